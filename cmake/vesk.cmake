@@ -1,0 +1,30 @@
+# vesk_library(NAME FOLDER [DEPS ...]): one static library from every source
+# below FOLDER (sub-folders that hold libraries of their own are excluded with
+# EXCLUDE). A folder without sources yet gives an INTERFACE library, so that the
+# dependency chain stays whole while subsystems are still empty.
+function(vesk_library name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.c)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "/${folder}/${ex}/")
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# Pixel loops and the rasteriser are compiled with optimisation even in debug
+# and sanitizer builds; unoptimised they are too slow to test over every format.
+function(vesk_optimize_always name)
+  get_target_property(type ${name} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    target_compile_options(${name} PRIVATE -O2)
+  endif()
+endfunction()

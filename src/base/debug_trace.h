@@ -1,0 +1,19 @@
+// The engine's one failure and event channel. Every report is a single line
+// that starts with the reporting method's name, e.g. "CFile::Load() ...".
+#pragma once
+
+#include <cstdarg>
+
+// printf-style format; the finished text is passed on unchanged (a percent sign
+// in an argument is never interpreted again). One trailing line feed is removed.
+void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DebugTraceV(const char* format, va_list args);
+
+namespace VeskGameSDK4th::Base::Auxiliary {
+
+// Test hook: every finished trace line is also handed to the sink, which may be
+// called from any thread. Pass nullptr to remove it.
+using TraceSink = void (*)(const char* line, void* user);
+void SetTraceSink(TraceSink sink, void* user);
+
+}  // namespace VeskGameSDK4th::Base::Auxiliary
