@@ -134,7 +134,8 @@ bool CScriptReader::ReadLine(std::string* fields, int n) {
     _ReadRawLine(line);
     if (line.empty()) continue;
     _Clean(line);
-    if (!line.empty()) break;
+    // Blanks alone (what is left of an indented comment, say) make no line.
+    if (line.find_first_not_of(" \t") != std::string::npos) break;
   }
   _Cut(line, fields, n);
   ++m_LineCount;
