@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace VeskGameSDK4th::Base::Math {
+namespace VeskGameSDK4th::Base {
 namespace {
 
 // Step counts and positions are magnitudes; the most negative int has none, so
@@ -118,4 +118,4 @@ int CSinCounter::Calc(int position) const {
   return Truncate(std::sin(angle) * static_cast<double>(Diff(m_Start, m_End)) + m_End);
 }
 
-}  // namespace VeskGameSDK4th::Base::Math
+}  // namespace VeskGameSDK4th::Base

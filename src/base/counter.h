@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace VeskGameSDK4th::Base::Math {
+namespace VeskGameSDK4th::Base {
 
 class ICounter {
  public:
@@ -99,4 +99,4 @@ class CSinCounter : public CCounterBase {
   bool m_Reversed = false;
 };
 
-}  // namespace VeskGameSDK4th::Base::Math
+}  // namespace VeskGameSDK4th::Base

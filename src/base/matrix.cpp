@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace VeskGameSDK4th::Base::Math {
+namespace VeskGameSDK4th::Base {
 namespace {
 
 // Translation(-px, -py, 0) x middle x Translation(px, py, 0).
@@ -150,4 +150,4 @@ D3DVECTOR Vec3Cross(const D3DVECTOR& a, const D3DVECTOR& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-}  // namespace VeskGameSDK4th::Base::Math
+}  // namespace VeskGameSDK4th::Base

@@ -5,7 +5,7 @@
 
 #include "platform/d3d8/d3d8_types.h"
 
-namespace VeskGameSDK4th::Base::Math {
+namespace VeskGameSDK4th::Base {
 
 D3DMATRIX* MatrixZero(D3DMATRIX* out);
 D3DMATRIX* MatrixIdentity(D3DMATRIX* out);
@@ -38,4 +38,4 @@ D3DVECTOR* Vector3Zero(D3DVECTOR* out);
 D3DVECTOR Vec3Normalize(const D3DVECTOR& v);
 D3DVECTOR Vec3Cross(const D3DVECTOR& a, const D3DVECTOR& b);
 
-}  // namespace VeskGameSDK4th::Base::Math
+}  // namespace VeskGameSDK4th::Base

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace VeskGameSDK4th::Base::Math {
+namespace VeskGameSDK4th::Base {
 
 class CRandom {
  public:
@@ -28,4 +28,4 @@ class CRandom {
   std::int32_t m_Index = kNeverSeeded;
 };
 
-}  // namespace VeskGameSDK4th::Base::Math
+}  // namespace VeskGameSDK4th::Base

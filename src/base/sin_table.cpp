@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace VeskGameSDK4th::Base::Math {
+namespace VeskGameSDK4th::Base {
 namespace {
 
 struct Table {
@@ -29,4 +29,4 @@ float LookupCos(unsigned angle) { return static_cast<float>(CSinTable::Get(angle
 
 float LookupSin(unsigned angle) { return static_cast<float>(CSinTable::Get(angle)) * (1.0f / 65536.0f); }
 
-}  // namespace VeskGameSDK4th::Base::Math
+}  // namespace VeskGameSDK4th::Base

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace VeskGameSDK4th::Base::Math {
+namespace VeskGameSDK4th::Base {
 
 class CSinTable {
  public:
@@ -26,4 +26,4 @@ float LookupCos(unsigned angle);
 // Sine read the same way without the quarter-turn offset.
 float LookupSin(unsigned angle);
 
-}  // namespace VeskGameSDK4th::Base::Math
+}  // namespace VeskGameSDK4th::Base

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-using namespace VeskGameSDK4th::Base::Math;
+using namespace VeskGameSDK4th::Base;
 
 namespace {
 

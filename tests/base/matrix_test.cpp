@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-using namespace VeskGameSDK4th::Base::Math;
+using namespace VeskGameSDK4th::Base;
 
 namespace {
 

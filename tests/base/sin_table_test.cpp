@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace VeskGameSDK4th::Base::Math;
+using namespace VeskGameSDK4th::Base;
 
 namespace {
 
