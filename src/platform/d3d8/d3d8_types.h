@@ -19,3 +19,22 @@ enum D3DFORMAT : std::uint32_t {
   D3DFMT_X4R4G4B4 = 30,
   D3DFMT_FORCE_DWORD = 0x7fffffff
 };
+
+// Row-major 4x4 matrix used with row vectors (translation in the fourth row).
+struct D3DMATRIX {
+  union {
+    struct {
+      float _11, _12, _13, _14;
+      float _21, _22, _23, _24;
+      float _31, _32, _33, _34;
+      float _41, _42, _43, _44;
+    };
+    float m[4][4];
+  };
+};
+
+struct D3DVECTOR {
+  float x;
+  float y;
+  float z;
+};
