@@ -2,6 +2,8 @@
 // profiles, pools and locks, copies, render targets, loss, presentation.
 #include <thread>
 
+#include "platform/ddraw/texture_memory.h"
+
 #include "d3d8_test_support.h"
 
 namespace {
@@ -429,6 +431,22 @@ TEST_F(DeviceFixture, ResourceValidation) {
   EXPECT_EQ(s, nullptr);
   dev_->SetStreamSource(0, nullptr, 0);
   vb->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(D3D8Create, TextureMemoryReportFollowsTheProfile) {
+  platform::D3DCapsProfile p;
+  p.texture_memory = 41943040u;
+  platform::InstallCapsProfile(p);
+  DWORD total = 0, free = 0;
+  ASSERT_TRUE(platform::GetTextureMemory(&total, &free));
+  EXPECT_EQ(total, 41943040u);
+  platform::ResetCapsProfile();
+  platform::GetTextureMemory(&total, &free);
+  EXPECT_EQ(total, 256u << 20);
 }
 
 }  // namespace

@@ -1,0 +1,243 @@
+#include "graphics/image_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/debug_trace.h"
+
+namespace VeskGameSDK4th::Base::Graphics {
+
+namespace {
+
+// Whole-file reads with the size known up front, so every offset and count
+// taken from a header can be checked against what is really there.
+class InputFile {
+ public:
+  ~InputFile() { Close(); }
+  bool Open(const std::string& path) {
+    std::string native = path;
+    for (char& c : native)
+      if (c == '\\') c = '/';
+    m_pFile = std::fopen(native.c_str(), "rb");
+    if (!m_pFile) return false;
+    if (std::fseek(m_pFile, 0, SEEK_END) != 0) return Close(), false;
+    const long size = std::ftell(m_pFile);
+    if (size < 0) return Close(), false;
+    m_Size = static_cast<std::size_t>(size);
+    return true;
+  }
+  std::size_t Size() const { return m_Size; }
+  // True only when all bytes were read.
+  bool ReadAt(std::size_t offset, void* buffer, std::size_t bytes) {
+    if (!m_pFile || offset > m_Size || bytes > m_Size - offset) return false;
+    if (std::fseek(m_pFile, static_cast<long>(offset), SEEK_SET) != 0) return false;
+    return bytes == 0 || std::fread(buffer, 1, bytes, m_pFile) == bytes;
+  }
+  void Close() {
+    if (m_pFile) std::fclose(m_pFile);
+    m_pFile = nullptr;
+  }
+
+ private:
+  std::FILE* m_pFile = nullptr;
+  std::size_t m_Size = 0;
+};
+
+std::string LowerAscii(std::string s) {
+  // Shift-JIS safe: trail bytes are never turned into lower case.
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      ++i;
+      continue;
+    }
+    if (c >= 'A' && c <= 'Z') s[i] = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// Index of the last folder separator, Shift-JIS aware (0x5C can be a trail byte).
+std::size_t LastSeparator(const std::string& s) {
+  std::size_t found = std::string::npos;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      ++i;
+      continue;
+    }
+    if (c == '\\' || c == '/') found = i;
+  }
+  return found;
+}
+
+// Extension without the dot of the file-name part, or "".
+std::string Extension(const std::string& path) {
+  const std::size_t sep = LastSeparator(path);
+  const std::size_t start = sep == std::string::npos ? 0 : sep + 1;
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < start) return std::string();
+  return path.substr(dot + 1);
+}
+
+}  // namespace
+
+// ---- CImageFile ----
+
+CImageFile::~CImageFile() { Release(); }
+
+bool CImageFile::Load(const std::string& path) {
+  Release();
+  if (LowerAscii(Extension(path)) != "bmp") return false;
+  m_pReader = std::make_unique<CImageFileBMP>();
+  return m_pReader->Load(path);
+}
+
+void CImageFile::Release() {
+  if (!m_pReader) return;
+  m_pReader->Release();
+  m_pReader.reset();
+}
+
+BYTE* CImageFile::GetBits() { return m_pReader ? m_pReader->GetBits() : nullptr; }
+BYTE* CImageFile::GetAlphaBits() { return m_pReader ? m_pReader->GetAlphaBits() : nullptr; }
+int CImageFile::GetBitCount() { return m_pReader ? m_pReader->GetBitCount() : 0; }
+SIZE CImageFile::GetSize() { return m_pReader ? m_pReader->GetSize() : SIZE{0, 0}; }
+int CImageFile::GetPitch() { return m_pReader ? m_pReader->GetPitch() : 0; }
+int CImageFile::GetAlphaPitch() { return m_pReader ? m_pReader->GetAlphaPitch() : 0; }
+bool CImageFile::Draw(HDC dc, int x, int y, int source_x, int source_y, int width, int height) {
+  return m_pReader ? m_pReader->Draw(dc, x, y, source_x, source_y, width, height) : false;
+}
+bool CImageFile::IsLoaded() { return m_pReader ? m_pReader->IsLoaded() : false; }
+std::string CImageFile::GetFileName() { return m_pReader ? m_pReader->GetFileName() : std::string(); }
+
+// ---- CImageFileBMP ----
+
+CImageFileBMP::~CImageFileBMP() { Release(); }
+
+int CImageFileBMP::GetRowBytes(int bit_count, int width) {
+  int bytes;
+  switch (bit_count) {
+    case 8: bytes = width; break;
+    case 24: bytes = width * 3; break;
+    case 32: bytes = width * 4; break;
+    default: return 0;
+  }
+  return (bytes + 3) & ~3;
+}
+
+void CImageFileBMP::Release() {
+  m_pPixels.reset();
+  m_pAlpha.reset();
+  m_FileHeader = BmpFileHeader{};
+  m_InfoHeader = BmpInfoHeader{};
+  m_FileName.clear();
+}
+
+bool CImageFileBMP::Load(const std::string& path) {
+  Release();
+  InputFile file;
+  if (!file.Open(path)) return false;
+
+  auto refuse = [&](const char* reason) {
+    DebugTrace("CImageFileBMP::Load() %s [%s]", reason, path.c_str());
+    Release();
+    return false;
+  };
+
+  BmpFileHeader fh;
+  BmpInfoHeader ih;
+  if (!file.ReadAt(0, &fh, sizeof fh) || !file.ReadAt(sizeof fh, &ih, sizeof ih))
+    return refuse("ヘッダが読めません");
+  if (fh.type != 0x4D42) return refuse("BMPファイルではありません");
+  if (ih.size < 40 || ih.size > file.Size()) return refuse("情報ヘッダのサイズが不正です");
+  if (ih.width <= 0 || ih.width > kMaxSide || ih.height <= 0 || ih.height > kMaxSide)
+    return refuse("画像サイズが不正です");
+  if (ih.bitCount != 8 && ih.bitCount != 24 && ih.bitCount != 32)
+    return refuse("対応していない色数です");
+  if (ih.compression != 0) return refuse("圧縮形式には対応していません");
+  if (ih.bitCount == 8 && ih.clrUsed != 0 && ih.clrUsed < 256)
+    return refuse("パレットが256色ではありません");
+
+  const std::size_t palette_bytes = ih.bitCount == 8 ? 1024 : 0;
+  const std::size_t data_offset = sizeof fh + ih.size + palette_bytes;
+  // The pixel data must follow the headers directly, where the rows are read.
+  if (fh.offBits != data_offset) return refuse("画素データの位置が不正です");
+  const std::size_t width = static_cast<std::size_t>(ih.width);
+  const std::size_t height = static_cast<std::size_t>(ih.height);
+  const std::size_t file_row = static_cast<std::size_t>(GetRowBytes(ih.bitCount, ih.width));
+  if (data_offset > file.Size() || file_row * height > file.Size() - data_offset)
+    return refuse("画素データが足りません");
+
+  if (ih.bitCount == 8) {
+    BYTE palette[1024];
+    if (!file.ReadAt(sizeof fh + ih.size, palette, sizeof palette)) return refuse("パレットが読めません");
+    std::vector<BYTE> indices(file_row * height);
+    if (!file.ReadAt(data_offset, indices.data(), indices.size())) return refuse("画素データが読めません");
+    ih.bitCount = 24;
+    const std::size_t pitch = static_cast<std::size_t>(GetRowBytes(24, ih.width));
+    m_pPixels.reset(new (std::nothrow) BYTE[pitch * height + 1]());
+    if (!m_pPixels) return refuse("メモリが確保できません");
+    for (std::size_t y = 0; y < height; ++y) {
+      const BYTE* src = indices.data() + y * file_row;
+      BYTE* dst = m_pPixels.get() + y * pitch;
+      for (std::size_t x = 0; x < width; ++x) std::memcpy(dst + 3 * x, palette + 4 * src[x], 3);
+    }
+  } else {
+    m_pPixels.reset(new (std::nothrow) BYTE[file_row * height + 1]());
+    if (!m_pPixels) return refuse("メモリが確保できません");
+    if (!file.ReadAt(data_offset, m_pPixels.get(), file_row * height)) return refuse("画素データが読めません");
+  }
+  file.Close();
+
+  m_FileHeader = fh;
+  m_InfoHeader = ih;
+  _LoadAlpha(path);
+  m_FileName = path;
+  return true;
+}
+
+void CImageFileBMP::_LoadAlpha(const std::string& path) {
+  InputFile file;
+  if (!file.Open(GetAlphaFileName(path))) return;
+  // Width and height were checked by the load, so the product cannot overflow.
+  const std::size_t bytes =
+      static_cast<std::size_t>(m_InfoHeader.width) * static_cast<std::size_t>(m_InfoHeader.height);
+  if (file.Size() < bytes) return;  // a short alpha file means no alpha
+  std::unique_ptr<BYTE[]> plane(new (std::nothrow) BYTE[bytes + 1]());
+  if (!plane || !file.ReadAt(0, plane.get(), bytes)) return;
+  m_pAlpha = std::move(plane);
+}
+
+bool CImageFileBMP::Draw(HDC, int, int, int, int, int, int) { return false; }
+
+std::string GetAlphaFileName(const std::string& path) {
+  const std::size_t sep = LastSeparator(path);
+  std::string folder = sep == std::string::npos ? std::string() : path.substr(0, sep);
+  std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  std::string joined = folder.empty() ? name + ".alp" : folder + "\\" + name + ".alp";
+  // Forward slashes become backslashes and doubled backslashes collapse, so
+  // the name matches the one the archive index holds.
+  std::string out;
+  bool after_separator = false;
+  for (std::size_t i = 0; i < joined.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(joined[i]);
+    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < joined.size()) {
+      out += joined[i];
+      out += joined[++i];
+      after_separator = false;
+      continue;
+    }
+    const bool separator = c == '/' || c == '\\';
+    if (separator && after_separator) continue;
+    out += separator ? '\\' : static_cast<char>(c);
+    after_separator = separator;
+  }
+  return out;
+}
+
+int GetBmp24FileSize(int width, int height) { return 54 + CImageFileBMP::GetRowBytes(24, width) * height; }
+
+}  // namespace VeskGameSDK4th::Base::Graphics
