@@ -2,9 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "base/debug_trace.h"
+#include "pixel/convert_rows.h"
+#include "pixel/copy_blit.h"
+#include "platform/win32/native_path.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
 
@@ -16,9 +20,8 @@ class InputFile {
  public:
   ~InputFile() { Close(); }
   bool Open(const std::string& path) {
-    std::string native = path;
-    for (char& c : native)
-      if (c == '\\') c = '/';
+    std::string native;
+    if (!platform::EnginePathToNative(path, &native)) return false;
     m_pFile = std::fopen(native.c_str(), "rb");
     if (!m_pFile) return false;
     if (std::fseek(m_pFile, 0, SEEK_END) != 0) return Close(), false;
@@ -239,5 +242,63 @@ std::string GetAlphaFileName(const std::string& path) {
 }
 
 int GetBmp24FileSize(int width, int height) { return 54 + CImageFileBMP::GetRowBytes(24, width) * height; }
+
+bool ConvertImageRows(void* destination, const void* source, D3DFORMAT destination_format,
+                      D3DFORMAT source_format, int destination_pitch, int source_pitch, int width, int height) {
+  return DispatchConvertRows(destination, destination_pitch, destination_format, source, source_pitch,
+                             source_format, width, height);
+}
+
+namespace {
+
+void PutLE(BYTE* p, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+}  // namespace
+
+bool SaveSurfaceBitmap(ISurface* surface, const std::string& path) {
+  if (!surface || !surface->IsCreated()) return false;
+  const SIZE size = surface->GetSize();
+  if (size.cx <= 0 || size.cy <= 0) return false;
+  const std::size_t row_bytes = static_cast<std::size_t>(CImageFileBMP::GetRowBytes(24, size.cx));
+  const std::size_t image_size = row_bytes * static_cast<std::size_t>(size.cy);
+  if (image_size > 0x7FFFFFFFu - 54) return false;
+
+  // Zeroed, so the padding at the end of every row is written as zeros.
+  std::vector<BYTE> file(54 + image_size, 0);
+  BYTE* h = file.data();
+  h[0] = 'B';
+  h[1] = 'M';
+  PutLE(h + 2, static_cast<std::uint32_t>(54 + image_size), 4);
+  PutLE(h + 10, 54, 4);
+  PutLE(h + 14, 40, 4);
+  PutLE(h + 18, static_cast<std::uint32_t>(size.cx), 4);
+  PutLE(h + 22, static_cast<std::uint32_t>(size.cy), 4);
+  PutLE(h + 26, 1, 2);
+  PutLE(h + 28, 24, 2);
+  PutLE(h + 34, static_cast<std::uint32_t>(image_size), 4);
+  {
+    CSurfaceLocker locker(surface);
+    if (!locker.IsLocked() || !surface->GetBits()) return false;
+    const RECT whole{0, 0, size.cx, size.cy};
+    if (!ConvertRowsToBmp24(file.data() + 54, static_cast<int>(row_bytes), size.cx, size.cy, surface->GetBits(),
+                            surface->GetPitch(), surface->GetFormat(), size.cx, size.cy, 0, 0, whole, whole))
+      return false;
+  }
+
+  std::string native;
+  if (!platform::EnginePathToNative(path, &native)) return false;
+  std::FILE* f = std::fopen(native.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) {
+    DebugTrace("SaveSurfaceBitmap() ファイルの書き込みに失敗しました [%s]", path.c_str());
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(native, ec)) std::filesystem::remove(native, ec);
+  }
+  return ok;
+}
 
 }  // namespace VeskGameSDK4th::Base::Graphics
