@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pixel/pixel_format.h"
 #include "platform/d3d8/d3d8_types.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
