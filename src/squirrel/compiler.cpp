@@ -76,8 +76,7 @@ class Compiler {
  private:
   // ---- tokens ----
   void Next() {
-    size_t before = 0;
-    (void)before;
+    prevLine_ = lex_.Line();
     tok_ = lex_.Lex();
     lastTokenLen_ = TokenLength();
   }
@@ -141,13 +140,13 @@ class Compiler {
   size_t Emit(Op op, int32_t arg, SQInteger delta) {
     if (Pc() > 4000000) Fail("function too large");
     fs_->proto->code.push_back(MakeInstr(op, arg));
-    fs_->proto->lines.push_back(static_cast<int32_t>(lex_.Line()));
+    fs_->proto->lines.push_back(static_cast<int32_t>(prevLine_));
     Adjust(delta);
     return Pc() - 1;
   }
   void EmitWord(uint32_t w) {
     fs_->proto->code.push_back(w);
-    fs_->proto->lines.push_back(static_cast<int32_t>(lex_.Line()));
+    fs_->proto->lines.push_back(static_cast<int32_t>(prevLine_));
   }
   size_t EmitJump(Op op, SQInteger delta) { return Emit(op, 0, delta); }
   void PatchTo(size_t at, size_t target) {
@@ -528,7 +527,13 @@ class Compiler {
             Emit(OP_PARENT, 0, 0);
             break;
           }
-          std::string id = ExpectIdentifier();
+          std::string id;
+          if (tok_ == TK_CONSTRUCTOR) {
+            id = "constructor";
+            Next();
+          } else {
+            id = ExpectIdentifier();
+          }
           Resolve(e);
           Emit(OP_LOADK, StrConst(id), 1);
           e.k = E_FIELD;
@@ -1244,6 +1249,7 @@ class Compiler {
   FuncState* fs_ = nullptr;
   int tok_ = 0;
   SQInteger lastTokenLen_ = 0;
+  SQInteger prevLine_ = 1;
   int depth_ = 0;
 };
 

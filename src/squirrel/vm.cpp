@@ -220,28 +220,37 @@ SQVM::GetResult SQVM::Get(const Value& obj, const Value& key, Value* out, bool u
   DelegateKind dk;
   switch (obj.type) {
     case OT_TABLE: {
+      // Own slots along the chain, then the default delegate (each delegate
+      // level consults it before its _get), then _get from the deepest level up.
+      std::vector<Table*> chain;
       for (Table* t = obj.Tab(); t; t = t->delegate) {
         if (Value* v = t->Find(key)) {
           *out = Deref(*v);
           return kGetFound;
         }
         if (!useDelegates) return kGetMissing;
+        chain.push_back(t);
       }
-      for (Table* t = obj.Tab(); t; t = t->delegate) {
-        if (!t->delegate) break;
+      if (Value* v = ss->delegates[DD_TABLE].Tab()->Find(key)) {
+        *out = *v;
+        return kGetFound;
+      }
+      for (size_t i = chain.size(); i-- > 0;) {
+        Table* t = chain[i];
+        if (!t->delegate) continue;
         Value* mm = t->delegate->Find(ss->metaNames[MT_GET]);
         if (mm && !mm->IsNull()) {
           Value m = *mm;
+          Value self(t);
           Value r;
-          if (CallMeta(m, obj, &key, 1, &r)) {
+          if (CallMeta(m, self, &key, 1, &r)) {
             *out = r;
             return kGetFound;
           }
           lastError.Clear();
         }
       }
-      dk = DD_TABLE;
-      break;
+      return kGetMissing;
     }
     case OT_ARRAY: {
       if (key.type == OT_INTEGER || key.type == OT_FLOAT) {
@@ -804,7 +813,8 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
   if (nc->env.type == OT_WEAKREF) stack[static_cast<size_t>(funcIdx + 1)] = nc->env.Weak()->Get();
   Reserve(static_cast<SQInteger>(nc->outers.size()) + 20);
   for (auto& o : nc->outers) stack[static_cast<size_t>(top++)] = o;
-  if (frames.size() >= kMaxFrames) return Error("stack overflow");
+  // natives get some headroom so that an error handler can still run at the limit
+  if (frames.size() >= kMaxFrames + 64) return Error("stack overflow");
   CallInfo ci{};
   ci.func = nc;
   ci.base = funcIdx + 1;
@@ -1322,8 +1332,11 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           if (r == kGetMissing) Error("the index '%s' does not exist", KeyText(key).c_str());
           goto error;
         }
+        // Methods found in a class run on the caller's this (base calls); the
+        // class default delegate works on the class itself.
+        bool member = obj.type == OT_CLASS && obj.Cls()->members->Find(key);
         S(top - 2) = std::move(out);
-        S(top - 1) = obj.type == OT_CLASS ? S(base) : obj;
+        S(top - 1) = member ? S(base) : obj;
         break;
       }
       case OP_PREPCALLK: break;
@@ -1400,7 +1413,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           Error("internal error: yield outside a generator");
           goto error;
         }
-        Value v = std::move(S(--top));
+        // The yield expression's slot stays (null) for the value a later resume leaves there.
+        Value v = std::move(S(top - 1));
         SQInteger funcIdx = base - 1;
         g->saved.clear();
         for (SQInteger i = funcIdx; i < top; ++i) g->saved.push_back(std::move(S(i)));
