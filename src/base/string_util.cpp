@@ -1,0 +1,116 @@
+#include "base/string_util.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace VeskGameSDK4th::Base {
+namespace {
+
+// Calls f(index) for every single-byte character; lead bytes skip their partner.
+template <typename F>
+void ForEachSingleByte(const std::string& text, F f) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsSjisLeadByte(static_cast<unsigned char>(text[i])))
+      ++i;
+    else
+      f(i);
+  }
+}
+
+std::string ReplaceSingleByte(std::string text, char from, char to) {
+  ForEachSingleByte(text, [&](std::size_t i) {
+    if (text[i] == from) text[i] = to;
+  });
+  return text;
+}
+
+}  // namespace
+
+bool IsSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+int StringToInt(const std::string& text) {
+  int value = 0;
+  if (text.empty() || std::sscanf(text.c_str(), "%d", &value) != 1) return 0;
+  return value;
+}
+
+float StringToFloat(const std::string& text) {
+  float value = 0.0f;
+  if (text.empty() || std::sscanf(text.c_str(), "%f", &value) != 1) return 0.0f;
+  return value;
+}
+
+std::string IntToString(int value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%d", value);
+  return buf;
+}
+
+std::string FormatString(const char* format, ...) {
+  char buf[4100];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  if (n < 0) return std::string();
+  std::string text(buf);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+std::string ToLowerSjis(const std::string& text) {
+  std::string out = text;
+  ForEachSingleByte(out, [&](std::size_t i) {
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+  });
+  return out;
+}
+
+std::string ToUpperSjis(const std::string& text) {
+  std::string out = text;
+  ForEachSingleByte(out, [&](std::size_t i) {
+    if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+  });
+  return out;
+}
+
+std::string ToBackslash(const std::string& text) { return ReplaceSingleByte(text, '/', '\\'); }
+
+std::string ToSlash(const std::string& text) { return ReplaceSingleByte(text, '\\', '/'); }
+
+std::string CollapseBackslashes(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  bool previous_backslash = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsSjisLeadByte(static_cast<unsigned char>(c))) {
+      out += c;
+      if (i + 1 < text.size()) out += text[++i];
+      previous_backslash = false;
+      continue;
+    }
+    // The first two bytes may both be backslashes: "\\server\share".
+    if (c == '\\' && previous_backslash && out.size() >= 2) continue;
+    out += c;
+    previous_backslash = c == '\\';
+  }
+  return out;
+}
+
+std::string RemoveCarriageReturns(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsSjisLeadByte(static_cast<unsigned char>(c))) {
+      out += c;
+      if (i + 1 < text.size()) out += text[++i];
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace VeskGameSDK4th::Base

@@ -1,0 +1,30 @@
+// Byte-string helpers shared by the whole program. Text is Shift-JIS: every
+// function that looks at single characters steps over the second byte of a
+// two-byte character, so a second byte equal to '\' (0x5C), '/' or a letter is
+// never changed or taken for a separator.
+#pragma once
+
+#include <string>
+
+namespace VeskGameSDK4th::Base {
+
+// 0x81..0x9F and 0xE0..0xFC.
+bool IsSjisLeadByte(unsigned char c);
+
+// Empty text, or text that does not start with a number, gives 0.
+int StringToInt(const std::string& text);
+float StringToFloat(const std::string& text);
+std::string IntToString(int value);
+// printf-style, at most 4099 bytes; one line feed at the very end is dropped.
+std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string ToLowerSjis(const std::string& text);
+std::string ToUpperSjis(const std::string& text);
+std::string ToBackslash(const std::string& text);
+std::string ToSlash(const std::string& text);
+// Every run of backslashes becomes one; a leading pair (a network name) stays.
+std::string CollapseBackslashes(const std::string& text);
+// Every carriage return goes.
+std::string RemoveCarriageReturns(const std::string& text);
+
+}  // namespace VeskGameSDK4th::Base

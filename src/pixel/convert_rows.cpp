@@ -1,0 +1,114 @@
+#include "pixel/convert_rows.h"
+
+#include <cstring>
+
+namespace VeskGameSDK4th::Base::Graphics {
+namespace {
+
+enum class AlphaPolicy { kImage, kPlane, kColorKey };
+
+template <D3DFORMAT Dst, D3DFORMAT Src, AlphaPolicy Policy>
+void ConvertRowsT(void* dstBase, int dstPitch, const void* srcBase, int srcPitch, int width, int height,
+                  const BYTE* plane, DWORD key, int alphaPitch) {
+  using D = PixelFormatTraits<Dst>;
+  using S = PixelFormatTraits<Src>;
+  if (width <= 0 || height <= 0) return;
+  PixelColor keyColor{};
+  if constexpr (Policy == AlphaPolicy::kColorKey) keyColor = ReduceColor<Dst>(ReduceColor<Src>(ColorFromArgb(key)));
+  for (int y = 0; y < height; ++y) {
+    BYTE* d = static_cast<BYTE*>(dstBase) + static_cast<std::ptrdiff_t>(y) * dstPitch;
+    const BYTE* s = static_cast<const BYTE*>(srcBase) + static_cast<std::ptrdiff_t>(height - 1 - y) * srcPitch;
+    const BYTE* a = plane ? plane + static_cast<std::ptrdiff_t>(y) * alphaPitch : nullptr;
+    if constexpr (Dst == Src && (Policy == AlphaPolicy::kImage || !D::kHasAlpha)) {
+      std::memcpy(d, s, static_cast<std::size_t>(width) * D::kBytes);
+    } else {
+      for (int x = 0; x < width; ++x, d += D::kBytes, s += S::kBytes) {
+        if constexpr (Dst == Src) {
+          std::memcpy(d, s, D::kBytes);
+        } else {
+          D::Write(d, S::Read(s));  // alpha: the image's, 255 without
+        }
+        if constexpr (D::kHasAlpha && Policy != AlphaPolicy::kImage) {
+          BYTE alpha = a ? a[x] : 255;
+          if constexpr (Policy == AlphaPolicy::kColorKey) {
+            PixelColor c = ReduceColor<Dst>(S::Read(s));
+            if (c.b == keyColor.b && c.g == keyColor.g && c.r == keyColor.r) alpha = 0;
+          }
+          D::WriteAlpha(d, alpha);
+        }
+      }
+    }
+  }
+}
+
+using ConvertFn = void (*)(void*, int, const void*, int, int, int, const BYTE*, DWORD, int);
+
+template <D3DFORMAT Dst, D3DFORMAT Src>
+struct ConvertImageOp {
+  static void Run(void* d, int dp, const void* s, int sp, int w, int h, const BYTE* a, DWORD k, int ap) {
+    ConvertRowsT<Dst, Src, AlphaPolicy::kImage>(d, dp, s, sp, w, h, a, k, ap);
+  }
+};
+template <D3DFORMAT Dst, D3DFORMAT Src>
+struct ConvertPlaneOp {
+  static void Run(void* d, int dp, const void* s, int sp, int w, int h, const BYTE* a, DWORD k, int ap) {
+    ConvertRowsT<Dst, Src, AlphaPolicy::kPlane>(d, dp, s, sp, w, h, a, k, ap);
+  }
+};
+template <D3DFORMAT Dst, D3DFORMAT Src>
+struct ConvertKeyOp {
+  static void Run(void* d, int dp, const void* s, int sp, int w, int h, const BYTE* a, DWORD k, int ap) {
+    ConvertRowsT<Dst, Src, AlphaPolicy::kColorKey>(d, dp, s, sp, w, h, a, k, ap);
+  }
+};
+
+constexpr auto kImageTable = MakePixelPairTable<ConvertImageOp>();
+constexpr auto kPlaneTable = MakePixelPairTable<ConvertPlaneOp>();
+constexpr auto kKeyTable = MakePixelPairTable<ConvertKeyOp>();
+
+template <typename Table>
+bool Dispatch(const Table& table, void* dst, int dstPitch, D3DFORMAT dstFormat, const void* src, int srcPitch,
+              D3DFORMAT srcFormat, int width, int height, const BYTE* plane, DWORD key, int alphaPitch) {
+  const int di = PixelFormatIndex(dstFormat), si = PixelFormatIndex(srcFormat);
+  if (di < 0 || si < 0) return false;
+  table[di][si](dst, dstPitch, src, srcPitch, width, height, plane, key, alphaPitch);
+  return true;
+}
+
+}  // namespace
+
+bool DispatchConvertRows(void* dst, int dstPitch, D3DFORMAT dstFormat, const void* src, int srcPitch,
+                         D3DFORMAT srcFormat, int width, int height) {
+  return Dispatch(kImageTable, dst, dstPitch, dstFormat, src, srcPitch, srcFormat, width, height, nullptr, 0, 0);
+}
+bool DispatchConvertRowsAlphaPlane(void* dst, int dstPitch, D3DFORMAT dstFormat, const void* src, int srcPitch,
+                                   D3DFORMAT srcFormat, int width, int height, const BYTE* alphaPlane,
+                                   int alphaPitch) {
+  return Dispatch(kPlaneTable, dst, dstPitch, dstFormat, src, srcPitch, srcFormat, width, height, alphaPlane, 0,
+                  alphaPitch);
+}
+bool DispatchConvertRowsColorKey(void* dst, int dstPitch, D3DFORMAT dstFormat, const void* src, int srcPitch,
+                                 D3DFORMAT srcFormat, int width, int height, const BYTE* alphaPlane,
+                                 DWORD colorKey, int alphaPitch) {
+  return Dispatch(kKeyTable, dst, dstPitch, dstFormat, src, srcPitch, srcFormat, width, height, alphaPlane,
+                  colorKey, alphaPitch);
+}
+
+#define VESK_DEFINE_CONVERT_ROWS(D, S)                                                                       \
+  void ConvertRows_##D##_##S(void* dst, int dstPitch, const void* src, int srcPitch, int width, int height) { \
+    ConvertImageOp<D3DFMT_##D, D3DFMT_##S>::Run(dst, dstPitch, src, srcPitch, width, height, nullptr, 0, 0);  \
+  }                                                                                                          \
+  void ConvertRowsAlphaPlane_##D##_##S(void* dst, int dstPitch, const void* src, int srcPitch, int width,    \
+                                       int height, const BYTE* alphaPlane, int alphaPitch) {                 \
+    ConvertPlaneOp<D3DFMT_##D, D3DFMT_##S>::Run(dst, dstPitch, src, srcPitch, width, height, alphaPlane, 0,   \
+                                                alphaPitch);                                                 \
+  }                                                                                                          \
+  void ConvertRowsColorKey_##D##_##S(void* dst, int dstPitch, const void* src, int srcPitch, int width,      \
+                                     int height, const BYTE* alphaPlane, DWORD colorKey, int alphaPitch) {   \
+    ConvertKeyOp<D3DFMT_##D, D3DFMT_##S>::Run(dst, dstPitch, src, srcPitch, width, height, alphaPlane,        \
+                                              colorKey, alphaPitch);                                         \
+  }
+VESK_PIXEL_FORMAT_PAIRS(VESK_DEFINE_CONVERT_ROWS)
+#undef VESK_DEFINE_CONVERT_ROWS
+
+}  // namespace VeskGameSDK4th::Base::Graphics

@@ -1,0 +1,217 @@
+// SDL events of the video thread become window messages.
+#include <cmath>
+#include <vector>
+
+#include "platform/win32/input_state.h"
+#include "platform/win32/window_internal.h"
+
+namespace platform {
+namespace {
+
+struct Listener {
+  SdlEventListener fn;
+  void* user;
+};
+
+std::mutex& ListenerMutex() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+std::vector<Listener>& Listeners() {
+  static auto* v = new std::vector<Listener>();
+  return *v;
+}
+
+WPARAM MouseKeyFlags() {
+  WPARAM mk = 0;
+  if (GetKeyState(VK_LBUTTON) < 0) mk |= MK_LBUTTON;
+  if (GetKeyState(VK_RBUTTON) < 0) mk |= MK_RBUTTON;
+  if (GetKeyState(VK_MBUTTON) < 0) mk |= MK_MBUTTON;
+  if (GetKeyState(VK_SHIFT) < 0) mk |= MK_SHIFT;
+  if (GetKeyState(VK_CONTROL) < 0) mk |= MK_CONTROL;
+  return mk;
+}
+
+int GenericKey(int vk) {
+  switch (vk) {
+    case VK_LSHIFT:
+    case VK_RSHIFT: return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL: return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU: return VK_MENU;
+    default: return vk;
+  }
+}
+
+void Post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool input = false, int vk = 0) {
+  using namespace detail;
+  std::lock_guard<std::mutex> lock(Mutex());
+  if (WindowState* w = Find(hwnd)) PostLocked(w->owner, hwnd, message, wparam, lparam, input, vk);
+}
+
+void OnWindowEvent(const SDL_WindowEvent& e) {
+  using namespace detail;
+  HWND hwnd = FindWindowBySdlId(e.windowID);
+  if (!hwnd) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      Post(hwnd, WM_CLOSE, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: {
+      std::lock_guard<std::mutex> lock(Mutex());
+      WindowState* w = Find(hwnd);
+      if (w && !w->iconic) ActivateLocked(hwnd);
+      break;
+    }
+    case SDL_WINDOWEVENT_FOCUS_LOST: {
+      // Keys let go while another window has the focus would otherwise stick.
+      ClearKeyState();
+      std::lock_guard<std::mutex> lock(Mutex());
+      if (GetActiveWindowLocked() == hwnd) ActivateLocked(nullptr);
+      break;
+    }
+    case SDL_WINDOWEVENT_MINIMIZED: {
+      // Our own ShowWindow has already recorded the state; only a minimise
+      // made by the desktop becomes a system command.
+      std::lock_guard<std::mutex> lock(Mutex());
+      WindowState* w = Find(hwnd);
+      if (w && !w->iconic) {
+        w->applied_iconic = true;
+        PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0, false, 0);
+      }
+      break;
+    }
+    case SDL_WINDOWEVENT_MAXIMIZED: {
+      std::lock_guard<std::mutex> lock(Mutex());
+      WindowState* w = Find(hwnd);
+      if (w && !w->zoomed && !w->applied_fullscreen) PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0, false, 0);
+      break;
+    }
+    case SDL_WINDOWEVENT_RESTORED: {
+      std::lock_guard<std::mutex> lock(Mutex());
+      WindowState* w = Find(hwnd);
+      if (w && w->iconic) {
+        w->applied_iconic = false;
+        PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_RESTORE, 0, false, 0);
+      }
+      break;
+    }
+    case SDL_WINDOWEVENT_EXPOSED:
+      InvalidateRect(hwnd, nullptr, FALSE);
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      SetCursorClientPos(nullptr, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void OnKey(const SDL_KeyboardEvent& e) {
+  HWND hwnd = FindWindowBySdlId(e.windowID);
+  if (!hwnd) hwnd = GetActiveWindow();
+  if (!hwnd) return;
+  int vk = VirtualKeyFromScancode(e.keysym.scancode);
+  if (vk == 0) return;
+  bool down = e.type == SDL_KEYDOWN;
+  bool alt = (e.keysym.mod & KMOD_ALT) != 0;
+  // The desktop has no system menu to maximise from: Alt+Enter stands in
+  // for maximise (into full screen) and restore (out of it).
+  if (down && alt && !e.repeat && vk == VK_RETURN) {
+    Post(hwnd, WM_SYSCOMMAND, IsWindowFullScreen(hwnd) ? SC_RESTORE : SC_MAXIMIZE, 0);
+    return;
+  }
+  UINT message = alt || vk == VK_LMENU || vk == VK_RMENU ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP)
+                                                         : (down ? WM_KEYDOWN : WM_KEYUP);
+  DWORD lp = 1u | ((static_cast<DWORD>(e.keysym.scancode) & 0xFF) << 16);
+  if (!down) lp |= 0xC0000000u;
+  else if (e.repeat) lp |= 0x40000000u;
+  Post(hwnd, message, static_cast<WPARAM>(GenericKey(vk)), static_cast<LPARAM>(lp), true, vk);
+}
+
+void OnButton(const SDL_MouseButtonEvent& e) {
+  if (e.which == SDL_TOUCH_MOUSEID) return;
+  HWND hwnd = FindWindowBySdlId(e.windowID);
+  if (!hwnd) return;
+  bool down = e.type == SDL_MOUSEBUTTONDOWN;
+  UINT message;
+  switch (e.button) {
+    case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+    case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+    case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+    default: return;
+  }
+  POINT p = WindowPixelsToClient(hwnd, e.x, e.y);
+  Post(hwnd, message, MouseKeyFlags(), MAKELPARAM(p.x, p.y), true);
+}
+
+void OnMotion(const SDL_MouseMotionEvent& e) {
+  if (e.which == SDL_TOUCH_MOUSEID) return;
+  HWND hwnd = FindWindowBySdlId(e.windowID);
+  if (!hwnd) return;
+  POINT p = WindowPixelsToClient(hwnd, e.x, e.y);
+  Post(hwnd, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(p.x, p.y), true);
+}
+
+void OnWheel(const SDL_MouseWheelEvent& e) {
+  if (e.which == SDL_TOUCH_MOUSEID) return;
+  HWND hwnd = FindWindowBySdlId(e.windowID);
+  if (!hwnd) return;
+  // Fine-grained wheels report fractions of a notch; keep them as such so
+  // that the receiver can add them up.
+  float y = e.preciseY;
+  if (e.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+  long delta = std::lround(static_cast<double>(y) * WHEEL_DELTA);
+  if (delta == 0) return;
+  delta = std::max(-32768L, std::min(32767L, delta));
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  Post(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(MouseKeyFlags()), static_cast<int>(delta)),
+       MAKELPARAM(cursor.x, cursor.y), true);
+}
+
+}  // namespace
+
+void AddSdlEventListener(SdlEventListener listener, void* user) {
+  std::lock_guard<std::mutex> lock(ListenerMutex());
+  Listeners().push_back(Listener{listener, user});
+}
+
+void RemoveSdlEventListener(SdlEventListener listener, void* user) {
+  std::lock_guard<std::mutex> lock(ListenerMutex());
+  auto& v = Listeners();
+  for (auto it = v.begin(); it != v.end(); ++it)
+    if (it->fn == listener && it->user == user) {
+      v.erase(it);
+      return;
+    }
+}
+
+namespace detail {
+
+void PumpSdlEvents() {
+  SDL_PumpEvents();
+  SDL_Event e;
+  while (SDL_PollEvent(&e) == 1) {
+    std::vector<Listener> listeners;
+    {
+      std::lock_guard<std::mutex> lock(ListenerMutex());
+      listeners = Listeners();
+    }
+    for (const Listener& l : listeners) l.fn(e, l.user);
+    switch (e.type) {
+      case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: OnKey(e.key); break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: OnButton(e.button); break;
+      case SDL_MOUSEMOTION: OnMotion(e.motion); break;
+      case SDL_MOUSEWHEEL: OnWheel(e.wheel); break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace detail
+}  // namespace platform

@@ -1,0 +1,80 @@
+// Shared state of the window backend (window registry, queues, SDL video).
+#pragma once
+
+#include <SDL.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/win32/messages.h"
+#include "platform/win32/window.h"
+
+namespace platform::detail {
+
+struct WindowState {
+  HWND handle = nullptr;
+  std::thread::id owner;
+  std::string class_name;
+  WNDPROC proc = nullptr;
+  LONG_PTR user_data = 0;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  RECT rect{};  // outer rectangle, screen coordinates
+  std::string title;  // Shift-JIS
+  HWND parent = nullptr;
+  HMENU menu = nullptr;
+  HMENU control_id = nullptr;
+  bool visible = false;
+  bool iconic = false;
+  bool zoomed = false;
+  bool invalid = false;
+  HIMC ime_context = nullptr;
+  SDL_Window* sdl = nullptr;
+  // What was last handed to SDL, so that only changes are applied.
+  std::string applied_title;
+  int applied_x = -100000, applied_y = -100000, applied_w = -1, applied_h = -1;
+  bool applied_visible = false, applied_fullscreen = false, applied_iconic = false;
+  bool dirty = true;
+};
+
+// Guards the registry, the queues and the SDL bookkeeping. Never held while
+// a window procedure runs.
+std::mutex& Mutex();
+// Under Mutex(): the state of a live window, or null.
+WindowState* Find(HWND hwnd);
+
+// Frame added around the client area by a style (left, top, right, bottom).
+RECT FrameOf(DWORD style, bool menu);
+// Client area of a window, screen coordinates (under Mutex()).
+RECT ClientScreenRect(const WindowState& w);
+
+// Under Mutex(): SDL changes for every dirty window of the calling thread,
+// when it is the video thread.
+void ApplyPendingLocked();
+// True on the thread that owns SDL video.
+bool IsVideoThread();
+bool IsVideoThreadLocked();  // the same, under Mutex()
+
+// Queue side used by the event translation.
+void PostLocked(std::thread::id thread, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool input,
+                int input_vk);
+// Turns pending SDL events into messages (video thread, without Mutex()).
+void PumpSdlEvents();
+
+// Display mode in force (desktop full screen), from the display unit.
+bool ForcedDisplayMode(int* width, int* height);
+
+// Under Mutex(): a window of the calling thread that needs painting (only
+// the filter window when given); validates it when asked.
+HWND FindInvalidWindowLocked(HWND filter, bool validate);
+
+// Under Mutex(): the visible window whose client area holds a screen point,
+// the active one first; null when none.
+HWND WindowAtLocked(POINT screen);
+
+// Activation bookkeeping (under Mutex()); posts WM_ACTIVATE/WM_ACTIVATEAPP.
+void ActivateLocked(HWND hwnd);
+HWND GetActiveWindowLocked();
+
+}  // namespace platform::detail

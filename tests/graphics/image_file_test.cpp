@@ -1,0 +1,230 @@
+#include "graphics/image_file.h"
+
+#include "graphics/dib_section.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/bmp_writer.h"
+#include "support/trace_capture.h"
+
+using VeskGameSDK4th::Base::Graphics::CImageFile;
+using VeskGameSDK4th::Base::Graphics::CImageFileBMP;
+using VeskGameSDK4th::Base::Graphics::GetAlphaFileName;
+using vesk_test::MakeBmp;
+
+namespace {
+
+// A picture whose every pixel differs, so a flipped or shifted row shows.
+std::vector<std::uint32_t> Pattern(int w, int h) {
+  std::vector<std::uint32_t> p;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p.push_back(0x80000000u | (y * 40 + x * 7 + 1) << 16 | (x * 31 + 3) << 8 | (y * 17 + 5));
+  return p;
+}
+
+// Pixel (x, y) of the picture (y = 0 top) as the reader holds it: bottom-up rows.
+const BYTE* HeldPixel(CImageFile& image, int x, int y) {
+  const int h = image.GetSize().cy;
+  const int bpp = image.GetBitCount() / 8;
+  return image.GetBits() + (h - 1 - y) * image.GetPitch() + x * bpp;
+}
+
+class ImageFileTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = dir_.File(name);
+    EXPECT_TRUE(vesk_test::WriteBytes(path, bytes));
+    return path;
+  }
+  vesk_test::TempFolder dir_;
+};
+
+TEST_F(ImageFileTest, RoundTripOfTrueColourPicturesKeepsBottomUpRowsAndPitch) {
+  for (int bits : {24, 32}) {
+    for (int w : {1, 3, 5}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, width " << w);
+      const int h = 3;
+      const auto pixels = Pattern(w, h);
+      const std::string path = Write("pic.bmp", MakeBmp(w, h, bits, pixels));
+      CImageFile image;
+      ASSERT_TRUE(image.Load(path));
+      EXPECT_TRUE(image.IsLoaded());
+      EXPECT_EQ(image.GetBitCount(), bits);
+      EXPECT_EQ(image.GetSize().cx, w);
+      EXPECT_EQ(image.GetSize().cy, h);
+      EXPECT_EQ(image.GetPitch(), vesk_test::BmpRowBytes(w, bits));
+      EXPECT_EQ(image.GetAlphaBits(), nullptr);
+      EXPECT_EQ(image.GetAlphaPitch(), 0);
+      EXPECT_EQ(image.GetFileName(), path);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const std::uint32_t p = pixels[y * w + x];
+          const BYTE* got = HeldPixel(image, x, y);
+          EXPECT_EQ(got[0], p & 0xFF);
+          EXPECT_EQ(got[1], (p >> 8) & 0xFF);
+          EXPECT_EQ(got[2], (p >> 16) & 0xFF);
+          if (bits == 32) {
+            EXPECT_EQ(got[3], p >> 24);
+          }
+        }
+    }
+  }
+}
+
+TEST_F(ImageFileTest, PalettisedPictureBecomesTwentyFourBits) {
+  std::vector<std::uint32_t> palette(256, 0);
+  palette[5] = 0x302010;  // red 0x30, green 0x20, blue 0x10
+  palette[7] = 0xABCDEF;
+  const std::string path = Write("pal.bmp", MakeBmp(3, 2, 8, {5, 7, 5, 7, 7, 5}, palette));
+  CImageFile image;
+  ASSERT_TRUE(image.Load(path));
+  EXPECT_EQ(image.GetBitCount(), 24);
+  EXPECT_EQ(image.GetPitch(), 12);
+  const BYTE* p = HeldPixel(image, 0, 0);
+  EXPECT_EQ(p[0], 0x10);
+  EXPECT_EQ(p[1], 0x20);
+  EXPECT_EQ(p[2], 0x30);
+  const BYTE* q = HeldPixel(image, 0, 1);  // index 7, bottom row
+  EXPECT_EQ(q[0], 0xEF);
+  EXPECT_EQ(q[1], 0xCD);
+  EXPECT_EQ(q[2], 0xAB);
+}
+
+TEST_F(ImageFileTest, AlphaCompanionIsTopRowFirstAndNeedsWidthTimesHeightBytes) {
+  const auto bmp = MakeBmp(3, 2, 24, Pattern(3, 2));
+  const std::string path = Write("a.bmp", bmp);
+  std::vector<std::uint8_t> alpha = {1, 2, 3, 4, 5, 6};
+
+  {  // exact size
+    Write("a.alp", alpha);
+    CImageFile image;
+    ASSERT_TRUE(image.Load(path));
+    ASSERT_NE(image.GetAlphaBits(), nullptr);
+    EXPECT_EQ(image.GetAlphaPitch(), 3);
+    EXPECT_EQ(0, std::memcmp(image.GetAlphaBits(), alpha.data(), 6));
+  }
+  {  // longer: cut to width x height
+    auto longer = alpha;
+    longer.insert(longer.end(), 10, 0xEE);
+    Write("a.alp", longer);
+    CImageFile image;
+    ASSERT_TRUE(image.Load(path));
+    ASSERT_NE(image.GetAlphaBits(), nullptr);
+    EXPECT_EQ(0, std::memcmp(image.GetAlphaBits(), alpha.data(), 6));
+  }
+  {  // one byte short: no alpha, the picture still loads
+    Write("a.alp", std::vector<std::uint8_t>(alpha.begin(), alpha.end() - 1));
+    CImageFile image;
+    ASSERT_TRUE(image.Load(path));
+    EXPECT_EQ(image.GetAlphaBits(), nullptr);
+    EXPECT_EQ(image.GetAlphaPitch(), 0);
+  }
+}
+
+TEST_F(ImageFileTest, ExtensionDecidesTheReader) {
+  const auto bmp = MakeBmp(2, 2, 24, Pattern(2, 2));
+  CImageFile image;
+  EXPECT_TRUE(image.Load(Write("TITLE.BMP", bmp)));
+  EXPECT_FALSE(image.Load(Write("title.png", bmp)));
+  EXPECT_FALSE(image.IsLoaded());
+  EXPECT_FALSE(image.Load(Write("title", bmp)));
+  EXPECT_FALSE(image.Load(dir_.File("missing.bmp")));
+  EXPECT_EQ(image.GetFileName(), "");
+  EXPECT_EQ(image.GetBits(), nullptr);
+  EXPECT_EQ(image.GetSize().cx, 0);
+}
+
+TEST_F(ImageFileTest, MalformedFilesAreRefusedWithATrace) {
+  const auto good24 = MakeBmp(4, 3, 24, Pattern(4, 3));
+  const auto good8 = MakeBmp(4, 3, 8, std::vector<std::uint32_t>(12, 1), {0x112233, 0x445566});
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  auto with = [](std::vector<std::uint8_t> b, auto edit) { edit(b); return b; };
+  cases.push_back({"wrong magic", with(good24, [](auto& b) { b[0] = 'X'; })});
+  cases.push_back({"info header too small", with(good24, [](auto& b) { vesk_test::PutLE32(b, 14, 12); })});
+  cases.push_back({"info header beyond file", with(good24, [](auto& b) { vesk_test::PutLE32(b, 14, 0x7FFFFFF0); })});
+  cases.push_back({"zero width", with(good24, [](auto& b) { vesk_test::PutLE32(b, 18, 0); })});
+  cases.push_back({"negative width", with(good24, [](auto& b) { vesk_test::PutLE32(b, 18, 0xFFFFFFFC); })});
+  cases.push_back({"top-down rows", with(good24, [](auto& b) { vesk_test::PutLE32(b, 22, 0xFFFFFFFD); })});
+  cases.push_back({"huge width", with(good24, [](auto& b) { vesk_test::PutLE32(b, 18, 0x40000000); })});
+  cases.push_back({"huge height", with(good24, [](auto& b) { vesk_test::PutLE32(b, 22, 100000); })});
+  cases.push_back({"16 bits", with(good24, [](auto& b) { vesk_test::PutLE16(b, 28, 16); })});
+  cases.push_back({"compressed", with(good24, [](auto& b) { vesk_test::PutLE32(b, 30, 1); })});
+  cases.push_back({"bit fields", with(good24, [](auto& b) { vesk_test::PutLE32(b, 30, 3); })});
+  cases.push_back({"data offset elsewhere", with(good24, [](auto& b) { vesk_test::PutLE32(b, 10, 60); })});
+  cases.push_back({"rows cut short", with(good24, [](auto& b) { b.resize(b.size() - 1); })});
+  cases.push_back({"header only", with(good24, [](auto& b) { b.resize(54); })});
+  cases.push_back({"shorter than a header", with(good24, [](auto& b) { b.resize(20); })});
+  cases.push_back({"empty file", {}});
+  cases.push_back({"short palette", with(good8, [](auto& b) { vesk_test::PutLE32(b, 46, 16); })});
+  cases.push_back({"8-bit rows cut short", with(good8, [](auto& b) { b.resize(b.size() - 4); })});
+  cases.push_back({"8-bit palette missing", with(good8, [](auto& b) { b.resize(54 + 100); })});
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Write("bad.bmp", c.bytes);
+    vesk_test::TraceCapture trace;
+    CImageFile image;
+    EXPECT_FALSE(image.Load(path));
+    EXPECT_FALSE(image.IsLoaded());
+    EXPECT_EQ(image.GetBits(), nullptr);
+    EXPECT_TRUE(trace.Contains("CImageFileBMP::Load()"));
+  }
+  // The unmodified files load, so each case above fails for its own reason.
+  CImageFile image;
+  EXPECT_TRUE(image.Load(Write("good24.bmp", good24)));
+  EXPECT_TRUE(image.Load(Write("good8.bmp", good8)));
+}
+
+TEST(ImageFileNames, AlphaFileNameUsesBackslashesAndTheBaseName) {
+  EXPECT_EQ(GetAlphaFileName("a\\b.bmp"), "a\\b.alp");
+  EXPECT_EQ(GetAlphaFileName("b.bmp"), "b.alp");
+  EXPECT_EQ(GetAlphaFileName("a/b.bmp"), "a\\b.alp");
+  EXPECT_EQ(GetAlphaFileName("a//c\\\\b.x.BMP"), "a\\c\\b.x.alp");
+  // 0x95 0x5C is one Shift-JIS character whose second byte looks like a backslash.
+  EXPECT_EQ(GetAlphaFileName("\x95\x5C\\b.bmp"), "\x95\x5C\\b.alp");
+}
+
+TEST(ImageFileRows, RowBytesArePaddedToFour) {
+  EXPECT_EQ(CImageFileBMP::GetRowBytes(24, 3), 12);
+  EXPECT_EQ(CImageFileBMP::GetRowBytes(8, 3), 4);
+  EXPECT_EQ(CImageFileBMP::GetRowBytes(32, 3), 12);
+  EXPECT_EQ(CImageFileBMP::GetRowBytes(16, 3), 0);
+  EXPECT_EQ(CImageFileBMP::GetAlphaRowBytes(3), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImageFileTest, DrawCopiesTheTopRowsIntoADeviceContext) {
+  const int w = 3, h = 4;
+  const auto pixels = Pattern(w, h);
+  CImageFile image;
+  ASSERT_TRUE(image.Load(Write("d.bmp", MakeBmp(w, h, 24, pixels))));
+  VeskGameSDK4th::Base::Graphics::CDIBSection target;
+  ASSERT_TRUE(target.Create(5, 5, false, false, D3DFMT_X8R8G8B8, 0));
+  target.Fill(0);
+  HDC dc = target.GetDC();
+  EXPECT_TRUE(image.Draw(dc, 1, 1, 0, 0, w, 2));  // the picture's top two rows
+  target.ReleaseDC();
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const bool in = x >= 1 && x < 1 + w && y >= 1 && y < 3;
+      const DWORD want = in ? pixels[(y - 1) * w + (x - 1)] & 0xFFFFFF : 0;
+      EXPECT_EQ(target.GetPixel(x, y) & 0xFFFFFF, want) << x << "," << y;
+    }
+  dc = target.GetDC();
+  EXPECT_TRUE(image.Draw(dc, 0, 0, 0, 0, 0, 0));  // 0 x 0 means the whole picture
+  target.ReleaseDC();
+  EXPECT_EQ(target.GetPixel(2, 3) & 0xFFFFFF, pixels[3 * w + 2] & 0xFFFFFF);
+  CImageFile empty;
+  EXPECT_FALSE(empty.Draw(dc, 0, 0, 0, 0, 0, 0));
+}
+
+}  // namespace

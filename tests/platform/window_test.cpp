@@ -1,0 +1,250 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/win32/display_modes.h"
+#include "platform/win32/input_state.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/shift_jis.h"
+#include "platform/win32/window.h"
+
+namespace {
+
+std::vector<MSG>* g_seen = nullptr;
+
+LRESULT RecordProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (g_seen) g_seen->push_back(MSG{hwnd, message, wparam, lparam, 0, {}});
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_seen = &seen_;
+    platform::ClearKeyState();
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &RecordProc;
+    wc.lpszClassName = "PlatformTest";
+    RegisterClassExA(&wc);  // may already exist from an earlier test
+    hwnd_ = CreateWindowExA(0, "PlatformTest", "\x83\x65\x83\x58\x83\x67", WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                            10, 20, 326, 226, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd_, nullptr);
+    ShowWindow(hwnd_, SW_SHOW);
+    Pump();
+    seen_.clear();
+  }
+  void TearDown() override {
+    DestroyWindow(hwnd_);
+    platform::ResetDisplayMode();
+    Pump();
+    g_seen = nullptr;
+  }
+  void Pump() { platform::PumpThreadMessages(); }
+  std::vector<UINT> Messages() const {
+    std::vector<UINT> ids;
+    for (const MSG& m : seen_) ids.push_back(m.message);
+    return ids;
+  }
+  const MSG* Find(UINT message) const {
+    for (const MSG& m : seen_)
+      if (m.message == message) return &m;
+    return nullptr;
+  }
+  Uint32 SdlId() const { return SDL_GetWindowID(platform::GetSdlWindow(hwnd_)); }
+
+  HWND hwnd_ = nullptr;
+  std::vector<MSG> seen_;
+};
+
+TEST_F(WindowTest, GeometryFollowsTheWindowsModel) {
+  // The caption and border frame surround the client area; the SDL window
+  // shows the client area only.
+  RECT outer{}, client{};
+  ASSERT_TRUE(GetWindowRect(hwnd_, &outer));
+  ASSERT_TRUE(GetClientRect(hwnd_, &client));
+  RECT adjusted{0, 0, client.right, client.bottom};
+  AdjustWindowRectEx(&adjusted, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, 0);
+  EXPECT_EQ(outer.right - outer.left, adjusted.right - adjusted.left);
+  EXPECT_EQ(outer.bottom - outer.top, adjusted.bottom - adjusted.top);
+  ASSERT_NE(platform::GetSdlWindow(hwnd_), nullptr);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(platform::GetSdlWindow(hwnd_), &w, &h);
+  EXPECT_EQ(w, client.right);
+  EXPECT_EQ(h, client.bottom);
+  POINT p{0, 0};
+  ClientToScreen(hwnd_, &p);
+  ScreenToClient(hwnd_, &p);
+  EXPECT_EQ(p.x, 0);
+  char title[8];
+  EXPECT_EQ(GetWindowTextA(hwnd_, title, sizeof title), 6);
+  EXPECT_STREQ(SDL_GetWindowTitle(platform::GetSdlWindow(hwnd_)), "テスト");
+}
+
+TEST_F(WindowTest, SdlInputBecomesMessagesAndKeyState) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = SdlId();
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 40;
+  e.button.y = 30;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = SdlId();
+  e.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
+  SDL_PushEvent(&e);
+  e.key.keysym.scancode = SDL_SCANCODE_A;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = SdlId();
+  e.wheel.y = 0;
+  e.wheel.preciseY = 0.5f;  // half a notch from a fine-grained wheel
+  SDL_PushEvent(&e);
+  Pump();
+
+  const MSG* click = Find(WM_LBUTTONDOWN);
+  ASSERT_NE(click, nullptr);
+  EXPECT_EQ(GET_X_LPARAM(click->lParam), 40);
+  EXPECT_EQ(GET_Y_LPARAM(click->lParam), 30);
+  const MSG* wheel = Find(WM_MOUSEWHEEL);
+  ASSERT_NE(wheel, nullptr);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel->wParam), 60);
+
+  std::vector<WPARAM> keys;
+  for (const MSG& m : seen_)
+    if (m.message == WM_KEYDOWN) keys.push_back(m.wParam);
+  EXPECT_EQ(keys, (std::vector<WPARAM>{VK_SHIFT, 'A'}));
+
+  BYTE state[256];
+  ASSERT_TRUE(GetKeyboardState(state));
+  EXPECT_TRUE(state[VK_LBUTTON] & 0x80);
+  EXPECT_TRUE(state['A'] & 0x80);
+  EXPECT_TRUE(state[VK_LSHIFT] & 0x80);
+  EXPECT_TRUE(state[VK_SHIFT] & 0x80);
+  EXPECT_FALSE(state[VK_RSHIFT] & 0x80);
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ScreenToClient(hwnd_, &cursor);
+  EXPECT_EQ(cursor.x, 40);
+  EXPECT_EQ(cursor.y, 30);
+}
+
+TEST_F(WindowTest, DesktopMinimiseAndRestoreArriveAsSystemCommands) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SdlId();
+  e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+  SDL_PushEvent(&e);
+  Pump();
+  const MSG* cmd = Find(WM_SYSCOMMAND);
+  ASSERT_NE(cmd, nullptr);
+  EXPECT_EQ(cmd->wParam, SC_MINIMIZE);
+  EXPECT_TRUE(IsIconic(hwnd_));  // the default procedure carried it out
+  EXPECT_NE(GetActiveWindow(), hwnd_);
+  seen_.clear();
+  e.window.event = SDL_WINDOWEVENT_RESTORED;
+  SDL_PushEvent(&e);
+  Pump();
+  cmd = Find(WM_SYSCOMMAND);
+  ASSERT_NE(cmd, nullptr);
+  EXPECT_EQ(cmd->wParam, SC_RESTORE);
+  EXPECT_FALSE(IsIconic(hwnd_));
+  EXPECT_EQ(GetActiveWindow(), hwnd_);
+}
+
+TEST_F(WindowTest, CloseFromTheDesktopIsWmClose) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SdlId();
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&e);
+  Pump();
+  // The default procedure destroys the window.
+  auto ids = Messages();
+  ASSERT_GE(ids.size(), 2u);
+  EXPECT_EQ(ids[0], WM_CLOSE);
+  EXPECT_EQ(ids[1], WM_DESTROY);
+  EXPECT_FALSE(IsWindow(hwnd_));
+}
+
+TEST_F(WindowTest, FullScreenScalesAndMapsTheMouseBack) {
+  // A caption-less window that covers a set mode exactly fills the desktop.
+  SetWindowLongA(hwnd_, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE));
+  SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 320, 200, SWP_FRAMECHANGED);
+  EXPECT_FALSE(platform::IsWindowFullScreen(hwnd_));
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+  mode.dmBitsPerPel = 32;
+  mode.dmPelsWidth = 320;
+  mode.dmPelsHeight = 200;
+  ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+  Pump();
+  ASSERT_TRUE(platform::IsWindowFullScreen(hwnd_));
+
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(platform::GetSdlWindow(hwnd_), &ww, &wh);
+  platform::ViewRect v{};
+  ASSERT_TRUE(platform::GetClientViewRect(hwnd_, &v));
+  // Aspect kept, centred, touching two opposite edges.
+  EXPECT_TRUE((v.width == ww && v.x == 0) || (v.height == wh && v.y == 0));
+  EXPECT_NEAR(static_cast<double>(v.width) / v.height, 1.6, 0.02);
+  POINT centre = platform::WindowPixelsToClient(hwnd_, v.x + v.width / 2, v.y + v.height / 2);
+  EXPECT_NEAR(centre.x, 160, 1);
+  EXPECT_NEAR(centre.y, 100, 1);
+  POINT corner = platform::WindowPixelsToClient(hwnd_, v.x, v.y);
+  EXPECT_EQ(corner.x, 0);
+  EXPECT_EQ(corner.y, 0);
+
+  ASSERT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+  Pump();
+  EXPECT_FALSE(platform::IsWindowFullScreen(hwnd_));
+}
+
+TEST_F(WindowTest, PaintIsMadeUpOnceWhenInvalid) {
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  Pump();
+  Pump();
+  EXPECT_EQ(Messages(), std::vector<UINT>{WM_PAINT});
+}
+
+TEST(DisplayModes, DesktopReportsAUsableDepthAndModes) {
+  int bpp = platform::GetDesktopBitsPerPixel();
+  EXPECT_TRUE(bpp == 16 || bpp == 32);
+  EXPECT_FALSE(platform::GetDisplayModes().empty());
+  DEVMODEA m{};
+  m.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+  m.dmPelsWidth = 1280;
+  m.dmPelsHeight = 960;
+  for (DWORD depth : {16u, 24u, 32u}) {
+    m.dmBitsPerPel = depth;
+    EXPECT_EQ(ChangeDisplaySettingsA(&m, CDS_TEST), DISP_CHANGE_SUCCESSFUL) << depth;
+  }
+  m.dmBitsPerPel = 8;
+  EXPECT_NE(ChangeDisplaySettingsA(&m, CDS_TEST), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_FALSE(platform::GetForcedDisplayMode(nullptr));  // tests change nothing
+}
+
+TEST(MessageBox, ScriptedAnswerSeesTheShiftJisText) {
+  platform::MessageBoxCall seen{};
+  platform::SetMessageBoxHandler([&](const platform::MessageBoxCall& call) {
+    seen = call;
+    return IDNO;
+  });
+  EXPECT_EQ(MessageBoxA(nullptr, "\x82\xa0", "cap", MB_YESNO | MB_ICONINFORMATION), IDNO);
+  platform::SetMessageBoxHandler(nullptr);
+  EXPECT_EQ(seen.text, "\x82\xa0");
+  EXPECT_EQ(seen.type, MB_YESNO | MB_ICONINFORMATION);
+}
+
+TEST(ShiftJis, ConvertsBothWaysAndMarksBrokenBytes) {
+  EXPECT_EQ(platform::ShiftJisToUtf8("\x8f\x49\x97\xb9\x8a\x6d\x94\x46"), "終了確認");
+  EXPECT_EQ(platform::Utf8ToShiftJis("終了確認"), "\x8f\x49\x97\xb9\x8a\x6d\x94\x46");
+  EXPECT_EQ(platform::ShiftJisToUtf8("ab\x82"), "ab?");  // cut-off pair
+}
+
+}  // namespace
