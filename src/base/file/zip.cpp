@@ -1,0 +1,148 @@
+#include "base/file/zip.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <new>
+
+#include "base/debug_trace.h"
+
+namespace VeskGameSDK4th::Base::File {
+namespace {
+
+// The scramble constants, shared by every writer and reader of blocks. The
+// left shift is 0 so that the key stays the same over all 32 bytes; any other
+// count would shift it out to zero within 8 bytes.
+constexpr unsigned kKeyRightShift = 2;
+constexpr unsigned kKeyAddend = 0x6B;
+constexpr unsigned kKeyLeftShift = 0;
+constexpr std::uint32_t kScrambledBytes = 32;
+
+// deflate cannot expand data by more than this factor (its longest match of
+// 258 bytes costs at least two bits), so a larger stored length is a lie.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+
+std::uint32_t ReadLE32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void WriteLE32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+}  // namespace
+
+void ScrambleBlock(std::uint8_t* block, std::uint32_t size) {
+  std::uint8_t k = static_cast<std::uint8_t>((size >> kKeyRightShift) + kKeyAddend);
+  for (std::uint32_t i = 0; i < size && i < kScrambledBytes; ++i) {
+    block[i] ^= k;
+    k = static_cast<std::uint8_t>(k << kKeyLeftShift);
+  }
+}
+
+CZip::~CZip() {
+  FreeCompressed();
+  m_Source = nullptr;
+  m_SourceSize = 0;
+  Clear();
+}
+
+void CZip::SetSource(const void* source, std::uint32_t size) {
+  m_Source = source;
+  m_SourceSize = size;
+}
+
+bool CompressBlock(const void* data, std::uint32_t size, std::vector<std::uint8_t>* block) {
+  block->clear();
+  uLong bound = compressBound(size);
+  try {
+    block->resize(static_cast<std::size_t>(bound) + 4);
+  } catch (const std::bad_alloc&) {
+    DebugTrace("CZip::Compress() メモリ割り当てに失敗！[src_size:%ubyte]", size);
+    return false;
+  }
+  uLongf len = bound;
+  static const Bytef kNothing = 0;
+  const Bytef* src = size != 0 ? static_cast<const Bytef*>(data) : &kNothing;
+  if (compress2(block->data(), &len, src, size, 9) != Z_OK || len + 4 > 0xFFFFFFFFu) {
+    std::vector<std::uint8_t>().swap(*block);
+    return false;
+  }
+  WriteLE32(block->data() + len, size);
+  block->resize(len + 4);
+  ScrambleBlock(block->data(), static_cast<std::uint32_t>(block->size()));
+  return true;
+}
+
+bool CZip::Compress() {
+  FreeCompressed();
+  if (m_Source == nullptr || m_SourceSize == 0) return false;
+  return CompressBlock(m_Source, m_SourceSize, &m_Compressed);
+}
+
+bool CZip::SetCompressed(std::uint8_t* data, std::uint32_t size) {
+  Clear();
+  m_Input = data;
+  m_InputSize = size;
+  return true;
+}
+
+bool CZip::Uncompress() {
+  FreeUncompressed();
+  if (m_Input == nullptr || m_InputSize < 4) {
+    DebugTrace("CZip::Uncompress() 圧縮データが短すぎます。[%ubyte]", m_InputSize);
+    return false;
+  }
+  ScrambleBlock(m_Input, m_InputSize);
+  const std::uint32_t streamSize = m_InputSize - 4;
+  const std::uint32_t n = ReadLE32(m_Input + streamSize);
+  if (static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(streamSize) * kMaxInflateRatio) {
+    DebugTrace("CZip::Uncompress() 展開後のサイズが不正です。[src_size:%ubyte][dst_size:%ubyte]", streamSize, n);
+    return false;
+  }
+  try {
+    // One spare byte, so that an empty result still has a buffer.
+    m_Uncompressed.resize(static_cast<std::size_t>(n) + 1);
+  } catch (const std::bad_alloc&) {
+    DebugTrace("CZip::Uncompress() メモリ割り当てに失敗！[dst_size:%ubyte]", n);
+    FreeUncompressed();
+    return false;
+  }
+  uLongf dest = n;
+  int r = uncompress(m_Uncompressed.data(), &dest, m_Input, streamSize);
+  if (r != Z_OK) {
+    DebugTrace("CZip::Uncompress() 圧縮データが壊れています。[zlib:%d][src_size:%ubyte]", r, streamSize);
+    FreeUncompressed();
+    return false;
+  }
+  if (dest != n) {
+    DebugTrace("CZip::Uncompress() 展開後のサイズが記録と一致しません。[%lubyte][記録:%ubyte]",
+               static_cast<unsigned long>(dest), n);
+    FreeUncompressed();
+    return false;
+  }
+  m_Uncompressed.resize(n);
+  return true;
+}
+
+std::vector<std::uint8_t> CZip::TakeUncompressed() {
+  std::vector<std::uint8_t> out;
+  out.swap(m_Uncompressed);
+  return out;
+}
+
+void CZip::Clear() {
+  FreeUncompressed();
+  m_Input = nullptr;
+  m_InputSize = 0;
+}
+
+void CZip::FreeCompressed() { std::vector<std::uint8_t>().swap(m_Compressed); }
+
+void CZip::FreeUncompressed() { std::vector<std::uint8_t>().swap(m_Uncompressed); }
+
+}  // namespace VeskGameSDK4th::Base::File
