@@ -304,10 +304,12 @@ void NativeClosure::ReleaseChildren() {
 void Generator::Mark(std::vector<Obj*>& gray) {
   MarkValue(closure, gray);
   for (auto& v : saved) MarkValue(v, gray);
+  for (auto& v : vargs) MarkValue(v, gray);
 }
 void Generator::ReleaseChildren() {
-  std::vector<Value> a;
+  std::vector<Value> a, b;
   a.swap(saved);
+  b.swap(vargs);
   closure.Clear();
   state = kGenDead;
 }

@@ -260,6 +260,7 @@ struct Generator : Obj {
   Value closure;
   std::vector<Value> saved;  // callee slot, this, arguments, locals, temporaries
   std::vector<TrapInfo> traps;  // stack tops relative to the frame base
+  std::vector<Value> vargs;  // extra arguments of a variadic generator
   SQInteger pc = 0;
   SQInteger savedTop = 0;  // relative to base
   GeneratorState state = kGenSuspended;

@@ -675,6 +675,9 @@ bool SQVM::ResumeGenerator(Generator* g, Value* out) {
   ci.base = funcIdx + 1;
   ci.gen = g;
   ci.vargsBase = static_cast<SQInteger>(vargs.size());
+  ci.nvargs = static_cast<SQInteger>(g->vargs.size());
+  for (auto& a : g->vargs) vargs.push_back(std::move(a));
+  g->vargs.clear();
   frames.push_back(ci);
   for (auto& t : g->traps) traps.push_back({static_cast<SQInteger>(frames.size()), t.stackTop + funcIdx + 1, t.catchPc});
   g->traps.clear();
@@ -893,6 +896,7 @@ bool SQVM::StartCall(SQInteger funcIdx, SQInteger nargs, bool* pushedFrame) {
         Value gv(g);
         g->closure = f;
         for (SQInteger i = funcIdx; i < top; ++i) g->saved.push_back(std::move(stack[static_cast<size_t>(i)]));
+        for (size_t i = static_cast<size_t>(vbase); i < vargs.size(); ++i) g->vargs.push_back(std::move(vargs[i]));
         vargs.resize(static_cast<size_t>(vbase));
         SetTop(funcIdx + 1);
         stack[static_cast<size_t>(funcIdx)] = gv;
@@ -1532,6 +1536,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         g->traps = std::move(mine);
         g->state = kGenSuspended;
         bool wasEntry = CI.entry;
+        for (size_t i = static_cast<size_t>(CI.vargsBase); i < vargs.size(); ++i) g->vargs.push_back(std::move(vargs[i]));
         vargs.resize(static_cast<size_t>(CI.vargsBase));
         frames.pop_back();
         S(funcIdx) = std::move(v);
@@ -1728,6 +1733,11 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 
   error : {
     if (!traps.empty() && traps.back().frameDepth > entryDepth) {
+      if (notifyAll) {
+        errorHandlerRan = false;
+        CallError(lastError);
+        errorHandlerRan = false;
+      }
       TrapInfo t = traps.back();
       traps.pop_back();
       while (static_cast<SQInteger>(frames.size()) > t.frameDepth) {
