@@ -1,50 +1,69 @@
 #include "base/debug_trace.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
+
+#include "base/debug_window.h"
 
 namespace VeskGameSDK4th::Base::Auxiliary {
 namespace {
-std::mutex g_sink_mutex;
+
+std::mutex& SinkMutex() {
+  static std::mutex* m = new std::mutex;  // usable by traces issued at exit
+  return *m;
+}
 TraceSink g_sink = nullptr;
 void* g_sink_user = nullptr;
+
+std::string Format(const char* format, va_list args) {
+  char buffer[2048];
+  // At most 1024 characters, as the original formatter writes.
+  std::vsnprintf(buffer, 1025, format, args);
+  std::string text = buffer;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+void Emit(const std::string& text) {
+  {
+    // The sink sees the line as the output stage finishes it.
+    std::string line = text;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    std::lock_guard<std::mutex> lock(SinkMutex());
+    if (g_sink) g_sink(line.c_str(), g_sink_user);
+  }
+  if (!CDebugWindow::InstanceGone()) CDebugWindow::GetInstance().OutputText(text.c_str());
+}
+
 }  // namespace
 
 void SetTraceSink(TraceSink sink, void* user) {
-  std::lock_guard<std::mutex> lock(g_sink_mutex);
+  std::lock_guard<std::mutex> lock(SinkMutex());
   g_sink = sink;
   g_sink_user = user;
 }
 
-// Until the debug window and log exist, lines go to stderr.
-static void OutputLine(const char* line) {
-  // The output stage drops one more trailing line feed, as the debug window does.
-  char text[2048];
-  std::snprintf(text, sizeof text, "%s", line);
-  std::size_t len = std::strlen(text);
-  if (len > 0 && text[len - 1] == '\n') text[len - 1] = '\0';
-  {
-    std::lock_guard<std::mutex> lock(g_sink_mutex);
-    if (g_sink) g_sink(text, g_sink_user);
-  }
-  std::fprintf(stderr, "%s\n", text);
-}
-
 }  // namespace VeskGameSDK4th::Base::Auxiliary
 
+using VeskGameSDK4th::Base::Auxiliary::CDebugWindow;
+
 void DebugTraceV(const char* format, va_list args) {
-  char buffer[2048];
-  std::vsnprintf(buffer, 1025, format, args);
-  std::size_t len = std::strlen(buffer);
-  if (len > 0 && buffer[len - 1] == '\n') buffer[len - 1] = '\0';
-  VeskGameSDK4th::Base::Auxiliary::OutputLine(buffer);
+  VeskGameSDK4th::Base::Auxiliary::Emit(VeskGameSDK4th::Base::Auxiliary::Format(format, args));
 }
 
 void DebugTrace(const char* format, ...) {
   va_list args;
   va_start(args, format);
   DebugTraceV(format, args);
+  va_end(args);
+}
+
+void DebugPrint(const char* format, ...) {
+  if (CDebugWindow::InstanceGone() || !CDebugWindow::GetInstance().IsEnabled()) return;
+  va_list args;
+  va_start(args, format);
+  VeskGameSDK4th::Base::Auxiliary::Emit(VeskGameSDK4th::Base::Auxiliary::Format(format, args));
   va_end(args);
 }

@@ -5,9 +5,15 @@
 #include <cstdarg>
 
 // printf-style format; the finished text is passed on unchanged (a percent sign
-// in an argument is never interpreted again). One trailing line feed is removed.
+// in an argument is never interpreted again). One trailing line feed is removed
+// here and one more by the output stage. The line goes to the debug window when
+// it is shown and to the log when logging is on.
 void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugTraceV(const char* format, va_list args);
+
+// The same, but only while the debug window is shown ("DebugMode"); otherwise
+// the line is dropped, also from the log.
+void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 namespace VeskGameSDK4th::Base::Auxiliary {
 

@@ -1,46 +1,42 @@
 #include "graphics/image_file.h"
 
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "base/debug_trace.h"
+#include "pixel/convert_rows.h"
+#include "platform/gdi/text.h"
+#include "pixel/copy_blit.h"
+#include "base/file/data_path.h"
+#include "base/file/file.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
 
 namespace {
 
-// Whole-file reads with the size known up front, so every offset and count
-// taken from a header can be checked against what is really there.
+// Reads with the size known up front, so every offset and count taken from a
+// header can be checked against what is really there. Pictures come from
+// plain files or archives alike.
 class InputFile {
  public:
-  ~InputFile() { Close(); }
   bool Open(const std::string& path) {
-    std::string native = path;
-    for (char& c : native)
-      if (c == '\\') c = '/';
-    m_pFile = std::fopen(native.c_str(), "rb");
-    if (!m_pFile) return false;
-    if (std::fseek(m_pFile, 0, SEEK_END) != 0) return Close(), false;
-    const long size = std::ftell(m_pFile);
-    if (size < 0) return Close(), false;
-    m_Size = static_cast<std::size_t>(size);
+    if (m_File.Load(path) != 1) return false;
+    m_Size = m_File.GetSize();
     return true;
   }
   std::size_t Size() const { return m_Size; }
   // True only when all bytes were read.
   bool ReadAt(std::size_t offset, void* buffer, std::size_t bytes) {
-    if (!m_pFile || offset > m_Size || bytes > m_Size - offset) return false;
-    if (std::fseek(m_pFile, static_cast<long>(offset), SEEK_SET) != 0) return false;
-    return bytes == 0 || std::fread(buffer, 1, bytes, m_pFile) == bytes;
+    if (!m_File.IsOpen() || offset > m_Size || bytes > m_Size - offset) return false;
+    if (bytes == 0) return true;
+    if (!m_File.Seek(static_cast<std::int32_t>(offset), 0)) return false;
+    return m_File.Read(buffer, static_cast<std::uint32_t>(bytes), 1) == 1;
   }
-  void Close() {
-    if (m_pFile) std::fclose(m_pFile);
-    m_pFile = nullptr;
-  }
+  void Close() { m_File.Close(); }
 
  private:
-  std::FILE* m_pFile = nullptr;
+  File::CFile m_File;
   std::size_t m_Size = 0;
 };
 
@@ -209,7 +205,26 @@ void CImageFileBMP::_LoadAlpha(const std::string& path) {
   m_pAlpha = std::move(plane);
 }
 
-bool CImageFileBMP::Draw(HDC, int, int, int, int, int, int) { return false; }
+bool CImageFileBMP::Draw(HDC dc, int x, int y, int source_x, int source_y, int width, int height) {
+  if (!m_pPixels) return false;
+  if (width == 0 && height == 0) {
+    width = m_InfoHeader.width;
+    height = m_InfoHeader.height;
+  }
+  if (width <= 0 || height <= 0) return false;
+  BITMAPINFO info{};
+  BITMAPINFOHEADER& h = info.bmiHeader;
+  h.biSize = 40;
+  h.biWidth = m_InfoHeader.width;
+  h.biHeight = m_InfoHeader.height;
+  h.biPlanes = 1;
+  h.biBitCount = m_InfoHeader.bitCount;
+  h.biCompression = BI_RGB;
+  // The source y counts from the picture's top; GDI counts from the bottom row.
+  return SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), source_x,
+                           m_InfoHeader.height - height - source_y, 0, static_cast<UINT>(m_InfoHeader.height),
+                           m_pPixels.get(), &info, DIB_RGB_COLORS) != 0;
+}
 
 std::string GetAlphaFileName(const std::string& path) {
   const std::size_t sep = LastSeparator(path);
@@ -239,5 +254,68 @@ std::string GetAlphaFileName(const std::string& path) {
 }
 
 int GetBmp24FileSize(int width, int height) { return 54 + CImageFileBMP::GetRowBytes(24, width) * height; }
+
+bool ConvertImageRows(void* destination, const void* source, D3DFORMAT destination_format,
+                      D3DFORMAT source_format, int destination_pitch, int source_pitch, int width, int height) {
+  return DispatchConvertRows(destination, destination_pitch, destination_format, source, source_pitch,
+                             source_format, width, height);
+}
+
+namespace {
+
+// A write that failed half-way leaves no broken picture behind.
+void RemovePartialFile(const std::string& path) {
+  std::string native;
+  if (!File::ResolveExisting(File::MakeDataPath(path), &native)) return;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(native, ec)) std::filesystem::remove(native, ec);
+}
+
+void PutLE(BYTE* p, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+}  // namespace
+
+bool SaveSurfaceBitmap(ISurface* surface, const std::string& path) {
+  if (!surface || !surface->IsCreated()) return false;
+  const SIZE size = surface->GetSize();
+  if (size.cx <= 0 || size.cy <= 0) return false;
+  const std::size_t row_bytes = static_cast<std::size_t>(CImageFileBMP::GetRowBytes(24, size.cx));
+  const std::size_t image_size = row_bytes * static_cast<std::size_t>(size.cy);
+  if (image_size > 0x7FFFFFFFu - 54) return false;
+
+  // Zeroed, so the padding at the end of every row is written as zeros.
+  std::vector<BYTE> data(54 + image_size, 0);
+  BYTE* h = data.data();
+  h[0] = 'B';
+  h[1] = 'M';
+  PutLE(h + 2, static_cast<std::uint32_t>(54 + image_size), 4);
+  PutLE(h + 10, 54, 4);
+  PutLE(h + 14, 40, 4);
+  PutLE(h + 18, static_cast<std::uint32_t>(size.cx), 4);
+  PutLE(h + 22, static_cast<std::uint32_t>(size.cy), 4);
+  PutLE(h + 26, 1, 2);
+  PutLE(h + 28, 24, 2);
+  PutLE(h + 34, static_cast<std::uint32_t>(image_size), 4);
+  {
+    CSurfaceLocker locker(surface);
+    if (!locker.IsLocked() || !surface->GetBits()) return false;
+    const RECT whole{0, 0, size.cx, size.cy};
+    if (!ConvertRowsToBmp24(data.data() + 54, static_cast<int>(row_bytes), size.cx, size.cy, surface->GetBits(),
+                            surface->GetPitch(), surface->GetFormat(), size.cx, size.cy, 0, 0, whole, whole))
+      return false;
+  }
+
+  File::CFile file;
+  if (!file.Create(path, true)) return false;
+  bool ok = file.Write(data.data(), static_cast<std::uint32_t>(data.size()), 1) == 1;
+  file.Close();
+  if (!ok) {
+    DebugTrace("SaveSurfaceBitmap() ファイルの書き込みに失敗しました [%s]", path.c_str());
+    RemovePartialFile(path);
+  }
+  return ok;
+}
 
 }  // namespace VeskGameSDK4th::Base::Graphics

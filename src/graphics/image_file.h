@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "pixel/surface.h"
 #include "platform/d3d8/d3d8_types.h"
 #include "platform/win32/types.h"
 
@@ -120,5 +121,15 @@ std::string GetAlphaFileName(const std::string& path);
 
 // Bytes of a 24-bit BMP of the given size as SaveSurfaceBitmap writes it.
 int GetBmp24FileSize(int width, int height);
+
+// The whole image (bottom-up rows, as a reader holds them) converted into a
+// top-down surface buffer of the destination format.
+bool ConvertImageRows(void* destination, const void* source, D3DFORMAT destination_format,
+                      D3DFORMAT source_format, int destination_pitch, int source_pitch, int width, int height);
+
+// Writes the surface as a 24-bit BMP (pixel data at offset 54, bottom row
+// first, rows padded with zeros). Alpha is not saved. On any failure the
+// partial file is removed and the answer is false.
+bool SaveSurfaceBitmap(ISurface* surface, const std::string& path);
 
 }  // namespace VeskGameSDK4th::Base::Graphics

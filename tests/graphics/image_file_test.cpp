@@ -1,5 +1,7 @@
 #include "graphics/image_file.h"
 
+#include "graphics/dib_section.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -194,6 +196,35 @@ TEST(ImageFileRows, RowBytesArePaddedToFour) {
   EXPECT_EQ(CImageFileBMP::GetRowBytes(32, 3), 12);
   EXPECT_EQ(CImageFileBMP::GetRowBytes(16, 3), 0);
   EXPECT_EQ(CImageFileBMP::GetAlphaRowBytes(3), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImageFileTest, DrawCopiesTheTopRowsIntoADeviceContext) {
+  const int w = 3, h = 4;
+  const auto pixels = Pattern(w, h);
+  CImageFile image;
+  ASSERT_TRUE(image.Load(Write("d.bmp", MakeBmp(w, h, 24, pixels))));
+  VeskGameSDK4th::Base::Graphics::CDIBSection target;
+  ASSERT_TRUE(target.Create(5, 5, false, false, D3DFMT_X8R8G8B8, 0));
+  target.Fill(0);
+  HDC dc = target.GetDC();
+  EXPECT_TRUE(image.Draw(dc, 1, 1, 0, 0, w, 2));  // the picture's top two rows
+  target.ReleaseDC();
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const bool in = x >= 1 && x < 1 + w && y >= 1 && y < 3;
+      const DWORD want = in ? pixels[(y - 1) * w + (x - 1)] & 0xFFFFFF : 0;
+      EXPECT_EQ(target.GetPixel(x, y) & 0xFFFFFF, want) << x << "," << y;
+    }
+  dc = target.GetDC();
+  EXPECT_TRUE(image.Draw(dc, 0, 0, 0, 0, 0, 0));  // 0 x 0 means the whole picture
+  target.ReleaseDC();
+  EXPECT_EQ(target.GetPixel(2, 3) & 0xFFFFFF, pixels[3 * w + 2] & 0xFFFFFF);
+  CImageFile empty;
+  EXPECT_FALSE(empty.Draw(dc, 0, 0, 0, 0, 0, 0));
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
 #include "platform/ddraw/texture_memory.h"
 
+#include "platform/d3d8/d3d8_hooks.h"
+
 namespace platform {
-namespace {
-constexpr DWORD kDefaultProfileTextureMemory = 256u * 1024u * 1024u;
-}
 
 bool GetTextureMemory(DWORD* total, DWORD* free) {
   if (total == nullptr || free == nullptr) return false;
-  *total = kDefaultProfileTextureMemory;
-  *free = kDefaultProfileTextureMemory;
+  *total = InstalledCapsProfile().texture_memory;
+  *free = *total;
   return true;
 }
 

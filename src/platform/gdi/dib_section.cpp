@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/gdi/device_context.h"
+#include "platform/gdi/font.h"
 
 namespace platform::gdi {
 namespace {
@@ -105,6 +106,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
+  if (platform::gdi::DeleteFont(object)) return TRUE;  // fonts are kept by the font unit
   DibSection* dib = platform::gdi::DibSectionFromHandle(object);
   if (!dib || dib->selected) return FALSE;
   {

@@ -1,0 +1,20 @@
+#include "graphics/font_initializer.h"
+
+#include "platform/gdi/font.h"
+
+namespace VeskGameSDK4th::Base::Graphics {
+
+CFontInitializer* CFontInitializer::GetInstance() {
+  // Built once, on the first font; destroyed at exit, which puts the saved setting back.
+  static CFontInitializer instance;
+  return &instance;
+}
+
+CFontInitializer::CFontInitializer() {
+  SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &m_SavedSetting, 0);
+  SystemParametersInfoA(SPI_SETFONTSMOOTHING, TRUE, nullptr, 0);
+}
+
+CFontInitializer::~CFontInitializer() { SystemParametersInfoA(SPI_SETFONTSMOOTHING, m_SavedSetting, nullptr, 0); }
+
+}  // namespace VeskGameSDK4th::Base::Graphics

@@ -1,0 +1,274 @@
+// Our implementation of the Direct3D 8 objects: the Direct3D object, the
+// device, and the resources, all in CPU memory.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8_hooks.h"
+#include "platform/d3d8/d3d8_rasterizer.h"
+#include "platform/d3d8/d3d8_shader_programs.h"
+
+namespace platform {
+
+class Device8;
+class Texture8;
+
+// Pixels of one surface in the exact layout of its format.
+struct PixelStore {
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  UINT width = 0;
+  UINT height = 0;
+  int pitch = 0;
+  std::vector<BYTE> data;
+
+  bool Allocate(D3DFORMAT f, UINT w, UINT h);
+  BYTE* Row(UINT y) { return data.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch); }
+  void Zero();
+};
+
+// What a device shares with the resources it made; resources may outlive the
+// device object.
+struct DeviceShared {
+  std::recursive_mutex mutex;  // the device lock
+  Device8* device = nullptr;   // null once the device is gone
+  std::set<Texture8*> default_textures;  // contents lost on Reset
+};
+
+class Surface8 final : public IDirect3DSurface8 {
+ public:
+  enum class Kind { kImage, kBackBuffer, kTextureLevel };
+  Surface8(std::shared_ptr<DeviceShared> shared, Kind kind, DWORD usage, D3DPOOL pool, Texture8* container);
+
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT GetDevice(IDirect3DDevice8** device) override;
+  HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+  HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+  HRESULT UnlockRect() override;
+
+  PixelStore& store() { return store_; }
+  Kind kind() const { return kind_; }
+  DWORD usage() const { return usage_; }
+  D3DPOOL pool() const { return pool_; }
+  Texture8* container() const { return container_; }
+  bool IsRenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
+  RasterSurface AsRaster();
+
+ private:
+  std::shared_ptr<DeviceShared> shared_;
+  Kind kind_;
+  DWORD usage_;
+  D3DPOOL pool_;
+  Texture8* container_;
+  std::atomic<ULONG> refs_{1};
+  std::mutex lock_mutex_;
+  bool locked_ = false;
+  PixelStore store_;
+};
+
+class Texture8 final : public IDirect3DTexture8 {
+ public:
+  Texture8(std::shared_ptr<DeviceShared> shared, DWORD usage, D3DPOOL pool);
+  bool Allocate(UINT width, UINT height, UINT levels, D3DFORMAT format);
+
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT GetDevice(IDirect3DDevice8** device) override;
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+  DWORD GetLevelCount() override;
+  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+  HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
+  HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+  HRESULT UnlockRect(UINT level) override;
+
+  Surface8* level(UINT i) { return i < levels_.size() ? levels_[i].get() : nullptr; }
+  D3DPOOL pool() const { return pool_; }
+  DWORD usage() const { return usage_; }
+  void LoseContents();
+
+ private:
+  ~Texture8() override;
+  std::shared_ptr<DeviceShared> shared_;
+  DWORD usage_;
+  D3DPOOL pool_;
+  std::atomic<ULONG> refs_{1};
+  std::vector<std::unique_ptr<Surface8>> levels_;
+};
+
+class VertexBuffer8 final : public IDirect3DVertexBuffer8 {
+ public:
+  VertexBuffer8(std::shared_ptr<DeviceShared> shared, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT GetDevice(IDirect3DDevice8** device) override;
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+  HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override;
+  HRESULT Unlock() override;
+  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+
+  const std::vector<BYTE>& bytes() const { return data_; }
+
+ private:
+  std::shared_ptr<DeviceShared> shared_;
+  DWORD usage_;
+  DWORD fvf_;
+  D3DPOOL pool_;
+  std::atomic<ULONG> refs_{1};
+  std::mutex lock_mutex_;
+  bool locked_ = false;
+  std::vector<BYTE> data_;
+};
+
+class Direct3D8 final : public IDirect3D8 {
+ public:
+  Direct3D8();
+  ULONG AddRef() override;
+  ULONG Release() override;
+  UINT GetAdapterCount() override { return 1; }
+  UINT GetAdapterModeCount(UINT adapter) override;
+  HRESULT EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* out) override;
+  HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* out) override;
+  HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapter_format, DWORD usage,
+                            D3DRESOURCETYPE resource_type, D3DFORMAT check_format) override;
+  HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override;
+  HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus_window, DWORD behavior_flags,
+                       D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device) override;
+
+  const D3DCapsProfile& profile() const { return profile_; }
+  void FillCaps(D3DCAPS8* caps) const;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+  D3DCapsProfile profile_;
+};
+
+// Fixed device state that a draw reads.
+struct DeviceState {
+  std::array<DWORD, kD3DRenderStateCount> render{};
+  std::array<std::array<DWORD, kD3DTextureStageStateCount>, kD3DMaxTextureStages> stage{};
+  std::array<Texture8*, kD3DMaxTextureStages> textures{};  // with a reference each
+  D3DMATRIX world{}, view{}, projection{};
+  D3DVIEWPORT8 viewport{};
+  D3DMATERIAL8 material{};
+  DWORD vertex_shader = 0;
+  DWORD pixel_shader = 0;
+  VertexBuffer8* stream = nullptr;  // with a reference
+  UINT stream_stride = 0;
+  float vs_const[96][4] = {};
+  float ps_const[8][4] = {};
+};
+
+class Device8 final : public IDirect3DDevice8 {
+ public:
+  Device8(Direct3D8* d3d, HWND window, const D3DPRESENT_PARAMETERS& params, UINT width, UINT height);
+
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT TestCooperativeLevel() override;
+  UINT GetAvailableTextureMem() override;
+  HRESULT ResourceManagerDiscardBytes(DWORD bytes) override;
+  HRESULT GetDirect3D(IDirect3D8** d3d) override;
+  HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
+  HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
+  HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
+  HRESULT Present(const RECT* source, const RECT* dest, HWND dest_window, const void* dirty_region) override;
+  HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) override;
+  HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                        IDirect3DTexture8** texture) override;
+  HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                             IDirect3DVertexBuffer8** buffer) override;
+  HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) override;
+  HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
+                                    IDirect3DSurface8** surface) override;
+  HRESULT CopyRects(IDirect3DSurface8* source, const RECT* source_rects, UINT count, IDirect3DSurface8* dest,
+                    const POINT* dest_points) override;
+  HRESULT SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) override;
+  HRESULT GetRenderTarget(IDirect3DSurface8** target) override;
+  HRESULT GetDepthStencilSurface(IDirect3DSurface8** depth) override;
+  HRESULT BeginScene() override;
+  HRESULT EndScene() override;
+  HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+  HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
+  HRESULT GetViewport(D3DVIEWPORT8* viewport) override;
+  HRESULT SetMaterial(const D3DMATERIAL8* material) override;
+  HRESULT GetMaterial(D3DMATERIAL8* material) override;
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+  HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+  HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
+  HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override;
+  HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+  HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitive_count) override;
+  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertex_data,
+                          UINT stride) override;
+  HRESULT CreateVertexShader(const DWORD* declaration, const DWORD* function, DWORD* handle, DWORD usage) override;
+  HRESULT SetVertexShader(DWORD handle) override;
+  HRESULT GetVertexShader(DWORD* handle) override;
+  HRESULT DeleteVertexShader(DWORD handle) override;
+  HRESULT SetVertexShaderConstant(DWORD first_register, const void* data, DWORD count) override;
+  HRESULT GetVertexShaderConstant(DWORD first_register, void* data, DWORD count) override;
+  HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override;
+  HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) override;
+  HRESULT CreatePixelShader(const DWORD* function, DWORD* handle) override;
+  HRESULT SetPixelShader(DWORD handle) override;
+  HRESULT GetPixelShader(DWORD* handle) override;
+  HRESULT DeletePixelShader(DWORD handle) override;
+  HRESULT SetPixelShaderConstant(DWORD first_register, const void* data, DWORD count) override;
+  HRESULT GetPixelShaderConstant(DWORD first_register, void* data, DWORD count) override;
+
+  const std::shared_ptr<DeviceShared>& shared() const { return shared_; }
+  // Loss state, driven by the test hooks.
+  void SetLossState(HRESULT state);
+
+ private:
+  struct VertexShaderEntry {
+    ShaderProgramId program = ShaderProgramId::kNone;
+    std::vector<DWORD> declaration;
+  };
+  ~Device8() override;
+  void SetDefaultState();
+  void MakeBackBuffer(UINT width, UINT height, D3DFORMAT format);
+  void SetTargetInternal(Surface8* target);
+  HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* data, std::size_t available, UINT stride,
+               const char* name);
+  bool BuildRasterState(RasterState* rs);
+  bool TransformVertices(const BYTE* data, std::size_t count, UINT stride, std::vector<RasterVertex>* out);
+
+  std::shared_ptr<DeviceShared> shared_;
+  Direct3D8* d3d_;
+  HWND window_;
+  D3DPRESENT_PARAMETERS params_;
+  std::atomic<ULONG> refs_{1};
+  HRESULT loss_state_ = D3D_OK;
+  bool in_scene_ = false;
+  Surface8* back_buffer_ = nullptr;  // one reference
+  Surface8* target_ = nullptr;       // one reference
+  DeviceState state_;
+  std::vector<VertexShaderEntry> vertex_shaders_;  // handle = (index << 1) | 1 + base
+  std::vector<ShaderProgramId> pixel_shaders_;     // handle = index + 1
+};
+
+// Internal helpers shared by the implementation files.
+HRESULT D3DInjectedFailure(const char* method);
+bool D3DTextureFormatOffered(const D3DCapsProfile& profile, D3DFORMAT format);
+bool D3DRecording();
+void D3DRecord(const char* call, std::initializer_list<DWORD> args, const BYTE* vertices = nullptr,
+               std::size_t vertex_bytes = 0);
+void D3DDeliverPresentedFrame(const D3DPresentedFrame& frame);
+bool D3DHasPresentHook();
+void D3DRegisterDevice(Device8* device);
+void D3DUnregisterDevice(Device8* device);
+HRESULT D3DGlobalLossState();
+void D3DDeviceWasReset();
+
+}  // namespace platform

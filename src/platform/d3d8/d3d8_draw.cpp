@@ -1,0 +1,370 @@
+// Vertex processing of the device's draw calls: vertex formats, the native
+// vertex programs and the viewport transform, then the rasteriser.
+#include <cmath>
+#include <cstring>
+
+#include "platform/d3d8/d3d8_device.h"
+
+namespace platform {
+namespace {
+
+constexpr DWORD kVertexShaderHandleBase = 0x10001;
+
+struct Float4 {
+  float v[4] = {0, 0, 0, 1};
+};
+
+float ReadFloat(const BYTE* p) {
+  float f;
+  std::memcpy(&f, p, 4);
+  return f;
+}
+
+DWORD ReadDword(const BYTE* p) {
+  DWORD d;
+  std::memcpy(&d, p, 4);
+  return d;
+}
+
+void SetDiffuse(RasterVertex* v, DWORD c) {
+  v->a = static_cast<float>(c >> 24);
+  v->r = static_cast<float>((c >> 16) & 255);
+  v->g = static_cast<float>((c >> 8) & 255);
+  v->b = static_cast<float>(c & 255);
+}
+
+void MulRow(const float in[4], const D3DMATRIX& m, float out[4]) {
+  for (int j = 0; j < 4; ++j)
+    out[j] = in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j] + in[3] * m.m[3][j];
+}
+
+// Clip space to pixels: x = -1 lands on the centre of the viewport's first
+// pixel, as Direct3D 8 maps it.
+bool ToScreen(const float clip[4], const D3DVIEWPORT8& vp, RasterVertex* v) {
+  float w = clip[3];
+  if (!(w > 0.0f)) return false;
+  float rhw = 1.0f / w;
+  v->x = static_cast<float>(vp.X) + (clip[0] * rhw + 1.0f) * 0.5f * static_cast<float>(vp.Width);
+  v->y = static_cast<float>(vp.Y) + (1.0f - clip[1] * rhw) * 0.5f * static_cast<float>(vp.Height);
+  v->z = vp.MinZ + clip[2] * rhw * (vp.MaxZ - vp.MinZ);
+  v->rhw = rhw;
+  return true;
+}
+
+int TexCoordFloats(DWORD fvf, int set) {
+  switch ((fvf >> (16 + set * 2)) & 3) {
+    case 1:
+      return 3;
+    case 2:
+      return 4;
+    case 3:
+      return 1;
+    default:
+      return 2;
+  }
+}
+
+}  // namespace
+
+bool Device8::TransformVertices(const BYTE* data, std::size_t count, UINT stride, std::vector<RasterVertex>* out) {
+  out->assign(count, RasterVertex{});
+  DWORD vs = state_.vertex_shader;
+  if (vs == 0) return false;
+  if (vs & 1) {
+    const VertexShaderEntry& e = vertex_shaders_[(vs - kVertexShaderHandleBase) / 2];
+    // Declaration: stream 0 registers in order, each with its type.
+    struct Input {
+      DWORD reg, type, offset;
+    };
+    std::vector<Input> inputs;
+    DWORD offset = 0;
+    for (DWORD token : e.declaration) {
+      if (token == D3DVSD_END()) break;
+      if ((token >> 29) == 2) {
+        DWORD type = (token >> 16) & 0xF, reg = token & 0x1F;
+        DWORD size = type == D3DVSDT_D3DCOLOR ? 4 : (type <= D3DVSDT_FLOAT4 ? (type + 1) * 4 : 4);
+        inputs.push_back({reg, type, offset});
+        offset += size;
+      }
+    }
+    if (offset > stride) return false;
+    const D3DVIEWPORT8& vp = state_.viewport;
+    for (std::size_t i = 0; i < count; ++i) {
+      const BYTE* p = data + i * stride;
+      Float4 reg[16];
+      for (const Input& in : inputs) {
+        if (in.reg >= 16) continue;
+        Float4& r = reg[in.reg];
+        if (in.type == D3DVSDT_D3DCOLOR) {
+          DWORD c = ReadDword(p + in.offset);
+          r.v[0] = static_cast<float>((c >> 16) & 255) / 255.0f;
+          r.v[1] = static_cast<float>((c >> 8) & 255) / 255.0f;
+          r.v[2] = static_cast<float>(c & 255) / 255.0f;
+          r.v[3] = static_cast<float>(c >> 24) / 255.0f;
+        } else if (in.type <= D3DVSDT_FLOAT4) {
+          r.v[1] = 0;
+          r.v[2] = 0;
+          for (DWORD k = 0; k <= in.type; ++k) r.v[k] = ReadFloat(p + in.offset + k * 4);
+        }
+      }
+      RasterVertex& v = (*out)[i];
+      float pos[4] = {reg[0].v[0], reg[0].v[1], reg[0].v[2], reg[0].v[3]};
+      switch (e.program) {
+        case ShaderProgramId::kRuleFadeVertex:
+          v.tex[0][0] = v.tex[1][0] = reg[1].v[0];
+          v.tex[0][1] = v.tex[1][1] = reg[1].v[1];
+          break;
+        case ShaderProgramId::kStreakNoiseVertex:
+          v.tex[0][0] = reg[1].v[0];
+          v.tex[0][1] = reg[1].v[1];
+          v.tex[1][0] = reg[2].v[0];
+          v.tex[1][1] = reg[2].v[1];
+          break;
+        case ShaderProgramId::kBlurTapsVertex:
+          for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 2; ++c) {
+              float t = reg[1].v[c] + state_.vs_const[k][c];
+              t = std::max(t, state_.vs_const[4][c]);
+              v.tex[k][c] = std::min(t, state_.vs_const[5][c]);
+            }
+          break;
+        default:
+          return false;
+      }
+      if (!ToScreen(pos, vp, &v)) v.rhw = -1.0f;  // behind the eye: its triangles are dropped
+    }
+    return true;
+  }
+
+  // A flexible vertex format.
+  DWORD fvf = vs;
+  DWORD position = fvf & D3DFVF_POSITION_MASK;
+  if (position != D3DFVF_XYZ && position != D3DFVF_XYZRHW) return false;
+  std::size_t off = position == D3DFVF_XYZRHW ? 16 : 12;
+  std::size_t diffuse_off = 0;
+  bool has_diffuse = false;
+  if (fvf & D3DFVF_NORMAL) off += 12;
+  if (fvf & D3DFVF_PSIZE) off += 4;
+  if (fvf & D3DFVF_DIFFUSE) {
+    has_diffuse = true;
+    diffuse_off = off;
+    off += 4;
+  }
+  if (fvf & D3DFVF_SPECULAR) off += 4;
+  int sets = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+  std::size_t tex_off[8] = {};
+  for (int s = 0; s < sets && s < 8; ++s) {
+    tex_off[s] = off;
+    off += static_cast<std::size_t>(TexCoordFloats(fvf, s)) * 4;
+  }
+  if (off > stride) return false;
+  D3DMATRIX wvp{};
+  if (position == D3DFVF_XYZ) {
+    D3DMATRIX wv{};
+    for (int r = 0; r < 4; ++r) MulRow(state_.world.m[r], state_.view, wv.m[r]);
+    for (int r = 0; r < 4; ++r) MulRow(wv.m[r], state_.projection, wvp.m[r]);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const BYTE* p = data + i * stride;
+    RasterVertex& v = (*out)[i];
+    if (position == D3DFVF_XYZRHW) {
+      v.x = ReadFloat(p);
+      v.y = ReadFloat(p + 4);
+      v.z = ReadFloat(p + 8);
+      v.rhw = ReadFloat(p + 12);
+    } else {
+      float in[4] = {ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8), 1.0f};
+      float clip[4];
+      MulRow(in, wvp, clip);
+      if (!ToScreen(clip, state_.viewport, &v)) v.rhw = -1.0f;
+    }
+    if (has_diffuse) SetDiffuse(&v, ReadDword(p + diffuse_off));
+    for (int s = 0; s < sets && s < 4; ++s) {
+      v.tex[s][0] = ReadFloat(p + tex_off[s]);
+      v.tex[s][1] = TexCoordFloats(fvf, s) >= 2 ? ReadFloat(p + tex_off[s] + 4) : 0.0f;
+    }
+  }
+  return true;
+}
+
+bool Device8::BuildRasterState(RasterState* rs) {
+  rs->target = target_->AsRaster();
+  const D3DVIEWPORT8& vp = state_.viewport;
+  std::int64_t l = vp.X, t = vp.Y, r = std::int64_t{vp.X} + vp.Width, b = std::int64_t{vp.Y} + vp.Height;
+  rs->clip.left = static_cast<LONG>(std::min<std::int64_t>(l, rs->target.width));
+  rs->clip.top = static_cast<LONG>(std::min<std::int64_t>(t, rs->target.height));
+  rs->clip.right = static_cast<LONG>(std::min<std::int64_t>(r, rs->target.width));
+  rs->clip.bottom = static_cast<LONG>(std::min<std::int64_t>(b, rs->target.height));
+  if (rs->clip.right <= rs->clip.left || rs->clip.bottom <= rs->clip.top) return false;
+  rs->cull = state_.render[D3DRS_CULLMODE];
+  rs->blend = state_.render[D3DRS_ALPHABLENDENABLE] != FALSE;
+  rs->src_blend = state_.render[D3DRS_SRCBLEND];
+  rs->dst_blend = state_.render[D3DRS_DESTBLEND];
+  rs->texture_factor = state_.render[D3DRS_TEXTUREFACTOR];
+  rs->stage_limit = static_cast<int>(std::min<DWORD>(d3d_->profile().max_texture_blend_stages, kD3DMaxTextureStages));
+  for (DWORD s = 0; s < kD3DMaxTextureStages; ++s) {
+    const auto& st = state_.stage[s];
+    RasterStage& o = rs->stages[s];
+    o.color_op = st[D3DTSS_COLOROP];
+    o.color_arg1 = st[D3DTSS_COLORARG1];
+    o.color_arg2 = st[D3DTSS_COLORARG2];
+    o.alpha_op = st[D3DTSS_ALPHAOP];
+    o.alpha_arg1 = st[D3DTSS_ALPHAARG1];
+    o.alpha_arg2 = st[D3DTSS_ALPHAARG2];
+    o.tex_coord_index = st[D3DTSS_TEXCOORDINDEX] & 7;
+    Texture8* tex = state_.textures[s];
+    o.has_texture = tex != nullptr && tex->level(0) != nullptr;
+    if (o.has_texture) {
+      PixelStore& ps = tex->level(0)->store();
+      o.sampler.bits = ps.data.data();
+      o.sampler.pitch = ps.pitch;
+      o.sampler.width = static_cast<int>(ps.width);
+      o.sampler.height = static_cast<int>(ps.height);
+      o.sampler.format = ps.format;
+      o.sampler.address_u = st[D3DTSS_ADDRESSU];
+      o.sampler.address_v = st[D3DTSS_ADDRESSV];
+      o.sampler.min_filter = st[D3DTSS_MINFILTER];
+      o.sampler.mag_filter = st[D3DTSS_MAGFILTER];
+    }
+  }
+  rs->program = RasterPixelProgram::kNone;
+  if (state_.pixel_shader != 0) {
+    switch (pixel_shaders_[state_.pixel_shader - 1]) {
+      case ShaderProgramId::kRuleFadePixel:
+        rs->program = RasterPixelProgram::kRuleFade;
+        break;
+      case ShaderProgramId::kStreakNoisePixel:
+        rs->program = RasterPixelProgram::kStreakNoise;
+        break;
+      case ShaderProgramId::kBlurTapsPixel:
+        rs->program = RasterPixelProgram::kBlurTaps;
+        break;
+      default:
+        break;
+    }
+  }
+  // Pixel shader constants hold values in [-1, 1].
+  for (int i = 0; i < 8; ++i)
+    for (int c = 0; c < 4; ++c) rs->ps_const[i][c] = std::clamp(state_.ps_const[i][c], -1.0f, 1.0f);
+  return true;
+}
+
+HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* data, std::size_t available,
+                      UINT stride, const char* name) {
+  std::size_t vertices = 0;
+  switch (type) {
+    case D3DPT_TRIANGLELIST:
+      vertices = std::size_t{primitive_count} * 3;
+      break;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN:
+      vertices = primitive_count + std::size_t{2};
+      break;
+    case D3DPT_POINTLIST:
+      vertices = primitive_count;
+      break;
+    case D3DPT_LINELIST:
+      vertices = std::size_t{primitive_count} * 2;
+      break;
+    case D3DPT_LINESTRIP:
+      vertices = primitive_count + std::size_t{1};
+      break;
+    default:
+      return D3DERR_INVALIDCALL;
+  }
+  if (primitive_count == 0 || stride == 0 || data == nullptr) return D3DERR_INVALIDCALL;
+  if (vertices > available / stride) return D3DERR_INVALIDCALL;
+  if (state_.vertex_shader == 0) return D3DERR_INVALIDCALL;
+  D3DRecord(name, {type, primitive_count, stride, state_.vertex_shader}, data, vertices * stride);
+  if (loss_state_ != D3D_OK) return D3D_OK;  // a lost device draws nothing
+  if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
+  std::vector<RasterVertex> v;
+  if (!TransformVertices(data, vertices, stride, &v)) return D3DERR_INVALIDCALL;
+  std::vector<std::uint32_t> idx;
+  idx.reserve(std::size_t{primitive_count} * 3);
+  for (UINT i = 0; i < primitive_count; ++i) {
+    std::uint32_t a, b, c;
+    if (type == D3DPT_TRIANGLELIST) {
+      a = i * 3;
+      b = a + 1;
+      c = a + 2;
+    } else if (type == D3DPT_TRIANGLESTRIP) {
+      // Every other triangle of a strip is wound the other way round.
+      a = (i & 1) ? i + 1 : i;
+      b = (i & 1) ? i : i + 1;
+      c = i + 2;
+    } else {
+      a = 0;
+      b = i + 1;
+      c = i + 2;
+    }
+    if (v[a].rhw < 0 || v[b].rhw < 0 || v[c].rhw < 0) continue;
+    idx.push_back(a);
+    idx.push_back(b);
+    idx.push_back(c);
+  }
+  RasterState rs;
+  if (!BuildRasterState(&rs)) return D3D_OK;
+  if (state_.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT) {
+    // Flat shading takes each triangle's first vertex colour.
+    std::vector<RasterVertex> flat;
+    std::vector<std::uint32_t> flat_idx;
+    for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
+      for (int k = 0; k < 3; ++k) {
+        RasterVertex fv = v[idx[t + k]];
+        fv.r = v[idx[t]].r;
+        fv.g = v[idx[t]].g;
+        fv.b = v[idx[t]].b;
+        fv.a = v[idx[t]].a;
+        flat_idx.push_back(static_cast<std::uint32_t>(flat.size()));
+        flat.push_back(fv);
+      }
+    }
+    RasterizeTriangles(rs, flat.data(), flat_idx.data(), flat_idx.size() / 3);
+    return D3D_OK;
+  }
+  RasterizeTriangles(rs, v.data(), idx.data(), idx.size() / 3);
+  return D3D_OK;
+}
+
+HRESULT Device8::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitive_count) {
+  if (HRESULT hr = D3DInjectedFailure("DrawPrimitive")) return hr;
+  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  if (state_.stream == nullptr) return D3DERR_INVALIDCALL;
+  const std::vector<BYTE>& bytes = state_.stream->bytes();
+  std::size_t start = std::size_t{start_vertex} * state_.stream_stride;
+  if (state_.stream_stride == 0 || start > bytes.size()) return D3DERR_INVALIDCALL;
+  return Draw(type, primitive_count, bytes.data() + start, bytes.size() - start, state_.stream_stride,
+              "DrawPrimitive");
+}
+
+HRESULT Device8::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertex_data, UINT stride) {
+  if (HRESULT hr = D3DInjectedFailure("DrawPrimitiveUP")) return hr;
+  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::size_t needed = 0;
+  switch (type) {
+    case D3DPT_TRIANGLELIST:
+      needed = std::size_t{primitive_count} * 3;
+      break;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN:
+      needed = primitive_count + std::size_t{2};
+      break;
+    case D3DPT_POINTLIST:
+      needed = primitive_count;
+      break;
+    case D3DPT_LINELIST:
+      needed = std::size_t{primitive_count} * 2;
+      break;
+    case D3DPT_LINESTRIP:
+      needed = primitive_count + std::size_t{1};
+      break;
+    default:
+      return D3DERR_INVALIDCALL;
+  }
+  // The caller's memory holds exactly the vertices the primitives need.
+  return Draw(type, primitive_count, static_cast<const BYTE*>(vertex_data), needed * stride, stride,
+              "DrawPrimitiveUP");
+}
+
+}  // namespace platform

@@ -1,0 +1,159 @@
+#include "platform/d3d8/d3d8_hooks.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/d3d8/d3d8_device.h"
+
+namespace platform {
+namespace {
+
+std::mutex g_mutex;  // guards everything below
+D3DCapsProfile g_profile;
+std::map<std::string, std::pair<HRESULT, int>> g_failures;
+std::atomic<bool> g_any_failure{false};
+std::atomic<bool> g_recording{false};
+std::vector<D3DCallRecord> g_records;
+std::function<void(const D3DPresentedFrame&)> g_present_hook;
+std::atomic<bool> g_has_present_hook{false};
+std::set<Device8*> g_devices;
+std::atomic<int> g_threads{0};
+
+}  // namespace
+
+D3DCapsProfile DefaultCapsProfile() { return D3DCapsProfile{}; }
+
+void InstallCapsProfile(const D3DCapsProfile& profile) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_profile = profile;
+}
+
+void ResetCapsProfile() { InstallCapsProfile(DefaultCapsProfile()); }
+
+D3DCapsProfile InstalledCapsProfile() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_profile;
+}
+
+void D3DRegisterDevice(Device8* device) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_devices.insert(device);
+}
+
+void D3DUnregisterDevice(Device8* device) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_devices.erase(device);
+}
+
+void D3DSimulateDeviceLoss() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (Device8* d : g_devices) d->SetLossState(D3DERR_DEVICELOST);
+}
+
+void D3DAllowDeviceReset() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (Device8* d : g_devices) d->SetLossState(D3DERR_DEVICENOTRESET);
+}
+
+void D3DFailNextCalls(const std::string& method, HRESULT result, int times) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (times <= 0) {
+    g_failures.erase(method);
+  } else {
+    g_failures[method] = {result, times};
+  }
+  g_any_failure = !g_failures.empty();
+}
+
+void D3DClearInjectedFailures() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_failures.clear();
+  g_any_failure = false;
+}
+
+HRESULT D3DInjectedFailure(const char* method) {
+  if (!g_any_failure.load(std::memory_order_relaxed)) return D3D_OK;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = g_failures.find(method);
+  if (it == g_failures.end()) return D3D_OK;
+  HRESULT hr = it->second.first;
+  if (--it->second.second <= 0) g_failures.erase(it);
+  g_any_failure = !g_failures.empty();
+  return hr;
+}
+
+std::string D3DCallRecord::Text() const {
+  std::string s = call + "(";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) s += ", ";
+    s += std::to_string(args[i]);
+  }
+  return s + ")";
+}
+
+void D3DStartRecording() { g_recording = true; }
+void D3DStopRecording() { g_recording = false; }
+
+std::vector<D3DCallRecord> D3DRecordedCalls() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_records;
+}
+
+void D3DClearRecording() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_records.clear();
+}
+
+bool D3DRecording() { return g_recording.load(std::memory_order_relaxed); }
+
+void D3DRecord(const char* call, std::initializer_list<DWORD> args, const BYTE* vertices, std::size_t vertex_bytes) {
+  if (!D3DRecording()) return;
+  D3DCallRecord r;
+  r.call = call;
+  r.args.assign(args.begin(), args.end());
+  if (vertices != nullptr) r.vertices.assign(vertices, vertices + vertex_bytes);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_records.push_back(std::move(r));
+}
+
+void SetD3DPresentHook(std::function<void(const D3DPresentedFrame&)> hook) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_present_hook = std::move(hook);
+  g_has_present_hook = static_cast<bool>(g_present_hook);
+}
+
+bool D3DHasPresentHook() { return g_has_present_hook.load(std::memory_order_relaxed); }
+
+void D3DDeliverPresentedFrame(const D3DPresentedFrame& frame) {
+  std::function<void(const D3DPresentedFrame&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    hook = g_present_hook;
+  }
+  if (hook) hook(frame);
+}
+
+bool D3DPeekSurface(IDirect3DSurface8* surface, D3DLOCKED_RECT* bits, D3DSURFACE_DESC* desc) {
+  auto* s = dynamic_cast<Surface8*>(surface);
+  if (s == nullptr) return false;
+  if (desc != nullptr) s->GetDesc(desc);
+  if (bits != nullptr) {
+    bits->pBits = s->store().data.data();
+    bits->Pitch = s->store().pitch;
+  }
+  return true;
+}
+
+void SetD3DRasterThreads(int count) { g_threads = std::clamp(count, 0, 8); }
+
+int D3DRasterThreads() {
+  int n = g_threads.load();
+  if (n > 0) return n;
+  unsigned hw = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(hw == 0 ? 1u : hw, 1u, 8u));
+}
+
+}  // namespace platform

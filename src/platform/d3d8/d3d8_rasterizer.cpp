@@ -1,0 +1,946 @@
+// The software rasteriser.
+//
+// Coverage: Direct3D 8 rules. Pixel centres sit at integer coordinates;
+// vertices are snapped to 1/256 pixel; a pixel is drawn when its centre is
+// inside the triangle, or exactly on a top or left edge (top-left rule), so
+// triangles that share an edge never both draw, nor both miss, a pixel on it.
+//
+// Colour rounding (every step works on 8-bit channels 0..255):
+// - diffuse: interpolated as a float, then rounded to nearest (x + 0.5,
+//   truncated) and clamped;
+// - MODULATE and every blend product: round(a * b / 255), computed exactly as
+//   t = a * b + 128, (t + (t >> 8)) >> 8;
+// - blending: round(src * srcFactor / 255) + round(dst * dstFactor / 255),
+//   each product rounded on its own, the sum clamped to 255;
+// - LINEAR filtering: the sample position (s * size - 0.5) is rounded to
+//   1/256 texel; with fractions fx, fy in 0..255 a channel is
+//   (c00 (256 - fx) (256 - fy) + c10 fx (256 - fy) + c01 (256 - fx) fy +
+//   c11 fx fy + 32768) >> 16, so a position on a texel centre reads it exactly;
+// - pixel programs compute in floats clamped to [-1, 1] at every register
+//   write; their result is clamped to [0, 1] and rounded to nearest 8-bit.
+// Writing keeps the top bits of each channel for the smaller formats.
+#include "platform/d3d8/d3d8_rasterizer.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/d3d8/d3d8_hooks.h"
+#include "platform/d3d8/d3d8_pixel_format.h"
+
+namespace platform {
+namespace {
+
+// ---- Colour helpers ---------------------------------------------------------
+
+inline std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+inline std::uint32_t Ch(std::uint32_t c, int shift) { return (c >> shift) & 255; }
+
+inline std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+inline std::uint32_t RoundChannel(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint32_t>(v + 0.5f);
+}
+
+// ---- Sampling ---------------------------------------------------------------
+
+struct Sampler {
+  const BYTE* bits = nullptr;
+  int pitch = 0;
+  int w = 1;
+  int h = 1;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  int bpp = 0;
+  bool wrap_u = false;
+  bool wrap_v = false;
+  bool linear = false;
+  bool present = false;
+
+  std::uint32_t Fetch(int x, int y) const {
+    const BYTE* p = bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * bpp;
+    if (format == D3DFMT_A8R8G8B8) {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    return ReadPixel(format, p);
+  }
+  int AddrU(int i) const {
+    if (wrap_u) {
+      i %= w;
+      return i < 0 ? i + w : i;
+    }
+    return i < 0 ? 0 : (i >= w ? w - 1 : i);
+  }
+  int AddrV(int i) const {
+    if (wrap_v) {
+      i %= h;
+      return i < 0 ? i + h : i;
+    }
+    return i < 0 ? 0 : (i >= h ? h - 1 : i);
+  }
+  // u, v: normalised coordinates.
+  std::uint32_t Sample(float u, float v) const {
+    if (!present) return 0xFF000000u;
+    float s = u * static_cast<float>(w);
+    float t = v * static_cast<float>(h);
+    // Keep far-away coordinates in a range where the integer steps are exact.
+    s = std::clamp(s, -4.0e6f, 4.0e6f);
+    t = std::clamp(t, -4.0e6f, 4.0e6f);
+    if (!std::isfinite(s)) s = 0;
+    if (!std::isfinite(t)) t = 0;
+    if (!linear) {
+      return Fetch(AddrU(static_cast<int>(std::floor(s))), AddrV(static_cast<int>(std::floor(t))));
+    }
+    int fs = static_cast<int>(std::lrint((s - 0.5f) * 256.0f));
+    int ft = static_cast<int>(std::lrint((t - 0.5f) * 256.0f));
+    int x0 = fs >> 8, y0 = ft >> 8;
+    std::uint32_t fx = static_cast<std::uint32_t>(fs & 255), fy = static_cast<std::uint32_t>(ft & 255);
+    int xa = AddrU(x0), xb = AddrU(x0 + 1), ya = AddrV(y0), yb = AddrV(y0 + 1);
+    std::uint32_t c00 = Fetch(xa, ya);
+    if (fx == 0 && fy == 0) return c00;
+    std::uint32_t c10 = Fetch(xb, ya), c01 = Fetch(xa, yb), c11 = Fetch(xb, yb);
+    std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
+    std::uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+      std::uint32_t v8 = (Ch(c00, sh) * w00 + Ch(c10, sh) * w10 + Ch(c01, sh) * w01 + Ch(c11, sh) * w11 + 32768) >> 16;
+      out |= v8 << sh;
+    }
+    return out;
+  }
+};
+
+// ---- Texture stages ---------------------------------------------------------
+
+inline std::uint32_t StageArg(DWORD arg, std::uint32_t diffuse, std::uint32_t current, std::uint32_t texel,
+                              std::uint32_t factor) {
+  std::uint32_t v;
+  switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_DIFFUSE:
+      v = diffuse;
+      break;
+    case D3DTA_CURRENT:
+      v = current;
+      break;
+    case D3DTA_TEXTURE:
+      v = texel;
+      break;
+    case D3DTA_TFACTOR:
+      v = factor;
+      break;
+    default:
+      v = 0;  // specular and temp registers are not kept: black
+      break;
+  }
+  if (arg & D3DTA_ALPHAREPLICATE) v = (v >> 24) * 0x01010101u;
+  if (arg & D3DTA_COMPLEMENT) v = ~v;
+  return v;
+}
+
+inline std::uint32_t StageOp(DWORD op, std::uint32_t a, std::uint32_t b) {
+  switch (op) {
+    case D3DTOP_SELECTARG1:
+      return a;
+    case D3DTOP_SELECTARG2:
+      return b;
+    case D3DTOP_MODULATE2X:
+      return std::min(255u, Mul255(a, b) * 2);
+    case D3DTOP_MODULATE4X:
+      return std::min(255u, Mul255(a, b) * 4);
+    case D3DTOP_ADD:
+      return std::min(255u, a + b);
+    case D3DTOP_ADDSIGNED:
+      return static_cast<std::uint32_t>(std::clamp(static_cast<int>(a + b) - 128, 0, 255));
+    case D3DTOP_SUBTRACT:
+      return a > b ? a - b : 0;
+    case D3DTOP_ADDSMOOTH:
+      return std::min(255u, a + b - Mul255(a, b));
+    default:
+      return Mul255(a, b);
+  }
+}
+
+inline std::uint32_t StageOp4(DWORD op, std::uint32_t a, std::uint32_t b, int from, int to) {
+  std::uint32_t out = 0;
+  for (int sh = from; sh < to; sh += 8) out |= StageOp(op, Ch(a, sh), Ch(b, sh)) << sh;
+  return out;
+}
+
+// ---- Blending ---------------------------------------------------------------
+
+inline std::uint32_t Factor(DWORD f, std::uint32_t s, std::uint32_t d, std::uint32_t sa, std::uint32_t da, bool alpha) {
+  switch (f) {
+    case D3DBLEND_ZERO:
+      return 0;
+    case D3DBLEND_ONE:
+      return 255;
+    case D3DBLEND_SRCCOLOR:
+      return s;
+    case D3DBLEND_INVSRCCOLOR:
+      return 255 - s;
+    case D3DBLEND_SRCALPHA:
+      return sa;
+    case D3DBLEND_INVSRCALPHA:
+      return 255 - sa;
+    case D3DBLEND_DESTALPHA:
+      return da;
+    case D3DBLEND_INVDESTALPHA:
+      return 255 - da;
+    case D3DBLEND_DESTCOLOR:
+      return d;
+    case D3DBLEND_INVDESTCOLOR:
+      return 255 - d;
+    case D3DBLEND_SRCALPHASAT:
+      return alpha ? 255 : std::min(sa, 255 - da);
+    default:
+      return 255;
+  }
+}
+
+inline std::uint32_t BlendPixel(DWORD sf, DWORD df, std::uint32_t s, std::uint32_t d) {
+  std::uint32_t sa = s >> 24, da = d >> 24, out = 0;
+  for (int sh = 0; sh < 32; sh += 8) {
+    bool alpha = sh == 24;
+    std::uint32_t sc = Ch(s, sh), dc = Ch(d, sh);
+    std::uint32_t v = Mul255(sc, Factor(sf, sc, dc, sa, da, alpha)) + Mul255(dc, Factor(df, sc, dc, sa, da, alpha));
+    out |= std::min(v, 255u) << sh;
+  }
+  return out;
+}
+
+template <DWORD F>
+inline __m128i FactorSse(__m128i s, __m128i d) {
+  const __m128i k255 = _mm_set1_epi16(255);
+  auto alpha = [](__m128i x) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  };
+  if constexpr (F == D3DBLEND_ZERO) {
+    return _mm_setzero_si128();
+  } else if constexpr (F == D3DBLEND_ONE) {
+    return k255;
+  } else if constexpr (F == D3DBLEND_SRCCOLOR) {
+    return s;
+  } else if constexpr (F == D3DBLEND_INVSRCCOLOR) {
+    return _mm_sub_epi16(k255, s);
+  } else if constexpr (F == D3DBLEND_SRCALPHA) {
+    return alpha(s);
+  } else if constexpr (F == D3DBLEND_INVSRCALPHA) {
+    return _mm_sub_epi16(k255, alpha(s));
+  } else if constexpr (F == D3DBLEND_DESTALPHA) {
+    return alpha(d);
+  } else if constexpr (F == D3DBLEND_INVDESTALPHA) {
+    return _mm_sub_epi16(k255, alpha(d));
+  } else if constexpr (F == D3DBLEND_DESTCOLOR) {
+    return d;
+  } else if constexpr (F == D3DBLEND_INVDESTCOLOR) {
+    return _mm_sub_epi16(k255, d);
+  } else if constexpr (F == D3DBLEND_SRCALPHASAT) {
+    __m128i f = _mm_min_epi16(alpha(s), _mm_sub_epi16(k255, alpha(d)));
+    const __m128i amask = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    return _mm_or_si128(_mm_andnot_si128(amask, f), _mm_and_si128(amask, k255));
+  } else {
+    return k255;
+  }
+}
+
+inline __m128i Mul255Sse(__m128i x, __m128i f) {
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, f), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+template <DWORD SF, DWORD DF>
+inline __m128i BlendHalf(__m128i s, __m128i d) {
+  return _mm_add_epi16(Mul255Sse(s, FactorSse<SF>(s, d)), Mul255Sse(d, FactorSse<DF>(s, d)));
+}
+
+// Blends n source pixels onto an A8R8G8B8 or X8R8G8B8 row.
+template <DWORD SF, DWORD DF>
+void BlendRow8888(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t dst_or) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i or_mask = _mm_set1_epi32(static_cast<int>(dst_or));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)), or_mask);
+    __m128i lo = BlendHalf<SF, DF>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    __m128i hi = BlendHalf<SF, DF>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(lo, hi), or_mask));
+  }
+  for (; i < n; ++i) dst[i] = BlendPixel(SF, DF, src[i], dst[i] | dst_or) | dst_or;
+}
+
+using BlendRowFn = void (*)(std::uint32_t*, const std::uint32_t*, int, std::uint32_t);
+
+template <std::size_t... I>
+constexpr std::array<BlendRowFn, 144> MakeBlendTable(std::index_sequence<I...>) {
+  return {&BlendRow8888<static_cast<DWORD>(I / 12), static_cast<DWORD>(I % 12)>...};
+}
+const std::array<BlendRowFn, 144> kBlendRows = MakeBlendTable(std::make_index_sequence<144>{});
+
+// Writes a span of source colours to the target row starting at x.
+void WriteSpan(const RasterState& st, int x, int y, const std::uint32_t* src, int n, bool src_opaque) {
+  const RasterSurface& t = st.target;
+  BYTE* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.pitch;
+  DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
+  DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
+  if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
+  if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
+  // Opaque source over source-alpha blending is a plain copy.
+  if (src_opaque && sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA) {
+    sf = D3DBLEND_ONE;
+    df = D3DBLEND_ZERO;
+  }
+  if (t.format == D3DFMT_A8R8G8B8 || t.format == D3DFMT_X8R8G8B8) {
+    auto* dst = reinterpret_cast<std::uint32_t*>(row) + x;
+    std::uint32_t dst_or = t.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    if (sf == D3DBLEND_ONE && df == D3DBLEND_ZERO) {
+      if (dst_or == 0) {
+        std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
+      } else {
+        const __m128i m = _mm_set1_epi32(static_cast<int>(dst_or));
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                           _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), m));
+        for (; i < n; ++i) dst[i] = src[i] | dst_or;
+      }
+      return;
+    }
+    kBlendRows[sf * 12 + df](dst, src, n, dst_or);
+    return;
+  }
+  int bpp = D3DFormatBytes(t.format);
+  BYTE* p = row + static_cast<std::ptrdiff_t>(x) * bpp;
+  for (int i = 0; i < n; ++i, p += bpp) {
+    std::uint32_t c = src[i];
+    if (!(sf == D3DBLEND_ONE && df == D3DBLEND_ZERO)) c = BlendPixel(sf, df, c, ReadPixel(t.format, p));
+    WritePixel(t.format, p, c);
+  }
+}
+
+// ---- Triangle setup -----------------------------------------------------------
+
+struct Plane {
+  float a = 0, b = 0, c = 0;
+  float At(float row_base, float x) const { return row_base + b * x; }
+  float Row(float y) const { return a + c * y; }
+};
+
+struct Edge {
+  std::int64_t dx, dy, x0, y0, bias;
+};
+
+constexpr int kSubBits = 8;
+constexpr double kSub = 256.0;
+constexpr double kCoordLimit = 1 << 20;
+
+struct Tri {
+  Edge e[3];
+  int y0 = 0, y1 = -1;  // rows, inclusive
+  bool perspective = false;
+  Plane q;
+  Plane col[4];  // a r g b
+  bool const_color = false;
+  std::uint32_t color = 0xFFFFFFFFu;
+  Plane tex[4][2];
+  bool linear[8] = {};
+  // Stage 0 maps texels 1:1 onto pixels: texel = (x + off_s, y + off_t).
+  bool copy = false;
+  int off_s = 0, off_t = 0;
+};
+
+Plane MakePlane(const RasterVertex* v[3], double a0, double a1, double a2) {
+  double x0 = v[0]->x, y0 = v[0]->y;
+  double dx1 = v[1]->x - x0, dy1 = v[1]->y - y0, dx2 = v[2]->x - x0, dy2 = v[2]->y - y0;
+  double det = dx1 * dy2 - dx2 * dy1;
+  Plane p;
+  if (det == 0) {
+    p.a = static_cast<float>(a0);
+    return p;
+  }
+  double d1 = a1 - a0, d2 = a2 - a0;
+  double b = (d1 * dy2 - d2 * dy1) / det;
+  double c = (d2 * dx1 - d1 * dx2) / det;
+  p.a = static_cast<float>(a0 - b * x0 - c * y0);
+  p.b = static_cast<float>(b);
+  p.c = static_cast<float>(c);
+  return p;
+}
+
+// Which coordinate set a stage reads.
+int StageSet(const RasterState& st, int s) {
+  if (st.program != RasterPixelProgram::kNone) return s;
+  return static_cast<int>(st.stages[s].tex_coord_index & 3);
+}
+
+bool StageUsesTexture(const RasterStage& s) { return s.has_texture && s.sampler.bits != nullptr; }
+
+// Stages that take part in fixed-function shading.
+int ActiveStages(const RasterState& st) {
+  int n = 0;
+  while (n < st.stage_limit && n < 8 && st.stages[n].color_op != D3DTOP_DISABLE) ++n;
+  return n;
+}
+
+bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* b, const RasterVertex* c, Tri* t) {
+  const RasterVertex* v[3] = {a, b, c};
+  std::int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > kCoordLimit ||
+        std::fabs(v[i]->y) > kCoordLimit)
+      return false;
+    X[i] = std::llround(static_cast<double>(v[i]->x) * kSub);
+    Y[i] = std::llround(static_cast<double>(v[i]->y) * kSub);
+  }
+  std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0) return false;
+  // Positive area is clockwise on the screen (y grows downwards).
+  if (st.cull == D3DCULL_CCW && area < 0) return false;
+  if (st.cull == D3DCULL_CW && area > 0) return false;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+  }
+  for (int i = 0; i < 3; ++i) {
+    int j = (i + 1) % 3;
+    Edge& e = t->e[i];
+    e.x0 = X[i];
+    e.y0 = Y[i];
+    e.dx = X[j] - X[i];
+    e.dy = Y[j] - Y[i];
+    e.bias = (e.dy < 0 || (e.dy == 0 && e.dx > 0)) ? 1 : 0;  // left and top edges are inclusive
+  }
+  std::int64_t ymin = std::min({Y[0], Y[1], Y[2]}), ymax = std::max({Y[0], Y[1], Y[2]});
+  // Rows whose centre can be inside: ceil(ymin) .. floor(ymax).
+  std::int64_t r0 = (ymin + 255) >> kSubBits, r1 = ymax >> kSubBits;
+  t->y0 = static_cast<int>(std::max<std::int64_t>(r0, st.clip.top));
+  t->y1 = static_cast<int>(std::min<std::int64_t>(r1, st.clip.bottom - 1));
+  if (t->y1 < t->y0) return false;
+
+  t->perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
+  double q[3];
+  for (int i = 0; i < 3; ++i) q[i] = t->perspective ? static_cast<double>(v[i]->rhw) : 1.0;
+  t->q = MakePlane(v, q[0], q[1], q[2]);
+  auto channel = [&](int i, int ch) -> double {
+    const RasterVertex* p = v[i];
+    return ch == 0 ? p->a : ch == 1 ? p->r : ch == 2 ? p->g : p->b;
+  };
+  std::uint32_t rounded[3];
+  for (int i = 0; i < 3; ++i)
+    rounded[i] = Pack(RoundChannel(v[i]->a), RoundChannel(v[i]->r), RoundChannel(v[i]->g), RoundChannel(v[i]->b));
+  t->const_color = rounded[0] == rounded[1] && rounded[1] == rounded[2] && v[0]->a == v[1]->a &&
+                   v[1]->a == v[2]->a && v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g &&
+                   v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b;
+  t->color = rounded[0];
+  if (!t->const_color)
+    for (int ch = 0; ch < 4; ++ch)
+      t->col[ch] = MakePlane(v, channel(0, ch) * q[0], channel(1, ch) * q[1], channel(2, ch) * q[2]);
+  for (int s = 0; s < 4; ++s)
+    for (int k = 0; k < 2; ++k)
+      t->tex[s][k] = MakePlane(v, v[0]->tex[s][k] * q[0], v[1]->tex[s][k] * q[1], v[2]->tex[s][k] * q[2]);
+
+  // Minification or magnification per stage, from the texel area a pixel covers.
+  double screen_area = static_cast<double>(area < 0 ? -area : area) / (kSub * kSub);
+  for (int s = 0; s < 8; ++s) {
+    const RasterStage& rs = st.stages[s];
+    if (!rs.has_texture) continue;
+    int set = StageSet(st, s) & 3;
+    double du1 = v[1]->tex[set][0] - v[0]->tex[set][0], dv1 = v[1]->tex[set][1] - v[0]->tex[set][1];
+    double du2 = v[2]->tex[set][0] - v[0]->tex[set][0], dv2 = v[2]->tex[set][1] - v[0]->tex[set][1];
+    double tex_area = std::fabs(du1 * dv2 - du2 * dv1) * rs.sampler.width * rs.sampler.height;
+    bool minify = tex_area > screen_area;
+    DWORD f = minify ? rs.sampler.min_filter : rs.sampler.mag_filter;
+    t->linear[s] = f == D3DTEXF_LINEAR || f == D3DTEXF_ANISOTROPIC;
+  }
+
+  // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
+  t->copy = false;
+  if (st.program == RasterPixelProgram::kNone && !t->perspective && ActiveStages(st) >= 1 &&
+      StageUsesTexture(st.stages[0])) {
+    bool later_inert = true;
+    for (int s = 1; s < ActiveStages(st); ++s)
+      if (StageUsesTexture(st.stages[s])) later_inert = false;
+    int set = StageSet(st, 0);
+    const Plane& pu = t->tex[set][0];
+    const Plane& pv = t->tex[set][1];
+    double W = st.stages[0].sampler.width, H = st.stages[0].sampler.height;
+    double sb = pu.b * W, sc = pu.c * W, tb = pv.b * H, tc = pv.c * H;
+    double xspan = static_cast<double>(std::max({X[0], X[1], X[2]}) - std::min({X[0], X[1], X[2]})) / kSub + 2;
+    double yspan = static_cast<double>(ymax - ymin) / kSub + 2;
+    double drift = std::fabs(sb - 1) * xspan + std::fabs(sc) * yspan + std::fabs(tb) * xspan + std::fabs(tc - 1) * yspan;
+    double so = pu.a * W - 0.5, to = pv.a * H - 0.5;
+    double ks = std::nearbyint(so), kt = std::nearbyint(to);
+    if (later_inert && drift < 1.0 / 2048 && std::fabs(so - ks) < 1.0 / 2048 && std::fabs(to - kt) < 1.0 / 2048 &&
+        std::fabs(ks) < 1e6 && std::fabs(kt) < 1e6) {
+      t->copy = true;
+      t->off_s = static_cast<int>(ks);
+      t->off_t = static_cast<int>(kt);
+    }
+  }
+  return true;
+}
+
+// Inclusive pixel range of row y inside the triangle; false when empty.
+inline bool RowSpan(const Tri& t, int y, std::int64_t* xl, std::int64_t* xr) {
+  std::int64_t Y = static_cast<std::int64_t>(y) << kSubBits;
+  std::int64_t lo = *xl, hi = *xr;
+  for (const Edge& e : t.e) {
+    std::int64_t c = (Y - e.y0) * e.dx + e.x0 * e.dy + e.bias;
+    if (e.dy > 0) {
+      std::int64_t d = e.dy << kSubBits;
+      std::int64_t n = c - 1;
+      std::int64_t m = n >= 0 ? n / d : -((-n + d - 1) / d);  // floor
+      hi = std::min(hi, m);
+    } else if (e.dy < 0) {
+      std::int64_t d = (-e.dy) << kSubBits;
+      std::int64_t n = 1 - c;
+      std::int64_t m = n >= 0 ? (n + d - 1) / d : -((-n) / d);  // ceil
+      lo = std::max(lo, m);
+    } else if (c <= 0) {
+      return false;
+    }
+    if (lo > hi) return false;
+  }
+  *xl = lo;
+  *xr = hi;
+  return true;
+}
+
+// ---- Shading ----------------------------------------------------------------------
+
+struct DrawContext {
+  const RasterState* st;
+  Sampler samplers[8];
+  int active = 0;
+};
+
+inline float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
+
+struct F4 {
+  float v[4];
+};
+
+inline F4 ToF4(std::uint32_t c) {
+  return {{Ch(c, 16) / 255.0f, Ch(c, 8) / 255.0f, Ch(c, 0) / 255.0f, Ch(c, 24) / 255.0f}};
+}
+
+inline std::uint32_t FromF4(const F4& f) {
+  auto ch = [](float v) { return RoundChannel(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+  return Pack(ch(f.v[3]), ch(f.v[0]), ch(f.v[1]), ch(f.v[2]));
+}
+
+// One pixel of a recognised pixel program. tc: coordinate sets 0..3.
+std::uint32_t RunProgram(const DrawContext& dc, const float tc[4][2]) {
+  const RasterState& st = *dc.st;
+  const auto& c = st.ps_const;
+  switch (st.program) {
+    case RasterPixelProgram::kRuleFade: {
+      F4 t0 = ToF4(dc.samplers[0].Sample(tc[0][0], tc[0][1]));
+      F4 t1 = ToF4(dc.samplers[1].Sample(tc[1][0], tc[1][1]));
+      float r1a = Clamp1(c[0][3] - t1.v[3]);
+      r1a = std::clamp(r1a + c[0][3], 0.0f, 1.0f);
+      return FromF4({{t0.v[0], t0.v[1], t0.v[2], 1.0f - r1a}});
+    }
+    case RasterPixelProgram::kStreakNoise: {
+      float r0[3] = {Clamp1(tc[0][0]), Clamp1(tc[0][1]), 0.0f};
+      F4 r1 = ToF4(dc.samplers[1].Sample(tc[1][0], tc[1][1]));
+      float m[3], d[3], r2[3];
+      for (int i = 0; i < 3; ++i) {
+        m[i] = Clamp1(c[0][i] * (2.0f * r1.v[i] - 1.0f) + r0[i]);
+        d[i] = Clamp1(c[1][i] - m[i]);
+        r2[i] = Clamp1(c[1][i] - c[3][i]);
+        m[i] = d[i] >= 0.0f ? m[i] : r2[i];
+        m[i] = m[i] >= 0.0f ? m[i] : c[2][i];
+      }
+      return dc.samplers[0].Sample(m[0], m[1]);
+    }
+    case RasterPixelProgram::kBlurTaps: {
+      F4 r0{};
+      for (int k = 0; k < 4; ++k) {
+        F4 t = ToF4(dc.samplers[k].Sample(tc[k][0], tc[k][1]));
+        for (int i = 0; i < 4; ++i) r0.v[i] = Clamp1(t.v[i] * c[k][i] + (k == 0 ? 0.0f : r0.v[i]));
+      }
+      return FromF4(r0);
+    }
+    default:
+      return 0;
+  }
+}
+
+// Fixed-function texture stages for one pixel.
+inline std::uint32_t RunStages(const DrawContext& dc, std::uint32_t diffuse, const float tc[4][2]) {
+  const RasterState& st = *dc.st;
+  std::uint32_t current = diffuse;
+  for (int s = 0; s < dc.active; ++s) {
+    const RasterStage& rs = st.stages[s];
+    if (!dc.samplers[s].present) continue;  // a stage without its texture passes the colour on
+    int set = static_cast<int>(rs.tex_coord_index & 3);
+    std::uint32_t texel = dc.samplers[s].Sample(tc[set][0], tc[set][1]);
+    std::uint32_t color = StageOp4(rs.color_op, StageArg(rs.color_arg1, diffuse, current, texel, st.texture_factor),
+                                   StageArg(rs.color_arg2, diffuse, current, texel, st.texture_factor), 0, 24);
+    std::uint32_t alpha = current & 0xFF000000u;
+    if (rs.alpha_op != D3DTOP_DISABLE)
+      alpha = StageOp4(rs.alpha_op, StageArg(rs.alpha_arg1, diffuse, current, texel, st.texture_factor),
+                       StageArg(rs.alpha_arg2, diffuse, current, texel, st.texture_factor), 24, 32);
+    current = alpha | color;
+  }
+  return current;
+}
+
+constexpr int kChunk = 256;
+
+// Stage 0 of a 1:1 copy with a constant diffuse colour: how the texel turns
+// into the output. kIdentity: the texel itself; kModulate: texel times a
+// constant per channel; kGeneric: the full stage evaluation.
+enum class CopyMode { kIdentity, kModulate, kGeneric };
+
+CopyMode ClassifyCopy(const RasterState& st, std::uint32_t diffuse, std::uint32_t* mod) {
+  const RasterStage& s = st.stages[0];
+  auto arg_const = [&](DWORD arg, std::uint32_t* out) {
+    if (arg & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)) return false;
+    DWORD a = arg & D3DTA_SELECTMASK;
+    if (a == D3DTA_DIFFUSE || a == D3DTA_CURRENT) {
+      *out = diffuse;
+      return true;
+    }
+    if (a == D3DTA_TFACTOR) {
+      *out = st.texture_factor;
+      return true;
+    }
+    return false;
+  };
+  auto is_tex = [](DWORD arg) { return arg == D3DTA_TEXTURE; };
+  // Colour channels.
+  std::uint32_t cm, am;
+  if (s.color_op == D3DTOP_SELECTARG1 && is_tex(s.color_arg1)) {
+    cm = 0x00FFFFFFu;
+  } else if (s.color_op == D3DTOP_SELECTARG2 && is_tex(s.color_arg2)) {
+    cm = 0x00FFFFFFu;
+  } else if (s.color_op == D3DTOP_MODULATE && is_tex(s.color_arg1) && arg_const(s.color_arg2, &cm)) {
+    cm &= 0x00FFFFFFu;
+  } else if (s.color_op == D3DTOP_MODULATE && is_tex(s.color_arg2) && arg_const(s.color_arg1, &cm)) {
+    cm &= 0x00FFFFFFu;
+  } else {
+    return CopyMode::kGeneric;
+  }
+  if (s.alpha_op == D3DTOP_SELECTARG1 && is_tex(s.alpha_arg1)) {
+    am = 0xFF000000u;
+  } else if (s.alpha_op == D3DTOP_SELECTARG2 && is_tex(s.alpha_arg2)) {
+    am = 0xFF000000u;
+  } else if (s.alpha_op == D3DTOP_MODULATE && is_tex(s.alpha_arg1) && arg_const(s.alpha_arg2, &am)) {
+    am &= 0xFF000000u;
+  } else if (s.alpha_op == D3DTOP_MODULATE && is_tex(s.alpha_arg2) && arg_const(s.alpha_arg1, &am)) {
+    am &= 0xFF000000u;
+  } else {
+    return CopyMode::kGeneric;
+  }
+  *mod = cm | am;
+  return *mod == 0xFFFFFFFFu ? CopyMode::kIdentity : CopyMode::kModulate;
+}
+
+void ModulateRow(std::uint32_t* px, int n, std::uint32_t mod) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i m = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(mod)), zero);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
+    __m128i lo = Mul255Sse(_mm_unpacklo_epi8(s, zero), m);
+    __m128i hi = Mul255Sse(_mm_unpackhi_epi8(s, zero), m);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) {
+    std::uint32_t c = px[i], out = 0;
+    for (int sh = 0; sh < 32; sh += 8) out |= Mul255(Ch(c, sh), Ch(mod, sh)) << sh;
+    px[i] = out;
+  }
+}
+
+// Draws one row of a 1:1 copy; false when the texels leave the texture (the
+// general path then handles the row with its addressing rules).
+bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  const Sampler& smp = dc.samplers[0];
+  int sx = xl + t.off_s, sy = y + t.off_t, n = xr - xl + 1;
+  if (sx < 0 || sy < 0 || sy >= smp.h || sx + n > smp.w) return false;
+  std::uint32_t mod = 0xFFFFFFFFu;
+  CopyMode mode = ClassifyCopy(st, t.color, &mod);
+  const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(sy) * smp.pitch;
+  bool opaque_format = !D3DFormatHasAlpha(smp.format);
+  bool opaque = opaque_format && (mode == CopyMode::kIdentity || (mod >> 24) == 255);
+  for (int x0 = 0; x0 < n; x0 += kChunk) {
+    int m = std::min(kChunk, n - x0);
+    const std::uint32_t* src;
+    if (smp.format == D3DFMT_A8R8G8B8 && mode == CopyMode::kIdentity) {
+      src = reinterpret_cast<const std::uint32_t*>(row) + sx + x0;
+    } else {
+      if (smp.format == D3DFMT_A8R8G8B8 || smp.format == D3DFMT_X8R8G8B8) {
+        std::memcpy(buf, reinterpret_cast<const std::uint32_t*>(row) + sx + x0, static_cast<std::size_t>(m) * 4);
+        if (smp.format == D3DFMT_X8R8G8B8)
+          for (int i = 0; i < m; ++i) buf[i] |= 0xFF000000u;
+      } else {
+        for (int i = 0; i < m; ++i) buf[i] = ReadPixel(smp.format, row + static_cast<std::ptrdiff_t>(sx + x0 + i) * smp.bpp);
+      }
+      if (mode == CopyMode::kModulate) {
+        ModulateRow(buf, m, mod);
+      } else if (mode == CopyMode::kGeneric) {
+        float tc[4][2] = {};
+        for (int i = 0; i < m; ++i) {
+          // Texel centres, in normalised coordinates, for the general stage code.
+          tc[0][0] = (static_cast<float>(sx + x0 + i) + 0.5f) / static_cast<float>(smp.w);
+          tc[0][1] = (static_cast<float>(sy) + 0.5f) / static_cast<float>(smp.h);
+          (void)tc;
+          std::uint32_t texel = buf[i];
+          const RasterStage& rs = st.stages[0];
+          std::uint32_t d = t.color;
+          std::uint32_t color = StageOp4(rs.color_op, StageArg(rs.color_arg1, d, d, texel, st.texture_factor),
+                                         StageArg(rs.color_arg2, d, d, texel, st.texture_factor), 0, 24);
+          std::uint32_t alpha = d & 0xFF000000u;
+          if (rs.alpha_op != D3DTOP_DISABLE)
+            alpha = StageOp4(rs.alpha_op, StageArg(rs.alpha_arg1, d, d, texel, st.texture_factor),
+                             StageArg(rs.alpha_arg2, d, d, texel, st.texture_factor), 24, 32);
+          buf[i] = alpha | color;
+        }
+      }
+      src = buf;
+    }
+    WriteSpan(st, xl + x0, y, src, m, opaque);
+  }
+  return true;
+}
+
+void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;
+  float fy = static_cast<float>(y);
+  float qrow = t.q.Row(fy);
+  float crow[4], trow[4][2];
+  for (int ch = 0; ch < 4; ++ch) crow[ch] = t.col[ch].Row(fy);
+  for (int s = 0; s < 4; ++s)
+    for (int k = 0; k < 2; ++k) trow[s][k] = t.tex[s][k].Row(fy);
+  bool program = st.program != RasterPixelProgram::kNone;
+  for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+    int m = std::min(kChunk, xr - x0 + 1);
+    for (int i = 0; i < m; ++i) {
+      float fx = static_cast<float>(x0 + i);
+      float inv = 1.0f;
+      if (t.perspective) inv = 1.0f / t.q.At(qrow, fx);
+      float tc[4][2];
+      for (int s = 0; s < 4; ++s)
+        for (int k = 0; k < 2; ++k) tc[s][k] = t.tex[s][k].At(trow[s][k], fx) * inv;
+      if (program) {
+        buf[i] = RunProgram(dc, tc);
+        continue;
+      }
+      std::uint32_t diffuse = t.color;
+      if (!t.const_color)
+        diffuse = Pack(RoundChannel(t.col[0].At(crow[0], fx) * inv), RoundChannel(t.col[1].At(crow[1], fx) * inv),
+                       RoundChannel(t.col[2].At(crow[2], fx) * inv), RoundChannel(t.col[3].At(crow[3], fx) * inv));
+      buf[i] = RunStages(dc, diffuse, tc);
+    }
+    WriteSpan(st, x0, y, buf, m, false);
+  }
+}
+
+// ---- Band threads ---------------------------------------------------------------------
+
+class BandPool {
+ public:
+  static BandPool& Get() {
+    static BandPool pool;
+    return pool;
+  }
+
+  // Runs job(0 .. count-1), spread over the pool's threads and the caller.
+  void Run(int count, const std::function<void(int)>& job) {
+    std::lock_guard<std::mutex> run_lock(run_mutex_);
+    EnsureWorkers(count - 1);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = &job;
+      count_ = count;
+      next_ = 0;
+      done_ = 0;
+      ++generation_;
+    }
+    cv_.notify_all();
+    Work();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_cv_.wait(lock, [&] { return done_ == count_; });
+    job_ = nullptr;
+  }
+
+  ~BandPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : workers_) t.join();
+  }
+
+ private:
+  void EnsureWorkers(int n) {
+    while (static_cast<int>(workers_.size()) < n) workers_.emplace_back([this] { Loop(); });
+  }
+
+  void Work() {
+    for (;;) {
+      int i;
+      const std::function<void(int)>* job;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (job_ == nullptr || next_ >= count_) return;
+        i = next_++;
+        job = job_;
+      }
+      (*job)(i);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (++done_ == count_) done_cv_.notify_all();
+      }
+    }
+  }
+
+  void Loop() {
+    std::uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+      }
+      Work();
+    }
+  }
+
+  std::mutex run_mutex_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::condition_variable done_cv_;
+  std::vector<std::thread> workers_;
+  const std::function<void(int)>* job_ = nullptr;
+  int count_ = 0;
+  int next_ = 0;
+  int done_ = 0;
+  std::uint64_t generation_ = 0;
+  bool stop_ = false;
+};
+
+}  // namespace
+
+void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
+                        std::size_t triangle_count) {
+  const RasterSurface& target = state.target;
+  if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return;
+  RasterState st = state;
+  st.clip.left = std::max<LONG>(st.clip.left, 0);
+  st.clip.top = std::max<LONG>(st.clip.top, 0);
+  st.clip.right = std::min<LONG>(st.clip.right, target.width);
+  st.clip.bottom = std::min<LONG>(st.clip.bottom, target.height);
+  if (st.clip.right <= st.clip.left || st.clip.bottom <= st.clip.top) return;
+
+  DrawContext dc;
+  dc.st = &st;
+  dc.active = st.program != RasterPixelProgram::kNone ? 0 : ActiveStages(st);
+  std::vector<Tri> tris;
+  tris.reserve(triangle_count);
+  std::int64_t work = 0;
+  int top = st.clip.bottom, bottom = st.clip.top - 1;
+  for (std::size_t i = 0; i < triangle_count; ++i) {
+    Tri t;
+    if (!SetupTri(st, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]], &t))
+      continue;
+    work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * (st.clip.right - st.clip.left);
+    top = std::min(top, t.y0);
+    bottom = std::max(bottom, t.y1);
+    tris.push_back(t);
+  }
+  if (tris.empty()) return;
+  for (int s = 0; s < 8; ++s) {
+    const RasterStage& rs = st.stages[s];
+    Sampler& smp = dc.samplers[s];
+    smp.present = StageUsesTexture(rs) && rs.sampler.width > 0 && rs.sampler.height > 0;
+    if (!smp.present) continue;
+    smp.bits = rs.sampler.bits;
+    smp.pitch = rs.sampler.pitch;
+    smp.w = rs.sampler.width;
+    smp.h = rs.sampler.height;
+    smp.format = rs.sampler.format;
+    smp.bpp = D3DFormatBytes(rs.sampler.format);
+    smp.wrap_u = rs.sampler.address_u == D3DTADDRESS_WRAP;
+    smp.wrap_v = rs.sampler.address_v == D3DTADDRESS_WRAP;
+  }
+
+  auto draw_rows = [&](int row0, int row1) {
+    std::uint32_t buf[kChunk];
+    for (const Tri& t : tris) {
+      int a = std::max(row0, t.y0), b = std::min(row1, t.y1);
+      if (a > b) continue;
+      DrawContext local = dc;
+      for (int s = 0; s < 8; ++s) local.samplers[s].linear = t.linear[s];
+      for (int y = a; y <= b; ++y) {
+        std::int64_t xl = st.clip.left, xr = st.clip.right - 1;
+        if (!RowSpan(t, y, &xl, &xr)) continue;
+        ShadeRow(local, t, y, static_cast<int>(xl), static_cast<int>(xr), buf);
+      }
+    }
+  };
+
+  int threads = D3DRasterThreads();
+  int rows = bottom - top + 1;
+  // Small draws are not worth waking the other threads for.
+  if (threads <= 1 || work < 64 * 1024 || rows < threads * 4) {
+    draw_rows(top, bottom);
+    return;
+  }
+  int bands = threads;
+  std::function<void(int)> job = [&](int band) {
+    int r0 = top + static_cast<int>(static_cast<std::int64_t>(rows) * band / bands);
+    int r1 = top + static_cast<int>(static_cast<std::int64_t>(rows) * (band + 1) / bands) - 1;
+    draw_rows(r0, r1);
+  };
+  BandPool::Get().Run(bands, job);
+}
+
+void RasterFillRect(const RasterSurface& target, const RECT& rect, D3DCOLOR color) {
+  int bpp = D3DFormatBytes(target.format);
+  if (target.bits == nullptr || bpp == 0) return;
+  LONG l = std::max<LONG>(rect.left, 0), t = std::max<LONG>(rect.top, 0);
+  LONG r = std::min<LONG>(rect.right, target.width), b = std::min<LONG>(rect.bottom, target.height);
+  if (l >= r || t >= b) return;
+  BYTE pattern[4];
+  WritePixel(target.format, pattern, color);
+  for (LONG y = t; y < b; ++y) {
+    BYTE* p = target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch + static_cast<std::ptrdiff_t>(l) * bpp;
+    if (bpp == 4) {
+      std::uint32_t v;
+      std::memcpy(&v, pattern, 4);
+      auto* q = reinterpret_cast<std::uint32_t*>(p);
+      std::fill(q, q + (r - l), v);
+    } else {
+      for (LONG x = l; x < r; ++x, p += bpp) std::memcpy(p, pattern, static_cast<std::size_t>(bpp));
+    }
+  }
+}
+
+}  // namespace platform

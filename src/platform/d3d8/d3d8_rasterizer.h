@@ -1,0 +1,79 @@
+// The drawing half of the software device: triangles of screen-space vertices
+// into a render target, with the texture stages, the recognised pixel
+// programs and alpha blending. Rows are split into bands drawn on several
+// threads; every pixel depends only on its own inputs, so the result is the
+// same for any thread count.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/d3d8/d3d8_types.h"
+
+namespace platform {
+
+struct RasterSurface {
+  BYTE* bits = nullptr;
+  int pitch = 0;
+  int width = 0;
+  int height = 0;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+};
+
+struct RasterSampler {
+  const BYTE* bits = nullptr;
+  int pitch = 0;
+  int width = 0;
+  int height = 0;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  DWORD address_u = D3DTADDRESS_WRAP;
+  DWORD address_v = D3DTADDRESS_WRAP;
+  DWORD min_filter = D3DTEXF_POINT;
+  DWORD mag_filter = D3DTEXF_POINT;
+};
+
+struct RasterStage {
+  DWORD color_op = D3DTOP_DISABLE;
+  DWORD color_arg1 = D3DTA_TEXTURE;
+  DWORD color_arg2 = D3DTA_CURRENT;
+  DWORD alpha_op = D3DTOP_DISABLE;
+  DWORD alpha_arg1 = D3DTA_TEXTURE;
+  DWORD alpha_arg2 = D3DTA_CURRENT;
+  DWORD tex_coord_index = 0;
+  bool has_texture = false;
+  RasterSampler sampler;
+};
+
+// The pixel programs the device runs natively (see d3d8_shader_programs.h).
+enum class RasterPixelProgram { kNone, kRuleFade, kStreakNoise, kBlurTaps };
+
+struct RasterState {
+  RasterSurface target;
+  RECT clip{};  // viewport within the target, already intersected
+  DWORD cull = D3DCULL_CCW;
+  bool blend = false;
+  DWORD src_blend = D3DBLEND_ONE;
+  DWORD dst_blend = D3DBLEND_ZERO;
+  D3DCOLOR texture_factor = 0xFFFFFFFFu;
+  int stage_limit = 8;  // stages the device offers
+  RasterStage stages[8];
+  RasterPixelProgram program = RasterPixelProgram::kNone;
+  float ps_const[8][4] = {};
+};
+
+// A vertex after transformation: pixel coordinates (centres at integers),
+// rhw = 1/w, diffuse channels 0..255 and up to four coordinate sets.
+struct RasterVertex {
+  float x = 0, y = 0, z = 0, rhw = 1;
+  float r = 255, g = 255, b = 255, a = 255;
+  float tex[4][2] = {};
+};
+
+// Draws triangles (three vertex indices each, in submission order).
+void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
+                        std::size_t triangle_count);
+
+// Fills rect (clipped to the target) with one A8R8G8B8 colour.
+void RasterFillRect(const RasterSurface& target, const RECT& rect, D3DCOLOR color);
+
+}  // namespace platform

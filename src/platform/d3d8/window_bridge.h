@@ -1,0 +1,43 @@
+// How the software Direct3D device reaches the window without depending on
+// the window code: the window layer registers these callbacks; until it does
+// (and in headless tests) the defaults below apply.
+#pragma once
+
+#include "platform/win32/types.h"
+
+namespace platform {
+
+struct DisplayModeInfo {
+  int width = 0;
+  int height = 0;
+  int refresh_rate = 0;
+};
+
+struct WindowBridge {
+  // Client-area size of a window. Default: unknown (false), so CreateDevice
+  // and Reset need an explicit back-buffer size.
+  bool (*client_size)(HWND window, int* width, int* height) = nullptr;
+  // Shows a finished X8R8G8B8 frame in the window, scaled into dest (client
+  // coordinates; null = the whole client area). Default: nothing to show.
+  void (*present)(HWND window, const void* pixels, int width, int height, int pitch, const RECT* dest) = nullptr;
+  // The desktop's current mode. Default: 1280 x 720 at 60 Hz.
+  bool (*desktop_mode)(DisplayModeInfo* mode) = nullptr;
+  // The display modes the adapter offers. Default: a short fixed list.
+  int (*mode_count)() = nullptr;
+  bool (*mode_at)(int index, DisplayModeInfo* mode) = nullptr;
+};
+
+// Installs the bridge (members left null keep their default behaviour).
+void SetWindowBridge(const WindowBridge& bridge);
+// Back to the defaults.
+void ResetWindowBridge();
+
+// The calls the device makes; each falls back to the default when the
+// registered bridge leaves it out.
+bool BridgeClientSize(HWND window, int* width, int* height);
+void BridgePresent(HWND window, const void* pixels, int width, int height, int pitch, const RECT* dest);
+DisplayModeInfo BridgeDesktopMode();
+int BridgeModeCount();
+bool BridgeModeAt(int index, DisplayModeInfo* mode);
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/debug_trace.h"
+#include "base/debug_window.h"
+#include "support/temp_game_folder.h"
+#include "support/trace_capture.h"
+
+using VeskGameSDK4th::Base::Auxiliary::CDebugWindow;
+
+namespace {
+
+std::vector<std::string> LogLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string RunLog(int runs) {
+  std::string log = "text before any run\r\n";
+  for (int i = 1; i <= runs; ++i)
+    log += "### --------------2026/01/" + std::to_string(i) + "-------------- ###\r\nline of run " +
+           std::to_string(i) + "\r\n ---------end of process--------- \r\n\r\n";
+  return log;
+}
+
+int Headers(const std::string& text) {
+  int n = 0;
+  for (const auto& l : LogLines(text)) n += l.rfind("### ", 0) == 0;
+  return n;
+}
+
+}  // namespace
+
+TEST(DebugLog, StartsANewLogWithItsFolderAndHeader) {
+  vesk_test::TempGameFolder game;
+  CDebugWindow window;
+  window.SetLogFolder(game.Path() + "\\user\\Morvel");
+  window.StartLog();
+  ASSERT_TRUE(window.IsLogging());
+  window.Output("CFile::Load() %s\n\n", "100%d.bmp");
+  window.CloseLog();
+  EXPECT_FALSE(window.IsLogging());
+  auto lines = LogLines(game.Read("user/Morvel/log.txt"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].substr(0, 18), "### --------------");
+  EXPECT_EQ(lines[0].size(), 18u + 19 + 18);  // "yyyy/mm/dd hh:mm:ss" between the rules
+  EXPECT_EQ(lines[1], "CFile::Load() 100%d.bmp\n");  // one line feed is dropped per stage
+  EXPECT_EQ(lines[2].substr(0, 25), " ---------end of process ");
+  EXPECT_EQ(lines[3], "");
+}
+
+TEST(DebugLog, KeepsTheLastTenRunsAtStart) {
+  for (int runs : {10, 11, 14}) {
+    vesk_test::TempGameFolder game;
+    game.Write("log.txt", RunLog(runs));
+    CDebugWindow window;
+    window.SetLogFolder(game.Path());
+    window.StartLog();
+    window.CloseLog();
+    std::string log = game.Read("log.txt");
+    EXPECT_EQ(Headers(log), std::min(runs, 10) + 1) << runs;
+    EXPECT_FALSE(std::filesystem::exists(game.Native("backup_log.txt")));
+    auto lines = LogLines(log);
+    if (runs > 10) {
+      // The trimmed log starts at the 10th-last header.
+      EXPECT_EQ(lines[0], "### --------------2026/01/" + std::to_string(runs - 9) + "-------------- ###") << runs;
+      EXPECT_EQ(lines[1], "line of run " + std::to_string(runs - 9));
+    } else {
+      EXPECT_EQ(lines[0], "text before any run");
+    }
+  }
+}
+
+TEST(DebugLog, AnUnwritableLogSwitchesLoggingOff) {
+  vesk_test::TempGameFolder game;
+  game.Write("blocker", "a file where the folder should be");
+  CDebugWindow window;
+  window.SetLogFolder(game.Path() + "\\blocker\\user");
+  window.StartLog();
+  EXPECT_FALSE(window.IsLogging());
+  window.Output("nothing happens");
+}
+
+TEST(DebugTrace, ReachesTheLogAndPrintOnlyWithTheWindow) {
+  vesk_test::TempGameFolder game;
+  CDebugWindow& window = CDebugWindow::GetInstance();
+  window.SetLogFolder(game.Path());
+  window.StartLog();
+  vesk_test::TraceCapture capture;
+  DebugTrace("CTest::Run() 失敗 %d%%", 5);
+  DebugPrint("dropped %d", 1);
+  window.Show();
+  DebugPrint("shown %d", 2);
+  window.Hide();
+  window.CloseLog();
+  window.SetLogFolder("");
+  EXPECT_EQ(capture.Lines(), (std::vector<std::string>{"CTest::Run() 失敗 5%", "shown 2"}));
+  auto lines = LogLines(game.Read("log.txt"));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "CTest::Run() 失敗 5%");
+  EXPECT_EQ(lines[2], "shown 2");
+}

@@ -1,0 +1,181 @@
+// pak: makes, lists and unpacks ".pak" archives.
+//   pak create ARCHIVE FOLDER     a "VESKPACK4A" archive of everything below FOLDER
+//   pak create-single FILE        the "VESKPACK4S" archive of FILE, beside it
+//   pak list ARCHIVE              entry names and stored sizes
+//   pak extract ARCHIVE FOLDER    every entry into FOLDER
+// Listing and unpacking read through the engine's own archive readers, so a
+// damaged archive shows here as the game would see it.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/debug_window.h"
+#include "base/file/data_path.h"
+#include "base/file/pack_index.h"
+#include "base/file/pack_writer.h"
+
+namespace fs = std::filesystem;
+using namespace VeskGameSDK4th::Base::File;
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: pak create ARCHIVE FOLDER\n"
+               "       pak create-single FILE\n"
+               "       pak list ARCHIVE\n"
+               "       pak extract ARCHIVE FOLDER\n");
+  return 2;
+}
+
+bool ReadWhole(const fs::path& path, std::vector<std::uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+int Create(const std::string& archive, const std::string& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    std::fprintf(stderr, "pak: %s is not a folder\n", folder.c_str());
+    return 1;
+  }
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_regular_file()) files.push_back(it->path());
+  }
+  if (ec) {
+    std::fprintf(stderr, "pak: cannot list %s\n", folder.c_str());
+    return 1;
+  }
+  std::sort(files.begin(), files.end());
+  CFolderPackWriter writer;
+  for (const fs::path& file : files) {
+    std::string name;
+    for (const auto& part : fs::relative(file, folder)) {
+      if (!name.empty()) name += '\\';
+      name += NativeToSjis(part.string());
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWhole(file, &bytes) || bytes.size() > 0xFFFFFFFFu ||
+        !writer.Add(name, bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
+      std::fprintf(stderr, "pak: cannot add %s\n", file.c_str());
+      return 1;
+    }
+  }
+  std::vector<std::uint8_t> out;
+  if (!writer.Build(&out) || !WriteWholeFile(fs::absolute(archive).string(), out)) {
+    std::fprintf(stderr, "pak: cannot write %s\n", archive.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int CreateSingle(const std::string& file) {
+  fs::path path = fs::absolute(file);
+  std::vector<std::uint8_t> bytes;
+  if (!fs::is_regular_file(path) || !ReadWhole(path, &bytes) || bytes.size() > 0xFFFFFFFFu) {
+    std::fprintf(stderr, "pak: cannot read %s\n", file.c_str());
+    return 1;
+  }
+  const std::string name = NativeToSjis(path.filename().string());
+  std::vector<std::uint8_t> out;
+  fs::path archive = path.parent_path() / SjisToNative(SingleFilePackName(name));
+  if (!BuildSinglePack(name, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &out) ||
+      !WriteWholeFile(archive.string(), out)) {
+    std::fprintf(stderr, "pak: cannot write %s\n", archive.c_str());
+    return 1;
+  }
+  std::printf("%s\n", archive.c_str());
+  return 0;
+}
+
+std::shared_ptr<const CPackIndex> OpenIndex(const std::string& archive) {
+  std::string path = fs::absolute(archive).string();
+  char magic[kPackMagicSize] = {};
+  std::ifstream in(path, std::ios::binary);
+  in.read(magic, sizeof magic);
+  bool single = in && std::memcmp(magic, kSinglePackMagic, kPackMagicSize) == 0;
+  auto index = CPackIndex::Read(path, single ? CPackIndex::Kind::Single : CPackIndex::Kind::Folder);
+  if (!index) std::fprintf(stderr, "pak: %s is no usable archive\n", archive.c_str());
+  return index;
+}
+
+int List(const std::string& archive) {
+  auto index = OpenIndex(archive);
+  if (!index) return 1;
+  for (const PackEntry& e : index->GetEntries())
+    std::printf("%s\t%u\n", SjisToNative(e.name).c_str(), e.length);
+  return 0;
+}
+
+// The entry's place below the target folder; refuses names that would leave it.
+bool EntryTarget(const std::string& folder, const std::string& name, fs::path* target) {
+  fs::path p = folder;
+  std::string part;
+  bool any = false;
+  auto flush = [&]() {
+    if (part.empty() || part == "." || part == "..") return false;
+    p /= SjisToNative(part);
+    part.clear();
+    any = true;
+    return true;
+  };
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < name.size()) {
+      part += name[i];
+      part += name[++i];
+    } else if (c == '\\' || c == '/') {
+      if (!flush()) return false;
+    } else {
+      part += name[i];
+    }
+  }
+  if (!flush() || !any) return false;
+  *target = p;
+  return true;
+}
+
+int Extract(const std::string& archive, const std::string& folder) {
+  auto index = OpenIndex(archive);
+  if (!index) return 1;
+  int failures = 0;
+  for (const PackEntry& e : index->GetEntries()) {
+    fs::path target;
+    std::vector<std::uint8_t> data;
+    if (!EntryTarget(folder, e.name, &target)) {
+      std::fprintf(stderr, "pak: skipped unsafe name %s\n", SjisToNative(e.name).c_str());
+      ++failures;
+      continue;
+    }
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (!index->ReadEntry(e, &data) || !WriteWholeFile(fs::absolute(target).string(), data)) {
+      std::fprintf(stderr, "pak: cannot extract %s\n", SjisToNative(e.name).c_str());
+      ++failures;
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The engine's trace lines explain what is wrong with an archive.
+  VeskGameSDK4th::Base::Auxiliary::CDebugWindow::GetInstance().Show();
+  if (argc < 2) return Usage();
+  const std::string command = argv[1];
+  if (command == "create" && argc == 4) return Create(argv[2], argv[3]);
+  if (command == "create-single" && argc == 3) return CreateSingle(argv[2]);
+  if (command == "list" && argc == 3) return List(argv[2]);
+  if (command == "extract" && argc == 4) return Extract(argv[2], argv[3]);
+  return Usage();
+}
