@@ -33,11 +33,12 @@ class Raster : public d3d8_test::DeviceFixture {
     dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
   }
-  // An A8R8G8B8 render target 16 x 16, made current; alpha stays visible.
-  IDirect3DTexture8* AlphaTarget() {
+  // An A8R8G8B8 render target 16 x 16, made current (the device keeps it
+  // alive); alpha stays visible.
+  void AlphaTarget() {
     IDirect3DTexture8* rt = Texture(16, 16, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
     dev_->SetRenderTarget(Level0(rt), nullptr);
-    return rt;
+    rt->Release();
   }
   std::uint32_t TargetPixel(int x, int y) {
     IDirect3DSurface8* t = nullptr;
