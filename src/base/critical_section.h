@@ -1,0 +1,43 @@
+// A re-entrant lock that counts its nesting and reports misuse (leaving without
+// entering, destruction while entered) through the trace function instead of
+// failing hard.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/win32/types.h"
+
+namespace VeskGameSDK4th::Base {
+
+class ICriticalSection {
+ public:
+  virtual void Enter() = 0;
+  virtual void Leave() = 0;
+  virtual ~ICriticalSection() = default;
+};
+
+class CCriticalSection : public ICriticalSection {
+ public:
+  CCriticalSection();
+  ~CCriticalSection() override;
+  CCriticalSection(const CCriticalSection&) = delete;
+  CCriticalSection& operator=(const CCriticalSection&) = delete;
+
+  void Enter() override;
+  // Only the owning thread can leave; a Leave from any other thread (or with
+  // nothing entered) is reported and changes nothing.
+  void Leave() override;
+
+  // Nesting depth of the owning thread (0 when free).
+  int GetCount() const;
+  bool IsOwnedByCurrentThread() const;
+
+ private:
+  mutable std::mutex m_mutex;
+  std::condition_variable m_released;
+  DWORD m_owner = 0;
+  int m_count = 0;
+};
+
+}  // namespace VeskGameSDK4th::Base
