@@ -702,12 +702,7 @@ bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::ui
       if (mode == CopyMode::kModulate) {
         ModulateRow(buf, m, mod);
       } else if (mode == CopyMode::kGeneric) {
-        float tc[4][2] = {};
         for (int i = 0; i < m; ++i) {
-          // Texel centres, in normalised coordinates, for the general stage code.
-          tc[0][0] = (static_cast<float>(sx + x0 + i) + 0.5f) / static_cast<float>(smp.w);
-          tc[0][1] = (static_cast<float>(sy) + 0.5f) / static_cast<float>(smp.h);
-          (void)tc;
           std::uint32_t texel = buf[i];
           const RasterStage& rs = st.stages[0];
           std::uint32_t d = t.color;
