@@ -313,9 +313,18 @@ TEST_F(Raster, BlendFactorsAgainstHandValues) {
     SCOPED_TRACE(testing::Message() << c.sf << "/" << c.df);
     Blend(c.sf, c.df);
     ClearTarget(dst);
-    Quad(-0.5f, -0.5f, 5.5f, 0.5f, src);  // six pixels: the vector and the scalar tail
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(TargetPixel(x, 0), c.want) << x;
-    EXPECT_EQ(TargetPixel(6, 0), dst);
+    Quad(-0.5f, -0.5f, 9.5f, 0.5f, src);  // ten pixels: the vector width and a scalar tail
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(TargetPixel(x, 0), c.want) << x;
+    EXPECT_EQ(TargetPixel(10, 0), dst);
+  }
+  // Opaque and fully transparent sources under source-alpha blending.
+  Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  ClearTarget(dst);
+  Quad(-0.5f, -0.5f, 9.5f, 0.5f, 0xFFC08010u);
+  Quad(-0.5f, 0.5f, 9.5f, 1.5f, 0x00C08010u);
+  for (int x = 0; x < 10; ++x) {
+    EXPECT_EQ(TargetPixel(x, 0), 0xFFC08010u) << x;
+    EXPECT_EQ(TargetPixel(x, 1), dst) << x;
   }
 }
 
