@@ -1,0 +1,40 @@
+// Processor identification: the instruction-set flags that choose the pixel
+// engine's row kernels and the memory copier, and the vendor and brand texts.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/types.h"
+
+namespace VeskGameSDK4th::Base::Auxiliary {
+
+class CCPUID {
+ public:
+  enum : DWORD {
+    kFlagMMX = 1 << 0,
+    kFlagSSE = 1 << 1,
+    kFlagSSE2 = 1 << 2,
+    kFlag3DNow = 1 << 3,
+    kFlag3DNowExt = 1 << 4,
+  };
+
+  static CCPUID* GetInstance();
+  virtual ~CCPUID();
+
+  std::string GetVendor() const { return m_Vendor; }
+  std::string GetBrand() const { return m_Brand; }
+
+  // Read directly by the users of the flags.
+  DWORD m_Flags = 0;
+
+ protected:
+  CCPUID();
+  std::string m_Vendor;
+  std::string m_Brand;
+};
+
+// Test hook: replaces the flags that the engine reads and answers the previous
+// value (pass it back to restore). Lets tests reach the plain code paths.
+DWORD ForceCPUIDFlags(DWORD flags);
+
+}  // namespace VeskGameSDK4th::Base::Auxiliary

@@ -1,0 +1,1769 @@
+// The interpreter loop and the object operations behind it.
+#include "squirrel/vm.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "squirrel/opcodes.h"
+
+using namespace sqimpl;
+
+namespace {
+constexpr SQInteger kMaxNativeDepth = 100;
+constexpr size_t kMaxFrames = 250000;
+
+void MarkV(const Value& v, std::vector<Obj*>& gray) {
+  if (IsRefCounted(v.type) && v.u.o->tracked && !v.u.o->marked) {
+    v.u.o->marked = true;
+    gray.push_back(v.u.o);
+  }
+}
+
+bool IsDelegable(const Value& v) { return v.type == OT_TABLE || v.type == OT_INSTANCE || v.type == OT_USERDATA; }
+
+}  // namespace
+
+namespace sqimpl {
+
+std::string FormatFloat(SQFloat f) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(f));
+  return buf;
+}
+
+bool IsCallable(const Value& v) {
+  return v.type == OT_CLOSURE || v.type == OT_NATIVECLOSURE || v.type == OT_CLASS;
+}
+
+SQVM* NewThread(SharedState* ss) {
+  auto* v = new SQVM(ss);
+  v->tracked = true;
+  v->gcPrev = &ss->gcList;
+  v->gcNext = ss->gcList.gcNext;
+  if (v->gcNext) v->gcNext->gcPrev = v;
+  ss->gcList.gcNext = v;
+  v->isThread = true;
+  return v;
+}
+
+}  // namespace sqimpl
+
+SQVM::SQVM(SharedState* s) : Obj(OT_THREAD) {
+  ss = s;
+  stack.resize(64);
+}
+
+SQVM::~SQVM() = default;
+
+void SQVM::Mark(std::vector<Obj*>& gray) {
+  for (SQInteger i = 0; i < top && i < static_cast<SQInteger>(stack.size()); ++i) MarkV(stack[static_cast<size_t>(i)], gray);
+  for (auto& f : frames)
+    if (f.func && f.func->tracked && !f.func->marked) {
+      f.func->marked = true;
+      gray.push_back(f.func);
+    }
+  for (auto& v : vargs) MarkV(v, gray);
+  MarkV(lastError, gray);
+  MarkV(errorHandler, gray);
+  MarkV(debugHook, gray);
+  MarkV(suspendValue, gray);
+}
+
+void SQVM::ReleaseChildren() {
+  frames.clear();
+  traps.clear();
+  std::vector<Value> a, b;
+  a.swap(stack);
+  b.swap(vargs);
+  top = 0;
+  lastError.Clear();
+  errorHandler.Clear();
+  debugHook.Clear();
+  suspendValue.Clear();
+}
+
+Value& SQVM::At(SQInteger idx) {
+  static thread_local Value dummy;
+  SQInteger abs = idx > 0 ? FrameBase() + idx - 1 : top + idx;
+  if (idx == 0 || abs < 0 || abs >= top) {
+    dummy.Clear();
+    return dummy;
+  }
+  return stack[static_cast<size_t>(abs)];
+}
+
+bool SQVM::Error(const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  lastError = NewString(ss, buf);
+  return false;
+}
+
+std::string SQVM::KeyText(const Value& k) {
+  switch (k.type) {
+    case OT_STRING: return std::string(k.Str()->View());
+    case OT_INTEGER: return std::to_string(k.u.i);
+    case OT_FLOAT: {
+      char b[64];
+      std::snprintf(b, sizeof b, "%.14g", static_cast<double>(k.u.f));
+      return b;
+    }
+    case OT_BOOL: return k.u.i ? "true" : "false";
+    default: return ToStdString(k);
+  }
+}
+
+std::string SQVM::ToStdString(const Value& v) {
+  char buf[128];
+  switch (v.type) {
+    case OT_INTEGER: return std::to_string(v.u.i);
+    case OT_FLOAT: return FormatFloat(v.u.f);
+    case OT_BOOL: return v.u.i ? "true" : "false";
+    case OT_STRING: return std::string(v.Str()->View());
+    default:
+      std::snprintf(buf, sizeof buf, "(%s : 0x%p)", TypeName(v.type), v.u.p);
+      return buf;
+  }
+}
+
+bool SQVM::ToString(const Value& v, Value* out) {
+  if (v.type == OT_STRING) {
+    *out = v;
+    return true;
+  }
+  if (IsDelegable(v)) {
+    Value mm;
+    if (GetMeta(v, MT_TOSTRING, &mm)) {
+      Value r;
+      if (!CallMeta(mm, v, nullptr, 0, &r)) return false;
+      if (r.type == OT_STRING) {
+        *out = r;
+        return true;
+      }
+    }
+  }
+  *out = NewString(ss, ToStdString(v));
+  return true;
+}
+
+bool SQVM::TypeOf(const Value& v, Value* out) {
+  if (IsDelegable(v)) {
+    Value mm;
+    if (GetMeta(v, MT_TYPEOF, &mm)) {
+      Value r;
+      if (!CallMeta(mm, v, nullptr, 0, &r)) return false;
+      if (r.type == OT_STRING) {
+        *out = r;
+        return true;
+      }
+    }
+  }
+  *out = NewString(ss, TypeName(v.type));
+  return true;
+}
+
+bool SQVM::GetMeta(const Value& obj, MetaMethod m, Value* out) {
+  if (obj.type == OT_TABLE) {
+    Table* d = obj.Tab()->delegate;
+    if (!d) return false;
+    Value* f = d->Find(ss->metaNames[m]);
+    if (!f || f->IsNull()) return false;
+    *out = *f;
+    return true;
+  }
+  if (obj.type == OT_INSTANCE) {
+    const Value& f = obj.Ins()->C()->meta[m];
+    if (f.IsNull()) return false;
+    *out = f;
+    return true;
+  }
+  if (obj.type == OT_CLASS) {
+    const Value& f = obj.Cls()->meta[m];
+    if (f.IsNull()) return false;
+    *out = f;
+    return true;
+  }
+  return false;
+}
+
+bool SQVM::CallMeta(const Value& mm, const Value& self, const Value* args, int nargs, Value* result) {
+  return CallValue(mm, self, args, nargs, result, false);
+}
+
+bool SQVM::CallValue(const Value& f, const Value& thisv, const Value* args, int nargs, Value* result,
+                     bool raiseError) {
+  if (nativeDepth >= kMaxNativeDepth) return Error("Native stack overflow");
+  SQInteger funcIdx = top;
+  Reserve(nargs + 2);
+  Push(f);
+  Push(thisv);
+  for (int i = 0; i < nargs; ++i) Push(args[i]);
+  nativeDepth++;
+  CallOutcome r = CallStack(funcIdx, nargs + 1, false, raiseError);
+  nativeDepth--;
+  if (r != kCallOk) {
+    SetTop(funcIdx);
+    return false;
+  }
+  if (result) *result = std::move(stack[static_cast<size_t>(funcIdx)]);
+  SetTop(funcIdx);
+  return true;
+}
+
+// ---- slots ----
+
+SQVM::GetResult SQVM::Get(const Value& obj, const Value& key, Value* out, bool useDelegates) {
+  DelegateKind dk;
+  switch (obj.type) {
+    case OT_TABLE: {
+      // Own slots along the chain, then the default delegate (each delegate
+      // level consults it before its _get), then _get from the deepest level up.
+      Table* self = obj.Tab();
+      if (Value* v = self->Find(key)) {
+        *out = Deref(*v);
+        return kGetFound;
+      }
+      if (!useDelegates) return kGetMissing;
+      std::vector<Table*> chain;
+      if (self->delegate) {
+        for (Table* t = self; t; t = t->delegate) {
+          if (t != self) {
+            if (Value* v = t->Find(key)) {
+              *out = Deref(*v);
+              return kGetFound;
+            }
+          }
+          chain.push_back(t);
+        }
+      }
+      if (Value* v = ss->delegates[DD_TABLE].Tab()->Find(key)) {
+        *out = *v;
+        return kGetFound;
+      }
+      for (size_t i = chain.size(); i-- > 0;) {
+        Table* t = chain[i];
+        if (!t->delegate) continue;
+        Value* mm = t->delegate->Find(ss->metaNames[MT_GET]);
+        if (mm && !mm->IsNull()) {
+          Value m = *mm;
+          Value self(t);
+          Value r;
+          if (CallMeta(m, self, &key, 1, &r)) {
+            *out = r;
+            return kGetFound;
+          }
+          lastError.Clear();
+        }
+      }
+      return kGetMissing;
+    }
+    case OT_ARRAY: {
+      if (key.type == OT_INTEGER || key.type == OT_FLOAT) {
+        SQInteger i = key.ToInt();
+        auto& items = obj.Arr()->items;
+        if (key.type == OT_INTEGER && i >= 0 && static_cast<size_t>(i) < items.size()) {
+          *out = Deref(items[static_cast<size_t>(i)]);
+          return kGetFound;
+        }
+        if (key.type == OT_INTEGER) return kGetMissing;
+      }
+      dk = DD_ARRAY;
+      break;
+    }
+    case OT_STRING: {
+      if (key.type == OT_INTEGER) {
+        String* s = obj.Str();
+        SQInteger i = key.u.i;
+        if (i >= 0 && i < s->len) {
+          *out = Value(static_cast<SQInteger>(static_cast<signed char>(s->data[i])));
+          return kGetFound;
+        }
+        return kGetMissing;
+      }
+      dk = DD_STRING;
+      break;
+    }
+    case OT_INSTANCE: {
+      Instance* ins = obj.Ins();
+      Class* c = ins->C();
+      if (Value* slot = c->members->Find(key)) {
+        SQInteger code = slot->u.i;
+        if (code & 1) *out = Deref(ins->fields[static_cast<size_t>(code >> 1)]);
+        else *out = c->methods[static_cast<size_t>(code >> 1)];
+        return kGetFound;
+      }
+      if (!useDelegates) return kGetMissing;
+      if (!c->meta[MT_GET].IsNull()) {
+        Value m = c->meta[MT_GET];
+        Value r;
+        if (CallMeta(m, obj, &key, 1, &r)) {
+          *out = r;
+          return kGetFound;
+        }
+        lastError.Clear();
+      }
+      dk = DD_INSTANCE;
+      break;
+    }
+    case OT_CLASS: {
+      if (obj.Cls()->Get(key, out)) {
+        *out = Deref(*out);
+        return kGetFound;
+      }
+      dk = DD_CLASS;
+      break;
+    }
+    case OT_INTEGER:
+    case OT_FLOAT:
+    case OT_BOOL: dk = DD_NUMBER; break;
+    case OT_CLOSURE:
+    case OT_NATIVECLOSURE: dk = DD_CLOSURE; break;
+    case OT_GENERATOR: dk = DD_GENERATOR; break;
+    case OT_THREAD: dk = DD_THREAD; break;
+    case OT_WEAKREF: dk = DD_WEAKREF; break;
+    default: return kGetMissing;
+  }
+  if (!useDelegates) return kGetMissing;
+  const Value& d = ss->delegates[dk];
+  if (d.type == OT_TABLE) {
+    if (Value* v = d.Tab()->Find(key)) {
+      *out = *v;
+      return kGetFound;
+    }
+  }
+  return kGetMissing;
+}
+
+bool SQVM::Set(const Value& obj, const Value& key, const Value& val, bool* handled) {
+  if (handled) *handled = true;
+  switch (obj.type) {
+    case OT_TABLE: {
+      for (Table* t = obj.Tab(); t; t = t->delegate) {
+        if (Value* v = t->Find(key)) {
+          *v = val;
+          return true;
+        }
+      }
+      for (Table* t = obj.Tab(); t; t = t->delegate) {
+        if (!t->delegate) break;
+        Value* mm = t->delegate->Find(ss->metaNames[MT_SET]);
+        if (mm && !mm->IsNull()) {
+          Value m = *mm;
+          Value args[2] = {key, val};
+          if (CallMeta(m, obj, args, 2, nullptr)) return true;
+          lastError.Clear();
+        }
+      }
+      break;
+    }
+    case OT_ARRAY: {
+      if (key.type == OT_INTEGER) {
+        auto& items = obj.Arr()->items;
+        if (key.u.i >= 0 && static_cast<size_t>(key.u.i) < items.size()) {
+          items[static_cast<size_t>(key.u.i)] = val;
+          return true;
+        }
+      }
+      break;
+    }
+    case OT_INSTANCE: {
+      Instance* ins = obj.Ins();
+      Class* c = ins->C();
+      if (Value* slot = c->members->Find(key)) {
+        if (slot->u.i & 1) {
+          ins->fields[static_cast<size_t>(slot->u.i >> 1)] = val;
+          return true;
+        }
+      }
+      if (!c->meta[MT_SET].IsNull()) {
+        Value m = c->meta[MT_SET];
+        Value args[2] = {key, val};
+        if (CallMeta(m, obj, args, 2, nullptr)) return true;
+        lastError.Clear();
+      }
+      break;
+    }
+    case OT_CLASS: break;
+    default:
+      if (handled) *handled = false;
+      return Error("trying to set '%s'", TypeName(obj.type));
+  }
+  if (handled) *handled = false;
+  return Error("the index '%s' does not exist", KeyText(key).c_str());
+}
+
+namespace {
+
+bool AddClassMember(SQVM* v, Class* c, const Value& key, const Value& val, const Value& attrs, bool isStatic) {
+  SharedState* ss = v->S();
+  if (key.type == OT_STRING) {
+    for (int m = 0; m < MT_COUNT; ++m) {
+      if (key.u.o == ss->metaNames[m].u.o) {
+        c->meta[m] = val;
+        return true;
+      }
+    }
+  }
+  bool isMethod = isStatic || val.type == OT_CLOSURE || val.type == OT_NATIVECLOSURE;
+  if (Value* slot = c->members->Find(key)) {
+    SQInteger code = slot->u.i;
+    bool wasField = code & 1;
+    size_t idx = static_cast<size_t>(code >> 1);
+    if (wasField && !isMethod) {
+      c->fields[idx] = val;
+      if (!attrs.IsNull()) c->fieldAttrs[idx] = attrs;
+      return true;
+    }
+    if (!wasField && isMethod) {
+      c->methods[idx] = val;
+      if (!attrs.IsNull()) c->methodAttrs[idx] = attrs;
+      return true;
+    }
+  }
+  if (isMethod) {
+    c->methods.push_back(val);
+    c->methodAttrs.push_back(attrs);
+    c->members->Set(key, Value(static_cast<SQInteger>((c->methods.size() - 1) << 1)));
+  } else {
+    c->fields.push_back(val);
+    c->fieldAttrs.push_back(attrs);
+    c->members->Set(key, Value(static_cast<SQInteger>(((c->fields.size() - 1) << 1) | 1)));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SQVM::NewSlot(const Value& obj, const Value& key, const Value& val, bool isStatic) {
+  if (key.IsNull()) return Error("null cannot be used as index");
+  switch (obj.type) {
+    case OT_TABLE: {
+      Table* t = obj.Tab();
+      if (!t->Find(key) && t->delegate) {
+        Value* mm = t->delegate->Find(ss->metaNames[MT_NEWSLOT]);
+        if (mm && !mm->IsNull()) {
+          Value m = *mm;
+          Value args[2] = {key, val};
+          return CallMeta(m, obj, args, 2, nullptr);
+        }
+      }
+      t->Set(key, val);
+      return true;
+    }
+    case OT_INSTANCE: {
+      Value mm;
+      if (GetMeta(obj, MT_NEWSLOT, &mm)) {
+        Value args[2] = {key, val};
+        return CallMeta(mm, obj, args, 2, nullptr);
+      }
+      return Error("class instances do not support the new slot operator");
+    }
+    case OT_CLASS: {
+      Class* c = obj.Cls();
+      if (c->locked) return Error("trying to modify a class that has already been instantiated");
+      return AddClassMember(this, c, key, val, Value(), isStatic);
+    }
+    default: return Error("indexing %s with %s", TypeName(obj.type), TypeName(key.type));
+  }
+}
+
+bool SQVM::DeleteSlot(const Value& obj, const Value& key, Value* out) {
+  switch (obj.type) {
+    case OT_TABLE: {
+      Value mm;
+      if (GetMeta(obj, MT_DELSLOT, &mm)) return CallMeta(mm, obj, &key, 1, out);
+      Value old;
+      if (!obj.Tab()->Remove(key, &old)) return Error("the index '%s' does not exist", KeyText(key).c_str());
+      *out = old;
+      return true;
+    }
+    case OT_INSTANCE: {
+      Value mm;
+      if (GetMeta(obj, MT_DELSLOT, &mm)) return CallMeta(mm, obj, &key, 1, out);
+      return Error("cannot delete a slot from instance");
+    }
+    default: return Error("cannot delete a slot from %s", TypeName(obj.type));
+  }
+}
+
+// ---- arithmetic and comparison ----
+
+bool SQVM::Arith(int op, const Value& a, const Value& b, Value* out) {
+  if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
+    uint32_t x = static_cast<uint32_t>(a.u.i), y = static_cast<uint32_t>(b.u.i);
+    switch (op) {
+      case OP_ADD: *out = Value(static_cast<SQInteger>(x + y)); return true;
+      case OP_SUB: *out = Value(static_cast<SQInteger>(x - y)); return true;
+      case OP_MUL: *out = Value(static_cast<SQInteger>(x * y)); return true;
+      case OP_DIV:
+        if (b.u.i == 0) return Error("division by zero");
+        if (b.u.i == -1) *out = Value(static_cast<SQInteger>(0u - x));
+        else *out = Value(a.u.i / b.u.i);
+        return true;
+      case OP_MOD:
+        if (b.u.i == 0) return Error("modulo by zero");
+        if (b.u.i == -1) *out = Value(static_cast<SQInteger>(0));
+        else *out = Value(a.u.i % b.u.i);
+        return true;
+      default: break;
+    }
+  }
+  if (a.IsNumber() && b.IsNumber()) {
+    SQFloat x = a.ToFloat(), y = b.ToFloat();
+    switch (op) {
+      case OP_ADD: *out = Value(x + y); return true;
+      case OP_SUB: *out = Value(x - y); return true;
+      case OP_MUL: *out = Value(x * y); return true;
+      case OP_DIV: *out = Value(x / y); return true;
+      case OP_MOD: *out = Value(std::fmod(x, y)); return true;
+      default: break;
+    }
+  }
+  if (op == OP_ADD && (a.type == OT_STRING || b.type == OT_STRING)) {
+    Value sa, sb;
+    if (!ToString(a, &sa) || !ToString(b, &sb)) return false;
+    std::string r(sa.Str()->View());
+    r.append(sb.Str()->View());
+    *out = NewString(ss, r);
+    return true;
+  }
+  if (IsDelegable(a)) {
+    MetaMethod m = op == OP_ADD ? MT_ADD : op == OP_SUB ? MT_SUB : op == OP_MUL ? MT_MUL : op == OP_DIV ? MT_DIV : MT_MODULO;
+    Value mm;
+    if (GetMeta(a, m, &mm)) return CallMeta(mm, a, &b, 1, out);
+  }
+  char c = op == OP_ADD ? '+' : op == OP_SUB ? '-' : op == OP_MUL ? '*' : op == OP_DIV ? '/' : '%';
+  return Error("arith op %c on between '%s' and '%s'", c, TypeName(a.type), TypeName(b.type));
+}
+
+bool SQVM::Compare(const Value& a, const Value& b, int* result) {
+  if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
+    *result = a.u.i < b.u.i ? -1 : a.u.i > b.u.i ? 1 : 0;
+    return true;
+  }
+  if (a.IsNumber() && b.IsNumber()) {
+    SQFloat x = a.ToFloat(), y = b.ToFloat();
+    *result = x < y ? -1 : x > y ? 1 : 0;
+    return true;
+  }
+  if (a.type == OT_NULL || b.type == OT_NULL) {
+    *result = a.type == b.type ? 0 : a.type == OT_NULL ? -1 : 1;
+    return true;
+  }
+  if (a.type == b.type) {
+    if (a.type == OT_STRING) {
+      String* x = a.Str();
+      String* y = b.Str();
+      size_t n = static_cast<size_t>(std::min(x->len, y->len));
+      int c = std::memcmp(x->data, y->data, n);
+      if (c == 0) c = x->len < y->len ? -1 : x->len > y->len ? 1 : 0;
+      *result = c < 0 ? -1 : c > 0 ? 1 : 0;
+      return true;
+    }
+    if (a.type == OT_BOOL) {
+      *result = a.u.i < b.u.i ? -1 : a.u.i > b.u.i ? 1 : 0;
+      return true;
+    }
+    if (IsDelegable(a) && a.u.o != b.u.o) {
+      Value mm;
+      if (GetMeta(a, MT_CMP, &mm)) {
+        Value r;
+        if (!CallMeta(mm, a, &b, 1, &r)) return false;
+        if (r.type != OT_INTEGER) return Error("_cmp must return an integer");
+        *result = r.u.i < 0 ? -1 : r.u.i > 0 ? 1 : 0;
+        return true;
+      }
+    }
+    *result = a.u.p < b.u.p ? -1 : a.u.p > b.u.p ? 1 : 0;
+    return true;
+  }
+  return Error("comparsion between '%s' and '%s'", KeyText(a).c_str(), KeyText(b).c_str());
+}
+
+bool SQVM::Clone(const Value& v, Value* out) {
+  switch (v.type) {
+    case OT_TABLE: {
+      auto* t = NewObj<Table>(ss);
+      *out = Value(t);
+      Table* src = v.Tab();
+      for (auto& n : src->nodes)
+        if (n.Used()) t->Set(n.key, n.val);
+      t->SetDelegate(src->delegate);
+      break;
+    }
+    case OT_ARRAY: {
+      auto* a = NewObj<Array>(ss);
+      *out = Value(a);
+      a->items = v.Arr()->items;
+      return true;
+    }
+    case OT_INSTANCE: {
+      auto* i = NewObj<Instance>(ss);
+      *out = Value(i);
+      i->cls = v.Ins()->cls;
+      i->fields = v.Ins()->fields;
+      break;
+    }
+    default: return Error("cloning a %s", TypeName(v.type));
+  }
+  Value mm;
+  if (GetMeta(*out, MT_CLONED, &mm)) {
+    if (!CallMeta(mm, *out, &v, 1, nullptr)) return false;
+  }
+  return true;
+}
+
+bool SQVM::Instanceof(const Value& a, const Value& b, bool* result) {
+  if (b.type != OT_CLASS || a.type != OT_INSTANCE) {
+    return Error("cannot apply instanceof between a %s and a %s", TypeName(b.type), TypeName(a.type));
+  }
+  for (Class* c = a.Ins()->C(); c; c = c->base)
+    if (c == b.Cls()) {
+      *result = true;
+      return true;
+    }
+  *result = false;
+  return true;
+}
+
+bool SQVM::CreateClass(const Value& base, const Value& attrs, Value* out) {
+  if (!base.IsNull() && base.type != OT_CLASS) return Error("trying to inherit from a %s", TypeName(base.type));
+  auto* c = NewObj<Class>(ss);
+  *out = Value(c);
+  c->members = NewObj<Table>(ss);
+  c->members->refs++;
+  c->attrs = attrs;
+  if (base.type == OT_CLASS) {
+    Class* b = base.Cls();
+    c->base = b;
+    b->refs++;
+    for (auto& n : b->members->nodes)
+      if (n.Used()) c->members->Set(n.key, n.val);
+    c->fields = b->fields;
+    c->fieldAttrs = b->fieldAttrs;
+    c->methods = b->methods;
+    c->methodAttrs = b->methodAttrs;
+    for (int m = 0; m < MT_COUNT; ++m) c->meta[m] = b->meta[m];
+    if (!b->meta[MT_INHERITED].IsNull()) {
+      Value mm = b->meta[MT_INHERITED];
+      if (!CallMeta(mm, *out, &attrs, 1, nullptr)) return false;
+    }
+  }
+  return true;
+}
+
+// ---- iteration ----
+
+bool SQVM::ResumeGenerator(Generator* g, Value* out) {
+  if (g->state == kGenDead) return Error("resuming dead generator");
+  if (g->state == kGenRunning) return Error("resuming active generator");
+  if (nativeDepth >= kMaxNativeDepth) return Error("Native stack overflow");
+  Value hold(g);
+  SQInteger funcIdx = top;
+  SQInteger n = static_cast<SQInteger>(g->saved.size());
+  Closure* cl = g->closure.Clo();
+  Reserve(n + cl->P()->stackSize + 4);
+  for (auto& v : g->saved) stack[static_cast<size_t>(top++)] = std::move(v);
+  g->saved.clear();
+  CallInfo ci{};
+  ci.func = cl;
+  ci.ip = cl->P()->code.data() + g->pc;
+  ci.base = funcIdx + 1;
+  ci.gen = g;
+  ci.vargsBase = static_cast<SQInteger>(vargs.size());
+  ci.nvargs = static_cast<SQInteger>(g->vargs.size());
+  for (auto& a : g->vargs) vargs.push_back(std::move(a));
+  g->vargs.clear();
+  frames.push_back(ci);
+  for (auto& t : g->traps) traps.push_back({static_cast<SQInteger>(frames.size()), t.stackTop + funcIdx + 1, t.catchPc});
+  g->traps.clear();
+  g->state = kGenRunning;
+  nativeDepth++;
+  CallOutcome r = Execute(static_cast<SQInteger>(frames.size()) - 1, false, false);
+  nativeDepth--;
+  if (r != kCallOk) {
+    g->state = kGenDead;
+    SetTop(funcIdx);
+    return false;
+  }
+  *out = std::move(stack[static_cast<size_t>(funcIdx)]);
+  SetTop(funcIdx);
+  return true;
+}
+
+bool SQVM::NextIteration(const Value& container, Value& iter, Value& key, Value& val, bool* done) {
+  *done = false;
+  switch (container.type) {
+    case OT_TABLE: {
+      Table* t = container.Tab();
+      SQInteger i = t->NextIndex(iter.IsNull() ? 0 : iter.u.i);
+      if (i < 0) {
+        *done = true;
+        return true;
+      }
+      auto& n = t->nodes[static_cast<size_t>(i)];
+      key = n.key;
+      val = Deref(n.val);
+      iter = Value(i + 1);
+      return true;
+    }
+    case OT_ARRAY: {
+      SQInteger i = iter.IsNull() ? 0 : iter.u.i;
+      auto& items = container.Arr()->items;
+      if (i < 0 || static_cast<size_t>(i) >= items.size()) {
+        *done = true;
+        return true;
+      }
+      key = Value(i);
+      val = Deref(items[static_cast<size_t>(i)]);
+      iter = Value(i + 1);
+      return true;
+    }
+    case OT_STRING: {
+      SQInteger i = iter.IsNull() ? 0 : iter.u.i;
+      String* s = container.Str();
+      if (i < 0 || i >= s->len) {
+        *done = true;
+        return true;
+      }
+      key = Value(i);
+      val = Value(static_cast<SQInteger>(static_cast<signed char>(s->data[i])));
+      iter = Value(i + 1);
+      return true;
+    }
+    case OT_CLASS: {
+      Class* c = container.Cls();
+      SQInteger i = c->members->NextIndex(iter.IsNull() ? 0 : iter.u.i);
+      if (i < 0) {
+        *done = true;
+        return true;
+      }
+      auto& n = c->members->nodes[static_cast<size_t>(i)];
+      key = n.key;
+      c->Get(n.key, &val);
+      iter = Value(i + 1);
+      return true;
+    }
+    case OT_GENERATOR: {
+      Generator* g = container.Gen();
+      if (g->state == kGenDead) {
+        *done = true;
+        return true;
+      }
+      Value r;
+      if (!ResumeGenerator(g, &r)) return false;
+      if (g->state == kGenDead) {
+        *done = true;
+        return true;
+      }
+      SQInteger i = iter.IsNull() ? 0 : iter.u.i;
+      key = Value(i);
+      val = r;
+      iter = Value(i + 1);
+      return true;
+    }
+    case OT_INSTANCE: {
+      Value mm;
+      if (!GetMeta(container, MT_NEXTI, &mm)) return Error("_nexti failed");
+      Value idx;
+      if (!CallMeta(mm, container, &iter, 1, &idx)) return Error("_nexti failed");
+      if (idx.IsNull()) {
+        *done = true;
+        return true;
+      }
+      Value v;
+      if (Get(container, idx, &v) != kGetFound) return Error("_nexti returned an invalid idx");
+      key = idx;
+      val = v;
+      iter = idx;
+      return true;
+    }
+    default: return Error("cannot iterate %s", TypeName(container.type));
+  }
+}
+
+bool SQVM::CallError(const Value& err) {
+  if (errorHandler.IsNull() || errorHandlerRan) return true;
+  errorHandlerRan = true;
+  Value saved = lastError;
+  Value h = errorHandler;
+  CallValue(h, ss->root, &err, 1, nullptr, false);
+  lastError = saved;
+  return true;
+}
+
+// ---- calls ----
+
+bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* suspendedOut) {
+  *suspendedOut = false;
+  Value fv = stack[static_cast<size_t>(funcIdx)];
+  NativeClosure* nc = fv.NClo();
+  if (nc->nparamscheck > 0 && nargs != nc->nparamscheck) return Error("wrong number of parameters");
+  if (nc->nparamscheck < 0 && nargs < -nc->nparamscheck) return Error("wrong number of parameters");
+  for (size_t i = 0; i < nc->typecheck.size() && static_cast<SQInteger>(i) < nargs; ++i) {
+    SQInteger mask = nc->typecheck[i];
+    if (mask == -1) continue;
+    const Value& a = stack[static_cast<size_t>(funcIdx + 1) + i];
+    if (!(a.type & mask & 0x00FFFFFF)) {
+      std::string expected;
+      static const SQObjectType kAll[] = {OT_NULL, OT_INTEGER, OT_FLOAT, OT_BOOL, OT_STRING, OT_TABLE, OT_ARRAY,
+                                          OT_USERDATA, OT_CLOSURE, OT_NATIVECLOSURE, OT_GENERATOR, OT_USERPOINTER,
+                                          OT_THREAD, OT_CLASS, OT_INSTANCE, OT_WEAKREF};
+      for (auto t : kAll)
+        if (mask & t & 0x00FFFFFF) {
+          if (!expected.empty()) expected += "|";
+          expected += TypeName(t);
+        }
+      return Error("parameter %d has an invalid type '%s' ; expected: '%s'", static_cast<int>(i),
+                   TypeName(a.type), expected.c_str());
+    }
+  }
+  if (nc->env.type == OT_WEAKREF) stack[static_cast<size_t>(funcIdx + 1)] = nc->env.Weak()->Get();
+  Reserve(static_cast<SQInteger>(nc->outers.size()) + 20);
+  for (auto& o : nc->outers) stack[static_cast<size_t>(top++)] = o;
+  // natives get some headroom so that an error handler can still run at the limit
+  if (frames.size() >= kMaxFrames + 64) return Error("stack overflow");
+  CallInfo ci{};
+  ci.func = nc;
+  ci.base = funcIdx + 1;
+  ci.native = true;
+  ci.vargsBase = static_cast<SQInteger>(vargs.size());
+  ci.nativeTraps = static_cast<SQInteger>(traps.size());
+  frames.push_back(ci);
+  bool prevCan = canSuspend;
+  canSuspend = fromLoop;
+  suspendRequested = false;
+  SQInteger ret = nc->func(this);
+  canSuspend = prevCan;
+  frames.pop_back();
+  while (static_cast<SQInteger>(traps.size()) > ci.nativeTraps) traps.pop_back();
+  if (top < funcIdx + 1) SetTop(funcIdx + 1);
+  if (ret == SQ_SUSPEND_FLAG && suspendRequested) {
+    suspendRequested = false;
+    suspendValue = top > funcIdx + 1 ? stack[static_cast<size_t>(top - 1)] : Value();
+    SetTop(funcIdx + 1);
+    stack[static_cast<size_t>(funcIdx)].Clear();
+    suspendSlot = funcIdx;
+    suspended = true;
+    *suspendedOut = true;
+    return true;
+  }
+  suspendRequested = false;
+  if (ret < 0) {
+    SetTop(funcIdx + 1);
+    return false;
+  }
+  Value result;
+  if (ret > 0) result = stack[static_cast<size_t>(top - 1)];
+  stack[static_cast<size_t>(funcIdx)] = std::move(result);
+  SetTop(funcIdx + 1);
+  return true;
+}
+
+bool SQVM::StartCall(SQInteger funcIdx, SQInteger nargs, bool* pushedFrame) {
+  *pushedFrame = false;
+  Value& f = stack[static_cast<size_t>(funcIdx)];
+  switch (f.type) {
+    case OT_CLOSURE: {
+      Closure* cl = f.Clo();
+      FuncProto* p = cl->P();
+      SQInteger base = funcIdx + 1;
+      SQInteger nparams = p->nparams;
+      SQInteger nvargs = 0;
+      SQInteger vbase = static_cast<SQInteger>(vargs.size());
+      if (nargs != nparams) {
+        if (nargs < nparams) {
+          SQInteger missing = nparams - nargs;
+          if (missing > p->ndefaults) return Error("wrong number of parameters");
+          Reserve(missing);
+          for (SQInteger i = nargs; i < nparams; ++i)
+            stack[static_cast<size_t>(top++)] = cl->defaults[static_cast<size_t>(i - (nparams - p->ndefaults))];
+        } else if (p->varargs) {
+          nvargs = nargs - nparams;
+          for (SQInteger i = 0; i < nvargs; ++i) vargs.push_back(std::move(stack[static_cast<size_t>(base + nparams + i)]));
+          SetTop(base + nparams);
+        } else {
+          return Error("wrong number of parameters");
+        }
+      }
+      if (cl->env.type == OT_WEAKREF) stack[static_cast<size_t>(base)] = cl->env.Weak()->Get();
+      if (p->generator) {
+        auto* g = NewObj<Generator>(ss);
+        Value gv(g);
+        g->closure = f;
+        for (SQInteger i = funcIdx; i < top; ++i) g->saved.push_back(std::move(stack[static_cast<size_t>(i)]));
+        for (size_t i = static_cast<size_t>(vbase); i < vargs.size(); ++i) g->vargs.push_back(std::move(vargs[i]));
+        vargs.resize(static_cast<size_t>(vbase));
+        SetTop(funcIdx + 1);
+        stack[static_cast<size_t>(funcIdx)] = gv;
+        return true;
+      }
+      if (frames.size() >= kMaxFrames) return Error("stack overflow");
+      Reserve(p->stackSize + 8);
+      CallInfo ci{};
+      ci.func = cl;
+      ci.ip = p->code.data();
+      ci.base = base;
+      ci.vargsBase = vbase;
+      ci.nvargs = nvargs;
+      frames.push_back(ci);
+      *pushedFrame = true;
+      return true;
+    }
+    case OT_NATIVECLOSURE: {
+      bool susp;
+      return CallNative(funcIdx, nargs, false, &susp);
+    }
+    case OT_CLASS: {
+      Class* c = f.Cls();
+      c->locked = true;
+      auto* ins = NewObj<Instance>(ss);
+      Value iv(ins);
+      ins->cls = f;
+      ins->fields = c->fields;
+      Value ctor;
+      if (!c->Get(ss->constructorName, &ctor) || ctor.IsNull()) {
+        stack[static_cast<size_t>(funcIdx)] = iv;
+        SetTop(funcIdx + 1);
+        return true;
+      }
+      stack[static_cast<size_t>(funcIdx)] = ctor;
+      stack[static_cast<size_t>(funcIdx + 1)] = iv;
+      if (!StartCall(funcIdx, nargs, pushedFrame)) return false;
+      if (*pushedFrame) frames.back().ctor = true;
+      else stack[static_cast<size_t>(funcIdx)] = iv;
+      return true;
+    }
+    case OT_TABLE:
+    case OT_INSTANCE:
+    case OT_USERDATA: {
+      Value mm;
+      if (!GetMeta(f, MT_CALL, &mm)) return Error("attempt to call '%s'", TypeName(f.type));
+      // _call(original_this, args...) with this = the object
+      Reserve(1);
+      for (SQInteger i = top; i > funcIdx + 1; --i) stack[static_cast<size_t>(i)] = std::move(stack[static_cast<size_t>(i - 1)]);
+      top++;
+      stack[static_cast<size_t>(funcIdx + 1)] = stack[static_cast<size_t>(funcIdx)];
+      stack[static_cast<size_t>(funcIdx)] = mm;
+      return StartCall(funcIdx, nargs + 1, pushedFrame);
+    }
+    default: return Error("attempt to call '%s'", TypeName(f.type));
+  }
+}
+
+SQVM::CallOutcome SQVM::CallStack(SQInteger funcIdx, SQInteger nargs, bool resumable, bool raiseError) {
+  SQInteger depth = static_cast<SQInteger>(frames.size());
+  bool pushed = false;
+  bool ok;
+  if (stack[static_cast<size_t>(funcIdx)].type == OT_NATIVECLOSURE) {
+    bool susp;
+    ok = CallNative(funcIdx, nargs, false, &susp);
+  } else {
+    ok = StartCall(funcIdx, nargs, &pushed);
+  }
+  if (!ok) {
+    if (raiseError) {
+      errorHandlerRan = false;
+      CallError(lastError);
+    }
+    SetTop(funcIdx);
+    return kCallError;
+  }
+  if (!pushed) return kCallOk;
+  if (raiseError) errorHandlerRan = false;
+  return Execute(depth, resumable, raiseError);
+}
+
+SQVM::CallOutcome SQVM::Resume(bool raiseError) {
+  suspended = false;
+  if (raiseError) errorHandlerRan = false;
+  return Execute(suspendEntryDepth, true, raiseError);
+}
+
+#define K(i) (proto->constants[static_cast<size_t>(i)])
+#define S(i) stack[static_cast<size_t>(i)]
+#define TOPV stack[static_cast<size_t>(top - 1)]
+
+SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raiseError) {
+  frames[static_cast<size_t>(entryDepth)].entry = true;
+  Closure* closure;
+  FuncProto* proto;
+  const uint32_t* ip;
+  SQInteger base;
+
+#define LOAD_FRAME()                            \
+  do {                                          \
+    CallInfo* ci = &frames.back();              \
+    closure = static_cast<Closure*>(ci->func);  \
+    proto = closure->P();                       \
+    ip = ci->ip;                                \
+    base = ci->base;                            \
+  } while (0)
+#define SAVE_IP() (frames.back().ip = ip)
+#define CI (frames.back())
+
+  LOAD_FRAME();
+  uint32_t ins;
+  int32_t arg;
+  if (pendingThrow) {
+    pendingThrow = false;
+    goto error;
+  }
+  for (;;) {
+    ins = *ip++;
+    arg = InstrArg(ins);
+#ifdef SQ_TRACE
+    std::fprintf(stderr, "op=%d arg=%d top=%d base=%d frames=%zu\n", InstrOp(ins), arg, top, base, frames.size());
+#endif
+    switch (InstrOp(ins)) {
+      case OP_LOADNULL: Reserve(1); S(top++).Clear(); break;
+      case OP_LOADTRUE: Push(Value::Bool(true)); break;
+      case OP_LOADFALSE: Push(Value::Bool(false)); break;
+      case OP_LOADINT: Push(Value(static_cast<SQInteger>(arg))); break;
+      case OP_LOADK: Push(K(arg)); break;
+      case OP_LOADTHIS: Push(S(base)); break;
+      case OP_LOADROOT: Push(ss->root); break;
+      case OP_LOADLOCAL: Push(S(base + arg)); break;
+      case OP_STORELOCAL: S(base + arg) = TOPV; break;
+      case OP_LOADOUTER: Push(closure->outers[static_cast<size_t>(arg)]); break;
+      case OP_POP: S(--top).Clear(); break;
+      case OP_POPN: Pop(arg); break;
+      case OP_DUP: Push(Value(TOPV)); break;
+      case OP_DUP2: {
+        Reserve(2);
+        S(top) = S(top - 2);
+        S(top + 1) = S(top - 1);
+        top += 2;
+        break;
+      }
+      case OP_SWAP: std::swap(S(top - 1), S(top - 2)); break;
+      case OP_GET: {
+        {
+          Value& o = S(top - 2);
+          Value& k = S(top - 1);
+          if (o.type == OT_TABLE) {
+            if (Value* v = o.Tab()->Find(k)) {
+              if (v->type != OT_WEAKREF) {
+                Value r = *v;
+                Pop(1);
+                TOPV = std::move(r);
+                break;
+              }
+            }
+          } else if (o.type == OT_ARRAY && k.type == OT_INTEGER) {
+            auto& items = o.Arr()->items;
+            if (k.u.i >= 0 && static_cast<size_t>(k.u.i) < items.size() &&
+                items[static_cast<size_t>(k.u.i)].type != OT_WEAKREF) {
+              Value r = items[static_cast<size_t>(k.u.i)];
+              Pop(1);
+              TOPV = std::move(r);
+              break;
+            }
+          }
+        }
+        SAVE_IP();
+        Value obj = std::move(S(top - 2));
+        Value key = std::move(S(top - 1));
+        top -= 2;
+        Value out;
+        GetResult r = Get(obj, key, &out);
+        if (r != kGetFound) {
+          if (r == kGetMissing) Error("the index '%s' does not exist", KeyText(key).c_str());
+          goto error;
+        }
+        Push(std::move(out));
+        break;
+      }
+      case OP_GETK: break;
+      case OP_SET: {
+        {
+          Value& o = S(top - 3);
+          if (o.type == OT_TABLE) {
+            if (Value* v = o.Tab()->Find(S(top - 2))) {
+              *v = S(top - 1);
+              S(top - 3) = std::move(S(top - 1));
+              Pop(2);
+              break;
+            }
+          }
+        }
+        SAVE_IP();
+        Value val = std::move(S(top - 1));
+        Value key = std::move(S(top - 2));
+        Value obj = std::move(S(top - 3));
+        top -= 3;
+        if (!Set(obj, key, val)) goto error;
+        Push(std::move(val));
+        break;
+      }
+      case OP_NEWSLOT: {
+        SAVE_IP();
+        Value val = std::move(S(top - 1));
+        Value key = std::move(S(top - 2));
+        Value obj = std::move(S(top - 3));
+        top -= 3;
+        if (!NewSlot(obj, key, val, false)) goto error;
+        Push(std::move(val));
+        break;
+      }
+      case OP_DELETE: {
+        SAVE_IP();
+        Value key = std::move(S(top - 1));
+        Value obj = std::move(S(top - 2));
+        top -= 2;
+        Value out;
+        if (!DeleteSlot(obj, key, &out)) goto error;
+        Push(std::move(out));
+        break;
+      }
+      case OP_GETNAME: {
+        SAVE_IP();
+        const Value& key = K(arg);
+        Value out;
+        Value self = S(base);
+        GetResult r = Get(self, key, &out);
+        if (r == kGetError) goto error;
+        if (r == kGetMissing) {
+          r = Get(ss->root, key, &out);
+          if (r != kGetFound) {
+            if (r == kGetMissing) Error("the index '%s' does not exist", KeyText(key).c_str());
+            goto error;
+          }
+        }
+        Push(std::move(out));
+        break;
+      }
+      case OP_SETNAME: {
+        SAVE_IP();
+        const Value& key = K(arg);
+        Value self = S(base);
+        bool handled = true;
+        if (!Set(self, key, TOPV, &handled)) {
+          if (handled || self.u.o == ss->root.u.o || !ss->root.Tab()->Find(key)) {
+            if (!handled) Error("the index '%s' does not exist", KeyText(key).c_str());
+            goto error;
+          }
+          lastError.Clear();
+          *ss->root.Tab()->Find(key) = TOPV;
+        }
+        break;
+      }
+      case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: {
+        Value& a = S(top - 2);
+        Value& b = S(top - 1);
+        if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
+          uint32_t x = static_cast<uint32_t>(a.u.i), y = static_cast<uint32_t>(b.u.i);
+          Op o = InstrOp(ins);
+          if (o == OP_ADD) { a.u.i = static_cast<SQInteger>(x + y); top--; break; }
+          if (o == OP_SUB) { a.u.i = static_cast<SQInteger>(x - y); top--; break; }
+          if (o == OP_MUL) { a.u.i = static_cast<SQInteger>(x * y); top--; break; }
+        }
+        SAVE_IP();
+        Value out;
+        if (!Arith(InstrOp(ins), a, b, &out)) goto error;
+        Pop(1);
+        TOPV = std::move(out);
+        break;
+      }
+      case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR: {
+        Value& a = S(top - 2);
+        Value& b = S(top - 1);
+        if (a.type != OT_INTEGER || b.type != OT_INTEGER) {
+          SAVE_IP();
+          Error("bitwise op between '%s' and '%s'", TypeName(a.type), TypeName(b.type));
+          goto error;
+        }
+        uint32_t x = static_cast<uint32_t>(a.u.i), y = static_cast<uint32_t>(b.u.i);
+        uint32_t r = 0;
+        switch (InstrOp(ins)) {
+          case OP_BAND: r = x & y; break;
+          case OP_BOR: r = x | y; break;
+          case OP_BXOR: r = x ^ y; break;
+          case OP_SHL: r = x << (y & 31); break;
+          case OP_SHR: r = static_cast<uint32_t>(a.u.i >> (y & 31)); break;
+          default: r = x >> (y & 31); break;
+        }
+        top--;
+        a.u.i = static_cast<SQInteger>(r);
+        break;
+      }
+      case OP_EQ: case OP_NE: {
+        Value& a = S(top - 2);
+        Value& b = S(top - 1);
+        bool eq;
+        if (a.type == b.type) eq = RawEqual(a, b);
+        else if (a.IsNumber() && b.IsNumber()) eq = a.ToFloat() == b.ToFloat();
+        else eq = false;
+        if (InstrOp(ins) == OP_NE) eq = !eq;
+        Pop(1);
+        TOPV = Value::Bool(eq);
+        break;
+      }
+      case OP_LT: case OP_LE: case OP_GT: case OP_GE: {
+        int c;
+        if (S(top - 2).type == OT_INTEGER && S(top - 1).type == OT_INTEGER) {
+          SQInteger x = S(top - 2).u.i, y = S(top - 1).u.i;
+          c = x < y ? -1 : x > y ? 1 : 0;
+        } else {
+          SAVE_IP();
+          if (!Compare(S(top - 2), S(top - 1), &c)) goto error;
+        }
+        bool r;
+        switch (InstrOp(ins)) {
+          case OP_LT: r = c < 0; break;
+          case OP_LE: r = c <= 0; break;
+          case OP_GT: r = c > 0; break;
+          default: r = c >= 0; break;
+        }
+        Pop(1);
+        TOPV = Value::Bool(r);
+        break;
+      }
+      case OP_ADDI: {
+        Value& a = TOPV;
+        if (a.type == OT_INTEGER) {
+          a.u.i = static_cast<SQInteger>(static_cast<uint32_t>(a.u.i) + static_cast<uint32_t>(arg));
+          break;
+        }
+        SAVE_IP();
+        Value out;
+        if (!Arith(OP_ADD, a, Value(static_cast<SQInteger>(arg)), &out)) goto error;
+        TOPV = std::move(out);
+        break;
+      }
+      case OP_SUBI: {
+        Value& a = TOPV;
+        if (a.type == OT_INTEGER) {
+          a.u.i = static_cast<SQInteger>(static_cast<uint32_t>(a.u.i) - static_cast<uint32_t>(arg));
+          break;
+        }
+        SAVE_IP();
+        Value out;
+        if (!Arith(OP_SUB, a, Value(static_cast<SQInteger>(arg)), &out)) goto error;
+        TOPV = std::move(out);
+        break;
+      }
+      case OP_UNUSED_CMP: {
+        SAVE_IP();
+        int c;
+        if (!Compare(S(top - 2), S(top - 1), &c)) goto error;
+        bool r;
+        switch (InstrOp(ins)) {
+          case OP_LT: r = c < 0; break;
+          case OP_LE: r = c <= 0; break;
+          case OP_GT: r = c > 0; break;
+          default: r = c >= 0; break;
+        }
+        Pop(1);
+        TOPV = Value::Bool(r);
+        break;
+      }
+      case OP_NOT: TOPV = Value::Bool(IsFalse(TOPV)); break;
+      case OP_NEG: {
+        Value& a = TOPV;
+        if (a.type == OT_INTEGER) { a.u.i = static_cast<SQInteger>(0u - static_cast<uint32_t>(a.u.i)); break; }
+        if (a.type == OT_FLOAT) { a.u.f = -a.u.f; break; }
+        SAVE_IP();
+        Value mm;
+        if (IsDelegable(a) && GetMeta(a, MT_UNM, &mm)) {
+          Value r;
+          Value self = a;
+          if (!CallMeta(mm, self, nullptr, 0, &r)) goto error;
+          TOPV = std::move(r);
+          break;
+        }
+        Error("attempt to negate a %s", TypeName(a.type));
+        goto error;
+      }
+      case OP_BNOT: {
+        if (TOPV.type != OT_INTEGER) {
+          SAVE_IP();
+          Error("attempt to perform a bitwise op on a %s", TypeName(TOPV.type));
+          goto error;
+        }
+        TOPV.u.i = ~TOPV.u.i;
+        break;
+      }
+      case OP_TYPEOF: {
+        SAVE_IP();
+        Value r;
+        Value v = TOPV;
+        if (!TypeOf(v, &r)) goto error;
+        TOPV = std::move(r);
+        break;
+      }
+      case OP_IN: {
+        SAVE_IP();
+        Value key = S(top - 2);
+        Value obj = S(top - 1);
+        bool r = false;
+        Value out;
+        switch (obj.type) {
+          case OT_TABLE:
+          case OT_INSTANCE:
+          case OT_CLASS: {
+            r = false;
+            if (obj.type == OT_TABLE) {
+              for (Table* t = obj.Tab(); t && !r; t = t->delegate) r = t->Find(key) != nullptr;
+            } else if (obj.type == OT_INSTANCE) {
+              r = obj.Ins()->C()->members->Find(key) != nullptr;
+            } else {
+              r = obj.Cls()->members->Find(key) != nullptr;
+            }
+            break;
+          }
+          case OT_ARRAY:
+            r = key.type == OT_INTEGER && key.u.i >= 0 && static_cast<size_t>(key.u.i) < obj.Arr()->items.size();
+            break;
+          case OT_STRING: r = key.type == OT_INTEGER && key.u.i >= 0 && key.u.i < obj.Str()->len; break;
+          default: r = false; break;
+        }
+        Pop(1);
+        TOPV = Value::Bool(r);
+        break;
+      }
+      case OP_INSTANCEOF: {
+        SAVE_IP();
+        bool r;
+        if (!Instanceof(S(top - 2), S(top - 1), &r)) goto error;
+        Pop(1);
+        TOPV = Value::Bool(r);
+        break;
+      }
+      case OP_CLONE: {
+        SAVE_IP();
+        Value r;
+        Value v = TOPV;
+        if (!Clone(v, &r)) goto error;
+        TOPV = std::move(r);
+        break;
+      }
+      case OP_RESUME: {
+        SAVE_IP();
+        Value v = TOPV;
+        if (v.type != OT_GENERATOR) {
+          Error("trying to resume a '%s',only genenerator can be resumed", TypeName(v.type));
+          goto error;
+        }
+        Value r;
+        if (!ResumeGenerator(v.Gen(), &r)) goto error;
+        TOPV = std::move(r);
+        break;
+      }
+      case OP_PARENT: {
+        Value v = TOPV;
+        if (v.type == OT_TABLE) {
+          TOPV = v.Tab()->delegate ? Value(v.Tab()->delegate) : Value();
+        } else if (v.type == OT_CLASS) {
+          TOPV = v.Cls()->base ? Value(v.Cls()->base) : Value();
+        } else {
+          SAVE_IP();
+          Error("the %s type doesn't have a parent slot", TypeName(v.type));
+          goto error;
+        }
+        break;
+      }
+      case OP_DELEGATE: {
+        SAVE_IP();
+        Value p = S(top - 2);
+        Value t = S(top - 1);
+        if (t.type != OT_TABLE) {
+          Error("delegating a '%s'", TypeName(t.type));
+          goto error;
+        }
+        if (!p.IsNull() && p.type != OT_TABLE) {
+          Error("using '%s' as delegate", TypeName(p.type));
+          goto error;
+        }
+        if (p.type == OT_TABLE) {
+          for (Table* d = p.Tab(); d; d = d->delegate)
+            if (d == t.Tab()) {
+              Error("delegate cycle detected");
+              goto error;
+            }
+        }
+        t.Tab()->SetDelegate(p.IsNull() ? nullptr : p.Tab());
+        Pop(1);
+        TOPV = t;
+        break;
+      }
+      case OP_JMP: ip += arg; break;
+      case OP_JZ: {
+        bool f = IsFalse(TOPV);
+        S(--top).Clear();
+        if (f) ip += arg;
+        break;
+      }
+      case OP_JNZ: {
+        bool f = IsFalse(TOPV);
+        S(--top).Clear();
+        if (!f) ip += arg;
+        break;
+      }
+      case OP_JZKEEP:
+        if (IsFalse(TOPV)) ip += arg;
+        else S(--top).Clear();
+        break;
+      case OP_JNZKEEP:
+        if (!IsFalse(TOPV)) ip += arg;
+        else S(--top).Clear();
+        break;
+      case OP_PREPCALL: {
+        SAVE_IP();
+        Value obj = S(top - 2);
+        const Value& key = S(top - 1);
+        Value out;
+        GetResult r = Get(obj, key, &out);
+        if (r != kGetFound) {
+          if (r == kGetMissing) Error("the index '%s' does not exist", KeyText(key).c_str());
+          goto error;
+        }
+        // Methods found in a class run on the caller's this (base calls); the
+        // class default delegate works on the class itself.
+        bool member = obj.type == OT_CLASS && obj.Cls()->members->Find(key);
+        S(top - 2) = std::move(out);
+        S(top - 1) = member ? S(base) : obj;
+        break;
+      }
+      case OP_PREPCALLK: break;
+      case OP_TAILCALL:
+      case OP_CALL: {
+        SQInteger funcIdx = top - arg - 1;
+        SAVE_IP();
+        Value& f = S(funcIdx);
+        if (InstrOp(ins) == OP_TAILCALL && f.type == OT_CLOSURE && !f.Clo()->P()->generator && !CI.gen &&
+            !CI.ctor && CI.nvargs == 0) {
+          // reuse the current frame
+          SQInteger dst = base - 1;
+          for (SQInteger i = 0; i <= arg; ++i) S(dst + i) = std::move(S(funcIdx + i));
+          SetTop(dst + arg + 1);
+          bool wasEntry = CI.entry;
+          frames.pop_back();
+          while (!traps.empty() && traps.back().frameDepth > static_cast<SQInteger>(frames.size())) traps.pop_back();
+          bool pushed;
+          if (!StartCall(dst, arg, &pushed)) {
+            // the frame is gone: report the error from the caller's view
+            if (wasEntry) {
+              if (raiseError) CallError(lastError);
+              SetTop(dst);
+              return kCallError;
+            }
+            LOAD_FRAME();
+            goto error;
+          }
+          frames.back().entry = wasEntry;
+          LOAD_FRAME();
+          break;
+        }
+        if (f.type == OT_CLOSURE) {
+          Closure* cl = f.Clo();
+          FuncProto* p = cl->P();
+          if (p->nparams == arg && !p->generator && cl->env.IsNull() && frames.size() < kMaxFrames) {
+            Reserve(p->stackSize + 8);
+            CallInfo nci{};
+            nci.func = cl;
+            nci.ip = p->code.data();
+            nci.base = funcIdx + 1;
+            nci.vargsBase = static_cast<SQInteger>(vargs.size());
+            frames.push_back(nci);
+            closure = cl;
+            proto = p;
+            ip = nci.ip;
+            base = nci.base;
+            break;
+          }
+          bool pushed;
+          if (!StartCall(funcIdx, arg, &pushed)) goto error;
+          if (pushed) LOAD_FRAME();
+          break;
+        }
+        if (f.type == OT_NATIVECLOSURE) {
+          bool susp;
+          if (!CallNative(funcIdx, arg, resumable, &susp)) goto error;
+          if (susp) {
+            suspendEntryDepth = entryDepth;
+            return kCallSuspended;
+          }
+          break;
+        }
+        bool pushed;
+        if (!StartCall(funcIdx, arg, &pushed)) goto error;
+        if (pushed) LOAD_FRAME();
+        break;
+      }
+      case OP_RETURN:
+      case OP_RETURNNULL: {
+        Value res;
+        if (InstrOp(ins) == OP_RETURN) res = std::move(S(--top));
+        CallInfo c = frames.back();
+        if (c.ctor) res = S(c.base);
+        if (c.gen) c.gen->state = kGenDead;
+        SQInteger funcIdx = c.base - 1;
+        vargs.resize(static_cast<size_t>(c.vargsBase));
+        frames.pop_back();
+        while (!traps.empty() && traps.back().frameDepth > static_cast<SQInteger>(frames.size())) traps.pop_back();
+        S(funcIdx) = std::move(res);
+        SetTop(funcIdx + 1);
+        if (c.entry) return kCallOk;
+        LOAD_FRAME();
+        break;
+      }
+      case OP_YIELD: {
+        Generator* g = CI.gen;
+        if (!g) {
+          SAVE_IP();
+          Error("internal error: yield outside a generator");
+          goto error;
+        }
+        // The yield expression's slot stays (null) for the value a later resume leaves there.
+        Value v = std::move(S(top - 1));
+        SQInteger funcIdx = base - 1;
+        g->saved.clear();
+        for (SQInteger i = funcIdx; i < top; ++i) g->saved.push_back(std::move(S(i)));
+        g->pc = ip - proto->code.data();
+        g->traps.clear();
+        std::vector<TrapInfo> mine;
+        while (!traps.empty() && traps.back().frameDepth == static_cast<SQInteger>(frames.size())) {
+          TrapInfo t = traps.back();
+          traps.pop_back();
+          t.stackTop -= base;
+          mine.insert(mine.begin(), t);
+        }
+        g->traps = std::move(mine);
+        g->state = kGenSuspended;
+        bool wasEntry = CI.entry;
+        for (size_t i = static_cast<size_t>(CI.vargsBase); i < vargs.size(); ++i) g->vargs.push_back(std::move(vargs[i]));
+        vargs.resize(static_cast<size_t>(CI.vargsBase));
+        frames.pop_back();
+        S(funcIdx) = std::move(v);
+        SetTop(funcIdx + 1);
+        if (wasEntry) return kCallOk;
+        LOAD_FRAME();
+        break;
+      }
+      case OP_NEWTABLE: Push(Value(NewObj<Table>(ss))); break;
+      case OP_NEWARRAY: Push(Value(NewObj<Array>(ss))); break;
+      case OP_APPEND: {
+        Value v = std::move(S(--top));
+        TOPV.Arr()->items.push_back(std::move(v));
+        break;
+      }
+      case OP_TABLESLOT: {
+        Value v = std::move(S(top - 1));
+        Value k = std::move(S(top - 2));
+        top -= 2;
+        if (k.IsNull()) {
+          SAVE_IP();
+          Error("null cannot be used as index");
+          goto error;
+        }
+        TOPV.Tab()->Set(k, v);
+        break;
+      }
+      case OP_CLOSURE: {
+        SAVE_IP();
+        FuncProto* child = proto->children[static_cast<size_t>(arg)].Proto();
+        auto* cl = NewObj<Closure>(ss);
+        Value cv(cl);
+        cl->proto = proto->children[static_cast<size_t>(arg)];
+        SQInteger nd = child->ndefaults;
+        for (SQInteger i = 0; i < nd; ++i) cl->defaults.push_back(std::move(S(top - nd + i)));
+        Pop(nd);
+        for (auto& o : child->outers) {
+          if (o.kind == kOuterLocal) {
+            cl->outers.push_back(S(base + o.index));
+          } else if (o.kind == kOuterOuter) {
+            cl->outers.push_back(closure->outers[static_cast<size_t>(o.index)]);
+          } else {
+            Value out;
+            Value self = S(base);
+            GetResult r = Get(self, o.name, &out);
+            if (r == kGetMissing) r = Get(ss->root, o.name, &out);
+            if (r != kGetFound) {
+              if (r == kGetMissing) Error("the index '%s' does not exist", KeyText(o.name).c_str());
+              goto error;
+            }
+            cl->outers.push_back(out);
+          }
+        }
+        Push(std::move(cv));
+        break;
+      }
+      case OP_NEWCLASS: {
+        SAVE_IP();
+        Value b = S(top - 2);
+        Value attrs = S(top - 1);
+        Value out;
+        if (!CreateClass(b, attrs, &out)) goto error;
+        Pop(1);
+        TOPV = std::move(out);
+        break;
+      }
+      case OP_NEWMEMBER: {
+        SAVE_IP();
+        bool isStatic = arg & 1;
+        bool hasAttrs = arg & 2;
+        Value val = std::move(S(top - 1));
+        Value key = std::move(S(top - 2));
+        Value attrs;
+        if (hasAttrs) attrs = std::move(S(top - 3));
+        Value cls = std::move(S(top - (hasAttrs ? 4 : 3)));
+        Pop(hasAttrs ? 4 : 3);
+        Class* c = cls.Cls();
+        if (!c->meta[MT_NEWMEMBER].IsNull()) {
+          Value mm = c->meta[MT_NEWMEMBER];
+          Value args[4] = {key, val, attrs, Value::Bool(isStatic)};
+          if (!CallMeta(mm, cls, args, 4, nullptr)) goto error;
+          break;
+        }
+        if (key.IsNull()) {
+          Error("null cannot be used as index");
+          goto error;
+        }
+        AddClassMember(this, c, key, val, attrs, isStatic);
+        break;
+      }
+      case OP_INCLOCAL:
+      case OP_INCFIELD:
+      case OP_INCNAME: {
+        uint32_t word = *ip++;
+        bool up = word & 1;
+        bool post = word & 2;
+        SAVE_IP();
+        Value old;
+        Value obj, key;
+        if (InstrOp(ins) == OP_INCLOCAL) {
+          Value& l = S(base + arg);
+          if (l.type == OT_INTEGER) {
+            SQInteger o = l.u.i;
+            l.u.i = static_cast<SQInteger>(static_cast<uint32_t>(o) + (up ? 1u : 0xFFFFFFFFu));
+            Push(Value(post ? o : l.u.i));
+            break;
+          }
+          old = l;
+        } else if (InstrOp(ins) == OP_INCFIELD) {
+          obj = std::move(S(top - 2));
+          key = std::move(S(top - 1));
+          top -= 2;
+          GetResult r = Get(obj, key, &old);
+          if (r != kGetFound) {
+            if (r == kGetMissing) Error("the index '%s' does not exist", KeyText(key).c_str());
+            goto error;
+          }
+        } else {
+          key = K(arg);
+          obj = S(base);
+          GetResult r = Get(obj, key, &old);
+          if (r == kGetMissing) {
+            obj = ss->root;
+            r = Get(obj, key, &old);
+          }
+          if (r != kGetFound) {
+            if (r == kGetMissing) Error("the index '%s' does not exist", KeyText(key).c_str());
+            goto error;
+          }
+        }
+        Value nv;
+        if (!Arith(up ? OP_ADD : OP_SUB, old, Value(static_cast<SQInteger>(1)), &nv)) goto error;
+        if (InstrOp(ins) == OP_INCLOCAL) {
+          S(base + arg) = nv;
+        } else if (!Set(obj, key, nv)) {
+          goto error;
+        }
+        Push(post ? old : nv);
+        break;
+      }
+      case OP_FOREACH: {
+        int32_t jump = static_cast<int32_t>(*ip++);
+        SAVE_IP();
+        SQInteger c = base + arg;
+        Value cont = S(c);
+        Value iter = S(c + 1), key, val;
+        bool done;
+        if (!NextIteration(cont, iter, key, val, &done)) goto error;
+        if (done) {
+          ip += jump;
+          break;
+        }
+        S(c + 1) = std::move(iter);
+        S(c + 2) = std::move(key);
+        S(c + 3) = std::move(val);
+        break;
+      }
+      case OP_PUSHTRAP:
+        traps.push_back({static_cast<SQInteger>(frames.size()), top, static_cast<SQInteger>(ip - proto->code.data()) + arg});
+        break;
+      case OP_POPTRAP:
+        for (int32_t i = 0; i < arg && !traps.empty(); ++i) traps.pop_back();
+        break;
+      case OP_THROW:
+        SAVE_IP();
+        lastError = std::move(S(--top));
+        goto error;
+      case OP_VARGC: Push(Value(CI.nvargs)); break;
+      case OP_VARGV: {
+        SAVE_IP();
+        Value& idx = TOPV;
+        if (!proto->varargs) {
+          Error("the function doesn't have var args");
+          goto error;
+        }
+        if (!idx.IsNumber()) {
+          Error("indexing 'vargv' with %s", TypeName(idx.type));
+          goto error;
+        }
+        SQInteger i = idx.ToInt();
+        if (i < 0 || i >= CI.nvargs) {
+          Error("vargv index out of range");
+          goto error;
+        }
+        TOPV = vargs[static_cast<size_t>(CI.vargsBase + i)];
+        break;
+      }
+      default:
+        SAVE_IP();
+        Error("invalid instruction");
+        goto error;
+    }
+    continue;
+
+  error : {
+    if (!traps.empty() && traps.back().frameDepth > entryDepth) {
+      if (notifyAll) {
+        errorHandlerRan = false;
+        CallError(lastError);
+        errorHandlerRan = false;
+      }
+      TrapInfo t = traps.back();
+      traps.pop_back();
+      while (static_cast<SQInteger>(frames.size()) > t.frameDepth) {
+        CallInfo& c = frames.back();
+        if (c.gen) c.gen->state = kGenDead;
+        vargs.resize(static_cast<size_t>(c.vargsBase));
+        frames.pop_back();
+      }
+      Value err = lastError;
+      SetTop(t.stackTop);
+      Push(std::move(err));
+      LOAD_FRAME();
+      ip = proto->code.data() + t.catchPc;
+      continue;
+    }
+    if (raiseError) CallError(lastError);
+    SQInteger funcIdx = frames[static_cast<size_t>(entryDepth)].base - 1;
+    while (static_cast<SQInteger>(frames.size()) > entryDepth) {
+      CallInfo& c = frames.back();
+      if (c.gen) c.gen->state = kGenDead;
+      vargs.resize(static_cast<size_t>(c.vargsBase));
+      frames.pop_back();
+    }
+    while (!traps.empty() && traps.back().frameDepth > entryDepth) traps.pop_back();
+    SetTop(funcIdx);
+    return kCallError;
+  }
+  }
+}

@@ -1,0 +1,177 @@
+// The virtual machine: the state shared by a VM and its threads, the call
+// frames, and the operations the interpreter, the library and the API share.
+#pragma once
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "squirrel/object.h"
+
+namespace sqimpl {
+
+Value NewString(SharedState* ss, const char* s, size_t len);
+inline Value NewString(SharedState* ss, std::string_view s) { return NewString(ss, s.data(), s.size()); }
+
+
+enum DelegateKind { DD_TABLE, DD_ARRAY, DD_STRING, DD_NUMBER, DD_CLOSURE, DD_GENERATOR, DD_THREAD, DD_CLASS,
+                    DD_INSTANCE, DD_WEAKREF, DD_COUNT };
+
+struct SharedState {
+  std::vector<String*> strings;  // open hash of interned strings, chained through String::chain
+  size_t stringCount = 0;
+  Obj gcList{OT_NULL};  // sentinel of the tracked objects
+  Value root;
+  Value consts;
+  Value metaNames[MT_COUNT];
+  Value constructorName;
+  Value delegates[DD_COUNT];
+  SQPRINTFUNCTION print = nullptr;
+  SQCOMPILERERROR compilerHandler = nullptr;
+  SQVM* mainVm = nullptr;
+  bool debugInfo = false;
+  bool closing = false;
+};
+
+template <class T>
+T* NewObj(SharedState* ss) {
+  T* o = new T();
+  o->ss = ss;
+  constexpr bool kTracked = !std::is_same_v<T, String> && !std::is_same_v<T, WeakRef> && !std::is_same_v<T, FuncProto>;
+  if (kTracked) {
+    o->tracked = true;
+    o->gcPrev = &ss->gcList;
+    o->gcNext = ss->gcList.gcNext;
+    if (o->gcNext) o->gcNext->gcPrev = o;
+    ss->gcList.gcNext = o;
+  }
+  return o;
+}
+
+struct CallInfo {
+  Obj* func;  // Closure or NativeClosure (kept alive by the callee slot or the generator)
+  const uint32_t* ip;
+  SQInteger base;  // absolute index of 'this'
+  SQInteger vargsBase;
+  SQInteger nvargs;
+  SQInteger nativeTraps;  // trap count at entry, for natives
+  Generator* gen;  // generator whose body runs in this frame
+  bool native;
+  bool ctor;  // a class call: the result is the instance
+  bool entry;  // first frame of an Execute activation
+};
+
+}  // namespace sqimpl
+
+struct SQVM : sqimpl::Obj {
+  using Value = sqimpl::Value;
+  explicit SQVM(sqimpl::SharedState* s);
+  ~SQVM() override;
+  void Mark(std::vector<sqimpl::Obj*>& gray) override;
+  void ReleaseChildren() override;
+
+  std::vector<Value> stack;
+  SQInteger top = 0;
+  std::vector<sqimpl::CallInfo> frames;
+  std::vector<sqimpl::TrapInfo> traps;
+  std::vector<Value> vargs;
+  Value lastError;
+  Value errorHandler;
+  Value debugHook;
+  Value thisRoot;  // root table seen by this VM
+  SQInteger nativeDepth = 0;
+  bool suspended = false;
+  bool canSuspend = false;  // the running native was called directly by a resumable loop
+  bool suspendRequested = false;
+  bool pendingThrow = false;  // raise lastError when the loop resumes
+  bool notifyAll = false;
+  SQInteger suspendSlot = 0;  // where the suspended native call's result goes
+  SQInteger suspendEntryDepth = 0;
+  bool suspendRaise = false;
+  Value suspendValue;
+  bool isThread = false;
+  bool errorHandlerRan = false;
+
+  // Stack helpers.
+  void Reserve(SQInteger n) {
+    if (top + n > static_cast<SQInteger>(stack.size())) stack.resize(static_cast<size_t>((top + n) * 2 + 16));
+  }
+  void Push(Value v) {
+    Reserve(1);
+    stack[top++] = std::move(v);
+  }
+  void Pop(SQInteger n = 1) {
+    while (n-- > 0 && top > 0) stack[--top].Clear();
+  }
+  void SetTop(SQInteger t) {
+    if (t < top) {
+      Pop(top - t);
+    } else {
+      Reserve(t - top);
+      top = t;
+    }
+  }
+  SQInteger FrameBase() const { return frames.empty() ? 0 : frames.back().base; }
+  Value& At(SQInteger idx);  // API index (1-based from the frame base, negative from the top)
+  sqimpl::SharedState* S() const { return ss; }
+
+  // Errors.
+  bool Error(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  bool ErrorValue(const Value& v) {
+    lastError = v;
+    return false;
+  }
+  std::string KeyText(const Value& k);
+
+  // Calls: the function at stack[funcIdx], this and arguments above it (nargs
+  // includes this). On return stack[funcIdx] holds the result and top = funcIdx+1.
+  enum CallOutcome { kCallOk, kCallError, kCallSuspended };
+  CallOutcome CallStack(SQInteger funcIdx, SQInteger nargs, bool resumable, bool raiseError);
+  // Convenience: calls f with this and args; the result goes to *result.
+  bool CallValue(const Value& f, const Value& thisv, const Value* args, int nargs, Value* result,
+                 bool raiseError = false);
+  CallOutcome Resume(bool raiseError);  // continues a suspended VM
+
+  // Object operations shared by the interpreter and the library.
+  enum GetResult { kGetFound, kGetMissing, kGetError };
+  GetResult Get(const Value& obj, const Value& key, Value* out, bool useDelegates = true);
+  bool Set(const Value& obj, const Value& key, const Value& val, bool* handled = nullptr);
+  bool NewSlot(const Value& obj, const Value& key, const Value& val, bool isStatic);
+  bool DeleteSlot(const Value& obj, const Value& key, Value* out);
+  bool ToString(const Value& v, Value* out);
+  std::string ToStdString(const Value& v);  // tostring text without metamethods
+  bool Arith(int op, const Value& a, const Value& b, Value* out);
+  bool Compare(const Value& a, const Value& b, int* result);
+  bool Clone(const Value& v, Value* out);
+  bool TypeOf(const Value& v, Value* out);
+  bool GetMeta(const Value& obj, sqimpl::MetaMethod m, Value* out);
+  bool CallMeta(const Value& mm, const Value& self, const Value* args, int nargs, Value* result);
+  bool CreateClass(const Value& base, const Value& attrs, Value* out);
+  bool ResumeGenerator(sqimpl::Generator* g, Value* out);
+  bool NextIteration(const Value& container, Value& iter, Value& key, Value& val, bool* done);
+  bool Instanceof(const Value& a, const Value& b, bool* result);
+  bool CallError(const Value& err);  // runs the runtime error handler
+  std::string CompileErrorText;
+
+ private:
+  friend struct SQVMAccess;
+  bool StartCall(SQInteger funcIdx, SQInteger nargs, bool* pushedFrame);
+  bool CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* suspendedOut);
+  CallOutcome Execute(SQInteger entryDepth, bool resumable, bool raiseError);
+  bool ReturnFromFrame(Value&& result, SQInteger entryDepth, bool* finished);
+  sqimpl::SharedState* ssRef() const { return ss; }
+};
+
+namespace sqimpl {
+SQVM* NewThread(SharedState* ss);
+bool IsCallable(const Value& v);
+void RegisterBaseLibrary(SQVM* v);
+void CreateDefaultDelegates(SQVM* v);
+SQInteger CollectGarbage(SharedState* ss);
+// Compiles source text into a main closure; on failure sets *err, *line, *column.
+bool Compile(SQVM* v, const char* src, size_t size, const char* sourceName, Value* out, std::string* err,
+             SQInteger* line, SQInteger* column);
+std::string FormatFloat(SQFloat f);
+}  // namespace sqimpl
+
+inline SQVM* sqimpl::Value::Thread() const { return reinterpret_cast<SQVM*>(u.o); }

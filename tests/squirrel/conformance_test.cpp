@@ -1,0 +1,43 @@
+// Every scripts/<name>.nut runs in a fresh VM; its output must equal
+// scripts/<name>.out (pointer text normalised to 0xPTR).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "script_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> ScriptNames() {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(fs::path(VESK_TEST_DATA_DIR) / "scripts"))
+    if (e.path().extension() == ".nut") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SquirrelConformance : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SquirrelConformance, OutputMatches) {
+  fs::path dir = fs::path(VESK_TEST_DATA_DIR) / "scripts";
+  std::string src = ReadFile(dir / (GetParam() + ".nut"));
+  std::string expected = ReadFile(dir / (GetParam() + ".out"));
+  EXPECT_EQ(squirrel_test::RunScript(src, GetParam() + ".nut"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, SquirrelConformance, ::testing::ValuesIn(ScriptNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace

@@ -1,0 +1,6 @@
+function inner(a) {
+  local b = a * 2
+  return b.foo
+}
+function outer() { local s = "text"; return inner(21) }
+outer()
