@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/d3dx/d3dx8.h"
+
 namespace VeskGameSDK4th::Base {
 namespace {
 
@@ -61,16 +63,10 @@ D3DMATRIX* MatrixScaling(D3DMATRIX* out, float x, float y, float z) {
 }
 
 D3DMATRIX* MatrixRotation(D3DMATRIX* out, float angle_x, float angle_y, float angle_z) {
-  // Row-vector rotations of a left-handed system: roll (z), then pitch (x), then yaw (y).
-  const float sr = std::sin(angle_z), cr = std::cos(angle_z);
-  const float sp = std::sin(angle_x), cp = std::cos(angle_x);
-  const float sy = std::sin(angle_y), cy = std::cos(angle_y);
-  D3DMATRIX roll, pitch, yaw, tmp;
-  MatrixSet(&roll, cr, sr, 0, 0, -sr, cr, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-  MatrixSet(&pitch, 1, 0, 0, 0, 0, cp, sp, 0, 0, -sp, cp, 0, 0, 0, 0, 1);
-  MatrixSet(&yaw, cy, 0, -sy, 0, 0, 1, 0, 0, sy, 0, cy, 0, 0, 0, 0, 1);
-  MatrixMultiply(&tmp, &roll, &pitch);
-  return MatrixMultiply(out, &tmp, &yaw);
+  D3DXMATRIX rotation;
+  D3DXMatrixRotationYawPitchRoll(&rotation, angle_y, angle_x, angle_z);
+  *out = rotation;
+  return out;
 }
 
 D3DMATRIX* MatrixMultiply(D3DMATRIX* out, const D3DMATRIX* a, const D3DMATRIX* b) {

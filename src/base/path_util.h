@@ -25,9 +25,9 @@ std::string GetAppDataFolder();
 // which must be a single folder name (no separators, not "." or "..", not
 // absolute); any other value, or none, gives "Morvel". Not created here.
 std::string GetUserDataDirectory();
-// The path without its last name: the parent of C:\a\b\c.txt and of C:\a\b\c\
-// is C:\a\b; a root such as C:\ or \ and a bare name are their own parents;
-// the parent of \\server\share is \\server.
+// The path without its last name: "C:\a\b" is the parent of "C:\a\b\c.txt"
+// and of "C:\a\b\c\"; a root ("C:\", "\") and a bare name are their own
+// parents; the parent of "\\server\share" is "\\server".
 std::string GetParentFolder(const std::string& path);
 // The file name without its extension, and the extension without its dot.
 void SplitFileName(const std::string& path, std::string* name, std::string* extension);

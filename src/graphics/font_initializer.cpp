@@ -1,14 +1,12 @@
 #include "graphics/font_initializer.h"
 
+#include "base/singleton.h"
 #include "platform/gdi/font.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
 
-CFontInitializer* CFontInitializer::GetInstance() {
-  // Built once, on the first font; destroyed at exit, which puts the saved setting back.
-  static CFontInitializer instance;
-  return &instance;
-}
+// Built once, on the first font; destroyed at exit, which puts the saved setting back.
+CFontInitializer* CFontInitializer::GetInstance() { return CSingleton<CFontInitializer>::GetInstance(); }
 
 CFontInitializer::CFontInitializer() {
   SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &m_SavedSetting, 0);

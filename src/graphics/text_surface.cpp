@@ -5,65 +5,11 @@
 
 #include "graphics/dib_section.h"
 #include "graphics/surface_manager.h"
-#include "pixel/blend_table.h"
-#include "pixel/pixel_format.h"
+#include "pixel/blend_blit.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
 
 namespace {
-
-using ReadFn = PixelColor (*)(const BYTE*);
-using WriteFn = void (*)(BYTE*, PixelColor);
-
-template <D3DFORMAT F>
-PixelColor ReadAs(const BYTE* p) {
-  return PixelFormatTraits<F>::Read(p);
-}
-template <D3DFORMAT F>
-void WriteAs(BYTE* p, PixelColor c) {
-  PixelFormatTraits<F>::Write(p, c);
-}
-
-bool FormatFunctions(D3DFORMAT f, ReadFn* read, WriteFn* write) {
-  switch (f) {
-#define VESK_CASE(F)          \
-  case F:                     \
-    *read = &ReadAs<F>;       \
-    *write = &WriteAs<F>;     \
-    return true;
-    VESK_CASE(D3DFMT_R8G8B8)
-    VESK_CASE(D3DFMT_A8R8G8B8)
-    VESK_CASE(D3DFMT_X8R8G8B8)
-    VESK_CASE(D3DFMT_R5G6B5)
-    VESK_CASE(D3DFMT_X1R5G5B5)
-    VESK_CASE(D3DFMT_A1R5G5B5)
-    VESK_CASE(D3DFMT_A4R4G4B4)
-    VESK_CASE(D3DFMT_R3G3B2)
-    VESK_CASE(D3DFMT_A8R3G3B2)
-    VESK_CASE(D3DFMT_X4R4G4B4)
-#undef VESK_CASE
-    default: return false;
-  }
-}
-
-BYTE Mul(int a, int b) { return MulDiv255Table[a][b]; }
-
-// S over D, D changed in place.
-void ComposeOver(PixelColor s, PixelColor& d) {
-  if (s.a == 0) return;
-  if (d.a == 0 || s.a == 255) {
-    d = s;
-    return;
-  }
-  const int k = Mul(d.a, 255 - s.a);
-  const int total = s.a + k;
-  const int ws = s.a * 255 / total;
-  const int wd = k * 255 / total;
-  d.b = static_cast<BYTE>(Mul(ws, s.b) + Mul(wd, d.b));
-  d.g = static_cast<BYTE>(Mul(ws, s.g) + Mul(wd, d.g));
-  d.r = static_cast<BYTE>(Mul(ws, s.r) + Mul(wd, d.r));
-  d.a = static_cast<BYTE>(total);
-}
 
 // The factor of the supersampled canvas for an anti-aliasing level, or 0.
 int SampleFactor(int anti_aliasing) {
@@ -90,61 +36,6 @@ constexpr OutlineLayout kOutlines[] = {
 };
 
 }  // namespace
-
-bool BlendTextLayer(ISurface* source, ISurface* destination, int opacity, int x, int y) {
-  if (!source || !destination) return false;
-  CSurfaceLocker dst_lock(destination);
-  CSurfaceLocker src_lock(source);
-  if (!destination->IsCreated() || !source->IsCreated() || !dst_lock.IsLocked() || !src_lock.IsLocked())
-    return false;
-  auto* dst_bits = static_cast<BYTE*>(destination->GetBits());
-  auto* src_bits = static_cast<const BYTE*>(source->GetBits());
-  BYTE* plane = destination->GetAlphaBits();
-  const BYTE* mask = source->GetAlphaBits();
-  if (!dst_bits || !src_bits || !plane || !mask) return false;
-  ReadFn dread, sread;
-  WriteFn dwrite, swrite;
-  if (!FormatFunctions(destination->GetFormat(), &dread, &dwrite) ||
-      !FormatFunctions(source->GetFormat(), &sread, &swrite))
-    return false;
-  const int o = std::clamp(opacity, 0, 255);
-  if (o == 0) return true;
-  const SIZE ds = destination->GetSize(), ss = source->GetSize();
-  const int dbpp = PixelFormatBytes(destination->GetFormat()), sbpp = PixelFormatBytes(source->GetFormat());
-  const int dpitch = destination->GetPitch(), spitch = source->GetPitch();
-  const int ppitch = destination->GetAlphaPitch(), mpitch = source->GetAlphaPitch();
-  const bool src_alpha = PixelFormatHasAlpha(source->GetFormat());
-  const int x0 = std::max(0, -x), y0 = std::max(0, -y);
-  const int x1 = std::min<int>(ss.cx, ds.cx - x), y1 = std::min<int>(ss.cy, ds.cy - y);
-  for (int sy = y0; sy < y1; ++sy) {
-    const int dy = sy + y;
-    for (int sx = x0; sx < x1; ++sx) {
-      const int dx = sx + x;
-      const int m = mask[static_cast<std::ptrdiff_t>(sy) * mpitch + sx];
-      const int threshold = m + o - 255;  // the mask thresholds the opacity
-      if (threshold <= 0) continue;
-      const PixelColor s_px = sread(src_bits + static_cast<std::ptrdiff_t>(sy) * spitch + sx * sbpp);
-      if (src_alpha && s_px.a == 0) continue;
-      BYTE* dp = dst_bits + static_cast<std::ptrdiff_t>(dy) * dpitch + dx * dbpp;
-      BYTE& p = plane[static_cast<std::ptrdiff_t>(dy) * ppitch + dx];
-      PixelColor d = dread(dp);
-      PixelColor s = s_px;
-      s.a = Mul(threshold, s_px.a);
-      if (p != 0 && d.a != 0) {
-        d.a = Mul(p, d.a);
-        ComposeOver(s, d);
-        p = d.a;
-        d.a = 255;
-        dwrite(dp, d);
-      } else {
-        p = s.a;
-        s.a = 255;
-        dwrite(dp, s);
-      }
-    }
-  }
-  return true;
-}
 
 CTextSurface::~CTextSurface() { CTextSurface::Release(); }
 
@@ -247,9 +138,9 @@ bool CTextSurface::_RenderShadow(const std::string& text, int anti_aliasing, D3D
     return false;
   m_Surface.Fill(0);
   layer.FillColor(m_EdgeColor);
-  BlendTextLayer(&layer, &m_Surface, m_EdgeAlpha, std::max(dx, 0), std::max(dy, 0));
+  BlendSurface(&layer, &m_Surface, m_EdgeAlpha, std::max(dx, 0), std::max(dy, 0));
   layer.FillColor(GetColor());
-  BlendTextLayer(&layer, &m_Surface, 255, std::max(-dx, 0), std::max(-dy, 0));
+  BlendSurface(&layer, &m_Surface, 255, std::max(-dx, 0), std::max(-dy, 0));
   return true;
 }
 
@@ -268,9 +159,9 @@ bool CTextSurface::_RenderOutline(const std::string& text, int kind, int anti_al
   layer.FillColor(m_EdgeColor);
   const POINT edges[] = {{o.text_x - 1, o.text_y}, {o.text_x, o.text_y - 1}, {o.text_x, o.text_y + 1},
                          {o.text_x + 1, o.text_y}};
-  for (const POINT& e : edges) BlendTextLayer(&layer, &m_Surface, m_EdgeAlpha, e.x, e.y);
+  for (const POINT& e : edges) BlendSurface(&layer, &m_Surface, m_EdgeAlpha, e.x, e.y);
   layer.FillColor(GetColor());
-  BlendTextLayer(&layer, &m_Surface, 255, o.text_x, o.text_y);
+  BlendSurface(&layer, &m_Surface, 255, o.text_x, o.text_y);
   return true;
 }
 

@@ -73,11 +73,4 @@ class CTextSurface : public ISurface {
   bool m_bUseDIBSection = false;
 };
 
-// Draws the whole source onto the destination at (x, y) with the opacity,
-// composing through the destination's alpha plane and the source's plane as
-// the blend blitter does for two surfaces with planes: the source plane
-// thresholds the opacity (max(0, plane + opacity - 255)) and the result is
-// composed 'over' into the destination's colour and plane.
-bool BlendTextLayer(ISurface* source, ISurface* destination, int opacity, int x, int y);
-
 }  // namespace VeskGameSDK4th::Base::Graphics

@@ -410,8 +410,17 @@ class Compiler {
       if (!found) return e;
       Resolve(e);
       Next();
+      size_t rhsStart = Pc();
       Exp r = (this->*next)();
       Resolve(r);
+      // 'x + 1' and 'x - 1' become one instruction
+      if ((op == OP_ADD || op == OP_SUB) && Pc() == rhsStart + 1 &&
+          InstrOp(fs_->proto->code.back()) == OP_LOADINT) {
+        int32_t k = InstrArg(fs_->proto->code.back());
+        fs_->proto->code.back() = MakeInstr(op == OP_ADD ? OP_ADDI : OP_SUBI, k);
+        Adjust(-1);
+        continue;
+      }
       Emit(op, 0, -1);
     }
   }

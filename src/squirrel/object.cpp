@@ -76,17 +76,6 @@ void ReleaseObj(Obj* o) {
   tDraining = false;
 }
 
-bool IsFalse(const Value& v) {
-  switch (v.type) {
-    case OT_NULL: return true;
-    case OT_INTEGER:
-    case OT_BOOL: return v.u.i == 0;
-    case OT_FLOAT: return v.u.f == 0.0f;
-    case OT_USERPOINTER: return v.u.p == nullptr;
-    default: return false;
-  }
-}
-
 const char* TypeName(SQObjectType t) {
   switch (t) {
     case OT_NULL: return "null";
@@ -167,7 +156,7 @@ Table::~Table() {
 
 void Table::Mark(std::vector<Obj*>& gray) {
   for (auto& n : nodes)
-    if (n.used) {
+    if (n.Used()) {
       MarkValue(n.key, gray);
       MarkValue(n.val, gray);
     }
@@ -187,9 +176,9 @@ size_t Table::FindSlot(const Value& key) const {
   size_t i = HashValue(key) & mask;
   for (;;) {
     const Node& n = nodes[i];
-    if (n.used) {
+    if (n.Used()) {
       if (RawEqual(n.key, key)) return i;
-    } else if (!n.tomb) {
+    } else if (!n.Tomb()) {
       return SIZE_MAX;
     }
     i = (i + 1) & mask;
@@ -209,12 +198,11 @@ void Table::Rehash(size_t newSize) {
   tombs = 0;
   size_t mask = newSize - 1;
   for (auto& n : old) {
-    if (!n.used) continue;
+    if (!n.Used()) continue;
     size_t i = HashValue(n.key) & mask;
-    while (nodes[i].used) i = (i + 1) & mask;
+    while (nodes[i].Used()) i = (i + 1) & mask;
     nodes[i].key = std::move(n.key);
     nodes[i].val = std::move(n.val);
-    nodes[i].used = true;
     count++;
   }
 }
@@ -233,13 +221,9 @@ bool Table::Set(const Value& key, const Value& val) {
   }
   size_t mask = nodes.size() - 1;
   i = HashValue(key) & mask;
-  while (nodes[i].used) i = (i + 1) & mask;
+  while (nodes[i].Used()) i = (i + 1) & mask;
   Node& n = nodes[i];
-  if (n.tomb) {
-    n.tomb = false;
-    tombs--;
-  }
-  n.used = true;
+  if (n.Tomb()) tombs--;
   n.key = key;
   n.val = val;
   count++;
@@ -252,10 +236,8 @@ bool Table::Remove(const Value& key, Value* old) {
   Node& n = nodes[i];
   Value k = std::move(n.key);
   Value v = std::move(n.val);
-  n.used = false;
-  n.tomb = true;
   n.key.Clear();
-  n.val.Clear();
+  n.val = Value::Bool(true);
   count--;
   tombs++;
   if (old) *old = std::move(v);
@@ -271,7 +253,7 @@ void Table::ClearAll() {
 
 SQInteger Table::NextIndex(SQInteger i) const {
   for (; i >= 0 && static_cast<size_t>(i) < nodes.size(); ++i)
-    if (nodes[static_cast<size_t>(i)].used) return i;
+    if (nodes[static_cast<size_t>(i)].Used()) return i;
   return -1;
 }
 
@@ -322,10 +304,12 @@ void NativeClosure::ReleaseChildren() {
 void Generator::Mark(std::vector<Obj*>& gray) {
   MarkValue(closure, gray);
   for (auto& v : saved) MarkValue(v, gray);
+  for (auto& v : vargs) MarkValue(v, gray);
 }
 void Generator::ReleaseChildren() {
-  std::vector<Value> a;
+  std::vector<Value> a, b;
   a.swap(saved);
+  b.swap(vargs);
   closure.Clear();
   state = kGenDead;
 }

@@ -126,7 +126,16 @@ inline bool RawEqual(const Value& a, const Value& b) {
   }
 }
 
-bool IsFalse(const Value& v);
+inline bool IsFalse(const Value& v) {
+  switch (v.type) {
+    case OT_NULL: return true;
+    case OT_INTEGER:
+    case OT_BOOL: return v.u.i == 0;
+    case OT_FLOAT: return v.u.f == 0.0f;
+    case OT_USERPOINTER: return v.u.p == nullptr;
+    default: return false;
+  }
+}
 const char* TypeName(SQObjectType t);
 
 struct String : Obj {
@@ -140,11 +149,13 @@ struct String : Obj {
 };
 
 struct Table : Obj {
+  // A node is used when its key is not null; a deleted node (tombstone) has a
+  // null key and a true bool as value, so that probing continues past it.
   struct Node {
     Value key;
     Value val;
-    bool used = false;  // a deleted node keeps used=false and a non-null "tomb" key type
-    bool tomb = false;
+    bool Used() const { return key.type != OT_NULL; }
+    bool Tomb() const { return key.type == OT_NULL && val.type == OT_BOOL; }
   };
   std::vector<Node> nodes;
   SQInteger count = 0;
@@ -249,6 +260,7 @@ struct Generator : Obj {
   Value closure;
   std::vector<Value> saved;  // callee slot, this, arguments, locals, temporaries
   std::vector<TrapInfo> traps;  // stack tops relative to the frame base
+  std::vector<Value> vargs;  // extra arguments of a variadic generator
   SQInteger pc = 0;
   SQInteger savedTop = 0;  // relative to base
   GeneratorState state = kGenSuspended;

@@ -222,14 +222,23 @@ SQVM::GetResult SQVM::Get(const Value& obj, const Value& key, Value* out, bool u
     case OT_TABLE: {
       // Own slots along the chain, then the default delegate (each delegate
       // level consults it before its _get), then _get from the deepest level up.
+      Table* self = obj.Tab();
+      if (Value* v = self->Find(key)) {
+        *out = Deref(*v);
+        return kGetFound;
+      }
+      if (!useDelegates) return kGetMissing;
       std::vector<Table*> chain;
-      for (Table* t = obj.Tab(); t; t = t->delegate) {
-        if (Value* v = t->Find(key)) {
-          *out = Deref(*v);
-          return kGetFound;
+      if (self->delegate) {
+        for (Table* t = self; t; t = t->delegate) {
+          if (t != self) {
+            if (Value* v = t->Find(key)) {
+              *out = Deref(*v);
+              return kGetFound;
+            }
+          }
+          chain.push_back(t);
         }
-        if (!useDelegates) return kGetMissing;
-        chain.push_back(t);
       }
       if (Value* v = ss->delegates[DD_TABLE].Tab()->Find(key)) {
         *out = *v;
@@ -582,7 +591,7 @@ bool SQVM::Clone(const Value& v, Value* out) {
       *out = Value(t);
       Table* src = v.Tab();
       for (auto& n : src->nodes)
-        if (n.used) t->Set(n.key, n.val);
+        if (n.Used()) t->Set(n.key, n.val);
       t->SetDelegate(src->delegate);
       break;
     }
@@ -633,7 +642,7 @@ bool SQVM::CreateClass(const Value& base, const Value& attrs, Value* out) {
     c->base = b;
     b->refs++;
     for (auto& n : b->members->nodes)
-      if (n.used) c->members->Set(n.key, n.val);
+      if (n.Used()) c->members->Set(n.key, n.val);
     c->fields = b->fields;
     c->fieldAttrs = b->fieldAttrs;
     c->methods = b->methods;
@@ -666,6 +675,9 @@ bool SQVM::ResumeGenerator(Generator* g, Value* out) {
   ci.base = funcIdx + 1;
   ci.gen = g;
   ci.vargsBase = static_cast<SQInteger>(vargs.size());
+  ci.nvargs = static_cast<SQInteger>(g->vargs.size());
+  for (auto& a : g->vargs) vargs.push_back(std::move(a));
+  g->vargs.clear();
   frames.push_back(ci);
   for (auto& t : g->traps) traps.push_back({static_cast<SQInteger>(frames.size()), t.stackTop + funcIdx + 1, t.catchPc});
   g->traps.clear();
@@ -884,6 +896,7 @@ bool SQVM::StartCall(SQInteger funcIdx, SQInteger nargs, bool* pushedFrame) {
         Value gv(g);
         g->closure = f;
         for (SQInteger i = funcIdx; i < top; ++i) g->saved.push_back(std::move(stack[static_cast<size_t>(i)]));
+        for (size_t i = static_cast<size_t>(vbase); i < vargs.size(); ++i) g->vargs.push_back(std::move(vargs[i]));
         vargs.resize(static_cast<size_t>(vbase));
         SetTop(funcIdx + 1);
         stack[static_cast<size_t>(funcIdx)] = gv;
@@ -977,7 +990,6 @@ SQVM::CallOutcome SQVM::Resume(bool raiseError) {
 
 SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raiseError) {
   frames[static_cast<size_t>(entryDepth)].entry = true;
-  CallInfo* ci;
   Closure* closure;
   FuncProto* proto;
   const uint32_t* ip;
@@ -985,13 +997,14 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 
 #define LOAD_FRAME()                            \
   do {                                          \
-    ci = &frames.back();                        \
+    CallInfo* ci = &frames.back();              \
     closure = static_cast<Closure*>(ci->func);  \
     proto = closure->P();                       \
     ip = ci->ip;                                \
     base = ci->base;                            \
   } while (0)
-#define SAVE_IP() (ci->ip = ip)
+#define SAVE_IP() (frames.back().ip = ip)
+#define CI (frames.back())
 
   LOAD_FRAME();
   uint32_t ins;
@@ -1001,7 +1014,6 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
     goto error;
   }
   for (;;) {
-    ci = &frames.back();  // natives may have grown the frame vector
     ins = *ip++;
     arg = InstrArg(ins);
 #ifdef SQ_TRACE
@@ -1030,6 +1042,29 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_SWAP: std::swap(S(top - 1), S(top - 2)); break;
       case OP_GET: {
+        {
+          Value& o = S(top - 2);
+          Value& k = S(top - 1);
+          if (o.type == OT_TABLE) {
+            if (Value* v = o.Tab()->Find(k)) {
+              if (v->type != OT_WEAKREF) {
+                Value r = *v;
+                Pop(1);
+                TOPV = std::move(r);
+                break;
+              }
+            }
+          } else if (o.type == OT_ARRAY && k.type == OT_INTEGER) {
+            auto& items = o.Arr()->items;
+            if (k.u.i >= 0 && static_cast<size_t>(k.u.i) < items.size() &&
+                items[static_cast<size_t>(k.u.i)].type != OT_WEAKREF) {
+              Value r = items[static_cast<size_t>(k.u.i)];
+              Pop(1);
+              TOPV = std::move(r);
+              break;
+            }
+          }
+        }
         SAVE_IP();
         Value obj = std::move(S(top - 2));
         Value key = std::move(S(top - 1));
@@ -1045,6 +1080,17 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_GETK: break;
       case OP_SET: {
+        {
+          Value& o = S(top - 3);
+          if (o.type == OT_TABLE) {
+            if (Value* v = o.Tab()->Find(S(top - 2))) {
+              *v = S(top - 1);
+              S(top - 3) = std::move(S(top - 1));
+              Pop(2);
+              break;
+            }
+          }
+        }
         SAVE_IP();
         Value val = std::move(S(top - 1));
         Value key = std::move(S(top - 2));
@@ -1158,6 +1204,50 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_LT: case OP_LE: case OP_GT: case OP_GE: {
+        int c;
+        if (S(top - 2).type == OT_INTEGER && S(top - 1).type == OT_INTEGER) {
+          SQInteger x = S(top - 2).u.i, y = S(top - 1).u.i;
+          c = x < y ? -1 : x > y ? 1 : 0;
+        } else {
+          SAVE_IP();
+          if (!Compare(S(top - 2), S(top - 1), &c)) goto error;
+        }
+        bool r;
+        switch (InstrOp(ins)) {
+          case OP_LT: r = c < 0; break;
+          case OP_LE: r = c <= 0; break;
+          case OP_GT: r = c > 0; break;
+          default: r = c >= 0; break;
+        }
+        Pop(1);
+        TOPV = Value::Bool(r);
+        break;
+      }
+      case OP_ADDI: {
+        Value& a = TOPV;
+        if (a.type == OT_INTEGER) {
+          a.u.i = static_cast<SQInteger>(static_cast<uint32_t>(a.u.i) + static_cast<uint32_t>(arg));
+          break;
+        }
+        SAVE_IP();
+        Value out;
+        if (!Arith(OP_ADD, a, Value(static_cast<SQInteger>(arg)), &out)) goto error;
+        TOPV = std::move(out);
+        break;
+      }
+      case OP_SUBI: {
+        Value& a = TOPV;
+        if (a.type == OT_INTEGER) {
+          a.u.i = static_cast<SQInteger>(static_cast<uint32_t>(a.u.i) - static_cast<uint32_t>(arg));
+          break;
+        }
+        SAVE_IP();
+        Value out;
+        if (!Arith(OP_SUB, a, Value(static_cast<SQInteger>(arg)), &out)) goto error;
+        TOPV = std::move(out);
+        break;
+      }
+      case OP_UNUSED_CMP: {
         SAVE_IP();
         int c;
         if (!Compare(S(top - 2), S(top - 1), &c)) goto error;
@@ -1345,13 +1435,13 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         SQInteger funcIdx = top - arg - 1;
         SAVE_IP();
         Value& f = S(funcIdx);
-        if (InstrOp(ins) == OP_TAILCALL && f.type == OT_CLOSURE && !f.Clo()->P()->generator && !ci->gen &&
-            !ci->ctor && ci->nvargs == 0) {
+        if (InstrOp(ins) == OP_TAILCALL && f.type == OT_CLOSURE && !f.Clo()->P()->generator && !CI.gen &&
+            !CI.ctor && CI.nvargs == 0) {
           // reuse the current frame
           SQInteger dst = base - 1;
           for (SQInteger i = 0; i <= arg; ++i) S(dst + i) = std::move(S(funcIdx + i));
           SetTop(dst + arg + 1);
-          bool wasEntry = ci->entry;
+          bool wasEntry = CI.entry;
           frames.pop_back();
           while (!traps.empty() && traps.back().frameDepth > static_cast<SQInteger>(frames.size())) traps.pop_back();
           bool pushed;
@@ -1370,6 +1460,22 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           break;
         }
         if (f.type == OT_CLOSURE) {
+          Closure* cl = f.Clo();
+          FuncProto* p = cl->P();
+          if (p->nparams == arg && !p->generator && cl->env.IsNull() && frames.size() < kMaxFrames) {
+            Reserve(p->stackSize + 8);
+            CallInfo nci{};
+            nci.func = cl;
+            nci.ip = p->code.data();
+            nci.base = funcIdx + 1;
+            nci.vargsBase = static_cast<SQInteger>(vargs.size());
+            frames.push_back(nci);
+            closure = cl;
+            proto = p;
+            ip = nci.ip;
+            base = nci.base;
+            break;
+          }
           bool pushed;
           if (!StartCall(funcIdx, arg, &pushed)) goto error;
           if (pushed) LOAD_FRAME();
@@ -1407,7 +1513,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_YIELD: {
-        Generator* g = ci->gen;
+        Generator* g = CI.gen;
         if (!g) {
           SAVE_IP();
           Error("internal error: yield outside a generator");
@@ -1429,8 +1535,9 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         }
         g->traps = std::move(mine);
         g->state = kGenSuspended;
-        bool wasEntry = ci->entry;
-        vargs.resize(static_cast<size_t>(ci->vargsBase));
+        bool wasEntry = CI.entry;
+        for (size_t i = static_cast<size_t>(CI.vargsBase); i < vargs.size(); ++i) g->vargs.push_back(std::move(vargs[i]));
+        vargs.resize(static_cast<size_t>(CI.vargsBase));
         frames.pop_back();
         S(funcIdx) = std::move(v);
         SetTop(funcIdx + 1);
@@ -1597,7 +1704,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         SAVE_IP();
         lastError = std::move(S(--top));
         goto error;
-      case OP_VARGC: Push(Value(ci->nvargs)); break;
+      case OP_VARGC: Push(Value(CI.nvargs)); break;
       case OP_VARGV: {
         SAVE_IP();
         Value& idx = TOPV;
@@ -1610,11 +1717,11 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           goto error;
         }
         SQInteger i = idx.ToInt();
-        if (i < 0 || i >= ci->nvargs) {
+        if (i < 0 || i >= CI.nvargs) {
           Error("vargv index out of range");
           goto error;
         }
-        TOPV = vargs[static_cast<size_t>(ci->vargsBase + i)];
+        TOPV = vargs[static_cast<size_t>(CI.vargsBase + i)];
         break;
       }
       default:
@@ -1626,6 +1733,11 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 
   error : {
     if (!traps.empty() && traps.back().frameDepth > entryDepth) {
+      if (notifyAll) {
+        errorHandlerRan = false;
+        CallError(lastError);
+        errorHandlerRan = false;
+      }
       TrapInfo t = traps.back();
       traps.pop_back();
       while (static_cast<SQInteger>(frames.size()) > t.frameDepth) {

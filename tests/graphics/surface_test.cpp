@@ -13,6 +13,8 @@
 #include "pixel/blend_table.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/dib_section.h"
+#include "support/bmp_writer.h"
+#include "support/temp_game_folder.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
 namespace {
@@ -308,6 +310,36 @@ TEST_F(Surfaces, DIBSectionSharesItsPixelsWithItsDeviceContext) {
     EXPECT_TRUE(section.Fill(0xFFFFFFFF));
     EXPECT_EQ(section.GetPixel(2, 1) & 0x00F8F8F8u, 0x00F8F8F8u);
   }
+}
+
+TEST_F(Surfaces, CreateFromFileConvertsTheUprightPictureAndKeepsItsAlphaFile) {
+  vesk_test::TempGameFolder game;
+  const auto bmp = vesk_test::MakeBmp(2, 2, 24, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+  game.Write("pic.bmp", std::string(bmp.begin(), bmp.end()));
+  game.Write("pic.alp", std::string("\x10\x20\x30\x40", 4));
+  game.Write("plain.bmp", std::string(bmp.begin(), bmp.end()));
+
+  CDIB dib;
+  ASSERT_TRUE(dib.CreateFromFile("pic.bmp", true, D3DFMT_A8R8G8B8, 0));
+  EXPECT_EQ(dib.GetFileName(), "pic.bmp");
+  const DWORD* px = static_cast<const DWORD*>(dib.GetBits());
+  EXPECT_EQ((std::vector<DWORD>(px, px + 4)), (std::vector<DWORD>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}));
+  ASSERT_TRUE(dib.HasAlphaPlane());
+  EXPECT_EQ((std::vector<BYTE>(dib.GetAlphaBits(), dib.GetAlphaBits() + 4)), (std::vector<BYTE>{0x10, 0x20, 0x30, 0x40}));
+  EXPECT_TRUE(dib.IsColorKeyEnabled());
+  std::memset(dib.GetBits(), 0, 16);
+  ASSERT_TRUE(dib.Recreate());
+  EXPECT_EQ(static_cast<const DWORD*>(dib.GetBits())[3], 0xFFFFFFFFu);
+  EXPECT_EQ(dib.GetAlphaBits()[3], 0x40);
+
+  CDIBSection section;
+  ASSERT_TRUE(section.CreateFromFile("plain.bmp", false, D3DFMT_R5G6B5, 0));
+  EXPECT_FALSE(section.HasAlphaPlane());
+  EXPECT_EQ(section.GetPixel(1, 0), 0xFF00FC00u);
+
+  EXPECT_FALSE(dib.CreateFromFile("missing.bmp", false, D3DFMT_A8R8G8B8, 0));
+  EXPECT_FALSE(dib.IsCreated());
+  EXPECT_TRUE(dib.GetFileName().empty());
 }
 
 TEST_F(Surfaces, SurfaceForwardsToTheChosenBackend) {

@@ -21,7 +21,7 @@
 // Writing keeps the top bits of each channel for the smaller formats.
 #include "platform/d3d8/d3d8_rasterizer.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -273,21 +273,22 @@ inline __m128i BlendHalf(__m128i s, __m128i d) {
 
 // Blends n source pixels onto an A8R8G8B8 or X8R8G8B8 row.
 template <DWORD SF, DWORD DF>
-void BlendRow8888(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t dst_or) {
+void BlendRow8888(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t dst_or, std::uint32_t src_or) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i or_mask = _mm_set1_epi32(static_cast<int>(dst_or));
+  const __m128i src_mask = _mm_set1_epi32(static_cast<int>(src_or));
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), src_mask);
     __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)), or_mask);
     __m128i lo = BlendHalf<SF, DF>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
     __m128i hi = BlendHalf<SF, DF>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(lo, hi), or_mask));
   }
-  for (; i < n; ++i) dst[i] = BlendPixel(SF, DF, src[i], dst[i] | dst_or) | dst_or;
+  for (; i < n; ++i) dst[i] = BlendPixel(SF, DF, src[i] | src_or, dst[i] | dst_or) | dst_or;
 }
 
-using BlendRowFn = void (*)(std::uint32_t*, const std::uint32_t*, int, std::uint32_t);
+using BlendRowFn = void (*)(std::uint32_t*, const std::uint32_t*, int, std::uint32_t, std::uint32_t);
 
 template <std::size_t... I>
 constexpr std::array<BlendRowFn, 144> MakeBlendTable(std::index_sequence<I...>) {
@@ -295,16 +296,133 @@ constexpr std::array<BlendRowFn, 144> MakeBlendTable(std::index_sequence<I...>) 
 }
 const std::array<BlendRowFn, 144> kBlendRows = MakeBlendTable(std::make_index_sequence<144>{});
 
-// Writes a span of source colours to the target row starting at x.
-void WriteSpan(const RasterState& st, int x, int y, const std::uint32_t* src, int n, bool src_opaque) {
+// The same kernels eight pixels at a time where the processor has AVX2; the
+// arithmetic is identical, so the results are too.
+__attribute__((target("avx2"))) inline __m256i AlphaAvx(__m256i x) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+template <DWORD F>
+__attribute__((target("avx2"))) inline __m256i FactorAvx(__m256i s, __m256i d) {
+  const __m256i k255 = _mm256_set1_epi16(255);
+  if constexpr (F == D3DBLEND_ZERO) {
+    return _mm256_setzero_si256();
+  } else if constexpr (F == D3DBLEND_ONE) {
+    return k255;
+  } else if constexpr (F == D3DBLEND_SRCCOLOR) {
+    return s;
+  } else if constexpr (F == D3DBLEND_INVSRCCOLOR) {
+    return _mm256_sub_epi16(k255, s);
+  } else if constexpr (F == D3DBLEND_SRCALPHA) {
+    return AlphaAvx(s);
+  } else if constexpr (F == D3DBLEND_INVSRCALPHA) {
+    return _mm256_sub_epi16(k255, AlphaAvx(s));
+  } else if constexpr (F == D3DBLEND_DESTALPHA) {
+    return AlphaAvx(d);
+  } else if constexpr (F == D3DBLEND_INVDESTALPHA) {
+    return _mm256_sub_epi16(k255, AlphaAvx(d));
+  } else if constexpr (F == D3DBLEND_DESTCOLOR) {
+    return d;
+  } else if constexpr (F == D3DBLEND_INVDESTCOLOR) {
+    return _mm256_sub_epi16(k255, d);
+  } else if constexpr (F == D3DBLEND_SRCALPHASAT) {
+    __m256i f = _mm256_min_epi16(AlphaAvx(s), _mm256_sub_epi16(k255, AlphaAvx(d)));
+    const __m256i amask = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    return _mm256_or_si256(_mm256_andnot_si256(amask, f), _mm256_and_si256(amask, k255));
+  } else {
+    return k255;
+  }
+}
+
+// (t + (t >> 8)) >> 8 equals (t * 257) >> 16 for every 16-bit t.
+__attribute__((target("avx2"))) inline __m256i Mul255Avx(__m256i x, __m256i f) {
+  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, f), _mm256_set1_epi16(128));
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+
+template <DWORD SF, DWORD DF>
+__attribute__((target("avx2"))) void BlendRow8888Avx2(std::uint32_t* dst, const std::uint32_t* src, int n,
+                                                      std::uint32_t dst_or, std::uint32_t src_or) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i dor = _mm256_set1_epi32(static_cast<int>(dst_or));
+  const __m256i sor = _mm256_set1_epi32(static_cast<int>(src_or));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), sor);
+    if constexpr (SF == D3DBLEND_SRCALPHA && DF == D3DBLEND_INVSRCALPHA) {
+      // Opaque and fully transparent runs, common in pictures, need no arithmetic.
+      __m256i alpha = _mm256_srli_epi32(s, 24);
+      int opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255)));
+      if (opaque == -1) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(s, dor));
+        continue;
+      }
+      int clear = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()));
+      if (clear == -1) {
+        if (dst_or != 0)
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                              _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), dor));
+        continue;
+      }
+    }
+    __m256i d = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), dor);
+    __m256i sl = _mm256_unpacklo_epi8(s, zero), dl = _mm256_unpacklo_epi8(d, zero);
+    __m256i sh = _mm256_unpackhi_epi8(s, zero), dh = _mm256_unpackhi_epi8(d, zero);
+    __m256i lo = _mm256_add_epi16(Mul255Avx(sl, FactorAvx<SF>(sl, dl)), Mul255Avx(dl, FactorAvx<DF>(sl, dl)));
+    __m256i hi = _mm256_add_epi16(Mul255Avx(sh, FactorAvx<SF>(sh, dh)), Mul255Avx(dh, FactorAvx<DF>(sh, dh)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), dor));
+  }
+  for (; i < n; ++i) dst[i] = BlendPixel(SF, DF, src[i] | src_or, dst[i] | dst_or) | dst_or;
+}
+
+using BlendRowAvxFn = void (*)(std::uint32_t*, const std::uint32_t*, int, std::uint32_t, std::uint32_t);
+
+template <std::size_t... I>
+constexpr std::array<BlendRowAvxFn, 144> MakeBlendTableAvx2(std::index_sequence<I...>) {
+  return {&BlendRow8888Avx2<static_cast<DWORD>(I / 12), static_cast<DWORD>(I % 12)>...};
+}
+const std::array<BlendRowAvxFn, 144> kBlendRowsAvx2 = MakeBlendTableAvx2(std::make_index_sequence<144>{});
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"))) void OrCopyAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t m) {
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(m));
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), v));
+  for (; i < n; ++i) dst[i] = src[i] | m;
+}
+
+void OrCopy(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t m) {
+  if (m == 0) {
+    std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
+    return;
+  }
+  if (kHaveAvx2) {
+    OrCopyAvx2(dst, src, n, m);
+    return;
+  }
+  const __m128i v = _mm_set1_epi32(static_cast<int>(m));
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), v));
+  for (; i < n; ++i) dst[i] = src[i] | m;
+}
+
+// Writes a span of source colours to the target row starting at x. src_or
+// is ORed into every source pixel first (0xFF000000 for texels of a format
+// without alpha, read straight from the texture).
+void WriteSpan(const RasterState& st, int x, int y, const std::uint32_t* src, int n, std::uint32_t src_or) {
   const RasterSurface& t = st.target;
   BYTE* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.pitch;
   DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
   DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
   if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
   if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
-  // Opaque source over source-alpha blending is a plain copy.
-  if (src_opaque && sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA) {
+  // An opaque source over source-alpha blending is a plain copy.
+  if ((src_or >> 24) == 255 && sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA) {
     sf = D3DBLEND_ONE;
     df = D3DBLEND_ZERO;
   }
@@ -312,31 +430,28 @@ void WriteSpan(const RasterState& st, int x, int y, const std::uint32_t* src, in
     auto* dst = reinterpret_cast<std::uint32_t*>(row) + x;
     std::uint32_t dst_or = t.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
     if (sf == D3DBLEND_ONE && df == D3DBLEND_ZERO) {
-      if (dst_or == 0) {
-        std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
-      } else {
-        const __m128i m = _mm_set1_epi32(static_cast<int>(dst_or));
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                           _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), m));
-        for (; i < n; ++i) dst[i] = src[i] | dst_or;
-      }
+      OrCopy(dst, src, n, dst_or | src_or);
       return;
     }
-    kBlendRows[sf * 12 + df](dst, src, n, dst_or);
+    if (kHaveAvx2)
+      kBlendRowsAvx2[sf * 12 + df](dst, src, n, dst_or, src_or);
+    else
+      kBlendRows[sf * 12 + df](dst, src, n, dst_or, src_or);
     return;
   }
   int bpp = D3DFormatBytes(t.format);
   BYTE* p = row + static_cast<std::ptrdiff_t>(x) * bpp;
   for (int i = 0; i < n; ++i, p += bpp) {
-    std::uint32_t c = src[i];
+    std::uint32_t c = src[i] | src_or;
     if (!(sf == D3DBLEND_ONE && df == D3DBLEND_ZERO)) c = BlendPixel(sf, df, c, ReadPixel(t.format, p));
     WritePixel(t.format, p, c);
   }
 }
 
 // ---- Triangle setup -----------------------------------------------------------
+
+enum class CopyMode { kIdentity, kModulate, kGeneric };
+CopyMode ClassifyCopy(const RasterState& st, std::uint32_t diffuse, std::uint32_t* mod);
 
 struct Plane {
   float a = 0, b = 0, c = 0;
@@ -365,6 +480,8 @@ struct Tri {
   // Stage 0 maps texels 1:1 onto pixels: texel = (x + off_s, y + off_t).
   bool copy = false;
   int off_s = 0, off_t = 0;
+  int copy_mode = 0;  // a CopyMode
+  std::uint32_t copy_mod = 0xFFFFFFFFu;
 };
 
 Plane MakePlane(const RasterVertex* v[3], double a0, double a1, double a2) {
@@ -491,9 +608,10 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
     double ks = std::nearbyint(so), kt = std::nearbyint(to);
     if (later_inert && drift < 1.0 / 2048 && std::fabs(so - ks) < 1.0 / 2048 && std::fabs(to - kt) < 1.0 / 2048 &&
         std::fabs(ks) < 1e6 && std::fabs(kt) < 1e6) {
-      t->copy = true;
+      t->copy = t->const_color;
       t->off_s = static_cast<int>(ks);
       t->off_t = static_cast<int>(kt);
+      t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
     }
   }
   return true;
@@ -611,7 +729,6 @@ constexpr int kChunk = 256;
 // Stage 0 of a 1:1 copy with a constant diffuse colour: how the texel turns
 // into the output. kIdentity: the texel itself; kModulate: texel times a
 // constant per channel; kGeneric: the full stage evaluation.
-enum class CopyMode { kIdentity, kModulate, kGeneric };
 
 CopyMode ClassifyCopy(const RasterState& st, std::uint32_t diffuse, std::uint32_t* mod) {
   const RasterStage& s = st.stages[0];
@@ -681,17 +798,21 @@ bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::ui
   const Sampler& smp = dc.samplers[0];
   int sx = xl + t.off_s, sy = y + t.off_t, n = xr - xl + 1;
   if (sx < 0 || sy < 0 || sy >= smp.h || sx + n > smp.w) return false;
-  std::uint32_t mod = 0xFFFFFFFFu;
-  CopyMode mode = ClassifyCopy(st, t.color, &mod);
+  const std::uint32_t mod = t.copy_mod;
+  const CopyMode mode = static_cast<CopyMode>(t.copy_mode);
   const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(sy) * smp.pitch;
+  if (mode == CopyMode::kIdentity && (smp.format == D3DFMT_A8R8G8B8 || smp.format == D3DFMT_X8R8G8B8)) {
+    // Texels go straight from the texture row to the target.
+    WriteSpan(st, xl, y, reinterpret_cast<const std::uint32_t*>(row) + sx, n,
+              smp.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u);
+    return true;
+  }
   bool opaque_format = !D3DFormatHasAlpha(smp.format);
   bool opaque = opaque_format && (mode == CopyMode::kIdentity || (mod >> 24) == 255);
   for (int x0 = 0; x0 < n; x0 += kChunk) {
     int m = std::min(kChunk, n - x0);
     const std::uint32_t* src;
-    if (smp.format == D3DFMT_A8R8G8B8 && mode == CopyMode::kIdentity) {
-      src = reinterpret_cast<const std::uint32_t*>(row) + sx + x0;
-    } else {
+    {
       if (smp.format == D3DFMT_A8R8G8B8 || smp.format == D3DFMT_X8R8G8B8) {
         std::memcpy(buf, reinterpret_cast<const std::uint32_t*>(row) + sx + x0, static_cast<std::size_t>(m) * 4);
         if (smp.format == D3DFMT_X8R8G8B8)
@@ -702,12 +823,7 @@ bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::ui
       if (mode == CopyMode::kModulate) {
         ModulateRow(buf, m, mod);
       } else if (mode == CopyMode::kGeneric) {
-        float tc[4][2] = {};
         for (int i = 0; i < m; ++i) {
-          // Texel centres, in normalised coordinates, for the general stage code.
-          tc[0][0] = (static_cast<float>(sx + x0 + i) + 0.5f) / static_cast<float>(smp.w);
-          tc[0][1] = (static_cast<float>(sy) + 0.5f) / static_cast<float>(smp.h);
-          (void)tc;
           std::uint32_t texel = buf[i];
           const RasterStage& rs = st.stages[0];
           std::uint32_t d = t.color;
@@ -722,7 +838,7 @@ bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::ui
       }
       src = buf;
     }
-    WriteSpan(st, xl + x0, y, src, m, opaque);
+    WriteSpan(st, xl + x0, y, src, m, opaque ? 0xFF000000u : 0u);
   }
   return true;
 }
@@ -756,7 +872,7 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
                        RoundChannel(t.col[2].At(crow[2], fx) * inv), RoundChannel(t.col[3].At(crow[3], fx) * inv));
       buf[i] = RunStages(dc, diffuse, tc);
     }
-    WriteSpan(st, x0, y, buf, m, false);
+    WriteSpan(st, x0, y, buf, m, 0u);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -169,7 +170,11 @@ FaceFile* OpenFace(const std::string& file) {
 // The file fontconfig gives for a family, or "" when it has no such family.
 std::string MatchFamily(const char* family, bool require_exact) {
   static std::once_flag init;
-  std::call_once(init, [] { FcInit(); });
+  std::call_once(init, [] {
+    FcInit();
+    // Lets fontconfig free its configuration at exit (it is used only here).
+    std::atexit([] { FcFini(); });
+  });
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
   if (!pattern) return {};
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);

@@ -18,3 +18,7 @@ function trying() { try { yield 1; throw "inside" } catch (e) { yield "caught " 
 local t = trying()
 print(resume t + " " + resume t + "\n")
 try { gen(1) } catch (e) { print(e + "\n") }
+function vgen(...) { for (local i = 0; i < vargc; i++) yield vargv[i] }
+local vs = ""
+foreach (v in vgen("a", "b", "c")) vs += v
+print(vs + "\n")

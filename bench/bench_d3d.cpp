@@ -1,0 +1,150 @@
+// A typical 1280 x 720 frame through the software Direct3D 8 device: an
+// opaque background, three alpha-blended 600 x 700 pictures, a half
+// transparent 1280 x 200 window and forty 24 x 24 glyphs. The reference is a
+// memcpy of one back buffer.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8_hooks.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+struct Vertex {
+  float x, y, z, rhw;
+  DWORD color;
+  float u, v;
+};
+
+UINT Pow2(UINT v) {
+  UINT p = 1;
+  while (p < v) p *= 2;
+  return p;
+}
+
+struct Picture {
+  IDirect3DTexture8* texture = nullptr;
+  UINT width = 0, height = 0;
+};
+
+class Scene {
+ public:
+  Scene() {
+    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = kWidth;
+    pp.BackBufferHeight = kHeight;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_COPY;
+    pp.Windowed = TRUE;
+    d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_);
+    background_ = Make(kWidth, kHeight, D3DFMT_X8R8G8B8, 255);
+    for (auto& p : pictures_) p = Make(600, 700, D3DFMT_A8R8G8B8, -1);
+    window_ = Make(kWidth, 200, D3DFMT_A8R8G8B8, 200);
+    glyph_ = Make(24, 24, D3DFMT_A8R8G8B8, -1);
+  }
+  ~Scene() {
+    for (Picture* p : {&background_, &pictures_[0], &pictures_[1], &pictures_[2], &window_, &glyph_})
+      p->texture->Release();
+    dev_->Release();
+    d3d_->Release();
+  }
+
+  void DrawFrame() {
+    dev_->BeginScene();
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    dev_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    Draw(background_, 0, 0, 0xFFFFFFFF);
+    Draw(pictures_[0], 40, 10, 0xFFFFFFFF);
+    Draw(pictures_[1], 340, 10, 0xFFFFFFFF);
+    Draw(pictures_[2], 640, 10, 0xFFFFFFFF);
+    Draw(window_, 0, 520, 0x80FFFFFF);
+    for (int i = 0; i < 40; ++i) Draw(glyph_, 60.0f + (i % 20) * 26.0f, 560.0f + (i / 20) * 30.0f, 0xFFFFFFFF);
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+  }
+
+ private:
+  // Picture in a power-of-two texture; alpha < 0 gives a varying alpha.
+  Picture Make(UINT w, UINT h, D3DFORMAT format, int alpha) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    dev_->CreateTexture(Pow2(w), Pow2(h), 1, 0, format, D3DPOOL_MANAGED, &p.texture);
+    D3DLOCKED_RECT lr{};
+    p.texture->LockRect(0, &lr, nullptr, 0);
+    for (UINT y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch);
+      for (UINT x = 0; x < w; ++x) {
+        std::uint32_t a = alpha >= 0 ? static_cast<std::uint32_t>(alpha) : (x * 7 + y * 3) & 255;
+        row[x] = (a << 24) | ((x * 3) & 255) << 16 | ((y * 5) & 255) << 8 | ((x ^ y) & 255);
+      }
+    }
+    p.texture->UnlockRect(0);
+    return p;
+  }
+
+  void Draw(const Picture& p, float x, float y, DWORD color) {
+    float u = static_cast<float>(p.width) / static_cast<float>(Pow2(p.width));
+    float v = static_cast<float>(p.height) / static_cast<float>(Pow2(p.height));
+    float r = x + static_cast<float>(p.width), b = y + static_cast<float>(p.height);
+    Vertex q[4] = {{x - 0.5f, y - 0.5f, 0, 1, color, 0, 0},
+                   {r - 0.5f, y - 0.5f, 0, 1, color, u, 0},
+                   {x - 0.5f, b - 0.5f, 0, 1, color, 0, v},
+                   {r - 0.5f, b - 0.5f, 0, 1, color, u, v}};
+    dev_->SetTexture(0, p.texture);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(Vertex));
+  }
+
+  IDirect3D8* d3d_ = nullptr;
+  IDirect3DDevice8* dev_ = nullptr;
+  Picture background_, pictures_[3], window_, glyph_;
+};
+
+void RunFrames(benchmark::State& state, int threads) {
+  platform::SetD3DRasterThreads(threads);
+  Scene scene;
+  for (auto _ : state) {
+    scene.DrawFrame();
+    benchmark::ClobberMemory();
+  }
+  platform::SetD3DRasterThreads(0);
+}
+
+void BackBufferCopy(benchmark::State& state) {
+  std::vector<std::uint32_t> a(kWidth * kHeight, 0x12345678u), b(kWidth * kHeight);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), a.size() * 4);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_FrameOneThread(benchmark::State& state) { RunFrames(state, 1); }
+void BM_FrameOneThread_Reference(benchmark::State& state) { BackBufferCopy(state); }
+void BM_FrameAllThreads(benchmark::State& state) { RunFrames(state, 0); }
+void BM_FrameAllThreads_Reference(benchmark::State& state) { BackBufferCopy(state); }
+
+}  // namespace
+
+BENCHMARK(BM_FrameOneThread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOneThread_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameAllThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FrameAllThreads_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();

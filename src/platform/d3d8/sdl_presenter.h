@@ -1,0 +1,24 @@
+// Shows finished frames of the software device in an SDL window: the frame
+// goes into a streaming texture that the renderer scales to the window,
+// letterboxed when the aspects differ. The window layer calls it from its
+// WindowBridge::present, on the thread that owns the window.
+#pragma once
+
+#include "platform/win32/types.h"
+
+struct SDL_Window;
+
+namespace platform {
+
+// The largest rectangle of the frame's aspect, centred in the client area.
+RECT LetterboxRect(int frame_width, int frame_height, int client_width, int client_height);
+
+// Shows an X8R8G8B8 frame (or, with dest, the part of the frame at dest in
+// back-buffer coordinates). False when the window cannot render.
+bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int height, int pitch,
+                        const RECT* dest);
+
+// Frees the renderer kept for the window; call before destroying it.
+void ReleaseSdlPresenter(SDL_Window* window);
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#include "base/random.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+using VeskGameSDK4th::Base::CRandom;
+
+namespace {
+
+TEST(Random, FirstOutputAfterTheClassicSeed) {
+  CRandom r;
+  r.SetSeed(4357);
+  EXPECT_EQ(r.Next(), 0xAAE64AC3u);
+}
+
+// The twist and tempering are the standard ones: a standard generator loaded
+// with the same seeded state gives the same outputs over several regenerations.
+TEST(Random, MatchesTheStandardTwistAcrossRegenerations) {
+  const std::uint32_t seed = 19650218u;
+  std::ostringstream state;
+  std::uint32_t x = seed;
+  for (int i = 0; i < 624; ++i) {
+    state << ((x & 0xFFFF0000u) | ((69069u * x + 1u) >> 16)) << ' ';
+    x = 69069u * (69069u * x + 1u) + 1u;
+  }
+  state << 624;  // exhausted: the next output regenerates first
+  std::mt19937 reference;
+  std::istringstream in(state.str());
+  in >> reference;
+  ASSERT_TRUE(in);
+
+  CRandom r;
+  r.SetSeed(seed);
+  for (int i = 0; i < 3 * 624 + 7; ++i) ASSERT_EQ(r.Next(), reference()) << "output " << i;
+}
+
+TEST(Random, NextBelowZeroDrawsNothingAndOneDrawsOnce) {
+  CRandom a, b;
+  a.SetSeed(1);
+  b.SetSeed(1);
+  EXPECT_EQ(a.NextBelow(0), 0u);
+  EXPECT_EQ(a.Next(), b.Next());  // nothing was drawn
+  EXPECT_EQ(a.NextBelow(1), 0u);
+  b.Next();
+  EXPECT_EQ(a.Next(), b.Next());  // exactly one was drawn
+  const std::uint32_t expected = b.Next() % 1000u;
+  EXPECT_EQ(a.NextBelow(1000), expected);
+}
+
+TEST(Random, SameSeedSameSequence) {
+  CRandom a, b;
+  a.SetSeed(58931);
+  b.SetSeed(1);
+  b.SetSeed(58931);  // reseeding restarts
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(a.Next(), b.Next());
+}
+
+}  // namespace

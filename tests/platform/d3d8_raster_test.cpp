@@ -1,0 +1,646 @@
+// The rasteriser: coverage rules, clipping, culling, texture stages, filters,
+// blending, perspective, the native shader programs and thread-count
+// independence, on small targets with values worked by hand.
+#include <cmath>
+#include <random>
+
+#include "d3d8_test_support.h"
+#include "platform/d3d8/d3d8_pixel_format.h"
+#include "platform/d3d8/d3d8_shader_programs.h"
+#include "platform/d3dx/d3dx8.h"
+
+namespace {
+
+struct TL1 {
+  float x, y, z, rhw;
+  DWORD color;
+  float u, v;
+};
+struct TL2 {
+  float x, y, z, rhw;
+  DWORD color;
+  float u0, v0, u1, v1;
+};
+struct Colored {
+  float x, y, z, rhw;
+  DWORD color;
+};
+
+class Raster : public d3d8_test::DeviceFixture {
+ protected:
+  void SetUp() override {
+    Make(platform::DefaultCapsProfile(), 16, 16);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  }
+  // An A8R8G8B8 render target 16 x 16, made current (the device keeps it
+  // alive); alpha stays visible.
+  void AlphaTarget() {
+    IDirect3DTexture8* rt = Texture(16, 16, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+    dev_->SetRenderTarget(Level0(rt), nullptr);
+    rt->Release();
+  }
+  std::uint32_t TargetPixel(int x, int y) {
+    IDirect3DSurface8* t = nullptr;
+    dev_->GetRenderTarget(&t);
+    std::uint32_t v = Pixel32(t, x, y);
+    t->Release();
+    return v;
+  }
+  void ClearTarget(std::uint32_t c) { dev_->Clear(0, nullptr, D3DCLEAR_TARGET, c, 1.0f, 0); }
+  // A quad of pre-transformed vertices covering (l, t) - (r, b) exactly with
+  // texture coordinates 0..umax, 0..vmax.
+  void Quad(float l, float t, float r, float b, DWORD color, float umax = 1, float vmax = 1, float rhw = 1) {
+    TL1 v[4] = {{l, t, 0, rhw, color, 0, 0},
+                {r, t, 0, rhw, color, umax, 0},
+                {l, b, 0, rhw, color, 0, vmax},
+                {r, b, 0, rhw, color, umax, vmax}};
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1)), D3D_OK);
+  }
+  void Tri(float x0, float y0, float x1, float y1, float x2, float y2, DWORD color) {
+    Colored v[3] = {{x0, y0, 0, 1, color}, {x1, y1, 0, 1, color}, {x2, y2, 0, 1, color}};
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(Colored)), D3D_OK);
+  }
+  void Stage(DWORD s, DWORD cop, DWORD c1, DWORD c2, DWORD aop, DWORD a1, DWORD a2) {
+    dev_->SetTextureStageState(s, D3DTSS_COLOROP, cop);
+    dev_->SetTextureStageState(s, D3DTSS_COLORARG1, c1);
+    dev_->SetTextureStageState(s, D3DTSS_COLORARG2, c2);
+    dev_->SetTextureStageState(s, D3DTSS_ALPHAOP, aop);
+    dev_->SetTextureStageState(s, D3DTSS_ALPHAARG1, a1);
+    dev_->SetTextureStageState(s, D3DTSS_ALPHAARG2, a2);
+  }
+  void Filter(DWORD s, DWORD f) {
+    dev_->SetTextureStageState(s, D3DTSS_MINFILTER, f);
+    dev_->SetTextureStageState(s, D3DTSS_MAGFILTER, f);
+  }
+  void Address(DWORD s, DWORD a) {
+    dev_->SetTextureStageState(s, D3DTSS_ADDRESSU, a);
+    dev_->SetTextureStageState(s, D3DTSS_ADDRESSV, a);
+  }
+  void Blend(DWORD src, DWORD dst) {
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, src);
+    dev_->SetRenderState(D3DRS_DESTBLEND, dst);
+  }
+  // A texture whose texel (x, y) is f(x, y).
+  IDirect3DTexture8* Pattern(UINT w, UINT h, D3DFORMAT f, std::uint32_t (*fn)(int, int)) {
+    IDirect3DTexture8* t = Texture(w, h, f, D3DPOOL_MANAGED);
+    D3DLOCKED_RECT lr{};
+    t->LockRect(0, &lr, nullptr, 0);
+    int bpp = f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8 ? 4 : 2;
+    for (UINT y = 0; y < h; ++y)
+      for (UINT x = 0; x < w; ++x) {
+        std::uint32_t v = fn(static_cast<int>(x), static_cast<int>(y));
+        std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * bpp, &v, bpp);
+      }
+    t->UnlockRect(0);
+    return t;
+  }
+};
+
+std::uint32_t Hash(int x, int y) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  return h ^ (h >> 15);
+}
+
+TEST_F(Raster, HalfPixelShiftedQuadCopiesTexelsExactlyWithPointAndLinear) {
+  IDirect3DTexture8* tex = Pattern(8, 8, D3DFMT_A8R8G8B8, Hash);
+  AlphaTarget();
+  dev_->SetTexture(0, tex);
+  Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  Address(0, D3DTADDRESS_CLAMP);
+  for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+    for (float ox : {0.0f, 3.0f}) {
+      SCOPED_TRACE(testing::Message() << "filter " << filter << " at " << ox);
+      Filter(0, filter);
+      ClearTarget(0);
+      Quad(ox - 0.5f, 2 - 0.5f, ox + 8 - 0.5f, 2 + 8 - 0.5f, 0xFFFFFFFF);
+      int wrong = 0;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) wrong += TargetPixel(static_cast<int>(ox) + x, 2 + y) != Hash(x, y);
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(TargetPixel(static_cast<int>(ox) + 8, 2), 0u);
+      EXPECT_EQ(TargetPixel(static_cast<int>(ox), 10), 0u);
+    }
+  }
+  // The same copy through a 16-bit texture reads the widened texels.
+  IDirect3DTexture8* t565 = Pattern(8, 8, D3DFMT_R5G6B5, [](int x, int y) { return Hash(x, y) & 0xFFFFu; });
+  dev_->SetTexture(0, t565);
+  ClearTarget(0);
+  Quad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFFFFFFFF);
+  std::uint32_t v = Hash(5, 3) & 0xFFFF;
+  std::uint32_t r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+  EXPECT_EQ(TargetPixel(5, 3), 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2));
+  dev_->SetTexture(0, nullptr);
+  tex->Release();
+  t565->Release();
+}
+
+TEST_F(Raster, LinearFilterAtHalfTexelAveragesNeighbours) {
+  IDirect3DTexture8* tex = Pattern(2, 1, D3DFMT_A8R8G8B8, [](int x, int) { return x ? 0xFF6400C8u : 0xFF0000FFu; });
+  AlphaTarget();
+  dev_->SetTexture(0, tex);
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  Address(0, D3DTADDRESS_CLAMP);
+  Filter(0, D3DTEXF_LINEAR);
+  // One pixel whose centre samples u = 0.5: halfway between the two texels.
+  Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFF, 1.0f, 1.0f);
+  // Channel = (c0 * 128 * 256 + c1 * 128 * 256 + 32768) >> 16.
+  EXPECT_EQ(TargetPixel(0, 0), 0xFF3200E4u);
+  dev_->SetTexture(0, nullptr);
+  tex->Release();
+}
+
+TEST_F(Raster, SharedEdgesDrawEveryPixelExactlyOnce) {
+  AlphaTarget();
+  Blend(D3DBLEND_ONE, D3DBLEND_ONE);
+  // A jittered grid of points, each cell split into two triangles, with
+  // vertices on pixel centres, half pixels and arbitrary sub-pixel spots.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> jitter(-1.3f, 1.3f);
+  float px[5][5], py[5][5];
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 5; ++i) {
+      bool border = i == 0 || j == 0 || i == 4 || j == 4;
+      px[j][i] = 1.0f + i * 3.5f + (border ? 0 : jitter(rng));
+      py[j][i] = 1.0f + j * 3.5f + (border ? 0 : jitter(rng));
+    }
+  px[2][2] = 8.0f;  // a vertex exactly on a pixel centre
+  py[2][2] = 8.0f;
+  ClearTarget(0);
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      Tri(px[j][i], py[j][i], px[j][i + 1], py[j][i + 1], px[j + 1][i], py[j + 1][i], 0x01010101);
+      Tri(px[j][i + 1], py[j][i + 1], px[j + 1][i + 1], py[j + 1][i + 1], px[j + 1][i], py[j + 1][i], 0x01010101);
+    }
+  // The square (1, 1) - (15, 15): pixel centres 1..14 inside on both axes.
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      std::uint32_t want = (x >= 1 && x <= 14 && y >= 1 && y <= 14) ? 0x01010101u : 0u;
+      EXPECT_EQ(TargetPixel(x, y), want) << x << "," << y;
+    }
+}
+
+TEST_F(Raster, TopLeftRuleOnAxisAlignedEdges) {
+  AlphaTarget();
+  ClearTarget(0);
+  // Corners on pixel centres: left and top edges are drawn, right and bottom not.
+  Tri(2, 2, 6, 2, 2, 6, 0xFFFFFFFF);
+  EXPECT_EQ(TargetPixel(2, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(TargetPixel(5, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(TargetPixel(6, 2), 0u);
+  EXPECT_EQ(TargetPixel(2, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(TargetPixel(2, 6), 0u);
+  EXPECT_EQ(TargetPixel(4, 4), 0u);  // on the diagonal, a right-hand edge
+  EXPECT_EQ(TargetPixel(3, 4), 0xFFFFFFFFu);
+}
+
+TEST_F(Raster, ViewportClipsDrawing) {
+  ClearTarget(0xFF000000);
+  D3DVIEWPORT8 vp{3, 2, 5, 4, 0.0f, 1.0f};
+  dev_->SetViewport(&vp);
+  Quad(-10, -10, 30, 30, 0xFFFFFFFF);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      bool inside = x >= 3 && x < 8 && y >= 2 && y < 6;
+      EXPECT_EQ(BackPixel(x, y), inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+    }
+  // A viewport entirely outside the target draws nothing.
+  D3DVIEWPORT8 away{100, 100, 10, 10, 0.0f, 1.0f};
+  dev_->SetViewport(&away);
+  ClearTarget(0xFF000000);
+  Quad(-10, -10, 30, 30, 0xFFFFFFFF);
+  EXPECT_EQ(BackPixel(0, 0), 0xFF000000u);
+}
+
+TEST_F(Raster, CullModes) {
+  struct Case {
+    DWORD cull;
+    bool clockwise;
+    bool drawn;
+  };
+  const Case cases[] = {{D3DCULL_NONE, true, true},  {D3DCULL_NONE, false, true}, {D3DCULL_CCW, true, true},
+                        {D3DCULL_CCW, false, false}, {D3DCULL_CW, true, false},   {D3DCULL_CW, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cull " << c.cull << (c.clockwise ? " clockwise" : " counter-clockwise"));
+    dev_->SetRenderState(D3DRS_CULLMODE, c.cull);
+    ClearTarget(0xFF000000);
+    if (c.clockwise)
+      Tri(0, 0, 10, 0, 0, 10, 0xFFFFFFFF);  // on screen, y downwards
+    else
+      Tri(0, 0, 0, 10, 10, 0, 0xFFFFFFFF);
+    EXPECT_EQ(BackPixel(2, 2), c.drawn ? 0xFFFFFFFFu : 0xFF000000u);
+  }
+}
+
+TEST_F(Raster, StageOperationsAgainstHandValues) {
+  IDirect3DTexture8* tex = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0x80FF4010u; });
+  IDirect3DTexture8* opaque = Pattern(1, 1, D3DFMT_X8R8G8B8, [](int, int) { return 0x00336699u; });
+  AlphaTarget();
+  const DWORD diffuse = 0x40804020;
+  struct Case {
+    const char* name;
+    DWORD cop, c1, c2, aop, a1, a2;
+    IDirect3DTexture8* texture;
+    std::uint32_t want;
+  };
+  const Case cases[] = {
+      {"select texture", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+       D3DTA_DIFFUSE, tex, 0x80FF4010u},
+      {"select diffuse", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE,
+       D3DTA_DIFFUSE, tex, diffuse},
+      // round(a * b / 255) per channel: 0x80*0x40=0x20, 0xFF*0x80=0x80, 0x40*0x40=0x10, 0x10*0x20=2.
+      {"modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, tex,
+       0x20801002u},
+      {"alpha disabled keeps diffuse alpha", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_DISABLE,
+       D3DTA_TEXTURE, D3DTA_DIFFUSE, tex, 0x40801002u},
+      {"format without alpha reads 1", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
+       D3DTA_TEXTURE, D3DTA_DIFFUSE, opaque, 0xFF336699u},
+      {"missing texture passes current on", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
+       D3DTA_TEXTURE, D3DTA_DIFFUSE, nullptr, diffuse},
+      {"colour disabled ends the stages", D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
+       D3DTA_TEXTURE, D3DTA_DIFFUSE, tex, diffuse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dev_->SetTexture(0, c.texture);
+    Stage(0, c.cop, c.c1, c.c2, c.aop, c.a1, c.a2);
+    ClearTarget(0);
+    Quad(-0.5f, -0.5f, 3.5f, 3.5f, diffuse);
+    EXPECT_EQ(TargetPixel(1, 1), c.want);
+  }
+  // Two stages: stage 0 selects the diffuse colour, stage 1 multiplies the
+  // texture in; the alpha of stage 1 passes stage 0's on.
+  dev_->SetTexture(0, tex);
+  dev_->SetTexture(1, opaque);
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
+  Stage(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_CURRENT);
+  ClearTarget(0);
+  Quad(-0.5f, -0.5f, 3.5f, 3.5f, diffuse);
+  // 0x33*0x80=0x1A, 0x66*0x40=0x1A, 0x99*0x20=0x13; alpha = texture alpha 0x80.
+  EXPECT_EQ(TargetPixel(1, 1), 0x801A1A13u);
+  dev_->SetTexture(0, nullptr);
+  dev_->SetTexture(1, nullptr);
+  tex->Release();
+  opaque->Release();
+}
+
+TEST_F(Raster, BlendFactorsAgainstHandValues) {
+  AlphaTarget();
+  const std::uint32_t dst = 0x80604020u;
+  const DWORD src = 0x40C08010u;  // diffuse colour, no texture
+  struct Case {
+    DWORD sf, df;
+    std::uint32_t want;
+  };
+  // Each product round(x * f / 255), the two terms added and clamped.
+  const Case cases[] = {
+      {D3DBLEND_ONE, D3DBLEND_ZERO, 0x40C08010u},
+      {D3DBLEND_ZERO, D3DBLEND_ONE, 0x80604020u},
+      {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0x7078501Cu},
+      {D3DBLEND_SRCCOLOR, D3DBLEND_ONE, 0x90F18021u},
+      {D3DBLEND_SRCALPHA, D3DBLEND_ZERO, 0x10302004u},
+      {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, 0x2078600Eu},
+      {D3DBLEND_ONE, D3DBLEND_ONE, 0xC0FFC030u},
+      {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, 0x20482002u},
+      {D3DBLEND_INVSRCCOLOR, D3DBLEND_ZERO, 0x302F400Fu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sf << "/" << c.df);
+    Blend(c.sf, c.df);
+    ClearTarget(dst);
+    Quad(-0.5f, -0.5f, 9.5f, 0.5f, src);  // ten pixels: the vector width and a scalar tail
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(TargetPixel(x, 0), c.want) << x;
+    EXPECT_EQ(TargetPixel(10, 0), dst);
+  }
+  // Opaque and fully transparent sources under source-alpha blending.
+  Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  ClearTarget(dst);
+  Quad(-0.5f, -0.5f, 9.5f, 0.5f, 0xFFC08010u);
+  Quad(-0.5f, 0.5f, 9.5f, 1.5f, 0x00C08010u);
+  for (int x = 0; x < 10; ++x) {
+    EXPECT_EQ(TargetPixel(x, 0), 0xFFC08010u) << x;
+    EXPECT_EQ(TargetPixel(x, 1), dst) << x;
+  }
+}
+
+TEST_F(Raster, BlendingOnEveryRenderTargetFormat) {
+  const D3DFORMAT formats[] = {D3DFMT_R8G8B8,   D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,   D3DFMT_X1R5G5B5,
+                               D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_R3G3B2,   D3DFMT_A8R3G3B2, D3DFMT_X4R4G4B4};
+  for (D3DFORMAT f : formats) {
+    SCOPED_TRACE(f);
+    IDirect3DTexture8* rt = Texture(4, 4, f, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+    ASSERT_EQ(dev_->SetRenderTarget(Level0(rt), nullptr), D3D_OK);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    ClearTarget(0xFFFFFFFF);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    Quad(-0.5f, -0.5f, 1.5f, 0.5f, 0x00000000);  // fully transparent: nothing changes
+    Quad(-0.5f, 0.5f, 1.5f, 1.5f, 0xFF000000);   // opaque black
+    D3DLOCKED_RECT lr{};
+    platform::D3DPeekSurface(Level0(rt), &lr, nullptr);
+    const int bpp = platform::D3DFormatBytes(f);
+    auto at = [&](int x, int y) {
+      return platform::ReadPixel(f, static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch + x * bpp) & 0xFFFFFFu;
+    };
+    EXPECT_EQ(at(0, 0), 0xFFFFFFu);  // the transparent quad changed nothing
+    EXPECT_EQ(at(1, 0), 0xFFFFFFu);
+    EXPECT_EQ(at(0, 1), 0u);  // the opaque one wrote black
+    EXPECT_EQ(at(1, 1), 0u);
+    EXPECT_EQ(at(2, 1), 0xFFFFFFu);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    IDirect3DSurface8* bb = nullptr;
+    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    dev_->SetRenderTarget(bb, nullptr);
+    bb->Release();
+    rt->Release();
+  }
+}
+
+TEST_F(Raster, PerspectiveCorrectCoordinatesOnATiltedQuad) {
+  // Texel x holds x: the drawn texel shows which coordinate each pixel got.
+  IDirect3DTexture8* tex = Pattern(16, 1, D3DFMT_A8R8G8B8, [](int x, int) { return 0xFF000000u | static_cast<std::uint32_t>(x); });
+  dev_->SetTexture(0, tex);
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  Address(0, D3DTADDRESS_CLAMP);
+  Filter(0, D3DTEXF_POINT);
+  // Left edge near (rhw 1), right edge four times as far (rhw 0.25).
+  const float l = -0.5f, r = 15.5f, q0 = 1.0f, q1 = 0.25f;
+  TL1 v[4] = {{l, -0.5f, 0, q0, 0xFFFFFFFF, 0, 0},
+              {r, -0.5f, 0, q1, 0xFFFFFFFF, 1, 0},
+              {l, 3.5f, 0, q0, 0xFFFFFFFF, 0, 1},
+              {r, 3.5f, 0, q1, 0xFFFFFFFF, 1, 1}};
+  dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  ClearTarget(0);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1)), D3D_OK);
+  int checked = 0;
+  for (int x = 0; x < 16; ++x) {
+    double t = (x - l) / (r - l);
+    double u = (t * q1) / ((1 - t) * q0 + t * q1);
+    double s = u * 16;
+    if (std::fabs(s - std::round(s)) < 0.02) continue;  // too close to a texel edge to call
+    ++checked;
+    EXPECT_EQ(BackPixel(x, 1) & 0xFF, static_cast<std::uint32_t>(std::floor(s))) << x;
+  }
+  EXPECT_GT(checked, 12);
+  // Affine interpolation would have reached texel 8 at the middle; perspective stays far below.
+  EXPECT_LT(BackPixel(8, 1) & 0xFF, 4u);
+  dev_->SetTexture(0, nullptr);
+  tex->Release();
+}
+
+TEST_F(Raster, PreTransformedDepthIsNeverClipped) {
+  ClearTarget(0xFF000000);
+  Colored v[3] = {{0, 0, 5.0f, 0.2f, 0xFFFFFFFF}, {10, 0, -3.0f, 0.2f, 0xFFFFFFFF}, {0, 10, 2.0f, 0.2f, 0xFFFFFFFF}};
+  dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(Colored)), D3D_OK);
+  EXPECT_EQ(BackPixel(2, 2), 0xFFFFFFFFu);
+}
+
+TEST_F(Raster, WrapAndClampAddressing) {
+  IDirect3DTexture8* tex = Pattern(2, 1, D3DFMT_A8R8G8B8, [](int x, int) { return x ? 0xFF0000FFu : 0xFFFF0000u; });
+  dev_->SetTexture(0, tex);
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  Filter(0, D3DTEXF_POINT);
+  // u runs 0..4 over 8 pixels: texels 0 1 0 1 ... when wrapping.
+  Address(0, D3DTADDRESS_WRAP);
+  Quad(-0.5f, -0.5f, 7.5f, 0.5f, 0xFFFFFFFF, 4.0f, 1.0f);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(BackPixel(x, 0), (x & 1) ? 0xFF0000FFu : 0xFFFF0000u) << x;
+  Address(0, D3DTADDRESS_CLAMP);
+  Quad(-0.5f, -0.5f, 7.5f, 0.5f, 0xFFFFFFFF, 4.0f, 1.0f);
+  EXPECT_EQ(BackPixel(0, 0), 0xFFFF0000u);
+  for (int x = 1; x < 8; ++x) EXPECT_EQ(BackPixel(x, 0), 0xFF0000FFu) << x;
+  dev_->SetTexture(0, nullptr);
+  tex->Release();
+}
+
+// ---- The native shader programs --------------------------------------------
+
+class Programs : public Raster {
+ protected:
+  DWORD PixelShader(platform::ShaderProgramId id) {
+    const char* text = platform::ShaderProgramText(id);
+    LPD3DXBUFFER code = nullptr;
+    EXPECT_EQ(D3DXAssembleShader(text, static_cast<UINT>(std::strlen(text)), 0, nullptr, &code, nullptr), D3D_OK);
+    DWORD h = 0;
+    EXPECT_EQ(dev_->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &h), D3D_OK);
+    code->Release();
+    return h;
+  }
+  DWORD VertexShader(platform::ShaderProgramId id, const DWORD* decl) {
+    const char* text = platform::ShaderProgramText(id);
+    LPD3DXBUFFER code = nullptr;
+    EXPECT_EQ(D3DXAssembleShader(text, static_cast<UINT>(std::strlen(text)), 0, nullptr, &code, nullptr), D3D_OK);
+    DWORD h = 0;
+    EXPECT_EQ(dev_->CreateVertexShader(decl, static_cast<const DWORD*>(code->GetBufferPointer()), &h, 0), D3D_OK);
+    code->Release();
+    return h;
+  }
+  // Draws a clip-space quad over the whole 16 x 16 target, shifted by half a
+  // pixel, with coordinates 0..1 in one or two sets.
+  void ClipQuad(DWORD vs, bool two_sets) {
+    struct V {
+      float x, y, z, u0, v0, u1, v1;
+    };
+    const float d = 1.0f / 16;
+    V v[4] = {{-1 - d, -1 + d, 0, 0, 1, 0, 1},
+              {-1 - d, 1 + d, 0, 0, 0, 0, 0},
+              {1 - d, -1 + d, 0, 1, 1, 1, 1},
+              {1 - d, 1 + d, 0, 1, 0, 1, 0}};
+    IDirect3DVertexBuffer8* vb = nullptr;
+    UINT stride = two_sets ? 28 : 20;
+    ASSERT_EQ(dev_->CreateVertexBuffer(4 * stride, D3DUSAGE_DYNAMIC, two_sets ? 0x202u : 0x102u, D3DPOOL_DEFAULT, &vb),
+              D3D_OK);
+    BYTE* p = nullptr;
+    vb->Lock(0, 0, &p, D3DLOCK_DISCARD);
+    for (int i = 0; i < 4; ++i) std::memcpy(p + i * stride, &v[i], stride);
+    vb->Unlock();
+    dev_->SetVertexShader(vs);
+    dev_->SetStreamSource(0, vb, stride);
+    ASSERT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    dev_->SetStreamSource(0, nullptr, 0);
+    vb->Release();
+  }
+  static std::uint32_t Round255(double v) {
+    v = std::clamp(v, 0.0, 1.0) * 255.0;
+    return static_cast<std::uint32_t>(v + 0.5);
+  }
+};
+
+const DWORD kDecl1[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT2), D3DVSD_END()};
+const DWORD kDecl2[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT2),
+                        D3DVSD_REG(2, D3DVSDT_FLOAT2), D3DVSD_END()};
+
+TEST_F(Programs, RuleFadeGivesStageZeroColourAndRuleAlpha) {
+  IDirect3DTexture8* pic = Pattern(16, 16, D3DFMT_A8R8G8B8, Hash);
+  IDirect3DTexture8* rule = Pattern(16, 16, D3DFMT_A8R8G8B8, [](int x, int y) { return static_cast<std::uint32_t>(x * 16 + y) << 24; });
+  AlphaTarget();
+  dev_->SetTexture(0, pic);
+  dev_->SetTexture(1, rule);
+  Address(0, D3DTADDRESS_CLAMP);
+  Address(1, D3DTADDRESS_CLAMP);
+  DWORD vs = VertexShader(platform::ShaderProgramId::kRuleFadeVertex, kDecl1);
+  dev_->SetPixelShader(PixelShader(platform::ShaderProgramId::kRuleFadePixel));
+  for (int level : {0, 300, 512, 1024}) {
+    SCOPED_TRACE(level);
+    float L = static_cast<float>(level) * (1.0f / 1024);
+    float c0[4] = {L, L, L, L};
+    dev_->SetPixelShaderConstant(0, c0, 1);
+    ClearTarget(0);
+    ClipQuad(vs, false);
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        double rule_a = (x * 16 + y) / 255.0;
+        double a = 1.0 - std::clamp(2.0 * L - rule_a, 0.0, 1.0);
+        std::uint32_t want = (Round255(a) << 24) | (Hash(x, y) & 0xFFFFFF);
+        std::uint32_t got = TargetPixel(x, y);
+        int da = static_cast<int>(got >> 24) - static_cast<int>(want >> 24);
+        if ((got & 0xFFFFFF) != (want & 0xFFFFFF) || da < -1 || da > 1) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  dev_->SetPixelShader(0);
+  dev_->SetTexture(0, nullptr);
+  dev_->SetTexture(1, nullptr);
+  pic->Release();
+  rule->Release();
+}
+
+TEST_F(Programs, BlurTapsSumFourWeightedSamples) {
+  IDirect3DTexture8* pic = Pattern(16, 16, D3DFMT_A8R8G8B8, Hash);
+  AlphaTarget();
+  for (DWORD s = 0; s < 4; ++s) {
+    dev_->SetTexture(s, pic);
+    Address(s, D3DTADDRESS_CLAMP);
+  }
+  DWORD vs = VertexShader(platform::ShaderProgramId::kBlurTapsVertex, kDecl1);
+  dev_->SetPixelShader(PixelShader(platform::ShaderProgramId::kBlurTapsPixel));
+  const float texel = 1.0f / 16;
+  // Taps at -1, 0, +1, +2 texels. The program clamps each vertex's
+  // coordinates to [c4, c5]; these bounds leave them alone, so the sampler's
+  // clamping decides at the edges.
+  float vc[6][4] = {{-texel, 0, 0, 0}, {0, 0, 0, 0}, {texel, 0, 0, 0}, {2 * texel, 0, 0, 0}, {-1, -1, 0, 0}, {2, 2, 0, 0}};
+  dev_->SetVertexShaderConstant(0, vc, 6);
+  const float w[4] = {0.125f, 0.5f, 0.25f, 0.125f};
+  float pc[4][4];
+  for (int k = 0; k < 4; ++k)
+    for (int c = 0; c < 4; ++c) pc[k][c] = w[k];
+  dev_->SetPixelShaderConstant(0, pc, 4);
+  ClearTarget(0);
+  ClipQuad(vs, false);
+  int wrong = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      std::uint32_t got = TargetPixel(x, y);
+      for (int sh = 0; sh < 32; sh += 8) {
+        double sum = 0;
+        for (int k = 0; k < 4; ++k) {
+          int tx = std::clamp(x + k - 1, 0, 15);
+          sum += w[k] * ((Hash(tx, y) >> sh) & 255) / 255.0;
+        }
+        int d = static_cast<int>((got >> sh) & 255) - static_cast<int>(Round255(sum));
+        if (d < -1 || d > 1) ++wrong;
+      }
+    }
+  EXPECT_EQ(wrong, 0);
+  // One tap of weight 1 is an exact copy (a blur of sigma 0).
+  float one[4][4] = {{1, 1, 1, 1}};
+  dev_->SetPixelShaderConstant(0, one, 4);
+  float zero[4] = {0, 0, 0, 0};
+  dev_->SetVertexShaderConstant(0, zero, 1);
+  ClearTarget(0);
+  ClipQuad(vs, false);
+  wrong = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) wrong += TargetPixel(x, y) != Hash(x, y);
+  EXPECT_EQ(wrong, 0);
+  dev_->SetPixelShader(0);
+  for (DWORD s = 0; s < 4; ++s) dev_->SetTexture(s, nullptr);
+  pic->Release();
+}
+
+TEST_F(Programs, StreakNoiseReadsThePictureAtDisplacedCoordinates) {
+  IDirect3DTexture8* pic = Pattern(16, 16, D3DFMT_A8R8G8B8, Hash);
+  // Red channel of the noise row: 128 + d, d = (x % 5) - 2 texel steps.
+  IDirect3DTexture8* noise = Pattern(16, 16, D3DFMT_A8R8G8B8, [](int x, int) {
+    return 0x80008080u | (static_cast<std::uint32_t>(128 + (x % 5) - 2) << 16);
+  });
+  AlphaTarget();
+  dev_->SetTexture(0, pic);
+  dev_->SetTexture(1, noise);
+  Address(0, D3DTADDRESS_WRAP);
+  Address(1, D3DTADDRESS_WRAP);
+  DWORD vs = VertexShader(platform::ShaderProgramId::kStreakNoiseVertex, kDecl2);
+  dev_->SetPixelShader(PixelShader(platform::ShaderProgramId::kStreakNoisePixel));
+  const double k = 2.0;  // c0 scales (2 noise - 1) = d / 127.5 into coordinates
+  float c[4][4] = {{static_cast<float>(k * 127.5 / 128.0 / 16), 0, 0, 0},
+                   {1, 1, 0, 0},
+                   {0, 0, 0, 0},
+                   {1.0f / 16, 1.0f / 16, 0, 0}};
+  dev_->SetPixelShaderConstant(0, c, 4);
+  ClearTarget(0);
+  ClipQuad(vs, true);
+  int wrong = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      double n = (128 + (x % 5) - 2) / 255.0;
+      double u = (x + 0.5) / 16 + c[0][0] * (2 * n - 1);
+      if (u > 1) u = 1 - 1.0 / 16;  // beyond c1: c1 - c3
+      if (u < 0) u = 0;             // negative: c2
+      double s = u * 16;
+      if (std::fabs(s - std::round(s)) < 0.01) continue;
+      int tx = std::min(static_cast<int>(std::floor(s)), 15);
+      wrong += TargetPixel(x, y) != Hash(tx, y);
+    }
+  EXPECT_EQ(wrong, 0);
+  dev_->SetPixelShader(0);
+  dev_->SetTexture(0, nullptr);
+  dev_->SetTexture(1, nullptr);
+  pic->Release();
+  noise->Release();
+}
+
+// ---- Threads -------------------------------------------------------------------
+
+TEST_F(Raster, FramesAreIdenticalForAnyThreadCount) {
+  Make(platform::DefaultCapsProfile(), 320, 240);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture8* pic = Pattern(64, 64, D3DFMT_A8R8G8B8, Hash);
+  auto draw_frame = [&] {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
+    dev_->SetTexture(0, pic);
+    Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> pos(-40.0f, 360.0f), q(0.2f, 1.0f), uv(-0.5f, 2.0f);
+    for (int i = 0; i < 24; ++i) {
+      Filter(0, i % 2 ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+      Address(0, i % 3 ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+      TL1 v[3];
+      for (auto& p : v) p = {pos(rng), pos(rng), 0, q(rng), static_cast<DWORD>(rng()), uv(rng), uv(rng)};
+      dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+      dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TL1));
+    }
+    Quad(9.5f, 19.5f, 9.5f + 64, 19.5f + 64, 0xFFFFFFFF);  // a 1:1 copy
+    Blend(D3DBLEND_SRCCOLOR, D3DBLEND_ONE);
+    Quad(0, 0, 320, 240, 0x80808080, 3.0f, 2.0f);
+    std::vector<std::uint32_t> out(320 * 240);
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) out[y * 320 + x] = BackPixel(x, y);
+    return out;
+  };
+  platform::SetD3DRasterThreads(1);
+  std::vector<std::uint32_t> one = draw_frame();
+  for (int threads : {2, 3, 8}) {
+    platform::SetD3DRasterThreads(threads);
+    EXPECT_TRUE(draw_frame() == one) << threads << " threads";
+  }
+  dev_->SetTexture(0, nullptr);
+  pic->Release();
+}
+
+}  // namespace
