@@ -247,3 +247,31 @@ TEST_F(ImageFileTest, DrawCopiesTheTopRowsIntoADeviceContext) {
 }
 
 }  // namespace
+
+namespace {
+
+// Corrupted headers either load as a consistent picture or are refused; the
+// reader never reads past what it was given (the sanitizer build checks that).
+TEST_F(ImageFileTest, CorruptedHeadersNeverMisreadTheFile) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  const auto good8 = MakeBmp(5, 3, 8, std::vector<std::uint32_t>(15, 2), {0x010203, 0x040506, 0x070809});
+  const auto good32 = MakeBmp(5, 3, 32, Pattern(5, 3));
+  vesk_test::TraceCapture quiet;
+  for (int i = 0; i < 400; ++i) {
+    auto bytes = (i & 1) ? good8 : good32;
+    for (int n = 0; n < 3; ++n) bytes[next() % 58] = static_cast<std::uint8_t>(next() >> 16);
+    if (next() % 4 == 0) bytes.resize(next() % bytes.size());
+    CImageFile image;
+    if (!image.Load(Write("fuzz.bmp", bytes))) continue;
+    const SIZE size = image.GetSize();
+    ASSERT_GT(size.cx, 0);
+    ASSERT_GT(size.cy, 0);
+    const std::size_t held = static_cast<std::size_t>(image.GetPitch()) * size.cy;
+    ASSERT_LE(held, bytes.size() * 3);  // an 8-bit row widens to three bytes a pixel at most
+    volatile BYTE sink = image.GetBits()[held - 1];
+    (void)sink;
+  }
+}
+
+}  // namespace
