@@ -177,6 +177,7 @@ TEST_F(InputTest, WheelStepsAndKeepsFractionsOfANotch) {
       {{60}, -1},              // ...but completes one with the next half
       {{30, 30, 30, 30}, -1},  // a fine wheel in quarters
   };
+  Mouse(WM_MOUSEMOVE);  // the cursor over the window
   for (const Case& c : cases) {
     for (int d : c.deltas) Mouse(WM_MOUSEWHEEL, 10, 10, MAKEWPARAM(0, d));
     Frame();
