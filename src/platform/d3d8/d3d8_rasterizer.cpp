@@ -888,7 +888,7 @@ class BandPool {
   // Runs job(0 .. count-1), spread over the pool's threads and the caller.
   void Run(int count, const std::function<void(int)>& job) {
     std::lock_guard<std::mutex> run_lock(run_mutex_);
-    EnsureWorkers(count - 1);
+    EnsureWorkers(std::min(count, D3DRasterThreads()) - 1);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job_ = &job;
@@ -1029,7 +1029,10 @@ void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, 
     draw_rows(top, bottom);
     return;
   }
-  int bands = threads;
+  // More bands than threads: a thread that falls behind (or is not scheduled)
+  // holds up only a small part of the frame. Bands are taken in any order;
+  // each row is drawn by exactly one of them, so the order does not matter.
+  int bands = std::min(threads * 4, rows / 4);
   std::function<void(int)> job = [&](int band) {
     int r0 = top + static_cast<int>(static_cast<std::int64_t>(rows) * band / bands);
     int r1 = top + static_cast<int>(static_cast<std::int64_t>(rows) * (band + 1) / bands) - 1;
