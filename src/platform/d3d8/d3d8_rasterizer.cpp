@@ -482,6 +482,7 @@ struct Tri {
   int off_s = 0, off_t = 0;
   int copy_mode = 0;  // a CopyMode
   std::uint32_t copy_mod = 0xFFFFFFFFu;
+  bool simple = false;
 };
 
 Plane MakePlane(const RasterVertex* v[3], double a0, double a1, double a2) {
@@ -590,6 +591,17 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
   }
 
   // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
+  // One textured stage with a constant colour: the texel needs at most a
+  // constant multiply, whatever the mapping.
+  t->simple = false;
+  if (st.program == RasterPixelProgram::kNone && t->const_color && ActiveStages(st) >= 1 &&
+      StageUsesTexture(st.stages[0])) {
+    bool later_inert = true;
+    for (int s = 1; s < ActiveStages(st); ++s)
+      if (StageUsesTexture(st.stages[s])) later_inert = false;
+    t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
+    t->simple = later_inert && t->copy_mode != static_cast<int>(CopyMode::kGeneric);
+  }
   t->copy = false;
   if (st.program == RasterPixelProgram::kNone && !t->perspective && ActiveStages(st) >= 1 &&
       StageUsesTexture(st.stages[0])) {
@@ -852,6 +864,26 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
   for (int ch = 0; ch < 4; ++ch) crow[ch] = t.col[ch].Row(fy);
   for (int s = 0; s < 4; ++s)
     for (int k = 0; k < 2; ++k) trow[s][k] = t.tex[s][k].Row(fy);
+  if (t.simple) {
+    const Sampler& smp = dc.samplers[0];
+    int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+    const Plane& pu = t.tex[set][0];
+    const Plane& pv = t.tex[set][1];
+    float urow = trow[set][0], vrow = trow[set][1];
+    bool opaque_format = !D3DFormatHasAlpha(smp.format);
+    bool opaque = opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
+    for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+      int m = std::min(kChunk, xr - x0 + 1);
+      for (int i = 0; i < m; ++i) {
+        float fx = static_cast<float>(x0 + i);
+        float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
+        buf[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
+      }
+      if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) ModulateRow(buf, m, t.copy_mod);
+      WriteSpan(st, x0, y, buf, m, opaque ? 0xFF000000u : 0u);
+    }
+    return;
+  }
   bool program = st.program != RasterPixelProgram::kNone;
   for (int x0 = xl; x0 <= xr; x0 += kChunk) {
     int m = std::min(kChunk, xr - x0 + 1);
