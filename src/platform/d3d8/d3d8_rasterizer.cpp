@@ -383,7 +383,10 @@ constexpr std::array<BlendRowAvxFn, 144> MakeBlendTableAvx2(std::index_sequence<
 }
 const std::array<BlendRowAvxFn, 144> kBlendRowsAvx2 = MakeBlendTableAvx2(std::make_index_sequence<144>{});
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+const bool kHaveAvx2 = [] {
+  __builtin_cpu_init();  // may run before the runtime's own constructors
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 
 __attribute__((target("avx2"))) void OrCopyAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t m) {
   const __m256i v = _mm256_set1_epi32(static_cast<int>(m));
