@@ -4,14 +4,11 @@
 #include <cstring>
 
 #include "base/debug_trace.h"
+#include "graphics/image_file.h"
 #include "graphics/surface_manager.h"
 #include "pixel/convert_rows.h"
 #include "pixel/pixel_format.h"
 #include "platform/gdi/device_context.h"
-#if __has_include("graphics/image_file.h")
-#include "graphics/image_file.h"
-#define VESK_HAVE_IMAGE_FILE 1
-#endif
 
 namespace VeskGameSDK4th::Base::Graphics {
 
@@ -104,7 +101,6 @@ bool CDIB::Create(int width, int height, bool alphaPlane, bool colorKey, D3DFORM
 
 bool CDIB::_LoadImage(const std::string& path, bool colorKey, D3DFORMAT format, int extra) {
   Release();
-#ifdef VESK_HAVE_IMAGE_FILE
   CImageFile image;
   if (!image.Load(path)) {
     Release();
@@ -150,11 +146,6 @@ bool CDIB::_LoadImage(const std::string& path, bool colorKey, D3DFORMAT format, 
     std::memcpy(m_pAlpha, alpha, static_cast<std::size_t>(alphaPitch) * size.cy);
   }
   return true;
-#else
-  (void)path, (void)colorKey, (void)format, (void)extra;
-  DebugTrace("CDIB::CreateFromFile() 画像ファイルを読めません");
-  return false;
-#endif
 }
 
 bool CDIB::CreateFromFile(const std::string& path, bool colorKey, D3DFORMAT format, int extra) {

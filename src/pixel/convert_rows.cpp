@@ -2,10 +2,63 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VESK_HAVE_SSSE3_PATH 1
+#endif
+
 namespace VeskGameSDK4th::Base::Graphics {
 namespace {
 
 enum class AlphaPolicy { kImage, kPlane, kColorKey };
+
+// 24-bit pixels to 32-bit ones with a fixed fourth byte, four at a time from
+// three 32-bit words: the picture-load path of almost every image.
+#ifdef VESK_HAVE_SSSE3_PATH
+// Sixteen pixels (48 bytes) at a time with byte shuffles; answers the pixels done.
+__attribute__((target("ssse3"))) int Expand24To32Ssse3(BYTE* d, const BYTE* s, int width, DWORD top) {
+  const __m128i shuffle = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i fourth = _mm_set1_epi32(static_cast<int>(top));
+  int x = 0;
+  for (; x + 16 <= width; x += 16, s += 48, d += 64) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+    const __m128i p[4] = {v0, _mm_alignr_epi8(v1, v0, 12), _mm_alignr_epi8(v2, v1, 8), _mm_srli_si128(v2, 4)};
+    for (int q = 0; q < 4; ++q)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * q), _mm_or_si128(_mm_shuffle_epi8(p[q], shuffle), fourth));
+  }
+  return x;
+}
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+void Expand24To32(BYTE* d, const BYTE* s, int width, DWORD top) {
+  int x = 0;
+#ifdef VESK_HAVE_SSSE3_PATH
+  if (HasSsse3()) {
+    x = Expand24To32Ssse3(d, s, width, top);
+    d += 4 * x;
+    s += 3 * x;
+  }
+#endif
+  for (; x + 4 <= width; x += 4, s += 12, d += 16) {
+    const DWORD w0 = pixel_detail::Load32(s), w1 = pixel_detail::Load32(s + 4), w2 = pixel_detail::Load32(s + 8);
+    pixel_detail::Store32(d, (w0 & 0xFFFFFF) | top);
+    pixel_detail::Store32(d + 4, (w0 >> 24) | ((w1 & 0xFFFF) << 8) | top);
+    pixel_detail::Store32(d + 8, (w1 >> 16) | ((w2 & 0xFF) << 16) | top);
+    pixel_detail::Store32(d + 12, (w2 >> 8) | top);
+  }
+  for (; x < width; ++x, s += 3, d += 4) {
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+    d[3] = static_cast<BYTE>(top >> 24);
+  }
+}
 
 template <D3DFORMAT Dst, D3DFORMAT Src, AlphaPolicy Policy>
 void ConvertRowsT(void* dstBase, int dstPitch, const void* srcBase, int srcPitch, int width, int height,
@@ -21,6 +74,10 @@ void ConvertRowsT(void* dstBase, int dstPitch, const void* srcBase, int srcPitch
     const BYTE* a = plane ? plane + static_cast<std::ptrdiff_t>(y) * alphaPitch : nullptr;
     if constexpr (Dst == Src && (Policy == AlphaPolicy::kImage || !D::kHasAlpha)) {
       std::memcpy(d, s, static_cast<std::size_t>(width) * D::kBytes);
+    } else if constexpr (Src == D3DFMT_R8G8B8 && Dst == D3DFMT_A8R8G8B8 && Policy == AlphaPolicy::kImage) {
+      Expand24To32(d, s, width, 0xFF000000u);
+    } else if constexpr (Src == D3DFMT_R8G8B8 && Dst == D3DFMT_X8R8G8B8) {
+      Expand24To32(d, s, width, 0);
     } else {
       for (int x = 0; x < width; ++x, d += D::kBytes, s += S::kBytes) {
         if constexpr (Dst == Src) {

@@ -223,7 +223,8 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
   v->top++;
   v->stack[static_cast<size_t>(closureIdx + 1)] = v->stack[static_cast<size_t>(closureIdx)];
   SQInteger funcIdx = closureIdx + 1;
-  SQVM::CallOutcome r = v->CallStack(funcIdx, params, true, raiseerror != 0);
+  // Only a call from the host itself (no frame running) can be suspended and woken up later.
+  SQVM::CallOutcome r = v->CallStack(funcIdx, params, v->frames.empty(), raiseerror != 0);
   if (r == SQVM::kCallError) return SQ_ERROR;
   if (r == SQVM::kCallSuspended) {
     if (retval) v->Push(v->suspendValue);

@@ -52,6 +52,7 @@ SQVM* NewThread(SharedState* ss) {
 SQVM::SQVM(SharedState* s) : Obj(OT_THREAD) {
   ss = s;
   stack.resize(64);
+  frames.reserve(64);
 }
 
 SQVM::~SQVM() = default;
@@ -1121,6 +1122,19 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_GETNAME: {
+        {
+          const Value& self = S(base);
+          if (self.type == OT_TABLE) {
+            Value* v = self.Tab()->Find(K(arg));
+            if (!v && !self.Tab()->delegate && self.u.o != ss->root.u.o && ss->root.type == OT_TABLE &&
+                !ss->delegates[DD_TABLE].Tab()->Find(K(arg)))
+              v = ss->root.Tab()->Find(K(arg));
+            if (v && v->type != OT_WEAKREF) {
+              Push(*v);
+              break;
+            }
+          }
+        }
         SAVE_IP();
         const Value& key = K(arg);
         Value out;
@@ -1464,12 +1478,17 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           FuncProto* p = cl->P();
           if (p->nparams == arg && !p->generator && cl->env.IsNull() && frames.size() < kMaxFrames) {
             Reserve(p->stackSize + 8);
-            CallInfo nci{};
+            CallInfo& nci = frames.emplace_back();
             nci.func = cl;
             nci.ip = p->code.data();
             nci.base = funcIdx + 1;
             nci.vargsBase = static_cast<SQInteger>(vargs.size());
-            frames.push_back(nci);
+            nci.nvargs = 0;
+            nci.nativeTraps = 0;
+            nci.gen = nullptr;
+            nci.native = false;
+            nci.ctor = false;
+            nci.entry = false;
             closure = cl;
             proto = p;
             ip = nci.ip;
@@ -1499,16 +1518,17 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       case OP_RETURNNULL: {
         Value res;
         if (InstrOp(ins) == OP_RETURN) res = std::move(S(--top));
-        CallInfo c = frames.back();
+        CallInfo& c = frames.back();
         if (c.ctor) res = S(c.base);
         if (c.gen) c.gen->state = kGenDead;
         SQInteger funcIdx = c.base - 1;
-        vargs.resize(static_cast<size_t>(c.vargsBase));
+        bool wasEntry = c.entry;
+        if (c.nvargs) vargs.resize(static_cast<size_t>(c.vargsBase));
         frames.pop_back();
         while (!traps.empty() && traps.back().frameDepth > static_cast<SQInteger>(frames.size())) traps.pop_back();
         S(funcIdx) = std::move(res);
         SetTop(funcIdx + 1);
-        if (c.entry) return kCallOk;
+        if (wasEntry) return kCallOk;
         LOAD_FRAME();
         break;
       }

@@ -438,13 +438,16 @@ bool DrawText(Font* f, const Canvas& canvas, int x, int y, const char* text, int
         const FT_Bitmap& bm = face->glyph->bitmap;
         const int ox = pen + face->glyph->bitmap_left;
         const int oy = baseline - face->glyph->bitmap_top;
-        for (unsigned row = 0; row < bm.rows; ++row) {
+        // Only the part of the glyph's bitmap that lies on the canvas.
+        const int row0 = std::max(0, -oy), row1 = std::min<int>(static_cast<int>(bm.rows), canvas.height - oy);
+        const int col0 = std::max(0, -ox), col1 = std::min<int>(static_cast<int>(bm.width), canvas.width - ox);
+        const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+        const bool gray = bm.pixel_mode == FT_PIXEL_MODE_GRAY;
+        for (int row = row0; row < row1 && (mono || gray); ++row) {
           const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch;
-          for (unsigned col = 0; col < bm.width; ++col) {
-            int cov;
-            if (bm.pixel_mode == FT_PIXEL_MODE_MONO) cov = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
-            else cov = src[col];
-            BlendPixel(canvas, ox + static_cast<int>(col), oy + static_cast<int>(row), color, cov);
+          for (int col = col0; col < col1; ++col) {
+            const int cov = mono ? ((src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0) : src[col];
+            if (cov) BlendPixel(canvas, ox + col, oy + row, color, cov);
           }
         }
       }
