@@ -90,6 +90,10 @@ class CD3DDevice {
   bool IsInScene();
   DWORD GetSourceBlend();
   DWORD GetDestBlend();
+  // Forget a texture or buffer that is going away, without asking Direct3D
+  // (used when the device is lost and cannot be told).
+  void ForgetTexture(ID3DTexture* texture);
+  void ForgetVertexBuffer(CD3DVertexBuffer* buffer);
 
   // ---- Texture stages ----
   bool SetTexture(ID3DTexture* texture, DWORD stage);

@@ -183,8 +183,8 @@ class CD3DTexture : public CD3DDeviceReference, public ID3DTexture {
                           D3DCOLOR color, float pivotX, float pivotY);
   // Runs the draw with the clip rectangle as the viewport, then puts the
   // former viewport back.
-  template <class Draw>
-  bool _Clipped(int clipLeft, int clipTop, int clipRight, int clipBottom, Draw draw);
+  template <class DrawFn>
+  bool _Clipped(int clipLeft, int clipTop, int clipRight, int clipBottom, DrawFn draw);
   TextureCreationRecord _BuildRecord(bool resetSaved, bool explicitlySaved) const;
   void _Recreate(const TextureCreationRecord& record);
 
