@@ -8,55 +8,39 @@ namespace VeskGameSDK4th::Base {
 CCriticalSection::CCriticalSection() = default;
 
 CCriticalSection::~CCriticalSection() {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  if (m_count <= 0) return;
-  const bool own = m_owner == GetCurrentThreadId();
-  const int count = m_count;
-  lock.unlock();
+  const int count = m_count.load();
+  if (count <= 0) return;
   DebugTrace("CCriticalSection::~CCriticalSection() Leave()されていないまま解放されようとしている。");
-  if (own) {
+  // Only the owner can leave; held by another thread, the section can only be
+  // reported (that thread is about to touch a dead object anyway).
+  if (m_owner.load() == GetCurrentThreadId())
     for (int i = 0; i < count; ++i) Leave();
-  } else {
-    // Held by another thread: nothing can be left on its behalf; forget the owner
-    // so that the section's own state is clean when it goes.
-    lock.lock();
-    m_owner = 0;
-    m_count = 0;
-  }
 }
 
 void CCriticalSection::Enter() {
-  const DWORD self = GetCurrentThreadId();
-  std::unique_lock<std::mutex> lock(m_mutex);
-  if (m_owner != self) {
-    m_released.wait(lock, [this] { return m_owner == 0; });
-    m_owner = self;
-  }
-  ++m_count;
+  m_mutex.lock();
+  m_owner.store(GetCurrentThreadId(), std::memory_order_relaxed);
+  // Only the holder writes the count, so no read-modify-write is needed.
+  m_count.store(m_count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 void CCriticalSection::Leave() {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_count > 0 && m_owner == GetCurrentThreadId()) {
-      if (--m_count == 0) {
-        m_owner = 0;
-        m_released.notify_one();
-      }
-      return;
-    }
+  // The owner field equals the caller only while the caller holds the section.
+  if (m_count.load(std::memory_order_relaxed) <= 0 ||
+      m_owner.load(std::memory_order_relaxed) != GetCurrentThreadId()) {
+    DebugTrace("CCriticalSection::Leave() Enter()されていないのにLeave()が呼び出された。");
+    return;
   }
-  DebugTrace("CCriticalSection::Leave() Enter()されていないのにLeave()が呼び出された。");
+  const int count = m_count.load(std::memory_order_relaxed) - 1;
+  m_count.store(count, std::memory_order_relaxed);
+  if (count == 0) m_owner.store(0, std::memory_order_relaxed);
+  m_mutex.unlock();
 }
 
-int CCriticalSection::GetCount() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_count;
-}
+int CCriticalSection::GetCount() const { return m_count.load(); }
 
 bool CCriticalSection::IsOwnedByCurrentThread() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_count > 0 && m_owner == GetCurrentThreadId();
+  return m_count.load() > 0 && m_owner.load() == GetCurrentThreadId();
 }
 
 }  // namespace VeskGameSDK4th::Base

@@ -3,7 +3,7 @@
 // failing hard.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <mutex>
 
 #include "platform/win32/types.h"
@@ -34,10 +34,10 @@ class CCriticalSection : public ICriticalSection {
   bool IsOwnedByCurrentThread() const;
 
  private:
-  mutable std::mutex m_mutex;
-  std::condition_variable m_released;
-  DWORD m_owner = 0;
-  int m_count = 0;
+  std::recursive_mutex m_mutex;
+  // Written only by the thread that holds m_mutex; read by any thread.
+  std::atomic<DWORD> m_owner{0};
+  std::atomic<int> m_count{0};
 };
 
 }  // namespace VeskGameSDK4th::Base

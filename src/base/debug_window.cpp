@@ -4,12 +4,11 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/debug_trace.h"
 #include "base/file/data_path.h"
-#include "base/initializer_script.h"
+#include "base/path_util.h"
 #include "base/script_reader.h"
 #include "base/system_util.h"
 
@@ -41,20 +40,6 @@ std::string DateTimeText(const char* format) {
   char text[128];
   std::snprintf(text, sizeof text, format, y, mo, d, h, mi, s);
   return text;
-}
-
-// The user folder: the application-data folder joined with the setting
-// "UserDataDirectory" ("Morvel" when it is missing).
-std::string UserFolder() {
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    base = std::string(home) + "/.local/share";
-  }
-  std::string name = CInitializerScript::GetString("UserDataDirectory");
-  if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string::npos) name = "Morvel";
-  return File::NativeToSjis(base) + "\\" + name;
 }
 
 }  // namespace
@@ -123,7 +108,7 @@ void CDebugWindow::SetLogFolder(const std::string& folder) {
   m_Folder = folder;
 }
 
-std::string CDebugWindow::_Folder() const { return m_Folder.empty() ? UserFolder() : m_Folder; }
+std::string CDebugWindow::_Folder() const { return m_Folder.empty() ? GetUserDataDirectory() : m_Folder; }
 
 std::string CDebugWindow::GetLogPath() const { return _Folder() + "\\log.txt"; }
 

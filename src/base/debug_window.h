@@ -4,6 +4,7 @@
 // the last 10 runs.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <mutex>
 #include <string>
@@ -62,8 +63,8 @@ class CDebugWindow {
 
   std::recursive_mutex m_Lock;
   File::CNormalFile m_Log;
-  bool m_Enabled = false;
-  bool m_Logging = false;
+  std::atomic<bool> m_Enabled{false};
+  std::atomic<bool> m_Logging{false};
   std::string m_Folder;  // empty: the user folder
 };
 

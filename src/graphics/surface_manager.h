@@ -1,9 +1,11 @@
-// The registry of created, managed 2D surfaces and their owner windows.
+// The registry of created, managed 2D surfaces and their owner windows. Built
+// on first use and kept for the whole run, so that surfaces released during
+// exit still find it.
 #pragma once
 
-#include <mutex>
 #include <vector>
 
+#include "base/critical_section.h"
 #include "pixel/surface.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
@@ -26,7 +28,7 @@ class CSurfaceManager {
     HWND hwnd;
   };
   CSurfaceManager() = default;
-  std::mutex m_Lock;
+  CCriticalSection m_Lock;
   std::vector<Entry> m_Registry;
 };
 

@@ -1,18 +1,18 @@
 #include "graphics/image_file.h"
 
-#include "graphics/dib_section.h"
-
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
+#include "graphics/dib_section.h"
 #include "support/bmp_writer.h"
 #include "support/trace_capture.h"
 
+using vesk_test::MakeBmp;
 using VeskGameSDK4th::Base::Graphics::CImageFile;
 using VeskGameSDK4th::Base::Graphics::CImageFileBMP;
 using VeskGameSDK4th::Base::Graphics::GetAlphaFileName;
-using vesk_test::MakeBmp;
 
 namespace {
 
@@ -20,7 +20,8 @@ namespace {
 std::vector<std::uint32_t> Pattern(int w, int h) {
   std::vector<std::uint32_t> p;
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p.push_back(0x80000000u | (y * 40 + x * 7 + 1) << 16 | (x * 31 + 3) << 8 | (y * 17 + 5));
+    for (int x = 0; x < w; ++x)
+      p.push_back(0x80000000u | (y * 40 + x * 7 + 1) << 16 | (x * 31 + 3) << 8 | (y * 17 + 5));
   return p;
 }
 
@@ -41,20 +42,28 @@ class ImageFileTest : public ::testing::Test {
   vesk_test::TempFolder dir_;
 };
 
-TEST_F(ImageFileTest, RoundTripOfTrueColourPicturesKeepsBottomUpRowsAndPitch) {
-  for (int bits : {24, 32}) {
+TEST_F(ImageFileTest, RoundTripOfEveryKindKeepsBottomUpRowsAndPitch) {
+  for (int bits : {8, 24, 32}) {
     for (int w : {1, 3, 5}) {
       SCOPED_TRACE(testing::Message() << bits << " bits, width " << w);
       const int h = 3;
-      const auto pixels = Pattern(w, h);
-      const std::string path = Write("pic.bmp", MakeBmp(w, h, bits, pixels));
+      auto pixels = Pattern(w, h);
+      std::vector<std::uint32_t> stored = pixels, palette;
+      if (bits == 8) {  // pixel i is palette entry i
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+          palette.push_back(pixels[i] & 0xFFFFFF);
+          stored[i] = static_cast<std::uint32_t>(i);
+        }
+      }
+      const std::string path = Write("pic.bmp", MakeBmp(w, h, bits, stored, palette));
       CImageFile image;
       ASSERT_TRUE(image.Load(path));
       EXPECT_TRUE(image.IsLoaded());
-      EXPECT_EQ(image.GetBitCount(), bits);
+      const int held = bits == 8 ? 24 : bits;
+      EXPECT_EQ(image.GetBitCount(), held);
       EXPECT_EQ(image.GetSize().cx, w);
       EXPECT_EQ(image.GetSize().cy, h);
-      EXPECT_EQ(image.GetPitch(), vesk_test::BmpRowBytes(w, bits));
+      EXPECT_EQ(image.GetPitch(), vesk_test::BmpRowBytes(w, held));
       EXPECT_EQ(image.GetAlphaBits(), nullptr);
       EXPECT_EQ(image.GetAlphaPitch(), 0);
       EXPECT_EQ(image.GetFileName(), path);
@@ -93,33 +102,40 @@ TEST_F(ImageFileTest, PalettisedPictureBecomesTwentyFourBits) {
 }
 
 TEST_F(ImageFileTest, AlphaCompanionIsTopRowFirstAndNeedsWidthTimesHeightBytes) {
-  const auto bmp = MakeBmp(3, 2, 24, Pattern(3, 2));
-  const std::string path = Write("a.bmp", bmp);
-  std::vector<std::uint8_t> alpha = {1, 2, 3, 4, 5, 6};
+  for (int bits : {8, 24, 32}) {
+    SCOPED_TRACE(bits);
+    const auto bmp = MakeBmp(3, 2, bits, bits == 8 ? std::vector<std::uint32_t>(6, 1) : Pattern(3, 2), {0x123456});
+    const std::string path = Write("a.bmp", bmp);
+    std::vector<std::uint8_t> alpha = {1, 2, 3, 4, 5, 6};
 
-  {  // exact size
-    Write("a.alp", alpha);
-    CImageFile image;
-    ASSERT_TRUE(image.Load(path));
-    ASSERT_NE(image.GetAlphaBits(), nullptr);
-    EXPECT_EQ(image.GetAlphaPitch(), 3);
-    EXPECT_EQ(0, std::memcmp(image.GetAlphaBits(), alpha.data(), 6));
-  }
-  {  // longer: cut to width x height
-    auto longer = alpha;
-    longer.insert(longer.end(), 10, 0xEE);
-    Write("a.alp", longer);
-    CImageFile image;
-    ASSERT_TRUE(image.Load(path));
-    ASSERT_NE(image.GetAlphaBits(), nullptr);
-    EXPECT_EQ(0, std::memcmp(image.GetAlphaBits(), alpha.data(), 6));
-  }
-  {  // one byte short: no alpha, the picture still loads
-    Write("a.alp", std::vector<std::uint8_t>(alpha.begin(), alpha.end() - 1));
-    CImageFile image;
+    {  // exact size
+      Write("a.alp", alpha);
+      CImageFile image;
+      ASSERT_TRUE(image.Load(path));
+      ASSERT_NE(image.GetAlphaBits(), nullptr);
+      EXPECT_EQ(image.GetAlphaPitch(), 3);
+      EXPECT_EQ(0, std::memcmp(image.GetAlphaBits(), alpha.data(), 6));
+    }
+    {  // longer: cut to width x height
+      auto longer = alpha;
+      longer.insert(longer.end(), 10, 0xEE);
+      Write("a.alp", longer);
+      CImageFile image;
+      ASSERT_TRUE(image.Load(path));
+      ASSERT_NE(image.GetAlphaBits(), nullptr);
+      EXPECT_EQ(0, std::memcmp(image.GetAlphaBits(), alpha.data(), 6));
+    }
+    {  // one byte short: no alpha, the picture still loads
+      Write("a.alp", std::vector<std::uint8_t>(alpha.begin(), alpha.end() - 1));
+      CImageFile image;
+      ASSERT_TRUE(image.Load(path));
+      EXPECT_EQ(image.GetAlphaBits(), nullptr);
+      EXPECT_EQ(image.GetAlphaPitch(), 0);
+    }
+    std::remove(dir_.File("a.alp").c_str());
+    CImageFile image;  // no companion at all
     ASSERT_TRUE(image.Load(path));
     EXPECT_EQ(image.GetAlphaBits(), nullptr);
-    EXPECT_EQ(image.GetAlphaPitch(), 0);
   }
 }
 
@@ -144,7 +160,10 @@ TEST_F(ImageFileTest, MalformedFilesAreRefusedWithATrace) {
     std::vector<std::uint8_t> bytes;
   };
   std::vector<Case> cases;
-  auto with = [](std::vector<std::uint8_t> b, auto edit) { edit(b); return b; };
+  auto with = [](std::vector<std::uint8_t> b, auto edit) {
+    edit(b);
+    return b;
+  };
   cases.push_back({"wrong magic", with(good24, [](auto& b) { b[0] = 'X'; })});
   cases.push_back({"info header too small", with(good24, [](auto& b) { vesk_test::PutLE32(b, 14, 12); })});
   cases.push_back({"info header beyond file", with(good24, [](auto& b) { vesk_test::PutLE32(b, 14, 0x7FFFFFF0); })});
@@ -225,6 +244,34 @@ TEST_F(ImageFileTest, DrawCopiesTheTopRowsIntoADeviceContext) {
   EXPECT_EQ(target.GetPixel(2, 3) & 0xFFFFFF, pixels[3 * w + 2] & 0xFFFFFF);
   CImageFile empty;
   EXPECT_FALSE(empty.Draw(dc, 0, 0, 0, 0, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// Corrupted headers either load as a consistent picture or are refused; the
+// reader never reads past what it was given (the sanitizer build checks that).
+TEST_F(ImageFileTest, CorruptedHeadersNeverMisreadTheFile) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  const auto good8 = MakeBmp(5, 3, 8, std::vector<std::uint32_t>(15, 2), {0x010203, 0x040506, 0x070809});
+  const auto good32 = MakeBmp(5, 3, 32, Pattern(5, 3));
+  vesk_test::TraceCapture quiet;
+  for (int i = 0; i < 400; ++i) {
+    auto bytes = (i & 1) ? good8 : good32;
+    for (int n = 0; n < 3; ++n) bytes[next() % 58] = static_cast<std::uint8_t>(next() >> 16);
+    if (next() % 4 == 0) bytes.resize(next() % bytes.size());
+    CImageFile image;
+    if (!image.Load(Write("fuzz.bmp", bytes))) continue;
+    const SIZE size = image.GetSize();
+    ASSERT_GT(size.cx, 0);
+    ASSERT_GT(size.cy, 0);
+    const std::size_t held = static_cast<std::size_t>(image.GetPitch()) * size.cy;
+    ASSERT_LE(held, bytes.size() * 3);  // an 8-bit row widens to three bytes a pixel at most
+    volatile BYTE sink = image.GetBits()[held - 1];
+    (void)sink;
+  }
 }
 
 }  // namespace

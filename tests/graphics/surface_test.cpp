@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "graphics/dib.h"
 #include "graphics/dib_section.h"
@@ -269,6 +270,23 @@ TEST_F(Surfaces, RegistryHoldsCreatedManagedSurfaces) {
   EXPECT_EQ(manager.GetCount(), count - 1);
   unmanaged.Release();
   EXPECT_EQ(manager.GetCount(), count - 1);
+}
+
+TEST_F(Surfaces, RegistryTakesSurfacesFromManyThreads) {
+  auto& manager = CSurfaceManager::GetInstance();
+  const std::size_t before = manager.GetCount();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([] {
+      for (int i = 0; i < 200; ++i) {
+        CDIB a, b;
+        a.Create(2, 2, false, false, D3DFMT_R5G6B5, 0);
+        b.Create(2, 2, true, false, D3DFMT_A8R8G8B8, 0);
+        a.Release();
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(manager.GetCount(), before);
 }
 
 TEST_F(Surfaces, DIBSectionSharesItsPixelsWithItsDeviceContext) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/debug_trace.h"
@@ -109,4 +111,29 @@ TEST(DebugTrace, ReachesTheLogAndPrintOnlyWithTheWindow) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[1], "CTest::Run() 失敗 5%");
   EXPECT_EQ(lines[2], "shown 2");
+}
+
+TEST(DebugLog, LinesFromSeveralThreadsNeverMix) {
+  vesk_test::TempGameFolder game;
+  CDebugWindow window;
+  window.SetLogFolder(game.Path());
+  window.StartLog();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&window, t] {
+      for (int i = 0; i < 200; ++i) window.Output("thread %d line %d %s", t, i, std::string(40, 'a' + t).c_str());
+    });
+  for (auto& th : threads) th.join();
+  window.CloseLog();
+  auto lines = LogLines(game.Read("log.txt"));
+  ASSERT_EQ(lines.size(), 1u + 800 + 2);
+  int seen[4] = {};
+  for (std::size_t i = 1; i <= 800; ++i) {
+    int t = -1, n = -1;
+    char tail[64] = {};
+    ASSERT_EQ(std::sscanf(lines[i].c_str(), "thread %d line %d %63s", &t, &n, tail), 3) << lines[i];
+    ASSERT_TRUE(t >= 0 && t < 4);
+    EXPECT_EQ(n, seen[t]++);  // each thread's lines in its own order
+    EXPECT_EQ(std::string(tail), std::string(40, 'a' + t));
+  }
 }

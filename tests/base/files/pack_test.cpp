@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/file/file.h"
@@ -256,4 +258,28 @@ TEST(PackIndexCache, AChangedArchiveIsReadAgain) {
     f.Read(s.data(), 1, f.GetSize());
     EXPECT_EQ(s, content);
   }
+}
+
+TEST(PackIndexCache, ThreadsShareIndexesSafely) {
+  vesk_test::TempGameFolder game;
+  CFolderPackWriter writer;
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(writer.Add("e" + std::to_string(i), std::string(1000 + i, 'a' + i)));
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(writer.Build(&bytes));
+  game.WriteBytes("p.pak", bytes);
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&good, t] {
+      for (int k = 0; k < 50; ++k) {
+        int i = (t + k) % 8;
+        CFile f;
+        if (f.Load("p\\E" + std::to_string(i)) != 1) continue;
+        std::string s(f.GetSize(), '\0');
+        f.Read(s.data(), 1, f.GetSize());
+        good += s == std::string(1000 + i, 'a' + i);
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(good, 200);
 }
