@@ -383,7 +383,10 @@ constexpr std::array<BlendRowAvxFn, 144> MakeBlendTableAvx2(std::index_sequence<
 }
 const std::array<BlendRowAvxFn, 144> kBlendRowsAvx2 = MakeBlendTableAvx2(std::make_index_sequence<144>{});
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+const bool kHaveAvx2 = [] {
+  __builtin_cpu_init();  // may run before the runtime's own constructors
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 
 __attribute__((target("avx2"))) void OrCopyAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t m) {
   const __m256i v = _mm256_set1_epi32(static_cast<int>(m));
@@ -482,6 +485,7 @@ struct Tri {
   int off_s = 0, off_t = 0;
   int copy_mode = 0;  // a CopyMode
   std::uint32_t copy_mod = 0xFFFFFFFFu;
+  bool simple = false;
 };
 
 Plane MakePlane(const RasterVertex* v[3], double a0, double a1, double a2) {
@@ -590,6 +594,17 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
   }
 
   // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
+  // One textured stage with a constant colour: the texel needs at most a
+  // constant multiply, whatever the mapping.
+  t->simple = false;
+  if (st.program == RasterPixelProgram::kNone && t->const_color && ActiveStages(st) >= 1 &&
+      StageUsesTexture(st.stages[0])) {
+    bool later_inert = true;
+    for (int s = 1; s < ActiveStages(st); ++s)
+      if (StageUsesTexture(st.stages[s])) later_inert = false;
+    t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
+    t->simple = later_inert && t->copy_mode != static_cast<int>(CopyMode::kGeneric);
+  }
   t->copy = false;
   if (st.program == RasterPixelProgram::kNone && !t->perspective && ActiveStages(st) >= 1 &&
       StageUsesTexture(st.stages[0])) {
@@ -852,6 +867,26 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
   for (int ch = 0; ch < 4; ++ch) crow[ch] = t.col[ch].Row(fy);
   for (int s = 0; s < 4; ++s)
     for (int k = 0; k < 2; ++k) trow[s][k] = t.tex[s][k].Row(fy);
+  if (t.simple) {
+    const Sampler& smp = dc.samplers[0];
+    int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+    const Plane& pu = t.tex[set][0];
+    const Plane& pv = t.tex[set][1];
+    float urow = trow[set][0], vrow = trow[set][1];
+    bool opaque_format = !D3DFormatHasAlpha(smp.format);
+    bool opaque = opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
+    for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+      int m = std::min(kChunk, xr - x0 + 1);
+      for (int i = 0; i < m; ++i) {
+        float fx = static_cast<float>(x0 + i);
+        float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
+        buf[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
+      }
+      if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) ModulateRow(buf, m, t.copy_mod);
+      WriteSpan(st, x0, y, buf, m, opaque ? 0xFF000000u : 0u);
+    }
+    return;
+  }
   bool program = st.program != RasterPixelProgram::kNone;
   for (int x0 = xl; x0 <= xr; x0 += kChunk) {
     int m = std::min(kChunk, xr - x0 + 1);
@@ -888,7 +923,7 @@ class BandPool {
   // Runs job(0 .. count-1), spread over the pool's threads and the caller.
   void Run(int count, const std::function<void(int)>& job) {
     std::lock_guard<std::mutex> run_lock(run_mutex_);
-    EnsureWorkers(count - 1);
+    EnsureWorkers(std::min(count, D3DRasterThreads()) - 1);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job_ = &job;
@@ -1029,7 +1064,10 @@ void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, 
     draw_rows(top, bottom);
     return;
   }
-  int bands = threads;
+  // More bands than threads: a thread that falls behind (or is not scheduled)
+  // holds up only a small part of the frame. Bands are taken in any order;
+  // each row is drawn by exactly one of them, so the order does not matter.
+  int bands = std::min(threads * 4, rows / 4);
   std::function<void(int)> job = [&](int band) {
     int r0 = top + static_cast<int>(static_cast<std::int64_t>(rows) * band / bands);
     int r1 = top + static_cast<int>(static_cast<std::int64_t>(rows) * (band + 1) / bands) - 1;
