@@ -417,6 +417,50 @@ TEST_F(Raster, WrapAndClampAddressing) {
   tex->Release();
 }
 
+TEST_F(Raster, FastPathsAgreeWithTheGeneralPath) {
+  // The same draws once alone and once with a white texture multiplied in on
+  // stage 1, which changes no value but forces the general per-pixel code.
+  IDirect3DTexture8* pic = Pattern(16, 16, D3DFMT_A8R8G8B8, Hash);
+  IDirect3DTexture8* white = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  AlphaTarget();
+  dev_->SetTexture(0, pic);
+  Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  auto render = [&](bool general) {
+    dev_->SetTexture(1, general ? white : nullptr);
+    Stage(1, general ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE,
+          D3DTA_CURRENT);
+    std::vector<std::uint32_t> out;
+    int draw = 0;
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+      for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
+        for (DWORD color : {0xFFFFFFFFu, 0x80FF8040u}) {
+          Filter(0, filter);
+          Address(0, address);
+          ClearTarget(0xFF102030u);
+          ++draw;
+          Quad(-0.5f, -0.5f, 15.5f, 15.5f, color);                         // 1:1
+          Quad(2.25f, 1.5f, 13.75f, 14.0f, color, 1.7f, 0.8f);              // stretched
+          TL1 v[3] = {{1, 3, 0, 1, color, -0.3f, 0.1f}, {14, 1, 0, 0.5f, color, 1.4f, -0.2f},
+                      {6, 15, 0, 0.25f, color, 0.6f, 1.3f}};                // perspective
+          dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TL1));
+          for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) out.push_back(TargetPixel(x, y));
+        }
+    return out;
+  };
+  std::vector<std::uint32_t> fast = render(false);
+  std::vector<std::uint32_t> general = render(true);
+  ASSERT_EQ(fast.size(), general.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < fast.size(); ++i) differ += fast[i] != general[i];
+  EXPECT_EQ(differ, 0);
+  dev_->SetTexture(0, nullptr);
+  dev_->SetTexture(1, nullptr);
+  pic->Release();
+  white->Release();
+}
+
 // ---- The native shader programs --------------------------------------------
 
 class Programs : public Raster {

@@ -134,11 +134,7 @@ TEST_F(WindowTest, SdlInputBecomesMessagesAndKeyState) {
 }
 
 TEST_F(WindowTest, DesktopMinimiseAndRestoreArriveAsSystemCommands) {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.windowID = SdlId();
-  e.window.event = SDL_WINDOWEVENT_MINIMIZED;
-  SDL_PushEvent(&e);
+  platform::SimulateDesktopMinimize(hwnd_, true);
   Pump();
   const MSG* cmd = Find(WM_SYSCOMMAND);
   ASSERT_NE(cmd, nullptr);
@@ -146,14 +142,21 @@ TEST_F(WindowTest, DesktopMinimiseAndRestoreArriveAsSystemCommands) {
   EXPECT_TRUE(IsIconic(hwnd_));  // the default procedure carried it out
   EXPECT_NE(GetActiveWindow(), hwnd_);
   seen_.clear();
-  e.window.event = SDL_WINDOWEVENT_RESTORED;
-  SDL_PushEvent(&e);
+  platform::SimulateDesktopMinimize(hwnd_, false);
   Pump();
   cmd = Find(WM_SYSCOMMAND);
   ASSERT_NE(cmd, nullptr);
   EXPECT_EQ(cmd->wParam, SC_RESTORE);
   EXPECT_FALSE(IsIconic(hwnd_));
   EXPECT_EQ(GetActiveWindow(), hwnd_);
+  // Our own minimise and restore, even in quick succession, are no commands.
+  seen_.clear();
+  ShowWindow(hwnd_, SW_MINIMIZE);
+  ShowWindow(hwnd_, SW_RESTORE);
+  ShowWindow(hwnd_, SW_MINIMIZE);
+  Pump();
+  EXPECT_EQ(Find(WM_SYSCOMMAND), nullptr);
+  EXPECT_TRUE(IsIconic(hwnd_));
 }
 
 TEST_F(WindowTest, CloseFromTheDesktopIsWmClose) {

@@ -82,7 +82,7 @@ bool Device8::TransformVertices(const BYTE* data, std::size_t count, UINT stride
       if (token == D3DVSD_END()) break;
       if ((token >> 29) == 2) {
         DWORD type = (token >> 16) & 0xF, reg = token & 0x1F;
-        DWORD size = type == D3DVSDT_D3DCOLOR ? 4 : (type <= D3DVSDT_FLOAT4 ? (type + 1) * 4 : 4);
+        DWORD size = type <= D3DVSDT_FLOAT4 ? (type + 1) * 4 : (type == D3DVSDT_SHORT4 ? 8 : 4);
         inputs.push_back({reg, type, offset});
         offset += size;
       }
@@ -273,6 +273,9 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
       return D3DERR_INVALIDCALL;
   }
   if (primitive_count == 0 || stride == 0 || data == nullptr) return D3DERR_INVALIDCALL;
+  D3DCAPS8 caps;
+  d3d_->FillCaps(&caps);
+  if (primitive_count > caps.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
   if (vertices > available / stride) return D3DERR_INVALIDCALL;
   if (state_.vertex_shader == 0) return D3DERR_INVALIDCALL;
   D3DRecord(name, {type, primitive_count, stride, state_.vertex_shader}, data, vertices * stride);

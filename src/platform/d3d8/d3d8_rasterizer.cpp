@@ -13,7 +13,7 @@
 // - blending: round(src * srcFactor / 255) + round(dst * dstFactor / 255),
 //   each product rounded on its own, the sum clamped to 255;
 // - LINEAR filtering: the sample position (s * size - 0.5) is rounded to
-//   1/256 texel; with fractions fx, fy in 0..255 a channel is
+//   1/256 texel (halves upwards); with fractions fx, fy in 0..255 a channel is
 //   (c00 (256 - fx) (256 - fy) + c10 fx (256 - fy) + c01 (256 - fx) fy +
 //   c11 fx fy + 32768) >> 16, so a position on a texel centre reads it exactly;
 // - pixel programs compute in floats clamped to [-1, 1] at every register
@@ -74,7 +74,7 @@ struct Sampler {
   bool linear = false;
   bool present = false;
 
-  std::uint32_t Fetch(int x, int y) const {
+  __attribute__((always_inline)) std::uint32_t Fetch(int x, int y) const {
     const BYTE* p = bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * bpp;
     if (format == D3DFMT_A8R8G8B8) {
       std::uint32_t v;
@@ -83,8 +83,13 @@ struct Sampler {
     }
     return ReadPixel(format, p);
   }
+  // Power-of-two sizes wrap with a mask.
+  int wmask = -1;
+  int hmask = -1;
+
   int AddrU(int i) const {
     if (wrap_u) {
+      if (wmask >= 0) return i & wmask;
       i %= w;
       return i < 0 ? i + w : i;
     }
@@ -92,31 +97,37 @@ struct Sampler {
   }
   int AddrV(int i) const {
     if (wrap_v) {
+      if (hmask >= 0) return i & hmask;
       i %= h;
       return i < 0 ? i + h : i;
     }
     return i < 0 ? 0 : (i >= h ? h - 1 : i);
   }
+  // Far-away and undefined coordinates are pinned where integer steps stay exact.
+  static float Pin(float v) {
+    if (!(v >= -4.0e6f)) return -4.0e6f;
+    if (!(v <= 4.0e6f)) return 4.0e6f;
+    return v;
+  }
+  static int Floor(float v) {
+    int i = static_cast<int>(v);
+    return v < static_cast<float>(i) ? i - 1 : i;
+  }
   // u, v: normalised coordinates.
-  std::uint32_t Sample(float u, float v) const {
+  __attribute__((always_inline)) std::uint32_t Sample(float u, float v) const {
     if (!present) return 0xFF000000u;
-    float s = u * static_cast<float>(w);
-    float t = v * static_cast<float>(h);
-    // Keep far-away coordinates in a range where the integer steps are exact.
-    s = std::clamp(s, -4.0e6f, 4.0e6f);
-    t = std::clamp(t, -4.0e6f, 4.0e6f);
-    if (!std::isfinite(s)) s = 0;
-    if (!std::isfinite(t)) t = 0;
-    if (!linear) {
-      return Fetch(AddrU(static_cast<int>(std::floor(s))), AddrV(static_cast<int>(std::floor(t))));
-    }
-    int fs = static_cast<int>(std::lrint((s - 0.5f) * 256.0f));
-    int ft = static_cast<int>(std::lrint((t - 0.5f) * 256.0f));
+    float s = Pin(u * static_cast<float>(w));
+    float t = Pin(v * static_cast<float>(h));
+    if (!linear) return Fetch(AddrU(Floor(s)), AddrV(Floor(t)));
+    // The position rounded to 1/256 texel (halves upwards).
+    int fs = Floor((s - 0.5f) * 256.0f + 0.5f);
+    int ft = Floor((t - 0.5f) * 256.0f + 0.5f);
     int x0 = fs >> 8, y0 = ft >> 8;
     std::uint32_t fx = static_cast<std::uint32_t>(fs & 255), fy = static_cast<std::uint32_t>(ft & 255);
-    int xa = AddrU(x0), xb = AddrU(x0 + 1), ya = AddrV(y0), yb = AddrV(y0 + 1);
+    int xa = AddrU(x0), ya = AddrV(y0);
     std::uint32_t c00 = Fetch(xa, ya);
     if (fx == 0 && fy == 0) return c00;
+    int xb = AddrU(x0 + 1), yb = AddrV(y0 + 1);
     std::uint32_t c10 = Fetch(xb, ya), c01 = Fetch(xa, yb), c11 = Fetch(xb, yb);
     std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
     std::uint32_t out = 0;
@@ -383,7 +394,10 @@ constexpr std::array<BlendRowAvxFn, 144> MakeBlendTableAvx2(std::index_sequence<
 }
 const std::array<BlendRowAvxFn, 144> kBlendRowsAvx2 = MakeBlendTableAvx2(std::make_index_sequence<144>{});
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+const bool kHaveAvx2 = [] {
+  __builtin_cpu_init();  // may run before the runtime's own constructors
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 
 __attribute__((target("avx2"))) void OrCopyAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t m) {
   const __m256i v = _mm256_set1_epi32(static_cast<int>(m));
@@ -482,6 +496,7 @@ struct Tri {
   int off_s = 0, off_t = 0;
   int copy_mode = 0;  // a CopyMode
   std::uint32_t copy_mod = 0xFFFFFFFFu;
+  bool simple = false;
 };
 
 Plane MakePlane(const RasterVertex* v[3], double a0, double a1, double a2) {
@@ -590,6 +605,17 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
   }
 
   // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
+  // One textured stage with a constant colour: the texel needs at most a
+  // constant multiply, whatever the mapping.
+  t->simple = false;
+  if (st.program == RasterPixelProgram::kNone && t->const_color && ActiveStages(st) >= 1 &&
+      StageUsesTexture(st.stages[0])) {
+    bool later_inert = true;
+    for (int s = 1; s < ActiveStages(st); ++s)
+      if (StageUsesTexture(st.stages[s])) later_inert = false;
+    t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
+    t->simple = later_inert && t->copy_mode != static_cast<int>(CopyMode::kGeneric);
+  }
   t->copy = false;
   if (st.program == RasterPixelProgram::kNone && !t->perspective && ActiveStages(st) >= 1 &&
       StageUsesTexture(st.stages[0])) {
@@ -852,6 +878,26 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
   for (int ch = 0; ch < 4; ++ch) crow[ch] = t.col[ch].Row(fy);
   for (int s = 0; s < 4; ++s)
     for (int k = 0; k < 2; ++k) trow[s][k] = t.tex[s][k].Row(fy);
+  if (t.simple) {
+    const Sampler& smp = dc.samplers[0];
+    int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+    const Plane& pu = t.tex[set][0];
+    const Plane& pv = t.tex[set][1];
+    float urow = trow[set][0], vrow = trow[set][1];
+    bool opaque_format = !D3DFormatHasAlpha(smp.format);
+    bool opaque = opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
+    for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+      int m = std::min(kChunk, xr - x0 + 1);
+      for (int i = 0; i < m; ++i) {
+        float fx = static_cast<float>(x0 + i);
+        float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
+        buf[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
+      }
+      if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) ModulateRow(buf, m, t.copy_mod);
+      WriteSpan(st, x0, y, buf, m, opaque ? 0xFF000000u : 0u);
+    }
+    return;
+  }
   bool program = st.program != RasterPixelProgram::kNone;
   for (int x0 = xl; x0 <= xr; x0 += kChunk) {
     int m = std::min(kChunk, xr - x0 + 1);
@@ -888,7 +934,7 @@ class BandPool {
   // Runs job(0 .. count-1), spread over the pool's threads and the caller.
   void Run(int count, const std::function<void(int)>& job) {
     std::lock_guard<std::mutex> run_lock(run_mutex_);
-    EnsureWorkers(count - 1);
+    EnsureWorkers(std::min(count, D3DRasterThreads()) - 1);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job_ = &job;
@@ -1005,6 +1051,8 @@ void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, 
     smp.bpp = D3DFormatBytes(rs.sampler.format);
     smp.wrap_u = rs.sampler.address_u == D3DTADDRESS_WRAP;
     smp.wrap_v = rs.sampler.address_v == D3DTADDRESS_WRAP;
+    smp.wmask = (smp.w & (smp.w - 1)) == 0 ? smp.w - 1 : -1;
+    smp.hmask = (smp.h & (smp.h - 1)) == 0 ? smp.h - 1 : -1;
   }
 
   auto draw_rows = [&](int row0, int row1) {
@@ -1029,7 +1077,10 @@ void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, 
     draw_rows(top, bottom);
     return;
   }
-  int bands = threads;
+  // More bands than threads: a thread that falls behind (or is not scheduled)
+  // holds up only a small part of the frame. Bands are taken in any order;
+  // each row is drawn by exactly one of them, so the order does not matter.
+  int bands = std::min(threads * 4, rows / 4);
   std::function<void(int)> job = [&](int band) {
     int r0 = top + static_cast<int>(static_cast<std::int64_t>(rows) * band / bands);
     int r1 = top + static_cast<int>(static_cast<std::int64_t>(rows) * (band + 1) / bands) - 1;

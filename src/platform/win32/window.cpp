@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/win32/input_state.h"
 #include "platform/win32/shift_jis.h"
@@ -177,18 +178,47 @@ HWND WindowAtLocked(POINT p) {
 
 HWND GetActiveWindowLocked() { return Reg().active; }
 
+namespace {
+// Activation messages for windows of the calling thread are sent, not
+// posted, as soon as the registry lock is let go: the receiver must see the
+// activation before whatever its caller does next.
+thread_local std::vector<MSG> t_PendingSends;
+
+void SendOrPostLocked(WindowState& w, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (w.owner == std::this_thread::get_id())
+    t_PendingSends.push_back(MSG{w.handle, message, wparam, lparam, 0, {}});
+  else
+    PostLocked(w.owner, w.handle, message, wparam, lparam, false, 0);
+}
+}  // namespace
+
+void FlushPendingSends() {
+  while (!t_PendingSends.empty()) {
+    std::vector<MSG> sends;
+    sends.swap(t_PendingSends);
+    for (const MSG& m : sends) {
+      WNDPROC proc = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (WindowState* w = Find(m.hwnd)) proc = w->proc;
+      }
+      if (proc) proc(m.hwnd, m.message, m.wParam, m.lParam);
+    }
+  }
+}
+
 void ActivateLocked(HWND hwnd) {
   Registry& r = Reg();
   if (r.active == hwnd) return;
   HWND old = r.active;
   r.active = hwnd;
   if (WindowState* o = Find(old)) {
-    PostLocked(o->owner, old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd), false, 0);
-    if (!hwnd) PostLocked(o->owner, old, WM_ACTIVATEAPP, FALSE, 0, false, 0);
+    SendOrPostLocked(*o, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
+    if (!hwnd) SendOrPostLocked(*o, WM_ACTIVATEAPP, FALSE, 0);
   }
   if (WindowState* n = Find(hwnd)) {
-    if (!old) PostLocked(n->owner, hwnd, WM_ACTIVATEAPP, TRUE, 0, false, 0);
-    PostLocked(n->owner, hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old), false, 0);
+    if (!old) SendOrPostLocked(*n, WM_ACTIVATEAPP, TRUE, 0);
+    SendOrPostLocked(*n, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
     r.focus = hwnd;
   }
 }
@@ -230,8 +260,17 @@ BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE) {
   return Reg().classes.erase(class_name) ? TRUE : FALSE;
 }
 
+static HWND Impl_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y,
+                                int width, int height, HWND parent, HMENU menu);
 HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE, LPVOID) {
+  HWND r = Impl_CreateWindowExA(ex_style, class_name, title, style, x, y, width, height, parent, menu);
+  FlushPendingSends();
+  return r;
+}
+
+static HWND Impl_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y,
+                                int width, int height, HWND parent, HMENU menu) {
   if (!class_name) return nullptr;
   std::lock_guard<std::mutex> lock(Mutex());
   Registry& r = Reg();
@@ -265,6 +304,8 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
   if (top_level && (!r.video_owned || r.video_thread == w->owner)) {
     if (!r.video_owned) {
       SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+      // Termination signals keep their usual meaning.
+      SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         r.video_owned = true;
         r.video_thread = w->owner;
@@ -299,7 +340,14 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
   return handle;
 }
 
+static BOOL Impl_DestroyWindow(HWND hwnd);
 BOOL DestroyWindow(HWND hwnd) {
+  BOOL r = Impl_DestroyWindow(hwnd);
+  FlushPendingSends();
+  return r;
+}
+
+static BOOL Impl_DestroyWindow(HWND hwnd) {
   WNDPROC proc = nullptr;
   {
     std::lock_guard<std::mutex> lock(Mutex());
@@ -337,7 +385,14 @@ BOOL IsWindowVisible(HWND hwnd) {
   return w && w->visible ? TRUE : FALSE;
 }
 
+static BOOL Impl_ShowWindow(HWND hwnd, int cmd);
 BOOL ShowWindow(HWND hwnd, int cmd) {
+  BOOL r = Impl_ShowWindow(hwnd, cmd);
+  FlushPendingSends();
+  return r;
+}
+
+static BOOL Impl_ShowWindow(HWND hwnd, int cmd) {
   std::lock_guard<std::mutex> lock(Mutex());
   WindowState* w = Find(hwnd);
   if (!w) return FALSE;
@@ -561,7 +616,14 @@ HWND GetActiveWindow() {
   return Reg().active;
 }
 
+static HWND Impl_SetActiveWindow(HWND hwnd);
 HWND SetActiveWindow(HWND hwnd) {
+  HWND r = Impl_SetActiveWindow(hwnd);
+  FlushPendingSends();
+  return r;
+}
+
+static HWND Impl_SetActiveWindow(HWND hwnd) {
   std::lock_guard<std::mutex> lock(Mutex());
   HWND old = Reg().active;
   WindowState* w = Find(hwnd);
@@ -572,7 +634,14 @@ HWND SetActiveWindow(HWND hwnd) {
 HWND GetForegroundWindow() { return GetActiveWindow(); }
 BOOL SetForegroundWindow(HWND hwnd) { return SetActiveWindow(hwnd), IsWindow(hwnd); }
 
+static BOOL Impl_BringWindowToTop(HWND hwnd);
 BOOL BringWindowToTop(HWND hwnd) {
+  BOOL r = Impl_BringWindowToTop(hwnd);
+  FlushPendingSends();
+  return r;
+}
+
+static BOOL Impl_BringWindowToTop(HWND hwnd) {
   std::lock_guard<std::mutex> lock(Mutex());
   WindowState* w = Find(hwnd);
   if (!w) return FALSE;
@@ -598,6 +667,17 @@ BOOL IsIconic(HWND hwnd) {
   std::lock_guard<std::mutex> lock(Mutex());
   WindowState* w = Find(hwnd);
   return w && w->iconic ? TRUE : FALSE;
+}
+
+HWND FindWindowA(LPCSTR class_name, LPCSTR title) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  for (auto& [key, w] : Reg().windows) {
+    if (w->parent || (w->style & WS_CHILD)) continue;
+    if (class_name && w->class_name != class_name) continue;
+    if (title && w->title != title) continue;
+    return w->handle;
+  }
+  return nullptr;
 }
 
 BOOL IsZoomed(HWND hwnd) {
@@ -734,6 +814,7 @@ SIZE GetDesktopSize() {
   Registry& r = Reg();
   if (!r.desktop_known) {
     bool ours = false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!SDL_WasInit(SDL_INIT_VIDEO)) ours = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     SDL_DisplayMode mode;
     if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {

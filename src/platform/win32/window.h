@@ -133,6 +133,8 @@ BOOL BringWindowToTop(HWND hwnd);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 BOOL IsIconic(HWND hwnd);
+// Top-level window by class and title (either may be null: any).
+HWND FindWindowA(LPCSTR class_name, LPCSTR title);
 BOOL IsZoomed(HWND hwnd);
 int GetSystemMetrics(int index);
 
@@ -184,6 +186,10 @@ SIZE GetDesktopSize();
 using SdlEventListener = void (*)(const SDL_Event& event, void* user);
 void AddSdlEventListener(SdlEventListener listener, void* user);
 void RemoveSdlEventListener(SdlEventListener listener, void* user);
+
+// Test hook: the desktop minimises or restores the window (the dummy video
+// driver cannot); its SDL event follows on the next pump.
+void SimulateDesktopMinimize(HWND hwnd, bool minimized);
 
 // Re-evaluates full screen of every SDL window after a display change.
 void RefreshFullScreenWindows();

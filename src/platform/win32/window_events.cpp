@@ -71,29 +71,32 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       if (GetActiveWindowLocked() == hwnd) ActivateLocked(nullptr);
       break;
     }
-    case SDL_WINDOWEVENT_MINIMIZED: {
-      // Our own ShowWindow has already recorded the state; only a minimise
-      // made by the desktop becomes a system command.
-      std::lock_guard<std::mutex> lock(Mutex());
-      WindowState* w = Find(hwnd);
-      if (w && !w->iconic) {
-        w->applied_iconic = true;
-        PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0, false, 0);
-      }
-      break;
-    }
-    case SDL_WINDOWEVENT_MAXIMIZED: {
-      std::lock_guard<std::mutex> lock(Mutex());
-      WindowState* w = Find(hwnd);
-      if (w && !w->zoomed && !w->applied_fullscreen) PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0, false, 0);
-      break;
-    }
+    // Our own ShowWindow calls come back as events too, possibly late. Only
+    // a difference between what SDL shows now and what the window records
+    // is the desktop's doing, and becomes a system command.
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED: {
       std::lock_guard<std::mutex> lock(Mutex());
       WindowState* w = Find(hwnd);
-      if (w && w->iconic) {
-        w->applied_iconic = false;
-        PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_RESTORE, 0, false, 0);
+      if (!w || !w->sdl) break;
+      Uint32 flags = SDL_GetWindowFlags(w->sdl);
+      bool minimized = w->simulated_minimized >= 0 ? w->simulated_minimized != 0 : (flags & SDL_WINDOW_MINIMIZED) != 0;
+      bool maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+      if (e.event == SDL_WINDOWEVENT_MINIMIZED && minimized) {
+        w->sdl_minimized = true;
+        if (!w->iconic) {
+          w->applied_iconic = true;
+          PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0, false, 0);
+        }
+      } else if (e.event == SDL_WINDOWEVENT_RESTORED && !minimized && w->sdl_minimized) {
+        w->sdl_minimized = false;
+        if (w->iconic) {
+          w->applied_iconic = false;
+          PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_RESTORE, 0, false, 0);
+        }
+      } else if (e.event == SDL_WINDOWEVENT_MAXIMIZED && maximized && !w->zoomed && !w->applied_fullscreen) {
+        PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0, false, 0);
       }
       break;
     }
@@ -173,6 +176,20 @@ void OnWheel(const SDL_MouseWheelEvent& e) {
 
 }  // namespace
 
+void SimulateDesktopMinimize(HWND hwnd, bool minimized) {
+  SDL_Event e{};
+  {
+    std::lock_guard<std::mutex> lock(detail::Mutex());
+    detail::WindowState* w = detail::Find(hwnd);
+    if (!w || !w->sdl) return;
+    w->simulated_minimized = minimized ? 1 : 0;
+    e.window.windowID = SDL_GetWindowID(w->sdl);
+  }
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = minimized ? SDL_WINDOWEVENT_MINIMIZED : SDL_WINDOWEVENT_RESTORED;
+  SDL_PushEvent(&e);
+}
+
 void AddSdlEventListener(SdlEventListener listener, void* user) {
   std::lock_guard<std::mutex> lock(ListenerMutex());
   Listeners().push_back(Listener{listener, user});
@@ -201,7 +218,10 @@ void PumpSdlEvents() {
     }
     for (const Listener& l : listeners) l.fn(e, l.user);
     switch (e.type) {
-      case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
+      case SDL_WINDOWEVENT:
+        OnWindowEvent(e.window);
+        FlushPendingSends();
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: OnKey(e.key); break;
       case SDL_MOUSEBUTTONDOWN:

@@ -36,6 +36,10 @@ struct WindowState {
   int applied_x = -100000, applied_y = -100000, applied_w = -1, applied_h = -1;
   bool applied_visible = false, applied_fullscreen = false, applied_iconic = false;
   bool dirty = true;
+  // SDL reported the window minimised (and not restored since).
+  bool sdl_minimized = false;
+  // Test stand-in for what the desktop did to the SDL window (-1: ask SDL).
+  int simulated_minimized = -1;
 };
 
 // Guards the registry, the queues and the SDL bookkeeping. Never held while
@@ -76,5 +80,7 @@ HWND WindowAtLocked(POINT screen);
 // Activation bookkeeping (under Mutex()); posts WM_ACTIVATE/WM_ACTIVATEAPP.
 void ActivateLocked(HWND hwnd);
 HWND GetActiveWindowLocked();
+// Without Mutex(): delivers the activation messages held for this thread.
+void FlushPendingSends();
 
 }  // namespace platform::detail

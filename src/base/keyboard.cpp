@@ -1,0 +1,103 @@
+#include "base/keyboard.h"
+
+#include <cstring>
+
+#include "base/app_base.h"
+#include "base/app_manager.h"
+#include "base/window.h"
+#include "platform/win32/input_state.h"
+#include "platform/win32/window.h"
+
+namespace VeskGameSDK4th::Base {
+
+CKeyboardWin32API::CKeyboardWin32API() {
+  if (IAppBase* app = CAppManager::GetCurrentApp()) m_pWindow = app->GetWindow();
+}
+
+void CKeyboardWin32API::_Clear() {
+  std::memset(m_Snapshots, 0, sizeof m_Snapshots);
+  m_Current = 0;
+}
+
+bool CKeyboardWin32API::Update() {
+  if (m_GuardMode == 1) {
+    if (m_GuardWatch.GetTime() >= m_GuardAmount) m_GuardMode = 0;
+  } else if (m_GuardMode == 2) {
+    if (m_GuardAmount == 0) m_GuardMode = 0;
+    --m_GuardAmount;
+  }
+  if (m_pWindow && !m_pWindow->IsActive()) {
+    _Clear();
+    return true;
+  }
+  m_Current = 1 - m_Current;
+  if (!GetKeyboardState(m_Snapshots[m_Current])) {
+    _Clear();
+    return false;
+  }
+  return true;
+}
+
+bool CKeyboardWin32API::_Down(int snapshot, int code) const {
+  if (code < 0 || code > 255) return false;
+  // Codes 1 and 2 always mean the primary and the secondary button.
+  if (GetSystemMetrics(SM_SWAPBUTTON)) {
+    if (code == VK_LBUTTON)
+      code = VK_RBUTTON;
+    else if (code == VK_RBUTTON)
+      code = VK_LBUTTON;
+  }
+  return (m_Snapshots[snapshot][code] & 0x80) != 0;
+}
+
+bool CKeyboardWin32API::IsPush(int code) {
+  if (IsGuard()) return false;
+  return _Down(m_Current, code);
+}
+
+bool CKeyboardWin32API::IsTrigger(int code) {
+  if (IsGuard()) return false;
+  return !_Down(1 - m_Current, code) && _Down(m_Current, code);
+}
+
+bool CKeyboardWin32API::IsRelease(int code) {
+  if (IsGuard()) return false;
+  return _Down(1 - m_Current, code) && !_Down(m_Current, code);
+}
+
+int CKeyboardWin32API::GetState(int code) {
+  if (IsPush(code)) return IsTrigger(code) ? 1 : 2;
+  return IsRelease(code) ? 3 : 0;
+}
+
+void CKeyboardWin32API::SetGuardTime(DWORD milliseconds) {
+  if (milliseconds == 0) {
+    m_GuardMode = 0;
+    return;
+  }
+  m_GuardAmount = milliseconds;
+  m_GuardMode = 1;
+  m_GuardWatch.Start();
+}
+
+void CKeyboardWin32API::SetGuardFrames(DWORD frames) {
+  if (frames == 0) {
+    m_GuardMode = 0;
+    return;
+  }
+  m_GuardMode = 2;
+  m_GuardAmount = frames;
+}
+
+bool CKeyboard::Create() {
+  Destroy();
+  m_pBackEnd = new CKeyboardWin32API();
+  return true;
+}
+
+void CKeyboard::Destroy() {
+  delete m_pBackEnd;
+  m_pBackEnd = nullptr;
+}
+
+}  // namespace VeskGameSDK4th::Base
