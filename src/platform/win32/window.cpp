@@ -371,6 +371,8 @@ static BOOL Impl_DestroyWindow(HWND hwnd) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       r.video_owned = false;
       r.video_thread = std::thread::id();
+      // SDL keeps per-thread data that it would not free when the thread ends.
+      SDL_TLSCleanup();
     }
   }
   r.windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
@@ -824,7 +826,10 @@ SIZE GetDesktopSize() {
       r.desktop = SIZE{mode.w, mode.h};
       r.desktop_known = true;
     }
-    if (ours) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (ours) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (!r.video_owned || r.video_thread != std::this_thread::get_id()) SDL_TLSCleanup();
+    }
   }
   return r.desktop;
 }
