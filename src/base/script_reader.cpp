@@ -1,7 +1,9 @@
 #include "base/script_reader.h"
 
 #include <cstring>
+#include <new>
 
+#include "base/debug_trace.h"
 #include "base/file/file.h"
 
 namespace VeskGameSDK4th::Base {
@@ -26,7 +28,13 @@ bool CScriptReader::Open(const std::string& path) {
   File::CFile file;
   if (file.Load(path) != 1) return false;
   const std::uint32_t size = file.GetSize();
-  std::vector<char> text(static_cast<std::size_t>(size) + 1);
+  std::vector<char> text;
+  try {
+    text.resize(static_cast<std::size_t>(size) + 1);
+  } catch (const std::bad_alloc&) {
+    DebugTrace("CScriptReader::Open() メモリ割り当てに失敗！[%s][%ubyte]", path.c_str(), size);
+    return false;
+  }
   // Only the bytes really read count as text.
   const std::uint32_t got = size == 0 ? 0 : file.Read(text.data(), 1, size);
   text.resize(got + 1);

@@ -542,7 +542,11 @@ SQInteger thread_call(HSQUIRRELVM v) {
   t->Push(v->S()->root);
   SQInteger n = sq_gettop(v);
   for (SQInteger i = 2; i <= n; ++i) t->Push(Arg(v, i));
-  return FinishThreadCall(v, t, t->CallStack(funcIdx, n, true, false));
+  if (v->S()->nativeDepth >= 100) return sq_throwerror(v, "Native stack overflow");
+  v->S()->nativeDepth++;
+  SQVM::CallOutcome r = t->CallStack(funcIdx, n, true, false);
+  v->S()->nativeDepth--;
+  return FinishThreadCall(v, t, r);
 }
 
 SQInteger thread_wakeup(HSQUIRRELVM v) {
@@ -555,7 +559,11 @@ SQInteger thread_wakeup(HSQUIRRELVM v) {
   Value w = sq_gettop(v) > 1 ? Arg(v, 2) : Value();
   t->SetTop(t->suspendSlot + 1);
   t->stack[static_cast<size_t>(t->suspendSlot)] = w;
-  return FinishThreadCall(v, t, t->Resume(true));
+  if (v->S()->nativeDepth >= 100) return sq_throwerror(v, "Native stack overflow");
+  v->S()->nativeDepth++;
+  SQVM::CallOutcome r = t->Resume(true);
+  v->S()->nativeDepth--;
+  return FinishThreadCall(v, t, r);
 }
 
 SQInteger thread_getstatus(HSQUIRRELVM v) {

@@ -44,7 +44,8 @@ struct FuncState {
   bool isMain = false;
 };
 
-constexpr int kMaxNesting = 180;
+// Deep enough for any real script, shallow enough for a small thread stack.
+constexpr int kMaxNesting = 200;
 
 class Compiler {
  public:
@@ -275,7 +276,6 @@ class Compiler {
   };
 
   void CommaExpr() {
-    Nest n(this);
     AssignExpr();
     while (tok_ == ',') {
       Next();
@@ -295,7 +295,6 @@ class Compiler {
   }
 
   void AssignExpr() {
-    Nest n(this);
     Exp e = LogicalOr();
     int t = tok_;
     switch (t) {
@@ -452,7 +451,6 @@ class Compiler {
   }
 
   Exp Prefix() {
-    Nest n(this);
     Exp e;
     switch (tok_) {
       case '-': case '!': case '~': case TK_TYPEOF: case TK_RESUME: case TK_CLONE: {

@@ -197,15 +197,15 @@ bool SQVM::CallMeta(const Value& mm, const Value& self, const Value* args, int n
 
 bool SQVM::CallValue(const Value& f, const Value& thisv, const Value* args, int nargs, Value* result,
                      bool raiseError) {
-  if (nativeDepth >= kMaxNativeDepth) return Error("Native stack overflow");
+  if (ss->nativeDepth >= kMaxNativeDepth) return Error("Native stack overflow");
   SQInteger funcIdx = top;
   Reserve(nargs + 2);
   Push(f);
   Push(thisv);
   for (int i = 0; i < nargs; ++i) Push(args[i]);
-  nativeDepth++;
+  ss->nativeDepth++;
   CallOutcome r = CallStack(funcIdx, nargs + 1, false, raiseError);
-  nativeDepth--;
+  ss->nativeDepth--;
   if (r != kCallOk) {
     SetTop(funcIdx);
     return false;
@@ -527,6 +527,7 @@ bool SQVM::Arith(int op, const Value& a, const Value& b, Value* out) {
   if (op == OP_ADD && (a.type == OT_STRING || b.type == OT_STRING)) {
     Value sa, sb;
     if (!ToString(a, &sa) || !ToString(b, &sb)) return false;
+    if (sa.Str()->len + static_cast<int64_t>(sb.Str()->len) > (1 << 28)) return Error("string too long");
     std::string r(sa.Str()->View());
     r.append(sb.Str()->View());
     *out = NewString(ss, r);
@@ -662,7 +663,7 @@ bool SQVM::CreateClass(const Value& base, const Value& attrs, Value* out) {
 bool SQVM::ResumeGenerator(Generator* g, Value* out) {
   if (g->state == kGenDead) return Error("resuming dead generator");
   if (g->state == kGenRunning) return Error("resuming active generator");
-  if (nativeDepth >= kMaxNativeDepth) return Error("Native stack overflow");
+  if (ss->nativeDepth >= kMaxNativeDepth) return Error("Native stack overflow");
   Value hold(g);
   SQInteger funcIdx = top;
   SQInteger n = static_cast<SQInteger>(g->saved.size());
@@ -683,9 +684,9 @@ bool SQVM::ResumeGenerator(Generator* g, Value* out) {
   for (auto& t : g->traps) traps.push_back({static_cast<SQInteger>(frames.size()), t.stackTop + funcIdx + 1, t.catchPc});
   g->traps.clear();
   g->state = kGenRunning;
-  nativeDepth++;
+  ss->nativeDepth++;
   CallOutcome r = Execute(static_cast<SQInteger>(frames.size()) - 1, false, false);
-  nativeDepth--;
+  ss->nativeDepth--;
   if (r != kCallOk) {
     g->state = kGenDead;
     SetTop(funcIdx);

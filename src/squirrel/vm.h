@@ -30,6 +30,7 @@ struct SharedState {
   SQCOMPILERERROR compilerHandler = nullptr;
   SQVM* mainVm = nullptr;
   bool debugInfo = false;
+  SQInteger nativeDepth = 0;  // C-level nesting of calls, shared by all threads
   bool closing = false;
 };
 
@@ -79,7 +80,6 @@ struct SQVM : sqimpl::Obj {
   Value errorHandler;
   Value debugHook;
   Value thisRoot;  // root table seen by this VM
-  SQInteger nativeDepth = 0;
   bool suspended = false;
   bool canSuspend = false;  // the running native was called directly by a resumable loop
   bool suspendRequested = false;

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "base/debug_trace.h"
 #include "base/file/data_path.h"
@@ -188,9 +189,13 @@ bool CArchive::Load(const std::string& path) {
   std::vector<std::uint8_t> block;
   bool ok = size != 0xFFFFFFFFu && size != 0;
   if (ok) {
-    block.resize(size);
-    ok = file.Read(block.data(), size, 1) == 1;
+    try {
+      block.resize(size);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
   }
+  if (ok) ok = file.Read(block.data(), size, 1) == 1;
   file.Close();
   CZip zip;
   if (ok) {

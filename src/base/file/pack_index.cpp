@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #include "base/debug_trace.h"
@@ -176,7 +177,13 @@ bool CPackIndex::_Parse(int fd, std::uint64_t fileSize) {
     DebugTrace("%s 索引の長さがファイルを超えています。[%s][%u]", where, m_Path.c_str(), n);
     return false;
   }
-  std::vector<std::uint8_t> index(n);
+  std::vector<std::uint8_t> index;
+  try {
+    index.resize(n);
+  } catch (const std::bad_alloc&) {
+    DebugTrace("%s メモリ割り当てに失敗！[%s][index_size:%ubyte]", where, m_Path.c_str(), n);
+    return false;
+  }
   if (!ReadAt(fd, sizeof header, index.data(), n)) return false;
   std::uint64_t pos = 0;
   while (pos + 4 <= n) {
@@ -255,7 +262,15 @@ bool CPackIndex::ReadEntry(const PackEntry& entry, std::vector<std::uint8_t>* da
   }
   Fd fd(m_Path);
   if (fd.get() < 0) return false;
-  std::vector<std::uint8_t> block(entry.length);
+  std::vector<std::uint8_t> block;
+  try {
+    block.resize(entry.length);
+  } catch (const std::bad_alloc&) {
+    DebugTrace("%s メモリ割り当てに失敗！[%s][src_size:%ubyte]",
+               m_Kind == Kind::Folder ? "CZipArchiveFile::_Load()" : "CZipSingleFile::_Load()", m_Path.c_str(),
+               entry.length);
+    return false;
+  }
   if (!ReadAt(fd.get(), entry.offset, block.data(), entry.length)) {
     DebugTrace("CPackIndex::ReadEntry() エントリを読み込めません。[%s][%s]", m_Path.c_str(), entry.name.c_str());
     return false;
