@@ -56,6 +56,34 @@ class Scene {
     d3d_->Release();
   }
 
+  // The background turned by a few degrees and scaled up, linearly filtered:
+  // what the zoom and rotate transitions draw every frame.
+  void DrawRotated() {
+    dev_->BeginScene();
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    dev_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    const float c = 0.98481f * 1.2f, sn = 0.17365f * 1.2f, cx = kWidth / 2.0f, cy = kHeight / 2.0f;
+    float u = static_cast<float>(background_.width) / Pow2(background_.width);
+    float v = static_cast<float>(background_.height) / Pow2(background_.height);
+    auto corner = [&](float x, float y, float tu, float tv) {
+      float dx = x - cx, dy = y - cy;
+      return Vertex{cx + dx * c - dy * sn - 0.5f, cy + dx * sn + dy * c - 0.5f, 0, 1, 0xFFFFFFFF, tu, tv};
+    };
+    Vertex q[4] = {corner(0, 0, 0, 0), corner(kWidth, 0, u, 0), corner(0, kHeight, 0, v),
+                   corner(kWidth, kHeight, u, v)};
+    dev_->SetTexture(0, background_.texture);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(Vertex));
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+  }
+
   void DrawFrame() {
     dev_->BeginScene();
     dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
@@ -137,10 +165,19 @@ void BackBufferCopy(benchmark::State& state) {
   }
 }
 
+void BM_RotatedPicture(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) {
+    scene.DrawRotated();
+    benchmark::ClobberMemory();
+  }
+}
+
 void BM_FrameOneThread(benchmark::State& state) { RunFrames(state, 1); }
 void BM_FrameOneThread_Reference(benchmark::State& state) { BackBufferCopy(state); }
 void BM_FrameAllThreads(benchmark::State& state) { RunFrames(state, 0); }
 void BM_FrameAllThreads_Reference(benchmark::State& state) { BackBufferCopy(state); }
+void BM_RotatedPicture_Reference(benchmark::State& state) { BackBufferCopy(state); }
 
 }  // namespace
 
@@ -148,3 +185,5 @@ BENCHMARK(BM_FrameOneThread)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameOneThread_Reference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameAllThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FrameAllThreads_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RotatedPicture)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RotatedPicture_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();

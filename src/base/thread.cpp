@@ -72,7 +72,9 @@ bool CThread::Start(int priority) {
       return true;
     }
   }
+  // Nothing runs: do not claim otherwise.
   m_threadId = 0;
+  m_running = false;
   return false;
 }
 

@@ -1,5 +1,6 @@
 #include "base/file/file_pool.h"
 
+#include "base/app_manager.h"
 #include "base/critical_lock.h"
 #include "base/singleton.h"
 #include "platform/win32/thread.h"
@@ -82,6 +83,8 @@ bool CFilePool::LoadNext() {
 }
 
 void CFilePool::ThreadProc() {
+  // Code run for the pool finds the application of the thread that built it.
+  CAppManager::AttachThread(m_OwnerThreadId);
   while (IsRunning()) {
     LoadNext();
     {

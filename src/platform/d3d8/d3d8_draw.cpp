@@ -82,7 +82,7 @@ bool Device8::TransformVertices(const BYTE* data, std::size_t count, UINT stride
       if (token == D3DVSD_END()) break;
       if ((token >> 29) == 2) {
         DWORD type = (token >> 16) & 0xF, reg = token & 0x1F;
-        DWORD size = type == D3DVSDT_D3DCOLOR ? 4 : (type <= D3DVSDT_FLOAT4 ? (type + 1) * 4 : 4);
+        DWORD size = type <= D3DVSDT_FLOAT4 ? (type + 1) * 4 : (type == D3DVSDT_SHORT4 ? 8 : 4);
         inputs.push_back({reg, type, offset});
         offset += size;
       }

@@ -13,7 +13,7 @@
 // - blending: round(src * srcFactor / 255) + round(dst * dstFactor / 255),
 //   each product rounded on its own, the sum clamped to 255;
 // - LINEAR filtering: the sample position (s * size - 0.5) is rounded to
-//   1/256 texel; with fractions fx, fy in 0..255 a channel is
+//   1/256 texel (halves upwards); with fractions fx, fy in 0..255 a channel is
 //   (c00 (256 - fx) (256 - fy) + c10 fx (256 - fy) + c01 (256 - fx) fy +
 //   c11 fx fy + 32768) >> 16, so a position on a texel centre reads it exactly;
 // - pixel programs compute in floats clamped to [-1, 1] at every register
@@ -74,7 +74,7 @@ struct Sampler {
   bool linear = false;
   bool present = false;
 
-  std::uint32_t Fetch(int x, int y) const {
+  __attribute__((always_inline)) std::uint32_t Fetch(int x, int y) const {
     const BYTE* p = bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * bpp;
     if (format == D3DFMT_A8R8G8B8) {
       std::uint32_t v;
@@ -83,8 +83,13 @@ struct Sampler {
     }
     return ReadPixel(format, p);
   }
+  // Power-of-two sizes wrap with a mask.
+  int wmask = -1;
+  int hmask = -1;
+
   int AddrU(int i) const {
     if (wrap_u) {
+      if (wmask >= 0) return i & wmask;
       i %= w;
       return i < 0 ? i + w : i;
     }
@@ -92,31 +97,37 @@ struct Sampler {
   }
   int AddrV(int i) const {
     if (wrap_v) {
+      if (hmask >= 0) return i & hmask;
       i %= h;
       return i < 0 ? i + h : i;
     }
     return i < 0 ? 0 : (i >= h ? h - 1 : i);
   }
+  // Far-away and undefined coordinates are pinned where integer steps stay exact.
+  static float Pin(float v) {
+    if (!(v >= -4.0e6f)) return -4.0e6f;
+    if (!(v <= 4.0e6f)) return 4.0e6f;
+    return v;
+  }
+  static int Floor(float v) {
+    int i = static_cast<int>(v);
+    return v < static_cast<float>(i) ? i - 1 : i;
+  }
   // u, v: normalised coordinates.
-  std::uint32_t Sample(float u, float v) const {
+  __attribute__((always_inline)) std::uint32_t Sample(float u, float v) const {
     if (!present) return 0xFF000000u;
-    float s = u * static_cast<float>(w);
-    float t = v * static_cast<float>(h);
-    // Keep far-away coordinates in a range where the integer steps are exact.
-    s = std::clamp(s, -4.0e6f, 4.0e6f);
-    t = std::clamp(t, -4.0e6f, 4.0e6f);
-    if (!std::isfinite(s)) s = 0;
-    if (!std::isfinite(t)) t = 0;
-    if (!linear) {
-      return Fetch(AddrU(static_cast<int>(std::floor(s))), AddrV(static_cast<int>(std::floor(t))));
-    }
-    int fs = static_cast<int>(std::lrint((s - 0.5f) * 256.0f));
-    int ft = static_cast<int>(std::lrint((t - 0.5f) * 256.0f));
+    float s = Pin(u * static_cast<float>(w));
+    float t = Pin(v * static_cast<float>(h));
+    if (!linear) return Fetch(AddrU(Floor(s)), AddrV(Floor(t)));
+    // The position rounded to 1/256 texel (halves upwards).
+    int fs = Floor((s - 0.5f) * 256.0f + 0.5f);
+    int ft = Floor((t - 0.5f) * 256.0f + 0.5f);
     int x0 = fs >> 8, y0 = ft >> 8;
     std::uint32_t fx = static_cast<std::uint32_t>(fs & 255), fy = static_cast<std::uint32_t>(ft & 255);
-    int xa = AddrU(x0), xb = AddrU(x0 + 1), ya = AddrV(y0), yb = AddrV(y0 + 1);
+    int xa = AddrU(x0), ya = AddrV(y0);
     std::uint32_t c00 = Fetch(xa, ya);
     if (fx == 0 && fy == 0) return c00;
+    int xb = AddrU(x0 + 1), yb = AddrV(y0 + 1);
     std::uint32_t c10 = Fetch(xb, ya), c01 = Fetch(xa, yb), c11 = Fetch(xb, yb);
     std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
     std::uint32_t out = 0;
@@ -673,7 +684,9 @@ struct F4 {
 };
 
 inline F4 ToF4(std::uint32_t c) {
-  return {{Ch(c, 16) / 255.0f, Ch(c, 8) / 255.0f, Ch(c, 0) / 255.0f, Ch(c, 24) / 255.0f}};
+  constexpr float k = 1.0f / 255.0f;
+  return {{static_cast<float>(Ch(c, 16)) * k, static_cast<float>(Ch(c, 8)) * k, static_cast<float>(Ch(c, 0)) * k,
+           static_cast<float>(Ch(c, 24)) * k}};
 }
 
 inline std::uint32_t FromF4(const F4& f) {
@@ -1040,6 +1053,8 @@ void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, 
     smp.bpp = D3DFormatBytes(rs.sampler.format);
     smp.wrap_u = rs.sampler.address_u == D3DTADDRESS_WRAP;
     smp.wrap_v = rs.sampler.address_v == D3DTADDRESS_WRAP;
+    smp.wmask = (smp.w & (smp.w - 1)) == 0 ? smp.w - 1 : -1;
+    smp.hmask = (smp.h & (smp.h - 1)) == 0 ? smp.h - 1 : -1;
   }
 
   auto draw_rows = [&](int row0, int row1) {
@@ -1059,7 +1074,9 @@ void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, 
 
   int threads = D3DRasterThreads();
   int rows = bottom - top + 1;
-  // Small draws are not worth waking the other threads for.
+  // Small draws are not worth waking the other threads for; pixel programs
+  // cost several times a plain textured pixel.
+  if (st.program != RasterPixelProgram::kNone) work *= 8;
   if (threads <= 1 || work < 64 * 1024 || rows < threads * 4) {
     draw_rows(top, bottom);
     return;

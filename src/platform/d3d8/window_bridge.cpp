@@ -27,6 +27,8 @@ void SetWindowBridge(const WindowBridge& bridge) {
 
 void ResetWindowBridge() { SetWindowBridge(WindowBridge{}); }
 
+WindowBridge GetWindowBridge() { return Current(); }
+
 bool BridgeClientSize(HWND window, int* width, int* height) {
   WindowBridge b = Current();
   if (b.client_size == nullptr) return false;

@@ -31,6 +31,8 @@ struct WindowBridge {
 void SetWindowBridge(const WindowBridge& bridge);
 // Back to the defaults.
 void ResetWindowBridge();
+// The bridge as installed (members left null are at their defaults).
+WindowBridge GetWindowBridge();
 
 // The calls the device makes; each falls back to the default when the
 // registered bridge leaves it out.
