@@ -1,9 +1,13 @@
 #include "base/cpuid.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+#include <x86intrin.h>
 #define VESK_HAVE_CPUID 1
 #endif
 
@@ -46,6 +50,28 @@ CCPUID* CCPUID::GetInstance() {
   static CCPUID instance;
   return &instance;
 }
+
+namespace {
+std::atomic<std::uint64_t> g_ForcedClockMHz{0};
+}  // namespace
+
+std::uint64_t CCPUID::GetClockMHz() {
+  if (const std::uint64_t forced = g_ForcedClockMHz.load()) return forced;
+#ifdef VESK_HAVE_CPUID
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  // cpuid keeps the counter reads from being reordered around the wait.
+  __get_cpuid(0, &eax, &ebx, &ecx, &edx);
+  const std::uint64_t start = __rdtsc();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  __get_cpuid(0, &eax, &ebx, &ecx, &edx);
+  const std::uint64_t cycles = __rdtsc() - start;
+  return ((cycles * 1000) / 100) / 1000 / 1000;
+#else
+  return 0;
+#endif
+}
+
+std::uint64_t ForceCPUClockMHz(std::uint64_t mhz) { return g_ForcedClockMHz.exchange(mhz); }
 
 DWORD ForceCPUIDFlags(DWORD flags) {
   CCPUID* cpu = CCPUID::GetInstance();

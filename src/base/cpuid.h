@@ -2,6 +2,7 @@
 // engine's row kernels and the memory copier, and the vendor and brand texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/win32/types.h"
@@ -23,6 +24,9 @@ class CCPUID {
 
   std::string GetVendor() const { return m_Vendor; }
   std::string GetBrand() const { return m_Brand; }
+  // Clock estimate from the time-stamp counter over 100 ms; 0 where the
+  // processor has no such counter.
+  static std::uint64_t GetClockMHz();
 
   // Read directly by the users of the flags.
   DWORD m_Flags = 0;
@@ -36,5 +40,9 @@ class CCPUID {
 // Test hook: replaces the flags that the engine reads and answers the previous
 // value (pass it back to restore). Lets tests reach the plain code paths.
 DWORD ForceCPUIDFlags(DWORD flags);
+
+// Test hook: GetClockMHz answers `mhz` instead of measuring (0 measures
+// again). Answers the previous forced value.
+std::uint64_t ForceCPUClockMHz(std::uint64_t mhz);
 
 }  // namespace VeskGameSDK4th::Base::Auxiliary
