@@ -802,20 +802,45 @@ CopyMode ClassifyCopy(const RasterState& st, std::uint32_t diffuse, std::uint32_
   return *mod == 0xFFFFFFFFu ? CopyMode::kIdentity : CopyMode::kModulate;
 }
 
-void ModulateRow(std::uint32_t* px, int n, std::uint32_t mod) {
-  const __m128i zero = _mm_setzero_si128();
-  __m128i m = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(mod)), zero);
+// dst[i] = (src[i] | src_or) times mod, channel by channel; dst may be src.
+__attribute__((target("avx2"))) void ModulateRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n,
+                                                     std::uint32_t mod, std::uint32_t src_or) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i m = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(mod)), zero);
+  const __m256i sor = _mm256_set1_epi32(static_cast<int>(src_or));
   int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
-    __m128i lo = Mul255Sse(_mm_unpacklo_epi8(s, zero), m);
-    __m128i hi = Mul255Sse(_mm_unpackhi_epi8(s, zero), m);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), _mm_packus_epi16(lo, hi));
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), sor);
+    __m256i lo = Mul255Avx(_mm256_unpacklo_epi8(s, zero), m);
+    __m256i hi = Mul255Avx(_mm256_unpackhi_epi8(s, zero), m);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
   }
   for (; i < n; ++i) {
-    std::uint32_t c = px[i], out = 0;
+    std::uint32_t c = src[i] | src_or, out = 0;
     for (int sh = 0; sh < 32; sh += 8) out |= Mul255(Ch(c, sh), Ch(mod, sh)) << sh;
-    px[i] = out;
+    dst[i] = out;
+  }
+}
+
+void ModulateRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t mod, std::uint32_t src_or) {
+  if (kHaveAvx2) {
+    ModulateRowAvx2(dst, src, n, mod, src_or);
+    return;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i m = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(mod)), zero);
+  const __m128i sor = _mm_set1_epi32(static_cast<int>(src_or));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), sor);
+    __m128i lo = Mul255Sse(_mm_unpacklo_epi8(s, zero), m);
+    __m128i hi = Mul255Sse(_mm_unpackhi_epi8(s, zero), m);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) {
+    std::uint32_t c = src[i] | src_or, out = 0;
+    for (int sh = 0; sh < 32; sh += 8) out |= Mul255(Ch(c, sh), Ch(mod, sh)) << sh;
+    dst[i] = out;
   }
 }
 
@@ -841,6 +866,13 @@ bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::ui
     int m = std::min(kChunk, n - x0);
     const std::uint32_t* src;
     {
+      if (mode == CopyMode::kModulate && (smp.format == D3DFMT_A8R8G8B8 || smp.format == D3DFMT_X8R8G8B8)) {
+        // One pass from the texture row: no copy into the buffer first.
+        ModulateRow(buf, reinterpret_cast<const std::uint32_t*>(row) + sx + x0, m, mod,
+                    smp.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u);
+        WriteSpan(st, xl + x0, y, buf, m, opaque ? 0xFF000000u : 0u);
+        continue;
+      }
       if (smp.format == D3DFMT_A8R8G8B8 || smp.format == D3DFMT_X8R8G8B8) {
         std::memcpy(buf, reinterpret_cast<const std::uint32_t*>(row) + sx + x0, static_cast<std::size_t>(m) * 4);
         if (smp.format == D3DFMT_X8R8G8B8)
@@ -849,7 +881,7 @@ bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::ui
         for (int i = 0; i < m; ++i) buf[i] = ReadPixel(smp.format, row + static_cast<std::ptrdiff_t>(sx + x0 + i) * smp.bpp);
       }
       if (mode == CopyMode::kModulate) {
-        ModulateRow(buf, m, mod);
+        ModulateRow(buf, buf, m, mod, 0u);
       } else if (mode == CopyMode::kGeneric) {
         for (int i = 0; i < m; ++i) {
           std::uint32_t texel = buf[i];
@@ -895,7 +927,7 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
         float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
         buf[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
       }
-      if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) ModulateRow(buf, m, t.copy_mod);
+      if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) ModulateRow(buf, buf, m, t.copy_mod, 0u);
       WriteSpan(st, x0, y, buf, m, opaque ? 0xFF000000u : 0u);
     }
     return;
