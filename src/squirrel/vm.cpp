@@ -1271,6 +1271,18 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (!eq) ip += arg;
         break;
       }
+      case OP_LINE: {
+        if (debugHook.IsNull() || inHook) break;
+        SAVE_IP();
+        Value hook = debugHook;
+        Value args[4] = {Value(static_cast<SQInteger>('l')), proto->source, Value(static_cast<SQInteger>(arg)),
+                         proto->name};
+        inHook = true;
+        bool ok = CallValue(hook, ss->root, args, 4, nullptr, false);
+        inHook = false;
+        if (!ok) goto error;
+        break;
+      }
       case OP_ADDI: {
         Value& a = TOPV;
         if (a.type == OT_INTEGER) {
