@@ -1103,6 +1103,15 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_NEWSLOT: {
+        {
+          Value& o = S(top - 3);
+          if (o.type == OT_TABLE && !o.Tab()->delegate && !S(top - 2).IsNull()) {
+            o.Tab()->Set(S(top - 2), S(top - 1));
+            S(top - 3) = std::move(S(top - 1));
+            Pop(2);
+            break;
+          }
+        }
         SAVE_IP();
         Value val = std::move(S(top - 1));
         Value key = std::move(S(top - 2));
