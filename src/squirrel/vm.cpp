@@ -293,8 +293,9 @@ SQVM::GetResult SQVM::Get(const Value& obj, const Value& key, Value* out, bool u
       Class* c = ins->C();
       if (Value* slot = c->members->Find(key)) {
         SQInteger code = slot->u.i;
-        if (code & 1) *out = Deref(ins->fields[static_cast<size_t>(code >> 1)]);
-        else *out = c->methods[static_cast<size_t>(code >> 1)];
+        size_t idx = static_cast<size_t>(code >> 1);
+        if (code & 1) *out = idx < ins->fields.size() ? Deref(ins->fields[idx]) : Value();
+        else *out = c->methods[idx];
         return kGetFound;
       }
       if (!useDelegates) return kGetMissing;
@@ -375,8 +376,9 @@ bool SQVM::Set(const Value& obj, const Value& key, const Value& val, bool* handl
       Instance* ins = obj.Ins();
       Class* c = ins->C();
       if (Value* slot = c->members->Find(key)) {
-        if (slot->u.i & 1) {
-          ins->fields[static_cast<size_t>(slot->u.i >> 1)] = val;
+        size_t idx = static_cast<size_t>(slot->u.i >> 1);
+        if ((slot->u.i & 1) && idx < ins->fields.size()) {
+          ins->fields[idx] = val;
           return true;
         }
       }
@@ -1697,6 +1699,10 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         }
         if (key.IsNull()) {
           Error("null cannot be used as index");
+          goto error;
+        }
+        if (c->locked) {
+          Error("trying to modify a class that has already been instantiated");
           goto error;
         }
         AddClassMember(this, c, key, val, attrs, isStatic);
