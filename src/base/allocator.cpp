@@ -7,6 +7,7 @@
 
 #include "base/allocator_manager.h"
 #include "base/debug_trace.h"
+#include "platform/win32/message_box.h"
 
 namespace VeskGameSDK4th::Base {
 namespace {
@@ -31,7 +32,10 @@ void IAllocator::ReportLeak(const char* caption, const char* text) {
     reporter(caption, text);
     return;
   }
+  // Leaks show up at exit, when nobody reads the log: tell the user as well.
+  constexpr UINT kSystemModalHand = 0x1000u | MB_ICONHAND;
   DebugTrace("%s %s", caption, text);
+  MessageBoxA(nullptr, text, caption, kSystemModalHand);
 }
 
 // ---- CAllocator ----

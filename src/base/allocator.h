@@ -21,7 +21,7 @@ class IAllocator {
   virtual ~IAllocator() = default;
 
   // Where the pool and arena send their leak reports (caption, text); by default
-  // the trace function. Null restores the default.
+  // the trace function and a system-modal message box. Null restores the default.
   using LeakReporter = void (*)(const char* caption, const char* text);
   static void SetLeakReporter(LeakReporter reporter);
   static void ReportLeak(const char* caption, const char* text);

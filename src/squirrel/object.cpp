@@ -369,6 +369,24 @@ SQInteger CollectGarbage(SharedState* ss) {
   std::vector<Obj*> gray;
   for (Obj* o = ss->gcList.gcNext; o; o = o->gcNext) o->marked = false;
   if (!ss->closing) {
+    // Anything referenced from outside the tracked objects (the VM stacks, the
+    // shared state, the host, values held by running natives) is a root: count
+    // the references between tracked objects and keep the rest.
+    for (Obj* o = ss->gcList.gcNext; o; o = o->gcNext) o->gcRefs = o->refs;
+    std::vector<Obj*> children;
+    for (Obj* o = ss->gcList.gcNext; o; o = o->gcNext) {
+      children.clear();
+      o->Mark(children);
+      for (Obj* c : children) {
+        c->gcRefs--;
+        c->marked = false;
+      }
+    }
+    for (Obj* o = ss->gcList.gcNext; o; o = o->gcNext)
+      if (o->gcRefs > 0 && !o->marked) {
+        o->marked = true;
+        gray.push_back(o);
+      }
     MarkValue(ss->root, gray);
     MarkValue(ss->consts, gray);
     for (auto& d : ss->delegates) MarkValue(d, gray);

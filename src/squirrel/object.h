@@ -36,6 +36,7 @@ struct Obj {
   Obj* gcNext = nullptr;
   bool tracked = false;
   bool marked = false;
+  int64_t gcRefs = 0;  // references from outside the tracked objects, during a collection
   explicit Obj(SQObjectType k) : kind(k) {}
   virtual ~Obj();
   virtual void Mark(std::vector<Obj*>& /*gray*/) {}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/allocator_manager.h"
+#include "platform/win32/message_box.h"
 #include "support/trace_capture.h"
 
 using namespace VeskGameSDK4th::Base;
@@ -87,6 +88,25 @@ TEST(PoolAllocator, ReportsEachLeakedBlockOnDestruction) {
   }
   ASSERT_EQ(leaks.lines.size(), 3u);
   EXPECT_EQ(leaks.lines[1], expected);
+}
+
+TEST(PoolAllocator, LeaksAreShownInASystemModalBoxByDefault) {
+  std::vector<platform::MessageBoxCall> boxes;
+  platform::SetMessageBoxHandler([&](const platform::MessageBoxCall& call) {
+    boxes.push_back(call);
+    return IDOK;
+  });
+  {
+    vesk_test::TraceCapture capture;
+    CFixedSizePoolAllocator pool(32, 2);
+    pool.Alloc(1);
+  }
+  platform::SetMessageBoxHandler(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].owner, nullptr);
+  EXPECT_EQ(boxes[0].caption, "CFixedSizePoolAllocator");
+  EXPECT_EQ(boxes[0].text.rfind("MemoryLeak!  :  0x", 0), 0u);
+  EXPECT_EQ(boxes[0].type, 0x1010u);
 }
 
 TEST(ArenaAllocator, BlocksAreAlignedBehindALengthHeader) {

@@ -32,15 +32,16 @@ struct CountingCallback : function_callback {
 // pass has been called.
 void Pass(CIntervalTimer& timer) {
   Counter probe;
-  timer.Add(new CountingCallback(&probe), 0, 0, 1);
+  const DWORD id = timer.Add(new CountingCallback(&probe), 0, 0, 1);
   ASSERT_EQ(probe.called.Wait(10000), WAIT_OBJECT_0);
+  timer.WaitRemoved(id);  // the probe's call has returned before it goes
 }
 
 }  // namespace
 
 TEST(IntervalTimer, IdsStartAtTwoAndNullCallbacksAreRefused) {
+  Counter c;  // outlives the timer's thread
   CIntervalTimer timer;
-  Counter c;
   EXPECT_EQ(timer.Add(nullptr, 0, 0, 0), 0u);
   EXPECT_EQ(timer.Add(new CountingCallback(&c), 1000, 10, 0), 2u);
   EXPECT_EQ(timer.Add(new CountingCallback(&c), 1000, 10, 0), 3u);
@@ -49,8 +50,8 @@ TEST(IntervalTimer, IdsStartAtTwoAndNullCallbacksAreRefused) {
 
 TEST(IntervalTimer, DelayThenPeriodUntilTheCountIsReached) {
   platform::ManualClockScope clock(1000);
+  Counter c;  // outlives the timer's thread
   CIntervalTimer timer;
-  Counter c;
   const DWORD id = timer.Add(new CountingCallback(&c), 10, 15, 3);
   clock.Advance(9);
   Pass(timer);
@@ -75,8 +76,8 @@ TEST(IntervalTimer, DelayThenPeriodUntilTheCountIsReached) {
 
 TEST(IntervalTimer, PausedTimeDoesNotCount) {
   platform::ManualClockScope clock(1000);
+  Counter c;  // outlives the timer's thread
   CIntervalTimer timer;
-  Counter c;
   const DWORD id = timer.Add(new CountingCallback(&c), 100, 100, 0);
   timer.Pause(id);
   clock.Advance(500);
@@ -94,6 +95,8 @@ TEST(IntervalTimer, PausedTimeDoesNotCount) {
 
 TEST(IntervalTimer, CallbackThatRemovesItselfIsNotCalledAgain) {
   platform::ManualClockScope clock(1000);
+  std::atomic<int> calls{0};
+  DWORD id = 0;
   CIntervalTimer timer;
   struct SelfRemoving : function_callback {
     CIntervalTimer* timer;
@@ -104,8 +107,6 @@ TEST(IntervalTimer, CallbackThatRemovesItselfIsNotCalledAgain) {
       timer->Remove(*id);
     }
   };
-  std::atomic<int> calls{0};
-  DWORD id = 0;
   auto* cb = new SelfRemoving;
   cb->timer = &timer;
   cb->id = &id;
@@ -121,8 +122,8 @@ TEST(IntervalTimer, CallbackThatRemovesItselfIsNotCalledAgain) {
 
 TEST(IntervalTimer, RemoveOfAnUnknownIdAndRemoveAll) {
   platform::ManualClockScope clock(1000);
-  CIntervalTimer timer;
   Counter a, b;
+  CIntervalTimer timer;
   const DWORD ia = timer.Add(new CountingCallback(&a), 10, 10, 0);
   const DWORD ib = timer.Add(new CountingCallback(&b), 10, 10, 0);
   timer.Remove(12345);

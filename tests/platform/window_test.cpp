@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/d3d8/window_bridge.h"
 #include "platform/win32/display_modes.h"
 #include "platform/win32/input_state.h"
 #include "platform/win32/message_box.h"
@@ -213,6 +214,20 @@ TEST_F(WindowTest, PaintIsMadeUpOnceWhenInvalid) {
   Pump();
   Pump();
   EXPECT_EQ(Messages(), std::vector<UINT>{WM_PAINT});
+}
+
+TEST_F(WindowTest, Direct3DBridgeSeesTheClientAreaAndPresents) {
+  int w = 0, h = 0;
+  ASSERT_TRUE(platform::BridgeClientSize(hwnd_, &w, &h));
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  EXPECT_EQ(w, client.right);
+  EXPECT_EQ(h, client.bottom);
+  std::vector<std::uint32_t> frame(static_cast<std::size_t>(w * h), 0xFF2040u);
+  platform::BridgePresent(hwnd_, frame.data(), w, h, w * 4, nullptr);  // shown, not checked
+  EXPECT_GT(platform::BridgeModeCount(), 0);
+  platform::DisplayModeInfo desktop = platform::BridgeDesktopMode();
+  EXPECT_EQ(desktop.width, platform::GetDesktopSize().cx);
 }
 
 TEST(DisplayModes, DesktopReportsAUsableDepthAndModes) {

@@ -64,6 +64,22 @@ SQInteger Susp(HSQUIRRELVM v) {
   return sq_suspendvm(v);
 }
 
+// The host's pattern: the object pointer is the native's free variable, read from the top.
+SQInteger WhoAmI(HSQUIRRELVM v) {
+  SQUserPointer p = nullptr;
+  if (sq_gettype(v, sq_gettop(v)) != OT_USERPOINTER) return sq_throwerror(v, "invalid this pointer");
+  if (SQ_FAILED(sq_getuserpointer(v, sq_gettop(v), &p))) return sq_throwerror(v, "invalid get this pointer");
+  sq_pushstring(v, static_cast<const char*>(p), -1);
+  return 1;
+}
+// Calls its argument through the API from inside a native.
+SQInteger CallBack(HSQUIRRELVM v) {
+  sq_push(v, 2);
+  sq_pushroottable(v);
+  if (SQ_FAILED(sq_call(v, 1, SQTrue, SQFalse))) return SQ_ERROR;
+  return 1;
+}
+
 class SquirrelApi : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -150,6 +166,50 @@ TEST_F(SquirrelApi, ReturnValuesAndErrorsOfNatives) {
     gPrinted.clear();
     ASSERT_EQ(Run(c.script), SQ_OK) << c.script;
     EXPECT_EQ(gPrinted, c.printed) << c.script;
+    sq_pop(v, 1);
+  }
+}
+
+TEST_F(SquirrelApi, ParameterChecksAndPointerFreeVariables) {
+  static const char kName[] = "host object";
+  sq_pushroottable(v);
+  sq_pushstring(v, "who", -1);
+  sq_pushuserpointer(v, const_cast<char*>(kName));
+  sq_newclosure(v, WhoAmI, 1);
+  sq_newslot(v, -3, SQFalse);
+  sq_pushstring(v, "checked", -1);
+  sq_newclosure(v, Show, 0);
+  ASSERT_EQ(sq_setparamscheck(v, 3, ".is"), SQ_OK);
+  sq_newslot(v, -3, SQFalse);
+  sq_pushstring(v, "atleast", -1);
+  sq_newclosure(v, Show, 0);
+  ASSERT_EQ(sq_setparamscheck(v, -2, nullptr), SQ_OK);
+  sq_newslot(v, -3, SQFalse);
+  sq_pushstring(v, "callback", -1);
+  sq_newclosure(v, CallBack, 0);
+  sq_newslot(v, -3, SQFalse);
+  sq_pop(v, 1);
+  const struct {
+    const char* script;
+    const char* printed;
+  } cases[] = {
+      {"print(who())", "host object"},
+      {"print(who.call({}))", "host object"},
+      {"checked(1, \"s\"); print(\"ok\")", "ok"},
+      {"try { checked(1) } catch (e) { print(e) }", "wrong number of parameters"},
+      {"try { checked(\"s\", \"s\") } catch (e) { print(e) }",
+       "parameter 1 has an invalid type 'string' ; expected: 'integer'"},
+      {"try { atleast() } catch (e) { print(e) }", "wrong number of parameters"},
+      {"atleast(1, 2, 3); print(\"ok\")", "ok"},
+      {"print(callback(function() { return \"back\" }))", "back"},
+      {"try { callback(function() { susp(1) }) } catch (e) { print(e) }",
+       "cannot suspend through native calls/metamethods"},
+  };
+  for (const auto& c : cases) {
+    gPrinted.clear();
+    ASSERT_EQ(Run(c.script), SQ_OK) << c.script;
+    EXPECT_EQ(gPrinted, c.printed) << c.script;
+    EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_IDLE);
     sq_pop(v, 1);
   }
 }

@@ -684,7 +684,9 @@ struct F4 {
 };
 
 inline F4 ToF4(std::uint32_t c) {
-  return {{Ch(c, 16) / 255.0f, Ch(c, 8) / 255.0f, Ch(c, 0) / 255.0f, Ch(c, 24) / 255.0f}};
+  constexpr float k = 1.0f / 255.0f;
+  return {{static_cast<float>(Ch(c, 16)) * k, static_cast<float>(Ch(c, 8)) * k, static_cast<float>(Ch(c, 0)) * k,
+           static_cast<float>(Ch(c, 24)) * k}};
 }
 
 inline std::uint32_t FromF4(const F4& f) {
@@ -1072,7 +1074,9 @@ void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, 
 
   int threads = D3DRasterThreads();
   int rows = bottom - top + 1;
-  // Small draws are not worth waking the other threads for.
+  // Small draws are not worth waking the other threads for; pixel programs
+  // cost several times a plain textured pixel.
+  if (st.program != RasterPixelProgram::kNone) work *= 8;
   if (threads <= 1 || work < 64 * 1024 || rows < threads * 4) {
     draw_rows(top, bottom);
     return;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/d3d8/sdl_presenter.h"
 #include "platform/win32/input_state.h"
 #include "platform/win32/shift_jis.h"
 #include "platform/win32/window_internal.h"
@@ -317,6 +318,7 @@ static HWND Impl_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title
                                 std::max<int>(1, c.right - c.left), std::max<int>(1, c.bottom - c.top),
                                 SDL_WINDOW_HIDDEN);
       if (w->sdl) {
+        InstallWindowBridgeOnce();
         ++r.sdl_windows;
         w->applied_title = w->title;
         w->applied_x = c.left;
@@ -363,11 +365,14 @@ static BOOL Impl_DestroyWindow(HWND hwnd) {
   if (r.active == hwnd) ActivateLocked(nullptr);
   if (r.focus == hwnd) r.focus = nullptr;
   if (w->sdl) {
+    platform::ReleaseSdlPresenter(w->sdl);
     SDL_DestroyWindow(w->sdl);
     if (--r.sdl_windows == 0 && r.video_owned) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       r.video_owned = false;
       r.video_thread = std::thread::id();
+      // SDL keeps per-thread data that it would not free when the thread ends.
+      SDL_TLSCleanup();
     }
   }
   r.windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
@@ -821,7 +826,10 @@ SIZE GetDesktopSize() {
       r.desktop = SIZE{mode.w, mode.h};
       r.desktop_known = true;
     }
-    if (ours) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (ours) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (!r.video_owned || r.video_thread != std::this_thread::get_id()) SDL_TLSCleanup();
+    }
   }
   return r.desktop;
 }

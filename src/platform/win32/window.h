@@ -191,6 +191,10 @@ void RemoveSdlEventListener(SdlEventListener listener, void* user);
 // driver cannot); its SDL event follows on the next pump.
 void SimulateDesktopMinimize(HWND hwnd, bool minimized);
 
+// Lets the software Direct3D device find client sizes, show its frames in
+// SDL windows and list display modes. Done by the first SDL window too.
+void InstallWindowBridge();
+
 // Re-evaluates full screen of every SDL window after a display change.
 void RefreshFullScreenWindows();
 

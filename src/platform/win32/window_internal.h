@@ -66,6 +66,9 @@ void PostLocked(std::thread::id thread, HWND hwnd, UINT message, WPARAM wparam, 
 // Turns pending SDL events into messages (video thread, without Mutex()).
 void PumpSdlEvents();
 
+// The window bridge of the Direct3D device, installed once per process.
+void InstallWindowBridgeOnce();
+
 // Display mode in force (desktop full screen), from the display unit.
 bool ForcedDisplayMode(int* width, int* height);
 
