@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/file/data_path.h"
+#include "base/thread_manager.h"
 
 namespace VeskGameSDK4th::Base {
 namespace {
@@ -22,15 +23,44 @@ std::string& ProcessCommandLine() {
   return text;
 }
 
+// The start-up and shutdown lists. Registration happens on the first thread
+// before any other thread of the program runs.
+struct CallbackLists {
+  std::vector<function_callback_obj<void>> init;
+  std::vector<function_callback_obj<void>> exit;
+};
+
+CallbackLists& Callbacks() {
+  static CallbackLists lists;
+  return lists;
+}
+
+void RunAndClear(std::vector<function_callback_obj<void>>& list) {
+  std::vector<function_callback_obj<void>> run;
+  run.swap(list);
+  for (const auto& callback : run) callback.Invoke();
+}
+
 }  // namespace
+
+void CAppInitializer::AddInitCallback(function_callback* callback) {
+  if (callback) Callbacks().init.emplace_back(callback);
+}
+
+void CAppInitializer::AddExitCallback(function_callback* callback) {
+  if (callback) Callbacks().exit.emplace_back(callback);
+}
 
 CAppInitializer::CAppInitializer(HINSTANCE instance, HINSTANCE prevInstance, const char* cmdLine, int showCmd)
     : m_Instance(instance), m_PrevInstance(prevInstance), m_CmdLine(cmdLine ? cmdLine : ""), m_ShowCmd(showCmd) {
   _SplitCommandLine();
   g_Initializer = this;
+  RunAndClear(Callbacks().init);
 }
 
 CAppInitializer::~CAppInitializer() {
+  CThreadManager::GetInstance()->StopAll();
+  RunAndClear(Callbacks().exit);
   if (g_Initializer == this) g_Initializer = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/function_callback.h"
 #include "base/initializer_script.h"
 #include "platform/win32/types.h"
 
@@ -24,6 +25,13 @@ class CAppInitializer {
   // The initializer of the process, null before it is built and after it is
   // destroyed.
   static CAppInitializer* GetInstance();
+
+  // One-shot work of start-up (run at the end of the constructor) and of
+  // shutdown (run by the destructor), in the order added; the list takes
+  // ownership; null is ignored. Start-up work added after the constructor
+  // has run is never run.
+  static void AddInitCallback(function_callback* callback);
+  static void AddExitCallback(function_callback* callback);
 
   // Argument `index` (0 is the program), "" when there is no such argument.
   static std::string GetCommandLineArg(std::uint32_t index);

@@ -49,6 +49,8 @@ CDirect3D8::~CDirect3D8() {
   m_pCaps = nullptr;
   if (m_pD3D != nullptr) m_pD3D->Release();
   m_pD3D = nullptr;
+  // The frames shown in the window kept a renderer of it.
+  if (SDL_Window* sdl = platform::GetSdlWindow(m_hWnd)) platform::ReleaseSdlPresenter(sdl);
 }
 
 bool CDirect3D8::_Create() {
@@ -136,9 +138,10 @@ void CDirect3D8Manager::Finalize(HWND window) {
   CCriticalLock lock(&m_Lock);
   auto it = std::find_if(m_List.begin(), m_List.end(), [&](CDirect3D8* d) { return d->GetHWnd() == window; });
   if (it == m_List.end()) return;
-  CDirect3D8* d3d = *it;
+  // Deleted while still listed: the device's resources, discarded during its
+  // destruction, still find it to unbind themselves and count their memory.
+  delete *it;
   m_List.erase(it);
-  delete d3d;
 }
 
 CDirect3D8* CDirect3D8Manager::GetDirect3D8(HWND window) {

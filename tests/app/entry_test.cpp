@@ -62,6 +62,25 @@ TEST(SingleInstance, MutexNameAndSecondInstance) {
   EXPECT_FALSE(second.IsFirstInstance());
 }
 
+TEST(StartUp, CallbacksRunOnceInOrder) {
+  std::vector<int> order;
+  CAppInitializer::AddInitCallback(make_function_callback([&] { order.push_back(1); }));
+  CAppInitializer::AddInitCallback(nullptr);
+  CAppInitializer::AddInitCallback(make_function_callback([&] { order.push_back(2); }));
+  CAppInitializer::AddExitCallback(make_function_callback([&] { order.push_back(10); }));
+  CThreadManager::GetInstance()->ResetStoppingForTest();
+  {
+    CAppInitializer init(nullptr, nullptr, "", 0);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    // Too late for this run (static: it may outlive the test in the list).
+    static int late = 0;
+    CAppInitializer::AddInitCallback(make_function_callback([] { ++late; }));
+    EXPECT_EQ(late, 0);
+  }
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 10}));
+  CThreadManager::GetInstance()->ResetStoppingForTest();
+}
+
 class EntryTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -53,8 +53,8 @@ class DeviceTest : public ::testing::Test {
   void SetUp() override {
     CWindowInfo info;
     info.m_ClassName = "GraphicsDeviceTest";
-    info.m_Width = kWidth;
-    info.m_Height = kHeight;
+    info.m_Width = width_;
+    info.m_Height = height_;
     ASSERT_TRUE(window_.Create(info));
     Pump();
     CAppManager::GetInstance()->RegisterApp(&app_);
@@ -97,6 +97,8 @@ class DeviceTest : public ::testing::Test {
     return out;
   }
 
+  int width_ = kWidth;
+  int height_ = kHeight;
   CGameWindow window_;
   TestApp app_{&window_};
   std::unique_ptr<CDirect3DDrawFrame> frame_;

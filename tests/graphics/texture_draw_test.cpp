@@ -1,0 +1,186 @@
+// Textured quads read back from the device's back buffer: placement, the
+// four blend families, transforms, clipping and the untextured rectangles.
+#include "d3d_test_support.h"
+#include "graphics/d3d_texture.h"
+#include "graphics/texture_draw.h"
+
+namespace d3d_test {
+namespace {
+
+class TextureDrawTest : public DeviceTest {
+ protected:
+  TextureDrawTest() {
+    width_ = 320;
+    height_ = 240;
+  }
+  void SetUp() override {
+    DeviceTest::SetUp();
+    ASSERT_TRUE(MakeFrame());
+    ASSERT_TRUE(Device()->ClearTarget(0xFF000000));
+  }
+  // A managed texture whose texels come from f(x, y).
+  void Fill(CD3DTexture& t, int w, int h, std::uint32_t (*f)(int, int)) {
+    ASSERT_TRUE(t.Create(w, h, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+    ASSERT_TRUE(t.Lock());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        static_cast<std::uint32_t*>(t.GetBits())[y * t.GetPitch() / 4 + x] = f(x, y);
+    t.Unlock();
+  }
+  static std::uint32_t Pattern(int x, int y) {
+    return 0xFF000000u | static_cast<std::uint32_t>((x * 7) & 0xFF) << 16 |
+           static_cast<std::uint32_t>((y * 5) & 0xFF) << 8 | static_cast<std::uint32_t>((x + y) & 0xFF);
+  }
+  static std::uint32_t Grey20(int, int) { return 0xFF202020u; }
+  std::vector<std::uint32_t> Frame() {
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) out.push_back(BackPixel(x, y));
+    return out;
+  }
+  template <class F>
+  bool InScene(F draw) {
+    EXPECT_TRUE(Device()->BeginScene());
+    const bool r = draw();
+    EXPECT_TRUE(Device()->EndScene());
+    return r;
+  }
+  static D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+  }
+};
+
+TEST_F(TextureDrawTest, DrawCoversExactlyThePictureAndReproducesItsTexels) {
+  CD3DTexture t;
+  Fill(t, 300, 200, &Pattern);
+  ASSERT_TRUE(InScene([&] { return t.Draw(10, 20, 0xFFFFFFFF); }));
+  EXPECT_EQ(BackPixel(9, 20), 0u);
+  EXPECT_EQ(BackPixel(310, 20), 0u);
+  EXPECT_EQ(BackPixel(10, 19), 0u);
+  EXPECT_EQ(BackPixel(10, 220), 0u);
+  for (int y = 20; y < 220; y += 7)
+    for (int x = 10; x < 310; x += 3) ASSERT_EQ(BackPixel(x, y), Pattern(x - 10, y - 20) & 0xFFFFFF) << x << "," << y;
+  EXPECT_EQ(BackPixel(309, 219), Pattern(299, 199) & 0xFFFFFF);
+}
+
+TEST_F(TextureDrawTest, IdentityTransformEqualsTheStretch) {
+  CD3DTexture t;
+  Fill(t, 64, 32, &Pattern);
+  ASSERT_TRUE(InScene([&] { return t.DrawStretch(5, 7, 133, 71, 0, 0, 64, 32, 0xFFFFFFFF); }));
+  const auto stretched = Frame();
+  ASSERT_TRUE(Device()->ClearTarget(0xFF000000));
+  ASSERT_TRUE(InScene([&] { return t.DrawTransformPivot(Identity(), 5, 7, 133, 71, 0, 0, 64, 32, 0xFFFFFFFF, 32, 16); }));
+  EXPECT_EQ(Frame(), stretched);
+  EXPECT_EQ(BackPixel(5 + 2 * 10, 7 + 2 * 3), Pattern(10, 3) & 0xFFFFFF);
+}
+
+TEST_F(TextureDrawTest, TransformWithoutADepthAnswersFalseAndDrawsNothing) {
+  CD3DTexture t;
+  Fill(t, 16, 16, &Pattern);
+  const auto before = Frame();
+  D3DMATRIX push = Identity();
+  push._43 = -200.0f;  // every corner behind the viewer (distance 7 x 16)
+  EXPECT_FALSE(InScene([&] { return t.DrawTransformPivot(Identity(), 0, 0, 16, 16, 0, 0, 16, 16, ~0u, 0, 0); }));
+  EXPECT_FALSE(InScene([&] { return t.DrawTransformPivot(push, 0, 0, 16, 16, 0, 0, 16, 16, ~0u, 16, 16); }));
+  EXPECT_EQ(Frame(), before);
+}
+
+TEST_F(TextureDrawTest, SubtractiveFamilyLeavesTheRestUnchanged) {
+  CD3DTexture t;
+  Fill(t, 16, 16, &Grey20);
+  ASSERT_TRUE(Device()->ClearTarget(0xFF808080));
+  ASSERT_TRUE(InScene([&] { return t.DrawSub(10, 10, 0xFFFFFFFF); }));
+  EXPECT_EQ(BackPixel(9, 9), 0x808080u);
+  EXPECT_EQ(BackPixel(300, 200), 0x808080u);
+  const std::uint32_t inside = BackPixel(12, 12) & 0xFF;
+  EXPECT_LT(inside, 0x80u);
+  EXPECT_GE(inside, 0x7Bu);  // 0x80 - 0x20 x 0x20 / 255
+  EXPECT_EQ(Device()->GetSourceBlend(), static_cast<DWORD>(D3DBLEND_ONE));
+  EXPECT_EQ(Device()->GetDestBlend(), static_cast<DWORD>(D3DBLEND_ZERO));
+}
+
+TEST_F(TextureDrawTest, VertexAlphaWeighsTheNormalFamilyButNotTheAdditive) {
+  CD3DTexture t;
+  Fill(t, 8, 8, &Grey20);
+  ASSERT_TRUE(InScene([&] {
+    return t.DrawAdd(0, 0, 0xFFFFFFFF) && t.DrawAdd(20, 0, 0x00FFFFFF) && t.Draw(40, 0, 0x80FFFFFF) &&
+           t.DrawReplace(60, 0, 0x80FFFFFF);
+  }));
+  EXPECT_EQ(BackPixel(2, 2), BackPixel(22, 2));
+  EXPECT_NE(BackPixel(2, 2), 0u);
+  const std::uint32_t half = BackPixel(42, 2) & 0xFF;
+  EXPECT_GE(half, 0x0Fu);
+  EXPECT_LE(half, 0x11u);
+  EXPECT_EQ(BackPixel(62, 2), BackPixel(42, 2));
+}
+
+TEST_F(TextureDrawTest, ClippedDrawsKeepToTheClipAndRestoreTheViewport) {
+  CD3DTexture t;
+  Fill(t, 64, 64, &Pattern);
+  const D3DVIEWPORT8 before = Device()->GetViewport().Get();
+  ASSERT_TRUE(InScene([&] { return t.DrawClip(0, 0, 10, 10, 20, 20, 0xFFFFFFFF); }));
+  EXPECT_EQ(BackPixel(10, 10), Pattern(10, 10) & 0xFFFFFF);
+  EXPECT_EQ(BackPixel(19, 19), Pattern(19, 19) & 0xFFFFFF);
+  EXPECT_EQ(BackPixel(20, 10), 0u);
+  EXPECT_EQ(BackPixel(9, 10), 0u);
+  const auto drawn = Frame();
+  InScene([&] { return t.DrawStretchClip(0, 0, 64, 64, 0, 0, 64, 64, 400, 400, 500, 500, 0xFFFFFFFF); });
+  InScene([&] { return t.DrawClip(0, 0, 30, 30, 20, 20, 0xFFFFFFFF); });  // turned inside out
+  EXPECT_EQ(Frame(), drawn);
+  const D3DVIEWPORT8 after = Device()->GetViewport().Get();
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+}
+
+TEST_F(TextureDrawTest, ReversedFillDrawsNothingWhileATexturedQuadMirrors) {
+  ASSERT_TRUE(InScene([&] { return DrawFillRect(Device(), 0xFFFFFFFF, 20, 10, 10, 20); }));
+  EXPECT_EQ(BackPixel(15, 15), 0u);
+  ASSERT_TRUE(InScene([&] { return DrawFillRect(Device(), 0x80FFFFFF, 10, 10, 20, 20); }));
+  EXPECT_EQ(BackPixel(15, 15) & 0xFF, 0x80u);
+  ASSERT_TRUE(InScene([&] { return InvertTargetRect(Device(), 10, 10, 20, 20); }));
+  EXPECT_EQ(BackPixel(15, 15), 0x7F7F7Fu);
+  EXPECT_EQ(BackPixel(25, 15), 0u);
+  CD3DTexture t;
+  Fill(t, 8, 8, &Pattern);
+  ASSERT_TRUE(InScene([&] { return t.DrawStretch(58, 40, 50, 48, 0, 0, 8, 8, 0xFFFFFFFF); }));
+  EXPECT_EQ(BackPixel(57, 40), Pattern(0, 0) & 0xFFFFFF);
+  EXPECT_EQ(BackPixel(50, 40), Pattern(7, 0) & 0xFFFFFF);
+}
+
+TEST_F(TextureDrawTest, FailuresAnswerFalse) {
+  CD3DTexture none;
+  platform::D3DStartRecording();
+  const D3DMATRIX m = Identity();
+  EXPECT_FALSE(none.Draw(0, 0, ~0u));
+  EXPECT_FALSE(none.DrawSub(0, 0, ~0u));
+  EXPECT_FALSE(none.DrawTransform(m, 0, 0, ~0u));
+  EXPECT_FALSE(none.DrawRectClipReplace(0, 0, 0, 0, 1, 1, 0, 0, 5, 5, ~0u));
+  EXPECT_TRUE(platform::D3DRecordedCalls().empty());
+  EXPECT_FALSE(DrawFillRect(nullptr, 0, 0, 0, 1, 1));
+  // A refused draw call is the draw's answer.
+  CD3DTexture t;
+  Fill(t, 8, 8, &Pattern);
+  platform::D3DFailNextCalls("DrawPrimitiveUP", D3DERR_INVALIDCALL);
+  EXPECT_FALSE(InScene([&] { return t.DrawAdd(0, 0, ~0u); }));
+  EXPECT_EQ(Device()->GetTexture(0), nullptr);
+  EXPECT_EQ(Device()->GetRenderState(), static_cast<DWORD>(D3DCULL_CCW));
+}
+
+TEST(TextureDrawVector, TransformDividesByW) {
+  D3DMATRIX m{};
+  m._11 = 2;
+  m._22 = 3;
+  m._33 = 1;
+  m._41 = 1;
+  m._44 = 2;
+  float v[3] = {1, 1, 1}, out[3] = {};
+  TransformVector3(v, out, m);
+  EXPECT_FLOAT_EQ(out[0], 1.5f);
+  EXPECT_FLOAT_EQ(out[1], 1.5f);
+  EXPECT_FLOAT_EQ(out[2], 0.5f);
+  EXPECT_FLOAT_EQ(v[0], 1.5f);
+}
+
+}  // namespace
+}  // namespace d3d_test
