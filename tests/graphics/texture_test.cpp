@@ -48,7 +48,7 @@ TEST(TextureTileSides, SplitsWhereAPowerOfTwoWastesMuch) {
     EXPECT_EQ(CTextureMulti::GetTileSides(c.side, c.limit), c.sides) << c.side << " under " << c.limit;
 }
 
-class TextureTest : public DeviceTest {
+class TiledTextureTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
@@ -87,7 +87,7 @@ class TextureTest : public DeviceTest {
   vesk_test::TempFolder folder_;
 };
 
-TEST_F(TextureTest, LayoutsBySize) {
+TEST_F(TiledTextureTest, LayoutsBySize) {
   struct Case {
     int width, height;
     std::vector<int> widths, heights;
@@ -122,7 +122,7 @@ TEST_F(TextureTest, LayoutsBySize) {
   EXPECT_EQ(none.GetFormat(), D3DFMT_UNKNOWN);
 }
 
-TEST_F(TextureTest, SquareOnlyDevicesLayEqualSquares) {
+TEST_F(TiledTextureTest, SquareOnlyDevicesLayEqualSquares) {
   frame_.reset();
   platform::D3DCapsProfile profile = platform::DefaultCapsProfile();
   profile.square_only = true;
@@ -136,7 +136,7 @@ TEST_F(TextureTest, SquareOnlyDevicesLayEqualSquares) {
   EXPECT_EQ(t.GetTotalTextureSize().cx, 768);
 }
 
-TEST_F(TextureTest, PictureTilesRepeatTheirLastColumnAndRow) {
+TEST_F(TiledTextureTest, PictureTilesRepeatTheirLastColumnAndRow) {
   const std::string path = WritePicture(300, 130);
   CTextureMulti t;
   ASSERT_TRUE(t.CreateFromFile(path, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
@@ -173,7 +173,7 @@ TEST_F(TextureTest, PictureTilesRepeatTheirLastColumnAndRow) {
   EXPECT_EQ(rgb(GetTexturePixel(&t, 299, 129)), Px(299, 129));
 }
 
-TEST_F(TextureTest, DrawAcrossATileBoundaryPlacesEveryTexel) {
+TEST_F(TiledTextureTest, DrawAcrossATileBoundaryPlacesEveryTexel) {
   UseMaxTextureSide(32);
   const std::string path = WritePicture(48, 8);
   CTextureMulti t;
@@ -199,7 +199,7 @@ TEST_F(TextureTest, DrawAcrossATileBoundaryPlacesEveryTexel) {
   EXPECT_FALSE(empty.Fill(0));
 }
 
-TEST_F(TextureTest, ClippedDrawKeepsTheViewport) {
+TEST_F(TiledTextureTest, ClippedDrawKeepsTheViewport) {
   UseMaxTextureSide(32);
   CTextureMulti t;
   ASSERT_TRUE(t.Create(48, 8, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
@@ -219,7 +219,7 @@ TEST_F(TextureTest, ClippedDrawKeepsTheViewport) {
   EXPECT_EQ(BackPixel(40, 2), 0u);
 }
 
-TEST_F(TextureTest, FillsAndCopiesCrossTileBoundaries) {
+TEST_F(TiledTextureTest, FillsAndCopiesCrossTileBoundaries) {
   UseMaxTextureSide(32);
   CTextureMulti t;
   ASSERT_TRUE(t.Create(48, 40, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
@@ -259,7 +259,7 @@ TEST_F(TextureTest, FillsAndCopiesCrossTileBoundaries) {
   EXPECT_FALSE(CopyTextureToSurface(&t, nullptr, 0, 0, 0, 0, 4, 4));
 }
 
-TEST_F(TextureTest, ColorKeyAtTheFormatsPrecision) {
+TEST_F(TiledTextureTest, ColorKeyAtTheFormatsPrecision) {
   CTextureMulti t;
   EXPECT_EQ(t.GetColorKey(), 0xFF00FF00u);
   ASSERT_TRUE(t.Create(8, 8, D3DFMT_R5G6B5, D3DPOOL_MANAGED, false));
@@ -271,7 +271,7 @@ TEST_F(TextureTest, ColorKeyAtTheFormatsPrecision) {
   EXPECT_EQ(t.GetColorKey(), 0x00103050u);
 }
 
-TEST_F(TextureTest, ResetReloadsFilesAndKeepsTheLayoutOfTexturesBySize) {
+TEST_F(TiledTextureTest, ResetReloadsFilesAndKeepsTheLayoutOfTexturesBySize) {
   const std::string path = WritePicture(300, 130);
   CTextureMulti fromFile, bySize, unmanaged;
   ASSERT_TRUE(fromFile.CreateFromFile(path, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, false));
@@ -310,7 +310,7 @@ TEST_F(TextureTest, ResetReloadsFilesAndKeepsTheLayoutOfTexturesBySize) {
   EXPECT_EQ(bySize.GetSize().cy, 480);
 }
 
-TEST_F(TextureTest, SingleTextureIsOneTileRegisteredOnlyWhenMadeBySize) {
+TEST_F(TiledTextureTest, SingleTextureIsOneTileRegisteredOnlyWhenMadeBySize) {
   CTextureSingle single;
   ASSERT_TRUE(single.Create(300, 200, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
   EXPECT_EQ(single.GetSize().cx, 300);
@@ -330,7 +330,7 @@ TEST_F(TextureTest, SingleTextureIsOneTileRegisteredOnlyWhenMadeBySize) {
   EXPECT_FALSE(single.IsCreated());
 }
 
-TEST_F(TextureTest, WrapperDrawsAnotherTexturesPictureAndLeavesIt) {
+TEST_F(TiledTextureTest, WrapperDrawsAnotherTexturesPictureAndLeavesIt) {
   CD3DTexture owned;
   ASSERT_TRUE(owned.Create(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
   ASSERT_TRUE(owned.Fill(0xFFFFFFFF));
