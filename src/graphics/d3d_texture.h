@@ -57,8 +57,9 @@ struct TextureCreationRecord {
   bool alphaImage = false;
 };
 
-// The display pseudo-format: the back buffer's format.
-constexpr D3DFORMAT kD3DFormatDisplay = static_cast<D3DFORMAT>(103);
+// The display pseudo-format: for textures and device surfaces, the back
+// buffer's format.
+constexpr D3DFORMAT kD3DFormatDisplay = kPixelFormatDisplay;
 
 // The fifteen draw operations of one blend family (normal: no suffix; Add,
 // Sub, Replace). dst and src are left, top, right, bottom; src in texels of

@@ -1,5 +1,6 @@
 // Single-pass compiler from Squirrel source to the stack bytecode of opcodes.h.
 // Locals live at fixed slots of the frame; expression temporaries sit above them.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
@@ -149,13 +150,36 @@ class Compiler {
     fs_->proto->code.push_back(w);
     fs_->proto->lines.push_back(static_cast<int32_t>(prevLine_));
   }
-  size_t EmitJump(Op op, SQInteger delta) { return Emit(op, 0, delta); }
+  size_t EmitJump(Op op, SQInteger delta) {
+    // 'compare; jump if false' becomes one instruction unless something jumps in between.
+    if (op == OP_JZ && Pc() > 0 && lastTarget_ != Pc()) {
+      uint32_t& prev = fs_->proto->code.back();
+      Op fused = OP_LOADNULL;
+      switch (InstrOp(prev)) {
+        case OP_LT: fused = OP_JNLT; break;
+        case OP_LE: fused = OP_JNLE; break;
+        case OP_GT: fused = OP_JNGT; break;
+        case OP_GE: fused = OP_JNGE; break;
+        case OP_EQ: fused = OP_JNEQ; break;
+        case OP_NE: fused = OP_JNNE; break;
+        default: break;
+      }
+      if (fused != OP_LOADNULL) {
+        prev = MakeInstr(fused, 0);
+        Adjust(delta);  // the comparison already counted its own pop
+        return Pc() - 1;
+      }
+    }
+    return Emit(op, 0, delta);
+  }
   void PatchTo(size_t at, size_t target) {
+    if (target == Pc()) lastTarget_ = target;
     int32_t off = static_cast<int32_t>(target) - static_cast<int32_t>(at) - 1;
     fs_->proto->code[at] = MakeInstr(InstrOp(fs_->proto->code[at]), off);
   }
   void PatchHere(size_t at) { PatchTo(at, Pc()); }
   void EmitJumpBack(size_t target) {
+    lastTarget_ = std::max(lastTarget_ == SIZE_MAX ? 0 : lastTarget_, target);
     int32_t off = static_cast<int32_t>(target) - static_cast<int32_t>(Pc()) - 1;
     Emit(OP_JMP, off, 0);
   }
@@ -861,6 +885,10 @@ class Compiler {
   // ---- statements ----
   void Statement() {
     Nest n(this);
+    if (ss_->debugInfo && lex_.Line() != lastLineEvent_) {
+      lastLineEvent_ = lex_.Line();
+      Emit(OP_LINE, static_cast<int32_t>(lastLineEvent_ & kMaxArg), 0);
+    }
     switch (tok_) {
       case ';': Next(); return;
       case '{': {
@@ -1257,6 +1285,8 @@ class Compiler {
   int tok_ = 0;
   SQInteger lastTokenLen_ = 0;
   SQInteger prevLine_ = 1;
+  SQInteger lastLineEvent_ = -1;
+  size_t lastTarget_ = SIZE_MAX;  // the last code position a jump was patched to
   int depth_ = 0;
 };
 

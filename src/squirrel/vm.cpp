@@ -1103,6 +1103,15 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_NEWSLOT: {
+        {
+          Value& o = S(top - 3);
+          if (o.type == OT_TABLE && !o.Tab()->delegate && !S(top - 2).IsNull()) {
+            o.Tab()->Set(S(top - 2), S(top - 1));
+            S(top - 3) = std::move(S(top - 1));
+            Pop(2);
+            break;
+          }
+        }
         SAVE_IP();
         Value val = std::move(S(top - 1));
         Value key = std::move(S(top - 2));
@@ -1236,6 +1245,51 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         }
         Pop(1);
         TOPV = Value::Bool(r);
+        break;
+      }
+      case OP_JNLT: case OP_JNLE: case OP_JNGT: case OP_JNGE: {
+        int c;
+        if (S(top - 2).type == OT_INTEGER && S(top - 1).type == OT_INTEGER) {
+          SQInteger x = S(top - 2).u.i, y = S(top - 1).u.i;
+          c = x < y ? -1 : x > y ? 1 : 0;
+          top -= 2;
+        } else {
+          SAVE_IP();
+          if (!Compare(S(top - 2), S(top - 1), &c)) goto error;
+          Pop(2);
+        }
+        bool r;
+        switch (InstrOp(ins)) {
+          case OP_JNLT: r = c < 0; break;
+          case OP_JNLE: r = c <= 0; break;
+          case OP_JNGT: r = c > 0; break;
+          default: r = c >= 0; break;
+        }
+        if (!r) ip += arg;
+        break;
+      }
+      case OP_JNEQ: case OP_JNNE: {
+        Value& a = S(top - 2);
+        Value& b = S(top - 1);
+        bool eq;
+        if (a.type == b.type) eq = RawEqual(a, b);
+        else if (a.IsNumber() && b.IsNumber()) eq = a.ToFloat() == b.ToFloat();
+        else eq = false;
+        if (InstrOp(ins) == OP_JNNE) eq = !eq;
+        Pop(2);
+        if (!eq) ip += arg;
+        break;
+      }
+      case OP_LINE: {
+        if (debugHook.IsNull() || inHook) break;
+        SAVE_IP();
+        Value hook = debugHook;
+        Value args[4] = {Value(static_cast<SQInteger>('l')), proto->source, Value(static_cast<SQInteger>(arg)),
+                         proto->name};
+        inHook = true;
+        bool ok = CallValue(hook, ss->root, args, 4, nullptr, false);
+        inHook = false;
+        if (!ok) goto error;
         break;
       }
       case OP_ADDI: {

@@ -1,11 +1,13 @@
 // Vertex buffers, shaders, device surfaces and the texture pool on the
 // window's device, across a device reset.
+#include "base/app_initializer.h"
 #include "d3d_test_support.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/restore_manager.h"
 #include "graphics/shaders.h"
 #include "graphics/vertex_buffer.h"
 #include "platform/d3d8/d3d8_shader_programs.h"
+#include "support/temp_game_folder.h"
 
 namespace d3d_test {
 namespace {
@@ -173,6 +175,20 @@ TEST_F(ResourceTest, PoolDropsUnkeptTexturesAndSurvivesAnOverRelease) {
   CD3DTexture stranger;
   Device()->ReleasePoolTexture(&stranger);
   EXPECT_TRUE(trace.Contains("CD3DTexturePool::ReleaseTexture() 2重解放されようとしている"));
+}
+
+TEST_F(ResourceTest, DebugModeKeepsNoPooledTexture) {
+  vesk_test::TempGameFolder game;
+  game.Write("cfg/init.ini", "DebugMode 1\n");
+  CAppInitializer::SetProcessCommandLine("game.exe");
+  CAppInitializer init(nullptr, nullptr, "", 1);
+  CD3DTexturePool& pool = Device()->GetTexturePool();
+  CD3DTexture* t = Device()->CreatePoolTexture(kD3DFormatDisplay, true, 32, 32);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(pool.GetUsedBytes(), 32u * 32u * 4u);
+  Device()->ReleasePoolTexture(t);
+  EXPECT_EQ(pool.GetUsedBytes(), 0u);
+  EXPECT_EQ(pool.GetTextureCount(), 0);
 }
 
 TEST_F(ResourceTest, PooledTexturesSurviveAResetInPlace) {

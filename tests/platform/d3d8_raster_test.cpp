@@ -688,3 +688,41 @@ TEST_F(Raster, FramesAreIdenticalForAnyThreadCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Programs, ProgramFramesAreIdenticalForAnyThreadCount) {
+  Make(platform::DefaultCapsProfile(), 320, 240);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture8* pic = Pattern(64, 64, D3DFMT_A8R8G8B8, Hash);
+  for (DWORD s = 0; s < 4; ++s) {
+    dev_->SetTexture(s, pic);
+    Address(s, D3DTADDRESS_WRAP);
+    Filter(s, D3DTEXF_LINEAR);
+  }
+  DWORD vs = VertexShader(platform::ShaderProgramId::kBlurTapsVertex, kDecl1);
+  dev_->SetPixelShader(PixelShader(platform::ShaderProgramId::kBlurTapsPixel));
+  float vc[6][4] = {{-0.01f, 0, 0, 0}, {0.003f, 0, 0, 0}, {0.02f, 0.01f, 0, 0}, {0.05f, 0, 0, 0}, {-2, -2, 0, 0}, {2, 2, 0, 0}};
+  dev_->SetVertexShaderConstant(0, vc, 6);
+  float pc[4][4] = {{0.3f, 0.3f, 0.3f, 0.3f}, {0.2f, 0.2f, 0.2f, 0.2f}, {0.25f, 0.25f, 0.25f, 0.25f}, {0.25f, 0.25f, 0.25f, 0.25f}};
+  dev_->SetPixelShaderConstant(0, pc, 4);
+  Blend(D3DBLEND_ONE, D3DBLEND_ONE);
+  auto frame = [&] {
+    ClearTarget(0xFF101010u);
+    ClipQuad(vs, false);
+    ClipQuad(vs, false);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
+    return out;
+  };
+  platform::SetD3DRasterThreads(1);
+  std::vector<std::uint32_t> one = frame();
+  platform::SetD3DRasterThreads(8);
+  EXPECT_TRUE(frame() == one);
+  dev_->SetPixelShader(0);
+  for (DWORD s = 0; s < 4; ++s) dev_->SetTexture(s, nullptr);
+  pic->Release();
+}
+
+}  // namespace
