@@ -53,10 +53,19 @@ CCPUID* CCPUID::GetInstance() {
 
 namespace {
 std::atomic<std::uint64_t> g_ForcedClockMHz{0};
+std::uint64_t MeasureClockMHz();
 }  // namespace
 
 std::uint64_t CCPUID::GetClockMHz() {
   if (const std::uint64_t forced = g_ForcedClockMHz.load()) return forced;
+  // The clock does not change while the program runs: measure once, so a
+  // rebuilt Direct3D object does not wait again.
+  static const std::uint64_t measured = MeasureClockMHz();
+  return measured;
+}
+
+namespace {
+std::uint64_t MeasureClockMHz() {
 #ifdef VESK_HAVE_CPUID
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   // cpuid keeps the counter reads from being reordered around the wait.
@@ -70,6 +79,7 @@ std::uint64_t CCPUID::GetClockMHz() {
   return 0;
 #endif
 }
+}  // namespace
 
 std::uint64_t ForceCPUClockMHz(std::uint64_t mhz) { return g_ForcedClockMHz.exchange(mhz); }
 

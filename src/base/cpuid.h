@@ -24,8 +24,8 @@ class CCPUID {
 
   std::string GetVendor() const { return m_Vendor; }
   std::string GetBrand() const { return m_Brand; }
-  // Clock estimate from the time-stamp counter over 100 ms; 0 where the
-  // processor has no such counter.
+  // Clock estimate from the time-stamp counter over 100 ms, measured on the
+  // first call; 0 where the processor has no such counter.
   static std::uint64_t GetClockMHz();
 
   // Read directly by the users of the flags.

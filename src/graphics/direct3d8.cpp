@@ -7,6 +7,7 @@
 #include "base/singleton.h"
 #include "graphics/d3d_device.h"
 #include "graphics/device_caps.h"
+#include "graphics/restore_manager.h"
 #include "platform/d3d8/sdl_presenter.h"
 #include "platform/d3d8/window_bridge.h"
 #include "platform/win32/message_box.h"
@@ -104,6 +105,12 @@ bool CDirect3D8::IsDisplayModeSupported(int width, int height) {
 // ---- CDirect3D8Manager -----------------------------------------------------------
 
 CDirect3D8Manager* CDirect3D8Manager::GetInstance() { return CSingleton<CDirect3D8Manager>::GetInstance(); }
+
+CDirect3D8Manager::CDirect3D8Manager() {
+  // Devices left at exit discard their resources through the restore
+  // manager: built first, it is destroyed after this one.
+  CRestore3DResourceManager::GetInstance();
+}
 
 CDirect3D8Manager::~CDirect3D8Manager() {
   CCriticalLock lock(&m_Lock);

@@ -41,7 +41,7 @@ class CDirect3D8Manager {
  public:
   static CDirect3D8Manager* GetInstance();
 
-  CDirect3D8Manager() = default;
+  CDirect3D8Manager();
   virtual ~CDirect3D8Manager();
   CDirect3D8Manager(const CDirect3D8Manager&) = delete;
   CDirect3D8Manager& operator=(const CDirect3D8Manager&) = delete;

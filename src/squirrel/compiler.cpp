@@ -885,6 +885,10 @@ class Compiler {
   // ---- statements ----
   void Statement() {
     Nest n(this);
+    if (ss_->debugInfo && lex_.Line() != lastLineEvent_) {
+      lastLineEvent_ = lex_.Line();
+      Emit(OP_LINE, static_cast<int32_t>(lastLineEvent_ & kMaxArg), 0);
+    }
     switch (tok_) {
       case ';': Next(); return;
       case '{': {
@@ -1281,6 +1285,7 @@ class Compiler {
   int tok_ = 0;
   SQInteger lastTokenLen_ = 0;
   SQInteger prevLine_ = 1;
+  SQInteger lastLineEvent_ = -1;
   size_t lastTarget_ = SIZE_MAX;  // the last code position a jump was patched to
   int depth_ = 0;
 };

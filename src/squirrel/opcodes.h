@@ -20,6 +20,7 @@ enum Op : uint8_t {
   OP_FOREACH, OP_PUSHTRAP, OP_POPTRAP, OP_THROW, OP_YIELD, OP_VARGC, OP_VARGV,
   OP_SETOUTERERR,
   OP_ADDI, OP_SUBI, OP_UNUSED_CMP,
+  OP_LINE,  // a debug hook line event (only in code compiled with debug info)
   OP_JNLT, OP_JNLE, OP_JNGT, OP_JNGE, OP_JNEQ, OP_JNNE,  // compare the top two, pop them, jump if false
 };
 

@@ -293,8 +293,9 @@ SQVM::GetResult SQVM::Get(const Value& obj, const Value& key, Value* out, bool u
       Class* c = ins->C();
       if (Value* slot = c->members->Find(key)) {
         SQInteger code = slot->u.i;
-        if (code & 1) *out = Deref(ins->fields[static_cast<size_t>(code >> 1)]);
-        else *out = c->methods[static_cast<size_t>(code >> 1)];
+        size_t idx = static_cast<size_t>(code >> 1);
+        if (code & 1) *out = idx < ins->fields.size() ? Deref(ins->fields[idx]) : Value();
+        else *out = c->methods[idx];
         return kGetFound;
       }
       if (!useDelegates) return kGetMissing;
@@ -375,8 +376,9 @@ bool SQVM::Set(const Value& obj, const Value& key, const Value& val, bool* handl
       Instance* ins = obj.Ins();
       Class* c = ins->C();
       if (Value* slot = c->members->Find(key)) {
-        if (slot->u.i & 1) {
-          ins->fields[static_cast<size_t>(slot->u.i >> 1)] = val;
+        size_t idx = static_cast<size_t>(slot->u.i >> 1);
+        if ((slot->u.i & 1) && idx < ins->fields.size()) {
+          ins->fields[idx] = val;
           return true;
         }
       }
@@ -1103,6 +1105,15 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_NEWSLOT: {
+        {
+          Value& o = S(top - 3);
+          if (o.type == OT_TABLE && !o.Tab()->delegate && !S(top - 2).IsNull()) {
+            o.Tab()->Set(S(top - 2), S(top - 1));
+            S(top - 3) = std::move(S(top - 1));
+            Pop(2);
+            break;
+          }
+        }
         SAVE_IP();
         Value val = std::move(S(top - 1));
         Value key = std::move(S(top - 2));
@@ -1269,6 +1280,18 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (InstrOp(ins) == OP_JNNE) eq = !eq;
         Pop(2);
         if (!eq) ip += arg;
+        break;
+      }
+      case OP_LINE: {
+        if (debugHook.IsNull() || inHook) break;
+        SAVE_IP();
+        Value hook = debugHook;
+        Value args[4] = {Value(static_cast<SQInteger>('l')), proto->source, Value(static_cast<SQInteger>(arg)),
+                         proto->name};
+        inHook = true;
+        bool ok = CallValue(hook, ss->root, args, 4, nullptr, false);
+        inHook = false;
+        if (!ok) goto error;
         break;
       }
       case OP_ADDI: {
@@ -1676,6 +1699,10 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         }
         if (key.IsNull()) {
           Error("null cannot be used as index");
+          goto error;
+        }
+        if (c->locked) {
+          Error("trying to modify a class that has already been instantiated");
           goto error;
         }
         AddClassMember(this, c, key, val, attrs, isStatic);

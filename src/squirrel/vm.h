@@ -91,6 +91,7 @@ struct SQVM : sqimpl::Obj {
   Value suspendValue;
   bool isThread = false;
   bool errorHandlerRan = false;
+  bool inHook = false;  // the debug hook does not see its own lines
 
   // Stack helpers.
   void Reserve(SQInteger n) {

@@ -15,3 +15,12 @@ local got = []
 for (local i = 0; i < 3; i++) got.push(i)
 print(got.len() + "\n")
 print("no newline")
+
+enabledebuginfo(true)
+local traced = compilestring("local a = 1\nlocal b = 2\n", "traced")
+enabledebuginfo(null)
+::lines <- ""
+setdebughook(function(type, src, line, fn) { ::lines += type.tochar() + line + src + " " })
+traced()
+setdebughook(null)
+print("\n" + ::lines + "\n")

@@ -54,3 +54,6 @@ print(Outer.Inner().hi() + " " + Outer.Inner().bye() + "\n")
 local c2 = clone d
 print(c2.tag + " " + (c2 instanceof Der) + "\n")
 try { clone 1 } catch (e) { print(e + "\n") }
+class Early { function _inherited(attrs) { ::early <- this() } }
+try { class Sub extends Early { a = 1 } } catch (e) { print(e + "\n") }
+print(typeof early + " " + ("a" in early) + "\n")

@@ -1,0 +1,154 @@
+#include "graphics/debug_string_layer.h"
+
+#include <dirent.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "base/debug_trace.h"
+#include "base/system_report.h"
+#include "graphics/device_caps.h"
+#include "graphics/device_reference.h"
+#include "platform/win32/input_state.h"
+
+namespace VeskGameSDK4th::Base::Auxiliary {
+
+namespace {
+
+const char* const kLabelTexts[CDebugStringLayer3D::kLabels] = {
+    "FPS                        :", "ProcessorTime[%]           :", "ProcessProcessorTime[%]    :",
+    "Available Memory[KB]       :", "Handle Count               :", "Thread Count               :",
+    "WorkingSet Memory[KB]      :", "WorkingSet Memory Peak[KB] :", "Private Memory[KB]         :",
+    "Virtual Memory[KB]         :", "Virtual Memory Peak[KB]    :", "GDI Objects Count          :",
+    "USER Objects Count         :", "D3DTexture Total Size[MB]  :",
+};
+
+constexpr int kVK_F6 = VK_F1 + 5;
+constexpr int kVK_F7 = VK_F1 + 6;
+constexpr int kVK_F8 = VK_F1 + 7;
+
+bool IsHeld(int vk) { return (static_cast<unsigned short>(GetAsyncKeyState(vk)) & 0x8000u) != 0; }
+
+// Open descriptors stand for the handle count.
+std::uint32_t CountOpenFiles() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return 0;
+  std::uint32_t count = 0;
+  while (const dirent* entry = readdir(dir))
+    if (entry->d_name[0] != '.') ++count;
+  closedir(dir);
+  return count > 0 ? count - 1 : 0;  // less the listing's own descriptor
+}
+
+}  // namespace
+
+ProcessFigures ParseProcessStatus(const std::string& text) {
+  ProcessFigures figures;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string key;
+    std::uint64_t value = 0;
+    if (!(fields >> key >> value)) continue;
+    const auto v = static_cast<std::uint32_t>(value);
+    if (key == "VmRSS:") figures.resident = v;
+    else if (key == "VmHWM:") figures.resident_peak = v;
+    else if (key == "RssAnon:") figures.private_bytes = v;
+    else if (key == "VmSize:") figures.virtual_size = v;
+    else if (key == "VmPeak:") figures.virtual_peak = v;
+    else if (key == "Threads:") figures.threads = v;
+  }
+  return figures;
+}
+
+Graphics::CTextureText* CDebugStringLayer3D::_MakeText(const std::string& text) {
+  auto* texture = new Graphics::CTextureText();
+  texture->GetFont().m_Width = 0;
+  texture->GetFont().m_Height = 12;
+  texture->CreateText(text, 2, 2, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  return texture;
+}
+
+CDebugStringLayer3D::CDebugStringLayer3D() {
+  for (int digit = 0; digit < 10; ++digit) m_Digits[digit] = _MakeText(std::to_string(digit));
+  for (int row = 0; row < kLabels; ++row) m_Labels[row] = _MakeText(kLabelTexts[row]);
+  DebugPrint("DebugLayer : [F6]Disable [F7]HalfVisible [F8]Visible");
+}
+
+CDebugStringLayer3D::~CDebugStringLayer3D() {
+  for (Graphics::CTextureText*& digit : m_Digits) {
+    if (digit) digit->Release();
+    delete digit;
+    digit = nullptr;
+  }
+  for (Graphics::CTextureText*& label : m_Labels) {
+    if (label) label->Release();
+    delete label;
+    label = nullptr;
+  }
+}
+
+void CDebugStringLayer3D::_Refresh() {
+  std::uint32_t sum = 0;
+  for (std::uint32_t ms : m_FrameTimes) sum += ms;
+  const std::uint32_t mean = sum / kFrames;
+  m_Values[kRowFPS] = mean == 0 ? 1000 : 1000 / mean;
+  for (int row = 1; row <= kRowVirtualPeak; ++row) m_Values[row] = 0;
+
+  // This system has no processor-time counters nor GDI and USER objects;
+  // it shows the figures the kernel gives for the process instead.
+  std::ifstream status("/proc/self/status");
+  if (status) {
+    std::stringstream text;
+    text << status.rdbuf();
+    const ProcessFigures figures = ParseProcessStatus(text.str());
+    m_Values[kRowThreads] = figures.threads;
+    m_Values[kRowWorkingSet] = figures.resident;
+    m_Values[kRowWorkingSetPeak] = figures.resident_peak;
+    m_Values[kRowPrivate] = figures.private_bytes;
+    m_Values[kRowVirtual] = figures.virtual_size;
+    m_Values[kRowVirtualPeak] = figures.virtual_peak;
+  }
+  m_Values[kRowAvailableMemory] = static_cast<std::uint32_t>(GetMemoryStatus().available_physical >> 10);
+  m_Values[kRowHandles] = CountOpenFiles();
+  m_Values[kRowGDIObjects] = 0;
+  m_Values[kRowUSERObjects] = 0;
+  Graphics::CD3DDeviceCaps* caps = Graphics::CD3DDeviceReference::GetDeviceCaps();
+  const long long used = caps ? caps->GetUsedTextureMemory() : 0;
+  m_Values[kRowTextureMemory] = used > 0 ? static_cast<std::uint32_t>(used >> 20) : 0;
+}
+
+bool CDebugStringLayer3D::Update() {
+  if (m_Calls == 0) _Refresh();
+  m_Calls = (m_Calls + 1) % 16;
+
+  if (IsHeld(kVK_F6)) m_Alpha = 0;
+  if (IsHeld(kVK_F7)) m_Alpha = 128;
+  if (IsHeld(kVK_F8)) m_Alpha = 255;
+
+  for (int row = 0; row < kSlots; ++row) {
+    if (m_Labels[row] == nullptr) continue;
+    const int y = 10 + 20 * row;
+    m_Labels[row]->Draw(10.0f, static_cast<float>(y), _Color());
+    DrawNumber(m_Values[row], 186, y);
+  }
+  return true;
+}
+
+void CDebugStringLayer3D::DrawNumber(std::uint32_t value, int x, int y) {
+  int digits = 1;
+  for (std::uint32_t rest = value / 10; rest != 0; rest /= 10) ++digits;
+  std::uint32_t rest = value;
+  for (int k = 0; k < digits; ++k, rest /= 10) {
+    Graphics::CTextureText* digit = m_Digits[rest % 10];
+    if (digit) digit->Draw(static_cast<float>(x + 10 * (digits - 1 - k)), static_cast<float>(y), _Color());
+  }
+}
+
+void CDebugStringLayer3D::EndFrame() {
+  m_FrameTimes[m_FrameIndex] = m_Timer.GetTime();
+  m_FrameIndex = (m_FrameIndex + 1) % kFrames;
+}
+
+}  // namespace VeskGameSDK4th::Base::Auxiliary

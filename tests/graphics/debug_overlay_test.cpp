@@ -1,0 +1,114 @@
+// The on-screen debug overlay: the frame rate over 15 frames, the keys that
+// change its opacity, where the digits go, and the process figures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "d3d_test_support.h"
+#include "graphics/debug_string_layer.h"
+#include "graphics/device_caps.h"
+#include "platform/win32/input_state.h"
+#include "platform/win32/time.h"
+
+namespace d3d_test {
+namespace {
+
+using VeskGameSDK4th::Base::Auxiliary::CDebugStringLayer3D;
+using VeskGameSDK4th::Base::Auxiliary::ParseProcessStatus;
+
+class DebugOverlayTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    ASSERT_TRUE(MakeFrame());
+  }
+  void TearDown() override {
+    platform::ClearKeyState();
+    DeviceTest::TearDown();
+  }
+  // One pass of the frame loop taking `ms` milliseconds.
+  static void Frame(CDebugStringLayer3D& layer, DWORD ms) {
+    layer.GetTimer().Start();
+    platform::AdvanceManualClock(ms);
+    layer.Update();
+    layer.EndFrame();
+  }
+  // The left x of every quad drawn while recording.
+  static std::multiset<float> DrawnLefts() {
+    std::multiset<float> lefts;
+    for (const auto& call : platform::D3DRecordedCalls()) {
+      if (call.call != "DrawPrimitiveUP" || call.vertices.size() < 4) continue;
+      float x;
+      std::memcpy(&x, call.vertices.data(), sizeof x);
+      lefts.insert(x);
+    }
+    return lefts;
+  }
+  platform::ManualClockScope clock_{1000};
+};
+
+TEST_F(DebugOverlayTest, FrameRateIsTheMeanOfFifteenFramesRefreshedEverySixteenth) {
+  CDebugStringLayer3D layer;
+  EXPECT_EQ(layer.GetAlpha(), 0);  // invisible until a key asks
+  Frame(layer, 20);
+  EXPECT_EQ(layer.GetRowValue(CDebugStringLayer3D::kRowFPS), 1000u);  // the ring was all zeros
+  for (int i = 1; i < 16; ++i) Frame(layer, 20);
+  EXPECT_EQ(layer.GetRowValue(CDebugStringLayer3D::kRowFPS), 1000u);  // not refreshed yet
+  Frame(layer, 20);  // the 17th call refreshes
+  EXPECT_EQ(layer.GetRowValue(CDebugStringLayer3D::kRowFPS), 50u);
+  for (int i = 0; i < 16; ++i) Frame(layer, 0);
+  EXPECT_EQ(layer.GetRowValue(CDebugStringLayer3D::kRowFPS), 1000u);  // a coarse clock
+  EXPECT_EQ(layer.GetRowValue(CDebugStringLayer3D::kRowGDIObjects), 0u);
+  EXPECT_GT(layer.GetRowValue(CDebugStringLayer3D::kRowWorkingSet), 0u);
+  EXPECT_GT(layer.GetRowValue(CDebugStringLayer3D::kRowThreads), 0u);
+  const long long used = Device()->GetDeviceCaps()->GetUsedTextureMemory();
+  EXPECT_EQ(layer.GetRowValue(CDebugStringLayer3D::kRowTextureMemory), static_cast<std::uint32_t>(used >> 20));
+}
+
+TEST_F(DebugOverlayTest, FunctionKeysSetTheOpacityTheLastHeldWins) {
+  CDebugStringLayer3D layer;
+  struct Case {
+    std::vector<int> held;
+    int alpha;
+  };
+  const Case cases[] = {
+      {{VK_F1 + 7}, 255}, {{VK_F1 + 6}, 128}, {{VK_F1 + 5}, 0}, {{VK_F1 + 5, VK_F1 + 7}, 255}, {{}, 255}};
+  for (const Case& c : cases) {
+    platform::ClearKeyState();
+    for (int vk : c.held) platform::SetKeyDown(vk, true);
+    layer.Update();
+    EXPECT_EQ(layer.GetAlpha(), c.alpha) << c.held.size();
+  }
+}
+
+TEST_F(DebugOverlayTest, NumbersStartAtTheirXTenPixelsADigit) {
+  CDebugStringLayer3D layer;
+  platform::D3DStartRecording();
+  layer.DrawNumber(12345, 186, 10);
+  EXPECT_EQ(DrawnLefts(), (std::multiset<float>{185.5f, 195.5f, 205.5f, 215.5f, 225.5f}));
+  platform::D3DClearRecording();
+  layer.DrawNumber(0, 186, 10);
+  EXPECT_EQ(DrawnLefts(), (std::multiset<float>{185.5f}));
+  platform::D3DClearRecording();
+  // Fully transparent text is still drawn: the 14 labels and their values.
+  layer.Update();
+  const std::multiset<float> lefts = DrawnLefts();
+  EXPECT_EQ(lefts.count(9.5f), 14u);
+  EXPECT_GE(lefts.count(185.5f), 14u);
+}
+
+TEST(DebugOverlayFigures, ReadsTheProcessStatus) {
+  const auto figures = ParseProcessStatus(
+      "Name:\tvesk\nVmPeak:\t  300000 kB\nVmSize:\t  250000 kB\nVmHWM:\t   90000 kB\nVmRSS:\t   80000 kB\n"
+      "RssAnon:\t   60000 kB\nThreads:\t7\nbroken line\n");
+  EXPECT_EQ(figures.virtual_peak, 300000u);
+  EXPECT_EQ(figures.virtual_size, 250000u);
+  EXPECT_EQ(figures.resident_peak, 90000u);
+  EXPECT_EQ(figures.resident, 80000u);
+  EXPECT_EQ(figures.private_bytes, 60000u);
+  EXPECT_EQ(figures.threads, 7u);
+}
+
+}  // namespace
+}  // namespace d3d_test
