@@ -362,14 +362,12 @@ __attribute__((target("avx2"))) void BlendRow8888Avx2(std::uint32_t* dst, const 
     __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), sor);
     if constexpr (SF == D3DBLEND_SRCALPHA && DF == D3DBLEND_INVSRCALPHA) {
       // Opaque and fully transparent runs, common in pictures, need no arithmetic.
-      __m256i alpha = _mm256_srli_epi32(s, 24);
-      int opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255)));
-      if (opaque == -1) {
+      const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+      if (_mm256_testc_si256(s, amask)) {  // every alpha 255
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(s, dor));
         continue;
       }
-      int clear = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()));
-      if (clear == -1) {
+      if (_mm256_testz_si256(s, amask)) {  // every alpha 0
         if (dst_or != 0)
           _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
                               _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), dor));
@@ -643,31 +641,78 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
   return true;
 }
 
-// Inclusive pixel range of row y inside the triangle; false when empty.
-inline bool RowSpan(const Tri& t, int y, std::int64_t* xl, std::int64_t* xr) {
-  std::int64_t Y = static_cast<std::int64_t>(y) << kSubBits;
-  std::int64_t lo = *xl, hi = *xr;
-  for (const Edge& e : t.e) {
-    std::int64_t c = (Y - e.y0) * e.dx + e.x0 * e.dy + e.bias;
-    if (e.dy > 0) {
-      std::int64_t d = e.dy << kSubBits;
-      std::int64_t n = c - 1;
-      std::int64_t m = n >= 0 ? n / d : -((-n + d - 1) / d);  // floor
-      hi = std::min(hi, m);
-    } else if (e.dy < 0) {
-      std::int64_t d = (-e.dy) << kSubBits;
-      std::int64_t n = 1 - c;
-      std::int64_t m = n >= 0 ? (n + d - 1) / d : -((-n) / d);  // ceil
-      lo = std::max(lo, m);
-    } else if (c <= 0) {
-      return false;
+// Inclusive pixel range of each row inside a triangle, row after row. Edge i
+// passes a pixel x when c - x * dy * 256 > 0 (c includes the top-left bias);
+// instead of dividing on every row, each sloped edge keeps
+// floor((c - 1) / (|dy| * 256)) with its remainder and steps both by the row
+// increment of c.
+class SpanWalker {
+ public:
+  SpanWalker(const Tri& t, int y) : t_(t) {
+    std::int64_t Y = static_cast<std::int64_t>(y) << kSubBits;
+    for (int i = 0; i < 3; ++i) {
+      const Edge& e = t.e[i];
+      std::int64_t c = (Y - e.y0) * e.dx + e.x0 * e.dy + e.bias;
+      if (e.dy == 0) {
+        c_[i] = c;
+        continue;
+      }
+      std::int64_t d = (e.dy < 0 ? -e.dy : e.dy) << kSubBits;
+      d_[i] = d;
+      FloorDiv(c - 1, d, &q_[i], &r_[i]);
+      FloorDiv(e.dx << kSubBits, d, &qs_[i], &rs_[i]);
     }
-    if (lo > hi) return false;
   }
-  *xl = lo;
-  *xr = hi;
-  return true;
-}
+
+  // Bounds of the current row within [*xl, *xr]; false when empty. Then
+  // moves to the next row.
+  bool Next(std::int64_t* xl, std::int64_t* xr) {
+    std::int64_t lo = *xl, hi = *xr;
+    bool empty = false;
+    for (int i = 0; i < 3; ++i) {
+      const Edge& e = t_.e[i];
+      if (e.dy > 0) {
+        hi = std::min(hi, q_[i]);
+      } else if (e.dy < 0) {
+        lo = std::max(lo, -q_[i]);
+      } else if (c_[i] <= 0) {
+        empty = true;
+      }
+      Step(i);
+    }
+    if (empty || lo > hi) return false;
+    *xl = lo;
+    *xr = hi;
+    return true;
+  }
+
+ private:
+  static void FloorDiv(std::int64_t n, std::int64_t d, std::int64_t* q, std::int64_t* r) {
+    std::int64_t a = n / d, b = n % d;
+    if (b < 0) {
+      b += d;
+      --a;
+    }
+    *q = a;
+    *r = b;
+  }
+  void Step(int i) {
+    const Edge& e = t_.e[i];
+    if (e.dy == 0) {
+      c_[i] += e.dx << kSubBits;
+      return;
+    }
+    q_[i] += qs_[i];
+    r_[i] += rs_[i];
+    if (r_[i] >= d_[i]) {
+      r_[i] -= d_[i];
+      ++q_[i];
+    }
+  }
+
+  const Tri& t_;
+  std::int64_t q_[3] = {}, r_[3] = {}, qs_[3] = {}, rs_[3] = {}, d_[3] = {1, 1, 1}, c_[3] = {};
+};
 
 // ---- Shading ----------------------------------------------------------------------
 
@@ -1096,9 +1141,10 @@ void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, 
       if (a > b) continue;
       DrawContext local = dc;
       for (int s = 0; s < 8; ++s) local.samplers[s].linear = t.linear[s];
+      SpanWalker walker(t, a);
       for (int y = a; y <= b; ++y) {
         std::int64_t xl = st.clip.left, xr = st.clip.right - 1;
-        if (!RowSpan(t, y, &xl, &xr)) continue;
+        if (!walker.Next(&xl, &xr)) continue;
         ShadeRow(local, t, y, static_cast<int>(xl), static_cast<int>(xr), buf);
       }
     }
