@@ -352,9 +352,18 @@ __attribute__((target("avx2"))) inline __m256i Mul255Avx(__m256i x, __m256i f) {
 }
 
 template <DWORD SF, DWORD DF>
+__attribute__((target("avx2"))) inline __m256i Blend8Avx2(__m256i s, __m256i d, __m256i dor) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i sl = _mm256_unpacklo_epi8(s, zero), dl = _mm256_unpacklo_epi8(d, zero);
+  __m256i sh = _mm256_unpackhi_epi8(s, zero), dh = _mm256_unpackhi_epi8(d, zero);
+  __m256i lo = _mm256_add_epi16(Mul255Avx(sl, FactorAvx<SF>(sl, dl)), Mul255Avx(dl, FactorAvx<DF>(sl, dl)));
+  __m256i hi = _mm256_add_epi16(Mul255Avx(sh, FactorAvx<SF>(sh, dh)), Mul255Avx(dh, FactorAvx<DF>(sh, dh)));
+  return _mm256_or_si256(_mm256_packus_epi16(lo, hi), dor);
+}
+
+template <DWORD SF, DWORD DF>
 __attribute__((target("avx2"))) void BlendRow8888Avx2(std::uint32_t* dst, const std::uint32_t* src, int n,
                                                       std::uint32_t dst_or, std::uint32_t src_or) {
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i dor = _mm256_set1_epi32(static_cast<int>(dst_or));
   const __m256i sor = _mm256_set1_epi32(static_cast<int>(src_or));
   int i = 0;
@@ -375,13 +384,17 @@ __attribute__((target("avx2"))) void BlendRow8888Avx2(std::uint32_t* dst, const 
       }
     }
     __m256i d = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), dor);
-    __m256i sl = _mm256_unpacklo_epi8(s, zero), dl = _mm256_unpacklo_epi8(d, zero);
-    __m256i sh = _mm256_unpackhi_epi8(s, zero), dh = _mm256_unpackhi_epi8(d, zero);
-    __m256i lo = _mm256_add_epi16(Mul255Avx(sl, FactorAvx<SF>(sl, dl)), Mul255Avx(dl, FactorAvx<DF>(sl, dl)));
-    __m256i hi = _mm256_add_epi16(Mul255Avx(sh, FactorAvx<SF>(sh, dh)), Mul255Avx(dh, FactorAvx<DF>(sh, dh)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), dor));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), Blend8Avx2<SF, DF>(s, d, dor));
   }
-  for (; i < n; ++i) dst[i] = BlendPixel(SF, DF, src[i] | src_or, dst[i] | dst_or) | dst_or;
+  if (i < n) {
+    // The last few pixels through masked loads and stores: lanes past the end
+    // are neither read nor written.
+    const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+    __m256i s = _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), mask), sor);
+    __m256i d = _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), mask), dor);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, Blend8Avx2<SF, DF>(s, d, dor));
+  }
 }
 
 using BlendRowAvxFn = void (*)(std::uint32_t*, const std::uint32_t*, int, std::uint32_t, std::uint32_t);
