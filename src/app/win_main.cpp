@@ -11,6 +11,7 @@
 #include "base/initializer_script.h"
 #include "base/mutex.h"
 #include "base/thread_manager.h"
+#include "pixel/blend_table.h"
 #include "platform/win32/display_modes.h"
 #include "platform/win32/message_box.h"
 #include "sound/direct_sound.h"
@@ -34,6 +35,8 @@ void RefuseDesktopDepth() {
 
 int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int show_command) {
   CAppInitializer initializer(instance, prev_instance, command_line, show_command);
+  // The pixel engine's product table, before any surface exists.
+  VeskGameSDK4th::Base::Graphics::InitBlendTables();
   // The program's folder is the current folder from here on.
   if (::chdir(File::GetGameFolder().c_str()) != 0) DebugTrace("WinMain() ゲームフォルダに移動できません");
 
