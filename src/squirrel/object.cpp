@@ -170,18 +170,39 @@ void Table::ReleaseChildren() {
   SetDelegate(nullptr);
 }
 
+namespace {
+// Probes from the key's home node; same(node key) tells a match. Keys of one
+// type class are compared without the general switch.
+template <class Same>
+inline size_t Probe(const Table::Node* nodes, size_t mask, size_t i, Same same) {
+  for (;;) {
+    const Table::Node& n = nodes[i];
+    if (n.key.type == OT_NULL) {
+      if (!n.Tomb()) return SIZE_MAX;
+    } else if (same(n.key)) {
+      return i;
+    }
+    i = (i + 1) & mask;
+  }
+}
+}  // namespace
+
 size_t Table::FindSlot(const Value& key) const {
   if (nodes.empty()) return SIZE_MAX;
   size_t mask = nodes.size() - 1;
-  size_t i = HashValue(key) & mask;
-  for (;;) {
-    const Node& n = nodes[i];
-    if (n.Used()) {
-      if (RawEqual(n.key, key)) return i;
-    } else if (!n.Tomb()) {
-      return SIZE_MAX;
+  const Node* ns = nodes.data();
+  switch (key.type) {
+    case OT_STRING: {
+      const String* s = key.Str();
+      return Probe(ns, mask, s->hash & mask, [s](const Value& k) { return k.u.o == s && k.type == OT_STRING; });
     }
-    i = (i + 1) & mask;
+    case OT_INTEGER: {
+      SQInteger v = key.u.i;
+      return Probe(ns, mask, HashValue(key) & mask,
+                   [v](const Value& k) { return k.type == OT_INTEGER && k.u.i == v; });
+    }
+    default:
+      return Probe(ns, mask, HashValue(key) & mask, [&key](const Value& k) { return RawEqual(k, key); });
   }
 }
 

@@ -91,7 +91,13 @@ struct Value {
     }
     return *this;
   }
-  void Clear() { *this = Value(); }
+  void Clear() {
+    SQObjectType ot = type;
+    Obj* oo = u.o;
+    type = OT_NULL;
+    u.o = nullptr;
+    if (IsRefCounted(ot)) ReleaseObj(oo);
+  }
 
   bool IsNull() const { return type == OT_NULL; }
   bool IsNumber() const { return type == OT_INTEGER || type == OT_FLOAT; }

@@ -97,12 +97,23 @@ struct SQVM : sqimpl::Obj {
   void Reserve(SQInteger n) {
     if (top + n > static_cast<SQInteger>(stack.size())) stack.resize(static_cast<size_t>((top + n) * 2 + 16));
   }
-  void Push(Value v) {
+  // The growing path stays out of line so that pushes inline small; the value
+  // is copied first because it may live in the stack that is about to move.
+  __attribute__((noinline)) void PushGrow(Value v) {
     Reserve(1);
     stack[top++] = std::move(v);
   }
+  __attribute__((always_inline)) void Push(const Value& v) {
+    if (__builtin_expect(top >= static_cast<SQInteger>(stack.size()), 0)) return PushGrow(Value(v));
+    stack[top++] = v;
+  }
+  __attribute__((always_inline)) void Push(Value&& v) {
+    if (__builtin_expect(top >= static_cast<SQInteger>(stack.size()), 0)) return PushGrow(std::move(v));
+    stack[top++] = std::move(v);
+  }
   void Pop(SQInteger n = 1) {
-    while (n-- > 0 && top > 0) stack[--top].Clear();
+    if (n > top) n = top;
+    while (n-- > 0) stack[--top].Clear();
   }
   void SetTop(SQInteger t) {
     if (t < top) {
