@@ -1535,21 +1535,13 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           FuncProto* p = cl->P();
           if (p->nparams == arg && !p->generator && cl->env.IsNull() && frames.size() < kMaxFrames) {
             Reserve(p->stackSize + 8);
-            CallInfo& nci = frames.emplace_back();
-            nci.func = cl;
-            nci.ip = p->code.data();
-            nci.base = funcIdx + 1;
-            nci.vargsBase = static_cast<SQInteger>(vargs.size());
-            nci.nvargs = 0;
-            nci.nativeTraps = 0;
-            nci.gen = nullptr;
-            nci.native = false;
-            nci.ctor = false;
-            nci.entry = false;
+            if (__builtin_expect(frames.size() == frames.capacity(), 0)) frames.reserve(frames.size() * 2 + 16);
+            ip = p->code.data();
+            base = funcIdx + 1;
+            frames.push_back(CallInfo{cl, ip, base, static_cast<SQInteger>(vargs.size()), 0, 0, nullptr, false,
+                                      false, false});
             closure = cl;
             proto = p;
-            ip = nci.ip;
-            base = nci.base;
             break;
           }
           bool pushed;
