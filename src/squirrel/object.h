@@ -79,7 +79,7 @@ struct Value {
     if (IsRefCounted(ot)) ReleaseObj(oo);
     return *this;
   }
-  Value& operator=(Value&& v) noexcept {
+  __attribute__((always_inline)) Value& operator=(Value&& v) noexcept {
     if (this != &v) {
       SQObjectType ot = type;
       Obj* oo = u.o;
@@ -91,7 +91,7 @@ struct Value {
     }
     return *this;
   }
-  void Clear() {
+  __attribute__((always_inline)) void Clear() {
     SQObjectType ot = type;
     Obj* oo = u.o;
     type = OT_NULL;

@@ -1052,9 +1052,9 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           if (o.type == OT_TABLE) {
             if (Value* v = o.Tab()->Find(k)) {
               if (v->type != OT_WEAKREF) {
-                Value r = *v;
-                Pop(1);
-                TOPV = std::move(r);
+                // the table below keeps *v alive while the key goes
+                S(--top).Clear();
+                TOPV = *v;
                 break;
               }
             }
@@ -1062,9 +1062,9 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             auto& items = o.Arr()->items;
             if (k.u.i >= 0 && static_cast<size_t>(k.u.i) < items.size() &&
                 items[static_cast<size_t>(k.u.i)].type != OT_WEAKREF) {
-              Value r = items[static_cast<size_t>(k.u.i)];
-              Pop(1);
-              TOPV = std::move(r);
+              size_t idx = static_cast<size_t>(k.u.i);
+              S(--top).Clear();
+              TOPV = items[idx];
               break;
             }
           }

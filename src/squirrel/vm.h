@@ -111,7 +111,7 @@ struct SQVM : sqimpl::Obj {
     if (__builtin_expect(top >= static_cast<SQInteger>(stack.size()), 0)) return PushGrow(std::move(v));
     stack[top++] = std::move(v);
   }
-  void Pop(SQInteger n = 1) {
+  __attribute__((always_inline)) void Pop(SQInteger n = 1) {
     if (n > top) n = top;
     while (n-- > 0) stack[--top].Clear();
   }
