@@ -1,6 +1,15 @@
 #include "base/thread_local_value.h"
 
+#include "base/app_initializer.h"
+#include "base/function_callback.h"
+
 namespace VeskGameSDK4th::Base {
+
+// Values that exist when the program starts are detached then, so that the
+// ones destroyed at exit after this manager never reach it.
+ThreadLocalManager::ThreadLocalManager() {
+  CAppInitializer::AddInitCallback(new function_callback_vm0<ThreadLocalManager>(this, &ThreadLocalManager::DetachAll));
+}
 
 void ThreadLocalManager::Register(ThreadLocalBase* value) {
   CCriticalLock lock(&m_lock);

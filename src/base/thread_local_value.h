@@ -24,7 +24,7 @@ class ThreadLocalBase {
 class ThreadLocalManager {
  public:
   static ThreadLocalManager* GetInstance() { return CSingleton<ThreadLocalManager>::GetInstance(); }
-  ThreadLocalManager() = default;
+  ThreadLocalManager();
   virtual ~ThreadLocalManager() = default;
 
   void Register(ThreadLocalBase* value);

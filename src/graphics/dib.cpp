@@ -123,10 +123,17 @@ bool CDIB::_LoadImage(const std::string& path, bool colorKey, D3DFORMAT format, 
       Release();
       return false;
   }
+  // Surfaces whose pixels are reached only under a lock need it for the copy.
+  if (!Lock()) {
+    Release();
+    return false;
+  }
   void* bits = GetBits();
-  if (!bits || !image.GetBits() ||
-      !DispatchConvertRows(bits, GetPitch(), m_Format, image.GetBits(), image.GetPitch(), imageFormat, size.cx,
-                           size.cy)) {
+  const bool converted = bits && image.GetBits() &&
+                         DispatchConvertRows(bits, GetPitch(), m_Format, image.GetBits(), image.GetPitch(),
+                                             imageFormat, size.cx, size.cy);
+  Unlock();
+  if (!converted) {
     Release();
     return false;
   }

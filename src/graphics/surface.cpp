@@ -1,5 +1,6 @@
 #include "graphics/surface.h"
 
+#include "graphics/dd_surface.h"
 #include "graphics/dib.h"
 #include "graphics/dib_section.h"
 
@@ -14,7 +15,10 @@ void CSurface::Release() {
 
 void CSurface::_SelectBackend(bool useDIBSection) {
   m_pBackend.reset();
-  if (useDIBSection) {
+  CDirectDraw* directDraw = m_bUseDirectDraw ? CDirectDrawManager::GetInstance()->GetDirectDraw(GetHWnd()) : nullptr;
+  if (directDraw) {
+    m_pBackend = std::make_unique<CDDSurface>(directDraw);
+  } else if (useDIBSection) {
     m_pBackend = std::make_unique<CDIBSection>();
   } else {
     m_pBackend = std::make_unique<CDIB>();

@@ -39,8 +39,8 @@ class CSurface : public ISurfaceImage {
   bool Create(int width, int height, bool alphaPlane, bool colorKey, D3DFORMAT format, int extra) override;
   bool CreateFromFile(const std::string& path, bool colorKey, D3DFORMAT format, int extra) override;
 
-  // There is no DirectDraw here: the flag is kept, and the backend is always a
-  // memory bitmap or a DIB section.
+  // With the flag set, a surface whose owner window has a DirectDraw object
+  // keeps its pixels in a DirectDraw surface.
   void SetUseDirectDraw(bool use) { m_bUseDirectDraw = use; }
   ISurfaceImage* GetBackend() const { return m_pBackend.get(); }
 

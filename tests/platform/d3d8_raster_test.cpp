@@ -2,6 +2,7 @@
 // blending, perspective, the native shader programs and thread-count
 // independence, on small targets with values worked by hand.
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "d3d8_test_support.h"
@@ -685,6 +686,87 @@ TEST_F(Raster, FramesAreIdenticalForAnyThreadCount) {
   }
   dev_->SetTexture(0, nullptr);
   pic->Release();
+}
+
+// Translucent quads tall enough to be split over the threads, each blended
+// over the last: every draw must have finished all of its rows before the
+// next one starts, and the presented frame must hold all of them.
+void DiffuseQuads(const std::function<void(float, float, float, float, DWORD)>& quad) {
+  static const DWORD kColours[] = {0x80FF0000u, 0x6000FF00u, 0xA00000FFu, 0x40FFFFFFu, 0xC0FF8000u, 0x2000FFFFu};
+  for (int i = 0; i < 12; ++i) {
+    float l = static_cast<float>(i * 9) - 0.5f, t = static_cast<float>(i % 4) - 0.5f;
+    quad(l, t, l + 180.0f, t + 230.0f, kColours[i % 6]);
+  }
+}
+
+TEST_F(Raster, OverlappingBlendedDrawsPresentAlikeForAnyThreadCount) {
+  Make(platform::DefaultCapsProfile(), 320, 240);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  std::vector<platform::D3DPresentedFrame> frames;
+  platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) { frames.push_back(f); });
+  auto frame = [&] {
+    ClearTarget(0xFF000000u);
+    dev_->BeginScene();
+    Stage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    DiffuseQuads([&](float l, float t, float r, float b, DWORD c) { Quad(l, t, r, b, c); });
+    dev_->EndScene();
+    EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    return frames.back().pixels;
+  };
+  platform::SetD3DRasterThreads(1);
+  std::vector<std::uint32_t> one = frame();
+  ASSERT_EQ(one.size(), 320u * 240u);
+  // Only the first quad covers (0, 100): red at half strength over black.
+  EXPECT_EQ(one[100 * 320] & 0xFFFFFFu, 0x800000u);
+  EXPECT_NE(one[100 * 320 + 150], one[100 * 320]);
+  // Several frames in a row: the workers are idle, spinning or asleep.
+  platform::SetD3DRasterThreads(8);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(frame() == one) << "frame " << i;
+  platform::SetD3DRasterThreads(0);
+  platform::SetD3DPresentHook(nullptr);
+}
+
+// Pixels read back before the scene ends (a render-target texture peeked and
+// then sampled onto the back buffer) hold every draw made before the read.
+TEST_F(Raster, ReadsInTheMiddleOfASceneSeeEveryEarlierDraw) {
+  Make(platform::DefaultCapsProfile(), 320, 240);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture8* rt = Texture(256, 256, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+  IDirect3DSurface8* back = nullptr;
+  dev_->GetRenderTarget(&back);
+  auto frame = [&] {
+    dev_->BeginScene();
+    dev_->SetRenderTarget(Level0(rt), nullptr);
+    ClearTarget(0x00000000u);
+    dev_->SetTexture(0, nullptr);
+    Stage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    DiffuseQuads([&](float l, float t, float r, float b, DWORD c) { Quad(l, t, r, b, c); });
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) out.push_back(Pixel32(Level0(rt), x, y));
+    dev_->SetRenderTarget(back, nullptr);
+    ClearTarget(0xFF204060u);
+    dev_->SetTexture(0, rt);
+    Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Quad(-0.5f, -0.5f, 319.5f, 239.5f, 0xFFFFFFFFu, 1.25f, 0.9375f);
+    Quad(20.5f, 10.5f, 300.5f, 230.5f, 0x80FFFFFFu);
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
+    return out;
+  };
+  platform::SetD3DRasterThreads(1);
+  std::vector<std::uint32_t> one = frame();
+  // The first quad alone over transparent black (alpha blends like colour).
+  EXPECT_EQ(one[100 * 256], 0x40800000u);
+  platform::SetD3DRasterThreads(8);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(frame() == one) << "frame " << i;
+  platform::SetD3DRasterThreads(0);
+  back->Release();
+  rt->Release();
 }
 
 }  // namespace
