@@ -1010,6 +1010,74 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 #define SAVE_IP() (frames.back().ip = ip)
 #define CI (frames.back())
 
+  // Threaded dispatch: one entry per opcode byte, unknown bytes go to the
+  // invalid-instruction handler.
+  static void* const kDispatch[256] = {
+      &&L_OP_LOADNULL, &&L_OP_LOADTRUE, &&L_OP_LOADFALSE, &&L_OP_LOADINT,
+      &&L_OP_LOADK, &&L_OP_LOADTHIS, &&L_OP_LOADROOT, &&L_OP_LOADLOCAL,
+      &&L_OP_STORELOCAL, &&L_OP_LOADOUTER, &&L_OP_POP, &&L_OP_POPN,
+      &&L_OP_DUP, &&L_OP_DUP2, &&L_OP_SWAP, &&L_OP_GET,
+      &&L_OP_GETK, &&L_OP_SET, &&L_OP_NEWSLOT, &&L_OP_DELETE,
+      &&L_OP_GETNAME, &&L_OP_SETNAME, &&L_OP_ADD, &&L_OP_SUB,
+      &&L_OP_MUL, &&L_OP_DIV, &&L_OP_MOD, &&L_OP_BAND,
+      &&L_OP_BOR, &&L_OP_BXOR, &&L_OP_SHL, &&L_OP_SHR,
+      &&L_OP_USHR, &&L_OP_EQ, &&L_OP_NE, &&L_OP_LT,
+      &&L_OP_LE, &&L_OP_GT, &&L_OP_GE, &&L_OP_NOT,
+      &&L_OP_NEG, &&L_OP_BNOT, &&L_OP_TYPEOF, &&L_OP_IN,
+      &&L_OP_INSTANCEOF, &&L_OP_CLONE, &&L_OP_RESUME, &&L_OP_PARENT,
+      &&L_OP_DELEGATE, &&L_OP_JMP, &&L_OP_JZ, &&L_OP_JNZ,
+      &&L_OP_JZKEEP, &&L_OP_JNZKEEP, &&L_OP_CALL, &&L_OP_TAILCALL,
+      &&L_OP_PREPCALL, &&L_OP_PREPCALLK, &&L_OP_RETURN, &&L_OP_RETURNNULL,
+      &&L_OP_NEWTABLE, &&L_OP_NEWARRAY, &&L_OP_APPEND, &&L_OP_TABLESLOT,
+      &&L_OP_CLOSURE, &&L_OP_NEWCLASS, &&L_OP_NEWMEMBER, &&L_OP_INCLOCAL,
+      &&L_OP_INCFIELD, &&L_OP_INCNAME, &&L_OP_FOREACH, &&L_OP_PUSHTRAP,
+      &&L_OP_POPTRAP, &&L_OP_THROW, &&L_OP_YIELD, &&L_OP_VARGC,
+      &&L_OP_VARGV, &&L_default, &&L_OP_ADDI, &&L_OP_SUBI,
+      &&L_OP_UNUSED_CMP, &&L_OP_LINE, &&L_OP_JNLT, &&L_OP_JNLE,
+      &&L_OP_JNGT, &&L_OP_JNGE, &&L_OP_JNEQ, &&L_OP_JNNE,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+      &&L_default, &&L_default, &&L_default, &&L_default,
+  };
   LOAD_FRAME();
   uint32_t ins;
   int32_t arg;
@@ -1024,28 +1092,28 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
     std::fprintf(stderr, "op=%d arg=%d top=%d base=%d frames=%zu\n", InstrOp(ins), arg, top, base, frames.size());
 #endif
     switch (InstrOp(ins)) {
-      case OP_LOADNULL: Reserve(1); S(top++).Clear(); break;
-      case OP_LOADTRUE: Push(Value::Bool(true)); break;
-      case OP_LOADFALSE: Push(Value::Bool(false)); break;
-      case OP_LOADINT: Push(Value(static_cast<SQInteger>(arg))); break;
-      case OP_LOADK: Push(K(arg)); break;
-      case OP_LOADTHIS: Push(S(base)); break;
-      case OP_LOADROOT: Push(ss->root); break;
-      case OP_LOADLOCAL: Push(S(base + arg)); break;
-      case OP_STORELOCAL: S(base + arg) = TOPV; break;
-      case OP_LOADOUTER: Push(closure->outers[static_cast<size_t>(arg)]); break;
-      case OP_POP: S(--top).Clear(); break;
-      case OP_POPN: Pop(arg); break;
-      case OP_DUP: Push(Value(TOPV)); break;
-      case OP_DUP2: {
+      case OP_LOADNULL: L_OP_LOADNULL: Reserve(1); S(top++).Clear(); break;
+      case OP_LOADTRUE: L_OP_LOADTRUE: Push(Value::Bool(true)); break;
+      case OP_LOADFALSE: L_OP_LOADFALSE: Push(Value::Bool(false)); break;
+      case OP_LOADINT: L_OP_LOADINT: Push(Value(static_cast<SQInteger>(arg))); break;
+      case OP_LOADK: L_OP_LOADK: Push(K(arg)); break;
+      case OP_LOADTHIS: L_OP_LOADTHIS: Push(S(base)); break;
+      case OP_LOADROOT: L_OP_LOADROOT: Push(ss->root); break;
+      case OP_LOADLOCAL: L_OP_LOADLOCAL: Push(S(base + arg)); break;
+      case OP_STORELOCAL: L_OP_STORELOCAL: S(base + arg) = TOPV; break;
+      case OP_LOADOUTER: L_OP_LOADOUTER: Push(closure->outers[static_cast<size_t>(arg)]); break;
+      case OP_POP: L_OP_POP: S(--top).Clear(); break;
+      case OP_POPN: L_OP_POPN: Pop(arg); break;
+      case OP_DUP: L_OP_DUP: Push(Value(TOPV)); break;
+      case OP_DUP2: L_OP_DUP2: {
         Reserve(2);
         S(top) = S(top - 2);
         S(top + 1) = S(top - 1);
         top += 2;
         break;
       }
-      case OP_SWAP: std::swap(S(top - 1), S(top - 2)); break;
-      case OP_GET: {
+      case OP_SWAP: L_OP_SWAP: std::swap(S(top - 1), S(top - 2)); break;
+      case OP_GET: L_OP_GET: {
         {
           Value& o = S(top - 2);
           Value& k = S(top - 1);
@@ -1082,8 +1150,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Push(std::move(out));
         break;
       }
-      case OP_GETK: break;
-      case OP_SET: {
+      case OP_GETK: L_OP_GETK: break;
+      case OP_SET: L_OP_SET: {
         {
           Value& o = S(top - 3);
           if (o.type == OT_TABLE) {
@@ -1104,7 +1172,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Push(std::move(val));
         break;
       }
-      case OP_NEWSLOT: {
+      case OP_NEWSLOT: L_OP_NEWSLOT: {
         {
           Value& o = S(top - 3);
           if (o.type == OT_TABLE && !o.Tab()->delegate && !S(top - 2).IsNull()) {
@@ -1123,7 +1191,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Push(std::move(val));
         break;
       }
-      case OP_DELETE: {
+      case OP_DELETE: L_OP_DELETE: {
         SAVE_IP();
         Value key = std::move(S(top - 1));
         Value obj = std::move(S(top - 2));
@@ -1133,7 +1201,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Push(std::move(out));
         break;
       }
-      case OP_GETNAME: {
+      case OP_GETNAME: L_OP_GETNAME: {
         {
           const Value& self = S(base);
           if (self.type == OT_TABLE) {
@@ -1163,7 +1231,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Push(std::move(out));
         break;
       }
-      case OP_SETNAME: {
+      case OP_SETNAME: L_OP_SETNAME: {
         SAVE_IP();
         const Value& key = K(arg);
         Value self = S(base);
@@ -1178,7 +1246,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         }
         break;
       }
-      case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: {
+      case OP_ADD: L_OP_ADD: case OP_SUB: L_OP_SUB: case OP_MUL: L_OP_MUL: case OP_DIV: L_OP_DIV: case OP_MOD: L_OP_MOD: {
         Value& a = S(top - 2);
         Value& b = S(top - 1);
         if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
@@ -1195,7 +1263,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = std::move(out);
         break;
       }
-      case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR: {
+      case OP_BAND: L_OP_BAND: case OP_BOR: L_OP_BOR: case OP_BXOR: L_OP_BXOR: case OP_SHL: L_OP_SHL: case OP_SHR: L_OP_SHR: case OP_USHR: L_OP_USHR: {
         Value& a = S(top - 2);
         Value& b = S(top - 1);
         if (a.type != OT_INTEGER || b.type != OT_INTEGER) {
@@ -1217,7 +1285,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         a.u.i = static_cast<SQInteger>(r);
         break;
       }
-      case OP_EQ: case OP_NE: {
+      case OP_EQ: L_OP_EQ: case OP_NE: L_OP_NE: {
         Value& a = S(top - 2);
         Value& b = S(top - 1);
         bool eq;
@@ -1229,7 +1297,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = Value::Bool(eq);
         break;
       }
-      case OP_LT: case OP_LE: case OP_GT: case OP_GE: {
+      case OP_LT: L_OP_LT: case OP_LE: L_OP_LE: case OP_GT: L_OP_GT: case OP_GE: L_OP_GE: {
         int c;
         if (S(top - 2).type == OT_INTEGER && S(top - 1).type == OT_INTEGER) {
           SQInteger x = S(top - 2).u.i, y = S(top - 1).u.i;
@@ -1249,7 +1317,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = Value::Bool(r);
         break;
       }
-      case OP_JNLT: case OP_JNLE: case OP_JNGT: case OP_JNGE: {
+      case OP_JNLT: L_OP_JNLT: case OP_JNLE: L_OP_JNLE: case OP_JNGT: L_OP_JNGT: case OP_JNGE: L_OP_JNGE: {
         int c;
         if (S(top - 2).type == OT_INTEGER && S(top - 1).type == OT_INTEGER) {
           SQInteger x = S(top - 2).u.i, y = S(top - 1).u.i;
@@ -1270,7 +1338,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (!r) ip += arg;
         break;
       }
-      case OP_JNEQ: case OP_JNNE: {
+      case OP_JNEQ: L_OP_JNEQ: case OP_JNNE: L_OP_JNNE: {
         Value& a = S(top - 2);
         Value& b = S(top - 1);
         bool eq;
@@ -1282,7 +1350,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (!eq) ip += arg;
         break;
       }
-      case OP_LINE: {
+      case OP_LINE: L_OP_LINE: {
         if (debugHook.IsNull() || inHook) break;
         SAVE_IP();
         Value hook = debugHook;
@@ -1294,7 +1362,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (!ok) goto error;
         break;
       }
-      case OP_ADDI: {
+      case OP_ADDI: L_OP_ADDI: {
         Value& a = TOPV;
         if (a.type == OT_INTEGER) {
           a.u.i = static_cast<SQInteger>(static_cast<uint32_t>(a.u.i) + static_cast<uint32_t>(arg));
@@ -1306,7 +1374,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = std::move(out);
         break;
       }
-      case OP_SUBI: {
+      case OP_SUBI: L_OP_SUBI: {
         Value& a = TOPV;
         if (a.type == OT_INTEGER) {
           a.u.i = static_cast<SQInteger>(static_cast<uint32_t>(a.u.i) - static_cast<uint32_t>(arg));
@@ -1318,7 +1386,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = std::move(out);
         break;
       }
-      case OP_UNUSED_CMP: {
+      case OP_UNUSED_CMP: L_OP_UNUSED_CMP: {
         SAVE_IP();
         int c;
         if (!Compare(S(top - 2), S(top - 1), &c)) goto error;
@@ -1333,8 +1401,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = Value::Bool(r);
         break;
       }
-      case OP_NOT: TOPV = Value::Bool(IsFalse(TOPV)); break;
-      case OP_NEG: {
+      case OP_NOT: L_OP_NOT: TOPV = Value::Bool(IsFalse(TOPV)); break;
+      case OP_NEG: L_OP_NEG: {
         Value& a = TOPV;
         if (a.type == OT_INTEGER) { a.u.i = static_cast<SQInteger>(0u - static_cast<uint32_t>(a.u.i)); break; }
         if (a.type == OT_FLOAT) { a.u.f = -a.u.f; break; }
@@ -1350,7 +1418,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Error("attempt to negate a %s", TypeName(a.type));
         goto error;
       }
-      case OP_BNOT: {
+      case OP_BNOT: L_OP_BNOT: {
         if (TOPV.type != OT_INTEGER) {
           SAVE_IP();
           Error("attempt to perform a bitwise op on a %s", TypeName(TOPV.type));
@@ -1359,7 +1427,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV.u.i = ~TOPV.u.i;
         break;
       }
-      case OP_TYPEOF: {
+      case OP_TYPEOF: L_OP_TYPEOF: {
         SAVE_IP();
         Value r;
         Value v = TOPV;
@@ -1367,7 +1435,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = std::move(r);
         break;
       }
-      case OP_IN: {
+      case OP_IN: L_OP_IN: {
         SAVE_IP();
         Value key = S(top - 2);
         Value obj = S(top - 1);
@@ -1397,7 +1465,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = Value::Bool(r);
         break;
       }
-      case OP_INSTANCEOF: {
+      case OP_INSTANCEOF: L_OP_INSTANCEOF: {
         SAVE_IP();
         bool r;
         if (!Instanceof(S(top - 2), S(top - 1), &r)) goto error;
@@ -1405,7 +1473,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = Value::Bool(r);
         break;
       }
-      case OP_CLONE: {
+      case OP_CLONE: L_OP_CLONE: {
         SAVE_IP();
         Value r;
         Value v = TOPV;
@@ -1413,7 +1481,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = std::move(r);
         break;
       }
-      case OP_RESUME: {
+      case OP_RESUME: L_OP_RESUME: {
         SAVE_IP();
         Value v = TOPV;
         if (v.type != OT_GENERATOR) {
@@ -1425,7 +1493,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = std::move(r);
         break;
       }
-      case OP_PARENT: {
+      case OP_PARENT: L_OP_PARENT: {
         Value v = TOPV;
         if (v.type == OT_TABLE) {
           TOPV = v.Tab()->delegate ? Value(v.Tab()->delegate) : Value();
@@ -1438,7 +1506,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         }
         break;
       }
-      case OP_DELEGATE: {
+      case OP_DELEGATE: L_OP_DELEGATE: {
         SAVE_IP();
         Value p = S(top - 2);
         Value t = S(top - 1);
@@ -1462,28 +1530,28 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = t;
         break;
       }
-      case OP_JMP: ip += arg; break;
-      case OP_JZ: {
+      case OP_JMP: L_OP_JMP: ip += arg; break;
+      case OP_JZ: L_OP_JZ: {
         bool f = IsFalse(TOPV);
         S(--top).Clear();
         if (f) ip += arg;
         break;
       }
-      case OP_JNZ: {
+      case OP_JNZ: L_OP_JNZ: {
         bool f = IsFalse(TOPV);
         S(--top).Clear();
         if (!f) ip += arg;
         break;
       }
-      case OP_JZKEEP:
+      case OP_JZKEEP: L_OP_JZKEEP:
         if (IsFalse(TOPV)) ip += arg;
         else S(--top).Clear();
         break;
-      case OP_JNZKEEP:
+      case OP_JNZKEEP: L_OP_JNZKEEP:
         if (!IsFalse(TOPV)) ip += arg;
         else S(--top).Clear();
         break;
-      case OP_PREPCALL: {
+      case OP_PREPCALL: L_OP_PREPCALL: {
         SAVE_IP();
         Value obj = S(top - 2);
         const Value& key = S(top - 1);
@@ -1500,9 +1568,9 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         S(top - 1) = member ? S(base) : obj;
         break;
       }
-      case OP_PREPCALLK: break;
-      case OP_TAILCALL:
-      case OP_CALL: {
+      case OP_PREPCALLK: L_OP_PREPCALLK: break;
+      case OP_TAILCALL: L_OP_TAILCALL:
+      case OP_CALL: L_OP_CALL: {
         SQInteger funcIdx = top - arg - 1;
         SAVE_IP();
         Value& f = S(funcIdx);
@@ -1563,8 +1631,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (pushed) LOAD_FRAME();
         break;
       }
-      case OP_RETURN:
-      case OP_RETURNNULL: {
+      case OP_RETURN: L_OP_RETURN:
+      case OP_RETURNNULL: L_OP_RETURNNULL: {
         Value res;
         if (InstrOp(ins) == OP_RETURN) res = std::move(S(--top));
         CallInfo& c = frames.back();
@@ -1581,7 +1649,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         LOAD_FRAME();
         break;
       }
-      case OP_YIELD: {
+      case OP_YIELD: L_OP_YIELD: {
         Generator* g = CI.gen;
         if (!g) {
           SAVE_IP();
@@ -1614,14 +1682,14 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         LOAD_FRAME();
         break;
       }
-      case OP_NEWTABLE: Push(Value(NewObj<Table>(ss))); break;
-      case OP_NEWARRAY: Push(Value(NewObj<Array>(ss))); break;
-      case OP_APPEND: {
+      case OP_NEWTABLE: L_OP_NEWTABLE: Push(Value(NewObj<Table>(ss))); break;
+      case OP_NEWARRAY: L_OP_NEWARRAY: Push(Value(NewObj<Array>(ss))); break;
+      case OP_APPEND: L_OP_APPEND: {
         Value v = std::move(S(--top));
         TOPV.Arr()->items.push_back(std::move(v));
         break;
       }
-      case OP_TABLESLOT: {
+      case OP_TABLESLOT: L_OP_TABLESLOT: {
         Value v = std::move(S(top - 1));
         Value k = std::move(S(top - 2));
         top -= 2;
@@ -1633,7 +1701,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV.Tab()->Set(k, v);
         break;
       }
-      case OP_CLOSURE: {
+      case OP_CLOSURE: L_OP_CLOSURE: {
         SAVE_IP();
         FuncProto* child = proto->children[static_cast<size_t>(arg)].Proto();
         auto* cl = NewObj<Closure>(ss);
@@ -1662,7 +1730,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Push(std::move(cv));
         break;
       }
-      case OP_NEWCLASS: {
+      case OP_NEWCLASS: L_OP_NEWCLASS: {
         SAVE_IP();
         Value b = S(top - 2);
         Value attrs = S(top - 1);
@@ -1672,7 +1740,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = std::move(out);
         break;
       }
-      case OP_NEWMEMBER: {
+      case OP_NEWMEMBER: L_OP_NEWMEMBER: {
         SAVE_IP();
         bool isStatic = arg & 1;
         bool hasAttrs = arg & 2;
@@ -1700,9 +1768,9 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         AddClassMember(this, c, key, val, attrs, isStatic);
         break;
       }
-      case OP_INCLOCAL:
-      case OP_INCFIELD:
-      case OP_INCNAME: {
+      case OP_INCLOCAL: L_OP_INCLOCAL:
+      case OP_INCFIELD: L_OP_INCFIELD:
+      case OP_INCNAME: L_OP_INCNAME: {
         uint32_t word = *ip++;
         bool up = word & 1;
         bool post = word & 2;
@@ -1750,7 +1818,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Push(post ? old : nv);
         break;
       }
-      case OP_FOREACH: {
+      case OP_FOREACH: L_OP_FOREACH: {
         int32_t jump = static_cast<int32_t>(*ip++);
         SAVE_IP();
         SQInteger c = base + arg;
@@ -1767,18 +1835,18 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         S(c + 3) = std::move(val);
         break;
       }
-      case OP_PUSHTRAP:
+      case OP_PUSHTRAP: L_OP_PUSHTRAP:
         traps.push_back({static_cast<SQInteger>(frames.size()), top, static_cast<SQInteger>(ip - proto->code.data()) + arg});
         break;
-      case OP_POPTRAP:
+      case OP_POPTRAP: L_OP_POPTRAP:
         for (int32_t i = 0; i < arg && !traps.empty(); ++i) traps.pop_back();
         break;
-      case OP_THROW:
+      case OP_THROW: L_OP_THROW:
         SAVE_IP();
         lastError = std::move(S(--top));
         goto error;
-      case OP_VARGC: Push(Value(CI.nvargs)); break;
-      case OP_VARGV: {
+      case OP_VARGC: L_OP_VARGC: Push(Value(CI.nvargs)); break;
+      case OP_VARGV: L_OP_VARGV: {
         SAVE_IP();
         Value& idx = TOPV;
         if (!proto->varargs) {
@@ -1797,12 +1865,18 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = vargs[static_cast<size_t>(CI.vargsBase + i)];
         break;
       }
-      default:
+      default: L_default:
         SAVE_IP();
         Error("invalid instruction");
         goto error;
     }
+#ifdef SQ_TRACE
     continue;
+#else
+    ins = *ip++;
+    arg = InstrArg(ins);
+    goto* kDispatch[InstrOp(ins)];
+#endif
 
   error : {
     if (!traps.empty() && traps.back().frameDepth > entryDepth) {
