@@ -131,39 +131,36 @@ std::string SQVM::ToStdString(const Value& v) {
   }
 }
 
+// Asks the value's metamethod m for a string. Answers false only when the
+// metamethod raised an error; *found tells whether it gave a string.
+bool SQVM::StringFromMeta(const Value& v, MetaMethod m, Value* out, bool* found) {
+  *found = false;
+  Value mm;
+  if (!IsDelegable(v) || !GetMeta(v, m, &mm)) return true;
+  Value r;
+  if (!CallMeta(mm, v, nullptr, 0, &r)) return false;
+  if (r.type == OT_STRING) {
+    *out = r;
+    *found = true;
+  }
+  return true;
+}
+
 bool SQVM::ToString(const Value& v, Value* out) {
   if (v.type == OT_STRING) {
     *out = v;
     return true;
   }
-  if (IsDelegable(v)) {
-    Value mm;
-    if (GetMeta(v, MT_TOSTRING, &mm)) {
-      Value r;
-      if (!CallMeta(mm, v, nullptr, 0, &r)) return false;
-      if (r.type == OT_STRING) {
-        *out = r;
-        return true;
-      }
-    }
-  }
-  *out = NewString(ss, ToStdString(v));
+  bool found;
+  if (!StringFromMeta(v, MT_TOSTRING, out, &found)) return false;
+  if (!found) *out = NewString(ss, ToStdString(v));
   return true;
 }
 
 bool SQVM::TypeOf(const Value& v, Value* out) {
-  if (IsDelegable(v)) {
-    Value mm;
-    if (GetMeta(v, MT_TYPEOF, &mm)) {
-      Value r;
-      if (!CallMeta(mm, v, nullptr, 0, &r)) return false;
-      if (r.type == OT_STRING) {
-        *out = r;
-        return true;
-      }
-    }
-  }
-  *out = NewString(ss, TypeName(v.type));
+  bool found;
+  if (!StringFromMeta(v, MT_TYPEOF, out, &found)) return false;
+  if (!found) *out = NewString(ss, TypeName(v.type));
   return true;
 }
 

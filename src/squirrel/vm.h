@@ -157,6 +157,7 @@ struct SQVM : sqimpl::Obj {
   bool Clone(const Value& v, Value* out);
   bool TypeOf(const Value& v, Value* out);
   bool GetMeta(const Value& obj, sqimpl::MetaMethod m, Value* out);
+  bool StringFromMeta(const Value& v, sqimpl::MetaMethod m, Value* out, bool* found);
   bool CallMeta(const Value& mm, const Value& self, const Value* args, int nargs, Value* result);
   bool CreateClass(const Value& base, const Value& attrs, Value* out);
   bool ResumeGenerator(sqimpl::Generator* g, Value* out);
