@@ -302,6 +302,26 @@ inline PixelColor ReduceColor(PixelColor c) {
   return PixelFormatTraits<F>::Read(tmp);
 }
 
+// A colour key (X8R8G8B8) as a surface or texture of the format holds it: its
+// fields at the format's precision and alpha 0. Formats of 8 bits a field keep
+// the key as it was given.
+inline DWORD ReduceColorKey(DWORD key, D3DFORMAT format) {
+  const PixelColor c = ColorFromArgb(key);
+  PixelColor reduced;
+  switch (format) {
+    case D3DFMT_R5G6B5: reduced = ReduceColor<D3DFMT_R5G6B5>(c); break;
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: reduced = ReduceColor<D3DFMT_X1R5G5B5>(c); break;
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4: reduced = ReduceColor<D3DFMT_X4R4G4B4>(c); break;
+    case D3DFMT_R3G3B2:
+    case D3DFMT_A8R3G3B2: reduced = ReduceColor<D3DFMT_R3G3B2>(c); break;
+    default: return key;
+  }
+  reduced.a = 0;
+  return ArgbFromColor(reduced);
+}
+
 // Builds a 10 x 10 table of Op<Dst, Src>::Run, indexed [dst][src].
 template <template <D3DFORMAT, D3DFORMAT> class Op, std::size_t D, std::size_t... S>
 constexpr auto MakePixelPairRow(std::index_sequence<S...>) {
