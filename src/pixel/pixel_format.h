@@ -4,7 +4,11 @@
 //
 // Widening moves a field to the top of the byte with zero low bits (31 -> 248);
 // narrowing keeps the top bits. Only the 4-bit alpha widens with ones
-// (ExpandAlpha4), so that nibble 15 means fully opaque.
+// (ExpandAlpha4), so that nibble 15 means fully opaque. This is the pixel
+// engine's rule for CPU conversions, in namespace VeskGameSDK4th::Base::Graphics;
+// the software device reads texels by repeating bits instead (31 -> 255), a
+// different rule on purpose, kept in platform::texel
+// (src/platform/d3d8/d3d8_pixel_format.h).
 #pragma once
 
 #include <array>

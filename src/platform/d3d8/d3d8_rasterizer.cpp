@@ -84,7 +84,7 @@ struct Sampler {
       std::memcpy(&v, p, 4);
       return v;
     }
-    return ReadPixel(format, p);
+    return texel::ReadPixel(format, p);
   }
   // Power-of-two sizes wrap with a mask.
   int wmask = -1;
@@ -359,8 +359,8 @@ void WriteSpan(const RasterState& st, int x, int y, const std::uint32_t* src, in
   BYTE* p = row + static_cast<std::ptrdiff_t>(x) * bpp;
   for (int i = 0; i < n; ++i, p += bpp) {
     std::uint32_t c = src[i] | src_or;
-    if (!(sf == D3DBLEND_ONE && df == D3DBLEND_ZERO)) c = BlendPixel(sf, df, c, ReadPixel(t.format, p));
-    WritePixel(t.format, p, c);
+    if (!(sf == D3DBLEND_ONE && df == D3DBLEND_ZERO)) c = BlendPixel(sf, df, c, texel::ReadPixel(t.format, p));
+    texel::WritePixel(t.format, p, c);
   }
 }
 
@@ -807,7 +807,8 @@ bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::ui
         if (smp.format == D3DFMT_X8R8G8B8)
           for (int i = 0; i < m; ++i) buf[i] |= 0xFF000000u;
       } else {
-        for (int i = 0; i < m; ++i) buf[i] = ReadPixel(smp.format, row + static_cast<std::ptrdiff_t>(sx + x0 + i) * smp.bpp);
+        for (int i = 0; i < m; ++i)
+          buf[i] = texel::ReadPixel(smp.format, row + static_cast<std::ptrdiff_t>(sx + x0 + i) * smp.bpp);
       }
       if (mode == CopyMode::kModulate) {
         ModulateRow(buf, buf, m, mod, 0u);
@@ -1103,7 +1104,7 @@ void RasterFillRect(const RasterSurface& target, const RECT& rect, D3DCOLOR colo
   LONG r = std::min<LONG>(rect.right, target.width), b = std::min<LONG>(rect.bottom, target.height);
   if (l >= r || t >= b) return;
   BYTE pattern[4];
-  WritePixel(target.format, pattern, color);
+  texel::WritePixel(target.format, pattern, color);
   for (LONG y = t; y < b; ++y) {
     BYTE* p = target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch + static_cast<std::ptrdiff_t>(l) * bpp;
     if (bpp == 4) {
