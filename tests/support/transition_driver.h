@@ -49,8 +49,11 @@ inline std::uint32_t PatternPixel(std::uint32_t seed, int x, int y) {
   return ((band + fine + block) & 0xFFFFFEu) | (seed & 1u);
 }
 
-// A managed picture of the given size filled with the pattern of the seed.
+// A picture of the given size filled with the pattern of the seed, in the
+// managed pool and kept out of the restore broadcast, so that it keeps its
+// content through a device reset.
 inline bool FillPattern(CTextureMulti* texture, int width, int height, std::uint32_t seed) {
+  texture->SetManaged(false);
   if (!texture->Create(width, height, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, false)) return false;
   const SIZE tiles = texture->GetTileCount();
   int top = 0;
