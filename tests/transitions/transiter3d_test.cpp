@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,8 @@ struct WayCase {
   int width, height;
   bool inner2;
 };
+
+void PrintTo(const WayCase& c, std::ostream* os) { *os << c.name; }
 
 class RunnerWayPixelsTest : public RunnerTest, public ::testing::WithParamInterface<WayCase> {
  protected:
@@ -342,6 +345,26 @@ TEST_F(RunnerTest, DeviceResetMidTransitionRebuildsTheSameNumberAndEndsOnTheNewP
     driver_.reset();
     runner_.reset();
   }
+}
+
+// A window that grows past what one texture holds gets the copying way at
+// the next transition, and its pictures are right.
+TEST_F(RunnerTest, TheWayIsChosenAgainForANewBackBufferSize) {
+  MakeDevice(Profile(1024));
+  Build();
+  ASSERT_TRUE(IsInner2());
+  ASSERT_TRUE(window_.SetClientSize(1280, 720));
+  Pump();
+  ASSERT_TRUE(Device()->ResetDevice(0, 0));
+  int width = 0, height = 0;
+  Device()->GetBackBufferSize(&width, &height);
+  ASSERT_EQ(width, 1280);
+  driver_ = std::make_unique<TransitionDriver>(Device(), runner_.get());
+  old_ = driver_->OldPicture();
+  new_ = driver_->NewPicture();
+  ASSERT_TRUE(runner_->Create(CountingFactory::kHalves + 3));
+  EXPECT_TRUE(IsInner1());
+  EXPECT_EQ(driver_->RunFrame(512), Halves());
 }
 
 TEST_F(RunnerTest, ReleasingGivesThePoolTexturesBack) {
