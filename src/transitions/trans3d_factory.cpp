@@ -113,6 +113,7 @@ constexpr Trans3DRow kRows[] = {
 };
 constexpr int kFirstNumber = -1;
 constexpr int kRowCount = static_cast<int>(std::size(kRows));
+constexpr int kLastNumber = kFirstNumber + kRowCount - 1;
 
 constexpr bool RowsInOrder() {
   for (int i = 0; i < kRowCount; ++i)
@@ -136,14 +137,13 @@ bool PassesRule(Trans3DRule rule) {
 }  // namespace
 
 bool CTrans3DFactory::IsCapable(int number) {
-  const int index = number - kFirstNumber;
-  return index < 0 || index >= kRowCount || PassesRule(kRows[index].rule);
+  if (number < kFirstNumber || number > kLastNumber) return true;
+  return PassesRule(kRows[number - kFirstNumber].rule);
 }
 
 ITrans3DBase* CTrans3DFactory::Create(int number) {
-  const int index = number - kFirstNumber;
-  if (index < 0 || index >= kRowCount) return Make<CTrans3DNone>();
-  const Trans3DRow& row = kRows[index];
+  if (number < kFirstNumber || number > kLastNumber) return Make<CTrans3DNone>();
+  const Trans3DRow& row = kRows[number - kFirstNumber];
   if (!PassesRule(row.rule)) return Make<CTrans3DFade>();
   return row.create();
 }

@@ -135,8 +135,9 @@ TEST_F(MotionBlurTest, FailedCreationTracesAndLeavesTheBlurOff) {
   CMotionBlur3D blur;
   vesk_test::TraceCapture trace;
   Start(&blur, 200);
-  EXPECT_EQ(trace.Lines(), (std::vector<std::string>{"CD3DTexturePool::CreateTexture() プールサイズオーバー",
-                                                     "CMotionBlur3D::_Create() レンダリングテクスチャ作成失敗"}));
+  const std::vector<std::string> expected = {"CD3DTexturePool::CreateTexture() プールサイズオーバー",
+                                             "CMotionBlur3D::_Create() レンダリングテクスチャ作成失敗"};
+  EXPECT_EQ(trace.Lines(), expected);
   EXPECT_FALSE(blur.IsCreated());
   bool copied = true;
   EXPECT_TRUE(Step(&blur, &copied).empty());

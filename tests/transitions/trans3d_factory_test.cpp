@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <typeindex>
@@ -71,7 +72,8 @@ const NumberRow kNumbers[] = {
     {54, typeid(CTrans3DFade), 1}, {55, typeid(CTrans3DFade), 1},
     {56, typeid(CTrans3DFlushFade), 0},
     {57, typeid(CTrans3DNone), 0},
-    {1 << 30, typeid(CTrans3DNone), 0},
+    {std::numeric_limits<int>::max(), typeid(CTrans3DNone), 0},
+    {std::numeric_limits<int>::min(), typeid(CTrans3DNone), 0},
 };
 
 TEST_F(FactoryTest, EveryNumberGivesItsClassAndKindOnTheDefaultDevice) {

@@ -168,8 +168,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, RunnerWayPixelsTest,
 std::vector<std::string> TargetCalls() {
   std::vector<std::string> out;
   for (const auto& c : platform::D3DRecordedCalls()) {
-    if (c.call == "SetRenderTarget") out.push_back("target " + std::to_string(c.args[0]) + "x" + std::to_string(c.args[1]));
-    if (c.call == "SetViewport") out.push_back("viewport " + std::to_string(c.args[2]) + "x" + std::to_string(c.args[3]));
+    auto size = [&](int i) { return std::to_string(c.args[i]) + "x" + std::to_string(c.args[i + 1]); };
+    if (c.call == "SetRenderTarget") out.push_back("target " + size(0));
+    if (c.call == "SetViewport") out.push_back("viewport " + size(2));
     if (c.call == "Clear") out.push_back("clear");
     if (c.call == "CopyRects") out.push_back("copy");
   }
@@ -255,8 +256,9 @@ TEST_F(RunnerTest, FullPoolLeavesTheRenderingRunnerIdleWithItsTrace) {
   Device()->GetTexturePool().SetCapacity(0);
   vesk_test::TraceCapture trace;
   EXPECT_FALSE(runner_->Create(1));
-  EXPECT_EQ(trace.Lines(), (std::vector<std::string>{"CD3DTexturePool::CreateTexture() プールサイズオーバー",
-                                                     "CTransiter3DInner2::Create() レンダリングテクスチャ作成失敗"}));
+  const std::vector<std::string> expected = {"CD3DTexturePool::CreateTexture() プールサイズオーバー",
+                                             "CTransiter3DInner2::Create() レンダリングテクスチャ作成失敗"};
+  EXPECT_EQ(trace.Lines(), expected);
   EXPECT_FALSE(runner_->IsCreated());
   EXPECT_EQ(factory_.destroyed, 1);
   EXPECT_EQ(driver_->RunFrame(512), new_);
