@@ -329,6 +329,7 @@ class Compiler {
       case TK_MULEQ:
       case TK_DIVEQ:
       case TK_MODEQ: {
+        Nest n(this);  // the right side recurses
         if (e.k == E_OUTER || e.k == E_CONST) Fail("free variables cannot be modified");
         if (e.k == E_VALUE || e.k == E_VARGV) Fail("can't assign expression");
         if (t == TK_NEWSLOT && e.k == E_LOCAL) Fail("can't 'create' a local slot");
@@ -369,6 +370,7 @@ class Compiler {
         return;
       }
       case '?': {
+        Nest n(this);
         Resolve(e);
         Next();
         size_t jz = EmitJump(OP_JZ, -1);
@@ -388,6 +390,7 @@ class Compiler {
   Exp LogicalOr() {
     Exp e = LogicalAnd();
     if (tok_ == TK_OR) {
+      Nest n(this);  // the chain recurses to the right
       Resolve(e);
       Next();
       size_t j = EmitJump(OP_JNZKEEP, -1);
@@ -478,6 +481,7 @@ class Compiler {
     Exp e;
     switch (tok_) {
       case '-': case '!': case '~': case TK_TYPEOF: case TK_RESUME: case TK_CLONE: {
+        Nest n(this);  // each operator recurses for its operand
         int t = tok_;
         Next();
         e = Prefix();
@@ -488,6 +492,7 @@ class Compiler {
         return e;
       }
       case TK_PLUSPLUS: case TK_MINUSMINUS: {
+        Nest n(this);
         int d = tok_ == TK_PLUSPLUS ? 1 : -1;
         Next();
         e = Prefix();
@@ -495,6 +500,7 @@ class Compiler {
         return e;
       }
       case TK_DELETE: {
+        Nest n(this);
         Next();
         e = Prefix();
         if (e.k == E_LOCAL) Fail("cannot delete a local");
@@ -510,6 +516,7 @@ class Compiler {
         return e;
       }
       case TK_DELEGATE: {
+        Nest n(this);
         Next();
         CommaExpr();
         Expect(':');
@@ -521,7 +528,10 @@ class Compiler {
     }
   }
 
+  // Arguments and indexes follow the factor after its nesting count has
+  // ended, so they count again: f(f(f(...))) recurses as deep as parentheses.
   void CallArgs(Exp& e) {
+    Nest n(this);
     if (e.k == E_FIELD) {
       Emit(OP_PREPCALL, 0, 0);
     } else {
@@ -572,6 +582,7 @@ class Compiler {
         }
         case '[': {
           if (lex_.NewlineBefore()) return e;
+          Nest n(this);
           Next();
           Resolve(e);
           CommaExpr();
