@@ -104,7 +104,8 @@ SQInteger sq_collectgarbage(HSQUIRRELVM v);
 
 // Host extension: a bound on the work scripts may do, for running untrusted or
 // runaway code. Each backward jump (a loop turn) and each call of a script
-// function is one step, counted over the VM and all its threads. Once more
+// function is one step, and each KiB of new strings and array slots one more,
+// counted over the VM and all its threads. Once more
 // than `limit` steps have been taken since the call, every further step raises
 // the runtime error "step limit exceeded", which ends the running call with
 // an error even through a try/catch. A limit of 0 or less removes the bound.

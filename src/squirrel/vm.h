@@ -33,7 +33,8 @@ struct SharedState {
   bool debugInfo = false;
   SQInteger nativeDepth = 0;  // C-level nesting of calls, shared by all threads
   // Work bound set by the host: backward jumps and script calls taken since
-  // the limit was set, by all threads together.
+  // the limit was set, by all threads together, plus one step for each KiB
+  // of new strings and array slots, so that memory is bounded as well.
   uint64_t steps = 0;
   uint64_t stepLimit = UINT64_MAX;
   bool closing = false;
@@ -173,6 +174,12 @@ struct SQVM : sqimpl::Obj {
   // the bound is passed (and on every step after that, so a catch cannot loop).
   bool Step() {
     if (__builtin_expect(++ss->steps <= ss->stepLimit, 1)) return true;
+    return Error("step limit exceeded");
+  }
+  // Counts the steps that a large allocation is worth before it is made.
+  bool Charge(uint64_t steps) {
+    ss->steps += steps;
+    if (ss->steps <= ss->stepLimit) return true;
     return Error("step limit exceeded");
   }
   std::string CompileErrorText;

@@ -410,6 +410,10 @@ TEST_F(SquirrelApi, StepLimitEndsRunawayScripts) {
       // A catch cannot keep going once the bound is passed.
       "while (true) try { while (true) {} } catch (e) {}",
       "local g = (function() { while (true) yield 1 })(); while (true) resume g",
+      // Memory counts too: one step per KiB of new strings and array slots.
+      "local s = \"ab\"; while (true) s += s",
+      "local a = array(1 << 25)",
+      "local a = []; a.resize(1 << 25)",
   };
   for (const char* script : runaway) {
     SCOPED_TRACE(script);
