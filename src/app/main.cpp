@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   VeskGameSDK4th::Base::CAppInitializer::PrepareProcessCommandLine(argc, argv);
   std::string command_line = VeskGameSDK4th::Base::CAppInitializer::GetProcessCommandLine();
   const int status = WinMain(nullptr, nullptr, command_line.data(), SW_SHOWNORMAL);
-  if (platform::DisplayLost()) {
+  if (platform::DisplayServerGone()) {
     // The display's libraries talk to the dead server in their exit
     // handlers and would wait forever: end here, with the log closed.
     VeskGameSDK4th::Base::Auxiliary::CDebugWindow::GetInstance().CloseLog();

@@ -104,7 +104,7 @@ RECT LetterboxRect(int frame_width, int frame_height, int client_width, int clie
 bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int height, int pitch,
                         const RECT* dest) {
   if (window == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
-  if (DisplayLost()) return false;  // the server would never answer
+  if (DisplayServerGone()) return false;  // the server would never answer
   std::lock_guard<std::mutex> lock(g_mutex);
   Presenter& p = g_presenters[window];
   if (p.renderer == nullptr) {

@@ -52,7 +52,7 @@ SIZE EstimatedBoxSize(const std::string& utf8) {
 // the box where it belongs, is handed to SDL instead; SDL still centres the
 // real box on it, so an estimated box size only shifts the height a little.
 SDL_Window* MakePlacementParent(HWND owner, const std::string& utf_text) {
-  if (owner == nullptr || !detail::IsVideoThread() || DisplayLost()) return nullptr;
+  if (owner == nullptr || !detail::IsVideoThread() || DisplayServerGone()) return nullptr;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || std::strcmp(driver, "x11") != 0) return nullptr;
   SDL_Window* sdl = GetSdlWindow(owner);

@@ -15,6 +15,7 @@ namespace {
 
 std::atomic<bool> g_Termination{false};
 std::atomic<bool> g_DisplayLost{false};
+std::atomic<bool> g_ServerGone{false};
 std::atomic<bool> g_LossReported{false};
 std::atomic<Uint32> g_LostEventType{0};
 
@@ -38,8 +39,39 @@ using IOErrorExitHandler = void (*)(void* display, void* user);
 using SetIOErrorHandlerFn = IOErrorHandler (*)(IOErrorHandler);
 using SetIOErrorExitHandlerFn = void (*)(void* display, IOErrorExitHandler, void* user);
 
-// The connection of the game's windows, once its exit hook is in place.
+// The connection of the game's windows, once its exit hook is in place, and
+// the game's window on it.
 std::atomic<void*> g_WatchedDisplay{nullptr};
+std::atomic<SDL_Window*> g_WatchedWindow{nullptr};
+
+// The X window behind the watched SDL window now: SDL replaces it when a
+// renderer needs another kind of window, and the old one's end is no loss.
+unsigned long WatchedXWindow() {
+  SDL_Window* window = g_WatchedWindow.load();
+  if (window == nullptr) return 0;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  return static_cast<unsigned long>(info.info.x11.window);
+#else
+  return 0;
+#endif
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// A request on a window that another program destroyed (xkill, a desktop
+// that closes windows itself) fails with BadWindow or BadDrawable: the game
+// has lost its window. Other errors are left unanswered rather than ending
+// the process as the library's default would.
+int OnXError(Display*, XErrorEvent* error) {
+  if (error != nullptr && (error->error_code == BadWindow || error->error_code == BadDrawable) &&
+      error->resourceid != 0 && error->resourceid == WatchedXWindow())
+    NoteWindowLost();
+  return 0;
+}
+using SetErrorHandlerFn = XErrorHandler (*)(XErrorHandler);
+#endif
 
 int OnXIOError(void* display) {
   // Any other connection (a message box's child process inherits this hook
@@ -69,15 +101,33 @@ void InstallTerminationSignals() {
 
 bool TerminationRequested() { return g_Termination.load(); }
 
-void NoteDisplayLost() {
+namespace {
+void NoteLoss(const char* line, std::size_t length, bool server_gone = true) {
+  if (server_gone) g_ServerGone.store(true);
   g_DisplayLost.store(true);
   if (g_LossReported.exchange(true)) return;
-  static const char kLine[] = "vesk: the display connection was lost; stopping\n";
-  ssize_t unused = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  ssize_t unused = ::write(STDERR_FILENO, line, length);
   (void)unused;
+}
+}  // namespace
+
+void NoteDisplayLost() {
+  static const char kLine[] = "vesk: the display connection was lost; stopping\n";
+  NoteLoss(kLine, sizeof kLine - 1);
+}
+
+void NoteWindowLost() {
+  static const char kLine[] = "vesk: the game window was destroyed by another program; stopping\n";
+  NoteLoss(kLine, sizeof kLine - 1);
 }
 
 bool DisplayLost() { return g_DisplayLost.load(); }
+bool DisplayServerGone() { return g_ServerGone.load(); }
+
+void NoteSimulatedDisplayLost() {
+  static const char kLine[] = "vesk: the display connection was lost; stopping\n";
+  NoteLoss(kLine, sizeof kLine - 1, false);
+}
 
 void WatchDisplayConnection(SDL_Window* window) {
   if (window == nullptr) return;
@@ -94,7 +144,31 @@ void WatchDisplayConnection(SDL_Window* window) {
     g_WatchedDisplay.store(info.info.x11.display);
   }
   if (set_handler != nullptr) set_handler(&OnXIOError);
+  // The server's word that the window is gone comes as a raw event.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  auto set_error = reinterpret_cast<SetErrorHandlerFn>(::dlsym(x11, "XSetErrorHandler"));
+  SDL_Window* none = nullptr;
+  if (set_error != nullptr && g_WatchedWindow.compare_exchange_strong(none, window)) set_error(&OnXError);
   ::dlclose(x11);  // only a reference taken by RTLD_NOLOAD; SDL keeps its own
+#endif
+}
+
+void ForgetWatchedWindow(SDL_Window* window) {
+  SDL_Window* expected = window;
+  if (window != nullptr) g_WatchedWindow.compare_exchange_strong(expected, nullptr);
+}
+
+void CheckWindowSystemEvent(const SDL_Event& event) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr) return;
+  const SDL_SysWMmsg& msg = *event.syswm.msg;
+  if (msg.subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = msg.msg.x11.event;
+  if (x.type == DestroyNotify && x.xdestroywindow.window != 0 &&
+      static_cast<unsigned long>(x.xdestroywindow.window) == WatchedXWindow())
+    NoteWindowLost();
+#else
+  (void)event;
 #endif
 }
 
@@ -131,6 +205,7 @@ void SimulateDisplayLost() {
 void ResetSessionStateForTest() {
   g_Termination.store(false);
   g_DisplayLost.store(false);
+  g_ServerGone.store(false);
   g_LossReported.store(false);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace platform {
 
@@ -19,12 +20,28 @@ bool TerminationRequested();
 // makes DisplayLost true. Takes no lock, so that it is safe inside the X
 // library's fatal-error path, which may run while the window lock is held.
 void NoteDisplayLost();
+// The same for the game's window destroyed by another program.
+void NoteWindowLost();
+// True after either.
 bool DisplayLost();
+// True when the server is really gone (not a test's stand-in): nothing may
+// be asked of it any more, as no answer would come.
+bool DisplayServerGone();
+// The test stand-in's way in: a loss like the real one, with a server that
+// still answers.
+void NoteSimulatedDisplayLost();
 
 // Called on the video thread once an SDL window exists: the X connection's
 // fatal-error path notes the loss and returns to the program instead of
 // ending the process from whatever thread met the error.
 void WatchDisplayConnection(SDL_Window* window);
+
+// Before the program destroys the watched window itself, so that the
+// server's notice of it is not taken for a loss.
+void ForgetWatchedWindow(SDL_Window* window);
+// Looks at one SDL event for the server's notice that the watched window
+// was destroyed (by another program).
+void CheckWindowSystemEvent(const SDL_Event& event);
 
 // Whether SDL video can start with the driver the environment chooses. With
 // no driver named and neither DISPLAY nor WAYLAND_DISPLAY set nothing is

@@ -68,7 +68,7 @@ void ApplySdlLocked(WindowState& w) {
   w.dirty = false;
   // On a lost display SDL would wait forever for the server's answer to a
   // map or unmap.
-  if (!w.sdl || platform::DisplayLost()) return;
+  if (!w.sdl || platform::DisplayServerGone()) return;
   int mw = 0, mh = 0;
   bool forced = ForcedDisplayMode(&mw, &mh);
   bool fullscreen = forced && w.visible && !w.iconic && (w.style & WS_CAPTION) != WS_CAPTION &&
@@ -371,8 +371,9 @@ static BOOL Impl_DestroyWindow(HWND hwnd) {
   if (w->sdl) {
     // A window on a lost display is let go without a word to the server,
     // which would never answer.
-    const bool lost = platform::DisplayLost();
+    const bool lost = platform::DisplayServerGone();
     if (!lost) {
+      platform::ForgetWatchedWindow(w->sdl);
       platform::ReleaseSdlPresenter(w->sdl);
       SDL_DestroyWindow(w->sdl);
     }

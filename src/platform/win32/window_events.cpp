@@ -221,7 +221,8 @@ void PumpSdlEvents() {
       listeners = Listeners();
     }
     for (const Listener& l : listeners) l.fn(e, l.user);
-    if (IsDisplayLostEvent(e.type)) NoteDisplayLost();
+    if (IsDisplayLostEvent(e.type)) NoteSimulatedDisplayLost();
+    CheckWindowSystemEvent(e);
     switch (e.type) {
       case SDL_WINDOWEVENT:
         OnWindowEvent(e.window);
