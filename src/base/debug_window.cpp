@@ -10,7 +10,6 @@
 #include "base/file/data_path.h"
 #include "base/path_util.h"
 #include "base/script_reader.h"
-#include "base/string_util.h"
 #include "base/system_util.h"
 #include "platform/win32/shift_jis.h"
 
@@ -84,7 +83,7 @@ std::string AsUtf8(const std::string& text) {
       out.append(text, i, n);
       i += n;
     } else {
-      const bool pair = IsSjisLeadByte(c) && i + 1 < text.size();
+      const bool pair = platform::IsShiftJisLead(c) && i + 1 < text.size();
       sjis.append(text, i, pair ? 2 : 1);
       i += pair ? 2 : 1;
     }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/timer.h"
+#include "base/input_guard.h"
 #include "platform/win32/types.h"
 
 namespace VeskGameSDK4th::Base {
@@ -47,7 +47,7 @@ class CKeyboardWin32API : public IKeyboard {
   int GetState(int code) override;
   void SetGuardTime(DWORD milliseconds) override;
   void SetGuardFrames(DWORD frames) override;
-  bool IsGuard() override { return m_GuardMode != 0; }
+  bool IsGuard() override { return m_Guard.IsActive(); }
   bool IsCreated() override { return true; }
 
  private:
@@ -60,9 +60,7 @@ class CKeyboardWin32API : public IKeyboard {
   // The platform's press counts at the last poll: a key that went down since
   // reads as down for one frame even when it is already up again.
   std::uint32_t m_PressCounts[256] = {};
-  int m_GuardMode = 0;
-  DWORD m_GuardAmount = 0;
-  CTimer m_GuardWatch;
+  CInputGuard m_Guard;
 };
 
 // The keyboard that other code holds; without a back end every query is

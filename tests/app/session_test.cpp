@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +18,7 @@
 #include "platform/win32/window.h"
 #include "support/bmp_writer.h"
 #include "support/run_program.h"
+#include "support/wait_for.h"
 
 using namespace VeskGameSDK4th::Base;
 using vesk_test::ProgramOptions;
@@ -128,12 +128,7 @@ TEST(Session, LostDisplayStopsTheProgramWithStatusOne) {
     std::string line = CAppInitializer::GetProcessCommandLine();
     status = WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
   });
-  bool found = false;
-  for (int i = 0; i < 20000 && !found; ++i) {
-    found = FindWindowA(nullptr, "Lost") != nullptr;
-    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_TRUE(found);
+  EXPECT_TRUE(vesk_test::WaitFor([] { return FindWindowA(nullptr, "Lost") != nullptr; }));
   platform::SimulateDisplayLost();
   program.join();
   const std::string err = testing::internal::GetCapturedStderr();
