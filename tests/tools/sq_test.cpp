@@ -59,7 +59,10 @@ TEST_F(SqTest, ErrorsGoToStderr) {
 }
 
 TEST_F(SqTest, StackOverflowShowsBothEndsOfTheCallStack) {
-  auto r = RunProgram({SQ_PROGRAM, Script("deep.nut", "function f(n) { return 1 + f(n + 1); }\nf(0);\n")});
+  // A quarter of a million frames: slow in checked builds, so a long limit.
+  vesk_test::ProgramOptions slow;
+  slow.time_limit_ms = 300000;
+  auto r = RunProgram({SQ_PROGRAM, Script("deep.nut", "function f(n) { return 1 + f(n + 1); }\nf(0);\n")}, slow);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("[stack overflow]"), std::string::npos) << r.err.substr(0, 300);
   std::size_t frames = 0;
