@@ -46,6 +46,8 @@ class AudioManualPumpScope {
   // Mixes `frames` output frames in blocks of at most kMaxBlockFrames and
   // returns them interleaved (left, right). Silence while no device is open.
   std::vector<std::int16_t> Pump(int frames);
+  // The same into the caller's memory (2 * frames samples).
+  void Pump(std::int16_t* out, int frames);
 };
 
 // ---- Caps profile ------------------------------------------------------------
@@ -84,7 +86,7 @@ struct MixBlockInfo {
   int voices = 0;  // buffers that sounded in this block (fade-out tails count)
 };
 // Called on the mixing thread after every block, outside the mixer's locks
-// (null removes it).
+// (null removes it, waiting for a running call; the hook must not set one).
 void SetMixBlockHook(std::function<void(const MixBlockInfo&)> hook);
 
 }  // namespace platform::dsound

@@ -377,12 +377,12 @@ void Mixer::Render(std::int16_t* out, int frames) {
     MixBlockInfo info;
     info.frames = n;
     info.voices = MixBlock(out, n);
-    std::shared_ptr<std::function<void(const MixBlockInfo&)>> hook;
     {
+      // Called under its own lock, so that removing the hook waits for a
+      // running call.
       std::lock_guard<std::mutex> guard(HookLock());
-      hook = HookSlot();
+      if (HookSlot()) (*HookSlot())(info);
     }
-    if (hook) (*hook)(info);
     out += 2 * n;
     frames -= n;
   }
@@ -404,10 +404,18 @@ AudioManualPumpScope::~AudioManualPumpScope() { detail::Mixer::Get().SetManual(-
 
 std::vector<std::int16_t> AudioManualPumpScope::Pump(int frames) {
   std::vector<std::int16_t> out(static_cast<std::size_t>(std::max(0, frames)) * 2, 0);
+  Pump(out.data(), frames);
+  return out;
+}
+
+void AudioManualPumpScope::Pump(std::int16_t* out, int frames) {
+  if (frames <= 0) return;
   detail::Mixer& mixer = detail::Mixer::Get();
   const OutputInfo info = mixer.Info();
-  if (frames > 0 && info.open && info.manual) mixer.Render(out.data(), frames);
-  return out;
+  if (info.open && info.manual)
+    mixer.Render(out, frames);
+  else
+    std::memset(out, 0, sizeof(std::int16_t) * 2 * static_cast<std::size_t>(frames));
 }
 
 }  // namespace platform::dsound
