@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/win32/com.h"
@@ -22,6 +23,16 @@ TEST_F(DirectSoundDeviceTest, SecondInitializeForAWindowReportsAndKeepsTheFirst)
   EXPECT_TRUE(trace.Contains("CDirectSoundManager::Initialize() hWndにDirectSoundが複数作成されようとしました"));
   EXPECT_EQ(CDirectSoundManager::Find(kWindow), first);
   EXPECT_TRUE(platform::dsound::GetOutputInfo().manual);
+}
+
+TEST_F(DirectSoundDeviceTest, AFrameRefusedAsSecondLeavesTheDeviceToTheFirst) {
+  auto first = std::make_unique<VeskGameSDK4th::Base::CDirectSoundFrame>(kWindow);
+  CDirectSound* device = CDirectSoundManager::Find(kWindow);
+  ASSERT_NE(device, nullptr);
+  { VeskGameSDK4th::Base::CDirectSoundFrame second(kWindow); }
+  EXPECT_EQ(CDirectSoundManager::Find(kWindow), device);
+  first.reset();
+  EXPECT_EQ(CDirectSoundManager::Find(kWindow), nullptr);
 }
 
 TEST_F(DirectSoundDeviceTest, RefusedPriorityLevelLeavesAWorkingDeviceWithoutPrimaryBuffer) {
