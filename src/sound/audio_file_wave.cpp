@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/debug_trace.h"
+#include "base/little_endian.h"
 #include "sound/audio_file_seek.h"
 
 namespace VeskGameSDK4th::Base {
@@ -12,12 +13,6 @@ namespace {
 
 // The scan for the data tag starts behind the 16-byte "fmt " chunk body.
 constexpr std::uint32_t kScanStart = 36;
-
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 }  // namespace
 
@@ -49,12 +44,12 @@ bool CAudioFileWAVE::Open(const std::string& name) {
     Close();
     return false;
   }
-  m_Format.wFormatTag = Le16(fmt);
-  m_Format.nChannels = Le16(fmt + 2);
-  m_Format.nSamplesPerSec = Le32(fmt + 4);
-  m_Format.nAvgBytesPerSec = Le32(fmt + 8);
-  m_Format.nBlockAlign = Le16(fmt + 12);
-  m_Format.wBitsPerSample = Le16(fmt + 14);
+  m_Format.wFormatTag = ReadLE16(fmt);
+  m_Format.nChannels = ReadLE16(fmt + 2);
+  m_Format.nSamplesPerSec = ReadLE32(fmt + 4);
+  m_Format.nAvgBytesPerSec = ReadLE32(fmt + 8);
+  m_Format.nBlockAlign = ReadLE16(fmt + 12);
+  m_Format.wBitsPerSample = ReadLE16(fmt + 14);
   m_Format.cbSize = 18;
   const WAVEFORMATEX& f = m_Format;
   const bool pcm = f.wFormatTag == WAVE_FORMAT_PCM && (f.nChannels == 1 || f.nChannels == 2) &&
@@ -93,7 +88,7 @@ bool CAudioFileWAVE::_SeekData() {
       const std::uint64_t start = m_File.Tell();
       // The stated size may run past the end: only what is there plays, in
       // whole frames.
-      std::uint64_t dataSize = Le32(size);
+      std::uint64_t dataSize = ReadLE32(size);
       if (start >= fileSize) break;
       dataSize = std::min(dataSize, fileSize - start);
       dataSize -= dataSize % m_Format.nBlockAlign;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <future>
 
+#include "platform/win32/processor.h"
 #include "sound/direct_sound_buffer.h"
 #include "sound/sound_test_support.h"
 
@@ -16,12 +17,19 @@ using vesk_test::Pattern16Sample;
 using DirectSoundBufferTest = SoundDeviceTest;
 
 TEST_F(DirectSoundBufferTest, PassesThroughBitExactAcrossBlocks) {
-  const auto samples = Pattern16(2, 5000);
-  auto buffer = MakeBuffer16(2, 44100, samples);
-  ASSERT_EQ(buffer->Play(false), 1);
-  const auto out = pump_.Pump(5000);
-  ASSERT_EQ(out.size(), samples.size());
-  for (std::size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(out[i], samples[i]) << "sample " << i;
+  const auto samples = Pattern16(2, 5003);
+  // With the widest kernel this machine has, and with SSE2 alone.
+  const unsigned all = platform::ProcessorFeatures();
+  for (unsigned features : {all, all & ~unsigned{platform::kProcessorAVX2}}) {
+    SCOPED_TRACE(features);
+    const unsigned previous = platform::ForceProcessorFeatures(features);
+    auto buffer = MakeBuffer16(2, 44100, samples);
+    ASSERT_EQ(buffer->Play(false), 1);
+    const auto out = pump_.Pump(5003);
+    platform::ForceProcessorFeatures(previous);
+    ASSERT_EQ(out.size(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(out[i], samples[i]) << "sample " << i;
+  }
 }
 
 TEST_F(DirectSoundBufferTest, CursorsAndTwoPartLocksAtTheWrap) {

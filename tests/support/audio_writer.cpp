@@ -2,6 +2,8 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include "base/little_endian.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,13 +12,9 @@ namespace vesk_test {
 namespace {
 
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  VeskGameSDK4th::Base::AppendLE16(&out, static_cast<std::uint16_t>(v));
 }
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) { VeskGameSDK4th::Base::AppendLE32(&out, v); }
 void PutTag(std::vector<std::uint8_t>& out, const char* tag) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(tag[i]));
 }

@@ -1,11 +1,14 @@
 #include "platform/dsound/mixer.h"
 
 #include <SDL.h>
-#include <immintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "platform/dsound/mixer_simd.h"
+#include "platform/win32/processor.h"
 
 namespace platform::dsound::detail {
 namespace {
@@ -86,31 +89,10 @@ int RenderGeneric(const BYTE* data, DWORD frames, std::uint64_t& pos, std::uint6
   return count;
 }
 
-const bool kHaveAvx2 = [] {
-  __builtin_cpu_init();  // may run before the runtime's own constructors
-  return __builtin_cpu_supports("avx2") != 0;
-}();
-
-// Eight frames a step; returns the frames done.
-__attribute__((target("avx2"))) int MixUnitS16StereoAvx2(const BYTE* src, float* acc, int count, float gainLeft,
-                                                         float gainRight) {
-  const __m256 gain = _mm256_setr_ps(gainLeft, gainRight, gainLeft, gainRight, gainLeft, gainRight, gainLeft,
-                                     gainRight);
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m256i lo = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i)));
-    const __m256i hi = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i + 16)));
-    float* a = acc + 2 * i;
-    _mm256_storeu_ps(a, _mm256_add_ps(_mm256_loadu_ps(a), _mm256_mul_ps(_mm256_cvtepi32_ps(lo), gain)));
-    _mm256_storeu_ps(a + 8, _mm256_add_ps(_mm256_loadu_ps(a + 8), _mm256_mul_ps(_mm256_cvtepi32_ps(hi), gain)));
-  }
-  return i;
-}
-
 // The common case: 16-bit stereo at the output rate with steady gains.
 void MixUnitS16Stereo(const BYTE* src, float* acc, int count, float gainLeft, float gainRight) {
   const __m128 gain = _mm_setr_ps(gainLeft, gainRight, gainLeft, gainRight);
-  int i = kHaveAvx2 ? MixUnitS16StereoAvx2(src, acc, count, gainLeft, gainRight) : 0;
+  int i = ProcessorHas(kProcessorAVX2) ? MixUnitS16StereoAvx2(src, acc, count, gainLeft, gainRight) : 0;
   for (; i + 4 <= count; i += 4) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
     const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(s, s), 16);
