@@ -37,7 +37,10 @@ constexpr ConfigDefault kDefaults[] = {
     {12, 100}, // wait speed
     {13, 1},   // button help pictures
     {14, 1},   // confirmations
-    {15, 2},  {21, 1}, {24, 1}, {30, 1},
+    {15, 2},   // kept and saved for the screens
+    {21, 1},   // voices on
+    {24, 1},   // stop the voice when its message is erased
+    {30, 1},   // no start-up screen at the next start
     {50, -1},  // no screen mode chosen yet
     {60, 60},  // sound room music volume
 };

@@ -175,8 +175,8 @@ TEST(TalkManagerData, LogKeepsTheNewestUpToItsCapacity) {
 TEST(TalkManagerData, ShortDataReadsAsZerosButHugeCountsFail) {
   TalkManagerData d;
   talk_test::Fill(d);
-  // Nothing at all: every value reads as 0, the lists empty, no failure.
-  ASSERT_TRUE(LoadFrom(Bytes{}, d));
+  // Less than one count: every value reads as 0, the lists empty, no failure.
+  ASSERT_TRUE(LoadFrom(Bytes(3, 0), d));
   EXPECT_TRUE(d.m_CgData.m_GraphicsData.empty());
   EXPECT_EQ(d.m_MessageData.m_LogCapacity, 0);
 
