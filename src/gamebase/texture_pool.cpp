@@ -1,0 +1,77 @@
+#include "gamebase/texture_pool.h"
+
+#include "base/critical_lock.h"
+
+namespace VeskGameSDK4th::GameBase {
+
+using Base::CCriticalLock;
+
+CTexturePool::~CTexturePool() { _ReleaseAll(); }
+
+bool CTexturePool::_Load(Entry* entry) {
+  // Managed, since the pool has no restore of its own and its textures must
+  // survive a device reset; the flag picks whether the colour key applies.
+  return entry->texture.CreateFromFile(entry->fileName, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, entry->loadFlag != 0);
+}
+
+CTexturePool::CTextureMulti* CTexturePool::GetTexture(const std::string& fileName, BYTE loadFlag) {
+  CCriticalLock lock(&m_Lock);
+  for (const auto& entry : m_Entries) {
+    if (entry->fileName == fileName && entry->loadFlag == loadFlag && entry->colorKey == kColorKey) {
+      ++entry->count;
+      return &entry->texture;
+    }
+  }
+  auto entry = std::make_unique<Entry>();
+  entry->count = 1;
+  entry->fileName = fileName;
+  entry->loadFlag = loadFlag;
+  entry->texture.SetColorKey(kColorKey);
+  if (!_Load(entry.get())) return nullptr;
+  m_Entries.push_back(std::move(entry));
+  return &m_Entries.back()->texture;
+}
+
+void CTexturePool::ReleaseTexture(ITexture* texture) {
+  CCriticalLock lock(&m_Lock);
+  for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it) {
+    if (&(*it)->texture != texture) continue;
+    if (--(*it)->count <= 0) {
+      (*it)->texture.Release();
+      m_Entries.erase(it);
+    }
+    return;
+  }
+}
+
+void CTexturePool::UnloadAllTexture() {
+  CCriticalLock lock(&m_Lock);
+  for (const auto& entry : m_Entries) entry->texture.Release();
+}
+
+void CTexturePool::ReloadAllTexture() {
+  CCriticalLock lock(&m_Lock);
+  // A file that no longer loads leaves its texture empty; its users keep a
+  // valid object that draws nothing.
+  for (const auto& entry : m_Entries) _Load(entry.get());
+}
+
+int CTexturePool::GetEntryCount() {
+  CCriticalLock lock(&m_Lock);
+  return static_cast<int>(m_Entries.size());
+}
+
+int CTexturePool::GetReferenceCount(const ITexture* texture) {
+  CCriticalLock lock(&m_Lock);
+  for (const auto& entry : m_Entries)
+    if (&entry->texture == texture) return entry->count;
+  return 0;
+}
+
+void CTexturePool::_ReleaseAll() {
+  CCriticalLock lock(&m_Lock);
+  for (const auto& entry : m_Entries) entry->texture.Release();
+  m_Entries.clear();
+}
+
+}  // namespace VeskGameSDK4th::GameBase

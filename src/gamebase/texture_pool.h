@@ -1,0 +1,63 @@
+// CTexturePool: picture textures shared by file name. Asking again for a
+// loaded picture returns the same texture and counts one more user; the
+// texture goes when its last user gives it back. Loader threads use the pool
+// too, so every operation holds the pool's lock.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/critical_section.h"
+#include "graphics/texture_multi.h"
+
+namespace VeskGameSDK4th::GameBase {
+
+class CTexturePool {
+ public:
+  using CTextureMulti = Base::Graphics::CTextureMulti;
+  using ITexture = Base::Graphics::ITexture;
+
+  // The colour key of every pooled texture; the load flag decides whether
+  // it applies.
+  static constexpr DWORD kColorKey = 0xFF00FF00u;
+
+  CTexturePool() = default;
+  virtual ~CTexturePool();
+  CTexturePool(const CTexturePool&) = delete;
+  CTexturePool& operator=(const CTexturePool&) = delete;
+
+  // The texture of the name (compared byte for byte) and flag, loaded in
+  // A8R8G8B8 on first use; null when the file does not load, and a later
+  // request tries again.
+  CTextureMulti* GetTexture(const std::string& fileName, BYTE loadFlag);
+  // Gives back one use; the last frees the texture. A texture that is not
+  // the pool's is ignored.
+  void ReleaseTexture(ITexture* texture);
+  // Frees the device data of every texture while keeping the entries, so a
+  // suspended screen holds no texture memory; the reload loads them again.
+  void UnloadAllTexture();
+  void ReloadAllTexture();
+
+  // For inspection: the number of entries, and the users of a texture (0
+  // when the pool does not hold it).
+  int GetEntryCount();
+  int GetReferenceCount(const ITexture* texture);
+
+ private:
+  struct Entry {
+    int count = 0;
+    std::string fileName;
+    BYTE loadFlag = 0;
+    DWORD colorKey = kColorKey;
+    CTextureMulti texture;
+  };
+
+  static bool _Load(Entry* entry);
+  void _ReleaseAll();
+
+  std::vector<std::unique_ptr<Entry>> m_Entries;  // in order of creation
+  Base::CCriticalSection m_Lock;
+};
+
+}  // namespace VeskGameSDK4th::GameBase
