@@ -1,0 +1,235 @@
+// What the five kernel families share: the opening every kernel runs (null
+// test, level clamp, clipping, blit context), the one-pixel write of each mode
+// with the mode fixed when the walk is built, and the per-kernel generators.
+// Private to pixel/transitions.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#include "pixel/blend_blit.h"
+#include "pixel/clip_rect.h"
+#include "pixel/transitions/transition_blit.h"
+
+namespace VeskGameSDK4th::Base::Graphics::transition_detail {
+
+// The blit left after the opening: the clipped source rectangle, the clipped
+// destination point and the context with its cursors at the bases.
+struct ClippedBlit {
+  PixelBlitContext c;
+  RECT r;
+  POINT pt;
+  int level;  // clamped: below 0 is 0, above 1023 is 1024
+};
+
+enum class Opening { kRefused, kNothingLeft, kDraw };
+
+inline Opening OpenKernel(ClippedBlit& b, VESK_TRANSITION_BLIT_PARAMS) {
+  if (!dst || !src) return Opening::kRefused;
+  b.level = level < 0 ? 0 : (level > 1023 ? 1024 : level);
+  b.r = srcRect;
+  b.pt = POINT{x, y};
+  if (!ClipBlitRect(&b.r, &b.pt, clipRect.left, clipRect.top, clipRect.right, clipRect.bottom, dstWidth, dstHeight,
+                    srcWidth, srcHeight))
+    return Opening::kNothingLeft;
+  InitPixelBlitContext(&b.c, alphaPlane, static_cast<const BYTE*>(src), mask, static_cast<BYTE*>(dst), colorKeyFlag,
+                       colorKey, dstPitch, srcPitch, alphaPitch, maskPitch);
+  return Opening::kDraw;
+}
+
+// Seeks of the pixel sizes; the planes follow their pixels.
+template <int kBytes>
+inline void SeekDest(PixelBlitContext* c, int x, int y) {
+  if constexpr (kBytes == 3) {
+    SeekBlitDest24(c, x, y);
+  } else if constexpr (kBytes == 4) {
+    SeekBlitDest32(c, x, y);
+  } else if constexpr (kBytes == 2) {
+    SeekBlitDest16(c, x, y);
+  } else {
+    SeekBlitDest8(c, x, y);
+  }
+}
+template <int kBytes>
+inline void SeekSource(PixelBlitContext* c, int x, int y) {
+  if constexpr (kBytes == 3) {
+    SeekBlitSource24(c, x, y);
+  } else if constexpr (kBytes == 4) {
+    SeekBlitSource32(c, x, y);
+  } else if constexpr (kBytes == 2) {
+    SeekBlitSource16(c, x, y);
+  } else {
+    SeekBlitSource8(c, x, y);
+  }
+}
+
+// Moves the four cursors down by n rows (an absent plane has pitch 0).
+inline void AdvanceRows(PixelBlitContext& c, int n) {
+  c.destCursor += static_cast<std::ptrdiff_t>(n) * c.destPitch;
+  c.sourceCursor += static_cast<std::ptrdiff_t>(n) * c.sourcePitch;
+  if (c.alphaCursor) c.alphaCursor += static_cast<std::ptrdiff_t>(n) * c.alphaPitch;
+  if (c.maskCursor) c.maskCursor += static_cast<std::ptrdiff_t>(n) * c.maskPitch;
+}
+
+// Bits of a pixel that carry colour in the formats with unused bits.
+template <D3DFORMAT D>
+inline constexpr DWORD kColorBits = D == D3DFMT_X8R8G8B8 ? 0x00FFFFFFu
+                                    : D == D3DFMT_X1R5G5B5 ? 0x7FFFu
+                                    : D == D3DFMT_X4R4G4B4 ? 0x0FFFu
+                                                           : 0u;
+
+inline DWORD LoadPixelBits(const BYTE* p, int bytes) {
+  DWORD v = 0;
+  std::memcpy(&v, p, static_cast<std::size_t>(bytes));
+  return v;
+}
+
+// One source pixel written at opacity 255 in the plain mode, converted once so
+// that a run of destination pixels can take it. Apply leaves each destination
+// exactly as BlendPixelT<D, S>(s, d, 255) would:
+// - an opaque source replaces the destination unless the destination already
+//   shows that colour. Where the destination's bits are all colour (and alpha),
+//   that exception writes the same bytes, so the pixel is simply stored; the
+//   formats with unused bits keep theirs when the colour matches.
+// - a transparent source leaves it; a partly transparent one is composed.
+template <D3DFORMAT D, D3DFORMAT S>
+class OpaqueSource {
+  using TD = PixelFormatTraits<D>;
+  using TS = PixelFormatTraits<S>;
+  static constexpr int kDb = TD::kBytes;
+  static constexpr DWORD kMask = kColorBits<D>;
+
+ public:
+  explicit OpaqueSource(const BYTE* s) : m_s(s), m_c(TS::Read(s)) {
+    if constexpr (!TS::kHasAlpha && D == S) {
+      m_pixel = LoadPixelBits(s, kDb);
+    } else {
+      BYTE tmp[4] = {0, 0, 0, 0};
+      TD::Write(tmp, m_c);
+      std::memcpy(&m_pixel, tmp, 4);
+    }
+    if constexpr (kMask != 0) {
+      BYTE tmp[4];
+      std::memcpy(tmp, &m_pixel, 4);
+      m_representable = TD::Read(tmp) == m_c;
+    }
+  }
+
+  void Apply(BYTE* d) const {
+    if constexpr (TS::kHasAlpha) {
+      if (m_c.a != 255) {
+        if (m_c.a != 0) BlendPixelT<D, S>(m_s, d, 255);
+        return;
+      }
+    }
+    if constexpr (kMask != 0) {
+      if (m_representable && ((LoadPixelBits(d, kDb) ^ m_pixel) & kMask) == 0) return;
+    }
+    std::memcpy(d, &m_pixel, kDb);
+  }
+
+ private:
+  const BYTE* m_s;
+  PixelColor m_c;
+  DWORD m_pixel = 0;
+  bool m_representable = false;
+};
+
+// One pixel at opacity 255 in mode kMode (as BlendPixelByModeT does it): d and
+// s are the pixels, a the destination's alpha-plane byte (modes 3 and 4), m the
+// source's mask byte (modes 2 and 4); the others are never touched.
+template <D3DFORMAT D, D3DFORMAT S, int kMode>
+inline void PutPixel(const PixelBlitContext& c, BYTE* d, const BYTE* s, BYTE* a, const BYTE* m) {
+  if constexpr (kMode == 0) {
+    OpaqueSource<D, S>(s).Apply(d);
+  } else if constexpr (kMode == 1) {
+    BlendPixelColorKeyT<D, S>(s, c.colorKey, d, 255);
+  } else if constexpr (kMode == 2) {
+    BlendPixelT<D, S>(s, d, blend_detail::M(255, *m));
+  } else if constexpr (kMode == 3) {
+    BlendPixelDestAlphaT<D, S>(s, d, a, 255);
+  } else {
+    BlendPixelDestAlphaMaskT<D, S>(d, a, s, *m, 255);
+  }
+}
+
+// The plane bytes of a pixel, computed only in the modes that read them (an
+// absent plane's cursor is null).
+template <int kMode>
+inline BYTE* AlphaAt(BYTE* cursor, std::ptrdiff_t offset) {
+  if constexpr (kMode == 3 || kMode == 4) {
+    return cursor + offset;
+  } else {
+    (void)cursor;
+    (void)offset;
+    return nullptr;
+  }
+}
+template <int kMode>
+inline const BYTE* MaskAt(const BYTE* cursor, std::ptrdiff_t offset) {
+  if constexpr (kMode == 2 || kMode == 4) {
+    return cursor + offset;
+  } else {
+    (void)cursor;
+    (void)offset;
+    return nullptr;
+  }
+}
+
+// Runs Walk::template Run<kMode>(args...) with the context's mode fixed at
+// build time. The context only ever holds modes 0 to 4.
+template <class Walk, class... Args>
+inline void ByMode(int mode, Args&&... args) {
+  switch (mode) {
+    case 0: Walk::template Run<0>(args...); break;
+    case 1: Walk::template Run<1>(args...); break;
+    case 2: Walk::template Run<2>(args...); break;
+    case 3: Walk::template Run<3>(args...); break;
+    default: Walk::template Run<4>(args...); break;
+  }
+}
+
+// The generator of one random kernel: a function-local static built on the
+// kernel's first call past clipping (seeded from the clock by CRandom), and
+// a pointer to it for the test hook. Nothing guards it: every caller runs on
+// the application thread.
+template <class Kernel>
+struct KernelRandom {
+  static inline Base::CRandom* s_random = nullptr;
+  static Base::CRandom& Get() {
+    if (!s_random) {
+      static Base::CRandom random;
+      s_random = &random;
+    }
+    return *s_random;
+  }
+  static Base::CRandom* Run() { return s_random; }
+};
+
+// NextBelow(n) - n / 2, signed: the random start of a row or column.
+inline int RandomStart(Base::CRandom& random, int amp) {
+  return static_cast<int>(random.NextBelow(static_cast<std::uint32_t>(amp))) - amp / 2;
+}
+// A run length below amp, 0 and 1 raised to 2.
+inline int RandomRun(Base::CRandom& random, int amp) {
+  const int seg = static_cast<int>(random.NextBelow(static_cast<std::uint32_t>(amp)));
+  return seg / 2 <= 0 ? 2 : seg;
+}
+
+// A dispatcher: the kernel of the pair from a 10 x 10 table.
+#define VESK_TRANSITION_DISPATCH_ARGS                                                                         \
+  dst, src, dstFormat, srcFormat, alphaPlane, mask, colorKeyFlag, colorKey, dstPitch, srcPitch, alphaPitch, \
+      maskPitch, level, dstWidth, dstHeight, srcWidth, srcHeight, x, y, srcRect, clipRect
+template <class Table>
+inline bool DispatchByFormats(const Table& table, VESK_TRANSITION_DISPATCH_PARAMS) {
+  const int di = PixelFormatIndex(dstFormat), si = PixelFormatIndex(srcFormat);
+  if (di < 0 || si < 0) return false;
+  return table[di][si](VESK_TRANSITION_BLIT_ARGS);
+}
+
+// Generator look-ups of the three random families, by format index.
+Base::CRandom* Bit3RandomAt(int dstIndex, int srcIndex);
+Base::CRandom* ZyamiZyami1RandomAt(int dstIndex, int srcIndex);
+Base::CRandom* ZyamiZyami2RandomAt(int dstIndex, int srcIndex);
+
+}  // namespace VeskGameSDK4th::Base::Graphics::transition_detail
