@@ -115,17 +115,29 @@ class OpaqueSource {
     }
   }
 
-  void Apply(BYTE* d) const {
+  void Apply(BYTE* d) const { Fill(d, 1, kDb); }
+
+  // n destination pixels, step bytes apart (a run along a row or a column).
+  void Fill(BYTE* d, int n, std::ptrdiff_t step) const {
     if constexpr (TS::kHasAlpha) {
       if (m_c.a != 255) {
-        if (m_c.a != 0) BlendPixelT<D, S>(m_s, d, 255);
+        if (m_c.a != 0)
+          for (int i = 0; i < n; ++i) BlendPixelT<D, S>(m_s, d + i * step, 255);
         return;
       }
     }
     if constexpr (kMask != 0) {
-      if (m_representable && ((LoadPixelBits(d, kDb) ^ m_pixel) & kMask) == 0) return;
+      if (m_representable) {
+        for (int i = 0; i < n; ++i) {
+          BYTE* p = d + i * step;
+          const DWORD v = LoadPixelBits(p, kDb);
+          const DWORD out = ((v ^ m_pixel) & kMask) != 0 ? m_pixel : v;
+          std::memcpy(p, &out, kDb);
+        }
+        return;
+      }
     }
-    std::memcpy(d, &m_pixel, kDb);
+    for (int i = 0; i < n; ++i) std::memcpy(d + i * step, &m_pixel, kDb);
   }
 
  private:

@@ -31,7 +31,11 @@ struct ZyamiZyami1BlitOp {
     // run, skipped runs included (none when amp is 0).
     template <int kMode>
     static void Run(PixelBlitContext& c, Base::CRandom& random, int amp, int h, const RowLimits& lim) {
+      // The runs of a row are drawn first, their source pixels fetched, and
+      // then written, so that the reads overlap; the draws keep their order.
+      RowRun runs[kMaxRuns];
       for (int row = 0; row < h; ++row) {
+        int n = 0;
         int x = RandomStart(random, amp);
         while (x < lim.width + amp) {
           const int seg = RandomRun(random, amp);
@@ -39,22 +43,33 @@ struct ZyamiZyami1BlitOp {
           if (sc >= 0 && sc < lim.srcWidth) {
             const long long d0 = std::max(static_cast<long long>(lim.px) + x, lim.dstLo);
             const long long d1 = std::min(static_cast<long long>(lim.px) + x + seg, lim.dstHi);
-            if (d0 < d1) RunOf<kMode>(c, static_cast<int>(sc), static_cast<int>(d0), static_cast<int>(d1));
+            if (d0 < d1) {
+              if (n == kMaxRuns) {
+                for (int i = 0; i < n; ++i) RunOf<kMode>(c, runs[i].sc, runs[i].d0, runs[i].d1);
+                n = 0;
+              }
+              __builtin_prefetch(c.sourceCursor + sc * kSb);
+              runs[n++] = {static_cast<int>(sc), static_cast<int>(d0), static_cast<int>(d1)};
+            }
           }
           x += seg;
         }
+        for (int i = 0; i < n; ++i) RunOf<kMode>(c, runs[i].sc, runs[i].d0, runs[i].d1);
         AdvanceRows(c, 1);
       }
     }
+    struct RowRun {
+      int sc, d0, d1;
+    };
+    static constexpr int kMaxRuns = 512;
 
     // Destination columns d0..d1 - 1 of the current row take source column sc.
     template <int kMode>
     static void RunOf(const PixelBlitContext& c, int sc, int d0, int d1) {
       const BYTE* s = c.sourceCursor + static_cast<std::ptrdiff_t>(sc) * kSb;
       if constexpr (kMode == 0) {
-        const OpaqueSource<D, S> pixel(s);  // converted once for the run
-        BYTE* d = c.destCursor + static_cast<std::ptrdiff_t>(d0) * kDb;
-        for (int i = d0; i < d1; ++i, d += kDb) pixel.Apply(d);
+        // Converted once for the run.
+        OpaqueSource<D, S>(s).Fill(c.destCursor + static_cast<std::ptrdiff_t>(d0) * kDb, d1 - d0, kDb);
       } else {
         for (int i = d0; i < d1; ++i)
           PutPixel<D, S, kMode>(c, c.destCursor + static_cast<std::ptrdiff_t>(i) * kDb, s,

@@ -33,6 +33,10 @@ struct ZyamiZyami2BlitOp {
     // row 0 of the current column.
     template <int kMode>
     static void Run(PixelBlitContext& c, Base::CRandom& random, int amp, const ColumnLimits& lim) {
+      if constexpr (kMode == 0) {
+        RunInStrips(c, random, amp, lim);
+        return;
+      }
       for (int col = 0; col < lim.width; ++col) {
         int y = RandomStart(random, amp);
         while (y < lim.height + amp) {
@@ -52,14 +56,78 @@ struct ZyamiZyami2BlitOp {
       }
     }
 
+    // The plain mode, cache-friendly: the runs of a strip of columns are drawn
+    // first, column by column as the draw order requires, and then written
+    // band by band across the strip, so that the destination rows a band
+    // touches stay cached. Each pixel is still written once.
+    struct ColumnRun {
+      int d0, d1;
+      const BYTE* s;
+    };
+    static constexpr int kStrip = 16, kBand = 32, kMaxRuns = 1024;
+
+    static void RunInStrips(PixelBlitContext& c, Base::CRandom& random, int amp, const ColumnLimits& lim) {
+      ColumnRun runs[kMaxRuns];
+      int begin[kStrip], end[kStrip];
+      for (int col0 = 0; col0 < lim.width; col0 += kStrip) {
+        const int cols = std::min(kStrip, lim.width - col0);
+        int n = 0;
+        for (int k = 0; k < cols; ++k) {
+          const BYTE* const sourceColumn = c.sourceCursor + static_cast<std::ptrdiff_t>(col0 + k) * kSb;
+          begin[k] = end[k] = n;
+          int y = RandomStart(random, amp);
+          while (y < lim.height + amp) {
+            const int seg = RandomRun(random, amp);
+            const long long sr = static_cast<long long>(lim.top) + y + seg / 2;
+            if (sr >= 0 && sr < lim.srcHeight) {
+              const long long d0 = std::max(static_cast<long long>(lim.py) + y, lim.dstLo);
+              const long long d1 = std::min(static_cast<long long>(lim.py) + y + seg, lim.dstHi);
+              if (d0 < d1) {
+                if (n == kMaxRuns) {  // full: write what is drawn and go on
+                  WriteStrip(c, col0, k + 1, runs, begin, end, lim);
+                  for (int j = 0; j <= k; ++j) begin[j] = end[j] = 0;
+                  n = 0;
+                }
+                runs[n] = {static_cast<int>(d0), static_cast<int>(d1), sourceColumn + sr * c.sourcePitch};
+                __builtin_prefetch(runs[n++].s);  // read when the strip is written
+                end[k] = n;
+              }
+            }
+            y += seg;
+          }
+        }
+        WriteStrip(c, col0, cols, runs, begin, end, lim);
+      }
+    }
+
+    static void WriteStrip(const PixelBlitContext& c, int col0, int cols, const ColumnRun* runs, int* begin,
+                           const int* end, const ColumnLimits& lim) {
+      for (long long y0 = lim.dstLo; y0 < lim.dstHi; y0 += kBand) {
+        const long long y1 = std::min(y0 + kBand, lim.dstHi);
+        bool any = false;
+        for (int k = 0; k < cols; ++k) {
+          BYTE* const dest = c.destCursor + static_cast<std::ptrdiff_t>(col0 + k) * kDb;
+          while (begin[k] < end[k]) {
+            const ColumnRun& r = runs[begin[k]];
+            if (r.d0 >= y1) break;
+            const long long a = std::max<long long>(r.d0, y0), b = std::min<long long>(r.d1, y1);
+            if (a < b) OpaqueSource<D, S>(r.s).Fill(dest + a * c.destPitch, static_cast<int>(b - a), c.destPitch);
+            if (r.d1 > y1) break;
+            ++begin[k];
+          }
+          any = any || begin[k] < end[k];
+        }
+        if (!any) break;
+      }
+    }
+
     // Destination rows d0..d1 - 1 of the current column take source row sr.
     template <int kMode>
     static void RunOf(const PixelBlitContext& c, int sr, int d0, int d1) {
       const BYTE* s = c.sourceCursor + static_cast<std::ptrdiff_t>(sr) * c.sourcePitch;
       BYTE* d = c.destCursor + static_cast<std::ptrdiff_t>(d0) * c.destPitch;
       if constexpr (kMode == 0) {
-        const OpaqueSource<D, S> pixel(s);  // converted once for the run
-        for (int i = d0; i < d1; ++i, d += c.destPitch) pixel.Apply(d);
+        OpaqueSource<D, S>(s).Fill(d, d1 - d0, c.destPitch);  // converted once for the run
       } else {
         const BYTE* m = MaskAt<kMode>(c.maskCursor, static_cast<std::ptrdiff_t>(sr) * c.maskPitch);
         for (int i = d0; i < d1; ++i, d += c.destPitch)
