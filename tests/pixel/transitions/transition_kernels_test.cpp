@@ -199,6 +199,39 @@ TEST_F(TransitionKernels, EveryFamilyPairAndModeMatchesTheModel) {
         }
 }
 
+TEST_F(TransitionKernels, LongStreakRowsAndTallColumnsMatchTheModel) {
+  // More runs than a row (or a strip of columns) holds at once.
+  struct Case {
+    Family family;
+    int w, h;
+  };
+  for (const Case& k : {Case{kZyamiZyami1, 1100, 3}, Case{kZyamiZyami2, 40, 300}})
+    for (int level : {1024, 1023, 900})
+      for (auto [df, sf] : {std::pair{D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8}, std::pair{D3DFMT_R5G6B5, D3DFMT_A8R8G8B8}}) {
+        Scene s = MakeScene(df, sf, k.w, k.h, k.w, k.h, 0);
+        transition_ref::Blit b;
+        b.level = level;
+        b.dw = b.sw = k.w;
+        b.dh = b.sh = k.h;
+        b.src = RECT{1, 1, k.w - 1, k.h - 1};
+        b.clip = RECT{0, 0, k.w, k.h};
+        b.x = 1;
+        b.y = 1;
+        Scene expected = s;
+        Base::CRandom reference;
+        Scene warm = MakeScene(df, sf, 1, 1, 1, 1, 0);
+        transition_ref::Blit one;
+        one.dw = one.dh = one.sw = one.sh = 1;
+        one.src = one.clip = RECT{0, 0, 1, 1};
+        ASSERT_TRUE(warm.Run(kDispatchers[k.family], one));
+        GetTransitionRandomForTest(RandomFamily(k.family), df, sf)->SetSeed(77);
+        reference.SetSeed(77);
+        expected.Apply(ModelWrites(k.family, b, [&] { return reference.Next(); }));
+        ASSERT_TRUE(s.Run(kDispatchers[k.family], b));
+        EXPECT_EQ(s.dst.bytes, expected.dst.bytes) << kFamilyNames[k.family] << " level " << level;
+      }
+}
+
 TEST_F(TransitionKernels, NullBasesAreRefusedAndNamedKernelsArePairs) {
   BYTE pixels[64] = {};
   const RECT r{0, 0, 2, 2};
