@@ -41,6 +41,10 @@ struct Bit3BlitOp {
         BYTE* d = c.destCursor + static_cast<std::ptrdiff_t>(r) * c.destPitch + static_cast<std::ptrdiff_t>(x) * kDb;
         const BYTE* s =
             c.sourceCursor + static_cast<std::ptrdiff_t>(r) * c.sourcePitch + static_cast<std::ptrdiff_t>(x) * kSb;
+        if constexpr (kMode == 0) {
+          CopyOpaque<D, S>(d, s, width, kDb, kSb);
+          continue;
+        }
         const std::ptrdiff_t a = static_cast<std::ptrdiff_t>(r) * c.alphaPitch + x;
         const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(r) * c.maskPitch + x;
         for (int i = 0; i < width; ++i)

@@ -26,10 +26,19 @@ struct OrderedDither {
         for (int row = 0; row < h; ++row) {
           const unsigned m4 = rowMasks[rowPhase];
           const unsigned m = ((m4 >> colPhase) | (m4 << (4 - colPhase))) & 0xF;
-          if (m == 0xF) {
+          if constexpr (kMode == 0) {
+            if (m == 0xF) {
+              CopyOpaque<D, S>(c.destCursor, c.sourceCursor, w, kDb, kSb);
+            } else if (m != 0) {
+              // Each on phase is a stride-4 walk: no test per pixel.
+              for (int j0 = 0; j0 < 4 && j0 < w; ++j0)
+                if ((m >> j0) & 1)
+                  CopyOpaque<D, S>(c.destCursor + j0 * kDb, c.sourceCursor + j0 * kSb, (w - j0 + 3) / 4, 4 * kDb,
+                                   4 * kSb);
+            }
+          } else if (m == 0xF) {
             for (int j = 0; j < w; ++j) Put<kMode>(c, j);
           } else if (m != 0) {
-            // Each on phase is a stride-4 walk: no test per pixel.
             for (int j0 = 0; j0 < 4; ++j0)
               if ((m >> j0) & 1)
                 for (int j = j0; j < w; j += 4) Put<kMode>(c, j);

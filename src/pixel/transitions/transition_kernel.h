@@ -147,6 +147,25 @@ class OpaqueSource {
   bool m_representable = false;
 };
 
+// n source pixels written in the plain mode at opacity 255, each as
+// OpaqueSource would write it; the pixels lie dstStep and srcStep bytes apart.
+// A display-format source onto a 32-bit destination is word arithmetic.
+template <D3DFORMAT D, D3DFORMAT S>
+inline void CopyOpaque(BYTE* d, const BYTE* s, int n, std::ptrdiff_t dstStep, std::ptrdiff_t srcStep) {
+  if constexpr (S == D3DFMT_X8R8G8B8 && (D == D3DFMT_A8R8G8B8 || D == D3DFMT_X8R8G8B8)) {
+    for (int i = 0; i < n; ++i) {
+      DWORD sv, dv;
+      std::memcpy(&sv, s + i * srcStep, 4);
+      std::memcpy(&dv, d + i * dstStep, 4);
+      // A8R8G8B8 takes the colour opaque; X8R8G8B8 keeps an equal colour's unused byte.
+      const DWORD out = D == D3DFMT_A8R8G8B8 ? (sv | 0xFF000000u) : (((dv ^ sv) & 0x00FFFFFFu) != 0 ? sv : dv);
+      std::memcpy(d + i * dstStep, &out, 4);
+    }
+  } else {
+    for (int i = 0; i < n; ++i) OpaqueSource<D, S>(s + i * srcStep).Apply(d + i * dstStep);
+  }
+}
+
 // One pixel at opacity 255 in mode kMode (as BlendPixelByModeT does it): d and
 // s are the pixels, a the destination's alpha-plane byte (modes 3 and 4), m the
 // source's mask byte (modes 2 and 4); the others are never touched.
