@@ -137,6 +137,22 @@ class OpaqueSource {
         return;
       }
     }
+    if constexpr (kDb == 4) {
+      if (step == 4 && n >= 2) {  // a row: eight bytes at a time, the last pair overlapping
+        const std::uint64_t pair = m_pixel | (std::uint64_t{m_pixel} << 32);
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+          std::memcpy(d + 4 * i, &pair, 8);
+          std::memcpy(d + 4 * i + 8, &pair, 8);
+        }
+        if (i + 2 <= n) {
+          std::memcpy(d + 4 * i, &pair, 8);
+          i += 2;
+        }
+        if (i < n) std::memcpy(d + 4 * (n - 2), &pair, 8);
+        return;
+      }
+    }
     for (int i = 0; i < n; ++i) std::memcpy(d + i * step, &m_pixel, kDb);
   }
 
@@ -237,15 +253,31 @@ struct KernelRandom {
   static Base::CRandom* Run() { return s_random; }
 };
 
-// NextBelow(n) - n / 2, signed: the random start of a row or column.
-inline int RandomStart(Base::CRandom& random, int amp) {
-  return static_cast<int>(random.NextBelow(static_cast<std::uint32_t>(amp))) - amp / 2;
-}
-// A run length below amp, 0 and 1 raised to 2.
-inline int RandomRun(Base::CRandom& random, int amp) {
-  const int seg = static_cast<int>(random.NextBelow(static_cast<std::uint32_t>(amp)));
-  return seg / 2 <= 0 ? 2 : seg;
-}
+// CRandom::NextBelow(amp) with the remainder by a multiplication: amp is fixed
+// for a call, and the 64-bit reciprocal gives the exact remainder of every
+// 32-bit number. As NextBelow, amp 0 draws nothing and gives 0.
+class RandomBelow {
+ public:
+  RandomBelow(Base::CRandom& random, int amp)
+      : m_Random(random), m_N(static_cast<std::uint32_t>(amp)), m_M(amp > 0 ? ~std::uint64_t{0} / m_N + 1 : 0) {}
+  int operator()() const {
+    if (m_N == 0) return 0;
+    const std::uint64_t low = m_M * m_Random.Next();
+    return static_cast<int>((static_cast<unsigned __int128>(low) * m_N) >> 64);
+  }
+  // A row's or column's first offset: NextBelow(amp) - amp / 2, signed.
+  int Start() const { return (*this)() - static_cast<int>(m_N / 2); }
+  // A run length: 0 and 1 are raised to 2.
+  int Run() const {
+    const int seg = (*this)();
+    return seg / 2 <= 0 ? 2 : seg;
+  }
+
+ private:
+  Base::CRandom& m_Random;
+  std::uint32_t m_N;
+  std::uint64_t m_M;
+};
 
 // A dispatcher: the kernel of the pair from a 10 x 10 table.
 #define VESK_TRANSITION_DISPATCH_ARGS                                                                         \

@@ -31,14 +31,15 @@ struct ZyamiZyami1BlitOp {
     // run, skipped runs included (none when amp is 0).
     template <int kMode>
     static void Run(PixelBlitContext& c, Base::CRandom& random, int amp, int h, const RowLimits& lim) {
+      const RandomBelow below(random, amp);
       // The runs of a row are drawn first, their source pixels fetched, and
       // then written, so that the reads overlap; the draws keep their order.
       RowRun runs[kMaxRuns];
       for (int row = 0; row < h; ++row) {
         int n = 0;
-        int x = RandomStart(random, amp);
+        int x = below.Start();
         while (x < lim.width + amp) {
-          const int seg = RandomRun(random, amp);
+          const int seg = below.Run();
           const long long sc = static_cast<long long>(lim.left) + x + seg / 2;
           if (sc >= 0 && sc < lim.srcWidth) {
             const long long d0 = std::max(static_cast<long long>(lim.px) + x, lim.dstLo);

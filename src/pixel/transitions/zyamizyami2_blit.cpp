@@ -37,10 +37,11 @@ struct ZyamiZyami2BlitOp {
         RunInStrips(c, random, amp, lim);
         return;
       }
+      const RandomBelow below(random, amp);
       for (int col = 0; col < lim.width; ++col) {
-        int y = RandomStart(random, amp);
+        int y = below.Start();
         while (y < lim.height + amp) {
-          const int seg = RandomRun(random, amp);
+          const int seg = below.Run();
           const long long sr = static_cast<long long>(lim.top) + y + seg / 2;
           if (sr >= 0 && sr < lim.srcHeight) {
             const long long d0 = std::max(static_cast<long long>(lim.py) + y, lim.dstLo);
@@ -67,6 +68,7 @@ struct ZyamiZyami2BlitOp {
     static constexpr int kStrip = 16, kBand = 32, kMaxRuns = 1024;
 
     static void RunInStrips(PixelBlitContext& c, Base::CRandom& random, int amp, const ColumnLimits& lim) {
+      const RandomBelow below(random, amp);
       ColumnRun runs[kMaxRuns];
       int begin[kStrip], end[kStrip];
       for (int col0 = 0; col0 < lim.width; col0 += kStrip) {
@@ -75,9 +77,9 @@ struct ZyamiZyami2BlitOp {
         for (int k = 0; k < cols; ++k) {
           const BYTE* const sourceColumn = c.sourceCursor + static_cast<std::ptrdiff_t>(col0 + k) * kSb;
           begin[k] = end[k] = n;
-          int y = RandomStart(random, amp);
+          int y = below.Start();
           while (y < lim.height + amp) {
-            const int seg = RandomRun(random, amp);
+            const int seg = below.Run();
             const long long sr = static_cast<long long>(lim.top) + y + seg / 2;
             if (sr >= 0 && sr < lim.srcHeight) {
               const long long d0 = std::max(static_cast<long long>(lim.py) + y, lim.dstLo);
