@@ -35,25 +35,25 @@ struct ZyamiZyami2BlitOp {
     static void Run(PixelBlitContext& c, Base::CRandom& random, int amp, const ColumnLimits& lim) {
       if constexpr (kMode == 0) {
         RunInStrips(c, random, amp, lim);
-        return;
-      }
-      const RandomBelow below(random, amp);
-      for (int col = 0; col < lim.width; ++col) {
-        int y = below.Start();
-        while (y < lim.height + amp) {
-          const int seg = below.Run();
-          const long long sr = static_cast<long long>(lim.top) + y + seg / 2;
-          if (sr >= 0 && sr < lim.srcHeight) {
-            const long long d0 = std::max(static_cast<long long>(lim.py) + y, lim.dstLo);
-            const long long d1 = std::min(static_cast<long long>(lim.py) + y + seg, lim.dstHi);
-            if (d0 < d1) RunOf<kMode>(c, static_cast<int>(sr), static_cast<int>(d0), static_cast<int>(d1));
+      } else {
+        const RandomBelow below(random, amp);
+        for (int col = 0; col < lim.width; ++col) {
+          int y = below.Start();
+          while (y < lim.height + amp) {
+            const int seg = below.Run();
+            const long long sr = static_cast<long long>(lim.top) + y + seg / 2;
+            if (sr >= 0 && sr < lim.srcHeight) {
+              const long long d0 = std::max(static_cast<long long>(lim.py) + y, lim.dstLo);
+              const long long d1 = std::min(static_cast<long long>(lim.py) + y + seg, lim.dstHi);
+              if (d0 < d1) RunOf<kMode>(c, static_cast<int>(sr), static_cast<int>(d0), static_cast<int>(d1));
+            }
+            y += seg;
           }
-          y += seg;
+          c.destCursor += kDb;
+          c.sourceCursor += kSb;
+          if (c.alphaCursor) c.alphaCursor += c.alphaStep;
+          if (c.maskCursor) c.maskCursor += c.maskStep;
         }
-        c.destCursor += kDb;
-        c.sourceCursor += kSb;
-        if (c.alphaCursor) c.alphaCursor += c.alphaStep;
-        if (c.maskCursor) c.maskCursor += c.maskStep;
       }
     }
 
@@ -123,19 +123,15 @@ struct ZyamiZyami2BlitOp {
       }
     }
 
-    // Destination rows d0..d1 - 1 of the current column take source row sr.
+    // Destination rows d0..d1 - 1 of the current column take source row sr
+    // (the modes other than the plain one).
     template <int kMode>
     static void RunOf(const PixelBlitContext& c, int sr, int d0, int d1) {
       const BYTE* s = c.sourceCursor + static_cast<std::ptrdiff_t>(sr) * c.sourcePitch;
       BYTE* d = c.destCursor + static_cast<std::ptrdiff_t>(d0) * c.destPitch;
-      if constexpr (kMode == 0) {
-        OpaqueSource<D, S>(s).Fill(d, d1 - d0, c.destPitch);  // converted once for the run
-      } else {
-        const BYTE* m = MaskAt<kMode>(c.maskCursor, static_cast<std::ptrdiff_t>(sr) * c.maskPitch);
-        for (int i = d0; i < d1; ++i, d += c.destPitch)
-          PutPixel<D, S, kMode>(c, d, s, AlphaAt<kMode>(c.alphaCursor, static_cast<std::ptrdiff_t>(i) * c.alphaPitch),
-                                m);
-      }
+      const BYTE* m = MaskAt<kMode>(c.maskCursor, static_cast<std::ptrdiff_t>(sr) * c.maskPitch);
+      for (int i = d0; i < d1; ++i, d += c.destPitch)
+        PutPixel<D, S, kMode>(c, d, s, AlphaAt<kMode>(c.alphaCursor, static_cast<std::ptrdiff_t>(i) * c.alphaPitch), m);
     }
   };
 
