@@ -70,6 +70,9 @@ void BM_ZyamiZyami2BlitA8R8G8B8(benchmark::State& s) {
 }
 
 // Each figure is the pair's ratio in one run; the references are alike.
+// Names made here: BM_Bit1Blit_Reference, BM_Bit2Blit_Reference, BM_Bit3Blit_Reference,
+// BM_ZyamiZyami1Blit_Reference, BM_ZyamiZyami2Blit_Reference,
+// BM_ZyamiZyami1BlitA8R8G8B8_Reference and BM_ZyamiZyami2BlitA8R8G8B8_Reference.
 #define VESK_TRANSITION_BENCH(Name)                                          \
   BENCHMARK(Name);                                                          \
   void Name##_Reference(benchmark::State& state) { MemcpyReference(state); } \

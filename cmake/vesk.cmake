@@ -1,18 +1,33 @@
-# vesk_library(NAME FOLDER [DEPS ...]): one static library from every source
-# below FOLDER (sub-folders that hold libraries of their own are excluded with
-# EXCLUDE). A folder without sources yet gives an INTERFACE library, so that the
+# vesk_library(NAME FOLDER [DEPS ...] [PRIVATE_DEPS ...]): one static library
+# from every source below FOLDER (sub-folders that hold libraries of their own
+# are excluded with EXCLUDE). PRIVATE_DEPS are linked but their headers are not
+# passed on, so code outside the library cannot include them. A folder without sources yet gives an INTERFACE library, so that the
 # dependency chain stays whole while subsystems are still empty.
 function(vesk_library name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.c)
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "/${folder}/${ex}/")
   endforeach()
+  # Code for one instruction set lives in its own file, named after the set,
+  # and only that file is compiled with the set's flags.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    foreach(source IN LISTS sources)
+      foreach(set IN ITEMS sse2 ssse3 avx2)
+        if(source MATCHES "_${set}\\.cpp$")
+          set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-m${set}")
+        endif()
+      endforeach()
+    endforeach()
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    if(ARG_PRIVATE_DEPS)
+      target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)

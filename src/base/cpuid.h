@@ -17,6 +17,10 @@ class CCPUID {
     kFlagSSE2 = 1 << 2,
     kFlag3DNow = 1 << 3,
     kFlag3DNowExt = 1 << 4,
+    // Beyond the classic five: the wider kernels of the pixel engine and the
+    // rasteriser choose by these.
+    kFlagSSSE3 = 1 << 5,
+    kFlagAVX2 = 1 << 6,
   };
 
   static CCPUID* GetInstance();
@@ -37,8 +41,9 @@ class CCPUID {
   std::string m_Brand;
 };
 
-// Test hook: replaces the flags that the engine reads and answers the previous
-// value (pass it back to restore). Lets tests reach the plain code paths.
+// Test hook: replaces the flags that the engine reads (and the platform's
+// processor bits, which the rasteriser reads) and answers the previous value
+// (pass it back to restore). Lets tests reach the plain code paths.
 DWORD ForceCPUIDFlags(DWORD flags);
 
 // Test hook: GetClockMHz answers `mhz` instead of measuring (0 measures

@@ -20,12 +20,7 @@ void CKeyboardWin32API::_Clear() {
 }
 
 bool CKeyboardWin32API::Update() {
-  if (m_GuardMode == 1) {
-    if (m_GuardWatch.GetTime() >= m_GuardAmount) m_GuardMode = 0;
-  } else if (m_GuardMode == 2) {
-    if (m_GuardAmount == 0) m_GuardMode = 0;
-    --m_GuardAmount;
-  }
+  m_Guard.Step();
   if (m_pWindow && !m_pWindow->IsActive()) {
     _Clear();
     return true;
@@ -70,24 +65,9 @@ int CKeyboardWin32API::GetState(int code) {
   return IsRelease(code) ? 3 : 0;
 }
 
-void CKeyboardWin32API::SetGuardTime(DWORD milliseconds) {
-  if (milliseconds == 0) {
-    m_GuardMode = 0;
-    return;
-  }
-  m_GuardAmount = milliseconds;
-  m_GuardMode = 1;
-  m_GuardWatch.Start();
-}
+void CKeyboardWin32API::SetGuardTime(DWORD milliseconds) { m_Guard.SetTime(milliseconds); }
 
-void CKeyboardWin32API::SetGuardFrames(DWORD frames) {
-  if (frames == 0) {
-    m_GuardMode = 0;
-    return;
-  }
-  m_GuardMode = 2;
-  m_GuardAmount = frames;
-}
+void CKeyboardWin32API::SetGuardFrames(DWORD frames) { m_Guard.SetFrames(frames); }
 
 bool CKeyboard::Create() {
   Destroy();

@@ -3,7 +3,7 @@
 // during which nothing reads as pressed.
 #pragma once
 
-#include "base/timer.h"
+#include "base/input_guard.h"
 #include "platform/win32/types.h"
 
 namespace VeskGameSDK4th::Base {
@@ -45,7 +45,7 @@ class CKeyboardWin32API : public IKeyboard {
   int GetState(int code) override;
   void SetGuardTime(DWORD milliseconds) override;
   void SetGuardFrames(DWORD frames) override;
-  bool IsGuard() override { return m_GuardMode != 0; }
+  bool IsGuard() override { return m_Guard.IsActive(); }
   bool IsCreated() override { return true; }
 
  private:
@@ -55,9 +55,7 @@ class CKeyboardWin32API : public IKeyboard {
   IWindow* m_pWindow = nullptr;
   int m_Current = 0;
   BYTE m_Snapshots[2][260] = {};
-  int m_GuardMode = 0;
-  DWORD m_GuardAmount = 0;
-  CTimer m_GuardWatch;
+  CInputGuard m_Guard;
 };
 
 // The keyboard that other code holds; without a back end every query is

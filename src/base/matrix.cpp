@@ -16,8 +16,6 @@ D3DMATRIX* AboutPoint(D3DMATRIX* out, const D3DMATRIX& middle, float px, float p
   return MatrixMultiply(out, &tmp, &back);
 }
 
-float Dot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 }  // namespace
 
 D3DMATRIX* MatrixZero(D3DMATRIX* out) {
@@ -27,8 +25,7 @@ D3DMATRIX* MatrixZero(D3DMATRIX* out) {
 }
 
 D3DMATRIX* MatrixIdentity(D3DMATRIX* out) {
-  MatrixZero(out);
-  out->_11 = out->_22 = out->_33 = out->_44 = 1.0f;
+  platform::MatrixSetIdentity(out);
   return out;
 }
 
@@ -46,40 +43,22 @@ D3DMATRIX* MatrixCopy(D3DMATRIX* out, const D3DMATRIX* source) {
 }
 
 D3DMATRIX* MatrixTranslation(D3DMATRIX* out, float x, float y, float z) {
-  MatrixIdentity(out);
-  out->_41 = x;
-  out->_42 = y;
-  out->_43 = z;
+  platform::MatrixSetTranslation(out, x, y, z);
   return out;
 }
 
 D3DMATRIX* MatrixScaling(D3DMATRIX* out, float x, float y, float z) {
-  MatrixZero(out);
-  out->_11 = x;
-  out->_22 = y;
-  out->_33 = z;
-  out->_44 = 1.0f;
+  platform::MatrixSetScaling(out, x, y, z);
   return out;
 }
 
 D3DMATRIX* MatrixRotation(D3DMATRIX* out, float angle_x, float angle_y, float angle_z) {
-  D3DXMATRIX rotation;
-  D3DXMatrixRotationYawPitchRoll(&rotation, angle_y, angle_x, angle_z);
-  *out = rotation;
+  platform::MatrixSetYawPitchRoll(out, angle_y, angle_x, angle_z);
   return out;
 }
 
 D3DMATRIX* MatrixMultiply(D3DMATRIX* out, const D3DMATRIX* a, const D3DMATRIX* b) {
-  MatrixZero(out);
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      float sum = a->m[i][0] * b->m[0][j];
-      sum = sum + a->m[i][1] * b->m[1][j];
-      sum = sum + a->m[i][2] * b->m[2][j];
-      sum = sum + a->m[i][3] * b->m[3][j];
-      out->m[i][j] = sum;
-    }
-  }
+  platform::MatrixSetProduct(out, *a, *b);
   return out;
 }
 
@@ -109,11 +88,8 @@ D3DMATRIX* MatrixRotationPivot(D3DMATRIX* out, float ax, float ay, float az, int
 }
 
 D3DMATRIX* MatrixLookAt(D3DMATRIX* out, const D3DVECTOR& eye, const D3DVECTOR& target, const D3DVECTOR& up) {
-  const D3DVECTOR z = Vec3Normalize({target.x - eye.x, target.y - eye.y, target.z - eye.z});
-  const D3DVECTOR x = Vec3Normalize(Vec3Cross(up, z));
-  const D3DVECTOR y = Vec3Cross(z, x);
-  return MatrixSet(out, x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0, -Dot(x, eye), -Dot(y, eye),
-                   -Dot(z, eye), 1);
+  platform::MatrixSetLookAtLH(out, eye, target, up);
+  return out;
 }
 
 D3DMATRIX* MatrixPerspective(D3DMATRIX* out, float near_plane, float far_plane, float fov_y, int width,
@@ -134,16 +110,8 @@ D3DVECTOR* Vector3Zero(D3DVECTOR* out) {
   return out;
 }
 
-D3DVECTOR Vec3Normalize(const D3DVECTOR& v) {
-  const float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
-  if (l2 == 0.0f) return {0.0f, 0.0f, 0.0f};
-  const float l = std::sqrt(l2);
-  if (l == 0.0f) return {0.0f, 0.0f, 0.0f};
-  return {v.x / l, v.y / l, v.z / l};
-}
+D3DVECTOR Vec3Normalize(const D3DVECTOR& v) { return platform::VectorNormalized(v); }
 
-D3DVECTOR Vec3Cross(const D3DVECTOR& a, const D3DVECTOR& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+D3DVECTOR Vec3Cross(const D3DVECTOR& a, const D3DVECTOR& b) { return platform::VectorCross(a, b); }
 
 }  // namespace VeskGameSDK4th::Base

@@ -28,12 +28,7 @@ void CMouseWin32API::_ClearAll() {
 bool CMouseWin32API::_MapsToClient() { return m_hWnd && (!m_pWindow || !m_pWindow->IsFullScreen()); }
 
 bool CMouseWin32API::Update() {
-  if (m_GuardMode == 1) {
-    if (m_GuardWatch.GetTime() >= m_GuardAmount) m_GuardMode = 0;
-  } else if (m_GuardMode == 2) {
-    if (m_GuardAmount == 0) m_GuardMode = 0;
-    --m_GuardAmount;
-  }
+  m_Guard.Step();
   if (m_pWindow && !m_pWindow->IsActive()) {
     _ClearAll();
     return true;
@@ -101,25 +96,15 @@ bool CMouseWin32API::SetPos(int x, int y) {
   return SetCursorPos(p.x, p.y) != FALSE;
 }
 
+// A new guard also forgets the buttons and the wheel seen so far.
 void CMouseWin32API::SetGuardTime(DWORD milliseconds) {
-  if (milliseconds == 0) {
-    m_GuardMode = 0;
-    return;
-  }
-  _ClearAll();
-  m_GuardMode = 1;
-  m_GuardAmount = milliseconds;
-  m_GuardWatch.Start();
+  if (milliseconds != 0) _ClearAll();
+  m_Guard.SetTime(milliseconds);
 }
 
 void CMouseWin32API::SetGuardFrames(DWORD frames) {
-  if (frames == 0) {
-    m_GuardMode = 0;
-    return;
-  }
-  _ClearAll();
-  m_GuardMode = 2;
-  m_GuardAmount = frames;
+  if (frames != 0) _ClearAll();
+  m_Guard.SetFrames(frames);
 }
 
 LRESULT CMouseWin32API::OnWinMsg(HWND, UINT message, WPARAM wparam, LPARAM) {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/keyboard.h"
-#include "base/timer.h"
+#include "base/input_guard.h"
 #include "base/win_msg_hook.h"
 #include "platform/win32/types.h"
 
@@ -63,7 +63,7 @@ class CMouseWin32API : public IMouse, public IWinMsgHook {
   int GetWheel() override { return IsGuard() ? 0 : m_Wheel; }
   void SetGuardTime(DWORD milliseconds) override;
   void SetGuardFrames(DWORD frames) override;
-  bool IsGuard() override { return m_GuardMode != 0; }
+  bool IsGuard() override { return m_Guard.IsActive(); }
   bool IsCreated() override { return true; }
 
   // Never claims a message.
@@ -81,9 +81,7 @@ class CMouseWin32API : public IMouse, public IWinMsgHook {
   int m_Current = 0;
   bool m_Buttons[3][2] = {};
   int m_Wheel = 0;
-  int m_GuardMode = 0;
-  DWORD m_GuardAmount = 0;
-  CTimer m_GuardWatch;
+  CInputGuard m_Guard;
   bool m_Down[3] = {};
   bool m_Pressed[3] = {};
   int m_WheelSum = 0;

@@ -5,21 +5,17 @@
 
 #include "base/debug_trace.h"
 #include "base/file/file.h"
+#include "platform/win32/shift_jis.h"
 
 namespace VeskGameSDK4th::Base {
 namespace {
-
-bool IsLead(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return (u >= 0x81 && u <= 0x9F) || (u >= 0xE0 && u <= 0xFC);
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // A lead byte pairs only with a real partner: never with the end of the
 // line, a line feed or a carriage return.
 bool PairsWith(const char* text, std::size_t i, std::size_t size) {
-  return IsLead(text[i]) && i + 1 < size && text[i + 1] != '\n' && text[i + 1] != '\r';
+  return platform::IsShiftJisLead(static_cast<unsigned char>(text[i])) && i + 1 < size && text[i + 1] != '\n' && text[i + 1] != '\r';
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/win32/shift_jis.h"
+
 namespace VeskGameSDK4th::Base {
 namespace {
 
@@ -26,7 +28,7 @@ std::string ReplaceSingleByte(std::string text, char from, char to) {
 
 }  // namespace
 
-bool IsSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsSjisLeadByte(unsigned char c) { return platform::IsShiftJisLead(c); }
 
 int StringToInt(const std::string& text) {
   int value = 0;
@@ -58,21 +60,9 @@ std::string FormatString(const char* format, ...) {
   return text;
 }
 
-std::string ToLowerSjis(const std::string& text) {
-  std::string out = text;
-  ForEachSingleByte(out, [&](std::size_t i) {
-    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
-  });
-  return out;
-}
+std::string ToLowerSjis(const std::string& text) { return platform::ShiftJisToLowerAscii(text); }
 
-std::string ToUpperSjis(const std::string& text) {
-  std::string out = text;
-  ForEachSingleByte(out, [&](std::size_t i) {
-    if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
-  });
-  return out;
-}
+std::string ToUpperSjis(const std::string& text) { return platform::ShiftJisToUpperAscii(text); }
 
 std::string ToBackslash(const std::string& text) { return ReplaceSingleByte(text, '/', '\\'); }
 

@@ -64,6 +64,10 @@ constexpr D3DFORMAT kD3DFormatDisplay = kPixelFormatDisplay;
 // The fifteen draw operations of one blend family (normal: no suffix; Add,
 // Sub, Replace). dst and src are left, top, right, bottom; src in texels of
 // the requested size; clip in pixels; the colour multiplies the texels.
+// Names made here, each plain and with the suffix Add, Sub and Replace: DrawTransformPivot,
+// DrawTransformCenterClip, DrawTransformCenter, DrawTransformAtPivot, DrawTransformAtClip, DrawTransformClip,
+// DrawTransformAt, DrawTransform, DrawStretchClip, DrawStretch, DrawRectClip, DrawClip, DrawRect, Draw,
+// DrawPrimitives (DrawAdd, DrawSubClip, ...).
 #define VESK_D3D_TEXTURE_DRAWS(S)                                                                              \
   virtual bool DrawTransformPivot##S(const D3DMATRIX& m, float dstLeft, float dstTop, float dstRight,          \
                                      float dstBottom, float srcLeft, float srcTop, float srcRight,             \

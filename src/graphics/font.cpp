@@ -6,6 +6,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/dib_section.h"
 #include "platform/gdi/text.h"
+#include "platform/win32/shift_jis.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
 
@@ -18,8 +19,6 @@ const char* const kFaceNames[] = {
     "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9",                      // ＭＳ 明朝
     "\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9",              // ＭＳ Ｐ明朝
 };
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 COLORREF ToColorRef(DWORD argb) {
   return RGB(static_cast<BYTE>(argb >> 16), static_cast<BYTE>(argb >> 8), static_cast<BYTE>(argb));
@@ -36,7 +35,7 @@ std::vector<std::string> SplitTextLines(const std::string& text) {
   std::string line;
   for (std::size_t i = 0; i < plain.size(); ++i) {
     const auto c = static_cast<unsigned char>(plain[i]);
-    if (IsLeadByte(c) && i + 1 < plain.size()) {
+    if (platform::IsShiftJisLead(c) && i + 1 < plain.size()) {
       line += plain[i];
       line += plain[++i];
     } else if (c == '\n') {

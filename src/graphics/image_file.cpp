@@ -10,6 +10,7 @@
 #include "pixel/copy_blit.h"
 #include "base/file/data_path.h"
 #include "base/file/file.h"
+#include "platform/win32/shift_jis.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
 
@@ -40,25 +41,12 @@ class InputFile {
   std::size_t m_Size = 0;
 };
 
-std::string LowerAscii(std::string s) {
-  // Shift-JIS safe: trail bytes are never turned into lower case.
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
-      ++i;
-      continue;
-    }
-    if (c >= 'A' && c <= 'Z') s[i] = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 // Index of the last folder separator, Shift-JIS aware (0x5C can be a trail byte).
 std::size_t LastSeparator(const std::string& s) {
   std::size_t found = std::string::npos;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+    if (platform::IsShiftJisLead(c)) {
       ++i;
       continue;
     }
@@ -84,7 +72,7 @@ CImageFile::~CImageFile() { Release(); }
 
 bool CImageFile::Load(const std::string& path) {
   Release();
-  if (LowerAscii(Extension(path)) != "bmp") return false;
+  if (platform::ShiftJisToLowerAscii(Extension(path)) != "bmp") return false;
   m_pReader = std::make_unique<CImageFileBMP>();
   return m_pReader->Load(path);
 }
@@ -239,7 +227,7 @@ std::string GetAlphaFileName(const std::string& path) {
   bool after_separator = false;
   for (std::size_t i = 0; i < joined.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(joined[i]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < joined.size()) {
+    if (platform::IsShiftJisLead(c) && i + 1 < joined.size()) {
       out += joined[i];
       out += joined[++i];
       after_separator = false;

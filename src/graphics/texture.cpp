@@ -60,20 +60,7 @@ void ITexture::_RegisterRestore(ITexture* texture) {
 void ITexture::_UnregisterRestore() { CRestore3DResourceManager::GetInstance()->Unregister(&m_RestoreLink); }
 
 DWORD ITexture::GetColorKey() const {
-  const PixelColor key = ColorFromArgb(m_ColorKey);
-  PixelColor reduced;
-  switch (GetFormat()) {
-    case D3DFMT_R5G6B5: reduced = ReduceColor<D3DFMT_R5G6B5>(key); break;
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5: reduced = ReduceColor<D3DFMT_X1R5G5B5>(key); break;
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4: reduced = ReduceColor<D3DFMT_X4R4G4B4>(key); break;
-    case D3DFMT_R3G3B2:
-    case D3DFMT_A8R3G3B2: reduced = ReduceColor<D3DFMT_R3G3B2>(key); break;
-    default: return m_ColorKey;
-  }
-  reduced.a = 0;
-  return ArgbFromColor(reduced);
+  return ReduceColorKey(m_ColorKey, GetFormat());
 }
 
 // ---- Fills --------------------------------------------------------------------------------

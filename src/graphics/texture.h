@@ -21,6 +21,10 @@ class CD3DSurface;
 // The draw operations of one blend family over the whole picture (normal: no
 // suffix; Add, Sub, Replace). dst and src are left, top, right, bottom, src in
 // pixels of the picture; clip in pixels of the target.
+// Names made here: DrawTransformPivotClip and DrawTransformPivot, plain and with the suffix Add and Sub
+// (VESK_TEXTURE_PIVOT_DRAWS); DrawTransformCenterClip, DrawTransformCenter, DrawTransformAtClip,
+// DrawTransformClip, DrawTransformAt, DrawTransform, DrawStretchClip, DrawStretch, DrawRectClip, DrawClip,
+// DrawRect and Draw, plain and with the suffix Add, Sub and Replace (VESK_TEXTURE_DRAWS).
 #define VESK_TEXTURE_PIVOT_DRAWS(S)                                                                             \
   virtual bool DrawTransformPivotClip##S(const D3DMATRIX& m, float dstLeft, float dstTop, float dstRight,      \
                                          float dstBottom, float srcLeft, float srcTop, float srcRight,         \

@@ -41,6 +41,8 @@ bool DispatchBlendBlit(void* dst, const void* src, D3DFORMAT dstFormat, D3DFORMA
                        int maskPitch, int opacity, int dstWidth, int dstHeight, int srcWidth, int srcHeight, int x,
                        int y, const RECT& srcRect, const RECT& clipRect);
 
+// Names made here: BlendBlitRect_<D>_<S> for every pair of the ten formats (<D>, <S> each of R8G8B8 A8R8G8B8
+// X8R8G8B8 R5G6B5 X1R5G5B5 A1R5G5B5 A4R4G4B4 R3G3B2 A8R3G3B2 X4R4G4B4); defined in blend_blit.cpp.
 #define VESK_DECLARE_BLEND_BLIT(D, S) bool BlendBlitRect_##D##_##S(VESK_BLEND_BLIT_PARAMS);
 VESK_PIXEL_FORMAT_PAIRS(VESK_DECLARE_BLEND_BLIT)
 #undef VESK_DECLARE_BLEND_BLIT

@@ -146,6 +146,10 @@ inline void BlendPixelByModeT(PixelBlitContext* c, int i, int j, BYTE opacity) {
   }
 }
 
+// Names made here: BlendPixel_<D>_<S>, BlendPixelColorKey_<D>_<S>, BlendPixelDestAlpha_<D>_<S>,
+// BlendPixelDestAlphaMask_<D>_<S> and BlendPixelByMode_<D>_<S> for every pair of the ten formats (<D>, <S>
+// each of R8G8B8 A8R8G8B8 X8R8G8B8 R5G6B5 X1R5G5B5 A1R5G5B5 A4R4G4B4 R3G3B2 A8R3G3B2 X4R4G4B4); defined in
+// blend_pixel.cpp.
 #define VESK_DECLARE_BLEND_PIXEL(D, S)                                                                     \
   void BlendPixel_##D##_##S(const void* src, void* dst, BYTE opacity);                                     \
   void BlendPixelColorKey_##D##_##S(const void* src, DWORD colorKey, void* dst, BYTE opacity);             \
@@ -156,6 +160,8 @@ VESK_PIXEL_FORMAT_PAIRS(VESK_DECLARE_BLEND_PIXEL)
 #undef VESK_DECLARE_BLEND_PIXEL
 
 // A working colour with its alpha composed over one destination pixel.
+// Names made here: BlendArgbOver_<D> for each of the ten formats (<D>: R8G8B8 A8R8G8B8 X8R8G8B8 R5G6B5
+// X1R5G5B5 A1R5G5B5 A4R4G4B4 R3G3B2 A8R3G3B2 X4R4G4B4).
 #define VESK_DECLARE_BLEND_OVER(D) void BlendArgbOver_##D(const void* color, void* dst);
 VESK_PIXEL_FORMAT_NAMES(VESK_DECLARE_BLEND_OVER)
 #undef VESK_DECLARE_BLEND_OVER

@@ -19,6 +19,8 @@ namespace VeskGameSDK4th::Base::Graphics {
   BYTE *dst, const BYTE *src, const BYTE *mask, int dstPitch, int srcPitch, int maskPitch, int x, int y, \
       const RECT &srcRect, BYTE opacity
 
+// Names made here: BlendRowsMmx_<F>, BlendRowsSse_<F>, BlendRowsMaskMmx_<F> and BlendRowsMaskSse_<F> for F =
+// R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5; defined in blend_rows.cpp.
 #define VESK_DECLARE_BLEND_ROWS(F)                          \
   void BlendRowsMmx_##F(VESK_BLEND_ROWS_PARAMS);            \
   void BlendRowsSse_##F(VESK_BLEND_ROWS_PARAMS);            \

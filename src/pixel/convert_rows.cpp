@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "base/cpuid.h"
+#include "pixel/convert_rows_simd.h"
+
+// convert_rows_ssse3.cpp is built with SSSE3 wherever the compiler targets x86-64.
 #if defined(__x86_64__)
-#include <immintrin.h>
 #define VESK_HAVE_SSSE3_PATH 1
 #endif
 
@@ -14,33 +17,11 @@ enum class AlphaPolicy { kImage, kPlane, kColorKey };
 
 // 24-bit pixels to 32-bit ones with a fixed fourth byte, four at a time from
 // three 32-bit words: the picture-load path of almost every image.
-#ifdef VESK_HAVE_SSSE3_PATH
-// Sixteen pixels (48 bytes) at a time with byte shuffles; answers the pixels done.
-__attribute__((target("ssse3"))) int Expand24To32Ssse3(BYTE* d, const BYTE* s, int width, DWORD top) {
-  const __m128i shuffle = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  const __m128i fourth = _mm_set1_epi32(static_cast<int>(top));
-  int x = 0;
-  for (; x + 16 <= width; x += 16, s += 48, d += 64) {
-    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
-    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
-    const __m128i p[4] = {v0, _mm_alignr_epi8(v1, v0, 12), _mm_alignr_epi8(v2, v1, 8), _mm_srli_si128(v2, 4)};
-    for (int q = 0; q < 4; ++q)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * q), _mm_or_si128(_mm_shuffle_epi8(p[q], shuffle), fourth));
-  }
-  return x;
-}
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
-#endif
-
 void Expand24To32(BYTE* d, const BYTE* s, int width, DWORD top) {
   int x = 0;
 #ifdef VESK_HAVE_SSSE3_PATH
-  if (HasSsse3()) {
-    x = Expand24To32Ssse3(d, s, width, top);
+  if (Auxiliary::CCPUID::GetInstance()->m_Flags & Auxiliary::CCPUID::kFlagSSSE3) {
+    x = convert_rows_simd::Expand24To32Ssse3(d, s, width, top);
     d += 4 * x;
     s += 3 * x;
   }

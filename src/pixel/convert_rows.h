@@ -23,6 +23,9 @@ bool DispatchConvertRowsColorKey(void* dst, int dstPitch, D3DFORMAT dstFormat, c
                                  D3DFORMAT srcFormat, int width, int height, const BYTE* alphaPlane,
                                  DWORD colorKey, int alphaPitch);
 
+// Names made here: ConvertRows_<D>_<S>, ConvertRowsAlphaPlane_<D>_<S> and ConvertRowsColorKey_<D>_<S> for
+// every pair of the ten formats (<D>, <S> each of R8G8B8 A8R8G8B8 X8R8G8B8 R5G6B5 X1R5G5B5 A1R5G5B5 A4R4G4B4
+// R3G3B2 A8R3G3B2 X4R4G4B4); defined in convert_rows.cpp.
 #define VESK_DECLARE_CONVERT_ROWS(D, S)                                                                      \
   void ConvertRows_##D##_##S(void* dst, int dstPitch, const void* src, int srcPitch, int width, int height); \
   void ConvertRowsAlphaPlane_##D##_##S(void* dst, int dstPitch, const void* src, int srcPitch, int width,    \

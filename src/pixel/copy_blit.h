@@ -22,6 +22,8 @@ bool DispatchCopyBlit(void* dst, int dstPitch, D3DFORMAT dstFormat, BYTE* dstAlp
                       bool colorKey, int dstWidth, int dstHeight, int srcWidth, int srcHeight, int x, int y,
                       const RECT& srcRect, const RECT& clipRect);
 
+// Names made here: CopyBlit_<D>_<S> for every pair of the ten formats (<D>, <S> each of R8G8B8 A8R8G8B8
+// X8R8G8B8 R5G6B5 X1R5G5B5 A1R5G5B5 A4R4G4B4 R3G3B2 A8R3G3B2 X4R4G4B4); defined in copy_blit.cpp.
 #define VESK_DECLARE_COPY_BLIT(D, S) bool CopyBlit_##D##_##S(VESK_COPY_BLIT_PARAMS);
 VESK_PIXEL_FORMAT_PAIRS(VESK_DECLARE_COPY_BLIT)
 #undef VESK_DECLARE_COPY_BLIT
@@ -37,6 +39,8 @@ bool ConvertRowsToBmp24(void* dst, int dstPitch, int dstWidth, int dstHeight, co
 #define VESK_BMP24_PARAMS                                                                                    \
   void *dst, int dstPitch, int dstWidth, int dstHeight, const void *src, int srcPitch, int srcWidth,         \
       int srcHeight, int x, int y, const RECT &srcRect, const RECT &clipRect
+// Names made here: BmpRows24_<S> for each of the ten formats (<S>: R8G8B8 A8R8G8B8 X8R8G8B8 R5G6B5 X1R5G5B5
+// A1R5G5B5 A4R4G4B4 R3G3B2 A8R3G3B2 X4R4G4B4); defined in copy_blit.cpp.
 #define VESK_DECLARE_BMP24(S) bool BmpRows24_##S(VESK_BMP24_PARAMS);
 VESK_PIXEL_FORMAT_NAMES(VESK_DECLARE_BMP24)
 #undef VESK_DECLARE_BMP24

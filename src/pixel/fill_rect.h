@@ -14,6 +14,8 @@ bool DispatchFillRect(void* dst, int dstPitch, D3DFORMAT format, BYTE* alphaPlan
 bool DispatchFillRectColor(void* dst, int dstPitch, D3DFORMAT format, int dstWidth, int dstHeight,
                            const RECT& fillRect, int x, int y, const RECT& clipRect, DWORD color);
 
+// Names made here: FillRect_<F> and FillRectColor_<F> for each of the ten formats (<F>: R8G8B8 A8R8G8B8
+// X8R8G8B8 R5G6B5 X1R5G5B5 A1R5G5B5 A4R4G4B4 R3G3B2 A8R3G3B2 X4R4G4B4); defined in fill_rect.cpp.
 #define VESK_DECLARE_FILL(F)                                                                                    \
   bool FillRect_##F(void* dst, int dstPitch, BYTE* alphaPlane, int alphaPitch, int dstWidth, int dstHeight,    \
                     const RECT& fillRect, int x, int y, const RECT& clipRect, DWORD color);                    \

@@ -4,7 +4,11 @@
 //
 // Widening moves a field to the top of the byte with zero low bits (31 -> 248);
 // narrowing keeps the top bits. Only the 4-bit alpha widens with ones
-// (ExpandAlpha4), so that nibble 15 means fully opaque.
+// (ExpandAlpha4), so that nibble 15 means fully opaque. This is the pixel
+// engine's rule for CPU conversions, in namespace VeskGameSDK4th::Base::Graphics;
+// the software device reads texels by repeating bits instead (31 -> 255), a
+// different rule on purpose, kept in platform::texel
+// (src/platform/d3d8/d3d8_pixel_format.h).
 #pragma once
 
 #include <array>
@@ -300,6 +304,26 @@ inline PixelColor ReduceColor(PixelColor c) {
   BYTE tmp[4] = {0, 0, 0, 0};
   PixelFormatTraits<F>::Write(tmp, c);
   return PixelFormatTraits<F>::Read(tmp);
+}
+
+// A colour key (X8R8G8B8) as a surface or texture of the format holds it: its
+// fields at the format's precision and alpha 0. Formats of 8 bits a field keep
+// the key as it was given.
+inline DWORD ReduceColorKey(DWORD key, D3DFORMAT format) {
+  const PixelColor c = ColorFromArgb(key);
+  PixelColor reduced;
+  switch (format) {
+    case D3DFMT_R5G6B5: reduced = ReduceColor<D3DFMT_R5G6B5>(c); break;
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: reduced = ReduceColor<D3DFMT_X1R5G5B5>(c); break;
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4: reduced = ReduceColor<D3DFMT_X4R4G4B4>(c); break;
+    case D3DFMT_R3G3B2:
+    case D3DFMT_A8R3G3B2: reduced = ReduceColor<D3DFMT_R3G3B2>(c); break;
+    default: return key;
+  }
+  reduced.a = 0;
+  return ArgbFromColor(reduced);
 }
 
 // Builds a 10 x 10 table of Op<Dst, Src>::Run, indexed [dst][src].

@@ -56,6 +56,8 @@ inline void* PackPixel_A8R3G3B2(const void* colour, void* out) {
 }
 
 // Unpackers whose fourth byte is a filler 0 (for X8R8G8B8 destinations).
+// Names made here: UnpackPixel_X4R4G4B4, UnpackPixel_R3G3B2, UnpackPixel_A1R5G5B5, UnpackPixel_X1R5G5B5,
+// UnpackPixel_R5G6B5.
 #define VESK_UNPACK_FILLER(Name, Fmt)                                 \
   inline void* UnpackPixel_##Name(const void* pixel, void* out) {     \
     PixelColor c = pixel_detail::ReadAt<D3DFMT_##Fmt>(pixel);         \
@@ -70,6 +72,7 @@ VESK_UNPACK_FILLER(R5G6B5, R5G6B5)
 #undef VESK_UNPACK_FILLER
 
 // Unpackers whose fourth byte is the widened alpha (255 without alpha).
+// Names made here: UnpackPixelAlpha_A4R4G4B4, _X4R4G4B4, _A1R5G5B5, _X1R5G5B5, _R5G6B5, _R3G3B2, _A8R3G3B2.
 #define VESK_UNPACK_ALPHA(Fmt)                                                  \
   inline void* UnpackPixelAlpha_##Fmt(const void* pixel, void* out) {           \
     return pixel_detail::PutColor(out, pixel_detail::ReadAt<D3DFMT_##Fmt>(pixel)); \
@@ -84,6 +87,7 @@ VESK_UNPACK_ALPHA(A8R3G3B2)
 #undef VESK_UNPACK_ALPHA
 
 // Unpackers to three bytes blue, green, red.
+// Names made here: UnpackPixel24_X4R4G4B4, _A1R5G5B5, _X1R5G5B5, _R5G6B5.
 #define VESK_UNPACK_24(Fmt)                                                       \
   inline void* UnpackPixel24_##Fmt(const void* pixel, void* out) {                \
     return pixel_detail::PutColor24(out, pixel_detail::ReadAt<D3DFMT_##Fmt>(pixel)); \
@@ -106,6 +110,8 @@ inline void* ConvertPixel(const void* src, void* dst) {
   }
   return dst;
 }
+// Names made here: ConvertPixel_<D>_<S> for every pair of the ten formats (<D>, <S> each of R8G8B8 A8R8G8B8
+// X8R8G8B8 R5G6B5 X1R5G5B5 A1R5G5B5 A4R4G4B4 R3G3B2 A8R3G3B2 X4R4G4B4).
 #define VESK_CONVERT_PIXEL(D, S)                                          \
   inline void* ConvertPixel_##D##_##S(const void* src, void* dst) {       \
     return ConvertPixel<D3DFMT_##D, D3DFMT_##S>(src, dst);                \

@@ -124,20 +124,7 @@ bool ISurface::StretchBlt(ISurface* source, const RECT& dstRect, const RECT& src
 void ISurface::SetColorKey(DWORD color) { m_ColorKey = color; }
 
 DWORD ISurface::GetColorKey() const {
-  const PixelColor key = ColorFromArgb(m_ColorKey);
-  PixelColor reduced;
-  switch (GetFormat()) {
-    case D3DFMT_R5G6B5: reduced = ReduceColor<D3DFMT_R5G6B5>(key); break;
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5: reduced = ReduceColor<D3DFMT_X1R5G5B5>(key); break;
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4: reduced = ReduceColor<D3DFMT_X4R4G4B4>(key); break;
-    case D3DFMT_R3G3B2:
-    case D3DFMT_A8R3G3B2: reduced = ReduceColor<D3DFMT_R3G3B2>(key); break;
-    default: return m_ColorKey;
-  }
-  reduced.a = 0;
-  return ArgbFromColor(reduced);
+  return ReduceColorKey(m_ColorKey, GetFormat());
 }
 
 void ISurface::SetHWnd(HWND hwnd) { m_hWnd = hwnd; }

@@ -12,9 +12,11 @@
 namespace sqimpl {
 namespace {
 
-enum EKind { E_VALUE, E_LOCAL, E_OUTER, E_FIELD, E_NAME, E_VARGV, E_CONST };
-struct Exp {
-  EKind k = E_VALUE;
+// Where an expression's value is: on the stack, or still to be read (and
+// perhaps written) through a local, outer, field, name, vargv or constant.
+enum ExpressionKind { kValue, kLocal, kOuter, kField, kName, kVargv, kConst };
+struct Expression {
+  ExpressionKind kind = kValue;
   int32_t idx = 0;
 };
 
@@ -278,17 +280,17 @@ class Compiler {
   }
 
   // ---- expressions ----
-  void Resolve(Exp& e) {
-    switch (e.k) {
-      case E_LOCAL: Emit(OP_LOADLOCAL, e.idx, 1); break;
-      case E_OUTER: Emit(OP_LOADOUTER, e.idx, 1); break;
-      case E_FIELD: Emit(OP_GET, 0, -1); break;
-      case E_NAME: Emit(OP_GETNAME, e.idx, 1); break;
-      case E_VARGV: Emit(OP_VARGV, 0, 0); break;
-      case E_VALUE:
-      case E_CONST: break;
+  void Resolve(Expression& e) {
+    switch (e.kind) {
+      case kLocal: Emit(OP_LOADLOCAL, e.idx, 1); break;
+      case kOuter: Emit(OP_LOADOUTER, e.idx, 1); break;
+      case kField: Emit(OP_GET, 0, -1); break;
+      case kName: Emit(OP_GETNAME, e.idx, 1); break;
+      case kVargv: Emit(OP_VARGV, 0, 0); break;
+      case kValue:
+      case kConst: break;
     }
-    e.k = E_VALUE;
+    e.kind = kValue;
   }
 
   struct Nest {
@@ -319,7 +321,7 @@ class Compiler {
   }
 
   void AssignExpr() {
-    Exp e = LogicalOr();
+    Expression e = LogicalOr();
     int t = tok_;
     switch (t) {
       case '=':
@@ -329,12 +331,12 @@ class Compiler {
       case TK_MULEQ:
       case TK_DIVEQ:
       case TK_MODEQ: {
-        if (e.k == E_OUTER || e.k == E_CONST) Fail("free variables cannot be modified");
-        if (e.k == E_VALUE || e.k == E_VARGV) Fail("can't assign expression");
-        if (t == TK_NEWSLOT && e.k == E_LOCAL) Fail("can't 'create' a local slot");
+        if (e.kind == kOuter || e.kind == kConst) Fail("free variables cannot be modified");
+        if (e.kind == kValue || e.kind == kVargv) Fail("can't assign expression");
+        if (t == TK_NEWSLOT && e.kind == kLocal) Fail("can't 'create' a local slot");
         Next();
         if (t == TK_NEWSLOT) {
-          if (e.k == E_NAME) {
+          if (e.kind == kName) {
             // 'name <- v' creates the slot in this
             Emit(OP_LOADTHIS, 0, 1);
             Emit(OP_LOADK, e.idx, 1);
@@ -343,17 +345,17 @@ class Compiler {
           Emit(OP_NEWSLOT, 0, -2);
         } else if (t == '=') {
           AssignExpr();
-          if (e.k == E_LOCAL) Emit(OP_STORELOCAL, e.idx, 0);
-          else if (e.k == E_FIELD) Emit(OP_SET, 0, -2);
+          if (e.kind == kLocal) Emit(OP_STORELOCAL, e.idx, 0);
+          else if (e.kind == kField) Emit(OP_SET, 0, -2);
           else Emit(OP_SETNAME, e.idx, 0);
         } else {
           Op op = ArithOpFor(t);
-          if (e.k == E_LOCAL) {
+          if (e.kind == kLocal) {
             Emit(OP_LOADLOCAL, e.idx, 1);
             AssignExpr();
             Emit(op, 0, -1);
             Emit(OP_STORELOCAL, e.idx, 0);
-          } else if (e.k == E_FIELD) {
+          } else if (e.kind == kField) {
             Emit(OP_DUP2, 0, 2);
             Emit(OP_GET, 0, -1);
             AssignExpr();
@@ -385,33 +387,33 @@ class Compiler {
     }
   }
 
-  Exp LogicalOr() {
-    Exp e = LogicalAnd();
+  Expression LogicalOr() {
+    Expression e = LogicalAnd();
     if (tok_ == TK_OR) {
       Resolve(e);
       Next();
       size_t j = EmitJump(OP_JNZKEEP, -1);
-      Exp r = LogicalOr();
+      Expression r = LogicalOr();
       Resolve(r);
       PatchHere(j);
     }
     return e;
   }
-  Exp LogicalAnd() {
-    Exp e = BitOr();
+  Expression LogicalAnd() {
+    Expression e = BitOr();
     for (;;) {
       if (tok_ == TK_AND) {
         Resolve(e);
         Next();
         size_t j = EmitJump(OP_JZKEEP, -1);
-        Exp r = BitOr();
+        Expression r = BitOr();
         Resolve(r);
         PatchHere(j);
       } else if (tok_ == TK_IN || tok_ == TK_INSTANCEOF) {
         Op op = tok_ == TK_IN ? OP_IN : OP_INSTANCEOF;
         Resolve(e);
         Next();
-        Exp r = BitOr();
+        Expression r = BitOr();
         Resolve(r);
         Emit(op, 0, -1);
       } else {
@@ -420,8 +422,8 @@ class Compiler {
     }
   }
   template <typename F>
-  Exp BinaryLevel(F next, std::initializer_list<std::pair<int, Op>> ops) {
-    Exp e = (this->*next)();
+  Expression BinaryLevel(F next, std::initializer_list<std::pair<int, Op>> ops) {
+    Expression e = (this->*next)();
     for (;;) {
       Op op = OP_LOADNULL;
       bool found = false;
@@ -434,7 +436,7 @@ class Compiler {
       Resolve(e);
       Next();
       size_t rhsStart = Pc();
-      Exp r = (this->*next)();
+      Expression r = (this->*next)();
       Resolve(r);
       // 'x + 1' and 'x - 1' become one instruction
       if ((op == OP_ADD || op == OP_SUB) && Pc() == rhsStart + 1 &&
@@ -447,35 +449,35 @@ class Compiler {
       Emit(op, 0, -1);
     }
   }
-  Exp BitOr() { return BinaryLevel(&Compiler::BitXor, {{'|', OP_BOR}}); }
-  Exp BitXor() { return BinaryLevel(&Compiler::BitAnd, {{'^', OP_BXOR}}); }
-  Exp BitAnd() { return BinaryLevel(&Compiler::Compare, {{'&', OP_BAND}}); }
-  Exp Compare() {
+  Expression BitOr() { return BinaryLevel(&Compiler::BitXor, {{'|', OP_BOR}}); }
+  Expression BitXor() { return BinaryLevel(&Compiler::BitAnd, {{'^', OP_BXOR}}); }
+  Expression BitAnd() { return BinaryLevel(&Compiler::Compare, {{'&', OP_BAND}}); }
+  Expression Compare() {
     return BinaryLevel(&Compiler::Shift, {{TK_EQ, OP_EQ}, {TK_NE, OP_NE}, {'<', OP_LT}, {TK_LE, OP_LE},
                                           {'>', OP_GT}, {TK_GE, OP_GE}});
   }
-  Exp Shift() {
+  Expression Shift() {
     return BinaryLevel(&Compiler::Additive, {{TK_SHIFTL, OP_SHL}, {TK_SHIFTR, OP_SHR}, {TK_USHIFTR, OP_USHR}});
   }
-  Exp Additive() { return BinaryLevel(&Compiler::Multiplicative, {{'+', OP_ADD}, {'-', OP_SUB}}); }
-  Exp Multiplicative() { return BinaryLevel(&Compiler::Prefix, {{'*', OP_MUL}, {'/', OP_DIV}, {'%', OP_MOD}}); }
+  Expression Additive() { return BinaryLevel(&Compiler::Multiplicative, {{'+', OP_ADD}, {'-', OP_SUB}}); }
+  Expression Multiplicative() { return BinaryLevel(&Compiler::Prefix, {{'*', OP_MUL}, {'/', OP_DIV}, {'%', OP_MOD}}); }
 
-  void EmitIncrement(Exp& e, int delta, bool postfix) {
+  void EmitIncrement(Expression& e, int delta, bool postfix) {
     uint32_t word = static_cast<uint32_t>((delta > 0 ? 1 : 0) | (postfix ? 2 : 0));
-    switch (e.k) {
-      case E_LOCAL: Emit(OP_INCLOCAL, e.idx, 1); break;
-      case E_FIELD: Emit(OP_INCFIELD, 0, -1); break;
-      case E_NAME: Emit(OP_INCNAME, e.idx, 1); break;
-      case E_OUTER:
-      case E_CONST: Fail("free variables cannot be modified");
+    switch (e.kind) {
+      case kLocal: Emit(OP_INCLOCAL, e.idx, 1); break;
+      case kField: Emit(OP_INCFIELD, 0, -1); break;
+      case kName: Emit(OP_INCNAME, e.idx, 1); break;
+      case kOuter:
+      case kConst: Fail("free variables cannot be modified");
       default: Fail("can't assign expression");
     }
     EmitWord(word);
-    e.k = E_VALUE;
+    e.kind = kValue;
   }
 
-  Exp Prefix() {
-    Exp e;
+  Expression Prefix() {
+    Expression e;
     switch (tok_) {
       case '-': case '!': case '~': case TK_TYPEOF: case TK_RESUME: case TK_CLONE: {
         int t = tok_;
@@ -497,16 +499,16 @@ class Compiler {
       case TK_DELETE: {
         Next();
         e = Prefix();
-        if (e.k == E_LOCAL) Fail("cannot delete a local");
-        if (e.k == E_OUTER || e.k == E_CONST) Fail("cannot delete an outer local");
-        if (e.k == E_NAME) {
+        if (e.kind == kLocal) Fail("cannot delete a local");
+        if (e.kind == kOuter || e.kind == kConst) Fail("cannot delete an outer local");
+        if (e.kind == kName) {
           Emit(OP_LOADTHIS, 0, 1);
           Emit(OP_LOADK, e.idx, 1);
-        } else if (e.k != E_FIELD) {
+        } else if (e.kind != kField) {
           Fail("can't delete an expression");
         }
         Emit(OP_DELETE, 0, -1);
-        e.k = E_VALUE;
+        e.kind = kValue;
         return e;
       }
       case TK_DELEGATE: {
@@ -521,8 +523,8 @@ class Compiler {
     }
   }
 
-  void CallArgs(Exp& e) {
-    if (e.k == E_FIELD) {
+  void CallArgs(Expression& e) {
+    if (e.kind == kField) {
       Emit(OP_PREPCALL, 0, 0);
     } else {
       Resolve(e);
@@ -543,11 +545,11 @@ class Compiler {
     }
     Next();
     Emit(OP_CALL, nargs, -nargs);
-    e.k = E_VALUE;
+    e.kind = kValue;
   }
 
-  Exp Postfix() {
-    Exp e = Factor();
+  Expression Postfix() {
+    Expression e = Factor();
     for (;;) {
       switch (tok_) {
         case '.': {
@@ -567,7 +569,7 @@ class Compiler {
           }
           Resolve(e);
           Emit(OP_LOADK, StrConst(id), 1);
-          e.k = E_FIELD;
+          e.kind = kField;
           break;
         }
         case '[': {
@@ -576,7 +578,7 @@ class Compiler {
           Resolve(e);
           CommaExpr();
           Expect(']');
-          e.k = E_FIELD;
+          e.kind = kField;
           break;
         }
         case '(': CallArgs(e); break;
@@ -602,9 +604,9 @@ class Compiler {
     return true;
   }
 
-  Exp Factor() {
+  Expression Factor() {
     Nest n(this);
-    Exp e;
+    Expression e;
     switch (tok_) {
       case TK_INTEGER: EmitLoadValue(Value(lex_.IntValue())); Next(); return e;
       case TK_FLOAT: EmitLoadValue(Value(lex_.FloatValue())); Next(); return e;
@@ -618,7 +620,7 @@ class Compiler {
         Expect('[');
         CommaExpr();
         Expect(']');
-        e.k = E_VARGV;
+        e.kind = kVargv;
         return e;
       case TK_THIS:
         Next();
@@ -630,7 +632,7 @@ class Compiler {
             Emit(OP_PARENT, 0, 0);
             return e;
           }
-          e.k = E_NAME;
+          e.kind = kName;
           e.idx = StrConst(ExpectIdentifier());
           return e;
         }
@@ -645,20 +647,20 @@ class Compiler {
         Next();
         Emit(OP_LOADROOT, 0, 1);
         Emit(OP_LOADK, StrConst(ExpectIdentifier()), 1);
-        e.k = E_FIELD;
+        e.kind = kField;
         return e;
       case TK_IDENTIFIER: {
         std::string id = lex_.Text();
         Next();
         int slot = FindLocal(fs_, id);
         if (slot >= 0) {
-          e.k = E_LOCAL;
+          e.kind = kLocal;
           e.idx = slot;
           return e;
         }
         int oi = FindOuter(fs_, id);
         if (oi >= 0) {
-          e.k = E_OUTER;
+          e.kind = kOuter;
           e.idx = oi;
           return e;
         }
@@ -674,10 +676,10 @@ class Compiler {
           } else {
             EmitLoadValue(cv);
           }
-          e.k = E_CONST;
+          e.kind = kConst;
           return e;
         }
-        e.k = E_NAME;
+        e.kind = kName;
         e.idx = StrConst(id);
         return e;
       }
@@ -822,7 +824,7 @@ class Compiler {
   void ClassBody() {
     if (tok_ == TK_EXTENDS) {
       Next();
-      Exp b = Postfix();
+      Expression b = Postfix();
       Resolve(b);
     } else {
       Emit(OP_LOADNULL, 0, 1);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win32/shift_jis.h"
+
 namespace sqimpl {
 namespace {
 
@@ -16,7 +18,6 @@ bool IsAlpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsHex(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int HexVal(int c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-bool IsSjisLead(int c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 }  // namespace
 
@@ -208,7 +209,7 @@ int Lexer::LexString(int quote, bool verbatim) {
     }
     if (c == '\n' && !verbatim) Fail("newline in a constant");
     Next();
-    if (!verbatim && IsSjisLead(c) && Peek() != 0 && Peek() != '\n') {
+    if (!verbatim && platform::IsShiftJisLead(static_cast<unsigned char>(c)) && Peek() != 0 && Peek() != '\n') {
       // A double-byte character: its trail byte is text, never an escape.
       text_.push_back(static_cast<char>(c));
       text_.push_back(static_cast<char>(Next()));

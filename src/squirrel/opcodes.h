@@ -6,22 +6,33 @@
 
 namespace sqimpl {
 
+// Every opcode, written once. X(NAME) is expanded into the enumerator OP_NAME
+// (below) and into the dispatch-table entry &&L_OP_NAME (vm.cpp), in this
+// order, so the two cannot drift apart.
+#define VESK_SQ_OPCODES(X)                                                                      \
+  X(LOADNULL) X(LOADTRUE) X(LOADFALSE) X(LOADINT) X(LOADK) X(LOADTHIS) X(LOADROOT)             \
+  X(LOADLOCAL) X(STORELOCAL) X(LOADOUTER) X(POP) X(POPN) X(DUP) X(DUP2)                        \
+  X(GET) X(SET) X(NEWSLOT) X(DELETE) X(GETNAME) X(SETNAME)                                     \
+  X(ADD) X(SUB) X(MUL) X(DIV) X(MOD) X(BAND) X(BOR) X(BXOR) X(SHL) X(SHR) X(USHR)              \
+  X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE) X(NOT) X(NEG) X(BNOT) X(TYPEOF) X(IN) X(INSTANCEOF)      \
+  X(CLONE) X(RESUME) X(PARENT) X(DELEGATE)                                                     \
+  X(JMP) X(JZ) X(JNZ) X(JZKEEP) X(JNZKEEP)                                                     \
+  X(CALL) X(TAILCALL) X(PREPCALL) X(RETURN) X(RETURNNULL)                                      \
+  X(NEWTABLE) X(NEWARRAY) X(APPEND) X(TABLESLOT) X(CLOSURE) X(NEWCLASS) X(NEWMEMBER)           \
+  X(INCLOCAL) X(INCFIELD) X(INCNAME)                                                           \
+  X(FOREACH) X(PUSHTRAP) X(POPTRAP) X(THROW) X(YIELD) X(VARGC) X(VARGV)                        \
+  X(ADDI) X(SUBI)                                                                              \
+  /* a debug hook line event (only in code compiled with debug info) */                        \
+  X(LINE)                                                                                      \
+  /* compare the top two, pop them, jump if false */                                          \
+  X(JNLT) X(JNLE) X(JNGT) X(JNGE) X(JNEQ) X(JNNE)
+
+// OP_LOADNULL ... OP_JNNE, then kOpCount.
 enum Op : uint8_t {
-  OP_LOADNULL, OP_LOADTRUE, OP_LOADFALSE, OP_LOADINT, OP_LOADK, OP_LOADTHIS, OP_LOADROOT,
-  OP_LOADLOCAL, OP_STORELOCAL, OP_LOADOUTER, OP_POP, OP_POPN, OP_DUP, OP_DUP2, OP_SWAP,
-  OP_GET, OP_GETK, OP_SET, OP_NEWSLOT, OP_DELETE, OP_GETNAME, OP_SETNAME,
-  OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD, OP_BAND, OP_BOR, OP_BXOR, OP_SHL, OP_SHR, OP_USHR,
-  OP_EQ, OP_NE, OP_LT, OP_LE, OP_GT, OP_GE, OP_NOT, OP_NEG, OP_BNOT, OP_TYPEOF, OP_IN, OP_INSTANCEOF,
-  OP_CLONE, OP_RESUME, OP_PARENT, OP_DELEGATE,
-  OP_JMP, OP_JZ, OP_JNZ, OP_JZKEEP, OP_JNZKEEP,
-  OP_CALL, OP_TAILCALL, OP_PREPCALL, OP_PREPCALLK, OP_RETURN, OP_RETURNNULL,
-  OP_NEWTABLE, OP_NEWARRAY, OP_APPEND, OP_TABLESLOT, OP_CLOSURE, OP_NEWCLASS, OP_NEWMEMBER,
-  OP_INCLOCAL, OP_INCFIELD, OP_INCNAME,
-  OP_FOREACH, OP_PUSHTRAP, OP_POPTRAP, OP_THROW, OP_YIELD, OP_VARGC, OP_VARGV,
-  OP_SETOUTERERR,
-  OP_ADDI, OP_SUBI, OP_UNUSED_CMP,
-  OP_LINE,  // a debug hook line event (only in code compiled with debug info)
-  OP_JNLT, OP_JNLE, OP_JNGT, OP_JNGE, OP_JNEQ, OP_JNNE,  // compare the top two, pop them, jump if false
+#define VESK_SQ_OPCODE_ENUMERATOR(name) OP_##name,
+  VESK_SQ_OPCODES(VESK_SQ_OPCODE_ENUMERATOR)
+#undef VESK_SQ_OPCODE_ENUMERATOR
+  kOpCount
 };
 
 inline uint32_t MakeInstr(Op op, int32_t arg) {

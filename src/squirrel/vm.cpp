@@ -1007,74 +1007,21 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 #define SAVE_IP() (frames.back().ip = ip)
 #define CI (frames.back())
 
-  // Threaded dispatch: one entry per opcode byte, unknown bytes go to the
-  // invalid-instruction handler.
-  static void* const kDispatch[256] = {
-      &&L_OP_LOADNULL, &&L_OP_LOADTRUE, &&L_OP_LOADFALSE, &&L_OP_LOADINT,
-      &&L_OP_LOADK, &&L_OP_LOADTHIS, &&L_OP_LOADROOT, &&L_OP_LOADLOCAL,
-      &&L_OP_STORELOCAL, &&L_OP_LOADOUTER, &&L_OP_POP, &&L_OP_POPN,
-      &&L_OP_DUP, &&L_OP_DUP2, &&L_OP_SWAP, &&L_OP_GET,
-      &&L_OP_GETK, &&L_OP_SET, &&L_OP_NEWSLOT, &&L_OP_DELETE,
-      &&L_OP_GETNAME, &&L_OP_SETNAME, &&L_OP_ADD, &&L_OP_SUB,
-      &&L_OP_MUL, &&L_OP_DIV, &&L_OP_MOD, &&L_OP_BAND,
-      &&L_OP_BOR, &&L_OP_BXOR, &&L_OP_SHL, &&L_OP_SHR,
-      &&L_OP_USHR, &&L_OP_EQ, &&L_OP_NE, &&L_OP_LT,
-      &&L_OP_LE, &&L_OP_GT, &&L_OP_GE, &&L_OP_NOT,
-      &&L_OP_NEG, &&L_OP_BNOT, &&L_OP_TYPEOF, &&L_OP_IN,
-      &&L_OP_INSTANCEOF, &&L_OP_CLONE, &&L_OP_RESUME, &&L_OP_PARENT,
-      &&L_OP_DELEGATE, &&L_OP_JMP, &&L_OP_JZ, &&L_OP_JNZ,
-      &&L_OP_JZKEEP, &&L_OP_JNZKEEP, &&L_OP_CALL, &&L_OP_TAILCALL,
-      &&L_OP_PREPCALL, &&L_OP_PREPCALLK, &&L_OP_RETURN, &&L_OP_RETURNNULL,
-      &&L_OP_NEWTABLE, &&L_OP_NEWARRAY, &&L_OP_APPEND, &&L_OP_TABLESLOT,
-      &&L_OP_CLOSURE, &&L_OP_NEWCLASS, &&L_OP_NEWMEMBER, &&L_OP_INCLOCAL,
-      &&L_OP_INCFIELD, &&L_OP_INCNAME, &&L_OP_FOREACH, &&L_OP_PUSHTRAP,
-      &&L_OP_POPTRAP, &&L_OP_THROW, &&L_OP_YIELD, &&L_OP_VARGC,
-      &&L_OP_VARGV, &&L_default, &&L_OP_ADDI, &&L_OP_SUBI,
-      &&L_OP_UNUSED_CMP, &&L_OP_LINE, &&L_OP_JNLT, &&L_OP_JNLE,
-      &&L_OP_JNGT, &&L_OP_JNGE, &&L_OP_JNEQ, &&L_OP_JNNE,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
-      &&L_default, &&L_default, &&L_default, &&L_default,
+  // Threaded dispatch: an entry per opcode from the one list, then 256
+  // invalid-instruction entries, so every byte past the last opcode reaches
+  // the invalid-instruction handler.
+#define VESK_SQ_OPCODE_LABEL(name) &&L_OP_##name,
+#define VESK_SQ_INVALID4 &&L_default, &&L_default, &&L_default, &&L_default,
+#define VESK_SQ_INVALID32 VESK_SQ_INVALID4 VESK_SQ_INVALID4 VESK_SQ_INVALID4 VESK_SQ_INVALID4 \
+  VESK_SQ_INVALID4 VESK_SQ_INVALID4 VESK_SQ_INVALID4 VESK_SQ_INVALID4
+  static void* const kDispatch[kOpCount + 256] = {
+      VESK_SQ_OPCODES(VESK_SQ_OPCODE_LABEL)
+      VESK_SQ_INVALID32 VESK_SQ_INVALID32 VESK_SQ_INVALID32 VESK_SQ_INVALID32
+      VESK_SQ_INVALID32 VESK_SQ_INVALID32 VESK_SQ_INVALID32 VESK_SQ_INVALID32
   };
+#undef VESK_SQ_INVALID32
+#undef VESK_SQ_INVALID4
+#undef VESK_SQ_OPCODE_LABEL
   LOAD_FRAME();
   uint32_t ins;
   int32_t arg;
@@ -1109,7 +1056,6 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         top += 2;
         break;
       }
-      case OP_SWAP: L_OP_SWAP: std::swap(S(top - 1), S(top - 2)); break;
       case OP_GET: L_OP_GET: {
         {
           Value& o = S(top - 2);
@@ -1147,7 +1093,6 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Push(std::move(out));
         break;
       }
-      case OP_GETK: L_OP_GETK: break;
       case OP_SET: L_OP_SET: {
         {
           Value& o = S(top - 3);
@@ -1383,21 +1328,6 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = std::move(out);
         break;
       }
-      case OP_UNUSED_CMP: L_OP_UNUSED_CMP: {
-        SAVE_IP();
-        int c;
-        if (!Compare(S(top - 2), S(top - 1), &c)) goto error;
-        bool r;
-        switch (InstrOp(ins)) {
-          case OP_LT: r = c < 0; break;
-          case OP_LE: r = c <= 0; break;
-          case OP_GT: r = c > 0; break;
-          default: r = c >= 0; break;
-        }
-        Pop(1);
-        TOPV = Value::Bool(r);
-        break;
-      }
       case OP_NOT: L_OP_NOT: TOPV = Value::Bool(IsFalse(TOPV)); break;
       case OP_NEG: L_OP_NEG: {
         Value& a = TOPV;
@@ -1565,7 +1495,6 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         S(top - 1) = member ? S(base) : obj;
         break;
       }
-      case OP_PREPCALLK: L_OP_PREPCALLK: break;
       case OP_TAILCALL: L_OP_TAILCALL:
       case OP_CALL: L_OP_CALL: {
         SQInteger funcIdx = top - arg - 1;
@@ -1911,3 +1840,10 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
   }
   }
 }
+
+#undef CI
+#undef SAVE_IP
+#undef LOAD_FRAME
+#undef TOPV
+#undef S
+#undef K

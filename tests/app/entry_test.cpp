@@ -18,19 +18,13 @@
 #include "platform/win32/messages.h"
 #include "platform/win32/shift_jis.h"
 #include "platform/win32/window.h"
+#include "support/wait_for.h"
 
 using namespace VeskGameSDK4th::Base;
 
 namespace {
 
-template <class F>
-bool WaitFor(F done) {
-  for (int i = 0; i < 20000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
+using vesk_test::WaitFor;
 
 TEST(ClientSize, FromTheSavedScreenMode) {
   struct Case {

@@ -6,21 +6,10 @@
 #include "base/debug_trace.h"
 #include "base/file/data_path.h"
 #include "base/file/pack_index.h"
+#include "platform/win32/shift_jis.h"
 
 namespace VeskGameSDK4th::Base::File {
 namespace {
-
-std::string LowerAscii(std::string s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
-      ++i;
-    } else if (c >= 'A' && c <= 'Z') {
-      s[i] = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return s;
-}
 
 // The single-file archive that would hold the path's file, with the entry
 // found in it; null when there is none.
@@ -36,7 +25,7 @@ std::shared_ptr<const CPackIndex> FindSinglePack(const DataPath& path, const Pac
   auto index = CPackIndex::Get(native, CPackIndex::Kind::Single);
   if (!index || index->GetEntries().empty()) return nullptr;
   const PackEntry& e = index->GetEntries().front();
-  if (LowerAscii(e.name) != LowerAscii(path.sjis.back())) return nullptr;
+  if (platform::ShiftJisToLowerAscii(e.name) != platform::ShiftJisToLowerAscii(path.sjis.back())) return nullptr;
   *entry = &e;
   return index;
 }

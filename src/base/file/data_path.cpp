@@ -1,7 +1,6 @@
 #include "base/file/data_path.h"
 
 #include <dirent.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,46 +13,13 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/win32/shift_jis.h"
+
 namespace VeskGameSDK4th::Base::File {
 namespace {
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-bool IsAscii(const std::string& s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
-// One converter per thread and direction: iconv handles are not shareable.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  bool Convert(const std::string& in, std::string* out) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::string result(in.size() * 4 + 8, '\0');
-    char* src = const_cast<char*>(in.data());
-    std::size_t srcLeft = in.size();
-    char* dst = result.data();
-    std::size_t dstLeft = result.size();
-    if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) return false;
-    if (iconv(cd_, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1)) return false;
-    result.resize(result.size() - dstLeft);
-    *out = std::move(result);
-    return true;
-  }
-
- private:
-  iconv_t cd_;
-};
-
+// Names on disk are UTF-8, whose multi-byte characters use only bytes >= 0x80,
+// so a plain ASCII fold is right here (not the Shift-JIS one).
 std::string FoldCase(const std::string& s) {
   std::string r = s;
   for (char& c : r)
@@ -67,7 +33,7 @@ std::vector<std::string> SplitSjis(const std::string& name) {
   std::string cur;
   for (std::size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    if (IsLead(c) && i + 1 < name.size()) {
+    if (platform::IsShiftJisLead(c) && i + 1 < name.size()) {
       cur += name[i];
       cur += name[i + 1];
       ++i;
@@ -232,17 +198,13 @@ std::string GetGameFolder() {
 }
 
 std::string SjisToNative(const std::string& sjis) {
-  if (IsAscii(sjis)) return sjis;
-  thread_local Converter conv("UTF-8", "CP932");
   std::string out;
-  return conv.Convert(sjis, &out) ? out : sjis;
+  return platform::ShiftJisToUtf8Exact(sjis, &out) ? out : sjis;
 }
 
 std::string NativeToSjis(const std::string& native) {
-  if (IsAscii(native)) return native;
-  thread_local Converter conv("CP932", "UTF-8");
   std::string out;
-  return conv.Convert(native, &out) ? out : native;
+  return platform::Utf8ToShiftJisExact(native, &out) ? out : native;
 }
 
 std::string DataPath::NativePrefix(std::size_t count) const {

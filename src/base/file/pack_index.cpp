@@ -13,16 +13,11 @@
 
 #include "base/debug_trace.h"
 #include "base/file/zip.h"
+#include "base/little_endian.h"
+#include "platform/win32/shift_jis.h"
 
 namespace VeskGameSDK4th::Base::File {
 namespace {
-
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-std::uint32_t ReadLE32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // Reads exactly n bytes at an offset; false on a short read.
 bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::uint64_t n) {
@@ -99,7 +94,7 @@ std::string PackLookupName(const std::string& name) {
   bool back = false, slash = false;
   for (std::size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    if (IsLead(c) && i + 1 < name.size()) {
+    if (platform::IsShiftJisLead(c) && i + 1 < name.size()) {
       r += name[i];
       r += name[++i];
     } else if (c == '\\') {

@@ -11,13 +11,10 @@
 
 #include "base/file/pack_index.h"
 #include "base/file/zip.h"
+#include "base/little_endian.h"
 
 namespace VeskGameSDK4th::Base::File {
 namespace {
-
-void PutLE32(std::vector<std::uint8_t>* out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 void PutName(std::vector<std::uint8_t>* out, const std::string& name) {
   out->insert(out->end(), name.begin(), name.end());
@@ -48,15 +45,15 @@ bool CFolderPackWriter::Build(std::vector<std::uint8_t>* out) const {
   for (const auto& e : m_Entries) {
     if (offset + e.block.size() > 0xFFFFFFFFu) return false;
     const auto key = static_cast<std::uint32_t>(PackNameKey(e.name));
-    PutLE32(&index, static_cast<std::uint32_t>(e.name.size() + 1));
+    AppendLE32(&index, static_cast<std::uint32_t>(e.name.size() + 1));
     PutName(&index, e.name);
-    PutLE32(&index, static_cast<std::uint32_t>(offset) ^ key);
-    PutLE32(&index, static_cast<std::uint32_t>(e.block.size()) ^ key);
+    AppendLE32(&index, static_cast<std::uint32_t>(offset) ^ key);
+    AppendLE32(&index, static_cast<std::uint32_t>(e.block.size()) ^ key);
     offset += e.block.size();
   }
-  PutLE32(&index, 0);
+  AppendLE32(&index, 0);
   out->assign(kFolderPackMagic, kFolderPackMagic + kPackMagicSize);
-  PutLE32(out, static_cast<std::uint32_t>(index.size()));
+  AppendLE32(out, static_cast<std::uint32_t>(index.size()));
   out->insert(out->end(), index.begin(), index.end());
   for (const auto& e : m_Entries) out->insert(out->end(), e.block.begin(), e.block.end());
   return true;
@@ -72,10 +69,10 @@ bool BuildSinglePack(const std::string& fileName, const void* data, std::uint32_
   if (offset + block.size() > 0xFFFFFFFFu) return false;
   const auto key = static_cast<std::uint32_t>(PackNameKey(fileName));
   out->assign(kSinglePackMagic, kSinglePackMagic + kPackMagicSize);
-  PutLE32(out, static_cast<std::uint32_t>(fileName.size() + 1));
+  AppendLE32(out, static_cast<std::uint32_t>(fileName.size() + 1));
   PutName(out, fileName);
-  PutLE32(out, static_cast<std::uint32_t>(offset) ^ key);
-  PutLE32(out, static_cast<std::uint32_t>(block.size()) ^ key);
+  AppendLE32(out, static_cast<std::uint32_t>(offset) ^ key);
+  AppendLE32(out, static_cast<std::uint32_t>(block.size()) ^ key);
   out->insert(out->end(), block.begin(), block.end());
   return true;
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/debug_trace.h"
+#include "base/little_endian.h"
 
 namespace VeskGameSDK4th::Base::File {
 namespace {
@@ -21,18 +22,6 @@ constexpr std::uint32_t kScrambledBytes = 32;
 // deflate cannot expand data by more than this factor (its longest match of
 // 258 bytes costs at least two bits), so a larger stored length is a lie.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
-
-std::uint32_t ReadLE32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void WriteLE32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
 
 }  // namespace
 

@@ -20,7 +20,7 @@ bool DispatchBit1Blit(VESK_TRANSITION_DISPATCH_PARAMS) {
   return transition_detail::DispatchByFormats(kBit1Table, VESK_TRANSITION_DISPATCH_ARGS);
 }
 
-// Makes Bit1Blit_R8G8B8_R8G8B8 ... Bit1Blit_X4R4G4B4_X4R4G4B4.
+// Names made here: Bit1Blit_<D>_<S> for every pair (listed in transition_blit.h).
 #define VESK_DEFINE_BIT1_BLIT(D, S) \
   bool Bit1Blit_##D##_##S(VESK_TRANSITION_BLIT_PARAMS) { return Bit1BlitOp<D3DFMT_##D, D3DFMT_##S>::Run(VESK_TRANSITION_BLIT_ARGS); }
 VESK_PIXEL_FORMAT_PAIRS(VESK_DEFINE_BIT1_BLIT)

@@ -101,8 +101,8 @@ bool DispatchBit3Blit(VESK_TRANSITION_DISPATCH_PARAMS) {
   return DispatchByFormats(kBit3Table, VESK_TRANSITION_DISPATCH_ARGS);
 }
 
-// Makes Bit3Blit_R8G8B8_R8G8B8 ... Bit3Blit_X4R4G4B4_X4R4G4B4 and
-// Bit3BlitBlock_R8G8B8_R8G8B8 ... Bit3BlitBlock_X4R4G4B4_X4R4G4B4.
+// Names made here: Bit3Blit_<D>_<S> and Bit3BlitBlock_<D>_<S> for every pair
+// (listed in transition_blit.h).
 #define VESK_DEFINE_BIT3_BLIT(D, S)                                                                      \
   bool Bit3Blit_##D##_##S(VESK_TRANSITION_BLIT_PARAMS) {                                                 \
     return Bit3BlitOp<D3DFMT_##D, D3DFMT_##S>::Run(VESK_TRANSITION_BLIT_ARGS);                           \

@@ -8,8 +8,8 @@ namespace VeskGameSDK4th::Base::Graphics::transition_detail {
 
 using ThresholdMatrix = int[4][4];
 
-// Makes OrderedDither<M>::Op<Dst, Src>, the kernel of one pair; the named
-// Bit1Blit_<Dst>_<Src> and Bit2Blit_<Dst>_<Src> call it.
+// OrderedDither<M>::Op<D, S> is the kernel of one pair; the named
+// Bit1Blit_<D>_<S> and Bit2Blit_<D>_<S> call it.
 template <const ThresholdMatrix& kMatrix>
 struct OrderedDither {
   template <D3DFORMAT D, D3DFORMAT S>

@@ -52,8 +52,8 @@ bool BlitSurface(ISurface* dest, ISurface* source, int level, int x, int y) {
 
 }  // namespace
 
-// Makes Bit1BlitSurface, Bit1BlitSurfaceRect, _LockAndBit1Blit and the same
-// for Bit2, Bit3, ZyamiZyami1 and ZyamiZyami2.
+// Names made here: Bit1BlitSurface, Bit1BlitSurfaceRect, _LockAndBit1Blit and
+// the same for Bit2, Bit3, ZyamiZyami1 and ZyamiZyami2.
 #define VESK_DEFINE_TRANSITION_ENTRIES(Family)                                                                   \
   bool Family##BlitSurface(ISurface* dest, ISurface* source, int level, int x, int y) {                          \
     return BlitSurface<Dispatch##Family##Blit>(dest, source, level, x, y);                                       \

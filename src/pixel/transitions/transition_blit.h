@@ -51,8 +51,9 @@ bool DispatchZyamiZyami2Blit(VESK_TRANSITION_DISPATCH_PARAMS);
 // destination, then the source, and calls the dispatcher. False for a null or
 // uncreated surface, one surface on both sides, an empty rectangle or a failed
 // lock; otherwise the kernel's result.
-// Names: Bit1BlitSurface, Bit1BlitSurfaceRect, _LockAndBit1Blit and the same
-// for Bit2, Bit3, ZyamiZyami1 and ZyamiZyami2.
+// Names made here: Bit1BlitSurface, Bit1BlitSurfaceRect, _LockAndBit1Blit and
+// the same for Bit2, Bit3, ZyamiZyami1 and ZyamiZyami2; defined in
+// transition_blit.cpp.
 #define VESK_DECLARE_TRANSITION_ENTRIES(Family)                                                               \
   bool Family##BlitSurface(ISurface* dest, ISurface* source, int level, int x, int y);                         \
   bool Family##BlitSurfaceRect(ISurface* dest, ISurface* source, int level, int x, int y, const RECT& srcRect); \
@@ -65,11 +66,13 @@ VESK_DECLARE_TRANSITION_ENTRIES(ZyamiZyami1)
 VESK_DECLARE_TRANSITION_ENTRIES(ZyamiZyami2)
 #undef VESK_DECLARE_TRANSITION_ENTRIES
 
-// The named kernels and writers of every pair (destination first), from
-// Bit1Blit_R8G8B8_R8G8B8 to Bit1Blit_X4R4G4B4_X4R4G4B4 and likewise
-// Bit2Blit_<Dst>_<Src>, Bit3Blit_<Dst>_<Src>, ZyamiZyami1Blit_<Dst>_<Src>,
-// ZyamiZyami2Blit_<Dst>_<Src>; Bit3BlitBlock_<Dst>_<Src>,
-// ZyamiZyami2BlitPixelAt_<Dst>_<Src> and ZyamiZyami2BlitPixel_<Dst>_<Src>.
+// Names made here: Bit1Blit_<D>_<S>, Bit2Blit_<D>_<S>, Bit3Blit_<D>_<S>,
+// ZyamiZyami1Blit_<D>_<S>, ZyamiZyami2Blit_<D>_<S>, Bit3BlitBlock_<D>_<S>,
+// ZyamiZyami2BlitPixelAt_<D>_<S> and ZyamiZyami2BlitPixel_<D>_<S> for every pair
+// of the ten formats, destination first (<D>, <S> each of R8G8B8 A8R8G8B8
+// X8R8G8B8 R5G6B5 X1R5G5B5 A1R5G5B5 A4R4G4B4 R3G3B2 A8R3G3B2 X4R4G4B4); defined
+// in bit1_blit.cpp, bit2_blit.cpp, bit3_blit.cpp, zyamizyami1_blit.cpp and
+// zyamizyami2_blit.cpp.
 //
 // Bit3BlitBlock_ writes a block of width x height pixels whose first pixel lies
 // at the given columns of the current rows; ZyamiZyami2BlitPixelAt_ writes one

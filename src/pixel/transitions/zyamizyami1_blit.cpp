@@ -114,7 +114,8 @@ bool DispatchZyamiZyami1Blit(VESK_TRANSITION_DISPATCH_PARAMS) {
   return DispatchByFormats(kZyamiZyami1Table, VESK_TRANSITION_DISPATCH_ARGS);
 }
 
-// Makes ZyamiZyami1Blit_R8G8B8_R8G8B8 ... ZyamiZyami1Blit_X4R4G4B4_X4R4G4B4.
+// Names made here: ZyamiZyami1Blit_<D>_<S> for every pair (listed in
+// transition_blit.h).
 #define VESK_DEFINE_ZYAMIZYAMI1_BLIT(D, S)                                         \
   bool ZyamiZyami1Blit_##D##_##S(VESK_TRANSITION_BLIT_PARAMS) {                    \
     return ZyamiZyami1BlitOp<D3DFMT_##D, D3DFMT_##S>::Run(VESK_TRANSITION_BLIT_ARGS); \

@@ -204,8 +204,8 @@ bool DispatchZyamiZyami2Blit(VESK_TRANSITION_DISPATCH_PARAMS) {
   return DispatchByFormats(kZyamiZyami2Table, VESK_TRANSITION_DISPATCH_ARGS);
 }
 
-// Makes ZyamiZyami2Blit_, ZyamiZyami2BlitPixelAt_ and ZyamiZyami2BlitPixel_
-// for every pair, from _R8G8B8_R8G8B8 to _X4R4G4B4_X4R4G4B4.
+// Names made here: ZyamiZyami2Blit_<D>_<S>, ZyamiZyami2BlitPixelAt_<D>_<S> and
+// ZyamiZyami2BlitPixel_<D>_<S> for every pair (listed in transition_blit.h).
 #define VESK_DEFINE_ZYAMIZYAMI2_BLIT(D, S)                                                                     \
   bool ZyamiZyami2Blit_##D##_##S(VESK_TRANSITION_BLIT_PARAMS) {                                                \
     return ZyamiZyami2BlitOp<D3DFMT_##D, D3DFMT_##S>::Run(VESK_TRANSITION_BLIT_ARGS);                          \

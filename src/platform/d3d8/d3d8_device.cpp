@@ -165,19 +165,15 @@ HRESULT Device8::GetDeviceCaps(D3DCAPS8* caps) {
 
 HRESULT Device8::GetDisplayMode(D3DDISPLAYMODE* mode) { return d3d_->GetAdapterDisplayMode(0, mode); }
 
-HRESULT Device8::Reset(D3DPRESENT_PARAMETERS* params) {
-  if (HRESULT hr = D3DInjectedFailure("Reset")) return hr;
-  if (params == nullptr) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
-  if (loss_state_ == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
+HRESULT CompletePresentParameters(D3DPRESENT_PARAMETERS* params, HWND defaultWindow, HWND* window) {
   if (params->EnableAutoDepthStencil) return D3DERR_NOTAVAILABLE;
   if (params->BackBufferFormat != D3DFMT_UNKNOWN && params->BackBufferFormat != D3DFMT_X8R8G8B8)
     return D3DERR_INVALIDCALL;
-  HWND window = params->hDeviceWindow != nullptr ? params->hDeviceWindow : window_;
+  HWND target = params->hDeviceWindow != nullptr ? params->hDeviceWindow : defaultWindow;
   UINT w = params->BackBufferWidth, h = params->BackBufferHeight;
   if (w == 0 || h == 0) {
     int cw = 0, ch = 0;
-    if (!BridgeClientSize(window, &cw, &ch) || cw <= 0 || ch <= 0) return D3DERR_INVALIDCALL;
+    if (!BridgeClientSize(target, &cw, &ch) || cw <= 0 || ch <= 0) return D3DERR_INVALIDCALL;
     if (w == 0) w = static_cast<UINT>(cw);
     if (h == 0) h = static_cast<UINT>(ch);
   }
@@ -186,6 +182,18 @@ HRESULT Device8::Reset(D3DPRESENT_PARAMETERS* params) {
   params->BackBufferHeight = h;
   params->BackBufferFormat = D3DFMT_X8R8G8B8;
   if (params->BackBufferCount == 0) params->BackBufferCount = 1;
+  *window = target;
+  return D3D_OK;
+}
+
+HRESULT Device8::Reset(D3DPRESENT_PARAMETERS* params) {
+  if (HRESULT hr = D3DInjectedFailure("Reset")) return hr;
+  if (params == nullptr) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  if (loss_state_ == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
+  HWND window = nullptr;
+  if (HRESULT hr = CompletePresentParameters(params, window_, &window); hr != D3D_OK) return hr;
+  const UINT w = params->BackBufferWidth, h = params->BackBufferHeight;
   params_ = *params;
   window_ = window;
   // Video memory does not survive a reset: default-pool textures (render

@@ -18,6 +18,14 @@
 namespace platform {
 
 class Device8;
+
+// The present-parameter checks of CreateDevice and Reset, in one place: a
+// depth buffer is not available, the back buffer is X8R8G8B8 (or unknown),
+// a zero width or height takes the window's client size, 16384 is the
+// largest side. On success the parameters are completed (size, format, at
+// least one back buffer) and *window is the window presented to
+// (hDeviceWindow, else defaultWindow); on failure nothing is changed.
+HRESULT CompletePresentParameters(D3DPRESENT_PARAMETERS* params, HWND defaultWindow, HWND* window);
 class Texture8;
 
 // Pixels of one surface in the exact layout of its format.

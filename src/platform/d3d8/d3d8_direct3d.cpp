@@ -115,22 +115,9 @@ HRESULT Direct3D8::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus_window
   *device = nullptr;
   if (adapter != 0 || params == nullptr) return D3DERR_INVALIDCALL;
   if (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF && type != D3DDEVTYPE_SW) return D3DERR_INVALIDCALL;
-  if (params->EnableAutoDepthStencil) return D3DERR_NOTAVAILABLE;
-  if (params->BackBufferFormat != D3DFMT_UNKNOWN && params->BackBufferFormat != D3DFMT_X8R8G8B8)
-    return D3DERR_INVALIDCALL;
-  HWND window = params->hDeviceWindow != nullptr ? params->hDeviceWindow : focus_window;
-  UINT w = params->BackBufferWidth, h = params->BackBufferHeight;
-  if (w == 0 || h == 0) {
-    int cw = 0, ch = 0;
-    if (!BridgeClientSize(window, &cw, &ch) || cw <= 0 || ch <= 0) return D3DERR_INVALIDCALL;
-    if (w == 0) w = static_cast<UINT>(cw);
-    if (h == 0) h = static_cast<UINT>(ch);
-  }
-  if (w > 16384 || h > 16384) return D3DERR_OUTOFVIDEOMEMORY;
-  params->BackBufferWidth = w;
-  params->BackBufferHeight = h;
-  params->BackBufferFormat = D3DFMT_X8R8G8B8;
-  if (params->BackBufferCount == 0) params->BackBufferCount = 1;
+  HWND window = nullptr;
+  if (HRESULT hr = CompletePresentParameters(params, focus_window, &window); hr != D3D_OK) return hr;
+  const UINT w = params->BackBufferWidth, h = params->BackBufferHeight;
   *device = new Device8(this, window, *params, w, h);
   return D3D_OK;
 }

@@ -1,8 +1,11 @@
-// Reading and writing single pixels of the device's formats as A8R8G8B8.
+// Reading and writing single pixels of the device's formats as A8R8G8B8, in
+// namespace platform::texel: the rule of the software device's texel reads.
 // Reads widen each field by repeating its bits (a 5-bit 31 reads 255), so that
 // white stays white and opaque stays opaque in every format; formats without
 // alpha read alpha 255. Writes keep the top bits of each channel and set
 // unused (X) bits to 1.
+// The pixel engine's CPU conversions keep a different rule on purpose (low
+// bits zero, 31 -> 248): that one lives in src/pixel/pixel_format.h.
 #pragma once
 
 #include <cstring>
@@ -39,7 +42,8 @@ constexpr bool D3DFormatHasAlpha(D3DFORMAT f) {
          f == D3DFMT_A8;
 }
 
-namespace pixel_detail {
+namespace texel {
+namespace detail {
 inline std::uint32_t Expand(std::uint32_t v, int bits) {
   switch (bits) {
     case 1:
@@ -67,10 +71,10 @@ inline void Store16(BYTE* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
 inline std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
   return (a << 24) | (r << 16) | (g << 8) | b;
 }
-}  // namespace pixel_detail
+}  // namespace detail
 
 inline std::uint32_t ReadPixel(D3DFORMAT f, const BYTE* p) {
-  using namespace pixel_detail;
+  using namespace detail;
   switch (f) {
     case D3DFMT_A8R8G8B8: {
       std::uint32_t v;
@@ -116,7 +120,7 @@ inline std::uint32_t ReadPixel(D3DFORMAT f, const BYTE* p) {
 }
 
 inline void WritePixel(D3DFORMAT f, BYTE* p, std::uint32_t c) {
-  using namespace pixel_detail;
+  using namespace detail;
   std::uint32_t a = c >> 24, r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
   switch (f) {
     case D3DFMT_A8R8G8B8:
@@ -161,4 +165,5 @@ inline void WritePixel(D3DFORMAT f, BYTE* p, std::uint32_t c) {
   }
 }
 
+}  // namespace texel
 }  // namespace platform

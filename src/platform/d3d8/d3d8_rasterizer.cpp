@@ -38,6 +38,8 @@
 
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/d3d8/d3d8_pixel_format.h"
+#include "platform/d3d8/d3d8_rasterizer_simd.h"
+#include "platform/win32/processor.h"
 
 namespace platform {
 namespace {
@@ -82,7 +84,7 @@ struct Sampler {
       std::memcpy(&v, p, 4);
       return v;
     }
-    return ReadPixel(format, p);
+    return texel::ReadPixel(format, p);
   }
   // Power-of-two sizes wrap with a mask.
   int wmask = -1;
@@ -308,125 +310,13 @@ constexpr std::array<BlendRowFn, 144> MakeBlendTable(std::index_sequence<I...>) 
 }
 const std::array<BlendRowFn, 144> kBlendRows = MakeBlendTable(std::make_index_sequence<144>{});
 
-// The same kernels eight pixels at a time where the processor has AVX2; the
-// arithmetic is identical, so the results are too.
-__attribute__((target("avx2"))) inline __m256i AlphaAvx(__m256i x) {
-  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-}
-
-template <DWORD F>
-__attribute__((target("avx2"))) inline __m256i FactorAvx(__m256i s, __m256i d) {
-  const __m256i k255 = _mm256_set1_epi16(255);
-  if constexpr (F == D3DBLEND_ZERO) {
-    return _mm256_setzero_si256();
-  } else if constexpr (F == D3DBLEND_ONE) {
-    return k255;
-  } else if constexpr (F == D3DBLEND_SRCCOLOR) {
-    return s;
-  } else if constexpr (F == D3DBLEND_INVSRCCOLOR) {
-    return _mm256_sub_epi16(k255, s);
-  } else if constexpr (F == D3DBLEND_SRCALPHA) {
-    return AlphaAvx(s);
-  } else if constexpr (F == D3DBLEND_INVSRCALPHA) {
-    return _mm256_sub_epi16(k255, AlphaAvx(s));
-  } else if constexpr (F == D3DBLEND_DESTALPHA) {
-    return AlphaAvx(d);
-  } else if constexpr (F == D3DBLEND_INVDESTALPHA) {
-    return _mm256_sub_epi16(k255, AlphaAvx(d));
-  } else if constexpr (F == D3DBLEND_DESTCOLOR) {
-    return d;
-  } else if constexpr (F == D3DBLEND_INVDESTCOLOR) {
-    return _mm256_sub_epi16(k255, d);
-  } else if constexpr (F == D3DBLEND_SRCALPHASAT) {
-    __m256i f = _mm256_min_epi16(AlphaAvx(s), _mm256_sub_epi16(k255, AlphaAvx(d)));
-    const __m256i amask = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
-    return _mm256_or_si256(_mm256_andnot_si256(amask, f), _mm256_and_si256(amask, k255));
-  } else {
-    return k255;
-  }
-}
-
-// (t + (t >> 8)) >> 8 equals (t * 257) >> 16 for every 16-bit t.
-__attribute__((target("avx2"))) inline __m256i Mul255Avx(__m256i x, __m256i f) {
-  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, f), _mm256_set1_epi16(128));
-  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
-}
-
-template <DWORD SF, DWORD DF>
-__attribute__((target("avx2"))) inline __m256i Blend8Avx2(__m256i s, __m256i d, __m256i dor) {
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i sl = _mm256_unpacklo_epi8(s, zero), dl = _mm256_unpacklo_epi8(d, zero);
-  __m256i sh = _mm256_unpackhi_epi8(s, zero), dh = _mm256_unpackhi_epi8(d, zero);
-  __m256i lo = _mm256_add_epi16(Mul255Avx(sl, FactorAvx<SF>(sl, dl)), Mul255Avx(dl, FactorAvx<DF>(sl, dl)));
-  __m256i hi = _mm256_add_epi16(Mul255Avx(sh, FactorAvx<SF>(sh, dh)), Mul255Avx(dh, FactorAvx<DF>(sh, dh)));
-  return _mm256_or_si256(_mm256_packus_epi16(lo, hi), dor);
-}
-
-template <DWORD SF, DWORD DF>
-__attribute__((target("avx2"))) void BlendRow8888Avx2(std::uint32_t* dst, const std::uint32_t* src, int n,
-                                                      std::uint32_t dst_or, std::uint32_t src_or) {
-  const __m256i dor = _mm256_set1_epi32(static_cast<int>(dst_or));
-  const __m256i sor = _mm256_set1_epi32(static_cast<int>(src_or));
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), sor);
-    if constexpr (SF == D3DBLEND_SRCALPHA && DF == D3DBLEND_INVSRCALPHA) {
-      // Opaque and fully transparent runs, common in pictures, need no arithmetic.
-      const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-      if (_mm256_testc_si256(s, amask)) {  // every alpha 255
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(s, dor));
-        continue;
-      }
-      if (_mm256_testz_si256(s, amask)) {  // every alpha 0
-        if (dst_or != 0)
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                              _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), dor));
-        continue;
-      }
-    }
-    __m256i d = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), dor);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), Blend8Avx2<SF, DF>(s, d, dor));
-  }
-  if (i < n) {
-    // The last few pixels through masked loads and stores: lanes past the end
-    // are neither read nor written.
-    const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-    __m256i s = _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), mask), sor);
-    __m256i d = _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), mask), dor);
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, Blend8Avx2<SF, DF>(s, d, dor));
-  }
-}
-
-using BlendRowAvxFn = void (*)(std::uint32_t*, const std::uint32_t*, int, std::uint32_t, std::uint32_t);
-
-template <std::size_t... I>
-constexpr std::array<BlendRowAvxFn, 144> MakeBlendTableAvx2(std::index_sequence<I...>) {
-  return {&BlendRow8888Avx2<static_cast<DWORD>(I / 12), static_cast<DWORD>(I % 12)>...};
-}
-const std::array<BlendRowAvxFn, 144> kBlendRowsAvx2 = MakeBlendTableAvx2(std::make_index_sequence<144>{});
-
-const bool kHaveAvx2 = [] {
-  __builtin_cpu_init();  // may run before the runtime's own constructors
-  return __builtin_cpu_supports("avx2") != 0;
-}();
-
-__attribute__((target("avx2"))) void OrCopyAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t m) {
-  const __m256i v = _mm256_set1_epi32(static_cast<int>(m));
-  int i = 0;
-  for (; i + 8 <= n; i += 8)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), v));
-  for (; i < n; ++i) dst[i] = src[i] | m;
-}
-
 void OrCopy(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t m) {
   if (m == 0) {
     std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
     return;
   }
-  if (kHaveAvx2) {
-    OrCopyAvx2(dst, src, n, m);
+  if (ProcessorHas(kProcessorAVX2)) {
+    raster_simd::OrCopyAvx2(dst, src, n, m);
     return;
   }
   const __m128i v = _mm_set1_epi32(static_cast<int>(m));
@@ -459,8 +349,8 @@ void WriteSpan(const RasterState& st, int x, int y, const std::uint32_t* src, in
       OrCopy(dst, src, n, dst_or | src_or);
       return;
     }
-    if (kHaveAvx2)
-      kBlendRowsAvx2[sf * 12 + df](dst, src, n, dst_or, src_or);
+    if (ProcessorHas(kProcessorAVX2))
+      raster_simd::BlendRowAvx2(sf, df)(dst, src, n, dst_or, src_or);
     else
       kBlendRows[sf * 12 + df](dst, src, n, dst_or, src_or);
     return;
@@ -469,8 +359,8 @@ void WriteSpan(const RasterState& st, int x, int y, const std::uint32_t* src, in
   BYTE* p = row + static_cast<std::ptrdiff_t>(x) * bpp;
   for (int i = 0; i < n; ++i, p += bpp) {
     std::uint32_t c = src[i] | src_or;
-    if (!(sf == D3DBLEND_ONE && df == D3DBLEND_ZERO)) c = BlendPixel(sf, df, c, ReadPixel(t.format, p));
-    WritePixel(t.format, p, c);
+    if (!(sf == D3DBLEND_ONE && df == D3DBLEND_ZERO)) c = BlendPixel(sf, df, c, texel::ReadPixel(t.format, p));
+    texel::WritePixel(t.format, p, c);
   }
 }
 
@@ -861,29 +751,9 @@ CopyMode ClassifyCopy(const RasterState& st, std::uint32_t diffuse, std::uint32_
   return *mod == 0xFFFFFFFFu ? CopyMode::kIdentity : CopyMode::kModulate;
 }
 
-// dst[i] = (src[i] | src_or) times mod, channel by channel; dst may be src.
-__attribute__((target("avx2"))) void ModulateRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n,
-                                                     std::uint32_t mod, std::uint32_t src_or) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i m = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(mod)), zero);
-  const __m256i sor = _mm256_set1_epi32(static_cast<int>(src_or));
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), sor);
-    __m256i lo = Mul255Avx(_mm256_unpacklo_epi8(s, zero), m);
-    __m256i hi = Mul255Avx(_mm256_unpackhi_epi8(s, zero), m);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
-  }
-  for (; i < n; ++i) {
-    std::uint32_t c = src[i] | src_or, out = 0;
-    for (int sh = 0; sh < 32; sh += 8) out |= Mul255(Ch(c, sh), Ch(mod, sh)) << sh;
-    dst[i] = out;
-  }
-}
-
 void ModulateRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t mod, std::uint32_t src_or) {
-  if (kHaveAvx2) {
-    ModulateRowAvx2(dst, src, n, mod, src_or);
+  if (ProcessorHas(kProcessorAVX2)) {
+    raster_simd::ModulateRowAvx2(dst, src, n, mod, src_or);
     return;
   }
   const __m128i zero = _mm_setzero_si128();
@@ -937,7 +807,8 @@ bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::ui
         if (smp.format == D3DFMT_X8R8G8B8)
           for (int i = 0; i < m; ++i) buf[i] |= 0xFF000000u;
       } else {
-        for (int i = 0; i < m; ++i) buf[i] = ReadPixel(smp.format, row + static_cast<std::ptrdiff_t>(sx + x0 + i) * smp.bpp);
+        for (int i = 0; i < m; ++i)
+          buf[i] = texel::ReadPixel(smp.format, row + static_cast<std::ptrdiff_t>(sx + x0 + i) * smp.bpp);
       }
       if (mode == CopyMode::kModulate) {
         ModulateRow(buf, buf, m, mod, 0u);
@@ -1233,7 +1104,7 @@ void RasterFillRect(const RasterSurface& target, const RECT& rect, D3DCOLOR colo
   LONG r = std::min<LONG>(rect.right, target.width), b = std::min<LONG>(rect.bottom, target.height);
   if (l >= r || t >= b) return;
   BYTE pattern[4];
-  WritePixel(target.format, pattern, color);
+  texel::WritePixel(target.format, pattern, color);
   for (LONG y = t; y < b; ++y) {
     BYTE* p = target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch + static_cast<std::ptrdiff_t>(l) * bpp;
     if (bpp == 4) {

@@ -121,106 +121,142 @@ D3DXMATRIX D3DXMATRIX::operator*(const D3DXMATRIX& other) const {
   return out;
 }
 
-D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out) {
-  *out = D3DXMATRIX();
-  out->_11 = out->_22 = out->_33 = out->_44 = 1.0f;
-  return out;
+namespace platform {
+namespace {
+
+void SetRotation(D3DMATRIX* out, int axis, float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  MatrixSetIdentity(out);
+  if (axis == 0) {
+    out->_22 = c;
+    out->_23 = s;
+    out->_32 = -s;
+    out->_33 = c;
+  } else if (axis == 1) {
+    out->_11 = c;
+    out->_13 = -s;
+    out->_31 = s;
+    out->_33 = c;
+  } else {
+    out->_11 = c;
+    out->_12 = s;
+    out->_21 = -s;
+    out->_22 = c;
+  }
 }
 
-D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
-  D3DXMATRIX r;
+float Dot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+}  // namespace
+
+D3DVECTOR VectorNormalized(const D3DVECTOR& v) {
+  const float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
+  if (l2 == 0.0f) return {0.0f, 0.0f, 0.0f};
+  const float l = std::sqrt(l2);
+  if (l == 0.0f) return {0.0f, 0.0f, 0.0f};
+  return {v.x / l, v.y / l, v.z / l};
+}
+
+D3DVECTOR VectorCross(const D3DVECTOR& a, const D3DVECTOR& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+void MatrixSetIdentity(D3DMATRIX* out) {
+  *out = D3DMATRIX{};
+  out->_11 = out->_22 = out->_33 = out->_44 = 1.0f;
+}
+
+void MatrixSetProduct(D3DMATRIX* out, const D3DMATRIX& a, const D3DMATRIX& b) {
+  D3DMATRIX r;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
-      r.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
   *out = r;
-  return out;
 }
 
-D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, float x, float y, float z) {
-  D3DXMatrixIdentity(out);
+void MatrixSetTranslation(D3DMATRIX* out, float x, float y, float z) {
+  MatrixSetIdentity(out);
   out->_41 = x;
   out->_42 = y;
   out->_43 = z;
-  return out;
 }
 
-D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float x, float y, float z) {
-  *out = D3DXMATRIX();
+void MatrixSetScaling(D3DMATRIX* out, float x, float y, float z) {
+  *out = D3DMATRIX{};
   out->_11 = x;
   out->_22 = y;
   out->_33 = z;
   out->_44 = 1.0f;
+}
+
+void MatrixSetYawPitchRoll(D3DMATRIX* out, float yaw, float pitch, float roll) {
+  D3DMATRIX z, x, y, zx;
+  SetRotation(&z, 2, roll);
+  SetRotation(&x, 0, pitch);
+  SetRotation(&y, 1, yaw);
+  MatrixSetProduct(&zx, z, x);
+  MatrixSetProduct(out, zx, y);
+}
+
+void MatrixSetLookAtLH(D3DMATRIX* out, const D3DVECTOR& eye, const D3DVECTOR& at, const D3DVECTOR& up) {
+  const D3DVECTOR z = VectorNormalized({at.x - eye.x, at.y - eye.y, at.z - eye.z});
+  const D3DVECTOR x = VectorNormalized(VectorCross(up, z));
+  const D3DVECTOR y = VectorCross(z, x);
+  *out = D3DMATRIX{};
+  out->_11 = x.x, out->_12 = y.x, out->_13 = z.x;
+  out->_21 = x.y, out->_22 = y.y, out->_23 = z.y;
+  out->_31 = x.z, out->_32 = y.z, out->_33 = z.z;
+  out->_41 = -Dot(x, eye);
+  out->_42 = -Dot(y, eye);
+  out->_43 = -Dot(z, eye);
+  out->_44 = 1.0f;
+}
+
+}  // namespace platform
+
+D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out) {
+  platform::MatrixSetIdentity(out);
+  return out;
+}
+
+D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
+  platform::MatrixSetProduct(out, *a, *b);
+  return out;
+}
+
+D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, float x, float y, float z) {
+  platform::MatrixSetTranslation(out, x, y, z);
+  return out;
+}
+
+D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float x, float y, float z) {
+  platform::MatrixSetScaling(out, x, y, z);
   return out;
 }
 
 D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* out, float angle) {
-  float c = std::cos(angle), s = std::sin(angle);
-  D3DXMatrixIdentity(out);
-  out->_22 = c;
-  out->_23 = s;
-  out->_32 = -s;
-  out->_33 = c;
+  platform::SetRotation(out, 0, angle);
   return out;
 }
 
 D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* out, float angle) {
-  float c = std::cos(angle), s = std::sin(angle);
-  D3DXMatrixIdentity(out);
-  out->_11 = c;
-  out->_13 = -s;
-  out->_31 = s;
-  out->_33 = c;
+  platform::SetRotation(out, 1, angle);
   return out;
 }
 
 D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* out, float angle) {
-  float c = std::cos(angle), s = std::sin(angle);
-  D3DXMatrixIdentity(out);
-  out->_11 = c;
-  out->_12 = s;
-  out->_21 = -s;
-  out->_22 = c;
+  platform::SetRotation(out, 2, angle);
   return out;
 }
 
 D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pitch, float roll) {
-  D3DXMATRIX z, x, y, zx;
-  D3DXMatrixRotationZ(&z, roll);
-  D3DXMatrixRotationX(&x, pitch);
-  D3DXMatrixRotationY(&y, yaw);
-  D3DXMatrixMultiply(&zx, &z, &x);
-  return D3DXMatrixMultiply(out, &zx, &y);
+  platform::MatrixSetYawPitchRoll(out, yaw, pitch, roll);
+  return out;
 }
 
 D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at,
                                const D3DXVECTOR3* up) {
-  auto normalize = [](float v[3]) {
-    float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (len > 0) {
-      v[0] /= len;
-      v[1] /= len;
-      v[2] /= len;
-    }
-  };
-  float zaxis[3] = {at->x - eye->x, at->y - eye->y, at->z - eye->z};
-  normalize(zaxis);
-  float xaxis[3] = {up->y * zaxis[2] - up->z * zaxis[1], up->z * zaxis[0] - up->x * zaxis[2],
-                    up->x * zaxis[1] - up->y * zaxis[0]};
-  normalize(xaxis);
-  float yaxis[3] = {zaxis[1] * xaxis[2] - zaxis[2] * xaxis[1], zaxis[2] * xaxis[0] - zaxis[0] * xaxis[2],
-                    zaxis[0] * xaxis[1] - zaxis[1] * xaxis[0]};
-  float e[3] = {eye->x, eye->y, eye->z};
-  auto dot = [&](const float a[3]) { return a[0] * e[0] + a[1] * e[1] + a[2] * e[2]; };
-  *out = D3DXMATRIX();
-  for (int i = 0; i < 3; ++i) {
-    out->m[i][0] = xaxis[i];
-    out->m[i][1] = yaxis[i];
-    out->m[i][2] = zaxis[i];
-  }
-  out->_41 = -dot(xaxis);
-  out->_42 = -dot(yaxis);
-  out->_43 = -dot(zaxis);
-  out->_44 = 1.0f;
+  platform::MatrixSetLookAtLH(out, *eye, *at, *up);
   return out;
 }
 

@@ -38,6 +38,21 @@ struct D3DXMATRIX : public D3DMATRIX {
   D3DXMATRIX operator*(const D3DXMATRIX& other) const;
 };
 
+// The arithmetic behind the matrices below, on plain D3DMATRIX, shared with
+// the engine's own matrix helpers (base/matrix.h). out may be an input.
+namespace platform {
+void MatrixSetIdentity(D3DMATRIX* out);
+void MatrixSetProduct(D3DMATRIX* out, const D3DMATRIX& a, const D3DMATRIX& b);  // a applies first
+void MatrixSetTranslation(D3DMATRIX* out, float x, float y, float z);
+void MatrixSetScaling(D3DMATRIX* out, float x, float y, float z);
+void MatrixSetYawPitchRoll(D3DMATRIX* out, float yaw, float pitch, float roll);
+// (0, 0, 0) for a vector of no length.
+D3DVECTOR VectorNormalized(const D3DVECTOR& v);
+D3DVECTOR VectorCross(const D3DVECTOR& a, const D3DVECTOR& b);
+// Left-handed view matrix; a direction of no length normalises to (0, 0, 0).
+void MatrixSetLookAtLH(D3DMATRIX* out, const D3DVECTOR& eye, const D3DVECTOR& at, const D3DVECTOR& up);
+}  // namespace platform
+
 D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out);
 D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b);
 D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, float x, float y, float z);

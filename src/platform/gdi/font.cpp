@@ -6,7 +6,6 @@
 #include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,82 +17,13 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win32/shift_jis.h"
+
 namespace platform::gdi {
 
 namespace {
 
 std::atomic<bool> g_font_smoothing{true};
-
-// ---- Shift-JIS ----
-
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-struct SjisTable {
-  char32_t single[256] = {};
-  // [lead 0..255][trail 0..255]; only lead bytes are filled.
-  std::vector<char32_t> pairs = std::vector<char32_t>(256 * 256, 0);
-};
-
-char32_t ConvertOne(iconv_t cd, const char* bytes, std::size_t n) {
-  char in[2];
-  std::memcpy(in, bytes, n);
-  char* in_ptr = in;
-  std::size_t in_left = n;
-  char32_t out = 0;
-  char* out_ptr = reinterpret_cast<char*>(&out);
-  std::size_t out_left = sizeof out;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) || in_left != 0 ||
-      out_left != 0)
-    return 0;
-  return out;
-}
-
-const SjisTable& Table() {
-  static const SjisTable* table = [] {
-    auto* t = new SjisTable;
-    iconv_t cd = iconv_open("UTF-32LE", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-      for (int c = 0x20; c < 0x7F; ++c) t->single[c] = static_cast<char32_t>(c);
-      return t;
-    }
-    for (int c = 1; c < 256; ++c) {
-      if (IsLead(static_cast<unsigned char>(c))) continue;
-      const char b = static_cast<char>(c);
-      t->single[c] = ConvertOne(cd, &b, 1);
-    }
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsLead(static_cast<unsigned char>(lead))) continue;
-      for (int trail = 0x40; trail <= 0xFC; ++trail) {
-        if (trail == 0x7F) continue;
-        const char b[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        t->pairs[lead * 256 + trail] = ConvertOne(cd, b, 2);
-      }
-    }
-    iconv_close(cd);
-    return t;
-  }();
-  return *table;
-}
-
-std::string SjisToUtf8(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t cp = 0;
-    i += static_cast<std::size_t>(DecodeSjisChar(s.data() + i, static_cast<int>(s.size() - i), &cp));
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
 
 // ---- faces ----
 
@@ -211,20 +141,8 @@ std::string ResolveFamily(const char* family) {
 
 }  // namespace
 
-int DecodeSjisChar(const char* text, int length, char32_t* code_point) {
-  const SjisTable& t = Table();
-  const auto c = static_cast<unsigned char>(text[0]);
-  if (IsLead(c) && length >= 2) {
-    *code_point = t.pairs[c * 256 + static_cast<unsigned char>(text[1])];
-    return 2;
-  }
-  *code_point = IsLead(c) ? 0 : t.single[c];
-  if (c == 0) *code_point = 0;
-  return 1;
-}
-
 std::string ResolveFaceFile(const std::string& face_name_sjis) {
-  const std::string face = SjisToUtf8(face_name_sjis);
+  const std::string face = platform::ShiftJisToUtf8(face_name_sjis);
   const char* family = "IPAGothic";
   if (face == "ＭＳ Ｐゴシック") family = "IPAPGothic";
   else if (face == "ＭＳ 明朝") family = "IPAMincho";
@@ -311,7 +229,7 @@ std::vector<Glyph> Layout(Font& f, const char* text, int length) {
   std::vector<Glyph> out;
   for (int i = 0; i < length;) {
     char32_t cp = 0;
-    i += DecodeSjisChar(text + i, length - i, &cp);
+    i += platform::DecodeShiftJisChar(text + i, length - i, &cp);
     const FT_UInt gi = cp ? FT_Get_Char_Index(f.file->face, cp) : 0;
     out.push_back(Glyph{gi, Advance(f, gi)});
   }

@@ -85,9 +85,4 @@ SIZE MeasureText(Font* font, const char* text, int length);
 bool DrawText(Font* font, const Canvas& canvas, int x, int y, const char* text, int length,
               COLORREF text_color, bool opaque, COLORREF background);
 
-// Shift-JIS (code page 932) character at text[0..length) -> Unicode code
-// point; answers the bytes taken (1 or 2), with 0 code point for a byte
-// sequence that does not convert.
-int DecodeSjisChar(const char* text, int length, char32_t* code_point);
-
 }  // namespace platform::gdi

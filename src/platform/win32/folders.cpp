@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/win32/native_path.h"
+#include "platform/win32/shift_jis.h"
 
 namespace {
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Names between separators, second bytes of two-byte characters kept whole.
@@ -21,7 +21,7 @@ std::vector<std::string> SplitNames(const std::string& path) {
   std::vector<std::string> names;
   std::string cur;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (IsLead(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+    if (platform::IsShiftJisLead(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
       cur += path[i];
       cur += path[++i];
     } else if (IsSeparator(path[i])) {
@@ -39,7 +39,7 @@ std::vector<std::string> SplitNames(const std::string& path) {
 bool EndsWithSeparator(const std::string& path) {
   bool last_was_separator = false;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (IsLead(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+    if (platform::IsShiftJisLead(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
       ++i;
       last_was_separator = false;
     } else {

@@ -35,6 +35,7 @@ using LPSTR = char*;
 using LPCSTR = const char*;
 
 // Opaque handles: distinct pointer types, as in the original interface.
+// Each handle type name (HWND, ...) is made with a struct name__ behind it.
 #define VESK_DECLARE_HANDLE(name) \
   struct name##__ {               \
     int unused;                   \

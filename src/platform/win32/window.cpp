@@ -37,7 +37,7 @@ struct Registry {
   SIZE desktop{1024, 768};
 };
 
-Registry& Reg() {
+Registry& WindowRegistry() {
   static Registry* reg = new Registry();
   return *reg;
 }
@@ -117,12 +117,12 @@ void MarkDirtyAndApplyLocked(WindowState& w) {
 
 }  // namespace
 
-std::mutex& Mutex() { return Reg().mutex; }
+std::mutex& Mutex() { return WindowRegistry().mutex; }
 
 WindowState* Find(HWND hwnd) {
   if (!hwnd) return nullptr;
-  auto it = Reg().windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
-  return it == Reg().windows.end() ? nullptr : it->second.get();
+  auto it = WindowRegistry().windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
+  return it == WindowRegistry().windows.end() ? nullptr : it->second.get();
 }
 
 RECT FrameOf(DWORD style, bool menu) {
@@ -141,7 +141,7 @@ RECT ClientScreenRect(const WindowState& w) {
   return c;
 }
 
-bool IsVideoThreadLocked() { return Reg().video_owned && Reg().video_thread == std::this_thread::get_id(); }
+bool IsVideoThreadLocked() { return WindowRegistry().video_owned && WindowRegistry().video_thread == std::this_thread::get_id(); }
 
 bool IsVideoThread() {
   std::lock_guard<std::mutex> lock(Mutex());
@@ -149,7 +149,7 @@ bool IsVideoThread() {
 }
 
 void ApplyPendingLocked() {
-  Registry& r = Reg();
+  Registry& r = WindowRegistry();
   if (!r.video_owned || r.video_thread != std::this_thread::get_id()) return;
   for (auto& [id, w] : r.windows)
     if (w->dirty && w->sdl) ApplySdlLocked(*w);
@@ -157,7 +157,7 @@ void ApplyPendingLocked() {
 
 HWND FindInvalidWindowLocked(HWND filter, bool validate) {
   auto self = std::this_thread::get_id();
-  for (auto& [id, w] : Reg().windows) {
+  for (auto& [id, w] : WindowRegistry().windows) {
     if (w->owner != self || !w->invalid) continue;
     if (filter && w->handle != filter) continue;
     if (validate) w->invalid = false;
@@ -171,13 +171,13 @@ HWND WindowAtLocked(POINT p) {
     RECT c = ClientScreenRect(w);
     return w.visible && !w.iconic && p.x >= c.left && p.x < c.right && p.y >= c.top && p.y < c.bottom;
   };
-  if (WindowState* a = Find(Reg().active); a && inside(*a)) return a->handle;
-  for (auto it = Reg().windows.rbegin(); it != Reg().windows.rend(); ++it)
+  if (WindowState* a = Find(WindowRegistry().active); a && inside(*a)) return a->handle;
+  for (auto it = WindowRegistry().windows.rbegin(); it != WindowRegistry().windows.rend(); ++it)
     if (inside(*it->second)) return it->second->handle;
   return nullptr;
 }
 
-HWND GetActiveWindowLocked() { return Reg().active; }
+HWND GetActiveWindowLocked() { return WindowRegistry().active; }
 
 namespace {
 // Activation messages for windows of the calling thread are sent, not
@@ -209,7 +209,7 @@ void FlushPendingSends() {
 }
 
 void ActivateLocked(HWND hwnd) {
-  Registry& r = Reg();
+  Registry& r = WindowRegistry();
   if (r.active == hwnd) return;
   HWND old = r.active;
   r.active = hwnd;
@@ -232,7 +232,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
   if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return 0;
   std::lock_guard<std::mutex> lock(Mutex());
   std::string name = wc->lpszClassName;
-  if (Reg().classes.count(name)) return 0;
+  if (WindowRegistry().classes.count(name)) return 0;
   ClassEntry e;
   e.wc = *wc;
   e.name = name;
@@ -240,17 +240,17 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
     e.menu_name = wc->lpszMenuName;
     e.has_menu_name = true;
   }
-  auto& stored = Reg().classes[name] = std::move(e);
+  auto& stored = WindowRegistry().classes[name] = std::move(e);
   stored.wc.lpszClassName = stored.name.c_str();
   stored.wc.lpszMenuName = stored.has_menu_name ? stored.menu_name.c_str() : nullptr;
-  return static_cast<ATOM>(0xC000 + Reg().classes.size());
+  return static_cast<ATOM>(0xC000 + WindowRegistry().classes.size());
 }
 
 BOOL GetClassInfoExA(HINSTANCE, LPCSTR class_name, WNDCLASSEXA* out) {
   if (!class_name) return FALSE;
   std::lock_guard<std::mutex> lock(Mutex());
-  auto it = Reg().classes.find(class_name);
-  if (it == Reg().classes.end()) return FALSE;
+  auto it = WindowRegistry().classes.find(class_name);
+  if (it == WindowRegistry().classes.end()) return FALSE;
   if (out) *out = it->second.wc;
   return TRUE;
 }
@@ -258,7 +258,7 @@ BOOL GetClassInfoExA(HINSTANCE, LPCSTR class_name, WNDCLASSEXA* out) {
 BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE) {
   if (!class_name) return FALSE;
   std::lock_guard<std::mutex> lock(Mutex());
-  return Reg().classes.erase(class_name) ? TRUE : FALSE;
+  return WindowRegistry().classes.erase(class_name) ? TRUE : FALSE;
 }
 
 static HWND Impl_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y,
@@ -274,7 +274,7 @@ static HWND Impl_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title
                                 int width, int height, HWND parent, HMENU menu) {
   if (!class_name) return nullptr;
   std::lock_guard<std::mutex> lock(Mutex());
-  Registry& r = Reg();
+  Registry& r = WindowRegistry();
   std::string cls = class_name;
   WNDPROC proc = nullptr;
   auto it = r.classes.find(cls);
@@ -359,7 +359,7 @@ static BOOL Impl_DestroyWindow(HWND hwnd) {
   }
   if (proc) proc(hwnd, WM_DESTROY, 0, 0);
   std::lock_guard<std::mutex> lock(Mutex());
-  Registry& r = Reg();
+  Registry& r = WindowRegistry();
   WindowState* w = Find(hwnd);
   if (!w) return TRUE;
   if (r.active == hwnd) ActivateLocked(nullptr);
@@ -453,7 +453,7 @@ static BOOL Impl_ShowWindow(HWND hwnd, int cmd) {
   if (w->iconic != was_iconic || w->zoomed != was_zoomed)
     PostSizeLocked(*w, w->iconic ? SIZE_MINIMIZED : (w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED));
   if (activate && !w->iconic) ActivateLocked(hwnd);
-  if (deactivate && Reg().active == hwnd) ActivateLocked(nullptr);
+  if (deactivate && WindowRegistry().active == hwnd) ActivateLocked(nullptr);
   MarkDirtyAndApplyLocked(*w);
   return was_visible;
 }
@@ -618,7 +618,7 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
 
 HWND GetActiveWindow() {
   std::lock_guard<std::mutex> lock(Mutex());
-  return Reg().active;
+  return WindowRegistry().active;
 }
 
 static HWND Impl_SetActiveWindow(HWND hwnd);
@@ -630,7 +630,7 @@ HWND SetActiveWindow(HWND hwnd) {
 
 static HWND Impl_SetActiveWindow(HWND hwnd) {
   std::lock_guard<std::mutex> lock(Mutex());
-  HWND old = Reg().active;
+  HWND old = WindowRegistry().active;
   WindowState* w = Find(hwnd);
   if (w && !w->iconic) ActivateLocked(hwnd);
   return old;
@@ -657,15 +657,15 @@ static BOOL Impl_BringWindowToTop(HWND hwnd) {
 
 HWND SetFocus(HWND hwnd) {
   std::lock_guard<std::mutex> lock(Mutex());
-  HWND old = Reg().focus;
+  HWND old = WindowRegistry().focus;
   if (hwnd && !Find(hwnd)) return nullptr;
-  Reg().focus = hwnd;
+  WindowRegistry().focus = hwnd;
   return old;
 }
 
 HWND GetFocus() {
   std::lock_guard<std::mutex> lock(Mutex());
-  return Reg().focus;
+  return WindowRegistry().focus;
 }
 
 BOOL IsIconic(HWND hwnd) {
@@ -676,7 +676,7 @@ BOOL IsIconic(HWND hwnd) {
 
 HWND FindWindowA(LPCSTR class_name, LPCSTR title) {
   std::lock_guard<std::mutex> lock(Mutex());
-  for (auto& [key, w] : Reg().windows) {
+  for (auto& [key, w] : WindowRegistry().windows) {
     if (w->parent || (w->style & WS_CHILD)) continue;
     if (class_name && w->class_name != class_name) continue;
     if (title && w->title != title) continue;
@@ -757,7 +757,7 @@ SDL_Window* GetSdlWindow(HWND hwnd) {
 
 HWND FindWindowBySdlId(std::uint32_t id) {
   std::lock_guard<std::mutex> lock(Mutex());
-  for (auto& [key, w] : Reg().windows)
+  for (auto& [key, w] : WindowRegistry().windows)
     if (w->sdl && SDL_GetWindowID(w->sdl) == id) return w->handle;
   return nullptr;
 }
@@ -811,12 +811,12 @@ bool IsWindowFullScreen(HWND hwnd) {
 
 int CountWindows() {
   std::lock_guard<std::mutex> lock(Mutex());
-  return static_cast<int>(Reg().windows.size());
+  return static_cast<int>(WindowRegistry().windows.size());
 }
 
 SIZE GetDesktopSize() {
   std::lock_guard<std::mutex> lock(Mutex());
-  Registry& r = Reg();
+  Registry& r = WindowRegistry();
   if (!r.desktop_known) {
     bool ours = false;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -836,7 +836,7 @@ SIZE GetDesktopSize() {
 
 void RefreshFullScreenWindows() {
   std::lock_guard<std::mutex> lock(Mutex());
-  for (auto& [key, w] : Reg().windows) w->dirty = true;
+  for (auto& [key, w] : WindowRegistry().windows) w->dirty = true;
   ApplyPendingLocked();
 }
 

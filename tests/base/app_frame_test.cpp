@@ -16,21 +16,14 @@
 #include "platform/win32/time.h"
 #include "platform/win32/window.h"
 #include "support/trace_capture.h"
+#include "support/wait_for.h"
 
 namespace VeskGameSDK4th::Base {
 namespace {
 
 constexpr UINT kSync = WM_USER + 1;
 
-// Waits for another thread's work (never for time to pass).
-template <class F>
-bool WaitFor(F done) {
-  for (int i = 0; i < 20000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
+using vesk_test::WaitFor;
 
 // A frame that only runs the loop.
 class LoopFrame : public CAppFrame {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/gdi/font.h"
+#include "platform/win32/shift_jis.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST(GdiFont, ShiftJisDecoding) {
   };
   for (const auto& c : cases) {
     char32_t cp = 1;
-    EXPECT_EQ(platform::gdi::DecodeSjisChar(c.bytes, c.length, &cp), c.taken) << c.bytes;
+    EXPECT_EQ(platform::DecodeShiftJisChar(c.bytes, c.length, &cp), c.taken) << c.bytes;
     EXPECT_EQ(cp, c.cp);
   }
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "d3d8_test_support.h"
+#include "platform/d3d8/d3d8_test_support.h"
 #include "platform/d3d8/d3d8_shader_programs.h"
 #include "platform/d3dx/d3dx8.h"
 

@@ -345,7 +345,7 @@ TEST_F(Raster, BlendingOnEveryRenderTargetFormat) {
     platform::D3DPeekSurface(Level0(rt), &lr, nullptr);
     const int bpp = platform::D3DFormatBytes(f);
     auto at = [&](int x, int y) {
-      return platform::ReadPixel(f, static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch + x * bpp) & 0xFFFFFFu;
+      return platform::texel::ReadPixel(f, static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch + x * bpp) & 0xFFFFFFu;
     };
     EXPECT_EQ(at(0, 0), 0xFFFFFFu);  // the transparent quad changed nothing
     EXPECT_EQ(at(1, 0), 0xFFFFFFu);

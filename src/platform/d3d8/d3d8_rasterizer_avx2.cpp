@@ -1,0 +1,156 @@
+// The AVX2 forms of the rasteriser's row kernels: eight pixels at a time with
+// the same arithmetic as the SSE2 forms in d3d8_rasterizer.cpp, so the results
+// are identical. This file alone is compiled with AVX2; it is run only where
+// the processor probe reports AVX2.
+#include "platform/d3d8/d3d8_rasterizer_simd.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+#include <utility>
+
+namespace platform::raster_simd {
+namespace {
+
+inline std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+inline std::uint32_t Ch(std::uint32_t c, int shift) { return (c >> shift) & 255; }
+
+inline __m256i AlphaAvx(__m256i x) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+template <DWORD F>
+inline __m256i FactorAvx(__m256i s, __m256i d) {
+  const __m256i k255 = _mm256_set1_epi16(255);
+  if constexpr (F == D3DBLEND_ZERO) {
+    return _mm256_setzero_si256();
+  } else if constexpr (F == D3DBLEND_ONE) {
+    return k255;
+  } else if constexpr (F == D3DBLEND_SRCCOLOR) {
+    return s;
+  } else if constexpr (F == D3DBLEND_INVSRCCOLOR) {
+    return _mm256_sub_epi16(k255, s);
+  } else if constexpr (F == D3DBLEND_SRCALPHA) {
+    return AlphaAvx(s);
+  } else if constexpr (F == D3DBLEND_INVSRCALPHA) {
+    return _mm256_sub_epi16(k255, AlphaAvx(s));
+  } else if constexpr (F == D3DBLEND_DESTALPHA) {
+    return AlphaAvx(d);
+  } else if constexpr (F == D3DBLEND_INVDESTALPHA) {
+    return _mm256_sub_epi16(k255, AlphaAvx(d));
+  } else if constexpr (F == D3DBLEND_DESTCOLOR) {
+    return d;
+  } else if constexpr (F == D3DBLEND_INVDESTCOLOR) {
+    return _mm256_sub_epi16(k255, d);
+  } else if constexpr (F == D3DBLEND_SRCALPHASAT) {
+    __m256i f = _mm256_min_epi16(AlphaAvx(s), _mm256_sub_epi16(k255, AlphaAvx(d)));
+    const __m256i amask = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    return _mm256_or_si256(_mm256_andnot_si256(amask, f), _mm256_and_si256(amask, k255));
+  } else {
+    return k255;
+  }
+}
+
+// (t + (t >> 8)) >> 8 equals (t * 257) >> 16 for every 16-bit t.
+inline __m256i Mul255Avx(__m256i x, __m256i f) {
+  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, f), _mm256_set1_epi16(128));
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+
+template <DWORD SF, DWORD DF>
+inline __m256i Blend8Avx2(__m256i s, __m256i d, __m256i dor) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i sl = _mm256_unpacklo_epi8(s, zero), dl = _mm256_unpacklo_epi8(d, zero);
+  __m256i sh = _mm256_unpackhi_epi8(s, zero), dh = _mm256_unpackhi_epi8(d, zero);
+  __m256i lo = _mm256_add_epi16(Mul255Avx(sl, FactorAvx<SF>(sl, dl)), Mul255Avx(dl, FactorAvx<DF>(sl, dl)));
+  __m256i hi = _mm256_add_epi16(Mul255Avx(sh, FactorAvx<SF>(sh, dh)), Mul255Avx(dh, FactorAvx<DF>(sh, dh)));
+  return _mm256_or_si256(_mm256_packus_epi16(lo, hi), dor);
+}
+
+template <DWORD SF, DWORD DF>
+void BlendRow8888Avx2(std::uint32_t* dst, const std::uint32_t* src, int n,
+                                                      std::uint32_t dst_or, std::uint32_t src_or) {
+  const __m256i dor = _mm256_set1_epi32(static_cast<int>(dst_or));
+  const __m256i sor = _mm256_set1_epi32(static_cast<int>(src_or));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), sor);
+    if constexpr (SF == D3DBLEND_SRCALPHA && DF == D3DBLEND_INVSRCALPHA) {
+      // Opaque and fully transparent runs, common in pictures, need no arithmetic.
+      const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+      if (_mm256_testc_si256(s, amask)) {  // every alpha 255
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(s, dor));
+        continue;
+      }
+      if (_mm256_testz_si256(s, amask)) {  // every alpha 0
+        if (dst_or != 0)
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                              _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), dor));
+        continue;
+      }
+    }
+    __m256i d = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), dor);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), Blend8Avx2<SF, DF>(s, d, dor));
+  }
+  if (i < n) {
+    // The last few pixels through masked loads and stores: lanes past the end
+    // are neither read nor written.
+    const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+    __m256i s = _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), mask), sor);
+    __m256i d = _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), mask), dor);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, Blend8Avx2<SF, DF>(s, d, dor));
+  }
+}
+
+// A plain array, not std::array: no library template is instantiated in this
+// file, so no AVX2 copy of a shared inline function can reach other code.
+struct BlendTable {
+  BlendRowFn rows[144];
+};
+
+template <std::size_t... I>
+constexpr BlendTable MakeBlendTableAvx2(std::index_sequence<I...>) {
+  return {{&BlendRow8888Avx2<static_cast<DWORD>(I / 12), static_cast<DWORD>(I % 12)>...}};
+}
+constexpr BlendTable kBlendRowsAvx2 = MakeBlendTableAvx2(std::make_index_sequence<144>{});
+
+}  // namespace
+
+void OrCopyAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t m) {
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(m));
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), v));
+  for (; i < n; ++i) dst[i] = src[i] | m;
+}
+
+// dst[i] = (src[i] | src_or) times mod, channel by channel; dst may be src.
+void ModulateRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t mod,
+                     std::uint32_t src_or) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i m = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(mod)), zero);
+  const __m256i sor = _mm256_set1_epi32(static_cast<int>(src_or));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), sor);
+    __m256i lo = Mul255Avx(_mm256_unpacklo_epi8(s, zero), m);
+    __m256i hi = Mul255Avx(_mm256_unpackhi_epi8(s, zero), m);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) {
+    std::uint32_t c = src[i] | src_or, out = 0;
+    for (int sh = 0; sh < 32; sh += 8) out |= Mul255(Ch(c, sh), Ch(mod, sh)) << sh;
+    dst[i] = out;
+  }
+}
+
+BlendRowFn BlendRowAvx2(DWORD srcBlend, DWORD dstBlend) { return kBlendRowsAvx2.rows[srcBlend * 12 + dstBlend]; }
+
+}  // namespace platform::raster_simd
+#endif

@@ -1,0 +1,34 @@
+// The one processor probe: which instruction sets this machine runs, asked
+// once at start-up. CCPUID (src/base) reports it to the engine; the pixel
+// engine and the rasteriser choose their SIMD kernels from it.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Instruction-set bits; the first five keep CCPUID's flag values.
+enum : unsigned {
+  kProcessorMMX = 1u << 0,
+  kProcessorSSE = 1u << 1,
+  kProcessorSSE2 = 1u << 2,
+  kProcessor3DNow = 1u << 3,
+  kProcessor3DNowExt = 1u << 4,
+  kProcessorSSSE3 = 1u << 5,
+  kProcessorAVX2 = 1u << 6,
+};
+
+// The bits of this processor (or those a test forced).
+unsigned ProcessorFeatures();
+inline bool ProcessorHas(unsigned bits) { return (ProcessorFeatures() & bits) == bits; }
+
+// Test hook: replaces the bits every reader sees and answers the previous ones
+// (pass them back to restore).
+unsigned ForceProcessorFeatures(unsigned bits);
+
+// The vendor text ("GenuineIntel") and brand text of the processor; empty
+// where the processor does not say.
+std::string ProcessorVendor();
+std::string ProcessorBrand();
+
+}  // namespace platform
