@@ -20,6 +20,7 @@
 #include "base/file/data_path.h"
 #include "base/file/pack_index.h"
 #include "base/file/pack_writer.h"
+#include "platform/win32/shift_jis.h"
 
 namespace fs = std::filesystem;
 using namespace VeskGameSDK4th::Base::File;
@@ -181,7 +182,7 @@ bool EntryTarget(const std::string& folder, const std::string& name, fs::path* t
   };
   for (std::size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < name.size()) {
+    if (platform::IsShiftJisLead(c) && i + 1 < name.size()) {
       part += name[i];
       part += name[++i];
     } else if (c == '\\' || c == '/') {
