@@ -2,10 +2,13 @@
 
 #include <memory>
 
+#include "base/app_base.h"
 #include "base/fps_timer.h"
 #include "base/initializer_script.h"
 #include "base/string_util.h"
+#include "base/window.h"
 #include "graphics/debug_string_layer.h"
+#include "sound/wave_sound.h"
 
 namespace {
 
@@ -32,7 +35,14 @@ void CApp::Run() {
   VeskGameSDK4th::Base::CFPSTimer pacer;
   pacer.SetFPS(FramesPerSecond());
   pacer.Reset();
+  VeskGameSDK4th::Base::IWindow* window = GetApp() ? GetApp()->GetWindow() : nullptr;
   while (Update()) {
+    // Every wave sound falls silent while the window is inactive or minimised.
+    if (window && (!window->IsActive() || window->IsIconic())) {
+      VeskGameSDK4th::Base::CWaveSound::MuteAll();
+    } else {
+      VeskGameSDK4th::Base::CWaveSound::UnmuteAll();
+    }
     if (overlay) overlay->GetTimer().Start();
     if (m_DrawFrame.IsDeviceLost()) {
       m_DrawFrame.RestoreDevice();
