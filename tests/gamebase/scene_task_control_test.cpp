@@ -1,0 +1,233 @@
+#include "gamebase/scene_task_control.h"
+
+#include <gtest/gtest.h>
+
+#include "task_control_probe.h"
+#include "task_control_runner.h"
+
+namespace {
+
+using namespace VeskGameSDK4th::GameBase;
+using task_probe::Log;
+using task_probe::ProbeFactory;
+using task_probe::RecordingRunner;
+using Lines = std::vector<std::string>;
+
+class SceneControlTest : public ::testing::Test {
+ protected:
+  SceneControlTest() {
+    sc.GetTaskControl().SetTransiterForTest(&runner);
+    sc.SetSceneFactory(&factory);
+  }
+  // One frame of the application loop; its log.
+  Lines Frame() {
+    log.Take();
+    sc.Update();
+    sc.Draw();
+    return log.Take();
+  }
+  // The first scene, as the owner starts it.
+  void Start(int kind) {
+    sc.RequestJumpScene(kind);
+    sc.RequestTransition(0, 0);
+    Frame();
+  }
+  std::vector<std::pair<int, bool>> Stack() const {
+    std::vector<std::pair<int, bool>> out;
+    for (const SceneStackEntry& e : sc.GetSceneStack()) out.emplace_back(e.sceneKind, e.keep);
+    return out;
+  }
+  Log log;
+  RecordingRunner runner{&log};
+  ProbeFactory factory{&log};
+  CSceneTaskControl sc;
+};
+
+TEST_F(SceneControlTest, FirstSceneAndJumpWithTransition) {
+  sc.RequestJumpScene(1);
+  EXPECT_FALSE(sc.IsInTransition());
+  EXPECT_TRUE(sc.RequestTransition(0, 0));
+  EXPECT_TRUE(sc.IsInTransition());
+  // A transition over 0 frames shows nothing.
+  EXPECT_EQ(Frame(), (Lines{"Create s1#1", "s1#1:OnAdd", "R:Create 0", "s1#1:Update", "R:ReleaseTrans", "s1#1:Draw"}));
+  EXPECT_FALSE(sc.IsInTransition());
+
+  sc.RequestJumpScene(2);
+  sc.RequestTransition(1, 3);
+  EXPECT_TRUE(sc.IsInTransition());
+  EXPECT_EQ(Frame(), (Lines{"Create s2#1", "s2#1:OnAdd", "R:Create 1", "s2#1:Update", "s1#1:Update", "R:BeginRenderOld",
+                            "s1#1:Draw", "R:EndRenderOld", "R:BeginRenderNew", "s2#1:Draw", "R:EndRenderNew",
+                            "R:Draw 341"}));
+  EXPECT_TRUE(sc.IsInTransition());
+  Frame();
+  EXPECT_TRUE(sc.IsInTransition());
+  EXPECT_EQ(Frame(), (Lines{"s2#1:Update", "s1#1:Update", "R:ReleaseTrans", "s1#1:OnRemove", "Destroy s1#1",
+                            "s1#1:Delete", "s2#1:Draw"}));
+  EXPECT_FALSE(sc.IsInTransition());
+  EXPECT_EQ(sc.GetCurrentScene(), 2);
+}
+
+// Transitions begun by the scene control start inside the update that steps
+// them: over n frames they show n-1 frames at 1024*k/n.
+TEST_F(SceneControlTest, TransitionFramesAndLevels) {
+  Start(1);
+  for (int n : {0, 1, 2, 30}) {
+    SCOPED_TRACE(n);
+    runner.levels.clear();
+    sc.RequestJumpScene(n % 2 == 0 ? 2 : 1);
+    sc.RequestTransition(1, n);
+    for (int i = 0; i < 40; ++i) Frame();
+    std::vector<int> want;
+    for (int k = 1; k < n; ++k) want.push_back(1024 * k / n);
+    EXPECT_EQ(runner.levels, want);
+  }
+}
+
+TEST_F(SceneControlTest, FastCallAndReturnKeepTheCaller) {
+  Start(5);
+  sc.RequestCallFastScene(8);
+  sc.RequestTransition(1, 2);
+  Lines all = Frame();
+  for (const auto& l : Frame()) all.push_back(l);
+  EXPECT_EQ(Stack(), (std::vector<std::pair<int, bool>>{{5, true}}));
+  sc.RequestReturnScene();
+  sc.RequestTransition(1, 2);
+  for (int i = 0; i < 3; ++i)
+    for (const auto& l : Frame()) all.push_back(l);
+  log.lines = all;
+  // Runs through the call's transition, suspended at its end, resumed when
+  // the return's transition begins and in its new picture from the start.
+  EXPECT_EQ(log.Filter("s5#"), (Lines{"s5#1:Update", "s5#1:Draw", "s5#1:Update", "s5#1:Suspend", "s5#1:Resume",
+                                      "s5#1:Update", "s5#1:Draw", "s5#1:Update", "s5#1:Draw", "s5#1:Update",
+                                      "s5#1:Draw"}));
+  EXPECT_EQ(log.Filter("s5#1:Suspend").size(), 1u);
+  EXPECT_EQ(log.Filter("s5#1:Resume").size(), 1u);
+  EXPECT_EQ(factory.Created(5), 1);
+  EXPECT_EQ(log.Filter("Destroy s8#1").size(), 1u);
+  EXPECT_TRUE(Stack().empty());
+  EXPECT_EQ(sc.GetCurrentScene(), 5);
+  EXPECT_EQ(Frame(), (Lines{"s5#1:Update", "s5#1:Draw"}));
+}
+
+TEST_F(SceneControlTest, CallAndReturnCreateTheCallerAnew) {
+  Start(5);
+  sc.RequestCallScene(8);
+  sc.RequestTransition(1, 2);
+  Frame();
+  EXPECT_EQ(Frame(), (Lines{"s8#1:Update", "s5#1:Update", "R:ReleaseTrans", "s5#1:OnRemove", "Destroy s5#1",
+                            "s5#1:Delete", "s8#1:Draw"}));
+  EXPECT_EQ(Stack(), (std::vector<std::pair<int, bool>>{{5, false}}));
+  sc.RequestReturnScene();
+  sc.RequestTransition(1, 2);
+  EXPECT_EQ(Frame()[0], "Create s5#2");
+  Frame();
+  EXPECT_EQ(Frame(), (Lines{"s5#2:Update", "s5#2:Draw"}));
+  EXPECT_EQ(factory.Created(5), 2);
+}
+
+TEST_F(SceneControlTest, ReturnOnEmptyStackThenJump) {
+  Start(1);
+  sc.RequestReturnScene();
+  sc.RequestTransition(0, 0);
+  EXPECT_EQ(Frame(), (Lines{"R:Create 0", "s1#1:Update", "R:ReleaseTrans", "s1#1:OnRemove", "Destroy s1#1",
+                            "s1#1:Delete"}));
+  EXPECT_FALSE(sc.HasCurrentScene());
+  sc.RequestJumpScene(3);
+  sc.RequestTransition(0, 0);
+  EXPECT_EQ(Frame(), (Lines{"Create s3#1", "s3#1:OnAdd", "R:Create 0", "s3#1:Update", "R:ReleaseTrans", "s3#1:Draw"}));
+  EXPECT_TRUE(sc.HasCurrentScene());
+}
+
+TEST_F(SceneControlTest, RequestsRunInQueueOrderAndLaterOnesWait) {
+  Start(1);
+  sc.RequestJumpScene(2);
+  sc.RequestJumpScene(3);
+  sc.RequestTransition(0, 0);
+  // Queued while the queue is carried out: waits for the next update.
+  factory.onCreate = [this](task_probe::Probe*) {
+    factory.onCreate = nullptr;
+    sc.RequestJumpScene(4);
+  };
+  Lines got = Frame();
+  log.lines = got;
+  EXPECT_EQ(log.Filter("Create"), (Lines{"Create s2#1", "Create s3#1", "R:Create 0"}));
+  EXPECT_EQ(sc.GetCurrentScene(), 3);
+  EXPECT_EQ(log.Filter("s2#1"), (Lines{"Create s2#1", "s2#1:OnAdd", "s2#1:OnRemove", "Destroy s2#1", "s2#1:Delete"}));
+  EXPECT_EQ(sc.GetRequestQueue().size(), 1u);
+  sc.RequestTransition(0, 0);
+  Frame();
+  EXPECT_EQ(sc.GetCurrentScene(), 4);
+}
+
+TEST_F(SceneControlTest, MultiKindCalls) {
+  Start(1);
+  SceneRequest call;
+  call.kind = SceneRequest::kCall;
+  call.sceneKinds = {3, 4, 6};
+  sc.AddRequest(call);
+  sc.RequestTransition(0, 0);
+  Frame();
+  // All but the last pushed in order (the second-to-last on top); the first created.
+  EXPECT_EQ(Stack(), (std::vector<std::pair<int, bool>>{{4, false}, {3, false}, {1, false}}));
+  EXPECT_EQ(sc.GetCurrentScene(), 3);
+  EXPECT_EQ(factory.Created(3), 1);
+
+  SceneRequest fast;
+  fast.kind = SceneRequest::kCallFast;
+  fast.sceneKinds = {7, 9};
+  sc.ClearRequestQueue();
+  sc.AddRequest(fast);
+  sc.RequestTransition(0, 0);
+  Frame();
+  EXPECT_EQ(Stack(), (std::vector<std::pair<int, bool>>{{7, false}, {3, true}, {4, false}, {3, false}, {1, false}}));
+  EXPECT_EQ(sc.GetCurrentScene(), 9);
+  EXPECT_EQ(factory.Created(7), 0);
+
+  // A call without kinds does nothing.
+  SceneRequest empty;
+  empty.kind = SceneRequest::kCall;
+  sc.AddRequest(empty);
+  Frame();
+  EXPECT_EQ(sc.GetCurrentScene(), 9);
+}
+
+TEST_F(SceneControlTest, ClearSceneStackRemovesKeptScenes) {
+  Start(5);
+  sc.RequestCallFastScene(8);
+  sc.RequestTransition(0, 0);
+  Frame();
+  EXPECT_TRUE(sc.GetTaskControl().IsExistTaskById(5));
+  sc.ClearSceneStack();
+  EXPECT_TRUE(Stack().empty());
+  EXPECT_FALSE(sc.GetTaskControl().IsExistTaskById(5));
+  EXPECT_EQ(Frame(), (Lines{"s5#1:OnRemove", "Destroy s5#1", "s5#1:Delete", "s8#1:Update", "s8#1:Draw"}));
+
+  // The clear request empties everything.
+  SceneRequest clear;
+  clear.kind = SceneRequest::kClear;
+  sc.AddRequest(clear);
+  sc.RequestTransition(0, 0);
+  Frame();
+  EXPECT_FALSE(sc.HasCurrentScene());
+  EXPECT_TRUE(sc.GetTaskControl().IsEmpty());
+}
+
+TEST_F(SceneControlTest, NullSceneIsStillCurrentAndDestructionClears) {
+  factory.refuse = {6};
+  sc.RequestJumpScene(6);
+  sc.RequestTransition(0, 0);
+  Frame();
+  EXPECT_EQ(sc.GetCurrentScene(), 6);
+  EXPECT_TRUE(sc.GetTaskControl().IsEmpty());
+  auto* other = new CSceneTaskControl;
+  other->GetTaskControl().SetTransiterForTest(&runner);
+  other->SetSceneFactory(&factory);
+  other->RequestJumpScene(2);
+  other->RequestTransition(0, 0);
+  other->Update();
+  log.Take();
+  delete other;
+  EXPECT_EQ(log.Take(), (Lines{"s2#1:OnRemove", "Destroy s2#1", "s2#1:Delete", "R:ReleaseTrans"}));
+}
+
+}  // namespace
