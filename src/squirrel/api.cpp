@@ -326,4 +326,14 @@ void sq_getlasterror(HSQUIRRELVM v) { v->Push(v->lastError); }
 void sq_reseterror(HSQUIRRELVM v) { v->lastError.Clear(); }
 SQInteger sq_collectgarbage(HSQUIRRELVM v) { return CollectGarbage(v->S()); }
 
+void sq_setsteplimit(HSQUIRRELVM v, SQInteger limit) {
+  v->S()->steps = 0;
+  v->S()->stepLimit = limit > 0 ? static_cast<uint64_t>(limit) : UINT64_MAX;
+}
+
+SQInteger sq_getstepcount(HSQUIRRELVM v) {
+  uint64_t n = v->S()->steps;
+  return n > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<SQInteger>(n);
+}
+
 }  // extern "C"

@@ -46,6 +46,7 @@ SQInteger base_array(HSQUIRRELVM v) {
   SQInteger n = Arg(v, 2).ToInt();
   if (n < 0) return sq_throwerror(v, "negative size");
   if (n > (1 << 26)) return sq_throwerror(v, "array too big");
+  if (!v->Charge(static_cast<uint64_t>(n) * sizeof(Value) >> 10)) return SQ_ERROR;
   auto* a = NewObj<Array>(v->S());
   Value av(a);
   Value fill = sq_gettop(v) > 2 ? Arg(v, 3) : Value();
@@ -346,6 +347,9 @@ SQInteger arr_resize(HSQUIRRELVM v) {
   SQInteger n = Arg(v, 2).ToInt();
   if (n < 0) return sq_throwerror(v, "negative size");
   if (n > (1 << 26)) return sq_throwerror(v, "array too big");
+  if (static_cast<size_t>(n) > Items(v).size() &&
+      !v->Charge((static_cast<uint64_t>(n) - Items(v).size()) * sizeof(Value) >> 10))
+    return SQ_ERROR;
   Value fill = sq_gettop(v) > 2 ? Arg(v, 3) : Value();
   Items(v).resize(static_cast<size_t>(n), fill);
   return 0;

@@ -331,6 +331,7 @@ class Compiler {
       case TK_MULEQ:
       case TK_DIVEQ:
       case TK_MODEQ: {
+        Nest n(this);  // the right side recurses
         if (e.kind == kOuter || e.kind == kConst) Fail("free variables cannot be modified");
         if (e.kind == kValue || e.kind == kVargv) Fail("can't assign expression");
         if (t == TK_NEWSLOT && e.kind == kLocal) Fail("can't 'create' a local slot");
@@ -371,6 +372,7 @@ class Compiler {
         return;
       }
       case '?': {
+        Nest n(this);
         Resolve(e);
         Next();
         size_t jz = EmitJump(OP_JZ, -1);
@@ -390,6 +392,7 @@ class Compiler {
   Expression LogicalOr() {
     Expression e = LogicalAnd();
     if (tok_ == TK_OR) {
+      Nest n(this);  // the chain recurses to the right
       Resolve(e);
       Next();
       size_t j = EmitJump(OP_JNZKEEP, -1);
@@ -480,6 +483,7 @@ class Compiler {
     Expression e;
     switch (tok_) {
       case '-': case '!': case '~': case TK_TYPEOF: case TK_RESUME: case TK_CLONE: {
+        Nest n(this);  // each operator recurses for its operand
         int t = tok_;
         Next();
         e = Prefix();
@@ -490,6 +494,7 @@ class Compiler {
         return e;
       }
       case TK_PLUSPLUS: case TK_MINUSMINUS: {
+        Nest n(this);
         int d = tok_ == TK_PLUSPLUS ? 1 : -1;
         Next();
         e = Prefix();
@@ -497,6 +502,7 @@ class Compiler {
         return e;
       }
       case TK_DELETE: {
+        Nest n(this);
         Next();
         e = Prefix();
         if (e.kind == kLocal) Fail("cannot delete a local");
@@ -512,6 +518,7 @@ class Compiler {
         return e;
       }
       case TK_DELEGATE: {
+        Nest n(this);
         Next();
         CommaExpr();
         Expect(':');
@@ -523,7 +530,10 @@ class Compiler {
     }
   }
 
+  // Arguments and indexes follow the factor after its nesting count has
+  // ended, so they count again: f(f(f(...))) recurses as deep as parentheses.
   void CallArgs(Expression& e) {
+    Nest n(this);
     if (e.kind == kField) {
       Emit(OP_PREPCALL, 0, 0);
     } else {
@@ -574,6 +584,7 @@ class Compiler {
         }
         case '[': {
           if (lex_.NewlineBefore()) return e;
+          Nest n(this);
           Next();
           Resolve(e);
           CommaExpr();

@@ -135,6 +135,7 @@ Value NewString(SharedState* ss, const char* s, size_t len) {
     ss->strings.swap(nt);
     b = h & (ss->strings.size() - 1);
   }
+  ss->steps += len >> 10;  // checked at the next step of the running script
   auto* str = new String();
   str->ss = ss;
   str->hash = h;

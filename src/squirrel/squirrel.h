@@ -101,4 +101,15 @@ SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar* err);
 void sq_getlasterror(HSQUIRRELVM v);
 void sq_reseterror(HSQUIRRELVM v);
 SQInteger sq_collectgarbage(HSQUIRRELVM v);
+
+// Host extension: a bound on the work scripts may do, for running untrusted or
+// runaway code. Each backward jump (a loop turn) and each call of a script
+// function is one step, and each KiB of new strings and array slots one more,
+// counted over the VM and all its threads. Once more than `limit` steps have
+// been taken since the call, every further step raises the runtime error
+// "step limit exceeded", which ends the running call with an error even
+// through a try/catch. A limit of 0 or less removes the bound (the default).
+void sq_setsteplimit(HSQUIRRELVM v, SQInteger limit);
+// Steps taken since the last sq_setsteplimit.
+SQInteger sq_getstepcount(HSQUIRRELVM v);
 }

@@ -904,6 +904,7 @@ bool SQVM::StartCall(SQInteger funcIdx, SQInteger nargs, bool* pushedFrame) {
         return true;
       }
       if (frames.size() >= kMaxFrames) return Error("stack overflow");
+      if (!Step()) return false;
       Reserve(p->stackSize + 8);
       CallInfo ci{};
       ci.func = cl;
@@ -1278,6 +1279,10 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           default: r = c >= 0; break;
         }
         if (!r) ip += arg;
+        if (arg < 0 && !r && !Step()) {
+          SAVE_IP();
+          goto error;
+        }
         break;
       }
       case OP_JNEQ: L_OP_JNEQ: case OP_JNNE: L_OP_JNNE: {
@@ -1290,6 +1295,10 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (InstrOp(ins) == OP_JNNE) eq = !eq;
         Pop(2);
         if (!eq) ip += arg;
+        if (arg < 0 && !eq && !Step()) {
+          SAVE_IP();
+          goto error;
+        }
         break;
       }
       case OP_LINE: L_OP_LINE: {
@@ -1457,17 +1466,31 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = t;
         break;
       }
-      case OP_JMP: L_OP_JMP: ip += arg; break;
+      case OP_JMP: L_OP_JMP:
+        if (arg < 0 && !Step()) {
+          SAVE_IP();
+          goto error;
+        }
+        ip += arg;
+        break;
       case OP_JZ: L_OP_JZ: {
         bool f = IsFalse(TOPV);
         S(--top).Clear();
         if (f) ip += arg;
+        if (arg < 0 && f && !Step()) {
+          SAVE_IP();
+          goto error;
+        }
         break;
       }
       case OP_JNZ: L_OP_JNZ: {
         bool f = IsFalse(TOPV);
         S(--top).Clear();
         if (!f) ip += arg;
+        if (arg < 0 && !f && !Step()) {
+          SAVE_IP();
+          goto error;
+        }
         break;
       }
       case OP_JZKEEP: L_OP_JZKEEP:
@@ -1528,6 +1551,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           Closure* cl = f.Clo();
           FuncProto* p = cl->P();
           if (p->nparams == arg && !p->generator && cl->env.IsNull() && frames.size() < kMaxFrames) {
+            if (!Step()) goto error;
             Reserve(p->stackSize + 8);
             if (__builtin_expect(frames.size() == frames.capacity(), 0)) frames.reserve(frames.size() * 2 + 16);
             ip = p->code.data();

@@ -2,6 +2,7 @@
 // frames, and the operations the interpreter, the library and the API share.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -31,6 +32,11 @@ struct SharedState {
   SQVM* mainVm = nullptr;
   bool debugInfo = false;
   SQInteger nativeDepth = 0;  // C-level nesting of calls, shared by all threads
+  // Work bound set by the host: backward jumps and script calls taken since
+  // the limit was set, by all threads together, plus one step for each KiB
+  // of new strings and array slots, so that memory is bounded as well.
+  uint64_t steps = 0;
+  uint64_t stepLimit = UINT64_MAX;
   bool closing = false;
 };
 
@@ -164,6 +170,18 @@ struct SQVM : sqimpl::Obj {
   bool NextIteration(const Value& container, Value& iter, Value& key, Value& val, bool* done);
   bool Instanceof(const Value& a, const Value& b, bool* result);
   bool CallError(const Value& err);  // runs the runtime error handler
+  // Counts one step of the host's work bound; false, with the error set, once
+  // the bound is passed (and on every step after that, so a catch cannot loop).
+  bool Step() {
+    if (__builtin_expect(++ss->steps <= ss->stepLimit, 1)) return true;
+    return Error("step limit exceeded");
+  }
+  // Counts the steps that a large allocation is worth before it is made.
+  bool Charge(uint64_t steps) {
+    ss->steps += steps;
+    if (ss->steps <= ss->stepLimit) return true;
+    return Error("step limit exceeded");
+  }
   std::string CompileErrorText;
 
  private:

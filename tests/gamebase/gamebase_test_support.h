@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/d3d_test_support.h"
+#include "support/d3d_test_support.h"
 #include "support/bmp_writer.h"
 #include "support/temp_game_folder.h"
 

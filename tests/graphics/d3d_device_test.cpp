@@ -1,6 +1,6 @@
 // The window's device: creation and its fallbacks, presentation parameters,
 // the wrappers' failure reports and the lost device, the draw frame.
-#include "d3d_test_support.h"
+#include "support/d3d_test_support.h"
 #include "graphics/device_caps.h"
 #include "graphics/restore_manager.h"
 

@@ -1,7 +1,7 @@
 // Vertex buffers, shaders, device surfaces and the texture pool on the
 // window's device, across a device reset.
 #include "base/app_initializer.h"
-#include "d3d_test_support.h"
+#include "support/d3d_test_support.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/restore_manager.h"
 #include "graphics/shaders.h"

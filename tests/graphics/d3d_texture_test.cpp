@@ -1,6 +1,6 @@
 // Device textures: sizes and format fallbacks, pools, locks and fills,
 // pictures with colour key and alpha file, rebuilding after a reset.
-#include "d3d_test_support.h"
+#include "support/d3d_test_support.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/device_caps.h"
 #include "graphics/dib.h"

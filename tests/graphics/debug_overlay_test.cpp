@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "d3d_test_support.h"
+#include "support/d3d_test_support.h"
 #include "graphics/debug_string_layer.h"
 #include "graphics/device_caps.h"
 #include "platform/win32/input_state.h"

@@ -1,6 +1,6 @@
 // Textured quads read back from the device's back buffer: placement, the
 // four blend families, transforms, clipping and the untextured rectangles.
-#include "d3d_test_support.h"
+#include "support/d3d_test_support.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/texture_draw.h"
 

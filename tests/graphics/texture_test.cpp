@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "d3d_test_support.h"
+#include "support/d3d_test_support.h"
 #include "graphics/device_caps.h"
 #include "graphics/surface.h"
 #include "graphics/texture_multi.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "d3d_test_support.h"
+#include "support/d3d_test_support.h"
 #include "graphics/texture_text.h"
 #include "graphics/texture_text_pool.h"
 

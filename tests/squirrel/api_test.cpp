@@ -400,6 +400,42 @@ TEST_F(SquirrelApi, PrintFunctionGetsFormattedText) {
   EXPECT_EQ(Run("print(\"silent\")"), SQ_OK);
 }
 
+TEST_F(SquirrelApi, StepLimitEndsRunawayScripts) {
+  sq_setsteplimit(v, 1000);
+  const char* runaway[] = {
+      "while (true) {}",
+      "do {} while (1 < 2)",
+      "for (local i = 0; ; ++i) {}",
+      "function f(n) { if (n > 0) { f(n - 1); f(n - 1) } } f(30)",
+      // A catch cannot keep going once the bound is passed.
+      "while (true) try { while (true) {} } catch (e) {}",
+      "local g = (function() { while (true) yield 1 })(); while (true) resume g",
+      // Memory counts too: one step per KiB of new strings and array slots.
+      "local s = \"ab\"; while (true) s += s",
+      "local a = array(1 << 25)",
+      "local a = []; a.resize(1 << 25)",
+  };
+  for (const char* script : runaway) {
+    SCOPED_TRACE(script);
+    sq_setsteplimit(v, 1000);
+    gPrinted.clear();
+    EXPECT_EQ(Run(script), SQ_ERROR);
+    EXPECT_NE(gPrinted.find("[step limit exceeded]"), std::string::npos) << gPrinted;
+    EXPECT_GT(sq_getstepcount(v), 1000);
+    sq_settop(v, 0);
+  }
+  // Within the bound the script runs; the count covers loop turns and calls.
+  sq_setsteplimit(v, 1000);
+  EXPECT_EQ(Run("local n = 0; for (local i = 0; i < 100; ++i) n += i; print(n)"), SQ_OK);
+  EXPECT_EQ(gPrinted.substr(gPrinted.size() - 4), "4950");
+  EXPECT_GE(sq_getstepcount(v), 100);
+  EXPECT_LT(sq_getstepcount(v), 1000);
+  sq_settop(v, 0);
+  // No bound: a long loop runs to its end.
+  sq_setsteplimit(v, 0);
+  EXPECT_EQ(Run("for (local i = 0; i < 100000; ++i) {}"), SQ_OK);
+}
+
 TEST_F(SquirrelApi, MalformedInputNeverCrashes) {
   // Truncations and byte noise of a real script must all end in a clean result.
   std::string src =

@@ -134,8 +134,9 @@ IArchive& CArchive::Serialize(std::string& value) {
   std::uint32_t n = 0;
   Serialize(n);
   // A length beyond the data reads as an empty string; only the length field
-  // is consumed (the bytes are never allocated).
-  if (n > _BytesLeft()) {
+  // is consumed (the bytes are never allocated). An empty or exhausted buffer
+  // has no bytes to point at.
+  if (n == 0 || n > _BytesLeft()) {
     value.clear();
     return *this;
   }

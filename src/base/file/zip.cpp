@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -93,28 +94,58 @@ bool CZip::Uncompress() {
     DebugTrace("CZip::Uncompress() 展開後のサイズが不正です。[src_size:%ubyte][dst_size:%ubyte]", streamSize, n);
     return false;
   }
+  // The stored length is only an upper bound until the stream has been
+  // inflated: the buffer grows with what really comes out, so a block that
+  // lies about its length costs no more memory than its data is worth.
+  z_stream zs{};
+  zs.next_in = m_Input;
+  zs.avail_in = streamSize;
+  if (inflateInit(&zs) != Z_OK) {
+    DebugTrace("CZip::Uncompress() 展開を開始できません。");
+    return false;
+  }
+  // One spare byte beyond the stored length: a stream that fills it is longer
+  // than recorded. An empty result still has a buffer.
+  const std::size_t limit = static_cast<std::size_t>(n) + 1;
+  std::size_t capacity = std::min<std::size_t>(limit, std::max<std::size_t>(std::size_t{streamSize} * 8, 256 * 1024));
+  int r = Z_OK;
   try {
-    // One spare byte, so that an empty result still has a buffer.
-    m_Uncompressed.resize(static_cast<std::size_t>(n) + 1);
+    m_Uncompressed.resize(capacity);
+    std::size_t produced = 0;
+    for (;;) {
+      zs.next_out = m_Uncompressed.data() + produced;
+      zs.avail_out = static_cast<uInt>(capacity - produced);
+      r = inflate(&zs, Z_NO_FLUSH);
+      produced = capacity - zs.avail_out;
+      if (r == Z_STREAM_END || (r != Z_OK && r != Z_BUF_ERROR)) break;
+      if (zs.avail_out != 0) {
+        // No progress possible: the input ended inside the stream.
+        r = Z_DATA_ERROR;
+        break;
+      }
+      if (capacity == limit) break;
+      capacity = std::min(limit, capacity * 2);
+      m_Uncompressed.resize(capacity);
+    }
+    m_Uncompressed.resize(produced);
   } catch (const std::bad_alloc&) {
+    inflateEnd(&zs);
     DebugTrace("CZip::Uncompress() メモリ割り当てに失敗！[dst_size:%ubyte]", n);
     FreeUncompressed();
     return false;
   }
-  uLongf dest = n;
-  int r = uncompress(m_Uncompressed.data(), &dest, m_Input, streamSize);
-  if (r != Z_OK) {
+  inflateEnd(&zs);
+  if (r != Z_STREAM_END && r != Z_OK) {
     DebugTrace("CZip::Uncompress() 圧縮データが壊れています。[zlib:%d][src_size:%ubyte]", r, streamSize);
     FreeUncompressed();
     return false;
   }
-  if (dest != n) {
-    DebugTrace("CZip::Uncompress() 展開後のサイズが記録と一致しません。[%lubyte][記録:%ubyte]",
-               static_cast<unsigned long>(dest), n);
+  if (r != Z_STREAM_END || m_Uncompressed.size() != n) {
+    DebugTrace("CZip::Uncompress() 展開後のサイズが記録と一致しません。[%zubyte][記録:%ubyte]",
+               m_Uncompressed.size(), n);
     FreeUncompressed();
     return false;
   }
-  m_Uncompressed.resize(n);
   return true;
 }
 

@@ -1,0 +1,93 @@
+// The transition figures on a 1280 x 720 back buffer, each against a memcpy
+// of one back buffer: the fade's and the fade flash's draw at level 512 on
+// captured pictures (about one blended full-screen quad), a whole runner
+// frame of the fade as the task container drives it, and the motion blur at
+// strength 200 (three blends and the copy).
+#include <benchmark/benchmark.h>
+
+#include "transition_fixture.h"
+#include "transitions/motion_blur3d.h"
+#include "transitions/trans3d_factory.h"
+#include "transitions/trans3d_simple.h"
+#include "transitions/transiter3d.h"
+
+namespace {
+
+using namespace transition_bench;
+using namespace VeskGameSDK4th::Base::Graphics::Graphics3D;
+
+void BackBufferReference(benchmark::State& state) {
+  BackBufferCopy copy;
+  for (auto _ : state) {
+    copy.Run();
+    benchmark::DoNotOptimize(copy.Data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_TransitionFade(benchmark::State& state) {
+  TransitionFixture& f = TransitionFixture::Get();
+  CTrans3DFade fade;
+  f.Device()->BeginScene();
+  for (auto _ : state) benchmark::DoNotOptimize(fade.DrawOld(f.Device(), f.OldImage(), 512));
+  f.Device()->EndScene();
+}
+void BM_TransitionFade_Reference(benchmark::State& state) { BackBufferReference(state); }
+
+void BM_TransitionFlushFade(benchmark::State& state) {
+  TransitionFixture& f = TransitionFixture::Get();
+  CTrans3DFlushFade flash;
+  f.Device()->BeginScene();
+  for (auto _ : state) benchmark::DoNotOptimize(flash.Draw(f.Device(), 512));
+  f.Device()->EndScene();
+}
+void BM_TransitionFlushFade_Reference(benchmark::State& state) { BackBufferReference(state); }
+
+void BM_TransitionRunner(benchmark::State& state) {
+  TransitionFixture& f = TransitionFixture::Get();
+  CD3DDevice* device = f.Device();
+  CTrans3DFactory factory;
+  CTransiter3D runner;
+  runner.SetFactory(&factory);
+  if (!runner.Create(1)) state.SkipWithError("no transition");
+  for (auto _ : state) {
+    device->BeginScene();
+    device->ClearTarget(0xFF000000u);
+    runner.BeginRenderOld();
+    device->ClearTarget(0xFF000000u);
+    f.DrawOldList();
+    runner.EndRenderOld();
+    runner.BeginRenderNew();
+    device->ClearTarget(0xFF000000u);
+    f.DrawNewList();
+    runner.EndRenderNew();
+    benchmark::DoNotOptimize(runner.Draw(512));
+    device->EndScene();
+  }
+  runner.ReleaseTrans();
+}
+void BM_TransitionRunner_Reference(benchmark::State& state) { BackBufferReference(state); }
+
+void BM_MotionBlur(benchmark::State& state) {
+  TransitionFixture& f = TransitionFixture::Get();
+  CMotionBlur3D blur;
+  if (!blur._Create()) state.SkipWithError("no blur texture");
+  blur.SetStrength(200);
+  f.Device()->BeginScene();
+  blur.Draw();  // the capture-only first frame
+  for (auto _ : state) benchmark::DoNotOptimize(blur.Draw());
+  f.Device()->EndScene();
+  blur.Clear();
+}
+void BM_MotionBlur_Reference(benchmark::State& state) { BackBufferReference(state); }
+
+}  // namespace
+
+BENCHMARK(BM_TransitionFade)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionFade_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionFlushFade)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionFlushFade_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionRunner)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionRunner_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MotionBlur)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MotionBlur_Reference)->Unit(benchmark::kMicrosecond);

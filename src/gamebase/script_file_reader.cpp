@@ -1,0 +1,220 @@
+#include "gamebase/script_file_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "base/debug_trace.h"
+#include "base/file/data_path.h"
+#include "base/file/file.h"
+#include "platform/win32/shift_jis.h"
+
+namespace VeskGameSDK4th::GameBase {
+namespace {
+
+// Larger files are not scene scripts; refusing them keeps a stray data file
+// from exhausting memory.
+constexpr std::uint32_t kMaxScriptFileSize = 64u << 20;
+// Every nested include is a different file, so this is never reached by real
+// scripts; it keeps a long chain from exhausting the stack.
+constexpr int kMaxIncludeDepth = 64;
+
+bool IsLead(char c) { return platform::IsShiftJisLead(static_cast<unsigned char>(c)); }
+
+// The key's folder: everything before its last separator.
+std::string FolderOfKey(const std::string& key) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (IsLead(key[i])) {
+      ++i;
+    } else if (key[i] == '\\') {
+      end = i;
+    }
+  }
+  return key.substr(0, end);
+}
+
+// Follows the parts of a relative name; false when ".." leaves the start.
+bool StaysInside(const std::string& name) {
+  int depth = 0;
+  std::string part;
+  auto close = [&]() {
+    if (part == "..") {
+      --depth;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    part.clear();
+    return depth >= 0;
+  };
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (IsLead(name[i]) && i + 1 < name.size()) {
+      part += name[i];
+      part += name[i + 1];
+      ++i;
+    } else if (name[i] == '\\' || name[i] == '/') {
+      if (!close()) return false;
+    } else {
+      part += name[i];
+    }
+  }
+  return close();
+}
+
+bool IsAbsoluteName(const std::string& name) {
+  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return true;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (IsLead(name[i])) {
+      ++i;
+    } else if (name[i] == ':') {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ReadKeyed(const std::string& folder, const std::string& name, ScriptIncludeList* included,
+               std::string* out, const ScriptFileSource& source, int depth);
+
+// Skips a line comment from just after "//": through the next line feed,
+// stepping over two-byte characters.
+std::size_t SkipLineComment(const std::string& bytes, std::size_t i) {
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    if (IsLead(bytes[i])) {
+      i = std::min(i + 2, n);
+    } else if (bytes[i++] == '\n') {
+      break;
+    }
+  }
+  return i;
+}
+
+// Skips a block comment from just after "/*": through the next "*/", or to
+// the end when it is never closed.
+std::size_t SkipBlockComment(const std::string& bytes, std::size_t i) {
+  const std::size_t n = bytes.size();
+  while (i + 1 < n) {
+    if (bytes[i] == '*' && bytes[i + 1] == '/') return i + 2;
+    ++i;
+  }
+  return n;
+}
+
+bool Preprocess(const std::string& key, const std::string& bytes, ScriptIncludeList* included,
+                std::string* out, const ScriptFileSource& source, int depth) {
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = bytes[i];
+    if (IsLead(c)) {
+      // A lead byte that ends the file has no partner; it is dropped.
+      if (i + 1 < n) out->append(bytes, i, 2);
+      i += 2;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && bytes[i + 1] == '/') {
+      i = SkipLineComment(bytes, i + 2);
+      continue;
+    }
+    if (c == '/' && i + 1 < n && bytes[i + 1] == '*') {
+      i = SkipBlockComment(bytes, i + 2);
+      continue;
+    }
+    if (c != '#') {
+      out->push_back(c);
+      ++i;
+      continue;
+    }
+    if (n - i <= 8 || bytes.compare(i + 1, 7, "include") != 0) {
+      ++i;  // a lone '#' goes, the rest of its line stays
+      continue;
+    }
+    std::size_t j = i + 8;
+    while (j < n && bytes[j] != '"' && bytes[j] != '<') ++j;
+    if (j == n) {
+      DebugTrace("CSquirrel::_ReadScriptFile() #include without a file name <%s>", key.c_str());
+      return false;
+    }
+    std::string name;
+    for (++j; j < n && bytes[j] != '"' && bytes[j] != '>'; ++j) {
+      name += bytes[j];
+      if (IsLead(bytes[j]) && j + 1 < n) name += bytes[++j];
+    }
+    if (!ReadKeyed(FolderOfKey(key), name, included, out, source, depth + 1)) {
+      DebugTrace("CSquirrel::_ReadScriptFile() include failed <%s> in <%s>", name.c_str(), key.c_str());
+      return false;
+    }
+    // The directive through its closing quote, and the byte after it.
+    i = std::min(j + 2, n);
+  }
+  return true;
+}
+
+bool ReadKeyed(const std::string& folder, const std::string& name, ScriptIncludeList* included,
+               std::string* out, const ScriptFileSource& source, int depth) {
+  std::string key;
+  if (!MakeScriptFileKey(folder, name, &key)) return false;
+  if (std::find(included->begin(), included->end(), key) != included->end()) return true;
+  if (depth > kMaxIncludeDepth) {
+    DebugTrace("CSquirrel::_ReadScriptFile() includes nested too deeply <%s>", key.c_str());
+    return false;
+  }
+  included->push_back(key);
+  std::string bytes;
+  if (!source(key, &bytes)) {
+    DebugTrace("CSquirrel::_ReadScriptFile() cannot read <%s>", key.c_str());
+    return false;
+  }
+  return Preprocess(key, bytes, included, out, source, depth);
+}
+
+}  // namespace
+
+bool MakeScriptFileKey(const std::string& folder, const std::string& name, std::string* key) {
+  if (name.empty()) {
+    DebugTrace("CSquirrel::_ReadScriptFile() empty file name");
+    return false;
+  }
+  if (IsAbsoluteName(name)) {
+    DebugTrace("CSquirrel::_ReadScriptFile() absolute name refused <%s>", name.c_str());
+    return false;
+  }
+  const std::string joined = folder.empty() ? name : folder + "\\" + name;
+  Base::File::DataPath path = Base::File::MakeDataPath(joined);
+  if (!StaysInside(joined) || !path.InGameFolder() || path.native.size() <= path.gameDepth) {
+    DebugTrace("CSquirrel::_ReadScriptFile() name outside the game folder refused <%s>", name.c_str());
+    return false;
+  }
+  *key = path.SjisFrom(path.gameDepth);
+  return true;
+}
+
+bool PreprocessScript(const std::string& key, const std::string& bytes, ScriptIncludeList* included,
+                      std::string* out, const ScriptFileSource& source) {
+  return Preprocess(key, bytes, included, out, source, 0);
+}
+
+bool ReadScriptFile(const std::string& name, ScriptIncludeList* included, std::string* out,
+                    const ScriptFileSource& source) {
+  return ReadKeyed("", name, included, out, source, 0);
+}
+
+bool ReadScriptFile(const std::string& name, ScriptIncludeList* included, std::string* out) {
+  return ReadScriptFile(name, included, out, LoadScriptFileBytes);
+}
+
+bool LoadScriptFileBytes(const std::string& key, std::string* bytes) {
+  Base::File::CFile file;
+  if (file.Load(key) != 1) return false;
+  const std::uint32_t size = file.GetSize();
+  if (size > kMaxScriptFileSize) {
+    DebugTrace("CSquirrel::_ReadScriptFile() file too large <%s> [%u bytes]", key.c_str(), size);
+    return false;
+  }
+  bytes->assign(size, '\0');
+  const bool ok = size == 0 || file.Read(bytes->data(), 1, size) == size;
+  file.Close();
+  return ok;
+}
+
+}  // namespace VeskGameSDK4th::GameBase

@@ -1,0 +1,146 @@
+#include "gamebase/squirrel_host.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+#include "base/debug_trace.h"
+#include "base/debug_window.h"
+#include "platform/win32/shift_jis.h"
+
+namespace VeskGameSDK4th::GameBase {
+
+CSquirrel::~CSquirrel() { Close(); }
+
+bool CSquirrel::LoadScript(const std::string& fileName) {
+  if (!m_VM) return false;
+  ScriptIncludeList included;
+  std::string buffer;
+  if (!_ReadScriptFile(fileName, included, buffer)) return false;
+  if (buffer.size() > static_cast<std::size_t>(INT32_MAX)) {
+    DebugTrace("CSquirrel::LoadScript() script too large <%s>", fileName.c_str());
+    return false;
+  }
+  const SQInteger top = sq_gettop(m_VM);
+  if (SQ_FAILED(sq_compilebuffer(m_VM, buffer.data(), static_cast<SQInteger>(buffer.size()), fileName.c_str(),
+                                 SQTrue))) {
+    sq_settop(m_VM, top);
+    return false;
+  }
+  sq_pushroottable(m_VM);
+  sq_call(m_VM, 1, SQFalse, SQTrue);
+  // The closure would otherwise stay on the stack at every load; a suspended
+  // call keeps its frame for the wake-up.
+  if (sq_getvmstate(m_VM) != SQ_VMSTATE_SUSPENDED) sq_settop(m_VM, top);
+  return true;
+}
+
+void CSquirrel::Close() {
+  if (m_VM) {
+    sq_close(m_VM);
+    m_VM = nullptr;
+  }
+  m_FuncObjs.clear();
+}
+
+bool CSquirrel::IsSuspended() const { return m_VM && sq_getvmstate(m_VM) == SQ_VMSTATE_SUSPENDED; }
+
+SQInteger CSquirrel::_ArgPosition(int index, SQObjectType type) const {
+  if (!m_VM || index < 0) return 0;
+  // Position 1 is the environment.
+  const SQInteger position = static_cast<SQInteger>(index) + 2;
+  if (position > sq_gettop(m_VM)) return 0;
+  return sq_gettype(m_VM, position) == type ? position : 0;
+}
+
+bool CSquirrel::GetArgBool(int index) const {
+  SQBool value = SQFalse;
+  const SQInteger position = _ArgPosition(index, OT_BOOL);
+  return position && SQ_SUCCEEDED(sq_getbool(m_VM, position, &value)) && value;
+}
+
+int CSquirrel::GetArgInt(int index) const {
+  SQInteger value = 0;
+  const SQInteger position = _ArgPosition(index, OT_INTEGER);
+  return position && SQ_SUCCEEDED(sq_getinteger(m_VM, position, &value)) ? value : 0;
+}
+
+float CSquirrel::GetArgFloat(int index) const {
+  SQFloat value = 0.0f;
+  const SQInteger position = _ArgPosition(index, OT_FLOAT);
+  return position && SQ_SUCCEEDED(sq_getfloat(m_VM, position, &value)) ? value : 0.0f;
+}
+
+void CSquirrel::GetArgString(std::string& out, int index) const {
+  const SQChar* text = nullptr;
+  const SQInteger position = _ArgPosition(index, OT_STRING);
+  out = position && SQ_SUCCEEDED(sq_getstring(m_VM, position, &text)) && text ? text : "";
+}
+
+void CSquirrel::PushBool(bool value) {
+  if (m_VM) sq_pushbool(m_VM, value ? SQTrue : SQFalse);
+}
+
+void CSquirrel::PushInt(int value) {
+  if (m_VM) sq_pushinteger(m_VM, value);
+}
+
+void CSquirrel::PushFloat(float value) {
+  if (m_VM) sq_pushfloat(m_VM, value);
+}
+
+void CSquirrel::PushString(const std::string& value) {
+  if (m_VM) sq_pushstring(m_VM, value.c_str(), -1);
+}
+
+bool CSquirrel::RegisterNative(const std::string& name, std::unique_ptr<ISqFuncObj> funcObj) {
+  if (!m_VM || !funcObj) return false;
+  ISqFuncObj* object = funcObj.get();
+  m_FuncObjs.push_back(std::move(funcObj));
+  sq_pushroottable(m_VM);
+  sq_pushstring(m_VM, name.c_str(), -1);
+  sq_pushuserpointer(m_VM, object);
+  sq_newclosure(m_VM, &CSquirrel::_CallNative, 1);
+  sq_newslot(m_VM, -3, SQFalse);
+  sq_pop(m_VM, 1);
+  return true;
+}
+
+void CSquirrel::_Print(HSQUIRRELVM, const SQChar* format, ...) {
+  using Base::Auxiliary::CDebugWindow;
+  if (CDebugWindow::InstanceGone() || !CDebugWindow::GetInstance().IsEnabled()) return;
+  char buffer[2048];
+  va_list args;
+  va_start(args, format);
+  int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (length < 0) return;
+  std::size_t size = std::min(static_cast<std::size_t>(length), sizeof buffer - 1);
+  // A cut may have split a two-byte character; its lone lead byte goes.
+  if (static_cast<std::size_t>(length) > size) {
+    std::size_t i = 0;
+    while (i < size) i += platform::IsShiftJisLead(static_cast<unsigned char>(buffer[i])) ? 2 : 1;
+    if (i > size) --size;
+  }
+  if (size > 0 && buffer[size - 1] == '\n') --size;
+  buffer[size] = '\0';
+  // The finished text: a '%' from the script is not a format again.
+  CDebugWindow::GetInstance().OutputText(buffer);
+}
+
+SQInteger CSquirrel::_CallNative(HSQUIRRELVM vm) {
+  // The closure's one free variable sits on top of the arguments.
+  const SQInteger top = sq_gettop(vm);
+  if (sq_gettype(vm, top) != OT_USERPOINTER) return sq_throwerror(vm, "invalid this pointer");
+  SQUserPointer pointer = nullptr;
+  if (SQ_FAILED(sq_getuserpointer(vm, top, &pointer)) || !pointer)
+    return sq_throwerror(vm, "invalid get this pointer");
+  return static_cast<ISqFuncObj*>(pointer)->Call();
+}
+
+bool CSquirrel::_ReadScriptFile(const std::string& fileName, ScriptIncludeList& included, std::string& out) {
+  return ReadScriptFile(fileName, &included, &out);
+}
+
+}  // namespace VeskGameSDK4th::GameBase

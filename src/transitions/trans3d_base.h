@@ -1,0 +1,33 @@
+// A screen transition: joins the picture of the old task list with the one of
+// the new list at a level from 0 (nothing has happened) to 1024 (done). What
+// a transition needs captured is its image kind; the runner calls the one
+// draw operation that kind selects, once per frame inside the scene.
+#pragma once
+
+namespace VeskGameSDK4th::Base::Graphics {
+class CD3DDevice;
+class ITexture;
+}  // namespace VeskGameSDK4th::Base::Graphics
+
+namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
+
+// Image kinds: what the runner captures.
+enum Trans3DKind : int {
+  kTrans3DKindNone = 0,  // nothing; Draw
+  kTrans3DKindOld = 1,   // the old picture; DrawOld over the new list
+  kTrans3DKindNew = 2,   // the new picture; DrawNew over the old one
+  kTrans3DKindBoth = 3,  // both pictures; DrawBoth
+};
+
+class ITrans3DBase {
+ public:
+  virtual int GetKind() = 0;
+  // Each class overrides the one operation of its kind; the others refuse.
+  virtual bool Draw(CD3DDevice* device, int level);
+  virtual bool DrawOld(CD3DDevice* device, ITexture* oldImage, int level);
+  virtual bool DrawNew(CD3DDevice* device, ITexture* newImage, int level);
+  virtual bool DrawBoth(CD3DDevice* device, ITexture* oldImage, ITexture* newImage, int level);
+  virtual ~ITrans3DBase() = default;
+};
+
+}  // namespace VeskGameSDK4th::Base::Graphics::Graphics3D

@@ -1,0 +1,152 @@
+#include "gamebase/script_file_reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "base/file/pack_writer.h"
+#include "support/temp_game_folder.h"
+#include "support/trace_capture.h"
+
+namespace {
+
+using VeskGameSDK4th::GameBase::ReadScriptFile;
+using VeskGameSDK4th::GameBase::ScriptIncludeList;
+using Files = std::map<std::string, std::string>;
+
+// Reads "main.nut" (or the first name) from an in-memory set of files.
+bool Preprocess(const Files& files, std::string* out, ScriptIncludeList* included = nullptr,
+                const std::string& name = "main.nut") {
+  ScriptIncludeList local;
+  auto source = [&](const std::string& key, std::string* bytes) {
+    auto it = files.find(key);
+    if (it == files.end()) return false;
+    *bytes = it->second;
+    return true;
+  };
+  out->clear();
+  return ReadScriptFile(name, included ? included : &local, out, source);
+}
+
+struct Case {
+  const char* what;
+  Files files;
+  const char* expected;  // nullptr: the read fails
+  const char* trace = "";
+};
+
+TEST(ScriptFileReader, RemovesCommentsAndExpandsIncludes) {
+  const Case cases[] = {
+      {"plain bytes pass", {{"main.nut", "a = 1;\r\nb = \"x\";"}}, "a = 1;\r\nb = \"x\";"},
+      {"included twice directly", {{"main.nut", "#include \"a.nut\"\n#include \"a.nut\"\nM"}, {"a.nut", "A"}}, "AM"},
+      {"included twice through another",
+       {{"main.nut", "#include \"a.nut\"\n#include \"b.nut\"\nM"}, {"a.nut", "A"}, {"b.nut", "#include \"a.nut\"\nB"}},
+       "ABM"},
+      {"includes itself", {{"main.nut", "#include \"main.nut\"\nM"}}, "M"},
+      {"same file under another spelling",
+       {{"main.nut", "#include \"a.nut\"\n#include \"./x/../a.nut\"\n#include <a.nut>\nM"}, {"a.nut", "A"}},
+       "AM"},
+      {"angle brackets", {{"main.nut", "#include <a.nut>\nM"}, {"a.nut", "A"}}, "AM"},
+      {"unclosed include name runs to the end", {{"main.nut", "M#include \"a.nut"}, {"a.nut", "A"}}, "MA"},
+      {"directive and the byte after it go", {{"main.nut", "#include \"a.nut\"XY"}, {"a.nut", "A"}}, "AY"},
+      {"line comment takes its line feed", {{"main.nut", "x = 1 // one\n+ 2;// end"}}, "x = 1 + 2;"},
+      {"two slashes inside a string start a comment", {{"main.nut", "s = \"a//b\";\nt"}}, "s = \"at"},
+      {"block comment", {{"main.nut", "a/* x\n y */b"}}, "ab"},
+      {"unclosed block comment runs to the end", {{"main.nut", "a/* b\nc"}}, "a"},
+      {"trail byte 0x2F then slash starts no comment", {{"main.nut", "\x81\x2F/x\n"}}, "\x81\x2F/x\n"},
+      {"trail byte 0x0A inside a line comment", {{"main.nut", "a//\x81\nb\nc"}}, "ac"},
+      {"lone hash goes, its line stays", {{"main.nut", "#define X\nY"}}, "define X\nY"},
+      {"too short for an include", {{"main.nut", "x#include"}}, "xinclude"},
+      {"lead byte as the last byte is dropped", {{"main.nut", "ab\x82"}}, "ab"},
+      {"lead byte before the last byte", {{"main.nut", "ab\x82\x40"}}, "ab\x82\x40"},
+      {"empty file", {{"main.nut", ""}}, ""},
+      {"missing include", {{"main.nut", "#include \"none.nut\"\n"}}, nullptr, "cannot read <none.nut>"},
+      {"include without a name", {{"main.nut", "#include  a.nut\n"}}, nullptr, "without a file name"},
+      {"network name", {{"main.nut", "#include \"\\\\\\\\host\\\\x.nut\"\n"}}, nullptr, "absolute name refused"},
+      {"drive name", {{"main.nut", "#include \"C:\\\\x.nut\"\n"}}, nullptr, "absolute name refused"},
+      {"leading slash", {{"main.nut", "#include \"/etc/passwd\"\n"}}, nullptr, "absolute name refused"},
+      {"leading backslash", {{"main.nut", "#include \"\\\\x.nut\"\n"}}, nullptr, "absolute name refused"},
+      {"climbs out", {{"main.nut", "#include \"..\\\\x.nut\"\n"}}, nullptr, "outside the game folder"},
+      {"climbs out and back", {{"main.nut", "#include \"a/../../g/x.nut\"\n"}}, nullptr, "outside the game folder"},
+      {"empty include name", {{"main.nut", "#include \"\"\n"}}, nullptr, "empty file name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vesk_test::TraceCapture trace;
+    std::string out;
+    const bool ok = Preprocess(c.files, &out);
+    if (c.expected) {
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(out, c.expected);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(trace.Contains(c.trace));
+    }
+  }
+}
+
+TEST(ScriptFileReader, RelativeIncludesStartInTheIncludingFilesFolder) {
+  const Files files = {{"s\\main.nut", "#include \"a.nut\"\n#include \"..\\a.nut\"\n#include \"t\\b.nut\"\n"},
+                       {"s\\a.nut", "SA "},
+                       {"a.nut", "RA "},
+                       {"s\\t\\b.nut", "#include \"a.nut\"\n#include \"../a.nut\"\nB"},
+                       {"s\\t\\a.nut", "TA "}};
+  std::string out;
+  ScriptIncludeList included;
+  ASSERT_TRUE(Preprocess(files, &out, &included, "s/./main.nut"));
+  EXPECT_EQ(out, "SA RA TA B");
+  EXPECT_EQ(included, (ScriptIncludeList{"s\\main.nut", "s\\a.nut", "a.nut", "s\\t\\b.nut", "s\\t\\a.nut"}));
+}
+
+TEST(ScriptFileReader, TopLevelNameMustLieInTheGameFolder) {
+  vesk_test::TraceCapture trace;
+  std::string out;
+  for (const char* name : {"/etc/passwd", "..\\x.nut", "c:x.nut", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(Preprocess({{"x.nut", "X"}}, &out, nullptr, name));
+  }
+}
+
+// Restores the current folder.
+class ChangeFolder {
+ public:
+  explicit ChangeFolder(const std::string& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~ChangeFolder() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+TEST(ScriptFileReader, ReadsThroughTheFileLayerAndArchives) {
+  vesk_test::TempGameFolder game;
+  game.Write("scripts/main.nut", "#include \"lib.nut\"\n#include \"..\\pk\\sub\\b.nut\"\nMAIN");
+  game.Write("scripts/lib.nut", "LIB ");
+  // Decoys in the current folder, which must not be read.
+  game.Write("elsewhere/lib.nut", "WRONG ");
+  game.Write("elsewhere/c.nut", "WRONG ");
+  VeskGameSDK4th::Base::File::CFolderPackWriter writer;
+  ASSERT_TRUE(writer.Add("sub\\b.nut", "#include \"c.nut\"\nB "));
+  ASSERT_TRUE(writer.Add("sub\\c.nut", "C "));
+  std::vector<std::uint8_t> pack;
+  ASSERT_TRUE(writer.Build(&pack));
+  game.WriteBytes("pk.pak", pack);
+
+  ChangeFolder cd(game.Native("elsewhere"));
+  ScriptIncludeList included;
+  std::string out;
+  ASSERT_TRUE(ReadScriptFile("SCRIPTS\\main.nut", &included, &out));
+  EXPECT_EQ(out, "LIB C B MAIN");
+  EXPECT_EQ(included,
+            (ScriptIncludeList{"SCRIPTS\\main.nut", "SCRIPTS\\lib.nut", "pk\\sub\\b.nut", "pk\\sub\\c.nut"}));
+
+  vesk_test::TraceCapture trace;
+  included.clear();
+  EXPECT_FALSE(ReadScriptFile("scripts\\none.nut", &included, &out));
+  EXPECT_TRUE(trace.Contains("cannot read <scripts\\none.nut>"));
+}
+
+}  // namespace

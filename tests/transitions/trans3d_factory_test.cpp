@@ -1,0 +1,220 @@
+// The factory's number table and capability rules, the draw operations of
+// the wrong kind, and the shader holders.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <set>
+#include <typeindex>
+#include <typeinfo>
+
+#include "graphics/d3d_device.h"
+#include "platform/d3d8/d3d8_shader_programs.h"
+#include "support/trace_capture.h"
+#include "support/transition_driver.h"
+#include "transitions/trans3d_shader.h"
+#include "transitions/trans3d_simple.h"
+
+namespace transition_test {
+namespace {
+
+struct Made {
+  ITrans3DBase* trans;
+  CTrans3DFactory* factory;
+  ~Made() { factory->Destroy(trans); }
+};
+
+using FactoryTest = TransitionTest;
+
+struct NumberRow {
+  int number;
+  std::type_index type;
+  int kind;
+};
+
+// Families not built yet give the cross-fade; each family's issue puts its
+// classes in its rows.
+const NumberRow kNumbers[] = {
+    {-2, typeid(CTrans3DNone), 0},
+    {-1, typeid(CTrans3DFlush), 0},
+    {0, typeid(CTrans3DNone), 0},
+    {1, typeid(CTrans3DFade), 1},
+    // Rule-image fade.
+    {2, typeid(CTrans3DFade), 1},
+    // Dither.
+    {3, typeid(CTrans3DFade), 1}, {4, typeid(CTrans3DFade), 1}, {5, typeid(CTrans3DFade), 1},
+    // Mosaic.
+    {6, typeid(CTrans3DFade), 1}, {7, typeid(CTrans3DFade), 1}, {8, typeid(CTrans3DFade), 1},
+    {9, typeid(CTrans3DFade), 1}, {10, typeid(CTrans3DFade), 1}, {11, typeid(CTrans3DFade), 1},
+    // Wave.
+    {12, typeid(CTrans3DFade), 1}, {13, typeid(CTrans3DFade), 1}, {14, typeid(CTrans3DFade), 1},
+    {15, typeid(CTrans3DFade), 1}, {16, typeid(CTrans3DFade), 1}, {17, typeid(CTrans3DFade), 1},
+    // Zoom and rotate-zoom.
+    {18, typeid(CTrans3DFade), 1}, {19, typeid(CTrans3DFade), 1}, {20, typeid(CTrans3DFade), 1},
+    {21, typeid(CTrans3DFade), 1}, {22, typeid(CTrans3DFade), 1}, {23, typeid(CTrans3DFade), 1},
+    {24, typeid(CTrans3DFade), 1}, {25, typeid(CTrans3DFade), 1}, {26, typeid(CTrans3DFade), 1},
+    {27, typeid(CTrans3DFade), 1}, {28, typeid(CTrans3DFade), 1}, {29, typeid(CTrans3DFade), 1},
+    // Triangle break.
+    {30, typeid(CTrans3DFade), 1}, {31, typeid(CTrans3DFade), 1}, {32, typeid(CTrans3DFade), 1},
+    {33, typeid(CTrans3DFade), 1}, {34, typeid(CTrans3DFade), 1}, {35, typeid(CTrans3DFade), 1},
+    {36, typeid(CTrans3DFade), 1}, {37, typeid(CTrans3DFade), 1},
+    // Blur.
+    {38, typeid(CTrans3DFade), 1}, {39, typeid(CTrans3DFade), 1}, {40, typeid(CTrans3DFade), 1},
+    // Blinds.
+    {41, typeid(CTrans3DFade), 1}, {42, typeid(CTrans3DFade), 1}, {43, typeid(CTrans3DFade), 1},
+    {44, typeid(CTrans3DFade), 1}, {45, typeid(CTrans3DFade), 1}, {46, typeid(CTrans3DFade), 1},
+    {47, typeid(CTrans3DFade), 1}, {48, typeid(CTrans3DFade), 1}, {49, typeid(CTrans3DFade), 1},
+    {50, typeid(CTrans3DFade), 1}, {51, typeid(CTrans3DFade), 1}, {52, typeid(CTrans3DFade), 1},
+    // Zoom across both pictures.
+    {53, typeid(CTrans3DFade), 1},
+    // Streak noise.
+    {54, typeid(CTrans3DFade), 1}, {55, typeid(CTrans3DFade), 1},
+    {56, typeid(CTrans3DFlushFade), 0},
+    {57, typeid(CTrans3DNone), 0},
+    {std::numeric_limits<int>::max(), typeid(CTrans3DNone), 0},
+    {std::numeric_limits<int>::min(), typeid(CTrans3DNone), 0},
+};
+
+TEST_F(FactoryTest, EveryNumberGivesItsClassAndKindOnTheDefaultDevice) {
+  MakeDevice();
+  CTrans3DFactory factory;
+  for (const NumberRow& row : kNumbers) {
+    SCOPED_TRACE(row.number);
+    Made made{factory.Create(row.number), &factory};
+    ASSERT_NE(made.trans, nullptr);
+    EXPECT_EQ(std::type_index(typeid(*made.trans)), row.type);
+    EXPECT_EQ(made.trans->GetKind(), row.kind);
+  }
+}
+
+// The conditional numbers: 2, 54 and 55 need memory; the mosaics and blurs
+// need memory or T&L.
+const std::set<int> kMemoryNumbers = {2, 54, 55};
+const std::set<int> kMemoryOrTnlNumbers = {6, 7, 8, 9, 10, 11, 38, 39, 40};
+
+struct ProfileRow {
+  const char* name;
+  std::uint32_t memory;
+  bool tnl;
+  DWORD pixelShader;
+  bool memoryAdmitted;
+  bool memoryOrTnlAdmitted;
+};
+
+const ProfileRow kProfiles[] = {
+    {"default", 256u << 20, true, D3DPS_VERSION(1, 4), true, true},
+    {"exactly 40 MiB without T&L", 41943040u, false, D3DPS_VERSION(1, 4), false, false},
+    {"exactly 40 MiB with T&L", 41943040u, true, D3DPS_VERSION(1, 4), false, true},
+    {"one byte more without T&L", 41943041u, false, D3DPS_VERSION(1, 4), true, true},
+    // Without pixel shaders the memory counts as 32 bytes.
+    {"no pixel shader without T&L", 256u << 20, false, 0, false, false},
+    {"no pixel shader with T&L", 256u << 20, true, 0, false, true},
+};
+
+TEST_F(FactoryTest, CapabilityRulesAdmitByMemoryAndTransformAndLighting) {
+  for (const ProfileRow& row : kProfiles) {
+    SCOPED_TRACE(row.name);
+    platform::D3DCapsProfile profile = platform::DefaultCapsProfile();
+    profile.texture_memory = row.memory;
+    profile.hardware_tnl = row.tnl;
+    profile.pixel_shader_version = row.pixelShader;
+    frame_.reset();
+    MakeDevice(profile);
+    CTrans3DFactory factory;
+    for (int number = -1; number <= 56; ++number) {
+      bool admitted = true;
+      if (kMemoryNumbers.count(number)) admitted = row.memoryAdmitted;
+      if (kMemoryOrTnlNumbers.count(number)) admitted = row.memoryOrTnlAdmitted;
+      EXPECT_EQ(CTrans3DFactory::IsCapable(number), admitted) << number;
+      if (!admitted) {
+        Made made{factory.Create(number), &factory};
+        EXPECT_EQ(std::type_index(typeid(*made.trans)), std::type_index(typeid(CTrans3DFade))) << number;
+      }
+    }
+  }
+}
+
+TEST_F(FactoryTest, WithoutADirect3DObjectConditionalNumbersFade) {
+  CTrans3DFactory factory;
+  EXPECT_FALSE(CTrans3DFactory::IsCapable(6));
+  EXPECT_FALSE(CTrans3DFactory::IsCapable(54));
+  EXPECT_TRUE(CTrans3DFactory::IsCapable(1));
+  Made made{factory.Create(-1), &factory};
+  EXPECT_EQ(std::type_index(typeid(*made.trans)), std::type_index(typeid(CTrans3DFlush)));
+}
+
+TEST_F(FactoryTest, DestroyingNullIsHarmless) {
+  CTrans3DFactory factory;
+  factory.Destroy(nullptr);
+  ITrans3DFactory& asInterface = factory;
+  asInterface.Destroy(asInterface.Create(1));
+}
+
+// Only the operation of a class's kind draws; the others refuse, also with
+// everything they could want.
+TEST_F(FactoryTest, DrawOperationsOfAnotherKindAnswerFalse) {
+  MakeDevice();
+  CTextureMulti image;
+  ASSERT_TRUE(FillPattern(&image, 16, 16, 1));
+  CD3DDevice* device = Device();
+  std::unique_ptr<ITrans3DBase> classes[] = {std::make_unique<CTrans3DNone>(), std::make_unique<CTrans3DFade>(),
+                                             std::make_unique<CTrans3DFlush>(),
+                                             std::make_unique<CTrans3DFlushFade>()};
+  ASSERT_TRUE(device->BeginScene());
+  for (auto& trans : classes) {
+    SCOPED_TRACE(typeid(*trans).name());
+    const int kind = trans->GetKind();
+    EXPECT_EQ(trans->Draw(device, 512), kind == 0);
+    EXPECT_EQ(trans->DrawOld(device, &image, 512), kind == 1);
+    EXPECT_FALSE(trans->DrawNew(device, &image, 512));
+    EXPECT_FALSE(trans->DrawBoth(device, &image, &image, 512));
+  }
+  device->EndScene();
+}
+
+// Null device or image: false and nothing drawn, except the cut, which
+// answers true without a device.
+TEST_F(FactoryTest, NullDeviceOrImageIsRefusedButTheCutAlwaysSucceeds) {
+  CTextureMulti image;
+  EXPECT_TRUE(CTrans3DNone().Draw(nullptr, 0));
+  EXPECT_FALSE(CTrans3DFlush().Draw(nullptr, 0));
+  EXPECT_FALSE(CTrans3DFlushFade().Draw(nullptr, 255));
+  EXPECT_FALSE(CTrans3DFade().DrawOld(nullptr, &image, 512));
+  MakeDevice();
+  EXPECT_FALSE(CTrans3DFade().DrawOld(Device(), nullptr, 512));
+}
+
+TEST_F(FactoryTest, ShaderHoldersAssembleTheProgramsTheDeviceKnows) {
+  EXPECT_EQ(Shader::GetVertexProgramLength(), 62u);
+  EXPECT_EQ(Shader::GetPixelProgramLength(), 130u);
+  EXPECT_EQ(ShaderZyami::GetVertexProgramLength(), 58u);
+  EXPECT_EQ(ShaderZyami::GetPixelProgramLength(), 242u);
+  EXPECT_EQ(std::strncmp(ShaderZyami::GetPixelProgram(), "ps.1.4\t\t\t\t\t\t\t\t\t\ntexcrd\t\tr0.rgb , t0.xyz", 36), 0);
+  // Declarations: stream 0, the registers, the end token.
+  const DWORD* shader = Shader::GetDeclaration();
+  EXPECT_EQ(shader[0], D3DVSD_STREAM(0));
+  EXPECT_EQ(shader[1], D3DVSD_REG(0, D3DVSDT_FLOAT3));
+  EXPECT_EQ(shader[2], D3DVSD_REG(1, D3DVSDT_FLOAT2));
+  EXPECT_EQ(shader[3], D3DVSD_END());
+  const DWORD* zyami = ShaderZyami::GetDeclaration();
+  EXPECT_EQ(zyami[3], D3DVSD_REG(2, D3DVSDT_FLOAT2));
+  EXPECT_EQ(zyami[4], D3DVSD_END());
+
+  MakeDevice();
+  vesk_test::TraceCapture trace;
+  {
+    Shader rule;
+    ShaderZyami streak;
+    EXPECT_NE(rule.GetVertexShader().GetHandle(), 0u);
+    EXPECT_NE(rule.GetPixelShader().GetHandle(), 0u);
+    EXPECT_NE(streak.GetVertexShader().GetHandle(), 0u);
+    EXPECT_NE(streak.GetPixelShader().GetHandle(), 0u);
+    EXPECT_EQ(rule.GetVertexShader().GetDeclaration().size(), 4u);
+    EXPECT_EQ(streak.GetVertexShader().GetDeclaration().size(), 5u);
+  }
+  EXPECT_TRUE(trace.Lines().empty());
+}
+
+}  // namespace
+}  // namespace transition_test
