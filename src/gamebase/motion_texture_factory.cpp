@@ -2,6 +2,7 @@
 
 #include "gamebase/motion_texture.h"
 #include "gamebase/motion_texture_families.h"
+#include "gamebase/motion_texture_zyami.h"
 
 namespace VeskGameSDK4th::GameBase {
 
@@ -30,7 +31,7 @@ constexpr Maker kMakers[] = {
     Make<CMoveFade4MotionTexture>,  Make<CMove5MotionTexture>,      Make<CMoveFade5MotionTexture>,
     Make<CMove6MotionTexture>,      Make<CMoveFade6MotionTexture>,  Make<CRotate1MotionTexture>,
     Make<CRotateFade1MotionTexture>, Make<CRotate2MotionTexture>,   Make<CRotateFade2MotionTexture>,
-    Make<CNullMotionTexture>,       Make<CNullMotionTexture>,
+    Make<CZyamizyami1MotionTexture>, Make<CZyamizyami2MotionTexture>,
 };
 constexpr unsigned kKindCount = sizeof(kMakers) / sizeof(kMakers[0]);
 static_assert(kKindCount == 44);
