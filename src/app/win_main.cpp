@@ -1,6 +1,13 @@
 #include "app/win_main.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "app/my_app_base.h"
 #include "app/single_app.h"
@@ -10,10 +17,13 @@
 #include "base/file/data_path.h"
 #include "base/initializer_script.h"
 #include "base/mutex.h"
+#include "base/path_util.h"
 #include "base/thread_manager.h"
 #include "pixel/blend_table.h"
 #include "platform/win32/display_modes.h"
 #include "platform/win32/message_box.h"
+#include "platform/win32/native_path.h"
+#include "platform/win32/session.h"
 #include "sound/direct_sound.h"
 #include "talk/script_tool_helper.h"
 
@@ -31,9 +41,56 @@ void RefuseDesktopDepth() {
               "\x8c" "x\x8d\x90", MB_OK | MB_ICONERROR);
 }
 
+// The user folder holds the settings, the saves and the log: when it cannot
+// be made or written, the player is told once where and why, and the game
+// goes on without keeping them.
+void CheckUserFolder() {
+  const std::string folder = GetUserDataDirectory();
+  std::string native;
+  if (!platform::EnginePathToNative(folder, &native)) native = File::SjisToNative(folder);
+  std::string reason;
+  std::string probe;
+  if (!File::CreateDataFolderTree(folder)) {
+    // The engine's walk says only no; the library's says why.
+    std::error_code ec;
+    std::filesystem::create_directories(native, ec);
+    reason = ec ? ec.message() : "it could not be created";
+  } else if (!File::ResolveNameForWrite(folder + "\\.vesk-write-check", &probe)) {
+    reason = "it could not be opened";
+  } else {
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      reason = std::strerror(errno);
+    } else {
+      ::close(fd);
+      ::unlink(probe.c_str());
+    }
+  }
+  if (reason.empty()) return;
+  std::fprintf(stderr,
+               "vesk: cannot write the user folder %s (%s); settings, saves and the log will not be kept "
+               "(set XDG_DATA_HOME to a writable folder)\n",
+               native.c_str(), reason.c_str());
+}
+
+// A game folder without its settings file still plays (every setting has a
+// default), but a maker who pointed at the wrong folder must hear of it.
+void WarnWithoutSettings() {
+  std::string native;
+  if (File::ResolveExistingName("cfg\\init.ini", &native)) return;
+  const std::string folder = File::GetGameFolder();
+  std::fprintf(stderr, "vesk: warning: %s has no cfg/init.ini; playing with default settings\n", folder.c_str());
+  DebugTrace("WinMain() %s に cfg\\init.ini がありません。既定の設定で続けます", folder.c_str());
+}
+
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int show_command) {
+  std::string no_display;
+  if (!platform::CanOpenDisplay(&no_display)) {
+    std::fprintf(stderr, "%s\n", platform::kNoDisplayMessage);
+    return 1;
+  }
   CAppInitializer initializer(instance, prev_instance, command_line, show_command);
   // The pixel engine's product table, before any surface exists.
   VeskGameSDK4th::Base::Graphics::InitBlendTables();
@@ -60,7 +117,9 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int
     return 0;
   }
 
+  CheckUserFolder();
   Auxiliary::CDebugWindow::GetInstance().StartLog();
+  WarnWithoutSettings();
   if (CInitializerScript::GetInt("DebugMode") != 0) Auxiliary::CDebugWindow::GetInstance().Show();
 
   {
@@ -68,5 +127,6 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int
     app.Run();
     CThreadManager::GetInstance()->WaitAll();
   }
-  return 0;
+  // A lost display ends the game without the player's say: not a success.
+  return platform::DisplayLost() ? 1 : 0;
 }

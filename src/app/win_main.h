@@ -3,5 +3,6 @@
 
 #include "platform/win32/types.h"
 
-// Returns 0 on every path.
+// 0 when the game ended normally (or was asked to by a signal), 1 when no
+// display could be opened or the display was lost.
 int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int show_command);

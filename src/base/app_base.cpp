@@ -5,6 +5,7 @@
 #include "base/interval_timer.h"
 #include "base/thread_manager.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/session.h"
 #include "platform/win32/sync.h"
 
 namespace VeskGameSDK4th::Base {
@@ -50,6 +51,9 @@ void CAppBase::ForceClose() {
 
 bool CAppBase::Update() {
   PumpMessages();
+  // A termination signal or a lost display stops the thread as a confirmed
+  // close would; nobody is left to answer a question.
+  if (platform::TerminationRequested() || platform::DisplayLost()) RequestStop();
   return IsRunning();
 }
 

@@ -12,6 +12,7 @@ namespace VeskGameSDK4th::Base {
 
 CKeyboardWin32API::CKeyboardWin32API() {
   if (IAppBase* app = CAppManager::GetCurrentApp()) m_pWindow = app->GetWindow();
+  platform::GetKeyPressCounts(m_PressCounts);
 }
 
 void CKeyboardWin32API::_Clear() {
@@ -21,7 +22,10 @@ void CKeyboardWin32API::_Clear() {
 
 bool CKeyboardWin32API::Update() {
   m_Guard.Step();
+  std::uint32_t counts[256];
+  platform::GetKeyPressCounts(counts);
   if (m_pWindow && !m_pWindow->IsActive()) {
+    std::memcpy(m_PressCounts, counts, sizeof m_PressCounts);
     _Clear();
     return true;
   }
@@ -30,6 +34,10 @@ bool CKeyboardWin32API::Update() {
     _Clear();
     return false;
   }
+  // A tap shorter than a frame: pressed and let go since the last poll.
+  for (int code = 0; code < 256; ++code)
+    if (counts[code] != m_PressCounts[code]) m_Snapshots[m_Current][code] |= 0x80;
+  std::memcpy(m_PressCounts, counts, sizeof m_PressCounts);
   return true;
 }
 

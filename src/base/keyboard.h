@@ -3,6 +3,8 @@
 // during which nothing reads as pressed.
 #pragma once
 
+#include <cstdint>
+
 #include "base/input_guard.h"
 #include "platform/win32/types.h"
 
@@ -55,6 +57,9 @@ class CKeyboardWin32API : public IKeyboard {
   IWindow* m_pWindow = nullptr;
   int m_Current = 0;
   BYTE m_Snapshots[2][260] = {};
+  // The platform's press counts at the last poll: a key that went down since
+  // reads as down for one frame even when it is already up again.
+  std::uint32_t m_PressCounts[256] = {};
   CInputGuard m_Guard;
 };
 

@@ -278,7 +278,9 @@ bool WriteSystemReport(const SystemReportInfo& info) {
   File::CFile file;
   file.Create(folder + "\\info.txt", true);
   if (!file.IsOpen()) return false;
-  const std::string text = BuildSystemReport(info);
+  // Built in the engine's code page, where the labels' widths line up;
+  // written as UTF-8, as every text file the program makes.
+  const std::string text = platform::ShiftJisToUtf8(BuildSystemReport(info));
   const bool written = file.Write(text.data(), 1, static_cast<std::uint32_t>(text.size())) == text.size();
   file.Close();
   return written;

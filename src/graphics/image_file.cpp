@@ -1,5 +1,6 @@
 #include "graphics/image_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -150,14 +151,18 @@ bool CImageFileBMP::Load(const std::string& path) {
   const std::size_t width = static_cast<std::size_t>(ih.width);
   const std::size_t height = static_cast<std::size_t>(ih.height);
   const std::size_t file_row = static_cast<std::size_t>(GetRowBytes(ih.bitCount, ih.width));
-  if (data_offset > file.Size() || file_row * height > file.Size() - data_offset)
+  // Some writers leave out the padding of the last row: accepted, the
+  // missing bytes read as zero (the buffers below start zeroed).
+  const std::size_t last_row = width * static_cast<std::size_t>(ih.bitCount / 8);
+  if (data_offset > file.Size() || file_row * (height - 1) + last_row > file.Size() - data_offset)
     return refuse("画素データが足りません");
+  const std::size_t stored = std::min<std::size_t>(file_row * height, file.Size() - data_offset);
 
   if (ih.bitCount == 8) {
     BYTE palette[1024];
     if (!file.ReadAt(sizeof fh + ih.size, palette, sizeof palette)) return refuse("パレットが読めません");
     std::vector<BYTE> indices(file_row * height);
-    if (!file.ReadAt(data_offset, indices.data(), indices.size())) return refuse("画素データが読めません");
+    if (!file.ReadAt(data_offset, indices.data(), stored)) return refuse("画素データが読めません");
     ih.bitCount = 24;
     const std::size_t pitch = static_cast<std::size_t>(GetRowBytes(24, ih.width));
     m_pPixels.reset(new (std::nothrow) BYTE[pitch * height + 1]());
@@ -170,7 +175,7 @@ bool CImageFileBMP::Load(const std::string& path) {
   } else {
     m_pPixels.reset(new (std::nothrow) BYTE[file_row * height + 1]());
     if (!m_pPixels) return refuse("メモリが確保できません");
-    if (!file.ReadAt(data_offset, m_pPixels.get(), file_row * height)) return refuse("画素データが読めません");
+    if (!file.ReadAt(data_offset, m_pPixels.get(), stored)) return refuse("画素データが読めません");
   }
   file.Close();
 

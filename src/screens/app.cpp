@@ -2,13 +2,20 @@
 
 #include <memory>
 
+#include "base/fps_timer.h"
 #include "base/initializer_script.h"
 #include "base/string_util.h"
 #include "graphics/debug_string_layer.h"
-#include "platform/win32/time.h"
 
 namespace {
-constexpr DWORD kFrameMilliseconds = 16;
+
+// Frames per second from the "FPS" setting; missing or below 1 keeps the
+// pacer's default.
+DWORD FramesPerSecond() {
+  const int fps = VeskGameSDK4th::Base::CInitializerScript::GetInt("FPS");
+  return fps >= 1 ? static_cast<DWORD>(fps) : VeskGameSDK4th::Base::CFPSTimer::kDefaultFPS;
+}
+
 }  // namespace
 
 CApp::CApp() { m_DrawFrame.Initialize(); }
@@ -21,6 +28,10 @@ void CApp::Run() {
   std::unique_ptr<VeskGameSDK4th::Base::Auxiliary::CDebugStringLayer3D> overlay;
   if (VeskGameSDK4th::Base::StringToInt(VeskGameSDK4th::Base::CInitializerScript::GetString("DebugMode")) != 0)
     overlay = std::make_unique<VeskGameSDK4th::Base::Auxiliary::CDebugStringLayer3D>();
+  // The pacer sleeps out the rest of each frame, so a still screen rests.
+  VeskGameSDK4th::Base::CFPSTimer pacer;
+  pacer.SetFPS(FramesPerSecond());
+  pacer.Reset();
   while (Update()) {
     if (overlay) overlay->GetTimer().Start();
     if (m_DrawFrame.IsDeviceLost()) {
@@ -32,6 +43,6 @@ void CApp::Run() {
       m_DrawFrame.Present();
       if (overlay) overlay->EndFrame();
     }
-    ::Sleep(kFrameMilliseconds);
+    pacer.Wait();
   }
 }

@@ -1,12 +1,8 @@
 #include "screens/change_window_type.h"
 
-// The saved configuration record is not read yet; its defaults stand.
-CChangeWindowType::CChangeWindowType() = default;
+CChangeWindowType::CChangeWindowType() { m_ConfigData.Load(); }
 
 int CChangeWindowType::GetConfig(int index) const {
-  switch (index) {
-    case kConfigUseWindowType: return 1;
-    case kConfigWindowType: return -1;
-    default: return 0;
-  }
+  if (index < 0 || index >= VeskGameSDK4th::GameLibrary::CConfigData::kConfigCount) return 0;
+  return m_ConfigData.m_Config[static_cast<std::size_t>(index)];
 }

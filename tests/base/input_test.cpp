@@ -86,6 +86,29 @@ TEST_F(InputTest, KeyStatesOverFrames) {
   EXPECT_EQ(keyboard_.GetState(VK_SPACE), 0);
 }
 
+TEST_F(InputTest, KeyTappedBetweenTwoFramesIsSeenOnce) {
+  // Pressed and let go before the poll: one press, then one release.
+  Key(VK_SPACE, true);
+  Key(VK_SPACE, false);
+  Frame();
+  EXPECT_EQ(keyboard_.GetState(VK_SPACE), 1);
+  Frame();
+  EXPECT_EQ(keyboard_.GetState(VK_SPACE), 3);
+  Frame();
+  EXPECT_EQ(keyboard_.GetState(VK_SPACE), 0);
+  // The same for a button read through the keyboard, and a generic modifier.
+  Mouse(WM_LBUTTONDOWN);
+  Mouse(WM_LBUTTONUP);
+  platform::PostInputMessage(hwnd_, WM_KEYDOWN, VK_LSHIFT, 0);
+  platform::PostInputMessage(hwnd_, WM_KEYUP, VK_LSHIFT, 0);
+  Frame();
+  EXPECT_TRUE(keyboard_.IsTrigger(VK_LBUTTON));
+  EXPECT_TRUE(keyboard_.IsTrigger(VK_SHIFT));
+  Frame();
+  EXPECT_TRUE(keyboard_.IsRelease(VK_LBUTTON));
+  EXPECT_FALSE(keyboard_.IsPush(VK_SHIFT));
+}
+
 TEST_F(InputTest, KeyboardFrameGuardKeepsTheHeldKeyHeld) {
   Key(VK_RETURN, true);
   Frame();

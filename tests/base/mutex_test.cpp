@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -57,6 +58,34 @@ TEST(Mutex, NamesMapToPrivateLockFiles) {
   CMutex m;
   ASSERT_EQ(m.Create(name.c_str()), 1);
   EXPECT_EQ(::access(platform::NamedMutexPath(name.c_str()).c_str(), R_OK | W_OK), 0);
+}
+
+TEST(Mutex, LockFileLivesInTheRuntimeFolderAndGoesWithTheLastHandle) {
+  char folder[] = "/tmp/vesk_runtime_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved_value = saved ? saved : "";
+  ::setenv("XDG_RUNTIME_DIR", folder, 1);
+  const std::string name = UniqueName("runtime");
+  const std::string path = platform::NamedMutexPath(name.c_str());
+  EXPECT_EQ(path.rfind(std::string(folder) + "/", 0), 0u) << path;
+  {
+    CMutex owner, other;
+    ASSERT_EQ(owner.Create(name.c_str()), 1);
+    ASSERT_EQ(other.Create(name.c_str()), 2);
+    owner.Close();
+    EXPECT_EQ(::access(path.c_str(), F_OK), 0);  // another handle still holds the name
+    other.Close();
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    CMutex again;
+    EXPECT_EQ(again.Create(name.c_str()), 1);
+  }
+  EXPECT_NE(::access(path.c_str(), F_OK), 0);
+  // Without the variable (or with one that cannot be written) the files go to /tmp.
+  ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(platform::NamedMutexPath(name.c_str()).rfind("/tmp/", 0), 0u);
+  if (saved) ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+  ::rmdir(folder);
 }
 
 TEST(Mutex, UnnamedMutexIsReentrantForItsOwner) {

@@ -145,7 +145,9 @@ TEST(SystemReport, WritingTwiceKeepsOnlyTheSecondReport) {
   std::ifstream in(folder + "/Morvel/info.txt", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  const auto lines = Lines(text.str());
+  // The file is UTF-8 (the report is built in the engine's code page).
+  EXPECT_EQ(text.str().rfind("■■■■■システム情報■■■■■\r\n", 0), 0u) << text.str().substr(0, 80);
+  const auto lines = Lines(platform::Utf8ToShiftJis(text.str()));
   EXPECT_EQ(IndexOf(lines, "■■■■■システム情報■■■■■"), 0) << "one report only";
   EXPECT_NE(IndexOf(lines, Padded("最大VRAM量") + " :    256 MB"), -1);
   EXPECT_EQ(IndexOf(lines, Padded("最大VRAM量") + " :    512 MB"), -1);

@@ -200,6 +200,35 @@ TEST_F(ImageFileTest, MalformedFilesAreRefusedWithATrace) {
   EXPECT_TRUE(image.Load(Write("good8.bmp", good8)));
 }
 
+TEST_F(ImageFileTest, LastRowWithoutItsPaddingLoads) {
+  // 3 pixels of 24 bits: 9 bytes a row, padded to 12; some writers stop the
+  // file right after the last pixel. One byte fewer is still refused.
+  const auto pattern = Pattern(3, 2);
+  auto bytes = MakeBmp(3, 2, 24, pattern);
+  bytes.resize(bytes.size() - 3);
+  CImageFile image;
+  ASSERT_TRUE(image.Load(Write("short24.bmp", bytes)));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const BYTE* p = HeldPixel(image, x, y);
+      const std::uint32_t want = pattern[static_cast<std::size_t>(y * 3 + x)];
+      EXPECT_EQ(p[0], want & 0xFF);
+      EXPECT_EQ(p[1], (want >> 8) & 0xFF);
+      EXPECT_EQ(p[2], (want >> 16) & 0xFF);
+    }
+  // The padding the file left out reads as zero.
+  const BYTE* last_row = image.GetBits() + image.GetPitch();
+  EXPECT_EQ(last_row[9] | last_row[10] | last_row[11], 0);
+  bytes.resize(bytes.size() - 1);
+  EXPECT_FALSE(image.Load(Write("shorter24.bmp", bytes)));
+
+  // The same for a palettised picture: 5 indices, padded to 8.
+  auto bytes8 = MakeBmp(5, 2, 8, std::vector<std::uint32_t>(10, 1), {0x112233, 0x445566});
+  bytes8.resize(bytes8.size() - 3);
+  ASSERT_TRUE(image.Load(Write("short8.bmp", bytes8)));
+  EXPECT_EQ(HeldPixel(image, 4, 0)[0], 0x66);
+}
+
 TEST(ImageFileNames, AlphaFileNameUsesBackslashesAndTheBaseName) {
   EXPECT_EQ(GetAlphaFileName("a\\b.bmp"), "a\\b.alp");
   EXPECT_EQ(GetAlphaFileName("b.bmp"), "b.alp");

@@ -1,7 +1,9 @@
 // pak: makes, lists and unpacks ".pak" archives.
-//   pak create ARCHIVE FOLDER     a "VESKPACK4A" archive of everything below FOLDER
+//   pak create [--force] ARCHIVE FOLDER
+//                                 a "VESKPACK4A" archive of everything below FOLDER
+//                                 (an existing ARCHIVE is replaced only with --force)
 //   pak create-single FILE        the "VESKPACK4S" archive of FILE, beside it
-//   pak list ARCHIVE              entry names and stored sizes
+//   pak list ARCHIVE              entry names with stored and unpacked sizes
 //   pak extract ARCHIVE FOLDER    every entry into FOLDER
 // Listing and unpacking read through the engine's own archive readers, so a
 // damaged archive shows here as the game would see it.
@@ -18,6 +20,7 @@
 #include "base/file/data_path.h"
 #include "base/file/pack_index.h"
 #include "base/file/pack_writer.h"
+#include "platform/win32/shift_jis.h"
 
 namespace fs = std::filesystem;
 using namespace VeskGameSDK4th::Base::File;
@@ -26,7 +29,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: pak create ARCHIVE FOLDER\n"
+               "usage: pak create [--force] ARCHIVE FOLDER\n"
                "       pak create-single FILE\n"
                "       pak list ARCHIVE\n"
                "       pak extract ARCHIVE FOLDER\n");
@@ -40,16 +43,50 @@ bool ReadWhole(const fs::path& path, std::vector<std::uint8_t>* bytes) {
   return !in.bad();
 }
 
-int Create(const std::string& archive, const std::string& folder) {
+// True when path lies at or below folder (both made absolute, "." and ".."
+// and symbolic links of existing parts resolved).
+bool IsInside(const fs::path& path, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
+  if (ec) return false;
+  const fs::path f = fs::weakly_canonical(fs::absolute(folder), ec);
+  if (ec) return false;
+  auto pi = p.begin();
+  for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
+    if (fi->empty()) continue;  // a trailing separator
+    if (pi == p.end() || *pi != *fi) return false;
+  }
+  return true;
+}
+
+int Create(const std::string& archive, const std::string& folder, bool force) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     std::fprintf(stderr, "pak: %s is not a folder\n", folder.c_str());
     return 1;
   }
+  // The archive would pack itself, or be written over a file being packed.
+  if (IsInside(archive, folder)) {
+    std::fprintf(stderr, "pak: the archive %s must not be inside the folder %s\n", archive.c_str(),
+                 folder.c_str());
+    return 1;
+  }
+  if (fs::exists(fs::symlink_status(archive, ec)) && !force) {
+    std::fprintf(stderr, "pak: %s already exists (use --force to replace it)\n", archive.c_str());
+    return 1;
+  }
   std::vector<fs::path> files;
   for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    if (it->is_regular_file()) files.push_back(it->path());
+    if (!it->is_regular_file()) continue;
+    // The same file by another name (a hard or symbolic link in the folder).
+    if (fs::equivalent(it->path(), archive, ec)) {
+      std::fprintf(stderr, "pak: the archive %s is the file %s in the folder\n", archive.c_str(),
+                   it->path().c_str());
+      return 1;
+    }
+    ec.clear();
+    files.push_back(it->path());
   }
   if (ec) {
     std::fprintf(stderr, "pak: cannot list %s\n", folder.c_str());
@@ -99,6 +136,12 @@ int CreateSingle(const std::string& file) {
 
 std::shared_ptr<const CPackIndex> OpenIndex(const std::string& archive) {
   std::string path = fs::absolute(archive).string();
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    std::fprintf(stderr, "pak: %s: %s\n", archive.c_str(),
+                 fs::exists(path, ec) ? "not a file" : "no such file");
+    return nullptr;
+  }
   char magic[kPackMagicSize] = {};
   std::ifstream in(path, std::ios::binary);
   in.read(magic, sizeof magic);
@@ -111,9 +154,18 @@ std::shared_ptr<const CPackIndex> OpenIndex(const std::string& archive) {
 int List(const std::string& archive) {
   auto index = OpenIndex(archive);
   if (!index) return 1;
-  for (const PackEntry& e : index->GetEntries())
-    std::printf("%s\t%u\n", SjisToNative(e.name).c_str(), e.length);
-  return 0;
+  std::printf("stored\tunpacked\tname\n");
+  int failures = 0;
+  for (const PackEntry& e : index->GetEntries()) {
+    std::vector<std::uint8_t> data;
+    if (index->ReadEntry(e, &data)) {
+      std::printf("%u\t%zu\t%s\n", e.length, data.size(), SjisToNative(e.name).c_str());
+    } else {
+      std::printf("%u\t-\t%s\n", e.length, SjisToNative(e.name).c_str());
+      ++failures;
+    }
+  }
+  return failures == 0 ? 0 : 1;
 }
 
 // The entry's place below the target folder; refuses names that would leave it.
@@ -130,7 +182,7 @@ bool EntryTarget(const std::string& folder, const std::string& name, fs::path* t
   };
   for (std::size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < name.size()) {
+    if (platform::IsShiftJisLead(c) && i + 1 < name.size()) {
       part += name[i];
       part += name[++i];
     } else if (c == '\\' || c == '/') {
@@ -173,7 +225,8 @@ int main(int argc, char** argv) {
   VeskGameSDK4th::Base::Auxiliary::CDebugWindow::GetInstance().Show();
   if (argc < 2) return Usage();
   const std::string command = argv[1];
-  if (command == "create" && argc == 4) return Create(argv[2], argv[3]);
+  if (command == "create" && argc == 4) return Create(argv[2], argv[3], false);
+  if (command == "create" && argc == 5 && std::strcmp(argv[2], "--force") == 0) return Create(argv[3], argv[4], true);
   if (command == "create-single" && argc == 3) return CreateSingle(argv[2]);
   if (command == "list" && argc == 3) return List(argv[2]);
   if (command == "extract" && argc == 4) return Extract(argv[2], argv[3]);

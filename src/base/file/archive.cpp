@@ -21,6 +21,7 @@ void CArchive::Clear() {
   std::vector<std::uint8_t>().swap(m_Buffer);
   m_Position = 0;
   m_Storing = true;
+  m_Failed = false;
 }
 
 void CArchive::SetMode(bool storing) {
@@ -31,6 +32,13 @@ void CArchive::SetMode(bool storing) {
 std::uint32_t CArchive::_BytesLeft() const {
   if (m_Position < 0 || static_cast<std::size_t>(m_Position) >= m_Buffer.size()) return 0;
   return static_cast<std::uint32_t>(m_Buffer.size() - static_cast<std::size_t>(m_Position));
+}
+
+bool CArchive::CanHold(std::uint32_t count, std::uint32_t minSize) {
+  if (m_Storing) return true;
+  if (static_cast<std::uint64_t>(count) * minSize <= _BytesLeft()) return true;
+  m_Failed = true;
+  return false;
 }
 
 IArchive& CArchive::SerializeBytes(void* buffer, std::uint32_t size) {
@@ -179,6 +187,7 @@ void CArchive::CopyFrom(const IArchive& other) {
   m_Buffer = other.GetBuffer();
   SetMode(other.IsStoring());
   m_Position = other.GetPosition();
+  m_Failed = other.IsFailed();
 }
 
 bool CArchive::Load(const std::string& path) {

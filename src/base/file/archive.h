@@ -53,6 +53,14 @@ class IArchive {
   virtual std::vector<std::uint8_t>& GetBuffer() = 0;
   virtual const std::vector<std::uint8_t>& GetBuffer() const = 0;
   virtual std::int32_t GetPosition() const = 0;
+  // A loading record that meets data it cannot hold (a list count beyond the
+  // bytes left) marks the archive failed; whoever loaded the file checks the
+  // mark and throws the record away. Clear and Load remove the mark.
+  virtual void SetFailed() = 0;
+  virtual bool IsFailed() const = 0;
+  // Loading: true when the bytes left can hold `count` records of at least
+  // `minSize` bytes each; otherwise marks the archive failed. Storing: true.
+  virtual bool CanHold(std::uint32_t count, std::uint32_t minSize) = 0;
   virtual ~IArchive() = default;
 };
 
@@ -99,6 +107,9 @@ class CArchive : public IArchive {
   std::vector<std::uint8_t>& GetBuffer() override { return m_Buffer; }
   const std::vector<std::uint8_t>& GetBuffer() const override { return m_Buffer; }
   std::int32_t GetPosition() const override { return m_Position; }
+  void SetFailed() override { m_Failed = true; }
+  bool IsFailed() const override { return m_Failed; }
+  bool CanHold(std::uint32_t count, std::uint32_t minSize) override;
 
  private:
   template <typename U>
@@ -108,6 +119,7 @@ class CArchive : public IArchive {
   bool m_Storing = true;
   std::vector<std::uint8_t> m_Buffer;
   std::int32_t m_Position = 0;
+  bool m_Failed = false;
 };
 
 }  // namespace VeskGameSDK4th::Base::File

@@ -152,8 +152,13 @@ void SetD3DRasterThreads(int count) { g_threads = std::clamp(count, 0, 8); }
 int D3DRasterThreads() {
   int n = g_threads.load();
   if (n > 0) return n;
-  unsigned hw = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(hw == 0 ? 1u : hw, 1u, 8u));
+  // Asked once: the library reads a system file on every call, and draws
+  // ask for every band split.
+  static const int kHardware = [] {
+    unsigned hw = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(hw == 0 ? 1u : hw, 1u, 8u));
+  }();
+  return kHardware;
 }
 
 }  // namespace platform

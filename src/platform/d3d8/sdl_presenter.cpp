@@ -3,8 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
+
+#include "platform/win32/session.h"
 
 namespace platform {
 namespace {
@@ -14,10 +18,66 @@ struct Presenter {
   SDL_Texture* texture = nullptr;
   int width = 0;
   int height = 0;
+  // The last whole frame shown, so that a still screen is not sent again;
+  // stale after the desktop uncovered or resized the window.
+  std::vector<unsigned char> shown;
+  bool stale = true;
 };
 
 std::mutex g_mutex;
 std::map<SDL_Window*, Presenter> g_presenters;
+
+// A renderer whose "hardware" is the processor (Mesa's llvmpipe and
+// softpipe under Xvfb or without a GPU driver) scales on every core; the
+// plain software renderer with the window's own framebuffer costs a fraction.
+bool RendersOnTheProcessor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return false;
+  if (info.name == nullptr || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetStringFn = const unsigned char* (*)(unsigned int);
+  auto get_string = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = get_string(kGlRenderer);
+  if (name == nullptr) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  return std::strstr(text, "llvmpipe") != nullptr || std::strstr(text, "softpipe") != nullptr ||
+         std::strstr(text, "Software Rasterizer") != nullptr;
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+  // In step with the display where the renderer can wait for it, so frames
+  // never tear; the frame pacer still sets the rate.
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+  if (renderer != nullptr && RendersOnTheProcessor(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  return renderer;
+}
+
+bool SameFrame(const std::vector<unsigned char>& shown, const void* pixels, std::size_t row_bytes, int height,
+               int pitch) {
+  if (shown.size() != row_bytes * static_cast<std::size_t>(height)) return false;
+  const auto* src = static_cast<const unsigned char*>(pixels);
+  for (int y = 0; y < height; ++y)
+    if (std::memcmp(shown.data() + row_bytes * static_cast<std::size_t>(y),
+                    src + static_cast<std::ptrdiff_t>(pitch) * y, row_bytes) != 0)
+      return false;
+  return true;
+}
+
+void KeepFrame(std::vector<unsigned char>* shown, const void* pixels, std::size_t row_bytes, int height, int pitch) {
+  shown->resize(row_bytes * static_cast<std::size_t>(height));
+  const auto* src = static_cast<const unsigned char*>(pixels);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(shown->data() + row_bytes * static_cast<std::size_t>(y), src + static_cast<std::ptrdiff_t>(pitch) * y,
+                row_bytes);
+}
 
 void Destroy(Presenter& p) {
   if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
@@ -44,11 +104,11 @@ RECT LetterboxRect(int frame_width, int frame_height, int client_width, int clie
 bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int height, int pitch,
                         const RECT* dest) {
   if (window == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
+  if (DisplayServerGone()) return false;  // the server would never answer
   std::lock_guard<std::mutex> lock(g_mutex);
   Presenter& p = g_presenters[window];
   if (p.renderer == nullptr) {
-    p.renderer = SDL_CreateRenderer(window, -1, 0);
-    if (p.renderer == nullptr) p.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    p.renderer = CreateRenderer(window);
     if (p.renderer == nullptr) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   }
@@ -61,6 +121,11 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
     need_w = std::max(p.width, part.x + width);
     need_h = std::max(p.height, part.y + height);
   }
+  // A whole frame equal to the one on screen: nothing to do.
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  if (dest == nullptr && !p.stale && p.texture != nullptr && need_w == p.width && need_h == p.height &&
+      SameFrame(p.shown, pixels, row_bytes, height, pitch))
+    return true;
   if (p.texture == nullptr || need_w != p.width || need_h != p.height) {
     if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
     p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, need_w, need_h);
@@ -80,7 +145,19 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
   SDL_RenderClear(p.renderer);
   SDL_RenderCopy(p.renderer, p.texture, nullptr, &target);
   SDL_RenderPresent(p.renderer);
+  if (dest == nullptr) {
+    KeepFrame(&p.shown, pixels, row_bytes, height, pitch);
+    p.stale = false;
+  } else {
+    p.stale = true;
+  }
   return true;
+}
+
+void MarkSdlPresenterStale(SDL_Window* window) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = g_presenters.find(window);
+  if (it != g_presenters.end()) it->second.stale = true;
 }
 
 void ReleaseSdlPresenter(SDL_Window* window) {

@@ -18,6 +18,11 @@ RECT LetterboxRect(int frame_width, int frame_height, int client_width, int clie
 bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int height, int pitch,
                         const RECT* dest);
 
+// A whole frame equal to the last one shown is not sent again (a still
+// screen rests); this makes the next one go out anyway (the window was
+// uncovered, resized or shown).
+void MarkSdlPresenterStale(SDL_Window* window);
+
 // Frees the renderer kept for the window; call before destroying it.
 void ReleaseSdlPresenter(SDL_Window* window);
 

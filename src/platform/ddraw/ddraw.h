@@ -56,13 +56,6 @@ constexpr DWORD DDCKEY_SRCBLT = 0x8;
 // Initialize's argument for software emulation.
 #define DDCREATE_EMULATIONONLY (reinterpret_cast<GUID*>(static_cast<std::uintptr_t>(2)))
 
-struct GUID {
-  DWORD data1;
-  WORD data2;
-  WORD data3;
-  BYTE data4[8];
-};
-
 struct DDPIXELFORMAT {
   DWORD dwSize;
   DWORD dwFlags;

@@ -1,5 +1,7 @@
 #include "platform/win32/com.h"
 
+#include "platform/dsound/dsound.h"
+
 namespace platform {
 namespace {
 thread_local int t_depth = 0;
@@ -21,4 +23,21 @@ HRESULT CoInitialize(LPVOID) {
 void CoUninitialize() {
   ++platform::t_calls.uninitialize;
   if (platform::t_depth > 0) --platform::t_depth;
+}
+
+HRESULT CoCreateInstance(const GUID& clsid, void* outer, DWORD context, const GUID& iid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (platform::t_depth == 0) return CO_E_NOTINITIALIZED;
+  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+  if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+  if (clsid == CLSID_DirectSound) {
+    if (!(iid == IID_IDirectSound)) return E_NOINTERFACE;
+    IDirectSound* sound = nullptr;
+    HRESULT hr = platform::dsound::CreateDirectSound(&sound);
+    if (FAILED(hr)) return hr;
+    *out = sound;
+    return S_OK;
+  }
+  return REGDB_E_CLASSNOTREG;
 }

@@ -22,3 +22,12 @@ ComCalls ComCallsOnThisThread();
 void SetCoInitializeResultOnThisThread(HRESULT result);
 
 }  // namespace platform
+
+constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
+constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
+constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
+
+// Creates an object of one of the classes this platform provides (only
+// CLSID_DirectSound). The calling thread must have initialised COM.
+HRESULT CoCreateInstance(const GUID& clsid, void* outer, DWORD context, const GUID& iid, void** out);

@@ -16,6 +16,7 @@ namespace {
 struct InputState {
   std::mutex mutex;
   std::array<BYTE, 256> keys{};
+  std::array<std::uint32_t, 256> presses{};
   HWND cursor_window = nullptr;
   POINT cursor_client{};
   POINT cursor_screen{-32000, -32000};
@@ -29,8 +30,10 @@ InputState& State() {
 
 bool IsToggleKey(int vk) { return vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL; }
 
-void UpdateGeneric(std::array<BYTE, 256>& k, int generic, int left, int right) {
+void UpdateGeneric(std::array<BYTE, 256>& k, std::array<std::uint32_t, 256>& presses, int generic, int left,
+                   int right) {
   bool down = (k[left] & 0x80) || (k[right] & 0x80);
+  if (down && !(k[generic] & 0x80)) ++presses[static_cast<std::size_t>(generic)];
   k[generic] = static_cast<BYTE>((k[generic] & 0x01) | (down ? 0x80 : 0));
 }
 
@@ -42,15 +45,18 @@ void SetKeyDown(int vk, bool down) {
   std::lock_guard<std::mutex> lock(s.mutex);
   BYTE& b = s.keys[static_cast<std::size_t>(vk)];
   bool was_down = (b & 0x80) != 0;
-  if (down && !was_down && IsToggleKey(vk)) b ^= 0x01;
+  if (down && !was_down) {
+    if (IsToggleKey(vk)) b ^= 0x01;
+    ++s.presses[static_cast<std::size_t>(vk)];
+  }
   b = static_cast<BYTE>((b & 0x01) | (down ? 0x80 : 0));
   switch (vk) {
     case VK_LSHIFT:
-    case VK_RSHIFT: UpdateGeneric(s.keys, VK_SHIFT, VK_LSHIFT, VK_RSHIFT); break;
+    case VK_RSHIFT: UpdateGeneric(s.keys, s.presses, VK_SHIFT, VK_LSHIFT, VK_RSHIFT); break;
     case VK_LCONTROL:
-    case VK_RCONTROL: UpdateGeneric(s.keys, VK_CONTROL, VK_LCONTROL, VK_RCONTROL); break;
+    case VK_RCONTROL: UpdateGeneric(s.keys, s.presses, VK_CONTROL, VK_LCONTROL, VK_RCONTROL); break;
     case VK_LMENU:
-    case VK_RMENU: UpdateGeneric(s.keys, VK_MENU, VK_LMENU, VK_RMENU); break;
+    case VK_RMENU: UpdateGeneric(s.keys, s.presses, VK_MENU, VK_LMENU, VK_RMENU); break;
     default: break;
   }
 }
@@ -59,6 +65,12 @@ void ClearKeyState() {
   InputState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   for (BYTE& b : s.keys) b &= 0x01;
+}
+
+void GetKeyPressCounts(std::uint32_t counts[256]) {
+  InputState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  std::memcpy(counts, s.presses.data(), sizeof(std::uint32_t) * 256);
 }
 
 void SetCursorClientPos(HWND hwnd, int x, int y) {

@@ -3,6 +3,8 @@
 // from the queue (SDL events or messages posted with PostInputMessage).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win32/types.h"
 
 constexpr int VK_LBUTTON = 0x01;
@@ -77,6 +79,11 @@ namespace platform {
 void SetKeyDown(int vk, bool down);
 // Clears every key and button (tests; focus loss).
 void ClearKeyState();
+
+// How many times each key went down since the process started (wrapping).
+// A reader that polls once a frame compares with its last copy, so that a
+// key pressed and let go between two polls is still seen once.
+void GetKeyPressCounts(std::uint32_t counts[256]);
 
 // The cursor as the last input placed it: a window and a position in its
 // client coordinates. Outside every window the window is null.

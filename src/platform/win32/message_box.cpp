@@ -2,12 +2,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "platform/win32/shift_jis.h"
+#include "platform/win32/session.h"
 #include "platform/win32/window.h"
+#include "platform/win32/window_internal.h"
 
 namespace platform {
 namespace {
@@ -21,7 +25,68 @@ MessageBoxHandler& Handler() {
   return *h;
 }
 
+// The size SDL's X11 box takes for a text, near enough: its font is about
+// 8 pixels a column and 18 a line (a full-width character is two columns),
+// with room for the buttons below.
+SIZE EstimatedBoxSize(const std::string& utf8) {
+  int lines = 1, columns = 0, widest = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c == '\n') {
+      ++lines;
+      columns = 0;
+      continue;
+    }
+    if ((c & 0xC0) == 0x80) continue;  // continuation byte
+    columns += c >= 0xE0 ? 2 : 1;
+    widest = std::max(widest, columns);
+  }
+  return SIZE{std::max(208, widest * 8 + 48), 100 + 18 * lines};
+}
+
+// SDL puts its X11 box at the parent's position plus half the difference of
+// the sizes, and then converts that from the parent's coordinates to the
+// screen's, which counts the parent's position twice: with the game window as
+// parent the box drifts right and down by the window's own offset, off a
+// small desktop. A hidden stand-in parent, 2 x 3 pixels where that rule lands
+// the box where it belongs, is handed to SDL instead; SDL still centres the
+// real box on it, so an estimated box size only shifts the height a little.
+SDL_Window* MakePlacementParent(HWND owner, const std::string& utf_text) {
+  if (owner == nullptr || !detail::IsVideoThread() || DisplayServerGone()) return nullptr;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return nullptr;
+  SDL_Window* sdl = GetSdlWindow(owner);
+  if (sdl == nullptr) return nullptr;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(sdl, &x, &y);
+  SDL_GetWindowSize(sdl, &w, &h);
+  SDL_Rect usable{};
+  int display = SDL_GetWindowDisplayIndex(sdl);
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return nullptr;
+  const SIZE box = EstimatedBoxSize(utf_text);
+  const RECT place = PlaceMessageBox(RECT{x, y, x + w, y + h},
+                                     RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h}, box);
+  constexpr int kWidth = 2, kHeight = 3;
+  // box.left = 2 * px + (kWidth - box.cx) / 2, and likewise with a third for y.
+  const int px = (place.left - (kWidth - box.cx) / 2) / 2;
+  const int py = (place.top - (kHeight - box.cy) / 3) / 2;
+  return SDL_CreateWindow("", px, py, kWidth, kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+}
+
 }  // namespace
+
+RECT PlaceMessageBox(const RECT& owner_client, const RECT& desktop, SIZE box) {
+  const LONG cx = (owner_client.left + owner_client.right) / 2;
+  const LONG cy = (owner_client.top + owner_client.bottom) / 2;
+  LONG left = cx - box.cx / 2, top = cy - box.cy / 2;
+  // Right and bottom edges first, so that a box larger than the desktop
+  // keeps its top-left corner (and its title) on it.
+  left = std::min(left, desktop.right - box.cx);
+  top = std::min(top, desktop.bottom - box.cy);
+  left = std::max(left, desktop.left);
+  top = std::max(top, desktop.top);
+  return RECT{left, top, left + box.cx, top + box.cy};
+}
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {
   std::lock_guard<std::mutex> lock(HandlerMutex());
@@ -68,7 +133,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   SDL_MessageBoxData data{};
   data.flags = flags;
-  data.window = owner ? platform::GetSdlWindow(owner) : nullptr;
+  SDL_Window* stand_in = platform::MakePlacementParent(owner, utf_text);
+  data.window = stand_in != nullptr ? stand_in : (owner ? platform::GetSdlWindow(owner) : nullptr);
   data.title = utf_caption.c_str();
   data.message = utf_text.c_str();
   data.numbuttons = static_cast<int>(buttons.size());
@@ -80,6 +146,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     data.window = nullptr;
     rc = SDL_ShowMessageBox(&data, &answer);
   }
+  if (stand_in != nullptr) SDL_DestroyWindow(stand_in);
   if (rc != 0) answer = -1;
   if (answer <= 0) {
     // No display: say what would have been asked, and answer nothing.

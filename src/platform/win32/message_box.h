@@ -36,6 +36,11 @@ struct MessageBoxCall {
   UINT type;
 };
 
+// Where a box of the given size goes: centred on the owner's client area
+// (screen coordinates), moved as little as needed to lie inside the
+// desktop's usable area (wholly, when it fits).
+RECT PlaceMessageBox(const RECT& owner_client, const RECT& desktop, SIZE box);
+
 // Installs a handler that answers instead of showing a box (empty to remove).
 using MessageBoxHandler = std::function<int(const MessageBoxCall&)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);

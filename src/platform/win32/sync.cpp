@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,11 +97,18 @@ class Mutex final : public KernelObject {
  public:
   Mutex(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
   ~Mutex() override {
-    if (fd_ >= 0) ::close(fd_);
     if (!name_.empty()) {
       std::lock_guard<std::mutex> lock(g_names_mutex);
-      if (--OpenNames()[name_] <= 0) OpenNames().erase(name_);
+      if (--OpenNames()[name_] <= 0) {
+        OpenNames().erase(name_);
+        // The last handle of the process: when no other process holds the
+        // file either, it goes, so lock files do not pile up. A process that
+        // opened it meanwhile sees the name gone once it locks, and opens
+        // the name anew.
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) ::unlink(name_.c_str());
+      }
     }
+    if (fd_ >= 0) ::close(fd_);
   }
 
   DWORD Wait(DWORD milliseconds) override {
@@ -127,14 +135,14 @@ class Mutex final : public KernelObject {
 
   // Takes ownership at creation without waiting; false when the file is locked.
   bool TryTakeAtCreation() {
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) return false;
+    if (fd_ >= 0 && !LockCurrentFile(false)) return false;
     owner_ = GetCurrentThreadId();
     depth_ = 1;
     return true;
   }
   bool FileBusy() {
     if (fd_ < 0) return false;
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return true;
+    if (!LockCurrentFile(false)) return true;
     ::flock(fd_, LOCK_UN);
     return false;
   }
@@ -153,16 +161,33 @@ class Mutex final : public KernelObject {
  private:
   bool LockFile(DWORD milliseconds, std::chrono::steady_clock::time_point deadline) {
     if (fd_ < 0) return true;
-    if (milliseconds == INFINITE) {
-      while (::flock(fd_, LOCK_EX) != 0)
-        if (errno != EINTR) return false;
-      return true;
-    }
+    if (milliseconds == INFINITE) return LockCurrentFile(true);
     // flock has no time-out: poll.
     for (;;) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+      if (LockCurrentFile(false)) return true;
       if (std::chrono::steady_clock::now() >= deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  // Locks the file that the name holds now. The owner removes the file as
+  // it lets go for good: a lock taken on a removed file is let go, and the
+  // name opened again.
+  bool LockCurrentFile(bool wait) {
+    for (;;) {
+      if (::flock(fd_, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+        if (wait && errno == EINTR) continue;
+        return false;
+      }
+      struct stat held, named;
+      if (::fstat(fd_, &held) != 0) return true;
+      if (::stat(name_.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+        return true;
+      int fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (fd < 0) return true;  // keep the lock we have rather than none
+      ::flock(fd_, LOCK_UN);
+      ::close(fd_);
+      fd_ = fd;
     }
   }
 

@@ -80,6 +80,19 @@ struct SIZE {
   LONG cx;
   LONG cy;
 };
+// Class and interface identifiers.
+struct GUID {
+  DWORD data1;
+  WORD data2;
+  WORD data3;
+  BYTE data4[8];
+};
+inline bool operator==(const GUID& a, const GUID& b) {
+  if (a.data1 != b.data1 || a.data2 != b.data2 || a.data3 != b.data3) return false;
+  for (int i = 0; i < 8; ++i)
+    if (a.data4[i] != b.data4[i]) return false;
+  return true;
+}
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;
 using LPPOINT = POINT*;

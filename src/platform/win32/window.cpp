@@ -8,6 +8,7 @@
 
 #include "platform/d3d8/sdl_presenter.h"
 #include "platform/win32/input_state.h"
+#include "platform/win32/session.h"
 #include "platform/win32/shift_jis.h"
 #include "platform/win32/window_internal.h"
 
@@ -65,7 +66,9 @@ void PostSizeLocked(WindowState& w, WPARAM type) {
 
 void ApplySdlLocked(WindowState& w) {
   w.dirty = false;
-  if (!w.sdl) return;
+  // On a lost display SDL would wait forever for the server's answer to a
+  // map or unmap.
+  if (!w.sdl || platform::DisplayServerGone()) return;
   int mw = 0, mh = 0;
   bool forced = ForcedDisplayMode(&mw, &mh);
   bool fullscreen = forced && w.visible && !w.iconic && (w.style & WS_CAPTION) != WS_CAPTION &&
@@ -319,6 +322,7 @@ static HWND Impl_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title
                                 SDL_WINDOW_HIDDEN);
       if (w->sdl) {
         InstallWindowBridgeOnce();
+        platform::WatchDisplayConnection(w->sdl);
         ++r.sdl_windows;
         w->applied_title = w->title;
         w->applied_x = c.left;
@@ -365,10 +369,16 @@ static BOOL Impl_DestroyWindow(HWND hwnd) {
   if (r.active == hwnd) ActivateLocked(nullptr);
   if (r.focus == hwnd) r.focus = nullptr;
   if (w->sdl) {
-    platform::ReleaseSdlPresenter(w->sdl);
-    SDL_DestroyWindow(w->sdl);
+    // A window on a lost display is let go without a word to the server,
+    // which would never answer.
+    const bool lost = platform::DisplayServerGone();
+    if (!lost) {
+      platform::ForgetWatchedWindow(w->sdl);
+      platform::ReleaseSdlPresenter(w->sdl);
+      SDL_DestroyWindow(w->sdl);
+    }
     if (--r.sdl_windows == 0 && r.video_owned) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (!lost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
       r.video_owned = false;
       r.video_thread = std::thread::id();
       // SDL keeps per-thread data that it would not free when the thread ends.

@@ -2,7 +2,9 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/d3d8/sdl_presenter.h"
 #include "platform/win32/input_state.h"
+#include "platform/win32/session.h"
 #include "platform/win32/window_internal.h"
 
 namespace platform {
@@ -54,6 +56,8 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
   using namespace detail;
   HWND hwnd = FindWindowBySdlId(e.windowID);
   if (!hwnd) return;
+  // Whatever the desktop did to the window, the next frame goes out whole.
+  MarkSdlPresenterStale(SDL_GetWindowFromID(e.windowID));
   switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE:
       Post(hwnd, WM_CLOSE, 0, 0);
@@ -217,6 +221,8 @@ void PumpSdlEvents() {
       listeners = Listeners();
     }
     for (const Listener& l : listeners) l.fn(e, l.user);
+    if (IsDisplayLostEvent(e.type)) NoteSimulatedDisplayLost();
+    CheckWindowSystemEvent(e);
     switch (e.type) {
       case SDL_WINDOWEVENT:
         OnWindowEvent(e.window);

@@ -149,6 +149,28 @@ TEST(Archive, StringLengthsAreCheckedAgainstWhatIsLeft) {
   }
 }
 
+TEST(Archive, CountsBeyondTheDataMarkTheArchiveFailed) {
+  CArchive in = LoadingFrom({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  std::uint8_t first = 0;
+  in.Serialize(first);  // 8 bytes left
+  EXPECT_TRUE(in.CanHold(2, 4));
+  EXPECT_TRUE(in.CanHold(0, 0xFFFFFFFFu));
+  EXPECT_FALSE(in.IsFailed());
+  EXPECT_FALSE(in.CanHold(0xFFFFFFFFu, 0xFFFFFFFFu));  // no 32-bit wrap of the product
+  EXPECT_TRUE(in.IsFailed());
+  EXPECT_TRUE(in.CanHold(1, 1));  // later counts are still judged, the mark stays
+  EXPECT_TRUE(in.IsFailed());
+  CArchive copy(true);
+  copy.CopyFrom(in);
+  EXPECT_TRUE(copy.IsFailed());
+  in.Clear();
+  EXPECT_FALSE(in.IsFailed());
+
+  CArchive out(true);
+  EXPECT_TRUE(out.CanHold(1000, 1000));  // storing checks nothing
+  EXPECT_FALSE(out.IsFailed());
+}
+
 TEST(Archive, NestedArchivesKeepTheirBytesAndModes) {
   CArchive inner(true);
   std::int32_t v = 0x01020304;

@@ -8,6 +8,7 @@
 
 #include "base/debug_trace.h"
 #include "base/debug_window.h"
+#include "platform/win32/shift_jis.h"
 #include "support/temp_game_folder.h"
 #include "support/trace_capture.h"
 
@@ -111,6 +112,20 @@ TEST(DebugTrace, ReachesTheLogAndPrintOnlyWithTheWindow) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[1], "CTest::Run() 失敗 5%");
   EXPECT_EQ(lines[2], "shown 2");
+}
+
+TEST(DebugLog, ShiftJisArgumentsAreWrittenAsUtf8) {
+  vesk_test::TempGameFolder game;
+  CDebugWindow window;
+  window.SetLogFolder(game.Path());
+  window.StartLog();
+  // A UTF-8 message with a Shift-JIS file name ("テスト.bmp") and a lone
+  // half-width katakana byte.
+  window.Output("CFile::Load() 失敗 [%s] \xB1", platform::Utf8ToShiftJis("テスト.bmp").c_str());
+  window.CloseLog();
+  auto lines = LogLines(game.Read("log.txt"));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "CFile::Load() 失敗 [テスト.bmp] ｱ");
 }
 
 TEST(DebugLog, LinesFromSeveralThreadsNeverMix) {

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/d3d8/window_bridge.h"
@@ -257,6 +258,31 @@ TEST(MessageBox, ScriptedAnswerSeesTheShiftJisText) {
   platform::SetMessageBoxHandler(nullptr);
   EXPECT_EQ(seen.text, "\x82\xa0");
   EXPECT_EQ(seen.type, MB_YESNO | MB_ICONINFORMATION);
+}
+
+TEST(MessageBox, CentredOnTheWindowAndKeptOnTheDesktop) {
+  const RECT desktop{0, 0, 1024, 768};
+  const SIZE box{208, 136};
+  struct Case {
+    const char* what;
+    RECT owner;
+    LONG left, top;
+  };
+  const Case cases[] = {
+      {"centred", {112, 95, 912, 695}, 408, 327},
+      {"window off the right and bottom", {700, 600, 1500, 1200}, 1024 - 208, 768 - 136},
+      {"window off the left and top", {-700, -500, 100, 100}, 0, 0},
+      {"box larger than the desktop keeps its corner on it", {0, 0, 100, 100}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SIZE size = std::string(c.what).rfind("box larger", 0) == 0 ? SIZE{2000, 1000} : box;
+    RECT r = platform::PlaceMessageBox(c.owner, desktop, size);
+    EXPECT_EQ(r.left, c.left);
+    EXPECT_EQ(r.top, c.top);
+    EXPECT_EQ(r.right - r.left, size.cx);
+    EXPECT_EQ(r.bottom - r.top, size.cy);
+  }
 }
 
 TEST(ShiftJis, ConvertsBothWaysAndMarksBrokenBytes) {

@@ -1,0 +1,59 @@
+// Scene-script preprocessing: comments removed and #include directives
+// expanded, as the script host does before compiling. Input: up to three
+// files separated by a NUL byte pair, served from memory as "main.nut",
+// "a.nut" and "sub\b.nut", so includes can name one another (and loop).
+#include <string>
+
+#include "fuzz_target.h"
+#include "gamebase/script_file_reader.h"
+
+namespace {
+
+using VeskGameSDK4th::GameBase::ReadScriptFile;
+using VeskGameSDK4th::GameBase::ScriptIncludeList;
+
+const char* const kNames[] = {"main.nut", "a.nut", "sub\\b.nut"};
+
+void Run(const std::uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  std::string files[3];
+  std::size_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t end = i < 2 ? input.find(std::string("\0\0", 2), start) : std::string::npos;
+    files[i] = input.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  auto source = [&](const std::string& key, std::string* bytes) {
+    for (int i = 0; i < 3; ++i)
+      if (key == kNames[i]) {
+        *bytes = files[i];
+        return true;
+      }
+    return false;
+  };
+  ScriptIncludeList included;
+  std::string out;
+  ReadScriptFile(kNames[0], &included, &out, source);
+  // Each file is read at most once and preprocessing only removes bytes.
+  if (included.size() > 3 || out.size() > size) __builtin_trap();
+}
+
+std::vector<vesk_fuzz::Bytes> Seeds() {
+  std::vector<vesk_fuzz::Bytes> seeds;
+  const std::string nul2("\0\0", 2);
+  const std::string texts[] = {
+      "#include \"a.nut\"\nprint(1); // comment\nlocal s = \"//not\";\n/* block */ x <- 2;",
+      "#include <sub\\b.nut>\n#include \"a.nut\"\n" + nul2 + "#include \"main.nut\"\na <- 1;" + nul2 +
+          "#include \"..\\a.nut\"\nb <- \"\x83\x2F/\";",
+      "#include \"..\\..\\etc\\passwd\"\n" + nul2 + "/* unclosed",
+      "# lone hash\n#include",
+      "\x82",
+  };
+  for (const std::string& t : texts) seeds.push_back(vesk_fuzz::ToBytes(t));
+  return seeds;
+}
+
+}  // namespace
+
+VESK_FUZZ_TARGET(script_preprocess, Run, Seeds)

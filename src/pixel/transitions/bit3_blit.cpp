@@ -1,0 +1,117 @@
+// The Bit3 random-block dissolve: the clipped rectangle cut into blocks of
+// 4x4 pixels from its top-left corner, each copied when the low ten bits of
+// one draw of the kernel's own generator are at most the level; and the block
+// writers of every pair.
+#include "pixel/transitions/transition_kernel.h"
+
+namespace VeskGameSDK4th::Base::Graphics {
+namespace {
+
+using namespace transition_detail;
+
+template <D3DFORMAT D, D3DFORMAT S>
+struct Bit3BlitOp {
+  static constexpr int kDb = PixelFormatTraits<D>::kBytes;
+  static constexpr int kSb = PixelFormatTraits<S>::kBytes;
+
+  struct Walk {
+    // Draws go band by band from the top; within a band the full blocks left
+    // to right, then the narrow block of the right edge. One draw per block,
+    // copied or not.
+    template <int kMode>
+    static void Run(PixelBlitContext& c, Base::CRandom& random, int w, int h, int level) {
+      const int fullWidth = w - (w & 3), rightRest = w & 3;
+      const int bands = (h - (h & 3)) / 4, bottomRest = h & 3;
+      auto band = [&](int rows) {
+        for (int x = 0; x < fullWidth; x += 4)
+          if (static_cast<int>(random.Next() & 1023) <= level) Block<kMode>(c, x, 4, rows);
+        if (rightRest != 0 && static_cast<int>(random.Next() & 1023) <= level)
+          Block<kMode>(c, fullWidth, rightRest, rows);
+      };
+      for (int i = 0; i < bands; ++i) {
+        band(4);
+        AdvanceRows(c, 4);
+      }
+      if (bottomRest != 0) band(bottomRest);
+    }
+
+    template <int kMode>
+    static void Block(const PixelBlitContext& c, int x, int width, int height) {
+      for (int r = 0; r < height; ++r) {
+        BYTE* d = c.destCursor + static_cast<std::ptrdiff_t>(r) * c.destPitch + static_cast<std::ptrdiff_t>(x) * kDb;
+        const BYTE* s =
+            c.sourceCursor + static_cast<std::ptrdiff_t>(r) * c.sourcePitch + static_cast<std::ptrdiff_t>(x) * kSb;
+        if constexpr (kMode == 0) {
+          CopyOpaque<D, S>(d, s, width, kDb, kSb);
+          continue;
+        }
+        const std::ptrdiff_t a = static_cast<std::ptrdiff_t>(r) * c.alphaPitch + x;
+        const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(r) * c.maskPitch + x;
+        for (int i = 0; i < width; ++i)
+          PutPixel<D, S, kMode>(c, d + i * kDb, s + i * kSb, AlphaAt<kMode>(c.alphaCursor, a + i),
+                                MaskAt<kMode>(c.maskCursor, m + i));
+      }
+    }
+  };
+
+  static bool Run(VESK_TRANSITION_BLIT_PARAMS) {
+    ClippedBlit b;
+    switch (OpenKernel(b, VESK_TRANSITION_BLIT_ARGS)) {
+      case Opening::kRefused: return false;
+      case Opening::kNothingLeft: return true;
+      case Opening::kDraw: break;
+    }
+    Base::CRandom& random = KernelRandom<Bit3BlitOp>::Get();
+    SeekDest<kDb>(&b.c, b.pt.x, b.pt.y);
+    SeekSource<kSb>(&b.c, b.r.left, b.r.top);
+    ByMode<Walk>(b.c.mode, b.c, random, b.r.right - b.r.left, b.r.bottom - b.r.top, b.level);
+    return true;
+  }
+
+  // One block at the given columns of the current rows, in the context's mode.
+  static void Block(PixelBlitContext* c, int destColumn, int sourceColumn, BYTE opacity, int width, int height) {
+    BYTE* const dest = c->destCursor;
+    const BYTE* const source = c->sourceCursor;
+    BYTE* const alpha = c->alphaCursor;
+    const BYTE* const maskRow = c->maskCursor;
+    for (int r = 0; r < height; ++r) {
+      for (int i = 0; i < width; ++i) BlendPixelByModeT<D, S>(c, sourceColumn + i, destColumn + i, opacity);
+      AdvanceRows(*c, 1);
+    }
+    c->destCursor = dest;
+    c->sourceCursor = source;
+    c->alphaCursor = alpha;
+    c->maskCursor = maskRow;
+  }
+};
+
+template <D3DFORMAT D, D3DFORMAT S>
+using Bit3Random = KernelRandom<Bit3BlitOp<D, S>>;
+
+constexpr auto kBit3Table = MakePixelPairTable<Bit3BlitOp>();
+constexpr auto kBit3RandomTable = MakePixelPairTable<Bit3Random>();
+
+}  // namespace
+
+Base::CRandom* transition_detail::Bit3RandomAt(int dstIndex, int srcIndex) {
+  return kBit3RandomTable[dstIndex][srcIndex]();
+}
+
+bool DispatchBit3Blit(VESK_TRANSITION_DISPATCH_PARAMS) {
+  return DispatchByFormats(kBit3Table, VESK_TRANSITION_DISPATCH_ARGS);
+}
+
+// Names made here: Bit3Blit_<D>_<S> and Bit3BlitBlock_<D>_<S> for every pair
+// (listed in transition_blit.h).
+#define VESK_DEFINE_BIT3_BLIT(D, S)                                                                      \
+  bool Bit3Blit_##D##_##S(VESK_TRANSITION_BLIT_PARAMS) {                                                 \
+    return Bit3BlitOp<D3DFMT_##D, D3DFMT_##S>::Run(VESK_TRANSITION_BLIT_ARGS);                           \
+  }                                                                                                      \
+  void Bit3BlitBlock_##D##_##S(PixelBlitContext* context, int destColumn, int sourceColumn, BYTE opacity, \
+                               int width, int height) {                                                  \
+    Bit3BlitOp<D3DFMT_##D, D3DFMT_##S>::Block(context, destColumn, sourceColumn, opacity, width, height); \
+  }
+VESK_PIXEL_FORMAT_PAIRS(VESK_DEFINE_BIT3_BLIT)
+#undef VESK_DEFINE_BIT3_BLIT
+
+}  // namespace VeskGameSDK4th::Base::Graphics

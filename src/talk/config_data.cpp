@@ -1,0 +1,351 @@
+#include "talk/config_data.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "base/debug_trace.h"
+#include "base/file/data_path.h"
+#include "base/initializer_script.h"
+#include "base/path_util.h"
+#include "base/script_reader.h"
+#include "base/string_util.h"
+
+namespace VeskGameSDK4th::GameLibrary {
+
+using VeskGameSDK4th::Base::CInitializerScript;
+using VeskGameSDK4th::Base::CScriptReader;
+using VeskGameSDK4th::Base::StringToInt;
+using VeskGameSDK4th::Base::File::CArchive;
+using VeskGameSDK4th::Base::File::IArchive;
+
+namespace {
+
+struct ConfigDefault {
+  int index;
+  std::int32_t value;
+};
+
+constexpr ConfigDefault kDefaults[] = {
+    {1, 1},    // effects on
+    {2, 1},    // waits on
+    {4, 50},   // text speed
+    {5, 50},   // auto speed
+    {6, 100},  // message window brightness
+    {8, 60},   // music volume
+    {9, 60},   // effect volume
+    {10, 80},  // voice volume
+    {12, 100}, // wait speed
+    {13, 1},   // button help pictures
+    {14, 1},   // confirmations
+    {15, 2},   // kept and saved for the screens
+    {21, 1},   // voices on
+    {24, 1},   // stop the voice when its message is erased
+    {30, 1},   // no start-up screen at the next start
+    {50, -1},  // no screen mode chosen yet
+    {60, 60},  // sound room music volume
+};
+constexpr int kVoiceTypeVolumeDefault = 100;  // voice types 0 to 98
+constexpr int kSecondVoiceVolumeIndex = 199;  // voice type 99 and the second voice group
+constexpr std::int32_t kSecondVoiceVolumeDefault = 80;
+constexpr int kGlobalStarted = 3;
+
+std::string UserPath(const char* name) {
+  return VeskGameSDK4th::Base::CollapseBackslashes(VeskGameSDK4th::Base::GetUserDataDirectory() + name);
+}
+
+bool Exists(const std::string& name, bool folder) {
+  std::string native;
+  bool isFolder = false;
+  return VeskGameSDK4th::Base::File::ResolveExistingName(name, &native, &isFolder) && isFolder == folder;
+}
+
+}  // namespace
+
+CConfigData::CConfigData()
+    : m_Config(kConfigCount),
+      m_GlobalValue(kGlobalValueCount),
+      m_GlobalString(kGlobalStringCount),
+      m_CgViewSeen(kCgViewSeenCount),
+      m_PlayViewRoomFlag(kPlayViewRoomCount),
+      m_SoundViewPlayed(kSoundViewPlayedCount) {
+  _CheckSys1();  // the gallery list depends on it
+  _ReadCgViewList();
+  _ReadPlayViewRoomList();
+  _ReadSoundViewList();
+  _ReadVoiceTypeList();
+  m_Fps = CInitializerScript::GetInt("FPS");
+}
+
+void CConfigData::_SetDefaultConfig() {
+  std::fill(m_Config.begin(), m_Config.end(), 0);
+  for (const ConfigDefault& d : kDefaults) m_Config[d.index] = d.value;
+  for (int t = 0; t < kSecondVoiceVolumeIndex - kConfigVoiceTypeVolume; ++t)
+    m_Config[kConfigVoiceTypeVolume + t] = kVoiceTypeVolumeDefault;
+  m_Config[kSecondVoiceVolumeIndex] = kSecondVoiceVolumeDefault;
+}
+
+void CConfigData::Reset() {
+  _SetDefaultConfig();
+  std::fill(m_GlobalValue.begin(), m_GlobalValue.end(), 0);
+  for (std::string& s : m_GlobalString) s.clear();
+  std::fill(m_CgViewSeen.begin(), m_CgViewSeen.end(), 0);
+  std::fill(m_PlayViewRoomFlag.begin(), m_PlayViewRoomFlag.end(), 0);
+  std::fill(m_SoundViewPlayed.begin(), m_SoundViewPlayed.end(), 0);
+  _CheckSys1();
+  m_GlobalValue[kGlobalStarted] = 1;
+}
+
+// The alternative content sits beside the game's own data, in the game
+// folder (not wherever the program was started from).
+void CConfigData::_CheckSys1() {
+  m_GlobalValue[kGlobalSys1] = 0;
+  if (Exists("sys_1.pak", false) || Exists("sys_1", true)) m_GlobalValue[kGlobalSys1] |= 1;
+}
+
+void CConfigData::Serialize(IArchive& ar) {
+  for (auto& v : m_Config) ar.Serialize(v);
+  for (auto& v : m_GlobalValue) ar.Serialize(v);
+  for (auto& s : m_GlobalString) ar.Serialize(s);
+  for (auto& v : m_CgViewSeen) ar.Serialize(v);
+  for (auto& v : m_PlayViewRoomFlag) ar.Serialize(v);
+  for (auto& v : m_SoundViewPlayed) ar.Serialize(v);
+}
+
+bool CConfigData::Load() {
+  const std::string path = UserPath(kConfigFile);
+  CArchive ar(false);
+  if (!ar.Load(path)) {
+    Reset();
+    return false;
+  }
+  Serialize(ar);
+  if (ar.IsFailed()) {
+    DebugTrace("CConfigData::Load() 設定データが壊れています。[%s]", path.c_str());
+    Reset();
+    return false;
+  }
+  m_ReadChecker.Load(UserPath(kReadFile));
+  _CheckSys1();
+  return true;
+}
+
+bool CConfigData::Save() {
+  VeskGameSDK4th::Base::CreateDirectoryTree(UserPath("\\save"));
+  CArchive ar(true);
+  Serialize(ar);
+  const std::string readPath = UserPath(kReadFile);
+  if (!m_ReadChecker.Save(readPath)) DebugTrace("CConfigData::Save() 既読データを保存できません。[%s]", readPath.c_str());
+  return ar.Save(UserPath(kConfigFile));
+}
+
+void CConfigData::CopyTo(CConfigData& other) const {
+  if (&other == this) return;
+  other.m_Config = m_Config;
+  other.m_GlobalValue = m_GlobalValue;
+  other.m_GlobalString = m_GlobalString;
+  other.m_CgViewSeen = m_CgViewSeen;
+  other.m_PlayViewRoomFlag = m_PlayViewRoomFlag;
+  other.m_SoundViewPlayed = m_SoundViewPlayed;
+}
+
+void CConfigData::UpdateScreenSize() {
+  struct Mode {
+    int mode, width, height;
+  };
+  static constexpr Mode kModes[] = {{0, 1280, 720},  {1, 1024, 576},  {2, 800, 450},
+                                    {10, 1280, 960}, {11, 1024, 768}, {12, 800, 600}};
+  for (const Mode& m : kModes) {
+    if (m.mode != m_Config[kConfigScreenMode]) continue;
+    m_ScreenWidth = m.width;
+    m_ScreenHeight = m.height;
+    break;
+  }
+  m_Fps = CInitializerScript::GetInt("FPS");
+}
+
+void CConfigData::AddNotifyUpdateConfig(INotifyUpdateConfig* listener) {
+  if (listener == nullptr) return;
+  if (std::find(m_Listeners.begin(), m_Listeners.end(), listener) == m_Listeners.end())
+    m_Listeners.push_back(listener);
+}
+
+void CConfigData::RemoveNotifyUpdateConfig(INotifyUpdateConfig* listener) {
+  m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
+}
+
+void CConfigData::NotifyUpdateConfig() {
+  // A listener may remove itself while it is told.
+  const std::vector<INotifyUpdateConfig*> listeners = m_Listeners;
+  for (INotifyUpdateConfig* l : listeners)
+    if (std::find(m_Listeners.begin(), m_Listeners.end(), l) != m_Listeners.end()) l->OnUpdateConfig(*this);
+}
+
+// "#p page thumbnail hover field3 field4" opens an entry; each line up to "##"
+// is a picture "x x name altName". Pictures are numbered on across entries of
+// the same page.
+void CConfigData::_ReadCgViewList() {
+  CScriptReader reader;
+  const bool sys1 = (m_GlobalValue[kGlobalSys1] & 1) != 0;
+  if (!reader.Open(sys1 ? "sys_1\\cfg\\cg_view.ini" : "cfg\\cg_view.ini")) return;
+  std::string head[10];
+  std::optional<std::int32_t> previousPage;
+  std::int32_t counter = 0;
+  while (reader.ReadLine(head, 10)) {
+    if (head[0] != "#p") continue;
+    CG_VIEW_ENTRY entry;
+    entry.page = StringToInt(head[1]);
+    entry.thumbnail = head[2];
+    entry.hover = head[3];
+    entry.field3 = head[4];
+    entry.field4 = head[5];
+    if (previousPage != entry.page) counter = 0;
+    previousPage = entry.page;
+    std::string item[4];
+    while (reader.ReadLine(item, 4) && item[0] != "##") {
+      // Wraps like the file's own int arithmetic would; ids outside the seen
+      // flags are ignored where they are used.
+      const auto id = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry.page) * 1000u +
+                                                static_cast<std::uint32_t>(counter));
+      entry.items.push_back(CG_VIEW_ITEM{id, item[2], item[3]});
+      ++counter;
+    }
+    if (!entry.items.empty()) m_CgView.push_back(std::move(entry));
+  }
+}
+
+void CConfigData::_ReadPlayViewRoomList() {
+  CScriptReader reader;
+  if (!reader.Open("cfg\\play_view_room.ini")) return;
+  std::string f[10];
+  while (reader.ReadLine(f, 10)) {
+    if (f[0] != "#p") continue;
+    PLAY_VIEW_ROOM room;
+    room.index = static_cast<std::int32_t>(m_PlayViewRoom.size());
+    room.number = StringToInt(f[1]);
+    room.thumbnail = f[2];
+    room.hover = f[3];
+    m_PlayViewRoom.push_back(std::move(room));
+  }
+}
+
+void CConfigData::_ReadSoundViewList() {
+  CScriptReader reader;
+  if (!reader.Open("cfg\\sound_view.ini")) return;
+  std::string f[15];
+  while (reader.ReadLine(f, 15)) {
+    SOUND_VIEW_ENTRY entry;
+    entry.fileName = f[0];
+    m_SoundView.push_back(std::move(entry));
+  }
+}
+
+// "#type n" opens an entry; each line up to "##" gives a name prefix.
+void CConfigData::_ReadVoiceTypeList() {
+  CScriptReader reader;
+  if (!reader.Open("cfg\\voice_type.ini")) return;
+  std::string f[4];
+  std::optional<VOICE_TYPE_ENTRY> open;
+  while (reader.ReadLine(f, 4)) {
+    if (open) {
+      if (f[0] == "##") {
+        m_VoiceType.push_back(std::move(*open));
+        open.reset();
+      } else {
+        open->prefixes.push_back(f[0]);
+      }
+    } else if (f[0] == "#type") {
+      open.emplace();
+      open->type = StringToInt(f[1]);
+    }
+  }
+  if (open) m_VoiceType.push_back(std::move(*open));
+}
+
+int CConfigData::GetCgViewCategoryNum() const {
+  if (m_CgView.empty()) return 1;
+  std::int32_t highest = m_CgView.front().page;
+  for (const CG_VIEW_ENTRY& e : m_CgView) highest = std::max(highest, e.page);
+  return static_cast<int>(std::min<std::int64_t>(std::int64_t{highest} + 1, INT32_MAX));
+}
+
+int CConfigData::GetCgViewCgNum(int page) const {
+  return static_cast<int>(
+      std::count_if(m_CgView.begin(), m_CgView.end(), [page](const CG_VIEW_ENTRY& e) { return e.page == page; }));
+}
+
+const CConfigData::CG_VIEW_ENTRY* CConfigData::GetCgViewEntry(int page, int n) const {
+  for (const CG_VIEW_ENTRY& e : m_CgView) {
+    if (e.page != page) continue;
+    if (n == 0) return &e;
+    --n;
+  }
+  return nullptr;
+}
+
+void CConfigData::SetCgViewSeen(const std::string& name) {
+  for (const CG_VIEW_ENTRY& e : m_CgView)
+    for (const CG_VIEW_ITEM& item : e.items) {
+      const std::string& key = item.altName.empty() ? item.name : item.altName;
+      if (key == name && item.id >= 0 && item.id < kCgViewSeenCount) m_CgViewSeen[item.id] = 1;
+    }
+}
+
+bool CConfigData::IsCgViewSeen(int id) const { return id >= 0 && id < kCgViewSeenCount && m_CgViewSeen[id] != 0; }
+
+int CConfigData::GetPlayViewRoomNum(int number) const {
+  return static_cast<int>(std::count_if(m_PlayViewRoom.begin(), m_PlayViewRoom.end(),
+                                        [number](const PLAY_VIEW_ROOM& r) { return r.number == number; }));
+}
+
+std::string CConfigData::GetSoundViewFileName(int i) const {
+  if (i < 0 || i >= GetSoundViewNum()) return std::string();
+  return m_SoundView[i].fileName;
+}
+
+std::string CConfigData::GetSoundViewImageName(int i) const {
+  if (i < 0 || i >= GetSoundViewNum()) return std::string();
+  return m_SoundView[i].trackImage;
+}
+
+void CConfigData::SetSoundViewPlayed(const std::string& name) {
+  const int n = std::min(GetSoundViewNum(), kSoundViewPlayedCount);
+  for (int i = 0; i < n; ++i)
+    if (m_SoundView[i].fileName == name) m_SoundViewPlayed[i] = 1;
+}
+
+bool CConfigData::IsSoundViewPlayed(int i) const {
+  return i >= 0 && i < kSoundViewPlayedCount && i < GetSoundViewNum() && m_SoundViewPlayed[i] != 0;
+}
+
+bool CConfigData::IsSoundViewNonePlayed() const {
+  const int n = std::min(GetSoundViewNum(), kSoundViewPlayedCount);
+  for (int i = 0; i < n; ++i)
+    if (m_SoundViewPlayed[i] != 0) return false;
+  return true;
+}
+
+int CConfigData::GetVoiceType(const std::string& voiceFile) const {
+  std::string folder, file;
+  VeskGameSDK4th::Base::SplitPath(voiceFile, &folder, &file);
+  int type = 0;
+  std::size_t longest = 0;
+  bool found = false;
+  for (const VOICE_TYPE_ENTRY& e : m_VoiceType)
+    for (const std::string& prefix : e.prefixes) {
+      if (file.compare(0, prefix.size(), prefix) != 0) continue;
+      if (!found || prefix.size() > longest) {
+        found = true;
+        longest = prefix.size();
+        type = e.type;
+      }
+    }
+  return type;
+}
+
+int CConfigData::GetVoiceTypeVolume(int type) const {
+  const std::int64_t index = std::int64_t{kConfigVoiceTypeVolume} + type;
+  if (index < 0 || index >= kConfigCount) return 0;
+  return m_Config[static_cast<std::size_t>(index)];
+}
+
+}  // namespace VeskGameSDK4th::GameLibrary

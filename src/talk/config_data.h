@@ -1,0 +1,162 @@
+// The program-wide configuration and global save record: the player's
+// settings, values and strings that outlive every save slot, the gallery,
+// replay-room and sound-room tables with their seen and played flags, the
+// read marks, and the objects to tell when settings change.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/file/archive.h"
+#include "talk/script_read_checker.h"
+
+namespace VeskGameSDK4th::GameLibrary {
+
+class CConfigData;
+
+class INotifyUpdateConfig {
+ public:
+  virtual void OnUpdateConfig(const CConfigData& config) = 0;
+  virtual ~INotifyUpdateConfig() = default;
+};
+
+class CConfigData : public VeskGameSDK4th::Base::File::ISerialize {
+ public:
+  static constexpr int kConfigCount = 1000;
+  static constexpr int kGlobalValueCount = 10000;
+  static constexpr int kGlobalStringCount = 1000;
+  static constexpr int kCgViewSeenCount = 10000;
+  static constexpr int kPlayViewRoomCount = 1000;
+  static constexpr int kSoundViewPlayedCount = 1000;
+
+  // Settings the record itself reads.
+  static constexpr int kConfigScreenMode = 50;
+  static constexpr int kConfigVoiceTypeVolume = 100;  // + voice type
+  // Global value 6, bit 0: the alternative content "sys_1" is present.
+  static constexpr int kGlobalSys1 = 6;
+
+  static constexpr const char* kConfigFile = "\\save\\cfg.sav";
+  static constexpr const char* kReadFile = "\\save\\read.sav";
+
+  // Gallery: one "#p" entry of the list with its pictures.
+  struct CG_VIEW_ITEM {
+    std::int32_t id = 0;  // page * 1000 + running number within equal pages
+    std::string name;
+    std::string altName;
+  };
+  struct CG_VIEW_ENTRY {
+    std::int32_t page = 0;
+    std::string thumbnail;  // fields 1 and 2 of the "#p" line
+    std::string hover;
+    std::vector<CG_VIEW_ITEM> items;
+    std::string field3;
+    std::string field4;
+  };
+  struct PLAY_VIEW_ROOM {
+    std::int32_t index = 0;  // running number in file order
+    std::int32_t number = 0;
+    std::string thumbnail;
+    std::string hover;
+    std::int32_t value = 0;
+    std::vector<std::int32_t> list;
+  };
+  // Only the file name comes from the list; the rest belongs to the screens.
+  struct SOUND_VIEW_ENTRY {
+    std::string fileName;
+    std::string buttonImage;
+    std::string trackImage;
+    std::int32_t columns = 0;
+    std::int32_t rows = 0;
+    std::int32_t cells[10] = {};
+  };
+  struct VOICE_TYPE_ENTRY {
+    std::int32_t type = 0;
+    std::vector<std::string> prefixes;
+  };
+
+  // Reads the four lists and the frame rate. Settings and values stay 0
+  // until Reset or Load.
+  CConfigData();
+  ~CConfigData() override = default;
+  CConfigData(const CConfigData&) = delete;
+  CConfigData& operator=(const CConfigData&) = delete;
+
+  // Settings, global values and strings, seen, room and played flags.
+  void Serialize(VeskGameSDK4th::Base::File::IArchive& ar) override;
+
+  void Reset();
+  // "\save\cfg.sav" and the read marks under the user folder; Reset and
+  // false when the configuration cannot be read.
+  bool Load();
+  // Writes both; the result is that of "\save\cfg.sav".
+  bool Save();
+  void CopyTo(CConfigData& other) const;
+  void UpdateScreenSize();
+
+  void AddNotifyUpdateConfig(INotifyUpdateConfig* listener);
+  void RemoveNotifyUpdateConfig(INotifyUpdateConfig* listener);
+  void NotifyUpdateConfig();
+
+  // Gallery.
+  int GetCgViewCategoryNum() const;
+  int GetCgViewCgNum(int page) const;
+  const CG_VIEW_ENTRY* GetCgViewEntry(int page, int n) const;
+  void SetCgViewSeen(const std::string& name);
+  // Ids outside the seen flags read as unseen.
+  bool IsCgViewSeen(int id) const;
+
+  int GetPlayViewRoomNum(int number) const;
+
+  // Sound room; positions past the table (or the played flags) give empty
+  // names and unplayed.
+  int GetSoundViewNum() const { return static_cast<int>(m_SoundView.size()); }
+  std::string GetSoundViewFileName(int i) const;
+  std::string GetSoundViewImageName(int i) const;
+  void SetSoundViewPlayed(const std::string& name);
+  bool IsSoundViewPlayed(int i) const;
+  bool IsSoundViewNonePlayed() const;
+
+  // The voice type of a voice file: the longest matching name prefix of the
+  // voice-type list (the earlier entry on a tie), 0 when none matches.
+  int GetVoiceType(const std::string& voiceFile) const;
+  // The volume in percent of a voice type: config[100 + type] while that
+  // lies among the settings, else 0 (silent). Types come from the list file
+  // and from saved messages and can be any number.
+  int GetVoiceTypeVolume(int type) const;
+
+  const std::vector<CG_VIEW_ENTRY>& GetCgViewTable() const { return m_CgView; }
+  const std::vector<PLAY_VIEW_ROOM>& GetPlayViewRoomTable() const { return m_PlayViewRoom; }
+  const std::vector<SOUND_VIEW_ENTRY>& GetSoundViewTable() const { return m_SoundView; }
+  const std::vector<VOICE_TYPE_ENTRY>& GetVoiceTypeTable() const { return m_VoiceType; }
+
+  // Saved.
+  std::vector<std::int32_t> m_Config;
+  std::vector<std::int32_t> m_GlobalValue;
+  std::vector<std::string> m_GlobalString;
+  std::vector<std::int32_t> m_CgViewSeen;
+  std::vector<std::int32_t> m_PlayViewRoomFlag;
+  std::vector<std::int32_t> m_SoundViewPlayed;
+  // Not saved.
+  std::int32_t m_ScreenWidth = 0;
+  std::int32_t m_ScreenHeight = 0;
+  std::int32_t m_Fps = 0;
+  CScriptReadChecker m_ReadChecker;
+
+  void _SetDefaultConfig();
+  void _CheckSys1();
+
+ private:
+  void _ReadCgViewList();
+  void _ReadPlayViewRoomList();
+  void _ReadSoundViewList();
+  void _ReadVoiceTypeList();
+
+  std::vector<INotifyUpdateConfig*> m_Listeners;
+  std::vector<CG_VIEW_ENTRY> m_CgView;
+  std::vector<PLAY_VIEW_ROOM> m_PlayViewRoom;
+  std::vector<SOUND_VIEW_ENTRY> m_SoundView;
+  std::vector<VOICE_TYPE_ENTRY> m_VoiceType;
+};
+
+}  // namespace VeskGameSDK4th::GameLibrary

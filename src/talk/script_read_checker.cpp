@@ -1,0 +1,134 @@
+#include "talk/script_read_checker.h"
+
+#include "base/debug_trace.h"
+#include "base/file/archive.h"
+#include "base/string_util.h"
+#include "talk/archive_list.h"
+
+namespace VeskGameSDK4th::GameLibrary {
+
+using VeskGameSDK4th::Base::File::CArchive;
+
+namespace {
+
+// Backslashes become slashes; the second byte of a two-byte character is
+// left alone even when it is 0x5C.
+std::string NormalizedName(const std::string& name) {
+  std::string out = name;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (VeskGameSDK4th::Base::IsSjisLeadByte(static_cast<unsigned char>(out[i]))) {
+      ++i;
+    } else if (out[i] == '\\') {
+      out[i] = '/';
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+const CScriptReadChecker::ENTRY* CScriptReadChecker::_Find(const std::string& fileName) const {
+  const std::string key = NormalizedName(fileName);
+  for (std::size_t i = 0; i < m_Keys.size(); ++i)
+    if (m_Keys[i] == key) return &m_Entries[i];
+  return nullptr;
+}
+
+CScriptReadChecker::ENTRY* CScriptReadChecker::_Find(const std::string& fileName) {
+  return const_cast<ENTRY*>(static_cast<const CScriptReadChecker*>(this)->_Find(fileName));
+}
+
+// Ranges grow by one id at either end and join a neighbour they come to
+// touch. The sums are taken in 64 bits so that 0xFFFFFFFF + 1 does not wrap
+// to 0 and join the two ends of the id space.
+void CScriptReadChecker::Mark(const std::string& fileName, std::uint32_t id) {
+  ENTRY* entry = _Find(fileName);
+  if (entry == nullptr) {
+    m_Entries.push_back(ENTRY{fileName, {}});
+    m_Keys.push_back(NormalizedName(fileName));
+    entry = &m_Entries.back();
+  }
+  std::vector<RANGE>& ranges = entry->ranges;
+  const std::uint64_t n = id;
+  for (const RANGE& r : ranges)
+    if (r.from <= id && id <= r.to) return;
+
+  std::size_t grown = ranges.size();
+  bool downward = false;
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    if (ranges[i].from == n + 1) {
+      ranges[i].from = id;
+      grown = i;
+      downward = true;
+      break;
+    }
+    if (n == std::uint64_t{ranges[i].to} + 1) {
+      ranges[i].to = id;
+      grown = i;
+      break;
+    }
+  }
+  if (grown == ranges.size()) {
+    ranges.push_back(RANGE{id, id});
+    return;
+  }
+  const RANGE r = ranges[grown];
+  for (std::size_t j = 0; j < ranges.size(); ++j) {
+    if (j == grown) continue;
+    RANGE& s = ranges[j];
+    if (downward && (s.to == r.from || std::uint64_t{s.to} + 1 == r.from)) {
+      s.to = r.to;
+    } else if (!downward && (s.from == r.to || s.from == std::uint64_t{r.to} + 1)) {
+      s.from = r.from;
+    } else {
+      continue;
+    }
+    ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(grown));
+    return;
+  }
+}
+
+bool CScriptReadChecker::IsRead(std::uint32_t id, const std::string& fileName) const {
+  const ENTRY* entry = _Find(fileName);
+  if (entry == nullptr) return false;
+  for (const RANGE& r : entry->ranges)
+    if (r.from <= id && id <= r.to) return true;
+  return false;
+}
+
+void CScriptReadChecker::Clear() {
+  m_Entries.clear();
+  m_Keys.clear();
+}
+
+bool CScriptReadChecker::Save(const std::string& path) const {
+  CArchive ar(true);
+  auto count = static_cast<std::int32_t>(m_Entries.size());
+  ar.Serialize(count);
+  for (const ENTRY& e : m_Entries) {
+    std::string name = e.fileName;
+    auto ranges = static_cast<std::int32_t>(e.ranges.size());
+    ar.Serialize(name).Serialize(ranges);
+    for (RANGE r : e.ranges) ar.Serialize(r.from).Serialize(r.to);
+  }
+  return ar.Save(path);
+}
+
+bool CScriptReadChecker::Load(const std::string& path) {
+  Clear();
+  CArchive ar(false);
+  if (!ar.Load(path)) return false;
+  SerializeList(ar, m_Entries, kMinEntrySize, [&](ENTRY& e) {
+    ar.Serialize(e.fileName);
+    SerializeList(ar, e.ranges, kMinRangeSize, [&](RANGE& r) { ar.Serialize(r.from).Serialize(r.to); });
+  });
+  if (ar.IsFailed()) {
+    DebugTrace("CScriptReadChecker::Load() 既読データが壊れています。[%s]", path.c_str());
+    Clear();
+    return false;
+  }
+  for (const ENTRY& e : m_Entries) m_Keys.push_back(NormalizedName(e.fileName));
+  return true;
+}
+
+}  // namespace VeskGameSDK4th::GameLibrary

@@ -1,0 +1,3 @@
+# The tools are tested as their users run them.
+add_dependencies(tests_tools pak sq)
+target_compile_definitions(tests_tools PRIVATE PAK_PROGRAM="$<TARGET_FILE:pak>" SQ_PROGRAM="$<TARGET_FILE:sq>")

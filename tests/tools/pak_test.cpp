@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/bmp_writer.h"
+#include "support/run_program.h"
+
+namespace fs = std::filesystem;
+using vesk_test::RunProgram;
+
+namespace {
+
+class PakTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = dir_.path();
+    fs::create_directories(root_ + "/src/sub");
+    Put("src/a.txt", "first file\n");
+    Put("src/sub/b.txt", std::string(3000, 'b'));
+  }
+  void Put(const std::string& name, const std::string& text) {
+    std::ofstream(root_ + "/" + name, std::ios::binary) << text;
+  }
+  std::string Get(const std::string& name) {
+    std::ifstream in(root_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  vesk_test::ProgramResult Pak(std::vector<std::string> args) {
+    args.insert(args.begin(), PAK_PROGRAM);
+    vesk_test::ProgramOptions options;
+    options.working_folder = root_;
+    return RunProgram(args, options);
+  }
+  vesk_test::TempFolder dir_;
+  std::string root_;
+};
+
+TEST_F(PakTest, CreateRefusesToWriteIntoItsOwnFolderOrOverAFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"over a file being packed", {"create", "src/a.txt", "src"}, "must not be inside the folder"},
+      {"a new file inside the folder", {"create", "src/sub/new.pak", "src"}, "must not be inside the folder"},
+      {"inside, spelled with ..", {"create", "src/sub/../x.pak", "./src/"}, "must not be inside the folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = Pak(c.args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Get("src/a.txt"), "first file\n");
+  EXPECT_FALSE(fs::exists(root_ + "/src/sub/new.pak"));
+  EXPECT_FALSE(fs::exists(root_ + "/src/x.pak"));
+
+  // A link in the folder to the archive's path is the same file.
+  fs::create_symlink(root_ + "/out.pak", root_ + "/src/link.pak");
+  Put("out.pak", "user data");
+  auto linked = Pak({"create", "--force", "out.pak", "src"});
+  EXPECT_EQ(linked.exit_code, 1);
+  EXPECT_EQ(Get("out.pak"), "user data");
+  fs::remove(root_ + "/src/link.pak");
+
+  // An existing file is kept unless --force is given.
+  auto kept = Pak({"create", "out.pak", "src"});
+  EXPECT_EQ(kept.exit_code, 1);
+  EXPECT_NE(kept.err.find("already exists (use --force"), std::string::npos) << kept.err;
+  EXPECT_EQ(Get("out.pak"), "user data");
+  auto forced = Pak({"create", "--force", "out.pak", "src"});
+  EXPECT_EQ(forced.exit_code, 0) << forced.err;
+  EXPECT_NE(Get("out.pak"), "user data");
+}
+
+TEST_F(PakTest, ListShowsAHeaderAndBothSizesAndExtractRestores) {
+  ASSERT_EQ(Pak({"create", "game.pak", "src"}).exit_code, 0);
+  auto list = Pak({"list", "game.pak"});
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  std::istringstream lines(list.out);
+  std::string header, a, b;
+  std::getline(lines, header);
+  std::getline(lines, a);
+  std::getline(lines, b);
+  EXPECT_EQ(header, "stored\tunpacked\tname");
+  EXPECT_NE(a.find("\t11\ta.txt"), std::string::npos) << a;
+  EXPECT_NE(b.find("\t3000\tsub\\b.txt"), std::string::npos) << b;
+  // 3000 equal bytes pack far smaller than they unpack.
+  EXPECT_LT(std::stoul(b), 3000u);
+
+  ASSERT_EQ(Pak({"extract", "game.pak", "out"}).exit_code, 0);
+  EXPECT_EQ(Get("out/sub/b.txt"), std::string(3000, 'b'));
+}
+
+TEST_F(PakTest, MissingArchiveIsNoSuchFile) {
+  for (const char* command : {"list", "extract"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {command, "missing.pak"};
+    if (std::string(command) == "extract") args.push_back("out");
+    auto r = Pak(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("pak: missing.pak: no such file"), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
