@@ -14,7 +14,12 @@
 #include "support/trace_capture.h"
 #include "support/transition_driver.h"
 #include "transitions/trans3d_shader.h"
+#include "transitions/trans3d_blind.h"
+#include "transitions/trans3d_mosaic.h"
 #include "transitions/trans3d_simple.h"
+#include "transitions/trans3d_triangle.h"
+#include "transitions/trans3d_wave.h"
+#include "transitions/trans3d_zoom.h"
 
 namespace transition_test {
 namespace {
@@ -45,29 +50,29 @@ const NumberRow kNumbers[] = {
     // Dither.
     {3, typeid(CTrans3DFade), 1}, {4, typeid(CTrans3DFade), 1}, {5, typeid(CTrans3DFade), 1},
     // Mosaic.
-    {6, typeid(CTrans3DFade), 1}, {7, typeid(CTrans3DFade), 1}, {8, typeid(CTrans3DFade), 1},
-    {9, typeid(CTrans3DFade), 1}, {10, typeid(CTrans3DFade), 1}, {11, typeid(CTrans3DFade), 1},
+    {6, typeid(CTrans3DMosaic1), 3}, {7, typeid(CTrans3DMosaicFade1), 3}, {8, typeid(CTrans3DMosaic2), 3},
+    {9, typeid(CTrans3DMosaicFade2), 3}, {10, typeid(CTrans3DMosaic3), 3}, {11, typeid(CTrans3DMosaicFade3), 3},
     // Wave.
-    {12, typeid(CTrans3DFade), 1}, {13, typeid(CTrans3DFade), 1}, {14, typeid(CTrans3DFade), 1},
-    {15, typeid(CTrans3DFade), 1}, {16, typeid(CTrans3DFade), 1}, {17, typeid(CTrans3DFade), 1},
+    {12, typeid(CTrans3DWave1), 1}, {13, typeid(CTrans3DWave2), 2}, {14, typeid(CTrans3DWave3), 3},
+    {15, typeid(CTrans3DWave4), 1}, {16, typeid(CTrans3DWave5), 2}, {17, typeid(CTrans3DWave6), 3},
     // Zoom and rotate-zoom.
-    {18, typeid(CTrans3DFade), 1}, {19, typeid(CTrans3DFade), 1}, {20, typeid(CTrans3DFade), 1},
-    {21, typeid(CTrans3DFade), 1}, {22, typeid(CTrans3DFade), 1}, {23, typeid(CTrans3DFade), 1},
-    {24, typeid(CTrans3DFade), 1}, {25, typeid(CTrans3DFade), 1}, {26, typeid(CTrans3DFade), 1},
-    {27, typeid(CTrans3DFade), 1}, {28, typeid(CTrans3DFade), 1}, {29, typeid(CTrans3DFade), 1},
+    {18, typeid(CTrans3DZoom1), 2}, {19, typeid(CTrans3DZoomFade1), 2}, {20, typeid(CTrans3DZoom2), 1},
+    {21, typeid(CTrans3DZoomFade2), 1}, {22, typeid(CTrans3DRotateZoom1), 2}, {23, typeid(CTrans3DRotateZoomFade1), 2},
+    {24, typeid(CTrans3DRotateZoom2), 1}, {25, typeid(CTrans3DRotateZoomFade2), 1}, {26, typeid(CTrans3DRotateZoom3), 2},
+    {27, typeid(CTrans3DRotateZoomFade3), 2}, {28, typeid(CTrans3DRotateZoom4), 1}, {29, typeid(CTrans3DRotateZoomFade4), 1},
     // Triangle break.
-    {30, typeid(CTrans3DFade), 1}, {31, typeid(CTrans3DFade), 1}, {32, typeid(CTrans3DFade), 1},
-    {33, typeid(CTrans3DFade), 1}, {34, typeid(CTrans3DFade), 1}, {35, typeid(CTrans3DFade), 1},
-    {36, typeid(CTrans3DFade), 1}, {37, typeid(CTrans3DFade), 1},
+    {30, typeid(CTrans3DTriangleBreak1), 1}, {31, typeid(CTrans3DTriangleBreakFade1), 1}, {32, typeid(CTrans3DTriangleBreak2), 2},
+    {33, typeid(CTrans3DTriangleBreakFade2), 2}, {34, typeid(CTrans3DTriangleBreak3), 1}, {35, typeid(CTrans3DTriangleBreakFade3), 1},
+    {36, typeid(CTrans3DTriangleBreak4), 2}, {37, typeid(CTrans3DTriangleBreakFade4), 2},
     // Blur.
     {38, typeid(CTrans3DFade), 1}, {39, typeid(CTrans3DFade), 1}, {40, typeid(CTrans3DFade), 1},
     // Blinds.
-    {41, typeid(CTrans3DFade), 1}, {42, typeid(CTrans3DFade), 1}, {43, typeid(CTrans3DFade), 1},
-    {44, typeid(CTrans3DFade), 1}, {45, typeid(CTrans3DFade), 1}, {46, typeid(CTrans3DFade), 1},
-    {47, typeid(CTrans3DFade), 1}, {48, typeid(CTrans3DFade), 1}, {49, typeid(CTrans3DFade), 1},
-    {50, typeid(CTrans3DFade), 1}, {51, typeid(CTrans3DFade), 1}, {52, typeid(CTrans3DFade), 1},
+    {41, typeid(CTrans3DBlind1), 2}, {42, typeid(CTrans3DBlindFade1), 2}, {43, typeid(CTrans3DBlind2), 2},
+    {44, typeid(CTrans3DBlindFade2), 2}, {45, typeid(CTrans3DBlind3), 2}, {46, typeid(CTrans3DBlindFade3), 2},
+    {47, typeid(CTrans3DBlind4), 2}, {48, typeid(CTrans3DBlindFade4), 2}, {49, typeid(CTrans3DBlind5), 2},
+    {50, typeid(CTrans3DBlindFade5), 2}, {51, typeid(CTrans3DBlind6), 2}, {52, typeid(CTrans3DBlindFade6), 2},
     // Zoom across both pictures.
-    {53, typeid(CTrans3DFade), 1},
+    {53, typeid(CTrans3DZoom3), 3},
     // Streak noise.
     {54, typeid(CTrans3DFade), 1}, {55, typeid(CTrans3DFade), 1},
     {56, typeid(CTrans3DFlushFade), 0},
