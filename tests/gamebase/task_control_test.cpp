@@ -79,10 +79,12 @@ TEST_F(TaskControlTest, SelfRemovalInUpdateIsFreedByTheFlush) {
       log.Add(tc.IsExistTaskById(5) ? "found" : "gone");
       log.Add("end of update");
     };
+    // The flush that ends the walk may delete the task: keep its name first.
+    const std::string name = self->Name();
     tc.Update();
-    Lines want = {self->Name() + ":Update", self->Name() + ":OnRemove", "gone", "end of update", "low:Update"};
+    Lines want = {name + ":Update", name + ":OnRemove", "gone", "end of update", "low:Update"};
     if (how == 0) want.push_back("Destroy s5#1");
-    if (how != 2) want.push_back(self->Name() + ":Delete");
+    if (how != 2) want.push_back(name + ":Delete");
     EXPECT_EQ(log.Take(), want);
     tc.Draw();
     EXPECT_EQ(log.Take(), (Lines{"low:Draw"}));
