@@ -93,27 +93,21 @@ void CTaskControl::Update() {
   _Flush();
 }
 
-void CTaskControl::Draw() {
+// Draw and DrawCapture walk alike: lowest id first, so the highest ends on top.
+void CTaskControl::_DrawWalk(void (ITask::*draw)()) {
   _Flush();
   ++m_WalkDepth;
   for (std::size_t i = m_Main.size(); i-- > 0;) {
     TaskEntry* e = m_Main[i];
-    if (!e->removed && e->task != nullptr && !e->stopDraw && e->suspendCount == 0) e->task->Draw();
+    if (!e->removed && e->task != nullptr && !e->stopDraw && e->suspendCount == 0) (e->task->*draw)();
   }
   --m_WalkDepth;
   _Flush();
 }
 
-void CTaskControl::DrawCapture() {
-  _Flush();
-  ++m_WalkDepth;
-  for (std::size_t i = m_Main.size(); i-- > 0;) {
-    TaskEntry* e = m_Main[i];
-    if (!e->removed && e->task != nullptr && !e->stopDraw && e->suspendCount == 0) e->task->DrawCapture();
-  }
-  --m_WalkDepth;
-  _Flush();
-}
+void CTaskControl::Draw() { _DrawWalk(&ITask::Draw); }
+
+void CTaskControl::DrawCapture() { _DrawWalk(&ITask::DrawCapture); }
 
 void CTaskControl::Restore() {
   ++m_WalkDepth;

@@ -82,6 +82,7 @@ class CTaskControl : public ITask {
   TaskEntry* _Find(ITask* task);
   TaskEntry* _FindById(int id);
   void _Flush();
+  void _DrawWalk(void (ITask::*draw)());
   void _Sort();
   void _RemoveEntry(TaskEntry* entry);
   static void _DestroyOwned(TaskEntry* entry);
