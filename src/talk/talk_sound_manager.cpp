@@ -300,7 +300,6 @@ bool CTalkSoundManager::Play(int group, int channel, int count, int fadeIn, doub
   const int index = _Index("CTalkSoundManager::Play()", group, channel);
   if (index < 0) return false;
   m_Data.m_Sound[index].m_Loop = count == 0;
-  _ForgetCut(index);
   CSoundEx* sound = m_pSound[index].get();
   if (!sound) return false;
   return fadeIn == 0 ? sound->PlayRepeat(count, start) : sound->FadeIn(count, fadeIn, start);
@@ -311,7 +310,6 @@ bool CTalkSoundManager::Stop(int group, int channel, int fadeOut) {
   const int index = _Index("CTalkSoundManager::Stop()", group, channel);
   if (index < 0) return false;
   m_Data.m_Sound[index].m_Loop = false;
-  _ForgetCut(index);
   CSoundEx* sound = m_pSound[index].get();
   if (!sound) return false;
   return fadeOut == 0 ? sound->Stop() : sound->FadeOut(fadeOut);

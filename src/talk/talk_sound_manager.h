@@ -118,8 +118,9 @@ class CTalkSoundManager : public INotifyUpdateConfig, public VeskGameSDK4th::Bas
   // Fades a second-voice channel towards the level the voice cut wants,
   // unless it already goes there.
   void _CutFade(int channel, int level);
-  // The voice cut decides a second-voice channel afresh once anything else
-  // has set its volume.
+  // The voice cut decides a second-voice channel afresh once its volume has
+  // been set by other means. Plays and stops leave the cut's choice alone, so
+  // that their own fades in and out run to their end.
   void _ForgetCut(int index);
   // Marks the queue idle when no entry waits for the worker.
   void _CheckIdle();
