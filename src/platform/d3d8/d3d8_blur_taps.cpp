@@ -9,6 +9,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_row_path{true};
+std::atomic<int> g_row_plans{0};
 
 // The sampler's position rules (see the rasteriser): far coordinates pinned,
 // LINEAR positions in 1/256 texel rounded halves upwards, POINT the texel
@@ -89,6 +90,7 @@ bool SafePhase(double value, double drift, bool linear) {
 
 void SetD3DBlurTapsRowPath(bool enabled) { g_row_path = enabled; }
 bool D3DBlurTapsRowPath() { return g_row_path.load(); }
+int D3DBlurTapsRowPlans() { return g_row_plans.load(); }
 
 void PlanBlurTapsRows(const RasterState& st, const float planes[4][2][3], const bool linear[4], int x_min, int x_max,
                       BlurTapsRowPlan* plan) {
@@ -114,6 +116,7 @@ void PlanBlurTapsRows(const RasterState& st, const float planes[4][2][3], const 
     plan->linear[k] = linear[k];
   }
   plan->usable = true;
+  g_row_plans.fetch_add(1, std::memory_order_relaxed);
 }
 
 void BlurTapsRow(const RasterState& st, const float planes[4][2][3], const BlurTapsRowPlan& plan, int y, int xl,

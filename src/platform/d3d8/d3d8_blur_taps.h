@@ -78,5 +78,7 @@ void BlurTapsRow(const RasterState& st, const float planes[4][2][3], const BlurT
 // Test hook: false sends every blur-taps draw through the per-pixel path.
 void SetD3DBlurTapsRowPath(bool enabled);
 bool D3DBlurTapsRowPath();
+// Triangles planned for the row path so far (tests).
+int D3DBlurTapsRowPlans();
 
 }  // namespace platform
