@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graphics/d3d_texture.h"
-#include "platform/d3d8/d3d8_blur_taps.h"
+#include "platform/d3d8/d3d8_program_rows.h"
 #include "support/transition_driver.h"
 #include "transitions/gaussian_blur.h"
 
@@ -66,7 +66,7 @@ int Channel(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) &
 class GaussianBlurTest : public TransitionTest {
  protected:
   void TearDown() override {
-    platform::SetD3DBlurTapsRowPath(true);
+    platform::SetD3DProgramRowPath(true);
     platform::SetD3DRasterThreads(0);
     TransitionTest::TearDown();
   }
@@ -219,26 +219,29 @@ TEST_F(GaussianBlurTest, WeakDeviceRefusesAndLeavesTheDestination) {
 TEST_F(GaussianBlurTest, RowPathGivesThePerPixelPathsBytes) {
   MakeDevice();
   CD3DDevice* device = Device();
-  CD3DTexture source, dest;
-  ASSERT_TRUE(MakeSource(&source, 40, 24, Pattern));
-  ASSERT_TRUE(MakeTarget(&dest, 40, 24));
+  // 24 rows in a texture of 32 put the rows at a phase too; 32 do not.
+  for (int height : {24, 32})
   for (int threads : {1, 8})
     for (bool linear : {false, true})
       for (bool vertical : {false, true}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads, linear " << linear << ", vertical " << vertical);
+        SCOPED_TRACE(testing::Message() << height << " rows, " << threads << " threads, linear " << linear
+                                        << ", vertical " << vertical);
+        CD3DTexture source, dest;
+        ASSERT_TRUE(MakeSource(&source, 40, height, Pattern));
+        ASSERT_TRUE(MakeTarget(&dest, 40, height));
         platform::SetD3DRasterThreads(threads);
         const D3DTEXTUREFILTERTYPE filter = linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
         device->SetTextureFilter(0, filter, filter);
         auto run = [&](bool rows) {
-          platform::SetD3DBlurTapsRowPath(rows);
+          platform::SetD3DProgramRowPath(rows);
           dest.Fill(0xFF000000u);
           EXPECT_TRUE(vertical ? GaussianBlurVertical(device, &dest, &source, 6.0)
                                : GaussianBlurHorizontal(device, &dest, &source, 6.0));
           return Read(&dest);
         };
-        const int plans = platform::D3DBlurTapsRowPlans();
+        const int plans = platform::D3DProgramRowPlans();
         const Pixels rows = run(true);
-        EXPECT_GT(platform::D3DBlurTapsRowPlans(), plans);  // the row path did run
+        EXPECT_GT(platform::D3DProgramRowPlans(), plans);  // the row path did run
         EXPECT_EQ(rows, run(false));
       }
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/d3d8/d3d8_program_rows.h"
 #include "support/bmp_writer.h"
 #include "support/temp_game_folder.h"
 #include "support/transition_driver.h"
@@ -29,6 +30,8 @@ class BitmapFadeTest : public TransitionTest {
     height_ = 480;
   }
   void TearDown() override {
+    platform::SetD3DProgramRowPath(true);
+    platform::SetD3DRasterThreads(0);
     ReleaseBitmapFadeRule();
     GetSharedBitmapFadeInfo()->SetVagueness(255);
     GetSharedBitmapFadeTexture()->Release();
@@ -262,6 +265,31 @@ TEST_F(BitmapFadeTest, BothPathsDissolveAlikeAndEndOnTheNewPicture) {
       far += std::abs(a - b) > 2;
     }
   EXPECT_EQ(far, 0);
+}
+
+// The program's full-screen quad takes the device's row path; it must give
+// the per-pixel path's bytes, on one thread and on eight.
+TEST_F(BitmapFadeTest, ProgramRowsGiveThePerPixelPathsBytes) {
+  WriteRule("rule.bmp", 640, 480, [](int x, int y) { return static_cast<std::uint32_t>((x * 3 + y * 7) & 255) * 0x010101u; });
+  MakeDevice();
+  ASSERT_TRUE(LoadBitmapFadeRule("rule.bmp", 640, 480));
+  CTrans3DFactory factory;
+  CTransiter3D runner;
+  runner.SetFactory(&factory);
+  TransitionDriver driver(Device(), &runner);
+  ASSERT_TRUE(runner.Create(2));
+  for (int threads : {1, 8})
+    for (int level : {1, 300, 512, 1000}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, level " << level);
+      platform::SetD3DRasterThreads(threads);
+      platform::SetD3DProgramRowPath(true);
+      const int plans = platform::D3DProgramRowPlans();
+      const Frame rows = driver.RunFrame(level);
+      EXPECT_GT(platform::D3DProgramRowPlans(), plans);
+      platform::SetD3DProgramRowPath(false);
+      EXPECT_EQ(rows, driver.RunFrame(level));
+    }
+  runner.ReleaseTrans();
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ bool Device8::TransformVertices(const BYTE* data, std::size_t count, UINT stride
           break;
         case ShaderProgramId::kBlurTapsVertex:
           // Under the blur-taps pixel program the clamp to [c4, c5] is made at
-          // every pixel (see d3d8_blur_taps.h), so a tap beyond the picture
+          // every pixel (see d3d8_program_rows.h), so a tap beyond the picture
           // reads its edge instead of squeezing the whole quad.
           for (int k = 0; k < 4; ++k)
             for (int c = 0; c < 2; ++c) {

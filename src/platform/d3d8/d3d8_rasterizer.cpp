@@ -36,7 +36,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/d3d8/d3d8_blur_taps.h"
+#include "platform/d3d8/d3d8_program_rows.h"
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/d3d8/d3d8_pixel_format.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
@@ -519,7 +519,8 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
   }
 
   t->blur.usable = false;
-  if (st.program == RasterPixelProgram::kBlurTaps && !t->perspective) {
+  if ((st.program == RasterPixelProgram::kBlurTaps || st.program == RasterPixelProgram::kRuleFade) &&
+      !t->perspective) {
     float planes[4][2][3];
     TexPlanes(*t, planes);
     const std::int64_t xmin = std::min({X[0], X[1], X[2]}) >> kSubBits;
@@ -670,13 +671,9 @@ std::uint32_t RunProgram(const DrawContext& dc, const float tc[4][2]) {
   const RasterState& st = *dc.st;
   const auto& c = st.ps_const;
   switch (st.program) {
-    case RasterPixelProgram::kRuleFade: {
-      F4 t0 = ToF4(dc.samplers[0].Sample(tc[0][0], tc[0][1]));
-      F4 t1 = ToF4(dc.samplers[1].Sample(tc[1][0], tc[1][1]));
-      float r1a = Clamp1(c[0][3] - t1.v[3]);
-      r1a = std::clamp(r1a + c[0][3], 0.0f, 1.0f);
-      return FromF4({{t0.v[0], t0.v[1], t0.v[2], 1.0f - r1a}});
-    }
+    case RasterPixelProgram::kRuleFade:
+      return RuleFadeOutput(dc.samplers[0].Sample(tc[0][0], tc[0][1]), dc.samplers[1].Sample(tc[1][0], tc[1][1]),
+                            c[0][3]);
     case RasterPixelProgram::kStreakNoise: {
       float r0[3] = {Clamp1(tc[0][0]), Clamp1(tc[0][1]), 0.0f};
       F4 r1 = ToF4(dc.samplers[1].Sample(tc[1][0], tc[1][1]));

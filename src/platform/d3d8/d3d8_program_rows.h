@@ -1,18 +1,19 @@
-// The blur-taps pixel program (ps.1.0: r0 = t0 c0, then r0 = tk ck + r0 for
-// k = 1..3) and its row path. The program's arithmetic is defined here once,
-// for the rasteriser's per-pixel path and for the rows, so both give the same
-// bytes: each texel channel becomes a float (c / 255), every register write is
-// clamped to [-1, 1], and the result is clamped to [0, 1] and rounded to the
-// nearest 8-bit value.
+// Row paths of two pixel programs: the blur taps (ps.1.0: r0 = t0 c0, then
+// r0 = tk ck + r0 for k = 1..3) and the rule fade. Each program's arithmetic
+// is defined here once, for the rasteriser's per-pixel path and for the rows,
+// so both give the same bytes: each texel channel becomes a float (c / 255),
+// every register write is clamped to [-1, 1], and the result is clamped to
+// [0, 1] and rounded to the nearest 8-bit value.
 //
-// Each tap coordinate is clamped to the bounds of the blur-taps vertex
+// Each blur tap coordinate is clamped to the bounds of the blur-taps vertex
 // program (c4, c5) at every pixel, so a tap beyond the picture reads its edge.
 //
 // A pass between equal-sized pictures steps one texel per pixel along the row
-// at a constant sub-texel phase on every stage. For such a triangle the row
-// path finds each stage's texel positions by integer steps, reads the texels
-// directly (clamped, with the stage's own filter and addressing), weights
-// them and hands the row to the blend.
+// at a constant sub-texel phase on every stage, and so does the rule fade's
+// full-screen quad. For such a triangle the row path finds each stage's texel
+// positions by integer steps, reads the texels directly (clamped, with the
+// stage's own filter and addressing), runs the program and hands the row to
+// the blend.
 #pragma once
 
 #include <emmintrin.h>
@@ -55,13 +56,40 @@ inline std::uint32_t BlurTapsOutput(__m128 r0) {
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(i));
 }
 
+// ---- The rule-fade program ---------------------------------------------------------
+
+// ps.1.0: colour of stage 0; alpha 1 - saturate(2 c0.a - stage-1 alpha), with
+// the same float steps as the other programs.
+inline std::uint32_t RuleFadeChannel(float v) {
+  v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+  v *= 255.0f;
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint32_t>(v + 0.5f);
+}
+inline std::uint32_t RuleFadeOutput(std::uint32_t t0, std::uint32_t t1, float c0a) {
+  constexpr float k = 1.0f / 255.0f;
+  float r1a = c0a - static_cast<float>(t1 >> 24) * k;
+  r1a = r1a < -1.0f ? -1.0f : (r1a > 1.0f ? 1.0f : r1a);
+  r1a = r1a + c0a;
+  r1a = r1a < 0.0f ? 0.0f : (r1a > 1.0f ? 1.0f : r1a);
+  std::uint32_t out = RuleFadeChannel(1.0f - r1a) << 24;
+  for (int sh = 0; sh < 24; sh += 8) out |= RuleFadeChannel(static_cast<float>((t0 >> sh) & 255) * k) << sh;
+  return out;
+}
+
 // ---- The row path -------------------------------------------------------------
 
 // Per triangle: whether its rows may take the row path, and each stage's
-// filter. Filled by PlanBlurTapsRows.
+// filter. Filled by PlanBlurTapsRows. The rule fade's 1:1 quad takes the row
+// path too: its output depends on one byte of each stage, so the program is
+// run once per byte value into tables.
 struct BlurTapsRowPlan {
   bool usable = false;
   bool linear[4] = {};
+  std::uint8_t rule_alpha[256] = {};  // rule fade: alpha by stage-1 alpha
+  std::uint8_t rule_color[256] = {};  // rule fade: a colour channel by its value
+  bool rule_color_same = false;       // rule_color[v] == v for every v
 };
 
 // The texture-coordinate planes of the triangle's four coordinate sets
@@ -72,13 +100,15 @@ void PlanBlurTapsRows(const RasterState& st, const float planes[4][2][3], const 
                       int x_max, BlurTapsRowPlan* plan);
 
 // The program's output for pixels xl..xr of row y into out (at most 256).
+// The blur taps and the rule fade (stages 0 and 1).
 void BlurTapsRow(const RasterState& st, const float planes[4][2][3], const BlurTapsRowPlan& plan, int y, int xl,
                  int xr, std::uint32_t* out);
 
-// Test hook: false sends every blur-taps draw through the per-pixel path.
-void SetD3DBlurTapsRowPath(bool enabled);
-bool D3DBlurTapsRowPath();
+// Test hook: false sends every draw of these programs through the per-pixel
+// path.
+void SetD3DProgramRowPath(bool enabled);
+bool D3DProgramRowPath();
 // Triangles planned for the row path so far (tests).
-int D3DBlurTapsRowPlans();
+int D3DProgramRowPlans();
 
 }  // namespace platform
