@@ -219,31 +219,34 @@ TEST_F(GaussianBlurTest, WeakDeviceRefusesAndLeavesTheDestination) {
 TEST_F(GaussianBlurTest, RowPathGivesThePerPixelPathsBytes) {
   MakeDevice();
   CD3DDevice* device = Device();
-  // 24 rows in a texture of 32 put the rows at a phase too; 32 do not.
-  for (int height : {24, 32})
-  for (int threads : {1, 8})
-    for (bool linear : {false, true})
-      for (bool vertical : {false, true}) {
-        SCOPED_TRACE(testing::Message() << height << " rows, " << threads << " threads, linear " << linear
-                                        << ", vertical " << vertical);
-        CD3DTexture source, dest;
-        ASSERT_TRUE(MakeSource(&source, 40, height, Pattern));
-        ASSERT_TRUE(MakeTarget(&dest, 40, height));
-        platform::SetD3DRasterThreads(threads);
-        const D3DTEXTUREFILTERTYPE filter = linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
-        device->SetTextureFilter(0, filter, filter);
-        auto run = [&](bool rows) {
-          platform::SetD3DProgramRowPath(rows);
-          dest.Fill(0xFF000000u);
-          EXPECT_TRUE(vertical ? GaussianBlurVertical(device, &dest, &source, 6.0)
-                               : GaussianBlurHorizontal(device, &dest, &source, 6.0));
-          return Read(&dest);
-        };
-        const int plans = platform::D3DProgramRowPlans();
-        const Pixels rows = run(true);
-        EXPECT_GT(platform::D3DProgramRowPlans(), plans);  // the row path did run
-        EXPECT_EQ(rows, run(false));
-      }
+  for (int c = 0; c < 16; ++c) {
+    // 24 rows in a texture of 32 put the rows at a phase too; 32 do not.
+    const int height = (c & 1) ? 32 : 24;
+    const int threads = (c & 2) ? 8 : 1;
+    const bool linear = (c & 4) != 0;  // stages 0 and 2 LINEAR, 1 and 3 POINT
+    const bool vertical = (c & 8) != 0;
+    SCOPED_TRACE(testing::Message() << height << " rows, " << threads << " threads, linear " << linear
+                                    << ", vertical " << vertical);
+    CD3DTexture source, dest;
+    ASSERT_TRUE(MakeSource(&source, 40, height, Pattern));
+    ASSERT_TRUE(MakeTarget(&dest, 40, height));
+    platform::SetD3DRasterThreads(threads);
+    const D3DTEXTUREFILTERTYPE filter = linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    device->SetTextureFilter(0, filter, filter);
+    device->SetTextureFilter(2, filter, filter);
+    auto run = [&](bool rows) {
+      platform::SetD3DProgramRowPath(rows);
+      dest.Fill(0xFF000000u);
+      EXPECT_TRUE(vertical ? GaussianBlurVertical(device, &dest, &source, 6.0)
+                           : GaussianBlurHorizontal(device, &dest, &source, 6.0));
+      return Read(&dest);
+    };
+    const int plans = platform::D3DProgramRowPlans();
+    const Pixels rows = run(true);
+    EXPECT_GT(platform::D3DProgramRowPlans(), plans);  // the row path did run
+    EXPECT_EQ(rows, run(false));
+  }
+  device->SetTextureFilter(2, D3DTEXF_POINT, D3DTEXF_POINT);
 }
 
 TEST_F(GaussianBlurTest, PassesWorkOnADeviceMadeAgain) {
