@@ -128,14 +128,6 @@ void PlanBlurTapsRows(const RasterState& st, const float planes[4][2][3], const 
     if (!SafePhase(value, std::fabs(step - 1.0) * scale * span, linear[k])) return;
     plan->linear[k] = linear[k];
   }
-  if (st.program == RasterPixelProgram::kRuleFade) {
-    plan->rule_color_same = true;
-    for (std::uint32_t v = 0; v < 256; ++v) {
-      plan->rule_alpha[v] = static_cast<std::uint8_t>(RuleFadeOutput(0, v << 24, st.ps_const[0][3]) >> 24);
-      plan->rule_color[v] = static_cast<std::uint8_t>(RuleFadeOutput(v, 0, st.ps_const[0][3]) & 255);
-      plan->rule_color_same = plan->rule_color_same && plan->rule_color[v] == v;
-    }
-  }
   plan->usable = true;
   g_row_plans.fetch_add(1, std::memory_order_relaxed);
 }
@@ -149,6 +141,31 @@ int FloorDiv(std::int64_t a, std::int64_t b) {
   return static_cast<int>(std::clamp<std::int64_t>(q, -(1 << 30), 1 << 30));
 }
 int CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
+
+// The rule fade's output by byte value at one constant: alpha by the rule's
+// alpha, a colour channel by its value.
+struct RuleTables {
+  bool valid = false;
+  float c0a = 0.0f;
+  std::uint8_t alpha[256];
+  std::uint8_t color[256];
+  bool color_same = true;  // color[v] == v for every v
+};
+
+const RuleTables& RuleTablesFor(float c0a) {
+  thread_local RuleTables tables;
+  if (!tables.valid || std::memcmp(&tables.c0a, &c0a, sizeof(float)) != 0) {
+    tables.color_same = true;
+    for (std::uint32_t v = 0; v < 256; ++v) {
+      tables.alpha[v] = static_cast<std::uint8_t>(RuleFadeOutput(0, v << 24, c0a) >> 24);
+      tables.color[v] = static_cast<std::uint8_t>(RuleFadeOutput(v, 0, c0a) & 255);
+      tables.color_same = tables.color_same && tables.color[v] == v;
+    }
+    tables.c0a = c0a;
+    tables.valid = true;
+  }
+  return tables;
+}
 
 // Two neighbouring texels mixed by fx (weights 256 - fx and fx), one int per
 // channel, in texel byte order.
@@ -280,15 +297,16 @@ void BlurTapsRow(const RasterState& st, const float planes[4][2][3], const BlurT
       // Both stages read whole texels here (otherwise the run goes pixel by
       // pixel below): the tables give the program's output.
       if (inner[0].kind == Kind::kTexel && inner[1].kind == Kind::kTexel) {
+        const RuleTables& tables = RuleTablesFor(st.ps_const[0][3]);
         for (int i = ia; i <= ib; ++i) {
           const int j = i - ia;
           const std::uint32_t t0 = inner[0].row0[j] | inner[0].alpha_or;
-          const std::uint32_t a = plan.rule_alpha[(inner[1].row0[j] | inner[1].alpha_or) >> 24];
-          out[i] = plan.rule_color_same ? (t0 & 0x00FFFFFFu) | a << 24
-                                        : static_cast<std::uint32_t>(plan.rule_color[t0 & 255]) |
-                                              static_cast<std::uint32_t>(plan.rule_color[(t0 >> 8) & 255]) << 8 |
-                                              static_cast<std::uint32_t>(plan.rule_color[(t0 >> 16) & 255]) << 16 |
-                                              a << 24;
+          const std::uint32_t a = tables.alpha[(inner[1].row0[j] | inner[1].alpha_or) >> 24];
+          out[i] = tables.color_same ? (t0 & 0x00FFFFFFu) | a << 24
+                                     : static_cast<std::uint32_t>(tables.color[t0 & 255]) |
+                                           static_cast<std::uint32_t>(tables.color[(t0 >> 8) & 255]) << 8 |
+                                           static_cast<std::uint32_t>(tables.color[(t0 >> 16) & 255]) << 16 |
+                                           a << 24;
         }
       } else {
         for (int i = ia; i <= ib; ++i) one(i);

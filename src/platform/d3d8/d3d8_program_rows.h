@@ -82,14 +82,11 @@ inline std::uint32_t RuleFadeOutput(std::uint32_t t0, std::uint32_t t1, float c0
 
 // Per triangle: whether its rows may take the row path, and each stage's
 // filter. Filled by PlanBlurTapsRows. The rule fade's 1:1 quad takes the row
-// path too: its output depends on one byte of each stage, so the program is
-// run once per byte value into tables.
+// path too: its output depends on one byte of each stage, so each thread
+// runs the program once per byte value into tables when the level changes.
 struct BlurTapsRowPlan {
   bool usable = false;
   bool linear[4] = {};
-  std::uint8_t rule_alpha[256] = {};  // rule fade: alpha by stage-1 alpha
-  std::uint8_t rule_color[256] = {};  // rule fade: a colour channel by its value
-  bool rule_color_same = false;       // rule_color[v] == v for every v
 };
 
 // The texture-coordinate planes of the triangle's four coordinate sets
