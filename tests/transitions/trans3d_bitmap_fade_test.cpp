@@ -280,8 +280,12 @@ TEST_F(BitmapFadeTest, ProgramRowsGiveThePerPixelPathsBytes) {
   ASSERT_TRUE(runner.Create(2));
   for (int threads : {1, 8})
     for (int level : {1, 300, 512, 1000}) {
+      // LINEAR stages at the quad's sub-texel phase mix neighbours.
+      const bool linear = level == 300 || level == 1000;
       SCOPED_TRACE(testing::Message() << threads << " threads, level " << level);
       platform::SetD3DRasterThreads(threads);
+      for (DWORD stage : {0u, 1u})
+        Device()->SetTextureFilter(stage, linear ? D3DTEXF_LINEAR : D3DTEXF_POINT, linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
       platform::SetD3DProgramRowPath(true);
       const int plans = platform::D3DProgramRowPlans();
       const Frame rows = driver.RunFrame(level);
@@ -289,6 +293,7 @@ TEST_F(BitmapFadeTest, ProgramRowsGiveThePerPixelPathsBytes) {
       platform::SetD3DProgramRowPath(false);
       EXPECT_EQ(rows, driver.RunFrame(level));
     }
+  for (DWORD stage : {0u, 1u}) Device()->SetTextureFilter(stage, D3DTEXF_POINT, D3DTEXF_POINT);
   runner.ReleaseTrans();
 }
 

@@ -294,22 +294,34 @@ void BlurTapsRow(const RasterState& st, const float planes[4][2][3], const BlurT
       in.weight = r.weight;
     }
     if (rule) {
-      // Both stages read whole texels here (otherwise the run goes pixel by
-      // pixel below): the tables give the program's output.
-      if (inner[0].kind == Kind::kTexel && inner[1].kind == Kind::kTexel) {
+      // The tables give the program's output from the two texels.
+      // A stage's texel as the sampler gives it, filtered at the run's phase.
+      auto texel = [](const Inner& in, int j) -> std::uint32_t {
+        if (in.kind == Kind::kTexel) return in.row0[j] | in.alpha_or;
+        __m128i c;
+        if (in.kind == Kind::kAcross) {
+          c = _mm_srli_epi32(_mm_add_epi32(MixPair(in.row0 + j, in.wx, in.alpha_or), _mm_set1_epi32(128)), 8);
+        } else {
+          const __m128 h0 = _mm_cvtepi32_ps(MixPair(in.row0 + j, in.wx, in.alpha_or));
+          const __m128 h1 = _mm_cvtepi32_ps(MixPair(in.row1 + j, in.wx, in.alpha_or));
+          const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, in.w0), _mm_mul_ps(h1, in.w1)), _mm_set1_ps(32768.0f));
+          c = _mm_cvttps_epi32(_mm_mul_ps(sum, _mm_set1_ps(1.0f / 65536.0f)));
+        }
+        c = _mm_packs_epi32(c, c);
+        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
+      };
+      {
         const RuleTables& tables = RuleTablesFor(st.ps_const[0][3]);
         for (int i = ia; i <= ib; ++i) {
           const int j = i - ia;
-          const std::uint32_t t0 = inner[0].row0[j] | inner[0].alpha_or;
-          const std::uint32_t a = tables.alpha[(inner[1].row0[j] | inner[1].alpha_or) >> 24];
+          const std::uint32_t t0 = texel(inner[0], j);
+          const std::uint32_t a = tables.alpha[texel(inner[1], j) >> 24];
           out[i] = tables.color_same ? (t0 & 0x00FFFFFFu) | a << 24
                                      : static_cast<std::uint32_t>(tables.color[t0 & 255]) |
                                            static_cast<std::uint32_t>(tables.color[(t0 >> 8) & 255]) << 8 |
                                            static_cast<std::uint32_t>(tables.color[(t0 >> 16) & 255]) << 16 |
                                            a << 24;
         }
-      } else {
-        for (int i = ia; i <= ib; ++i) one(i);
       }
       for (int i = ib + 1; i < n; ++i) one(i);
       return;
