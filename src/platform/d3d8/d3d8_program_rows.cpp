@@ -104,8 +104,8 @@ void SetD3DProgramRowPath(bool enabled) { g_row_path = enabled; }
 bool D3DProgramRowPath() { return g_row_path.load(); }
 int D3DProgramRowPlans() { return g_row_plans.load(); }
 
-void PlanBlurTapsRows(const RasterState& st, const float planes[4][2][3], const bool linear[4], int x_min, int x_max,
-                      BlurTapsRowPlan* plan) {
+void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const bool linear[4], int x_min, int x_max,
+                     ProgramRowPlan* plan) {
   plan->usable = false;
   const int stages = ProgramStages(st.program);
   if (!g_row_path.load(std::memory_order_relaxed) || stages == 0) return;
@@ -178,8 +178,8 @@ inline __m128i MixPair(const std::uint32_t* p, __m128i weights, std::uint32_t al
 
 }  // namespace
 
-void BlurTapsRow(const RasterState& st, const float planes[4][2][3], const BlurTapsRowPlan& plan, int y, int xl,
-                 int xr, std::uint32_t* out) {
+void ProgramRow(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
+                int xr, std::uint32_t* out) {
   const float fy = static_cast<float>(y);
   const int n = xr - xl + 1;
   const bool rule = st.program == RasterPixelProgram::kRuleFade;

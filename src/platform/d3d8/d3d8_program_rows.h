@@ -81,10 +81,10 @@ inline std::uint32_t RuleFadeOutput(std::uint32_t t0, std::uint32_t t1, float c0
 // ---- The row path -------------------------------------------------------------
 
 // Per triangle: whether its rows may take the row path, and each stage's
-// filter. Filled by PlanBlurTapsRows. The rule fade's 1:1 quad takes the row
+// filter. Filled by PlanProgramRows. The rule fade's 1:1 quad takes the row
 // path too: its output depends on one byte of each stage, so each thread
 // runs the program once per byte value into tables when the level changes.
-struct BlurTapsRowPlan {
+struct ProgramRowPlan {
   bool usable = false;
   bool linear[4] = {};
 };
@@ -93,13 +93,13 @@ struct BlurTapsRowPlan {
 // (value = a + b x + c y; planes[stage][u or v] = {a, b, c}), its column
 // range and whether each stage filters linearly. The triangle must be
 // affine (no perspective).
-void PlanBlurTapsRows(const RasterState& st, const float planes[4][2][3], const bool linear[4], int x_min,
-                      int x_max, BlurTapsRowPlan* plan);
+void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const bool linear[4], int x_min,
+                     int x_max, ProgramRowPlan* plan);
 
 // The program's output for pixels xl..xr of row y into out (at most 256).
 // The blur taps and the rule fade (stages 0 and 1).
-void BlurTapsRow(const RasterState& st, const float planes[4][2][3], const BlurTapsRowPlan& plan, int y, int xl,
-                 int xr, std::uint32_t* out);
+void ProgramRow(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
+                int xr, std::uint32_t* out);
 
 // Test hook: false sends every draw of these programs through the per-pixel
 // path.

@@ -400,7 +400,7 @@ struct Tri {
   int copy_mode = 0;  // a CopyMode
   std::uint32_t copy_mod = 0xFFFFFFFFu;
   bool simple = false;
-  BlurTapsRowPlan blur;  // rows of the blur-taps program
+  ProgramRowPlan program_rows;  // rows of the blur-taps and rule-fade programs
 };
 
 Plane MakePlane(const RasterVertex* v[3], double a0, double a1, double a2) {
@@ -518,15 +518,15 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
     t->linear[s] = f == D3DTEXF_LINEAR || f == D3DTEXF_ANISOTROPIC;
   }
 
-  t->blur.usable = false;
+  t->program_rows.usable = false;
   if ((st.program == RasterPixelProgram::kBlurTaps || st.program == RasterPixelProgram::kRuleFade) &&
       !t->perspective) {
     float planes[4][2][3];
     TexPlanes(*t, planes);
     const std::int64_t xmin = std::min({X[0], X[1], X[2]}) >> kSubBits;
     const std::int64_t xmax = (std::max({X[0], X[1], X[2]}) + 255) >> kSubBits;
-    PlanBlurTapsRows(st, planes, t->linear, static_cast<int>(std::max<std::int64_t>(xmin, st.clip.left)),
-                     static_cast<int>(std::min<std::int64_t>(xmax, st.clip.right - 1)), &t->blur);
+    PlanProgramRows(st, planes, t->linear, static_cast<int>(std::max<std::int64_t>(xmin, st.clip.left)),
+                    static_cast<int>(std::min<std::int64_t>(xmax, st.clip.right - 1)), &t->program_rows);
   }
 
   // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
@@ -856,12 +856,12 @@ bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::ui
 void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
   const RasterState& st = *dc.st;
   if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;
-  if (t.blur.usable) {
+  if (t.program_rows.usable) {
     float planes[4][2][3];
     TexPlanes(t, planes);
     for (int x0 = xl; x0 <= xr; x0 += kChunk) {
       const int m = std::min(kChunk, xr - x0 + 1);
-      BlurTapsRow(st, planes, t.blur, y, x0, x0 + m - 1, buf);
+      ProgramRow(st, planes, t.program_rows, y, x0, x0 + m - 1, buf);
       WriteSpan(st, x0, y, buf, m, 0u);
     }
     return;
