@@ -121,6 +121,8 @@ bool BlurPass(CD3DDevice* device, CD3DTexture* dest, CD3DTexture* source, double
   const bool lighting = device->IsLightEnabled(), alphaBlend = device->IsAlphaBlendEnabled();
   const DWORD cull = device->GetRenderState();
   SavedTarget saved(device);
+  // Without the caller's target the pass could not give it back.
+  if (!saved.Valid()) return false;
 
   bool drawn = device->SetRenderTargetTexture(dest);
   if (drawn) {
@@ -222,7 +224,7 @@ bool GaussianBlurHorizontalScaled(CD3DDevice* device, CD3DTexture* dest, double 
   if (scratch == nullptr) return false;
   SavedTarget saved(device);
   bool result = false;
-  if (device->SetRenderTargetTexture(scratch)) {
+  if (saved.Valid() && device->SetRenderTargetTexture(scratch)) {
     CD3DViewport viewport;
     viewport.Set(0, 0, static_cast<DWORD>(size.cx), static_cast<DWORD>(size.cy), 0.0f, 1.0f);
     device->SetViewport(&viewport);

@@ -49,7 +49,11 @@ bool CTrans3DBlurBase::_DrawBlurred(CD3DDevice* device, ITexture* oldImage, ITex
     return false;
   }
   CD3DSurface target, depth;
-  target.Attach(device->GetRenderTargetSurface());
+  if (!target.Attach(device->GetRenderTargetSurface())) {
+    device->ReleasePoolTexture(a);
+    device->ReleasePoolTexture(b);
+    return false;
+  }
   if (IDirect3DSurface8* z = device->GetRenderZBufferSurface()) depth.Attach(z);
   const CD3DViewport viewport = device->GetViewport();
   const float fw = static_cast<float>(bw), fh = static_cast<float>(bh);
@@ -64,7 +68,7 @@ bool CTrans3DBlurBase::_DrawBlurred(CD3DDevice* device, ITexture* oldImage, ITex
       device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
       image->DrawStretch(0.0f, 0.0f, fqw, fqh, 0.0f, 0.0f, fw, fh, 0xFFFFFFFFu);
     }
-    if (target.IsCreated()) device->SetRenderTargetAndZBuffer(&target, depth.IsCreated() ? &depth : nullptr);
+    device->SetRenderTargetAndZBuffer(&target, depth.IsCreated() ? &depth : nullptr);
     device->SetViewport(&viewport);
     CD3DTexture* result = a;
     if (m_Variant.across && m_Variant.down) {
