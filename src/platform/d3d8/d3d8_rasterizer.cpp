@@ -36,9 +36,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/d3d8/d3d8_program_rows.h"
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/d3d8/d3d8_pixel_format.h"
+#include "platform/d3d8/d3d8_program_rows.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/win32/processor.h"
 
@@ -659,11 +659,6 @@ inline F4 ToF4(std::uint32_t c) {
   constexpr float k = 1.0f / 255.0f;
   return {{static_cast<float>(Ch(c, 16)) * k, static_cast<float>(Ch(c, 8)) * k, static_cast<float>(Ch(c, 0)) * k,
            static_cast<float>(Ch(c, 24)) * k}};
-}
-
-inline std::uint32_t FromF4(const F4& f) {
-  auto ch = [](float v) { return RoundChannel(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
-  return Pack(ch(f.v[3]), ch(f.v[0]), ch(f.v[1]), ch(f.v[2]));
 }
 
 // One pixel of a recognised pixel program. tc: coordinate sets 0..3.
