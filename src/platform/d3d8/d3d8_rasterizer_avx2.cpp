@@ -152,5 +152,93 @@ void ModulateRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::u
 
 BlendRowFn BlendRowAvx2(DWORD srcBlend, DWORD dstBlend) { return kBlendRowsAvx2.rows[srcBlend * 12 + dstBlend]; }
 
+namespace {
+
+// Far-away and undefined coordinates pinned to +-4e6 (NaN to the low end).
+inline __m256 PinAvx(__m256 v) {
+  v = _mm256_max_ps(v, _mm256_set1_ps(-4.0e6f));  // takes the second operand for NaN
+  return _mm256_min_ps(v, _mm256_set1_ps(4.0e6f));
+}
+
+inline __m256i FloorAvx(__m256 v) { return _mm256_cvtps_epi32(_mm256_floor_ps(v)); }
+
+inline __m256i AddressAvx(__m256i i, bool wrap, int mask, int size) {
+  if (wrap) return _mm256_and_si256(i, _mm256_set1_epi32(mask));
+  return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), _mm256_set1_epi32(size - 1));
+}
+
+inline __m256i Gather(const BYTE* bits, __m256i offsets) {
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), offsets, 1);
+}
+
+inline __m256 ChannelAvx(__m256i c, int shift) {
+  return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(c, shift), _mm256_set1_epi32(255)));
+}
+
+}  // namespace
+
+void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out) {
+  const __m256 wf = _mm256_set1_ps(static_cast<float>(tex.w)), hf = _mm256_set1_ps(static_cast<float>(tex.h));
+  const __m256 ub = _mm256_set1_ps(c.ub), vb = _mm256_set1_ps(c.vb), qb = _mm256_set1_ps(c.qb);
+  const __m256 urow = _mm256_set1_ps(c.urow), vrow = _mm256_set1_ps(c.vrow), qrow = _mm256_set1_ps(c.qrow);
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i pitch = _mm256_set1_epi32(tex.pitch);
+  const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
+  const __m256 half = _mm256_set1_ps(0.5f), k256 = _mm256_set1_ps(256.0f);
+  for (int i = 0; i < n; i += 8) {
+    __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), lanes));
+    // Multiplies and adds rounded one by one, as the one-pixel code does.
+    __m256 u = _mm256_add_ps(urow, _mm256_mul_ps(ub, fx));
+    __m256 v = _mm256_add_ps(vrow, _mm256_mul_ps(vb, fx));
+    if (c.perspective) {
+      __m256 inv = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(qrow, _mm256_mul_ps(qb, fx)));
+      u = _mm256_mul_ps(u, inv);
+      v = _mm256_mul_ps(v, inv);
+    }
+    __m256 s = PinAvx(_mm256_mul_ps(u, wf));
+    __m256 t = PinAvx(_mm256_mul_ps(v, hf));
+    __m256i result;
+    if (!tex.linear) {
+      __m256i xa = AddressAvx(FloorAvx(s), tex.wrap_u, tex.wmask, tex.w);
+      __m256i ya = AddressAvx(FloorAvx(t), tex.wrap_v, tex.hmask, tex.h);
+      result = _mm256_or_si256(
+          Gather(tex.bits, _mm256_add_epi32(_mm256_mullo_epi32(ya, pitch), _mm256_slli_epi32(xa, 2))), alpha_or);
+    } else {
+      // The position rounded to 1/256 texel (halves upwards).
+      __m256i fs = FloorAvx(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(s, half), k256), half));
+      __m256i ft = FloorAvx(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(t, half), k256), half));
+      __m256i x = _mm256_srai_epi32(fs, 8), y = _mm256_srai_epi32(ft, 8);
+      const __m256i one = _mm256_set1_epi32(1), k255 = _mm256_set1_epi32(255);
+      __m256i xa = _mm256_slli_epi32(AddressAvx(x, tex.wrap_u, tex.wmask, tex.w), 2);
+      __m256i xb = _mm256_slli_epi32(AddressAvx(_mm256_add_epi32(x, one), tex.wrap_u, tex.wmask, tex.w), 2);
+      __m256i ya = _mm256_mullo_epi32(AddressAvx(y, tex.wrap_v, tex.hmask, tex.h), pitch);
+      __m256i yb = _mm256_mullo_epi32(AddressAvx(_mm256_add_epi32(y, one), tex.wrap_v, tex.hmask, tex.h), pitch);
+      __m256i c00 = _mm256_or_si256(Gather(tex.bits, _mm256_add_epi32(ya, xa)), alpha_or);
+      __m256i c10 = _mm256_or_si256(Gather(tex.bits, _mm256_add_epi32(ya, xb)), alpha_or);
+      __m256i c01 = _mm256_or_si256(Gather(tex.bits, _mm256_add_epi32(yb, xa)), alpha_or);
+      __m256i c11 = _mm256_or_si256(Gather(tex.bits, _mm256_add_epi32(yb, xb)), alpha_or);
+      // (c00 (256 - fx) + c10 fx) (256 - fy) + (c01 (256 - fx) + c11 fx) fy + 32768: every
+      // term and sum is an integer below 2^24, so the floats hold it exactly.
+      __m256 wx = _mm256_cvtepi32_ps(_mm256_and_si256(fs, k255)), wy = _mm256_cvtepi32_ps(_mm256_and_si256(ft, k255));
+      __m256 iwx = _mm256_sub_ps(k256, wx), iwy = _mm256_sub_ps(k256, wy);
+      result = _mm256_setzero_si256();
+      for (int sh = 0; sh < 32; sh += 8) {
+        __m256 h0 = _mm256_add_ps(_mm256_mul_ps(ChannelAvx(c00, sh), iwx), _mm256_mul_ps(ChannelAvx(c10, sh), wx));
+        __m256 h1 = _mm256_add_ps(_mm256_mul_ps(ChannelAvx(c01, sh), iwx), _mm256_mul_ps(ChannelAvx(c11, sh), wx));
+        __m256 r = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(h0, iwy), _mm256_mul_ps(h1, wy)),
+                                 _mm256_set1_ps(32768.0f));
+        __m256i ch = _mm256_srli_epi32(_mm256_cvttps_epi32(r), 16);
+        result = _mm256_or_si256(result, _mm256_slli_epi32(ch, sh));
+      }
+    }
+    if (n - i >= 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+    } else {
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), mask, result);
+    }
+  }
+}
+
 }  // namespace platform::raster_simd
 #endif
