@@ -171,6 +171,19 @@ inline __m256i Gather(const BYTE* bits, __m256i offsets) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), offsets, 1);
 }
 
+// The texels at offsets and 4 bytes after them, as two vectors in lane order.
+// The pairs of pixels 0, 1, 4, 5 and 2, 3, 6, 7 are gathered apart so that
+// splitting the even and odd halves leaves every pixel in its own lane.
+inline void GatherPairs(const BYTE* bits, __m256i offsets, __m256i* first, __m256i* second) {
+  const __m256i order = _mm256_set_epi32(7, 6, 3, 2, 5, 4, 1, 0);
+  __m256i o = _mm256_permutevar8x32_epi32(offsets, order);
+  const auto* base = reinterpret_cast<const long long*>(bits);
+  __m256 g0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(o), 1));
+  __m256 g1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(o, 1), 1));
+  *first = _mm256_castps_si256(_mm256_shuffle_ps(g0, g1, _MM_SHUFFLE(2, 0, 2, 0)));
+  *second = _mm256_castps_si256(_mm256_shuffle_ps(g0, g1, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 inline __m256 ChannelAvx(__m256i c, int shift) {
   return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(c, shift), _mm256_set1_epi32(255)));
 }
@@ -213,10 +226,22 @@ void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, 
       __m256i xb = _mm256_slli_epi32(AddressAvx(_mm256_add_epi32(x, one), tex.wrap_u, tex.wmask, tex.w), 2);
       __m256i ya = _mm256_mullo_epi32(AddressAvx(y, tex.wrap_v, tex.hmask, tex.h), pitch);
       __m256i yb = _mm256_mullo_epi32(AddressAvx(_mm256_add_epi32(y, one), tex.wrap_v, tex.hmask, tex.h), pitch);
-      __m256i c00 = _mm256_or_si256(Gather(tex.bits, _mm256_add_epi32(ya, xa)), alpha_or);
-      __m256i c10 = _mm256_or_si256(Gather(tex.bits, _mm256_add_epi32(ya, xb)), alpha_or);
-      __m256i c01 = _mm256_or_si256(Gather(tex.bits, _mm256_add_epi32(yb, xa)), alpha_or);
-      __m256i c11 = _mm256_or_si256(Gather(tex.bits, _mm256_add_epi32(yb, xb)), alpha_or);
+      __m256i c00, c10, c01, c11;
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(xb, _mm256_add_epi32(xa, _mm256_set1_epi32(4)))) == -1) {
+        // Side by side in every lane (not at a clamped or wrapped edge): each
+        // row's two texels in one 64-bit read, half as many gathered elements.
+        GatherPairs(tex.bits, _mm256_add_epi32(ya, xa), &c00, &c10);
+        GatherPairs(tex.bits, _mm256_add_epi32(yb, xa), &c01, &c11);
+      } else {
+        c00 = Gather(tex.bits, _mm256_add_epi32(ya, xa));
+        c10 = Gather(tex.bits, _mm256_add_epi32(ya, xb));
+        c01 = Gather(tex.bits, _mm256_add_epi32(yb, xa));
+        c11 = Gather(tex.bits, _mm256_add_epi32(yb, xb));
+      }
+      c00 = _mm256_or_si256(c00, alpha_or);
+      c10 = _mm256_or_si256(c10, alpha_or);
+      c01 = _mm256_or_si256(c01, alpha_or);
+      c11 = _mm256_or_si256(c11, alpha_or);
       // (c00 (256 - fx) + c10 fx) (256 - fy) + (c01 (256 - fx) + c11 fx) fy + 32768: every
       // term and sum is an integer below 2^24, so the floats hold it exactly.
       __m256 wx = _mm256_cvtepi32_ps(_mm256_and_si256(fs, k255)), wy = _mm256_cvtepi32_ps(_mm256_and_si256(ft, k255));
