@@ -172,20 +172,58 @@ inline __m256i Gather(const BYTE* bits, __m256i offsets) {
 }
 
 // The texels at offsets and 4 bytes after them, as two vectors in lane order.
-// The pairs of pixels 0, 1, 4, 5 and 2, 3, 6, 7 are gathered apart so that
-// splitting the even and odd halves leaves every pixel in its own lane.
-inline void GatherPairs(const BYTE* bits, __m256i offsets, __m256i* first, __m256i* second) {
-  const __m256i order = _mm256_set_epi32(7, 6, 3, 2, 5, 4, 1, 0);
-  __m256i o = _mm256_permutevar8x32_epi32(offsets, order);
-  const auto* base = reinterpret_cast<const long long*>(bits);
-  __m256 g0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(o), 1));
-  __m256 g1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(o, 1), 1));
+// Eight 64-bit reads cost less than a gather here. The pairs of pixels 0 1 | 4 5
+// and 2 3 | 6 7 share a register, so splitting the even and odd halves
+// leaves every pixel in its own lane.
+inline void LoadPairs(const BYTE* bits, __m256i offsets, __m256i* first, __m256i* second) {
+  alignas(32) int o[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
+  auto pair = [bits, &o](int a, int b) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[a])),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[b])));
+  };
+  __m256 g0 = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(pair(0, 1)), pair(4, 5), 1));
+  __m256 g1 = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(pair(2, 3)), pair(6, 7), 1));
   *first = _mm256_castps_si256(_mm256_shuffle_ps(g0, g1, _MM_SHUFFLE(2, 0, 2, 0)));
   *second = _mm256_castps_si256(_mm256_shuffle_ps(g0, g1, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-inline __m256 ChannelAvx(__m256i c, int shift) {
-  return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(c, shift), _mm256_set1_epi32(255)));
+// c0 * 256 + (c1 - c0) * f = c0 (256 - f) + c1 f on 16-bit channels: the sum
+// lies in 0..65280, so 16-bit wrap-around arithmetic gives it exactly.
+inline __m256i Across(__m256i c0, __m256i c1, __m256i f) {
+  return _mm256_add_epi16(_mm256_slli_epi16(c0, 8), _mm256_mullo_epi16(_mm256_sub_epi16(c1, c0), f));
+}
+
+// Eight pixels of ((c00 (256 - fx) + c10 fx) (256 - fy) + (c01 (256 - fx) + c11 fx) fy + 32768) >> 16,
+// channel by channel; fx and fy are 0..255 in 32-bit lanes.
+inline __m256i Bilinear(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i fx, __m256i fy) {
+  const __m256i zero = _mm256_setzero_si256();
+  // Widened to 16 bits, pixels 0 1 | 4 5 ("l") and 2 3 | 6 7 ("h"); fx repeated
+  // for each channel in the same order.
+  __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
+  __m256i fxl = _mm256_unpacklo_epi32(fx2, fx2), fxh = _mm256_unpackhi_epi32(fx2, fx2);
+  __m256i h0l = Across(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c10, zero), fxl);
+  __m256i h0h = Across(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c10, zero), fxh);
+  __m256i h1l = Across(_mm256_unpacklo_epi8(c01, zero), _mm256_unpacklo_epi8(c11, zero), fxl);
+  __m256i h1h = Across(_mm256_unpackhi_epi8(c01, zero), _mm256_unpackhi_epi8(c11, zero), fxh);
+  // Down: with both rows less 32768 (a sign flip of the top bit) they fit the
+  // signed multiply-add, whose sum is then short by 32768 * 256 exactly.
+  const __m256i flip = _mm256_set1_epi16(-32768);
+  h0l = _mm256_xor_si256(h0l, flip);
+  h0h = _mm256_xor_si256(h0h, flip);
+  h1l = _mm256_xor_si256(h1l, flip);
+  h1h = _mm256_xor_si256(h1h, flip);
+  __m256i wy = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), fy), _mm256_slli_epi32(fy, 16));
+  const __m256i bias = _mm256_set1_epi32(32768 * 256 + 32768);
+  __m256i r0 = _mm256_madd_epi16(_mm256_unpacklo_epi16(h0l, h1l), _mm256_shuffle_epi32(wy, 0x00));  // pixels 0 | 4
+  __m256i r1 = _mm256_madd_epi16(_mm256_unpackhi_epi16(h0l, h1l), _mm256_shuffle_epi32(wy, 0x55));  // 1 | 5
+  __m256i r2 = _mm256_madd_epi16(_mm256_unpacklo_epi16(h0h, h1h), _mm256_shuffle_epi32(wy, 0xAA));  // 2 | 6
+  __m256i r3 = _mm256_madd_epi16(_mm256_unpackhi_epi16(h0h, h1h), _mm256_shuffle_epi32(wy, 0xFF));  // 3 | 7
+  r0 = _mm256_srai_epi32(_mm256_add_epi32(r0, bias), 16);
+  r1 = _mm256_srai_epi32(_mm256_add_epi32(r1, bias), 16);
+  r2 = _mm256_srai_epi32(_mm256_add_epi32(r2, bias), 16);
+  r3 = _mm256_srai_epi32(_mm256_add_epi32(r3, bias), 16);
+  return _mm256_packus_epi16(_mm256_packus_epi32(r0, r1), _mm256_packus_epi32(r2, r3));
 }
 
 }  // namespace
@@ -229,9 +267,9 @@ void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, 
       __m256i c00, c10, c01, c11;
       if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(xb, _mm256_add_epi32(xa, _mm256_set1_epi32(4)))) == -1) {
         // Side by side in every lane (not at a clamped or wrapped edge): each
-        // row's two texels in one 64-bit read, half as many gathered elements.
-        GatherPairs(tex.bits, _mm256_add_epi32(ya, xa), &c00, &c10);
-        GatherPairs(tex.bits, _mm256_add_epi32(yb, xa), &c01, &c11);
+        // row's two texels in one 64-bit read.
+        LoadPairs(tex.bits, _mm256_add_epi32(ya, xa), &c00, &c10);
+        LoadPairs(tex.bits, _mm256_add_epi32(yb, xa), &c01, &c11);
       } else {
         c00 = Gather(tex.bits, _mm256_add_epi32(ya, xa));
         c10 = Gather(tex.bits, _mm256_add_epi32(ya, xb));
@@ -242,19 +280,7 @@ void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, 
       c10 = _mm256_or_si256(c10, alpha_or);
       c01 = _mm256_or_si256(c01, alpha_or);
       c11 = _mm256_or_si256(c11, alpha_or);
-      // (c00 (256 - fx) + c10 fx) (256 - fy) + (c01 (256 - fx) + c11 fx) fy + 32768: every
-      // term and sum is an integer below 2^24, so the floats hold it exactly.
-      __m256 wx = _mm256_cvtepi32_ps(_mm256_and_si256(fs, k255)), wy = _mm256_cvtepi32_ps(_mm256_and_si256(ft, k255));
-      __m256 iwx = _mm256_sub_ps(k256, wx), iwy = _mm256_sub_ps(k256, wy);
-      result = _mm256_setzero_si256();
-      for (int sh = 0; sh < 32; sh += 8) {
-        __m256 h0 = _mm256_add_ps(_mm256_mul_ps(ChannelAvx(c00, sh), iwx), _mm256_mul_ps(ChannelAvx(c10, sh), wx));
-        __m256 h1 = _mm256_add_ps(_mm256_mul_ps(ChannelAvx(c01, sh), iwx), _mm256_mul_ps(ChannelAvx(c11, sh), wx));
-        __m256 r = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(h0, iwy), _mm256_mul_ps(h1, wy)),
-                                 _mm256_set1_ps(32768.0f));
-        __m256i ch = _mm256_srli_epi32(_mm256_cvttps_epi32(r), 16);
-        result = _mm256_or_si256(result, _mm256_slli_epi32(ch, sh));
-      }
+      result = Bilinear(c00, c10, c01, c11, _mm256_and_si256(fs, k255), _mm256_and_si256(ft, k255));
     }
     if (n - i >= 8) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
