@@ -1165,8 +1165,16 @@ bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, 
   return true;
 }
 
+// What a band keeps from draw to draw: the context of the last state, which
+// the draws of a run that share a state reuse, and the row buffer.
+struct BandScratch {
+  const PreparedState* state = nullptr;
+  DrawContext dc;
+  std::uint32_t buf[kChunk];
+};
+
 // Draws the rows row0..row1 (inclusive) of a prepared draw.
-void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1) {
+void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
   int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
   if (a > b) return;
   if (d.state == nullptr) {
@@ -1174,8 +1182,12 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
     return;
   }
   const RasterState& st = d.state->st;
-  DrawContext local = d.state->dc;
-  std::uint32_t buf[kChunk];
+  if (scratch->state != d.state) {
+    scratch->dc = d.state->dc;
+    scratch->state = d.state;
+  }
+  DrawContext& local = scratch->dc;
+  std::uint32_t* buf = scratch->buf;
   for (const Tri& t : d.tris) {
     int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
     if (ta > tb) continue;
@@ -1279,7 +1291,8 @@ void RasterBatch::Run() {
   // first draw to the last. Each pixel depends only on the draws over it, so
   // the split into bands does not change the result.
   auto run_band = [&](int r0, int r1) {
-    for (std::size_t i = 0; i < count; ++i) DrawRows(draws[i], target, r0, r1);
+    BandScratch scratch;
+    for (std::size_t i = 0; i < count; ++i) DrawRows(draws[i], target, r0, r1, &scratch);
   };
   const int top = b.top, rows = b.bottom - b.top + 1;
   const int threads = D3DRasterThreads();
