@@ -415,10 +415,8 @@ HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
       RasterFillRect(t, r, color);
       return;
     }
-    if (!pending_.Empty() && pending_target_ != target_) FlushDraws();
-    pending_target_ = target_;
+    SetPendingTarget();
     pending_.AddFill(t, r, color);
-    shared_->pending_draws.store(true, std::memory_order_release);
     if (pending_.DrawCount() >= kMaxPendingDraws) FlushDraws();
   };
   if (rects == nullptr || count == 0) {

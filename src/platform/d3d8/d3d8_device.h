@@ -74,6 +74,12 @@ class Surface8 final : public IDirect3DSurface8 {
   // Draws the device's recorded draws that write or read this surface (all
   // of them when any_use), so that its pixels are current.
   void FlushPendingDraws(bool any_use = false);
+  // Recorded draws that write or read this surface, kept by the device; read
+  // without the device lock, so that locking a surface no draw uses never
+  // waits for the device.
+  void AddPendingUse() { pending_uses_.fetch_add(1, std::memory_order_release); }
+  void RemovePendingUse() { pending_uses_.fetch_sub(1, std::memory_order_release); }
+  bool HasPendingUse() const { return pending_uses_.load(std::memory_order_acquire) > 0; }
 
  private:
   std::shared_ptr<DeviceShared> shared_;
@@ -84,6 +90,7 @@ class Surface8 final : public IDirect3DSurface8 {
   std::atomic<ULONG> refs_{1};
   std::mutex lock_mutex_;
   bool locked_ = false;
+  std::atomic<int> pending_uses_{0};
   PixelStore store_;
 };
 
@@ -265,6 +272,7 @@ class Device8 final : public IDirect3DDevice8 {
   // Records the triangles, or draws them at once where recording cannot keep
   // the result (a draw that reads its own target, deferral off).
   void SubmitTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx, std::size_t count);
+  void SetPendingTarget();
 
   std::shared_ptr<DeviceShared> shared_;
   Direct3D8* d3d_;
@@ -279,7 +287,7 @@ class Device8 final : public IDirect3DDevice8 {
   std::vector<VertexShaderEntry> vertex_shaders_;  // handle = (index << 1) | 1 + base
   std::vector<ShaderProgramId> pixel_shaders_;     // handle = index + 1
   // Recorded draws, their target and the textures they read (one reference
-  // each, so that none goes away before they are drawn).
+  // each, so that none goes away before they are drawn; each marked as in use).
   static constexpr std::size_t kMaxPendingDraws = 1024;
   static constexpr std::size_t kMaxPendingTriangles = 1 << 16;
   RasterBatch pending_;

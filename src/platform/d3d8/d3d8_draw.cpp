@@ -342,38 +342,52 @@ void Device8::SubmitTriangles(const RasterState& rs, const RasterVertex* v, cons
     RasterizeTriangles(rs, v, idx, count);
     return;
   }
-  if (!pending_.Empty() && pending_target_ != target_) FlushDraws();
-  pending_target_ = target_;
+  SetPendingTarget();
   for (DWORD s = 0; s < kD3DMaxTextureStages; ++s) {
     Texture8* t = state_.textures[s];
     if (t == nullptr || !rs.stages[s].has_texture) continue;
     if (std::find(pending_textures_.begin(), pending_textures_.end(), t) != pending_textures_.end()) continue;
     t->AddRef();
+    t->level(0)->AddPendingUse();
     pending_textures_.push_back(t);
   }
   pending_.AddTriangles(rs, v, idx, count);
-  shared_->pending_draws.store(true, std::memory_order_release);
   // A scene that never ends (or draws without one) is drawn now and then.
   if (pending_.DrawCount() >= kMaxPendingDraws || pending_.TriangleCount() >= kMaxPendingTriangles) FlushDraws();
 }
 
+// The target of the draws about to be recorded: the recorded ones run first
+// when they went to another.
+void Device8::SetPendingTarget() {
+  if (pending_target_ == target_) return;
+  FlushDraws();
+  pending_target_ = target_;
+  pending_target_->AddRef();
+  pending_target_->AddPendingUse();
+  shared_->pending_draws.store(true, std::memory_order_release);
+}
+
 void Device8::FlushDraws() {
   pending_.Run();
-  pending_target_ = nullptr;
   shared_->pending_draws.store(false, std::memory_order_release);
-  // Released last: a texture whose last reference goes deletes itself, which
+  // Released last: a resource whose last reference goes deletes itself, which
   // takes the device lock again.
   std::vector<Texture8*> textures;
   textures.swap(pending_textures_);
-  for (Texture8* t : textures) t->Release();
+  Surface8* target = pending_target_;
+  pending_target_ = nullptr;
+  for (Texture8* t : textures) {
+    t->level(0)->RemovePendingUse();
+    t->Release();
+  }
+  if (target != nullptr) {
+    target->RemovePendingUse();
+    target->Release();
+  }
 }
 
 void Device8::FlushDrawsUsing(Surface8* surface) {
-  if (pending_.Empty() && pending_textures_.empty()) return;
-  bool uses = surface == pending_target_;
-  for (Texture8* t : pending_textures_)
-    if (surface->container() == t) uses = true;
-  if (uses) FlushDraws();
+  if (surface->HasPendingUse()) FlushDraws();
 }
 
 HRESULT Device8::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitive_count) {

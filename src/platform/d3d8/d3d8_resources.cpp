@@ -104,7 +104,7 @@ HRESULT Surface8::UnlockRect() {
 }
 
 void Surface8::FlushPendingDraws(bool any_use) {
-  if (!shared_->pending_draws.load(std::memory_order_acquire)) return;
+  if (any_use ? !shared_->pending_draws.load(std::memory_order_acquire) : !HasPendingUse()) return;
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
   if (shared_->device == nullptr) return;
   if (any_use)
