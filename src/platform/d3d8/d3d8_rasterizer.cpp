@@ -1095,6 +1095,8 @@ bool SameState(const RasterState& a, const RasterState& b) {
   for (int i = 0; i < 8; ++i)
     for (int c = 0; c < 4; ++c)
       if (a.ps_const[i][c] != b.ps_const[i][c]) return false;
+  for (int c = 0; c < 2; ++c)
+    if (a.tap_min[c] != b.tap_min[c] || a.tap_max[c] != b.tap_max[c]) return false;
   return true;
 }
 
