@@ -1075,6 +1075,11 @@ bool SameSampler(const RasterSampler& a, const RasterSampler& b) {
          a.min_filter == b.min_filter && a.mag_filter == b.mag_filter;
 }
 
+// Field by field: a field added to the state must be compared here too, or
+// draws that differ in it would share one state (the sizes stop the build).
+static_assert(sizeof(RasterState) == 792 && sizeof(RasterStage) == 72 && sizeof(RasterSampler) == 40 &&
+                  sizeof(RasterSurface) == 24,
+              "compare the new state field in SameState");
 bool SameState(const RasterState& a, const RasterState& b) {
   const RasterSurface &ta = a.target, &tb = b.target;
   if (ta.bits != tb.bits || ta.pitch != tb.pitch || ta.width != tb.width || ta.height != tb.height ||
