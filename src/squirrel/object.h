@@ -52,12 +52,19 @@ struct Value {
     SQFloat f;
     Obj* o;
     void* p;
+    uint64_t raw;  // the whole word, written at once for scalars
   } u;
 
-  Value() { u.o = nullptr; }
-  Value(SQInteger i) : type(OT_INTEGER) { u.o = nullptr; u.i = i; }
-  Value(SQFloat f) : type(OT_FLOAT) { u.o = nullptr; u.f = f; }
-  static Value Bool(bool b) { Value v; v.type = OT_BOOL; v.u.i = b ? 1 : 0; return v; }
+  // Scalars are stored with one 64-bit write: a 32-bit write over a fresh
+  // 64-bit one makes the next whole-word copy of the value wait for both.
+  Value() { u.raw = 0; }
+  Value(SQInteger i) : type(OT_INTEGER) { u.raw = static_cast<uint32_t>(i); }
+  Value(SQFloat f) : type(OT_FLOAT) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    u.raw = b;
+  }
+  static Value Bool(bool b) { Value v; v.type = OT_BOOL; v.u.raw = b ? 1 : 0; return v; }
   static Value UserPointer(void* p) { Value v; v.type = OT_USERPOINTER; v.u.p = p; return v; }
   Value(Obj* o) : type(o ? o->kind : OT_NULL) {
     u.o = o;

@@ -1195,9 +1195,9 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
           uint32_t x = static_cast<uint32_t>(a.u.i), y = static_cast<uint32_t>(b.u.i);
           Op o = InstrOp(ins);
-          if (o == OP_ADD) { a.u.i = static_cast<SQInteger>(x + y); top--; break; }
-          if (o == OP_SUB) { a.u.i = static_cast<SQInteger>(x - y); top--; break; }
-          if (o == OP_MUL) { a.u.i = static_cast<SQInteger>(x * y); top--; break; }
+          if (o == OP_ADD) { a.u.raw = x + y; top--; break; }
+          if (o == OP_SUB) { a.u.raw = x - y; top--; break; }
+          if (o == OP_MUL) { a.u.raw = x * y; top--; break; }
         }
         SAVE_IP();
         Value out;
@@ -1225,7 +1225,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           default: r = x >> (y & 31); break;
         }
         top--;
-        a.u.i = static_cast<SQInteger>(r);
+        a.u.raw = r;
         break;
       }
       case OP_EQ: L_OP_EQ: case OP_NE: L_OP_NE: {
@@ -1316,7 +1316,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       case OP_ADDI: L_OP_ADDI: {
         Value& a = TOPV;
         if (a.type == OT_INTEGER) {
-          a.u.i = static_cast<SQInteger>(static_cast<uint32_t>(a.u.i) + static_cast<uint32_t>(arg));
+          a.u.raw = static_cast<uint32_t>(a.u.i) + static_cast<uint32_t>(arg);
           break;
         }
         SAVE_IP();
@@ -1328,7 +1328,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       case OP_SUBI: L_OP_SUBI: {
         Value& a = TOPV;
         if (a.type == OT_INTEGER) {
-          a.u.i = static_cast<SQInteger>(static_cast<uint32_t>(a.u.i) - static_cast<uint32_t>(arg));
+          a.u.raw = static_cast<uint32_t>(a.u.i) - static_cast<uint32_t>(arg);
           break;
         }
         SAVE_IP();
@@ -1340,8 +1340,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       case OP_NOT: L_OP_NOT: TOPV = Value::Bool(IsFalse(TOPV)); break;
       case OP_NEG: L_OP_NEG: {
         Value& a = TOPV;
-        if (a.type == OT_INTEGER) { a.u.i = static_cast<SQInteger>(0u - static_cast<uint32_t>(a.u.i)); break; }
-        if (a.type == OT_FLOAT) { a.u.f = -a.u.f; break; }
+        if (a.type == OT_INTEGER) { a.u.raw = 0u - static_cast<uint32_t>(a.u.i); break; }
+        if (a.type == OT_FLOAT) { a = Value(-a.u.f); break; }
         SAVE_IP();
         Value mm;
         if (IsDelegable(a) && GetMeta(a, MT_UNM, &mm)) {
@@ -1360,7 +1360,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           Error("attempt to perform a bitwise op on a %s", TypeName(TOPV.type));
           goto error;
         }
-        TOPV.u.i = ~TOPV.u.i;
+        TOPV.u.raw = static_cast<uint32_t>(~TOPV.u.i);
         break;
       }
       case OP_TYPEOF: L_OP_TYPEOF: {
@@ -1731,7 +1731,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           Value& l = S(base + arg);
           if (l.type == OT_INTEGER) {
             SQInteger o = l.u.i;
-            l.u.i = static_cast<SQInteger>(static_cast<uint32_t>(o) + (up ? 1u : 0xFFFFFFFFu));
+            l.u.raw = static_cast<uint32_t>(o) + (up ? 1u : 0xFFFFFFFFu);
             Push(Value(post ? o : l.u.i));
             break;
           }
