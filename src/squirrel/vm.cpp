@@ -84,14 +84,10 @@ void SQVM::ReleaseChildren() {
   suspendValue.Clear();
 }
 
-Value& SQVM::At(SQInteger idx) {
+Value& SQVM::AtInvalid() {
   static thread_local Value dummy;
-  SQInteger abs = idx > 0 ? FrameBase() + idx - 1 : top + idx;
-  if (idx == 0 || abs < 0 || abs >= top) {
-    dummy.Clear();
-    return dummy;
-  }
-  return stack[static_cast<size_t>(abs)];
+  dummy.Clear();
+  return dummy;
 }
 
 bool SQVM::Error(const char* fmt, ...) {
@@ -805,7 +801,8 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
   NativeClosure* nc = fv.NClo();
   if (nc->nparamscheck > 0 && nargs != nc->nparamscheck) return Error("wrong number of parameters");
   if (nc->nparamscheck < 0 && nargs < -nc->nparamscheck) return Error("wrong number of parameters");
-  for (size_t i = 0; i < nc->typecheck.size() && static_cast<SQInteger>(i) < nargs; ++i) {
+  const size_t nchecks = nc->typecheck.size();
+  for (size_t i = 0; i < nchecks && static_cast<SQInteger>(i) < nargs; ++i) {
     SQInteger mask = nc->typecheck[i];
     if (mask == -1) continue;
     const Value& a = stack[static_cast<size_t>(funcIdx + 1) + i];
@@ -824,24 +821,23 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
     }
   }
   if (nc->env.type == OT_WEAKREF) stack[static_cast<size_t>(funcIdx + 1)] = nc->env.Weak()->Get();
+  // The arguments stay where the caller put them: the native reads them in
+  // place through its frame base.
   Reserve(static_cast<SQInteger>(nc->outers.size()) + 20);
   for (auto& o : nc->outers) stack[static_cast<size_t>(top++)] = o;
   // natives get some headroom so that an error handler can still run at the limit
   if (frames.size() >= kMaxFrames + 64) return Error("stack overflow");
-  CallInfo ci{};
-  ci.func = nc;
-  ci.base = funcIdx + 1;
-  ci.native = true;
-  ci.vargsBase = static_cast<SQInteger>(vargs.size());
-  ci.nativeTraps = static_cast<SQInteger>(traps.size());
-  frames.push_back(ci);
+  if (__builtin_expect(frames.size() == frames.capacity(), 0)) frames.reserve(frames.size() * 2 + 16);
+  const SQInteger nativeTraps = static_cast<SQInteger>(traps.size());
+  frames.emplace_back(CallInfo{nc, nullptr, funcIdx + 1, static_cast<SQInteger>(vargs.size()), 0, nativeTraps,
+                               nullptr, true, false, false});
   bool prevCan = canSuspend;
   canSuspend = fromLoop;
   suspendRequested = false;
   SQInteger ret = nc->func(this);
   canSuspend = prevCan;
   frames.pop_back();
-  while (static_cast<SQInteger>(traps.size()) > ci.nativeTraps) traps.pop_back();
+  while (static_cast<SQInteger>(traps.size()) > nativeTraps) traps.pop_back();
   if (top < funcIdx + 1) SetTop(funcIdx + 1);
   if (ret == SQ_SUSPEND_FLAG && suspendRequested) {
     suspendRequested = false;
@@ -858,9 +854,12 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
     SetTop(funcIdx + 1);
     return false;
   }
-  Value result;
-  if (ret > 0) result = stack[static_cast<size_t>(top - 1)];
-  stack[static_cast<size_t>(funcIdx)] = std::move(result);
+  if (ret > 0 && top - 1 > funcIdx) {
+    stack[static_cast<size_t>(funcIdx)] = std::move(stack[static_cast<size_t>(top - 1)]);
+    --top;
+  } else if (ret <= 0) {
+    stack[static_cast<size_t>(funcIdx)].Clear();
+  }
   SetTop(funcIdx + 1);
   return true;
 }
