@@ -829,8 +829,14 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
   if (frames.size() >= kMaxFrames + 64) return Error("stack overflow");
   if (__builtin_expect(frames.size() == frames.capacity(), 0)) frames.reserve(frames.size() * 2 + 16);
   const SQInteger nativeTraps = static_cast<SQInteger>(traps.size());
-  frames.emplace_back(CallInfo{nc, nullptr, funcIdx + 1, static_cast<SQInteger>(vargs.size()), 0, nativeTraps,
-                               nullptr, true, false, false});
+  // Filled in place: a record built aside and copied in makes the copy wait
+  // for the narrow stores of its flags.
+  CallInfo& ci = frames.emplace_back();
+  ci.func = nc;
+  ci.base = funcIdx + 1;
+  ci.vargsBase = static_cast<SQInteger>(vargs.size());
+  ci.nativeTraps = nativeTraps;
+  ci.native = true;
   bool prevCan = canSuspend;
   canSuspend = fromLoop;
   suspendRequested = false;
@@ -1555,8 +1561,11 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             if (__builtin_expect(frames.size() == frames.capacity(), 0)) frames.reserve(frames.size() * 2 + 16);
             ip = p->code.data();
             base = funcIdx + 1;
-            frames.push_back(CallInfo{cl, ip, base, static_cast<SQInteger>(vargs.size()), 0, 0, nullptr, false,
-                                      false, false});
+            CallInfo& nci = frames.emplace_back();
+            nci.func = cl;
+            nci.ip = ip;
+            nci.base = base;
+            nci.vargsBase = static_cast<SQInteger>(vargs.size());
             closure = cl;
             proto = p;
             break;
