@@ -165,6 +165,7 @@ void Table::Mark(std::vector<Obj*>& gray) {
 }
 
 void Table::ReleaseChildren() {
+  layoutStamp = 0;
   nodes.clear();
   count = 0;
   tombs = 0;
@@ -213,6 +214,7 @@ Value* Table::Find(const Value& key) {
 }
 
 void Table::Rehash(size_t newSize) {
+  layoutStamp = 0;
   std::vector<Node> old;
   old.swap(nodes);
   nodes.resize(newSize);
@@ -255,6 +257,7 @@ bool Table::Set(const Value& key, const Value& val) {
 bool Table::Remove(const Value& key, Value* old) {
   size_t i = FindSlot(key);
   if (i == SIZE_MAX) return false;
+  layoutStamp = 0;
   Node& n = nodes[i];
   Value k = std::move(n.key);
   Value v = std::move(n.val);
@@ -267,6 +270,7 @@ bool Table::Remove(const Value& key, Value* old) {
 }
 
 void Table::ClearAll() {
+  layoutStamp = 0;
   std::vector<Node> old;
   old.swap(nodes);
   count = 0;

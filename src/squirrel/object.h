@@ -175,12 +175,19 @@ struct Table : Obj {
   SQInteger count = 0;
   SQInteger tombs = 0;
   Table* delegate = nullptr;  // strong reference
+  // Stamp of the node layout for lookup caches: 0 until a cache asks for one,
+  // reset to 0 whenever a node may move or lose its key (rehash, removal,
+  // clearing). Stamps come from a per-state counter, so a cache entry never
+  // matches another table that reuses this one's memory.
+  uint64_t layoutStamp = 0;
   Table() : Obj(OT_TABLE) {}
   ~Table() override;
   void Mark(std::vector<Obj*>& gray) override;
   void ReleaseChildren() override;
 
   Value* Find(const Value& key);
+  // Like Find, but gives the node index (for lookup caches); SIZE_MAX when absent.
+  size_t FindNode(const Value& key) const { return FindSlot(key); }
   // Inserts or overwrites; returns false for a null key.
   bool Set(const Value& key, const Value& val);
   bool Remove(const Value& key, Value* old);
@@ -215,8 +222,17 @@ struct OuterInfo {
   Value name;
 };
 
+// A remembered global lookup: the node of `table` that held the name when the
+// table's layout stamp was `stamp`.
+struct NameCacheEntry {
+  const Table* table = nullptr;
+  uint64_t stamp = 0;
+  size_t node = 0;
+};
+
 struct FuncProto : Obj {
   std::vector<uint32_t> code;
+  std::vector<NameCacheEntry> nameCache;  // by constant index, for name reads; sized on first use
   std::vector<int32_t> lines;  // one per instruction
   std::vector<Value> constants;
   std::vector<Value> children;  // nested prototypes

@@ -1153,7 +1153,28 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         {
           const Value& self = S(base);
           if (self.type == OT_TABLE) {
-            Value* v = self.Tab()->Find(K(arg));
+            Table* t = self.Tab();
+            // Names found in 'this' itself (globals when 'this' is the root)
+            // remember their node until the table's layout changes.
+            if (__builtin_expect(!proto->nameCache.empty(), 1)) {
+              const NameCacheEntry& e = proto->nameCache[static_cast<size_t>(arg)];
+              if (e.table == t && e.stamp == t->layoutStamp) {
+                const Value& cv = t->nodes[e.node].val;
+                if (cv.type != OT_WEAKREF) {
+                  Push(cv);
+                  break;
+                }
+              }
+            } else {
+              proto->nameCache.resize(proto->constants.size());
+            }
+            Value* v = nullptr;
+            size_t node = t->FindNode(K(arg));
+            if (node != SIZE_MAX) {
+              if (t->layoutStamp == 0) t->layoutStamp = ++ss->layoutStamps;
+              proto->nameCache[static_cast<size_t>(arg)] = NameCacheEntry{t, t->layoutStamp, node};
+              v = &t->nodes[node].val;
+            }
             if (!v && !self.Tab()->delegate && self.u.o != ss->root.u.o && ss->root.type == OT_TABLE &&
                 !ss->delegates[DD_TABLE].Tab()->Find(K(arg)))
               v = ss->root.Tab()->Find(K(arg));

@@ -35,6 +35,7 @@ struct SharedState {
   // Work bound set by the host: backward jumps and script calls taken since
   // the limit was set, by all threads together, plus one step for each KiB
   // of new strings and array slots, so that memory is bounded as well.
+  uint64_t layoutStamps = 0;  // last stamp handed to a table for lookup caches
   uint64_t steps = 0;
   uint64_t stepLimit = UINT64_MAX;
   bool closing = false;
