@@ -1012,6 +1012,18 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
   } while (0)
 #define SAVE_IP() (frames.back().ip = ip)
 #define CI (frames.back())
+  // Each hot handler ends in its own indirect jump, which predicts far better
+  // than one shared jump. Only where no local with a destructor is in scope.
+#ifdef SQ_TRACE
+#define NEXT() break
+#else
+#define NEXT()                   \
+  do {                           \
+    ins = *ip++;                 \
+    arg = InstrArg(ins);         \
+    goto* kDispatch[InstrOp(ins)]; \
+  } while (0)
+#endif
 
   // Threaded dispatch: an entry per opcode from the one list, then 256
   // invalid-instruction entries, so every byte past the last opcode reaches
@@ -1042,19 +1054,19 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
     std::fprintf(stderr, "op=%d arg=%d top=%d base=%d frames=%zu\n", InstrOp(ins), arg, top, base, frames.size());
 #endif
     switch (InstrOp(ins)) {
-      case OP_LOADNULL: L_OP_LOADNULL: Reserve(1); S(top++).Clear(); break;
-      case OP_LOADTRUE: L_OP_LOADTRUE: Push(Value::Bool(true)); break;
-      case OP_LOADFALSE: L_OP_LOADFALSE: Push(Value::Bool(false)); break;
-      case OP_LOADINT: L_OP_LOADINT: Push(Value(static_cast<SQInteger>(arg))); break;
-      case OP_LOADK: L_OP_LOADK: Push(K(arg)); break;
-      case OP_LOADTHIS: L_OP_LOADTHIS: Push(S(base)); break;
-      case OP_LOADROOT: L_OP_LOADROOT: Push(ss->root); break;
-      case OP_LOADLOCAL: L_OP_LOADLOCAL: Push(S(base + arg)); break;
-      case OP_STORELOCAL: L_OP_STORELOCAL: S(base + arg) = TOPV; break;
-      case OP_LOADOUTER: L_OP_LOADOUTER: Push(closure->outers[static_cast<size_t>(arg)]); break;
-      case OP_POP: L_OP_POP: S(--top).Clear(); break;
-      case OP_POPN: L_OP_POPN: Pop(arg); break;
-      case OP_DUP: L_OP_DUP: Push(Value(TOPV)); break;
+      case OP_LOADNULL: L_OP_LOADNULL: Reserve(1); S(top++).Clear(); NEXT();
+      case OP_LOADTRUE: L_OP_LOADTRUE: Push(Value::Bool(true)); NEXT();
+      case OP_LOADFALSE: L_OP_LOADFALSE: Push(Value::Bool(false)); NEXT();
+      case OP_LOADINT: L_OP_LOADINT: Push(Value(static_cast<SQInteger>(arg))); NEXT();
+      case OP_LOADK: L_OP_LOADK: Push(K(arg)); NEXT();
+      case OP_LOADTHIS: L_OP_LOADTHIS: Push(S(base)); NEXT();
+      case OP_LOADROOT: L_OP_LOADROOT: Push(ss->root); NEXT();
+      case OP_LOADLOCAL: L_OP_LOADLOCAL: Push(S(base + arg)); NEXT();
+      case OP_STORELOCAL: L_OP_STORELOCAL: S(base + arg) = TOPV; NEXT();
+      case OP_LOADOUTER: L_OP_LOADOUTER: Push(closure->outers[static_cast<size_t>(arg)]); NEXT();
+      case OP_POP: L_OP_POP: S(--top).Clear(); NEXT();
+      case OP_POPN: L_OP_POPN: Pop(arg); NEXT();
+      case OP_DUP: L_OP_DUP: Push(Value(TOPV)); NEXT();
       case OP_DUP2: L_OP_DUP2: {
         Reserve(2);
         S(top) = S(top - 2);
@@ -1072,7 +1084,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
                 // the table below keeps *v alive while the key goes
                 S(--top).Clear();
                 TOPV = *v;
-                break;
+                NEXT();
               }
             }
           } else if (o.type == OT_ARRAY && k.type == OT_INTEGER) {
@@ -1082,7 +1094,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
               size_t idx = static_cast<size_t>(k.u.i);
               S(--top).Clear();
               TOPV = items[idx];
-              break;
+              NEXT();
             }
           }
         }
@@ -1162,7 +1174,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
                 const Value& cv = t->nodes[e.node].val;
                 if (cv.type != OT_WEAKREF) {
                   Push(cv);
-                  break;
+                  NEXT();
                 }
               }
             } else {
@@ -1221,9 +1233,9 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
           uint32_t x = static_cast<uint32_t>(a.u.i), y = static_cast<uint32_t>(b.u.i);
           Op o = InstrOp(ins);
-          if (o == OP_ADD) { a.u.raw = x + y; top--; break; }
-          if (o == OP_SUB) { a.u.raw = x - y; top--; break; }
-          if (o == OP_MUL) { a.u.raw = x * y; top--; break; }
+          if (o == OP_ADD) { a.u.raw = x + y; top--; NEXT(); }
+          if (o == OP_SUB) { a.u.raw = x - y; top--; NEXT(); }
+          if (o == OP_MUL) { a.u.raw = x * y; top--; NEXT(); }
         }
         SAVE_IP();
         Value out;
@@ -1309,7 +1321,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           SAVE_IP();
           goto error;
         }
-        break;
+        NEXT();
       }
       case OP_JNEQ: L_OP_JNEQ: case OP_JNNE: L_OP_JNNE: {
         Value& a = S(top - 2);
@@ -1343,7 +1355,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Value& a = TOPV;
         if (a.type == OT_INTEGER) {
           a.u.raw = static_cast<uint32_t>(a.u.i) + static_cast<uint32_t>(arg);
-          break;
+          NEXT();
         }
         SAVE_IP();
         Value out;
@@ -1355,7 +1367,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Value& a = TOPV;
         if (a.type == OT_INTEGER) {
           a.u.raw = static_cast<uint32_t>(a.u.i) - static_cast<uint32_t>(arg);
-          break;
+          NEXT();
         }
         SAVE_IP();
         Value out;
@@ -1363,7 +1375,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = std::move(out);
         break;
       }
-      case OP_NOT: L_OP_NOT: TOPV = Value::Bool(IsFalse(TOPV)); break;
+      case OP_NOT: L_OP_NOT: TOPV = Value::Bool(IsFalse(TOPV)); NEXT();
       case OP_NEG: L_OP_NEG: {
         Value& a = TOPV;
         if (a.type == OT_INTEGER) { a.u.raw = 0u - static_cast<uint32_t>(a.u.i); break; }
@@ -1589,7 +1601,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             nci.vargsBase = static_cast<SQInteger>(vargs.size());
             closure = cl;
             proto = p;
-            break;
+            NEXT();
           }
           bool pushed;
           if (!StartCall(funcIdx, arg, &pushed)) goto error;
@@ -1661,8 +1673,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         LOAD_FRAME();
         break;
       }
-      case OP_NEWTABLE: L_OP_NEWTABLE: Push(Value(NewObj<Table>(ss))); break;
-      case OP_NEWARRAY: L_OP_NEWARRAY: Push(Value(NewObj<Array>(ss))); break;
+      case OP_NEWTABLE: L_OP_NEWTABLE: Push(Value(NewObj<Table>(ss))); NEXT();
+      case OP_NEWARRAY: L_OP_NEWARRAY: Push(Value(NewObj<Array>(ss))); NEXT();
       case OP_APPEND: L_OP_APPEND: {
         Value v = std::move(S(--top));
         TOPV.Arr()->items.push_back(std::move(v));
@@ -1824,7 +1836,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         SAVE_IP();
         lastError = std::move(S(--top));
         goto error;
-      case OP_VARGC: L_OP_VARGC: Push(Value(CI.nvargs)); break;
+      case OP_VARGC: L_OP_VARGC: Push(Value(CI.nvargs)); NEXT();
       case OP_VARGV: L_OP_VARGV: {
         SAVE_IP();
         Value& idx = TOPV;
@@ -1895,6 +1907,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 }
 
 #undef CI
+#undef NEXT
 #undef SAVE_IP
 #undef LOAD_FRAME
 #undef TOPV
