@@ -35,7 +35,7 @@ inline size_t HashValue(const Value& k) {
   switch (k.type) {
     case OT_STRING: return k.Str()->hash;
     case OT_INTEGER:
-    case OT_BOOL: return static_cast<size_t>(static_cast<uint32_t>(k.u.i) * 2654435761u);
+    case OT_BOOL: return Table::HashInt(k.u.i);
     case OT_FLOAT: {
       uint32_t b;
       std::memcpy(&b, &k.u.f, 4);
@@ -63,8 +63,7 @@ Obj::~Obj() {
   }
 }
 
-void ReleaseObj(Obj* o) {
-  if (--o->refs != 0) return;
+void DestroyObj(Obj* o) {
   tPending.push_back(o);
   if (tDraining) return;
   tDraining = true;

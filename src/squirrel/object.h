@@ -43,7 +43,13 @@ struct Obj {
   virtual void ReleaseChildren() {}
 };
 
-void ReleaseObj(Obj* o);
+// Frees an object whose last reference went (deferred while another free is
+// running, so deep structures do not recurse).
+void DestroyObj(Obj* o);
+// Drops one reference; the common case stays inline.
+inline void ReleaseObj(Obj* o) {
+  if (--o->refs == 0) DestroyObj(o);
+}
 
 struct Value {
   SQObjectType type = OT_NULL;
@@ -186,6 +192,22 @@ struct Table : Obj {
   void ReleaseChildren() override;
 
   Value* Find(const Value& key);
+  // Find for an integer key, inline for the interpreter's indexing.
+  Value* FindInt(SQInteger k) {
+    if (nodes.empty()) return nullptr;
+    size_t mask = nodes.size() - 1;
+    for (size_t i = HashInt(k) & mask;; i = (i + 1) & mask) {
+      Node& n = nodes[i];
+      if (n.key.type == OT_INTEGER) {
+        if (n.key.u.i == k) return &n.val;
+      } else if (n.key.type == OT_NULL && !n.Tomb()) {
+        return nullptr;
+      }
+    }
+  }
+  // The hash of integer (and bool) keys; it fixes where keys sit, and so the
+  // order in which a table is iterated.
+  static size_t HashInt(SQInteger k) { return static_cast<size_t>(static_cast<uint32_t>(k) * 2654435761u); }
   // Like Find, but gives the node index (for lookup caches); SIZE_MAX when absent.
   size_t FindNode(const Value& key) const { return FindSlot(key); }
   // Inserts or overwrites; returns false for a null key.

@@ -1079,7 +1079,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           Value& o = S(top - 2);
           Value& k = S(top - 1);
           if (o.type == OT_TABLE) {
-            if (Value* v = o.Tab()->Find(k)) {
+            if (Value* v = k.type == OT_INTEGER ? o.Tab()->FindInt(k.u.i) : o.Tab()->Find(k)) {
               if (v->type != OT_WEAKREF) {
                 // the table below keeps *v alive while the key goes
                 S(--top).Clear();
