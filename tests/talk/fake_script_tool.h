@@ -78,4 +78,27 @@ class CommandLine {
   std::unique_ptr<VeskGameSDK4th::Base::CAppInitializer> init_;
 };
 
+// A link on a fake tool's block, installed as the process's link while it
+// lives, so that commands never touch the real block.
+class InstalledScriptTool {
+ public:
+  InstalledScriptTool() : helper_(tool_.Name()) {
+    VeskGameSDK4th::GameLibrary::CScriptToolHelper::SetInstanceForTest(&helper_);
+  }
+  ~InstalledScriptTool() { VeskGameSDK4th::GameLibrary::CScriptToolHelper::SetInstanceForTest(nullptr); }
+  InstalledScriptTool(const InstalledScriptTool&) = delete;
+  InstalledScriptTool& operator=(const InstalledScriptTool&) = delete;
+
+  // Attaches when the command line says so.
+  bool Attach() {
+    helper_.Attach();
+    return helper_.IsAttached();
+  }
+  const FakeScriptTool& Tool() const { return tool_; }
+
+ private:
+  FakeScriptTool tool_;
+  VeskGameSDK4th::GameLibrary::CScriptToolHelper helper_;
+};
+
 }  // namespace talk_test

@@ -62,6 +62,7 @@ class Scene {
 };
 
 TEST(TalkTranslator, ResultsComeFromTheCodeTable) {
+  talk_test::InstalledScriptTool link;
   Scene scene("Comment\n");
   struct Case {
     int code;
@@ -95,6 +96,7 @@ TEST(TalkTranslator, ResultsComeFromTheCodeTable) {
 }
 
 TEST(TalkTranslator, TwoManagersShareTheObjectsAndRebindThem) {
+  talk_test::InstalledScriptTool link;
   Scene story("Comment\n");
   Scene replay("Comment\n", true);
   auto* a = dynamic_cast<CTalkTranslatorBase*>(story.Manager().GetTranslatorFactory()->Create(5));
@@ -120,8 +122,7 @@ class PreExecuteTest : public d3d_test::DeviceTest {
     CTalkTranslatorBase::ResetDebugModeForTest();
   }
   void TearDown() override {
-    CScriptToolHelper::SetInstanceForTest(nullptr);
-    helper_.reset();
+    link_.reset();
     line_.reset();
     CTalkTranslatorBase::ResetDebugModeForTest();
     d3d_test::DeviceTest::TearDown();
@@ -130,18 +131,16 @@ class PreExecuteTest : public d3d_test::DeviceTest {
   void Start(const std::string& initIni = "") {
     game_.Write("cfg/init.ini", initIni);
     line_.emplace("game.exe SCRIPT_TOOL_EXECUTE");
-    ASSERT_TRUE(tool_.Ok());
-    helper_.emplace(tool_.Name());
-    helper_->Attach();
-    ASSERT_TRUE(helper_->IsAttached());
-    CScriptToolHelper::SetInstanceForTest(&*helper_);
+    link_.emplace();
+    ASSERT_TRUE(link_->Tool().Ok());
+    ASSERT_TRUE(link_->Attach());
     ASSERT_TRUE(MakeFrame());
   }
+  std::int32_t ToolLine() const { return link_->Tool().Line(); }
 
   vesk_test::TempGameFolder game_;
-  talk_test::FakeScriptTool tool_;
   std::optional<talk_test::CommandLine> line_;
-  std::optional<CScriptToolHelper> helper_;
+  std::optional<talk_test::InstalledScriptTool> link_;
 };
 
 TEST_F(PreExecuteTest, MarksReadReportsTheLineAndPreloadsUpToTheNextMessage) {
@@ -153,7 +152,7 @@ TEST_F(PreExecuteTest, MarksReadReportsTheLineAndPreloadsUpToTheNextMessage) {
       "ShowMsg s0=\"b\"\n"
       "LoadCg s0=\"cg\\\\later.bmp\"\n");
   EXPECT_TRUE(scene.Run());  // the marker, then the first ShowMsg (id 2)
-  EXPECT_EQ(tool_.Line(), 2);
+  EXPECT_EQ(ToolLine(), 2);
   EXPECT_TRUE(scene.Config().m_ReadChecker.IsRead(2, kScript));
   EXPECT_FALSE(scene.Config().m_ReadChecker.IsRead(3, kScript));
 
@@ -170,7 +169,7 @@ TEST_F(PreExecuteTest, MarksReadReportsTheLineAndPreloadsUpToTheNextMessage) {
   // LoadBg and PlayBGM run without looking ahead; the second ShowMsg stops
   // at the end of the script.
   EXPECT_TRUE(scene.Run());
-  EXPECT_EQ(tool_.Line(), 5);
+  EXPECT_EQ(ToolLine(), 5);
   EXPECT_TRUE(scene.Config().m_ReadChecker.IsRead(3, kScript));
   EXPECT_EQ(scene.Pictures().size(), 2u);  // the LoadCg after the second message
   EXPECT_EQ(scene.Sounds().size(), 1u);
@@ -180,7 +179,7 @@ TEST_F(PreExecuteTest, DebugModePreloadsNothingButMarksAndReports) {
   Start("DebugMode 1\n");
   Scene scene("Wait\nLoadBg s0=\"bg\"\nPlaySE s0=\"se\"\n");
   EXPECT_TRUE(scene.Run());
-  EXPECT_EQ(tool_.Line(), 2);
+  EXPECT_EQ(ToolLine(), 2);
   EXPECT_TRUE(scene.Config().m_ReadChecker.IsRead(2, kScript));
   EXPECT_TRUE(scene.Pictures().empty());
   EXPECT_TRUE(scene.Sounds().empty());
@@ -193,7 +192,7 @@ TEST_F(PreExecuteTest, TooLittleTextureMemoryPreloadsNothing) {
   Start();
   Scene scene("Wait\nLoadBg s0=\"bg\"\nPlaySE s0=\"se\"\n");
   EXPECT_TRUE(scene.Run());
-  EXPECT_EQ(tool_.Line(), 2);
+  EXPECT_EQ(ToolLine(), 2);
   EXPECT_TRUE(scene.Config().m_ReadChecker.IsRead(2, kScript));
   EXPECT_TRUE(scene.Pictures().empty());
   EXPECT_TRUE(scene.Sounds().empty());
