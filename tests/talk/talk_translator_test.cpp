@@ -348,8 +348,12 @@ TEST_F(PreExecuteTest, SoundsRuleFilesSkipAndLoops) {
     // Only the first rule picture of a walk goes to the file pool.
     const std::string first = "rule\\first_" + std::to_string(getpid()) + ".bmp";
     const std::string second = "rule\\second_" + std::to_string(getpid()) + ".bmp";
-    Scene scene("Wait\nUpdateCg\nUpdateCg s0=\"" + std::string("rule\\\\first_") + std::to_string(getpid()) +
-                ".bmp\"\nUpdateCg s0=\"rule\\\\second_" + std::to_string(getpid()) + ".bmp\"\n");
+    auto quoted = [](const std::string& name) {
+      std::string q = "\"";
+      for (char ch : name) q += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+      return q + "\"";
+    };
+    Scene scene("Wait\nUpdateCg\nUpdateCg s0=" + quoted(first) + "\nUpdateCg s0=" + quoted(second) + "\n");
     scene.Run();
     auto* pool = VeskGameSDK4th::Base::File::CFilePool::GetInstance();
     EXPECT_NE(pool->GetState(first), -1);
