@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/cpuid.h"
 #include "base/critical_lock.h"
 #include "base/debug_trace.h"
+#include "sound/texture_renderer_rows.h"
 
 namespace VeskGameSDK4th::Base {
 namespace {
@@ -19,7 +21,29 @@ inline std::uint32_t Load32(const BYTE* p) {
 }
 inline void Store32(BYTE* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
 
-void RowToA8R8G8B8(const BYTE* src, BYTE* dst, int width) {
+void RowToA1R5G5B5(const BYTE* src, BYTE* dst, int width) {
+  for (int x = 0; x < width; ++x, src += 3, dst += 2) {
+    const unsigned b = src[0], g = src[1], r = src[2];
+    const auto v = static_cast<std::uint16_t>(0x8000u | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+    std::memcpy(dst, &v, 2);
+  }
+}
+
+using RowFunction = void (*)(const BYTE*, BYTE*, int);
+
+// Chosen once from the processor probe.
+RowFunction RowToA8R8G8B8() {
+  static const RowFunction row =
+      (Auxiliary::CCPUID::GetInstance()->m_Flags & Auxiliary::CCPUID::kFlagSSSE3) ? MovieRows::ToA8R8G8B8Ssse3
+                                                                                  : MovieRows::ToA8R8G8B8;
+  return row;
+}
+
+}  // namespace
+
+namespace MovieRows {
+
+void ToA8R8G8B8(const BYTE* src, BYTE* dst, int width) {
   int x = 0;
   // Four pixels from three source words into four destination words.
   for (; x + 4 <= width; x += 4, src += 12, dst += 16) {
@@ -39,15 +63,7 @@ void RowToA8R8G8B8(const BYTE* src, BYTE* dst, int width) {
   }
 }
 
-void RowToA1R5G5B5(const BYTE* src, BYTE* dst, int width) {
-  for (int x = 0; x < width; ++x, src += 3, dst += 2) {
-    const unsigned b = src[0], g = src[1], r = src[2];
-    const auto v = static_cast<std::uint16_t>(0x8000u | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
-    std::memcpy(dst, &v, 2);
-  }
-}
-
-}  // namespace
+}  // namespace MovieRows
 
 CTextureRenderer::CTextureRenderer(HRESULT* result) : CBaseVideoRenderer(kTextureRendererClsid, nullptr, nullptr, result) {}
 
@@ -118,8 +134,8 @@ HRESULT CTextureRenderer::DoRenderSample(IMediaSample* sample) {
 
 bool CTextureRenderer::CopyFrame(const BYTE* src, int srcPitch, BYTE* dstLastRow, int dstPitch, int width,
                                  int height, D3DFORMAT format) {
-  void (*row)(const BYTE*, BYTE*, int) = nullptr;
-  if (format == D3DFMT_A8R8G8B8) row = RowToA8R8G8B8;
+  RowFunction row = nullptr;
+  if (format == D3DFMT_A8R8G8B8) row = RowToA8R8G8B8();
   if (format == D3DFMT_A1R5G5B5) row = RowToA1R5G5B5;
   if (row == nullptr) return false;
   for (int y = 0; y < height; ++y)

@@ -12,6 +12,7 @@
 #include "sound/direct_show.h"
 #include "sound/movie_texture.h"
 #include "sound/texture_renderer.h"
+#include "sound/texture_renderer_rows.h"
 #include "support/d3d_test_support.h"
 #include "support/movie_writer.h"
 #include "support/temp_game_folder.h"
@@ -329,6 +330,27 @@ TEST_F(MovieTextureTest, DestroyingWhileDecodingIsClean) {
     pump_.Pump(8820 * (i + 1));
     if (i == 1) Movie().Close();  // then destroyed closed
     movie_.reset();
+  }
+}
+
+TEST(MovieRows, EveryInstructionSetConvertsEveryWidthAlike) {
+  namespace rows = VeskGameSDK4th::Base::MovieRows;
+  for (const int width : {1, 3, 4, 15, 16, 17, 31, 32, 47, 800}) {
+    std::vector<BYTE> src(static_cast<std::size_t>(width) * 3);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<BYTE>(i * 37 + 11);
+    std::vector<BYTE> want(static_cast<std::size_t>(width) * 4 + 4, 0xCD);
+    for (int x = 0; x < width; ++x) {
+      want[x * 4] = src[x * 3];
+      want[x * 4 + 1] = src[x * 3 + 1];
+      want[x * 4 + 2] = src[x * 3 + 2];
+      want[x * 4 + 3] = 0xFF;
+    }
+    // The last four bytes must stay untouched.
+    for (auto row : {rows::ToA8R8G8B8, rows::ToA8R8G8B8Ssse3}) {
+      std::vector<BYTE> dst(want.size(), 0xCD);
+      row(src.data(), dst.data(), width);
+      EXPECT_EQ(dst, want) << "width " << width;
+    }
   }
 }
 
