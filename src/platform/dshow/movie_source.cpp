@@ -17,8 +17,9 @@ extern "C" {
 namespace platform::dshow::detail {
 namespace {
 
-// Pictures larger than this are refused before anything is allocated for them.
-constexpr int kMaxSide = 8192;
+// Pictures larger than this are refused before anything is allocated for them
+// (twice the largest texture side of any device profile).
+constexpr int kMaxSide = 4096;
 // Packets read ahead for one stream while the other is wanted; a file that
 // interleaves worse than this loses the oldest.
 constexpr std::size_t kMaxQueued = 2048;
