@@ -3,7 +3,9 @@
 // ordered dither and the random blocks (read-back, clear, kernel, one blended
 // quad), the row streaks through the device's pixel program, and the same
 // streaks through the software kernel (the path a device without ps.1.4
-// takes; here reached by a pixel program that failed to assemble).
+// takes; here reached by a pixel program that failed to assemble). The device
+// records draws and makes their pixels when they are needed, so every frame
+// ends by locking the back buffer, as presenting it would.
 #include <benchmark/benchmark.h>
 
 #include "transition_fixture.h"
@@ -24,11 +26,21 @@ void BackBufferReference(benchmark::State& state) {
   }
 }
 
+// The frame's pixels made, without presenting them.
+void FinishFrame(CD3DDevice* device) {
+  IDirect3DSurface8* backBuffer = device->GetBackBuffer();
+  if (backBuffer == nullptr) return;
+  D3DLOCKED_RECT locked{};
+  if (backBuffer->LockRect(&locked, nullptr, 0) == D3D_OK) backBuffer->UnlockRect();
+  backBuffer->Release();
+}
+
 void DrawOldAt512(benchmark::State& state, ITrans3DBase& trans) {
   TransitionFixture& f = TransitionFixture::Get();
   f.Device()->BeginScene();
   for (auto _ : state) {
     if (!trans.DrawOld(f.Device(), f.OldImage(), 512)) state.SkipWithError("not drawn");
+    FinishFrame(f.Device());
   }
   f.Device()->EndScene();
 }
@@ -38,6 +50,7 @@ void DrawBothAt512(benchmark::State& state, ITrans3DBase& trans) {
   f.Device()->BeginScene();
   for (auto _ : state) {
     if (!trans.DrawBoth(f.Device(), f.OldImage(), f.NewImage(), 512)) state.SkipWithError("not drawn");
+    FinishFrame(f.Device());
   }
   f.Device()->EndScene();
 }
