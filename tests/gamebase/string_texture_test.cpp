@@ -291,5 +291,24 @@ TEST_F(StringTextureTest, DrawsTheActiveMotionsInOrderAtTheirGlyphs) {
   g_drawn = nullptr;
 }
 
+TEST_F(StringTextureTest, ShownGlyphsReachTheBackBuffer) {
+  text_.SetPosition(4, 6);
+  text_.SetString("ab");
+  text_.ShowAll();
+  for (int i = 0; i < 20 && text_.IsShowing(); ++i) text_.Update();
+  InScene([&] { text_.Draw(); });
+  for (int i = 0; i < 2; ++i) {
+    const POINT p = text_.GetCharPos(0, i);
+    const SIZE s = text_.GetCharSize(0, i);
+    int lit = 0;
+    for (int y = p.y; y < p.y + s.cy; ++y)
+      for (int x = p.x; x < p.x + s.cx; ++x) lit += BackPixel(x, y) != 0;
+    EXPECT_GT(lit, 0) << i;
+  }
+  // Around the text the back buffer stays as it was.
+  EXPECT_EQ(BackPixel(2, 2), 0u);
+  EXPECT_EQ(BackPixel(4 + text_.GetSize().cx + 4, 6), 0u);
+}
+
 }  // namespace
 }  // namespace gamebase_test

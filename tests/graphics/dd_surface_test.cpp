@@ -21,7 +21,6 @@ namespace {
 class DDSurfaces : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitBlendTables();
     platform::gdi::SetDesktopBitsPerPixel(32);
     platform::ddraw::ClearInjectedFailures();
     ASSERT_TRUE(CDirectDrawManager::GetInstance()->Initialize(window_));

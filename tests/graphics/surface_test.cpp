@@ -45,7 +45,6 @@ class ProbeSurface : public CDIB {
 class Surfaces : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitBlendTables();
     platform::gdi::SetDesktopBitsPerPixel(32);
   }
   void TearDown() override { platform::gdi::SetDesktopBitsPerPixel(32); }

@@ -11,13 +11,11 @@
 using VeskGameSDK4th::Base::Graphics::CFont;
 using VeskGameSDK4th::Base::Graphics::CSurfaceManager;
 using VeskGameSDK4th::Base::Graphics::CTextSurface;
-using VeskGameSDK4th::Base::Graphics::InitBlendTables;
 
 namespace {
 
 class TextSurfaceTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitBlendTables(); }
 
   static BYTE Plane(CTextSurface& s, int x, int y) { return s.GetAlphaBits()[y * s.GetAlphaPitch() + x]; }
   static DWORD Rgb(CTextSurface& s, int x, int y) {

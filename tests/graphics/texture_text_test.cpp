@@ -129,5 +129,34 @@ TEST_F(TextureTextTest, PoolKeepsIdleTexturesOnLargeDevicesAndTrimsThemFromTheOl
   EXPECT_EQ(pool.GetReferenceCount(idle.back()), 0);
 }
 
+// The glyphs carry their coverage into the texture's alpha: they are opaque
+// where the text is, and a draw shows them and nothing around them.
+TEST_F(TextureTextTest, PooledTextIsOpaqueOnItsGlyphsAndDraws) {
+  CTextureTextPool pool;
+  CFont font;
+  font.m_Height = 16;
+  font.m_TextColor = 0xFFFFFFFF;
+  CTextureText* text = Get(pool, "Text", font);
+  ASSERT_NE(text, nullptr);
+  POINT glyph{-1, -1}, clear{-1, -1};
+  const SIZE size = text->GetSize();
+  for (int y = 0; y < size.cy; ++y)
+    for (int x = 0; x < size.cx; ++x) {
+      const DWORD texel = GetTexturePixel(text, x, y);
+      if (texel == 0xFFFFFFFFu && glyph.x < 0) glyph = POINT{x, y};
+      if (texel >> 24 == 0 && clear.x < 0) clear = POINT{x, y};
+    }
+  ASSERT_GE(glyph.x, 0) << "no opaque white glyph texel";
+  ASSERT_GE(clear.x, 0);
+
+  ASSERT_TRUE(Device()->ClearTarget(0xFF000000));
+  ASSERT_TRUE(Device()->BeginScene());
+  EXPECT_TRUE(text->Draw(0, 0, 0xFFFFFFFF));
+  ASSERT_TRUE(Device()->EndScene());
+  EXPECT_EQ(BackPixel(glyph.x, glyph.y), 0xFFFFFFu);
+  EXPECT_EQ(BackPixel(clear.x, clear.y), 0u);
+  pool.ReleaseTexture(text);
+}
+
 }  // namespace
 }  // namespace d3d_test

@@ -113,7 +113,6 @@ bool Drawn(int sx, int sy, const RECT& s, int x, int y, const RECT& clip, int dw
 
 class Blend : public ::testing::Test {
  protected:
-  void SetUp() override { InitBlendTables(); }
   std::mt19937 rng{777};
   int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 };

@@ -21,7 +21,6 @@ using pixel_ref::kFormats;
 
 class PixelFamilies : public ::testing::Test {
  protected:
-  void SetUp() override { InitBlendTables(); }
   std::mt19937 rng{12345};
   int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
   Buffer Plane(int w, int h) { return Buffer(D3DFMT_UNKNOWN, w, h, 1, rng, 3); }

@@ -9,11 +9,6 @@
 namespace VeskGameSDK4th::Base::Graphics {
 namespace {
 
-struct BlendTablesEnvironment : ::testing::Environment {
-  void SetUp() override { InitBlendTables(); }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new BlendTablesEnvironment);
-
 DWORD Unpack(void* (*fn)(const void*, void*), WORD pixel) {
   BYTE out[4] = {0xAA, 0xAA, 0xAA, 0xAA};
   fn(&pixel, out);
@@ -85,7 +80,9 @@ TEST(PixelPrimitives, NarrowingKeepsTopBitsAndUnusedFields) {
   EXPECT_EQ(red, 0x17FF);
 }
 
-TEST(BlendTables, HoldTruncatedProducts) {
+// No test of this program fills the table: a drawing program that skips the
+// start-up call must still find every product in it.
+TEST(BlendTables, HoldTruncatedProductsWithoutAStartUpCall) {
   EXPECT_EQ(MulDiv255Table[255][200], 200);
   EXPECT_EQ(MulDiv255Table[200][255], 200);
   EXPECT_EQ(MulDiv255Table[0][77], 0);

@@ -83,7 +83,6 @@ const Chain kChains[] = {
 
 class TransitionEntries : public ::testing::Test {
  protected:
-  void SetUp() override { InitBlendTables(); }
   std::vector<std::string> log;
 };
 

@@ -83,7 +83,6 @@ struct Scene {
 
 class TransitionKernels : public ::testing::Test {
  protected:
-  void SetUp() override { InitBlendTables(); }
   std::mt19937 rng{2024};
   int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 

@@ -18,7 +18,6 @@ using pixel_ref::Buffer;
 
 class TransitionWriters : public ::testing::Test {
  protected:
-  void SetUp() override { InitBlendTables(); }
   std::mt19937 rng{31};
 };
 
