@@ -84,10 +84,10 @@ struct Sampler {
 
   __attribute__((always_inline)) std::uint32_t Fetch(int x, int y) const {
     const BYTE* p = bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * bpp;
-    if (format == D3DFMT_A8R8G8B8) {
+    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
       std::uint32_t v;
       std::memcpy(&v, p, 4);
-      return v;
+      return format == D3DFMT_X8R8G8B8 ? v | 0xFF000000u : v;
     }
     return texel::ReadPixel(format, p);
   }
