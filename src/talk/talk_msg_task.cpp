@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/debug_window.h"
+#include "base/debug_trace.h"
 #include "talk/talk_message_manager.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -100,10 +100,7 @@ bool CTalkMsgTask::IsVoiceEnabled() const {
 void CTalkMsgTask::PlayVoice() {
   if (!IsVoiceEnabled()) return;
   if (m_owner != nullptr && m_owner->IsTalkSkip()) return;
-  if (!m_Voice.Load(m_Message.m_Voice)) {
-    Base::CDebugWindow& debug = Base::CDebugWindow::GetInstance();
-    if (debug.IsEnabled()) debug.Output("%s", m_Message.m_Voice.c_str());
-  }
+  if (!m_Voice.Load(m_Message.m_Voice)) DebugPrint("%s", m_Message.m_Voice.c_str());
   m_Voice.SetVolumeLevel(VoiceLevel(*m_pConfig, m_Message.m_VoiceVolume, m_Message.m_VoiceType));
   m_Voice.SetPanLevel(std::clamp(m_Message.m_VoicePan, -100, 100) * 10);
   m_Voice.Play(false, 0.0);

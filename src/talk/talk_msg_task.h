@@ -75,6 +75,8 @@ class CTalkMsgTask : public ITalkMsgTaskBase {
 
   void SetMessage(const MSG_INFO& message);
   void Clear();
+  // Forgets the message, leaving the textures as they are.
+  void ClearRecord() { m_Message = MSG_INFO(); }
   bool IsTextActive() const { return m_Text.IsActive(); }
   const MSG_INFO& GetMessage() const { return m_Message; }
 

@@ -125,7 +125,7 @@ void CTalkMsgWinTask::AddButton(int slot, const std::string& file, const std::st
                                 int x, int y, int columns, int rows, const ButtonCells& cells, int helpX,
                                 int helpY, int helpColumns, int helpRows, int helpColumn, int helpRow) {
   if (slot < 0 || slot >= kButtonCount) {
-    Base::DebugTrace("message window: button slot %d out of range\n", slot);
+    ::DebugTrace("CTalkMsgWinTask::AddButton() button slot %d out of range\n", slot);
     return;
   }
   const auto n = static_cast<std::size_t>(slot);
