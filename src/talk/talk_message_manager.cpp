@@ -310,7 +310,8 @@ void CTalkMessageManager::_StartVoice() {
 void CTalkMessageManager::Update() {
   GameBase::CStringTexture& text = m_pMsgTask->GetTextTexture();
   GameBase::CStringTexture& name = m_pMsgTask->GetNameTexture();
-  if (text.IsActive() && !text.IsShowing() && !m_pWaitMark->IsOn()) {
+  // Only a whole text: an erasing one must not bring the mark back.
+  if (text.GetState() == GameBase::CStringTexture::kShown && !m_pWaitMark->IsOn()) {
     m_pWaitMark->SetOn(true);
     m_pWaitMark->Restart();
   }
@@ -393,6 +394,12 @@ void CTalkMessageManager::ShowWindow() {
 void CTalkMessageManager::ShowWindowNow() {
   const int state = m_pWinTask->GetWindowState();
   if (state == CTalkMsgWinTask::kHidden || state == CTalkMsgWinTask::kShowing) m_WindowRequest = 2;
+}
+
+void CTalkMessageManager::HideWindow() {
+  EraseText();
+  // A show still pending is simply dropped.
+  m_WindowRequest = m_pWinTask->GetWindowState() != CTalkMsgWinTask::kHidden ? 3 : 0;
 }
 
 void CTalkMessageManager::HideWindowNow() {

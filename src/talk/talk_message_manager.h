@@ -56,6 +56,8 @@ class CTalkMessageManager : public GameBase::ITask, public Base::mediator<CTalkM
 
   void ShowWindow();
   void ShowWindowNow();
+  // Erases the text, then hides the window with its motion.
+  void HideWindow();
   void HideWindowNow();
   bool IsWindowVisible() const;
   // The name the game screens use.

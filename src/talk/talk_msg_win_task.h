@@ -98,6 +98,9 @@ class CTalkMsgWinTask : public ITalkMsgWinTaskBase {
   int GetWindowAlpha() const { return m_WindowAlpha; }
   int GetPlateAlpha() const { return m_PlateAlpha; }
   float GetScale() const { return m_Scale; }
+  POINT GetWindowPosition() const { return m_WindowPos; }
+  POINT GetPlatePosition() const { return m_PlatePos; }
+  POINT GetSquarePosition() const { return m_SquarePos; }
 
  private:
   struct Rect {
@@ -177,6 +180,7 @@ class CTalkMsgWaitMarkTask : public GameBase::ITask {
   void ReleasePicture();
   void Disable();
   void SetPosition(int x, int y) { m_Pos = {x, y}; }
+  POINT GetPosition() const { return m_Pos; }
 
   void SetOn(bool on) { m_On = on; }
   bool IsOn() const { return m_On; }
