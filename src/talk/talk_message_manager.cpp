@@ -1,7 +1,6 @@
 #include "talk/talk_message_manager.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,9 +30,18 @@ constexpr ButtonName kButtonNames[] = {
 };
 
 int ToInt(const std::string& text) {
-  errno = 0;
   const long long value = std::strtoll(text.c_str(), nullptr, 10);
   return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
+// A setting times the screen scale, truncated; held to +-16M pixels so that
+// the sums of positions and offsets made later cannot overflow.
+int ScaleValue(int value, float scale) {
+  constexpr float kLimit = 16777216.0f;
+  const float scaled = static_cast<float>(value) * scale;
+  if (!(scaled > -kLimit)) return -static_cast<int>(kLimit);
+  if (!(scaled < kLimit)) return static_cast<int>(kLimit);
+  return static_cast<int>(scaled);
 }
 
 std::uint32_t Colour(int r, int g, int b) {
@@ -68,9 +76,7 @@ CTalkMessageManager::~CTalkMessageManager() {
   m_pMsgTask.reset();
 }
 
-int CTalkMessageManager::_Scaled(const char* key) const {
-  return static_cast<int>(static_cast<float>(Key(key)) * m_Scale);
-}
+int CTalkMessageManager::_Scaled(const char* key) const { return ScaleValue(Key(key), m_Scale); }
 
 void CTalkMessageManager::_ReadSettings() {
   const int width = m_pConfig ? m_pConfig->m_ScreenWidth : 1280;
@@ -152,107 +158,95 @@ void CTalkMessageManager::_ReadSettings() {
   m_Data.m_LogCapacity = TalkMessageManagerData::kDefaultLogCapacity;
 }
 
-void CTalkMessageManager::_ReadDeclaration(const std::string& file, int yOffset) {
-  if (file.empty()) return;
-  Base::CScriptReader reader;
-  if (!reader.Open(file)) return;
+MsgButtonDeclFile ReadMsgButtonDecl(Base::CScriptReader& reader, float scale, int yOffset, const std::string& name) {
+  MsgButtonDeclFile out;
   int counters[3] = {0, 0, 0};
   const int firstSlot[3] = {0, CTalkMsgWinTask::kSectionSize, 2 * CTalkMsgWinTask::kSectionSize};
   std::string f[2];
-  auto next = [&] { return reader.ReadLine(f, 2); };
-  auto scaled = [&](const std::string& text) { return static_cast<int>(static_cast<float>(ToInt(text)) * m_Scale); };
-
-  bool pending = next();
-  while (pending) {
+  auto scaled = [&](const std::string& text) { return ScaleValue(ToInt(text), scale); };
+  bool more = reader.ReadLine(f, 2);
+  auto line = [&] { return more && (more = reader.ReadLine(f, 2)); };
+  while (more) {
     if (f[0] == "DisableWaitMark") {
-      m_pWaitMark->Disable();
-      pending = next();
+      out.disableWaitMark = true;
+      line();
       continue;
     }
     const int section = f[0] == "#under" ? 0 : f[0] == "#inner" ? 1 : f[0] == "#under2" ? 2 : -1;
     if (section < 0) {
-      pending = next();
+      line();
       continue;
     }
-    const int id = FindButtonId(f[1]);
-
     // The entry: each value stays 0 once the file has ended.
-    std::string picture, helpFile;
-    int behaviour = 0, x = 0, y = 0, columns = 0, rows = 0;
-    CTalkMsgWinTask::ButtonCells cells;
-    int helpX = 0, helpY = 0, helpColumns = 0, helpRows = 0, helpColumn = 0, helpRow = 0, helpMotion = 0;
-    bool more = true;
-    auto line = [&] { return more && (more = next()); };
-    if (line()) picture = f[0];
-    if (line()) behaviour = ToInt(f[0]);
-    if (line()) x = scaled(f[0]), y = scaled(f[1]) + yOffset;
-    if (line()) columns = ToInt(f[0]), rows = ToInt(f[1]);
+    MsgButtonDecl b;
+    b.id = CTalkMessageManager::FindButtonId(f[1]);
+    if (line()) b.picture = f[0];
+    if (line()) b.behaviour = ToInt(f[0]);
+    if (line()) b.x = scaled(f[0]), b.y = scaled(f[1]) + yOffset;
+    if (line()) b.columns = ToInt(f[0]), b.rows = ToInt(f[1]);
     for (int look = 0; look < 5; ++look)
-      if (line()) cells.cells[2 * look] = ToInt(f[0]), cells.cells[2 * look + 1] = ToInt(f[1]);
-    // Optional help lines; "##" ends the entry at once.
+      if (line()) b.cells.cells[2 * look] = ToInt(f[0]), b.cells.cells[2 * look + 1] = ToInt(f[1]);
+    // Optional help lines; "##" ends the entry at once, else lines are
+    // skipped up to and including the next "##".
     bool closed = false;
-    for (int step = 0; step < 5 && !closed; ++step) {
-      if (!line()) break;
+    for (int step = 0; step < 5 && !closed && line(); ++step) {
       if (f[0] == "##") {
         closed = true;
         break;
       }
-      switch (step) {
-        case 0:
-          helpFile = f[0];
-          break;
-        case 1:
-          helpX = scaled(f[0]), helpY = scaled(f[1]) + yOffset;
-          break;
-        case 2:
-          helpColumns = ToInt(f[0]), helpRows = ToInt(f[1]);
-          break;
-        case 3:
-          helpColumn = ToInt(f[0]), helpRow = ToInt(f[1]);
-          break;
-        default:
-          helpMotion = ToInt(f[0]);
-          break;
-      }
+      if (step == 0) b.helpFile = f[0];
+      if (step == 1) b.helpX = scaled(f[0]), b.helpY = scaled(f[1]) + yOffset;
+      if (step == 2) b.helpColumns = ToInt(f[0]), b.helpRows = ToInt(f[1]);
+      if (step == 3) b.helpColumn = ToInt(f[0]), b.helpRow = ToInt(f[1]);
+      if (step == 4) b.helpMotion = ToInt(f[0]);
     }
-    while (more && !closed) {
-      if (!line()) break;
-      if (f[0] == "##") closed = true;
-    }
+    while (!closed && line()) closed = f[0] == "##";
 
     const int n = counters[section]++;
     if (n >= CTalkMsgWinTask::kSectionSize) {
       // A 21st entry would take a slot of the next section (or none at all).
-      ::DebugTrace("CTalkMessageManager::_ReadDeclaration() %s: more than %d \"%s\" entries, \"%s\" skipped\n", file.c_str(),
-                       CTalkMsgWinTask::kSectionSize, section == 0 ? "#under" : section == 1 ? "#inner" : "#under2",
-                       picture.c_str());
+      ::DebugTrace("ReadMsgButtonDecl() %s: more than %d \"%s\" entries, \"%s\" skipped", name.c_str(),
+                   CTalkMsgWinTask::kSectionSize, section == 0 ? "#under" : section == 1 ? "#inner" : "#under2",
+                   b.picture.c_str());
     } else {
-      const int slot = firstSlot[section] + n;
-      m_pWinTask->AddButton(slot, picture, helpFile, helpMotion, x, y, columns, rows, cells, helpX, helpY,
-                            helpColumns, helpRows, helpColumn, helpRow);
-      GameBase::CButton& button = m_pWinTask->GetButton(slot);
-      switch (behaviour) {
-        case 0:
-          button.SetAutoRelease(false);
-          button.SetEnableUnchecked(true);
-          button.SetEnableChecked(false);
-          break;
-        case 1:
-          button.SetAutoRelease(true);
-          button.SetEnableUnchecked(true);
-          button.SetEnableChecked(false);
-          break;
-        case 2:
-          button.SetAutoRelease(false);
-          button.SetEnableUnchecked(true);
-          button.SetEnableChecked(true);
-          break;
-        default:
-          break;
-      }
-      if (id >= 0) m_ButtonMap[static_cast<std::size_t>(id)] = slot;
+      b.slot = firstSlot[section] + n;
+      out.buttons.push_back(std::move(b));
     }
-    pending = more && next();
+    line();
+  }
+  return out;
+}
+
+void CTalkMessageManager::_ReadDeclaration(const std::string& file, int yOffset) {
+  if (file.empty()) return;
+  Base::CScriptReader reader;
+  if (!reader.Open(file)) return;
+  const MsgButtonDeclFile decl = ReadMsgButtonDecl(reader, m_Scale, yOffset, file);
+  if (decl.disableWaitMark) m_pWaitMark->Disable();
+  for (const MsgButtonDecl& b : decl.buttons) {
+    m_pWinTask->AddButton(b.slot, b.picture, b.helpFile, b.helpMotion, b.x, b.y, b.columns, b.rows, b.cells,
+                          b.helpX, b.helpY, b.helpColumns, b.helpRows, b.helpColumn, b.helpRow);
+    GameBase::CButton& button = m_pWinTask->GetButton(b.slot);
+    switch (b.behaviour) {
+      case 0:  // push button
+        button.SetAutoRelease(false);
+        button.SetEnableUnchecked(true);
+        button.SetEnableChecked(false);
+        break;
+      case 1:  // springs back by itself
+        button.SetAutoRelease(true);
+        button.SetEnableUnchecked(true);
+        button.SetEnableChecked(false);
+        break;
+      case 2:  // toggle
+        button.SetAutoRelease(false);
+        button.SetEnableUnchecked(true);
+        button.SetEnableChecked(true);
+        break;
+      default:
+        break;
+    }
+    if (b.id >= 0) m_ButtonMap[static_cast<std::size_t>(b.id)] = b.slot;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/mediator.h"
 #include "gamebase/task.h"
@@ -15,9 +16,44 @@
 #include "talk/talk_msg_task.h"
 #include "talk/talk_msg_win_task.h"
 
+namespace VeskGameSDK4th::Base {
+class CScriptReader;
+}
+
 namespace VeskGameSDK4th::GameLibrary {
 
 class CTalkManager;
+
+// One button of a message window declaration file, positions already scaled.
+struct MsgButtonDecl {
+  int slot = 0;
+  int id = -1;  // button function, -1 for none
+  std::string picture;
+  int behaviour = 0;
+  int x = 0;
+  int y = 0;
+  int columns = 0;
+  int rows = 0;
+  CTalkMsgWinTask::ButtonCells cells;
+  std::string helpFile;
+  int helpX = 0;
+  int helpY = 0;
+  int helpColumns = 0;
+  int helpRows = 0;
+  int helpColumn = 0;
+  int helpRow = 0;
+  int helpMotion = 0;
+};
+
+struct MsgButtonDeclFile {
+  bool disableWaitMark = false;
+  std::vector<MsgButtonDecl> buttons;  // in file order, each slot once at most
+};
+
+// Reads a declaration file: "#under", "#inner" and "#under2" entries take
+// slots 0.., 20.. and 40..; x and help x are scaled, y and help y scaled and
+// moved down by yOffset. name names the file in traces.
+MsgButtonDeclFile ReadMsgButtonDecl(Base::CScriptReader& reader, float scale, int yOffset, const std::string& name);
 
 class CTalkMessageManager : public GameBase::ITask, public Base::mediator<CTalkManager> {
  public:
