@@ -245,6 +245,61 @@ TEST_F(SoundExTest, SharedByThreadsAndTimerCallbacks) {
   EXPECT_FALSE(sound_.IsPlay());
 }
 
+// Holds the object's lock from inside FadeIn (through Stop) until released.
+class HoldingSoundEx : public CSoundEx {
+ public:
+  explicit HoldingSoundEx(IAppBase* app) : CSoundEx(app) {}
+  std::atomic<bool> hold{false};
+  CEvent held, release;
+  bool Stop() override {
+    if (hold.exchange(false)) {
+      held.Set();
+      release.Wait(10000);
+    }
+    return CSoundEx::Stop();
+  }
+};
+
+// Keeps the timer thread in its pass until the test lets it go on.
+struct Turnstile : function_callback {
+  CEvent* in;
+  CEvent* go;
+  Turnstile(CEvent* i, CEvent* g) : in(i), go(g) {}
+  void Invoke() override {
+    in->Set();
+    go->Wait(10000);
+  }
+};
+
+// A fade replaced while its step is under way on the timer thread (waiting
+// for the object's lock) must be waited for by the destructor too; the
+// sanitizer build sees any call on the dead object.
+TEST_F(SoundExTest, DestroyedRightAfterReplacingAFadeWhoseStepIsUnderWay) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    auto* sound = new HoldingSoundEx(&app_);
+    sound->SetOwnerApp(kWindow);
+    ASSERT_TRUE(sound->Load("s.wav"));
+    CEvent in, go;
+    // Served first in the pass; the fade's first step comes right after it.
+    const DWORD turnstile = app_.timer.Add(new Turnstile(&in, &go), 10, 0, 1);
+    sound->FadeVolume(500, 300);
+    sound->hold = true;
+    std::thread replacer([sound] { sound->FadeIn(0, 300, 0.0); });
+    ASSERT_EQ(sound->held.Wait(10000), WAIT_OBJECT_0);
+    clock_.Advance(10);
+    CEvent woken;
+    app_.timer.Add(new Probe(&woken), 0, 0, 1);  // wakes the timer for the pass
+    ASSERT_EQ(in.Wait(10000), WAIT_OBJECT_0);
+    go.Set();               // on to the fade's step, which waits for the lock
+    sound->release.Set();   // the replacement removes that step's entry
+    replacer.join();
+    delete sound;
+    app_.timer.WaitRemoved(turnstile);
+    ASSERT_EQ(woken.Wait(10000), WAIT_OBJECT_0);
+  }
+}
+
 TEST(SoundExNoApp, NeverLoads) {
   CSoundEx sound;
   EXPECT_FALSE(sound.Load("s.wav"));
