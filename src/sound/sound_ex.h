@@ -58,7 +58,8 @@ class CSoundEx : public CSharedSound {
   static int LevelFromPan(int pan);
 
  protected:
-  // For tests: an application object whose interval timer drives the object.
+  // Fades and repeats on the given application's interval timer (the
+  // window still comes from the calling thread's application).
   explicit CSoundEx(IAppBase* app);
 
  private:
