@@ -143,6 +143,23 @@ TEST_F(StreamTest, LoopingFileWrapsWithoutEndAndReportsItsPosition) {
   EXPECT_FALSE(sound->IsLoop());
 }
 
+TEST_F(StreamTest, ThreadHeldUpPastItsAudioGoesOnFromTheCursor) {
+  auto sound = Loaded("late.wav", 6 * kSecond);
+  ASSERT_TRUE(sound->Play(false, 0.0));
+  ASSERT_EQ(gate_.WaitParked(), 1000u);
+  std::vector<std::int16_t> out;
+  Append(&out, kSecond * 5 / 2);  // half a second past the two written
+  vesk_test::TraceCapture trace;
+  ASSERT_EQ(gate_.Step(), 1000u);
+  EXPECT_FALSE(trace.Contains("ロスト"));
+  EXPECT_FALSE(trace.Contains("_RestoreInnerThread"));
+  // The file goes on where the reading stopped, one mix block behind.
+  out.clear();
+  Append(&out, kSecond);
+  ExpectFile(out, 1024, kSecond - 1024, 2 * kSecond);
+  EXPECT_TRUE(sound->IsPlay());
+}
+
 TEST_F(StreamTest, PlayRestartsReplayAfterTheEndPlaysOnceAndPauseResumes) {
   auto sound = Loaded("v.wav", 3 * kSecond);
   ASSERT_TRUE(sound->SetVolume(-400));
