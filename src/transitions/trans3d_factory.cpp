@@ -6,7 +6,9 @@
 #include "base/app_manager.h"
 #include "graphics/device_caps.h"
 #include "graphics/direct3d8.h"
+#include "transitions/trans3d_bitmap_fade.h"
 #include "transitions/trans3d_blind.h"
+#include "transitions/trans3d_blur.h"
 #include "transitions/trans3d_mosaic.h"
 #include "transitions/trans3d_simple.h"
 #include "transitions/trans3d_triangle.h"
@@ -50,7 +52,7 @@ constexpr Trans3DRow kRows[] = {
     {0, Trans3DRule::kNone, &Make<CTrans3DNone>},
     {1, Trans3DRule::kNone, &Make<CTrans3DFade>},
     // Rule-image fade.
-    {2, Trans3DRule::kMemory, &Make<CTrans3DFade>},
+    {2, Trans3DRule::kMemory, &Make<CTrans3DBitmapFade>},
     // Dither (drawn in software).
     {3, Trans3DRule::kNone, &Make<CTrans3DFade>},
     {4, Trans3DRule::kNone, &Make<CTrans3DFade>},
@@ -92,9 +94,9 @@ constexpr Trans3DRow kRows[] = {
     {36, Trans3DRule::kNone, &Make<CTrans3DTriangleBreak4>},
     {37, Trans3DRule::kNone, &Make<CTrans3DTriangleBreakFade4>},
     // Blur.
-    {38, Trans3DRule::kMemoryOrTnl, &Make<CTrans3DFade>},
-    {39, Trans3DRule::kMemoryOrTnl, &Make<CTrans3DFade>},
-    {40, Trans3DRule::kMemoryOrTnl, &Make<CTrans3DFade>},
+    {38, Trans3DRule::kMemoryOrTnl, &Make<CTrans3DBlur1>},
+    {39, Trans3DRule::kMemoryOrTnl, &Make<CTrans3DBlur2>},
+    {40, Trans3DRule::kMemoryOrTnl, &Make<CTrans3DBlur3>},
     // Blinds.
     {41, Trans3DRule::kNone, &Make<CTrans3DBlind1>},
     {42, Trans3DRule::kNone, &Make<CTrans3DBlindFade1>},

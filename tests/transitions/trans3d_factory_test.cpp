@@ -14,7 +14,9 @@
 #include "support/trace_capture.h"
 #include "support/transition_driver.h"
 #include "transitions/trans3d_shader.h"
+#include "transitions/trans3d_bitmap_fade.h"
 #include "transitions/trans3d_blind.h"
+#include "transitions/trans3d_blur.h"
 #include "transitions/trans3d_mosaic.h"
 #include "transitions/trans3d_simple.h"
 #include "transitions/trans3d_triangle.h"
@@ -46,7 +48,7 @@ const NumberRow kNumbers[] = {
     {0, typeid(CTrans3DNone), 0},
     {1, typeid(CTrans3DFade), 1},
     // Rule-image fade.
-    {2, typeid(CTrans3DFade), 1},
+    {2, typeid(CTrans3DBitmapFade), 1},
     // Dither.
     {3, typeid(CTrans3DFade), 1}, {4, typeid(CTrans3DFade), 1}, {5, typeid(CTrans3DFade), 1},
     // Mosaic.
@@ -65,7 +67,7 @@ const NumberRow kNumbers[] = {
     {33, typeid(CTrans3DTriangleBreakFade2), 2}, {34, typeid(CTrans3DTriangleBreak3), 1}, {35, typeid(CTrans3DTriangleBreakFade3), 1},
     {36, typeid(CTrans3DTriangleBreak4), 2}, {37, typeid(CTrans3DTriangleBreakFade4), 2},
     // Blur.
-    {38, typeid(CTrans3DFade), 1}, {39, typeid(CTrans3DFade), 1}, {40, typeid(CTrans3DFade), 1},
+    {38, typeid(CTrans3DBlur1), 3}, {39, typeid(CTrans3DBlur2), 3}, {40, typeid(CTrans3DBlur3), 3},
     // Blinds.
     {41, typeid(CTrans3DBlind1), 2}, {42, typeid(CTrans3DBlindFade1), 2}, {43, typeid(CTrans3DBlind2), 2},
     {44, typeid(CTrans3DBlindFade2), 2}, {45, typeid(CTrans3DBlind3), 2}, {46, typeid(CTrans3DBlindFade3), 2},

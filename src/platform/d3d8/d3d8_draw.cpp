@@ -89,6 +89,8 @@ bool Device8::TransformVertices(const BYTE* data, std::size_t count, UINT stride
     }
     if (offset > stride) return false;
     const D3DVIEWPORT8& vp = state_.viewport;
+    const bool blur_taps_pixel = state_.pixel_shader != 0 && state_.pixel_shader <= pixel_shaders_.size() &&
+                                 pixel_shaders_[state_.pixel_shader - 1] == ShaderProgramId::kBlurTapsPixel;
     for (std::size_t i = 0; i < count; ++i) {
       const BYTE* p = data + i * stride;
       Float4 reg[16];
@@ -121,11 +123,14 @@ bool Device8::TransformVertices(const BYTE* data, std::size_t count, UINT stride
           v.tex[1][1] = reg[2].v[1];
           break;
         case ShaderProgramId::kBlurTapsVertex:
+          // Under the blur-taps pixel program the clamp to [c4, c5] is made at
+          // every pixel (see d3d8_program_rows.h), so a tap beyond the picture
+          // reads its edge instead of squeezing the whole quad.
           for (int k = 0; k < 4; ++k)
             for (int c = 0; c < 2; ++c) {
               float t = reg[1].v[c] + state_.vs_const[k][c];
-              t = std::max(t, state_.vs_const[4][c]);
-              v.tex[k][c] = std::min(t, state_.vs_const[5][c]);
+              if (!blur_taps_pixel) t = std::min(std::max(t, state_.vs_const[4][c]), state_.vs_const[5][c]);
+              v.tex[k][c] = t;
             }
           break;
         default:
@@ -238,6 +243,13 @@ bool Device8::BuildRasterState(RasterState* rs) {
         break;
       case ShaderProgramId::kBlurTapsPixel:
         rs->program = RasterPixelProgram::kBlurTaps;
+        if (const DWORD vs = state_.vertex_shader;
+            (vs & 1) && vs >= kVertexShaderHandleBase && (vs - kVertexShaderHandleBase) / 2 < vertex_shaders_.size() &&
+            vertex_shaders_[(vs - kVertexShaderHandleBase) / 2].program == ShaderProgramId::kBlurTapsVertex)
+          for (int c = 0; c < 2; ++c) {
+            rs->tap_min[c] = state_.vs_const[4][c];
+            rs->tap_max[c] = state_.vs_const[5][c];
+          }
         break;
       default:
         break;

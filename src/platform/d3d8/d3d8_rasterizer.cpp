@@ -38,6 +38,7 @@
 
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/d3d8/d3d8_pixel_format.h"
+#include "platform/d3d8/d3d8_program_rows.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/win32/processor.h"
 
@@ -399,6 +400,7 @@ struct Tri {
   int copy_mode = 0;  // a CopyMode
   std::uint32_t copy_mod = 0xFFFFFFFFu;
   bool simple = false;
+  ProgramRowPlan program_rows;  // rows of the blur-taps and rule-fade programs
 };
 
 Plane MakePlane(const RasterVertex* v[3], double a0, double a1, double a2) {
@@ -417,6 +419,16 @@ Plane MakePlane(const RasterVertex* v[3], double a0, double a1, double a2) {
   p.b = static_cast<float>(b);
   p.c = static_cast<float>(c);
   return p;
+}
+
+// The coordinate planes of stages 0..3 as {a, b, c} triples.
+void TexPlanes(const Tri& t, float out[4][2][3]) {
+  for (int s = 0; s < 4; ++s)
+    for (int k = 0; k < 2; ++k) {
+      out[s][k][0] = t.tex[s][k].a;
+      out[s][k][1] = t.tex[s][k].b;
+      out[s][k][2] = t.tex[s][k].c;
+    }
 }
 
 // Which coordinate set a stage reads.
@@ -504,6 +516,17 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
     bool minify = tex_area > screen_area;
     DWORD f = minify ? rs.sampler.min_filter : rs.sampler.mag_filter;
     t->linear[s] = f == D3DTEXF_LINEAR || f == D3DTEXF_ANISOTROPIC;
+  }
+
+  t->program_rows.usable = false;
+  if ((st.program == RasterPixelProgram::kBlurTaps || st.program == RasterPixelProgram::kRuleFade) &&
+      !t->perspective) {
+    float planes[4][2][3];
+    TexPlanes(*t, planes);
+    const std::int64_t xmin = std::min({X[0], X[1], X[2]}) >> kSubBits;
+    const std::int64_t xmax = (std::max({X[0], X[1], X[2]}) + 255) >> kSubBits;
+    PlanProgramRows(st, planes, t->linear, static_cast<int>(std::max<std::int64_t>(xmin, st.clip.left)),
+                    static_cast<int>(std::min<std::int64_t>(xmax, st.clip.right - 1)), &t->program_rows);
   }
 
   // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
@@ -638,23 +661,14 @@ inline F4 ToF4(std::uint32_t c) {
            static_cast<float>(Ch(c, 24)) * k}};
 }
 
-inline std::uint32_t FromF4(const F4& f) {
-  auto ch = [](float v) { return RoundChannel(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
-  return Pack(ch(f.v[3]), ch(f.v[0]), ch(f.v[1]), ch(f.v[2]));
-}
-
 // One pixel of a recognised pixel program. tc: coordinate sets 0..3.
 std::uint32_t RunProgram(const DrawContext& dc, const float tc[4][2]) {
   const RasterState& st = *dc.st;
   const auto& c = st.ps_const;
   switch (st.program) {
-    case RasterPixelProgram::kRuleFade: {
-      F4 t0 = ToF4(dc.samplers[0].Sample(tc[0][0], tc[0][1]));
-      F4 t1 = ToF4(dc.samplers[1].Sample(tc[1][0], tc[1][1]));
-      float r1a = Clamp1(c[0][3] - t1.v[3]);
-      r1a = std::clamp(r1a + c[0][3], 0.0f, 1.0f);
-      return FromF4({{t0.v[0], t0.v[1], t0.v[2], 1.0f - r1a}});
-    }
+    case RasterPixelProgram::kRuleFade:
+      return RuleFadeOutput(dc.samplers[0].Sample(tc[0][0], tc[0][1]), dc.samplers[1].Sample(tc[1][0], tc[1][1]),
+                            c[0][3]);
     case RasterPixelProgram::kStreakNoise: {
       float r0[3] = {Clamp1(tc[0][0]), Clamp1(tc[0][1]), 0.0f};
       F4 r1 = ToF4(dc.samplers[1].Sample(tc[1][0], tc[1][1]));
@@ -669,12 +683,13 @@ std::uint32_t RunProgram(const DrawContext& dc, const float tc[4][2]) {
       return dc.samplers[0].Sample(m[0], m[1]);
     }
     case RasterPixelProgram::kBlurTaps: {
-      F4 r0{};
+      __m128 r0 = _mm_setzero_ps();
       for (int k = 0; k < 4; ++k) {
-        F4 t = ToF4(dc.samplers[k].Sample(tc[k][0], tc[k][1]));
-        for (int i = 0; i < 4; ++i) r0.v[i] = Clamp1(t.v[i] * c[k][i] + (k == 0 ? 0.0f : r0.v[i]));
+        const float u = std::min(std::max(tc[k][0], st.tap_min[0]), st.tap_max[0]);
+        const float v = std::min(std::max(tc[k][1], st.tap_min[1]), st.tap_max[1]);
+        r0 = BlurTapsStep(r0, BlurTapsTexel(dc.samplers[k].Sample(u, v)), BlurTapsWeight(c[k]), k == 0);
       }
-      return FromF4(r0);
+      return BlurTapsOutput(r0);
     }
     default:
       return 0;
@@ -836,6 +851,16 @@ bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::ui
 void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
   const RasterState& st = *dc.st;
   if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;
+  if (t.program_rows.usable) {
+    float planes[4][2][3];
+    TexPlanes(t, planes);
+    for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+      const int m = std::min(kChunk, xr - x0 + 1);
+      ProgramRow(st, planes, t.program_rows, y, x0, x0 + m - 1, buf);
+      WriteSpan(st, x0, y, buf, m, 0u);
+    }
+    return;
+  }
   float fy = static_cast<float>(y);
   float qrow = t.q.Row(fy);
   float crow[4], trow[4][2];

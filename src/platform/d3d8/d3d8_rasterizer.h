@@ -59,6 +59,9 @@ struct RasterState {
   RasterStage stages[8];
   RasterPixelProgram program = RasterPixelProgram::kNone;
   float ps_const[8][4] = {};
+  // Blur taps: every coordinate clamped to these (u, v) at each pixel.
+  float tap_min[2] = {-3.0e38f, -3.0e38f};
+  float tap_max[2] = {3.0e38f, 3.0e38f};
 };
 
 // A vertex after transformation: pixel coordinates (centres at integers),

@@ -1,0 +1,168 @@
+// The blur and rule-fade figures on the transition fixture (1280 x 720,
+// captured pictures, every core), each against a memcpy of one back buffer:
+// Blur3's draw at level 512 (the device path: two shrinks, four Gaussian
+// passes at sigma 12, two stretches), the rule fade's draw at level 512 on
+// the program path and on the mask path (edge width 128). The Gaussian figure
+// runs a horizontal and a vertical pass at sigma 24 on 320 x 180 through the
+// device against a plain two-pass convolution with the same weights.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/file/data_path.h"
+#include "transition_fixture.h"
+#include "transitions/gaussian_blur.h"
+#include "transitions/trans3d_bitmap_fade.h"
+#include "transitions/trans3d_blur.h"
+
+namespace {
+
+using namespace transition_bench;
+using namespace VeskGameSDK4th::Base::Graphics::Graphics3D;
+
+void BackBufferReference(benchmark::State& state) {
+  BackBufferCopy copy;
+  for (auto _ : state) {
+    copy.Run();
+    benchmark::DoNotOptimize(copy.Data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_TransitionBlur(benchmark::State& state) {
+  TransitionFixture& f = TransitionFixture::Get();
+  CTrans3DBlur3 blur;
+  f.Device()->BeginScene();
+  for (auto _ : state) benchmark::DoNotOptimize(blur.DrawBoth(f.Device(), f.OldImage(), f.NewImage(), 512));
+  f.Device()->EndScene();
+}
+void BM_TransitionBlur_Reference(benchmark::State& state) { BackBufferReference(state); }
+
+// A screen-sized gradient rule in a folder of its own, loaded once.
+bool LoadRule() {
+  static const bool loaded = [] {
+    const std::string folder = (std::filesystem::temp_directory_path() / "vesk_bench_rule").string();
+    std::filesystem::create_directories(folder);
+    VeskGameSDK4th::Base::File::SetGameFolder(folder);
+    const int rowBytes = (kWidth * 3 + 3) & ~3;
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(rowBytes) * kHeight;
+    std::vector<std::uint8_t> bmp(54 + dataBytes, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, kWidth);
+    put32(22, kHeight);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    put32(34, dataBytes);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const auto v = static_cast<std::uint8_t>((x * 255 / kWidth + y * 64 / kHeight) & 255);
+        std::uint8_t* p = &bmp[54 + static_cast<std::size_t>(kHeight - 1 - y) * rowBytes + x * 3];
+        p[0] = p[1] = p[2] = v;
+      }
+    const std::string path = folder + "/rule.bmp";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
+    std::fclose(file);
+    return written && LoadBitmapFadeRule("rule.bmp", kWidth, kHeight);
+  }();
+  return loaded;
+}
+
+void RuleFade(benchmark::State& state, int edge) {
+  TransitionFixture& f = TransitionFixture::Get();
+  if (!LoadRule()) state.SkipWithError("no rule");
+  GetSharedBitmapFadeInfo()->SetVagueness(static_cast<BYTE>(edge));
+  CTrans3DBitmapFade fade;
+  f.Device()->BeginScene();
+  for (auto _ : state) benchmark::DoNotOptimize(fade.DrawOld(f.Device(), f.OldImage(), 512));
+  f.Device()->EndScene();
+  GetSharedBitmapFadeInfo()->SetVagueness(255);
+}
+
+void BM_TransitionBitmapFade(benchmark::State& state) { RuleFade(state, 255); }
+void BM_TransitionBitmapFade_Reference(benchmark::State& state) { BackBufferReference(state); }
+void BM_TransitionBitmapFadeSoftware(benchmark::State& state) { RuleFade(state, 128); }
+void BM_TransitionBitmapFadeSoftware_Reference(benchmark::State& state) { BackBufferReference(state); }
+
+constexpr int kBlurWidth = 320;
+constexpr int kBlurHeight = 180;
+
+void BM_GaussianBlur(benchmark::State& state) {
+  TransitionFixture& f = TransitionFixture::Get();
+  CD3DDevice* device = f.Device();
+  CD3DTexture a, b;
+  a.SetManaged(false);
+  b.SetManaged(false);
+  if (!a.Create(kBlurWidth, kBlurHeight, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, true) ||
+      !b.Create(kBlurWidth, kBlurHeight, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, true))
+    state.SkipWithError("no textures");
+  // The shrunk old picture, as the blur transitions draw it.
+  device->BeginScene();
+  if (device->SetRenderTargetTexture(&b))
+    f.OldImage()->DrawStretch(0.0f, 0.0f, kBlurWidth, kBlurHeight, 0.0f, 0.0f, kWidth, kHeight, 0xFFFFFFFFu);
+  device->DefaultRenderTargetAndZBuffer();
+  device->SetDefaultViewport();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(GaussianBlurHorizontal(device, &a, &b, 24.0));
+    benchmark::DoNotOptimize(GaussianBlurVertical(device, &b, &a, 24.0));
+  }
+  device->EndScene();
+}
+
+// The same two passes as a plain float convolution with the same weights,
+// edges clamped.
+void BM_GaussianBlur_Reference(benchmark::State& state) {
+  const GaussianBlurKernel kernel = MakeGaussianBlurKernel(24.0);
+  const int r = kernel.radius;
+  std::vector<float> weights(static_cast<std::size_t>(2 * r + 1));
+  for (int i = -r; i <= r; ++i) weights[static_cast<std::size_t>(i + r)] = kernel.weights[std::abs(i)] / kernel.total;
+  const std::size_t n = static_cast<std::size_t>(kBlurWidth) * kBlurHeight;
+  std::vector<std::uint32_t> picture(n), middle(n), out(n);
+  for (std::size_t i = 0; i < n; ++i) picture[i] = static_cast<std::uint32_t>(i * 0x9E3779B1u) | 0xFF000000u;
+  auto pass = [&](const std::vector<std::uint32_t>& from, std::vector<std::uint32_t>& to, int dx, int dy) {
+    for (int y = 0; y < kBlurHeight; ++y)
+      for (int x = 0; x < kBlurWidth; ++x) {
+        float sum[4] = {};
+        for (int t = -r; t <= r; ++t) {
+          const int sx = std::clamp(x + t * dx, 0, kBlurWidth - 1), sy = std::clamp(y + t * dy, 0, kBlurHeight - 1);
+          const std::uint32_t c = from[static_cast<std::size_t>(sy) * kBlurWidth + sx];
+          const float w = weights[static_cast<std::size_t>(t + r)];
+          for (int ch = 0; ch < 4; ++ch) sum[ch] += static_cast<float>((c >> (8 * ch)) & 255) * w;
+        }
+        std::uint32_t v = 0;
+        for (int ch = 0; ch < 4; ++ch)
+          v |= static_cast<std::uint32_t>(std::clamp(sum[ch] + 0.5f, 0.0f, 255.0f)) << (8 * ch);
+        to[static_cast<std::size_t>(y) * kBlurWidth + x] = v;
+      }
+  };
+  for (auto _ : state) {
+    pass(picture, middle, 1, 0);
+    pass(middle, out, 0, 1);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_TransitionBlur)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionBlur_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionBitmapFade)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionBitmapFade_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionBitmapFadeSoftware)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionBitmapFadeSoftware_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GaussianBlur)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GaussianBlur_Reference)->Unit(benchmark::kMicrosecond);

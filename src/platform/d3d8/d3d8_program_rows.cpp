@@ -1,0 +1,359 @@
+#include "platform/d3d8/d3d8_program_rows.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+std::atomic<bool> g_row_path{true};
+std::atomic<int> g_row_plans{0};
+
+// The sampler's position rules (see the rasteriser): far coordinates pinned,
+// LINEAR positions in 1/256 texel rounded halves upwards, POINT the texel
+// under the position.
+float Pin(float v) {
+  if (!(v >= -4.0e6f)) return -4.0e6f;
+  if (!(v <= 4.0e6f)) return 4.0e6f;
+  return v;
+}
+int Floor(float v) {
+  int i = static_cast<int>(v);
+  return v < static_cast<float>(i) ? i - 1 : i;
+}
+int Position(float coord, int size, bool linear) {
+  const float s = Pin(coord * static_cast<float>(size));
+  return linear ? Floor((s - 0.5f) * 256.0f + 0.5f) : Floor(s);
+}
+
+struct Stage {
+  const BYTE* bits;
+  int pitch, w, h;
+  bool wrap_u, wrap_v, linear;
+  std::uint32_t alpha_or;  // X8R8G8B8 reads alpha 255
+  int AddrU(int i) const {
+    if (static_cast<unsigned>(i) < static_cast<unsigned>(w)) return i;
+    if (wrap_u) {
+      i %= w;
+      return i < 0 ? i + w : i;
+    }
+    return i < 0 ? 0 : w - 1;
+  }
+  int AddrV(int i) const {
+    if (static_cast<unsigned>(i) < static_cast<unsigned>(h)) return i;
+    if (wrap_v) {
+      i %= h;
+      return i < 0 ? i + h : i;
+    }
+    return i < 0 ? 0 : h - 1;
+  }
+  const std::uint32_t* Row(int y) const {
+    return reinterpret_cast<const std::uint32_t*>(bits + static_cast<std::ptrdiff_t>(AddrV(y)) * pitch);
+  }
+};
+
+Stage MakeStage(const RasterStage& rs, bool linear) {
+  const RasterSampler& s = rs.sampler;
+  return {s.bits,
+          s.pitch,
+          s.width,
+          s.height,
+          s.address_u == D3DTADDRESS_WRAP,
+          s.address_v == D3DTADDRESS_WRAP,
+          linear,
+          s.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+}
+
+inline std::uint32_t Ch(std::uint32_t c, int shift) { return (c >> shift) & 255; }
+
+// The bilinear mix of the rasteriser's LINEAR filter.
+inline std::uint32_t Mix(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01, std::uint32_t c11, std::uint32_t fx,
+                         std::uint32_t fy) {
+  const std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
+  std::uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8)
+    out |= ((Ch(c00, sh) * w00 + Ch(c10, sh) * w10 + Ch(c01, sh) * w01 + Ch(c11, sh) * w11 + 32768) >> 16) << sh;
+  return out;
+}
+
+// How far a position may sit from a rounding step, and drift over the row, for
+// the float evaluation of the per-pixel path to land on the same texel.
+// Stages a program with a row path reads; 0 for the others.
+int ProgramStages(RasterPixelProgram program) {
+  switch (program) {
+    case RasterPixelProgram::kBlurTaps:
+      return 4;
+    case RasterPixelProgram::kRuleFade:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+bool SafePhase(double value, double drift, bool linear) {
+  const double frac = value - std::floor(value);
+  const double margin = linear ? 0.2 : 0.02;
+  return drift < margin / 4 && frac > margin + drift && frac < 1.0 - margin - drift;
+}
+
+}  // namespace
+
+void SetD3DProgramRowPath(bool enabled) { g_row_path = enabled; }
+bool D3DProgramRowPath() { return g_row_path.load(); }
+int D3DProgramRowPlans() { return g_row_plans.load(); }
+
+void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const bool linear[4], int x_min, int x_max,
+                     ProgramRowPlan* plan) {
+  plan->usable = false;
+  const int stages = ProgramStages(st.program);
+  if (!g_row_path.load(std::memory_order_relaxed) || stages == 0) return;
+  if (x_max < x_min) return;
+  const double span = static_cast<double>(x_max - x_min) + 1.0;
+  for (int k = 0; k < stages; ++k) {
+    const RasterStage& rs = st.stages[k];
+    const RasterSampler& s = rs.sampler;
+    if (!rs.has_texture || s.bits == nullptr || s.width <= 0 || s.height <= 0 || s.width > 4096 || s.height > 4096)
+      return;
+    if (s.format != D3DFMT_A8R8G8B8 && s.format != D3DFMT_X8R8G8B8) return;
+    const float* pu = planes[k][0];
+    const float* pv = planes[k][1];
+    // u follows the column only, v the row only.
+    if (pu[2] != 0.0f || pv[1] != 0.0f) return;
+    const double step = static_cast<double>(pu[1]) * s.width;  // texels per pixel
+    const double u0 = (static_cast<double>(pu[0]) + static_cast<double>(pu[1]) * x_min) * s.width;
+    const double scale = linear[k] ? 256.0 : 1.0;
+    const double value = linear[k] ? (u0 - 0.5) * 256.0 + 0.5 : u0;
+    if (!SafePhase(value, std::fabs(step - 1.0) * scale * span, linear[k])) return;
+    plan->linear[k] = linear[k];
+  }
+  plan->usable = true;
+  g_row_plans.fetch_add(1, std::memory_order_relaxed);
+}
+
+namespace {
+
+// Floor and ceiling of a / b for b > 0.
+int FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return static_cast<int>(std::clamp<std::int64_t>(q, -(1 << 30), 1 << 30));
+}
+int CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
+
+// The rule fade's output by byte value at one constant: alpha by the rule's
+// alpha, a colour channel by its value.
+struct RuleTables {
+  bool valid = false;
+  float c0a = 0.0f;
+  std::uint8_t alpha[256];
+  std::uint8_t color[256];
+  bool color_same = true;  // color[v] == v for every v
+};
+
+const RuleTables& RuleTablesFor(float c0a) {
+  thread_local RuleTables tables;
+  if (!tables.valid || std::memcmp(&tables.c0a, &c0a, sizeof(float)) != 0) {
+    tables.color_same = true;
+    for (std::uint32_t v = 0; v < 256; ++v) {
+      tables.alpha[v] = static_cast<std::uint8_t>(RuleFadeOutput(0, v << 24, c0a) >> 24);
+      tables.color[v] = static_cast<std::uint8_t>(RuleFadeOutput(v, 0, c0a) & 255);
+      tables.color_same = tables.color_same && tables.color[v] == v;
+    }
+    tables.c0a = c0a;
+    tables.valid = true;
+  }
+  return tables;
+}
+
+// Two neighbouring texels mixed by fx (weights 256 - fx and fx), one int per
+// channel, in texel byte order.
+inline __m128i MixPair(const std::uint32_t* p, __m128i weights, std::uint32_t alpha_or) {
+  __m128i v = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi32(static_cast<int>(alpha_or)));
+  v = _mm_unpacklo_epi8(v, _mm_setzero_si128());
+  v = _mm_unpacklo_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 2, 3, 2)));
+  return _mm_madd_epi16(v, weights);
+}
+
+}  // namespace
+
+void ProgramRow(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
+                int xr, std::uint32_t* out) {
+  const float fy = static_cast<float>(y);
+  const int n = xr - xl + 1;
+  const bool rule = st.program == RasterPixelProgram::kRuleFade;
+  const int stages = rule ? 2 : 4;
+  struct RowStage {
+    Stage stage;
+    int pos, lo, hi;  // position at xl and the clamp bounds, in the filter's units
+    const std::uint32_t *row0, *row1;
+    std::uint32_t fy;
+    __m128 weight;
+  } rows[4];
+  // Pixels [ia, ib] read no clamped position and no texel past a side, so
+  // each stage's texels move one a pixel at a fixed phase.
+  int ia = 0, ib = n - 1;
+  for (int k = 0; k < stages; ++k) {
+    RowStage& r = rows[k];
+    r.stage = MakeStage(st.stages[k], plan.linear[k]);
+    const float* pu = planes[k][0];
+    const float* pv = planes[k][1];
+    // The coordinates as the per-pixel path evaluates them.
+    const float u = (pu[0] + pu[2] * fy) + pu[1] * static_cast<float>(xl);
+    const float v = std::min(std::max((pv[0] + pv[2] * fy) + pv[1] * static_cast<float>(xl), st.tap_min[1]),
+                             st.tap_max[1]);
+    const bool lin = r.stage.linear;
+    r.pos = Position(u, r.stage.w, lin);
+    r.lo = Position(st.tap_min[0], r.stage.w, lin);
+    r.hi = Position(st.tap_max[0], r.stage.w, lin);
+    const int t = Position(v, r.stage.h, lin);
+    if (lin) {
+      r.row0 = r.stage.Row(t >> 8);
+      r.row1 = r.stage.Row((t >> 8) + 1);
+      r.fy = static_cast<std::uint32_t>(t & 255);
+    } else {
+      r.row0 = r.row1 = r.stage.Row(t);
+      r.fy = 0;
+    }
+    r.weight = BlurTapsWeight(st.ps_const[k]);
+    const std::int64_t step = lin ? 256 : 1;
+    std::int64_t first = std::max<std::int64_t>(r.lo, 0);
+    std::int64_t last = r.hi;
+    if (lin) {
+      // A mixed texel reads its right neighbour too.
+      const bool mixed = (r.pos & 255) != 0 || r.fy != 0;
+      last = std::min<std::int64_t>(last, 256 * static_cast<std::int64_t>(r.stage.w - (mixed ? 2 : 1)) + (mixed ? 255 : 0));
+    } else {
+      last = std::min<std::int64_t>(last, r.stage.w - 1);
+    }
+    ia = std::max(ia, CeilDiv(first - r.pos, step));
+    ib = std::min(ib, FloorDiv(last - r.pos, step));
+  }
+  if (ia > ib) ia = ib = n;  // no inner run: all pixels one by one
+
+  // One pixel with every rule: clamp, addressing, the filter.
+  auto one = [&](int i) {
+    __m128 acc = _mm_setzero_ps();
+    std::uint32_t texels[2] = {};
+    for (int k = 0; k < stages; ++k) {
+      const RowStage& r = rows[k];
+      const Stage& s = r.stage;
+      std::uint32_t texel;
+      if (s.linear) {
+        // Clamped in the order of the vertex program: below, then above.
+        const int p = std::min(std::max(r.pos + 256 * i, r.lo), r.hi);
+        const int x0 = p >> 8;
+        const std::uint32_t fx = static_cast<std::uint32_t>(p & 255);
+        const int xa = s.AddrU(x0);
+        const std::uint32_t c00 = r.row0[xa] | s.alpha_or;
+        if (fx == 0 && r.fy == 0) {
+          texel = c00;
+        } else {
+          const int xb = s.AddrU(x0 + 1);
+          texel = Mix(c00, r.row0[xb] | s.alpha_or, r.row1[xa] | s.alpha_or, r.row1[xb] | s.alpha_or, fx, r.fy);
+        }
+      } else {
+        const int p = std::min(std::max(r.pos + i, r.lo), r.hi);
+        texel = r.row0[s.AddrU(p)] | s.alpha_or;
+      }
+      if (rule)
+        texels[k] = texel;
+      else
+        acc = BlurTapsStep(acc, BlurTapsTexel(texel), r.weight, k == 0);
+    }
+    out[i] = rule ? RuleFadeOutput(texels[0], texels[1], st.ps_const[0][3]) : BlurTapsOutput(acc);
+  };
+  for (int i = 0; i < ia && i < n; ++i) one(i);
+
+  if (ia < n) {
+    // The inner run: each stage reads texel (base + i), mixed with its right
+    // and lower neighbours at a fixed phase when it filters.
+    enum class Kind { kTexel, kAcross, kBoth };
+    struct Inner {
+      Kind kind;
+      const std::uint32_t *row0, *row1;  // at the run's first texel
+      __m128i wx;
+      __m128 w0, w1;
+      std::uint32_t alpha_or;
+      __m128 weight;
+    } inner[4];
+    for (int k = 0; k < stages; ++k) {
+      const RowStage& r = rows[k];
+      Inner& in = inner[k];
+      const int p = r.pos + (r.stage.linear ? 256 * ia : ia);
+      const int x0 = r.stage.linear ? p >> 8 : p;
+      const std::uint32_t fx = r.stage.linear ? static_cast<std::uint32_t>(p & 255) : 0u;
+      in.kind = fx == 0 && r.fy == 0 ? Kind::kTexel : (r.fy == 0 ? Kind::kAcross : Kind::kBoth);
+      in.row0 = r.row0 + x0;
+      in.row1 = r.row1 + x0;
+      in.wx = _mm_set1_epi32(static_cast<int>((fx << 16) | (256 - fx)));
+      in.w0 = _mm_set1_ps(static_cast<float>(256 - r.fy));
+      in.w1 = _mm_set1_ps(static_cast<float>(r.fy));
+      in.alpha_or = r.stage.alpha_or;
+      in.weight = r.weight;
+    }
+    if (rule) {
+      // The tables give the program's output from the two texels.
+      // A stage's texel as the sampler gives it, filtered at the run's phase.
+      auto texel = [](const Inner& in, int j) -> std::uint32_t {
+        if (in.kind == Kind::kTexel) return in.row0[j] | in.alpha_or;
+        __m128i c;
+        if (in.kind == Kind::kAcross) {
+          c = _mm_srli_epi32(_mm_add_epi32(MixPair(in.row0 + j, in.wx, in.alpha_or), _mm_set1_epi32(128)), 8);
+        } else {
+          const __m128 h0 = _mm_cvtepi32_ps(MixPair(in.row0 + j, in.wx, in.alpha_or));
+          const __m128 h1 = _mm_cvtepi32_ps(MixPair(in.row1 + j, in.wx, in.alpha_or));
+          const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, in.w0), _mm_mul_ps(h1, in.w1)), _mm_set1_ps(32768.0f));
+          c = _mm_cvttps_epi32(_mm_mul_ps(sum, _mm_set1_ps(1.0f / 65536.0f)));
+        }
+        c = _mm_packs_epi32(c, c);
+        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
+      };
+      {
+        const RuleTables& tables = RuleTablesFor(st.ps_const[0][3]);
+        for (int i = ia; i <= ib; ++i) {
+          const int j = i - ia;
+          const std::uint32_t t0 = texel(inner[0], j);
+          const std::uint32_t a = tables.alpha[texel(inner[1], j) >> 24];
+          out[i] = tables.color_same ? (t0 & 0x00FFFFFFu) | a << 24
+                                     : static_cast<std::uint32_t>(tables.color[t0 & 255]) |
+                                           static_cast<std::uint32_t>(tables.color[(t0 >> 8) & 255]) << 8 |
+                                           static_cast<std::uint32_t>(tables.color[(t0 >> 16) & 255]) << 16 |
+                                           a << 24;
+        }
+      }
+      for (int i = ib + 1; i < n; ++i) one(i);
+      return;
+    }
+    const __m128 kInv255 = _mm_set1_ps(1.0f / 255.0f);
+    const __m128 kHalf16 = _mm_set1_ps(32768.0f);
+    const __m128 kInv65536 = _mm_set1_ps(1.0f / 65536.0f);
+    for (int i = ia; i <= ib; ++i) {
+      const int j = i - ia;
+      __m128 acc = _mm_setzero_ps();
+      for (int k = 0; k < 4; ++k) {
+        const Inner& in = inner[k];
+        __m128 t;
+        if (in.kind == Kind::kTexel) {
+          t = BlurTapsTexel(in.row0[j] | in.alpha_or);
+        } else if (in.kind == Kind::kAcross) {
+          // (h + 128) >> 8: the mix with fy = 0.
+          const __m128i h = MixPair(in.row0 + j, in.wx, in.alpha_or);
+          t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(_mm_add_epi32(h, _mm_set1_epi32(128)), 8)), kInv255);
+        } else {
+          // Exact in floats: every term stays below 2^24.
+          const __m128 h0 = _mm_cvtepi32_ps(MixPair(in.row0 + j, in.wx, in.alpha_or));
+          const __m128 h1 = _mm_cvtepi32_ps(MixPair(in.row1 + j, in.wx, in.alpha_or));
+          const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, in.w0), _mm_mul_ps(h1, in.w1)), kHalf16);
+          t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(sum, kInv65536))), kInv255);
+        }
+        acc = BlurTapsStep(acc, t, in.weight, k == 0);
+      }
+      out[i] = BlurTapsOutput(acc);
+    }
+    for (int i = ib + 1; i < n; ++i) one(i);
+  }
+}
+
+}  // namespace platform

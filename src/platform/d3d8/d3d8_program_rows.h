@@ -1,0 +1,111 @@
+// Row paths of two pixel programs: the blur taps (ps.1.0: r0 = t0 c0, then
+// r0 = tk ck + r0 for k = 1..3) and the rule fade. Each program's arithmetic
+// is defined here once, for the rasteriser's per-pixel path and for the rows,
+// so both give the same bytes: each texel channel becomes a float (c / 255),
+// every register write is clamped to [-1, 1], and the result is clamped to
+// [0, 1] and rounded to the nearest 8-bit value.
+//
+// Each blur tap coordinate is clamped to the bounds of the blur-taps vertex
+// program (c4, c5) at every pixel, so a tap beyond the picture reads its edge.
+//
+// A pass between equal-sized pictures steps one texel per pixel along the row
+// at a constant sub-texel phase on every stage, and so does the rule fade's
+// full-screen quad. For such a triangle the row path finds each stage's texel
+// positions by integer steps, reads the texels directly (clamped, with the
+// stage's own filter and addressing), runs the program and hands the row to
+// the blend.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "platform/d3d8/d3d8_rasterizer.h"
+
+namespace platform {
+
+// ---- The program's arithmetic ------------------------------------------------
+
+// One texel as four floats c / 255, in the texel's byte order (b, g, r, a).
+inline __m128 BlurTapsTexel(std::uint32_t texel) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(texel));
+  const __m128i words = _mm_unpacklo_epi8(bytes, zero);
+  const __m128 f = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+  return _mm_mul_ps(f, _mm_set1_ps(1.0f / 255.0f));
+}
+
+// The four weights of stage k from the program constants (r, g, b, a), in
+// texel byte order.
+inline __m128 BlurTapsWeight(const float c[4]) { return _mm_setr_ps(c[2], c[1], c[0], c[3]); }
+
+// r0 = t * c (first tap) or t * c + r0, clamped to [-1, 1].
+inline __m128 BlurTapsStep(__m128 r0, __m128 t, __m128 c, bool first) {
+  __m128 v = _mm_mul_ps(t, c);
+  v = first ? _mm_add_ps(v, _mm_setzero_ps()) : _mm_add_ps(v, r0);
+  return _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-1.0f)), _mm_set1_ps(1.0f));
+}
+
+// The register as a colour: clamped to [0, 1], rounded to 8 bits.
+inline std::uint32_t BlurTapsOutput(__m128 r0) {
+  __m128 v = _mm_min_ps(_mm_max_ps(r0, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+  __m128i i = _mm_cvttps_epi32(v);
+  i = _mm_packs_epi32(i, i);
+  i = _mm_packus_epi16(i, i);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(i));
+}
+
+// ---- The rule-fade program ---------------------------------------------------------
+
+// ps.1.0: colour of stage 0; alpha 1 - saturate(2 c0.a - stage-1 alpha), with
+// the same float steps as the other programs.
+inline std::uint32_t RuleFadeChannel(float v) {
+  v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+  v *= 255.0f;
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint32_t>(v + 0.5f);
+}
+inline std::uint32_t RuleFadeOutput(std::uint32_t t0, std::uint32_t t1, float c0a) {
+  constexpr float k = 1.0f / 255.0f;
+  float r1a = c0a - static_cast<float>(t1 >> 24) * k;
+  r1a = r1a < -1.0f ? -1.0f : (r1a > 1.0f ? 1.0f : r1a);
+  r1a = r1a + c0a;
+  r1a = r1a < 0.0f ? 0.0f : (r1a > 1.0f ? 1.0f : r1a);
+  std::uint32_t out = RuleFadeChannel(1.0f - r1a) << 24;
+  for (int sh = 0; sh < 24; sh += 8) out |= RuleFadeChannel(static_cast<float>((t0 >> sh) & 255) * k) << sh;
+  return out;
+}
+
+// ---- The row path -------------------------------------------------------------
+
+// Per triangle: whether its rows may take the row path, and each stage's
+// filter. Filled by PlanProgramRows. The rule fade's 1:1 quad takes the row
+// path too: its output depends on one byte of each stage, so each thread
+// runs the program once per byte value into tables when the level changes.
+struct ProgramRowPlan {
+  bool usable = false;
+  bool linear[4] = {};
+};
+
+// The texture-coordinate planes of the triangle's four coordinate sets
+// (value = a + b x + c y; planes[stage][u or v] = {a, b, c}), its column
+// range and whether each stage filters linearly. The triangle must be
+// affine (no perspective).
+void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const bool linear[4], int x_min,
+                     int x_max, ProgramRowPlan* plan);
+
+// The program's output for pixels xl..xr of row y into out (at most 256).
+// The blur taps and the rule fade (stages 0 and 1).
+void ProgramRow(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
+                int xr, std::uint32_t* out);
+
+// Test hook: false sends every draw of these programs through the per-pixel
+// path.
+void SetD3DProgramRowPath(bool enabled);
+bool D3DProgramRowPath();
+// Triangles planned for the row path so far (tests).
+int D3DProgramRowPlans();
+
+}  // namespace platform

@@ -1,0 +1,286 @@
+// Gaussian blur passes: the kernel, the quads and blends they draw, the
+// states they put back, the picture's edges, the device's row path against
+// its per-pixel path, and a device made again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "graphics/d3d_texture.h"
+#include "platform/d3d8/d3d8_program_rows.h"
+#include "support/transition_driver.h"
+#include "transitions/gaussian_blur.h"
+
+namespace transition_test {
+namespace {
+
+using Pixels = std::vector<std::uint32_t>;
+
+// A lockable A8R8G8B8 picture of w × h from fn; the texture's padding is a
+// colour no blur of the picture could make.
+constexpr std::uint32_t kLoud = 0xFFFF00FFu;
+bool MakeSource(CD3DTexture* t, int w, int h, const std::function<std::uint32_t(int, int)>& fn) {
+  t->SetManaged(false);
+  if (!t->Create(w, h, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false) || !t->Lock()) return false;
+  const SIZE size = t->GetTextureSize();
+  auto* bits = static_cast<std::uint8_t*>(t->GetBits());
+  for (int y = 0; y < size.cy; ++y)
+    for (int x = 0; x < size.cx; ++x) {
+      const std::uint32_t v = x < w && y < h ? fn(x, y) : kLoud;
+      std::memcpy(bits + y * t->GetPitch() + x * 4, &v, 4);
+    }
+  t->Unlock();
+  return true;
+}
+
+bool MakeTarget(CD3DTexture* t, int w, int h, std::uint32_t fill = 0xFF000000u) {
+  t->SetManaged(false);
+  return t->Create(w, h, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, true) && t->Fill(fill);
+}
+
+// The picture part of a texture's pixels.
+Pixels Read(CD3DTexture* t) {
+  const SIZE size = t->GetSize();
+  Pixels out;
+  IDirect3DSurface8* s = t->GetSurface();
+  if (s == nullptr) return out;
+  D3DLOCKED_RECT lr{};
+  platform::D3DPeekSurface(s, &lr, nullptr);
+  for (int y = 0; y < size.cy; ++y)
+    for (int x = 0; x < size.cx; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
+      out.push_back(v);
+    }
+  s->Release();
+  return out;
+}
+
+std::uint32_t Pattern(int x, int y) { return 0xFF000000u | PatternPixel(7, x, y); }
+
+int Channel(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 255); }
+
+class GaussianBlurTest : public TransitionTest {
+ protected:
+  void TearDown() override {
+    platform::SetD3DProgramRowPath(true);
+    platform::SetD3DRasterThreads(0);
+    TransitionTest::TearDown();
+  }
+  // Draws recorded by one pass, with the destination blend each was drawn with.
+  std::vector<DWORD> DrawBlends() {
+    std::vector<DWORD> blends;
+    DWORD dest = 0;
+    for (const auto& c : platform::D3DRecordedCalls()) {
+      if (c.call == "SetRenderState" && c.args.size() == 2 && c.args[0] == D3DRS_DESTBLEND) dest = c.args[1];
+      if (c.call == "DrawPrimitive") blends.push_back(dest);
+    }
+    return blends;
+  }
+};
+
+TEST(GaussianBlurKernelTest, RadiusAndWeightsFollowSigma) {
+  const struct {
+    double sigma;
+    int radius;
+  } cases[] = {{0.0, 0}, {0.3, 0}, {-5.0, 15}, {5.0, 15}, {24.0, 72}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sigma);
+    const GaussianBlurKernel k = MakeGaussianBlurKernel(c.sigma);
+    EXPECT_EQ(k.radius, c.radius);
+    ASSERT_EQ(k.weights.size(), static_cast<std::size_t>(c.radius) + 1);
+    EXPECT_EQ(k.weights[0], 1.0f);
+    // Three sigmas hold all but 0.3 % of the continuous kernel.
+    if (c.radius > 0) {
+      EXPECT_NEAR(k.total / (std::sqrt(2.0 * M_PI) * std::fabs(c.sigma)), 0.997, 0.002);
+    }
+  }
+  EXPECT_EQ(MakeGaussianBlurKernel(-5.0).weights, MakeGaussianBlurKernel(5.0).weights);
+  EXPECT_EQ(MakeGaussianBlurKernel(0.0).total, 1.0f);
+}
+
+TEST_F(GaussianBlurTest, WideKernelDrawsGroupsOfFourAndPutsEveryStateBack) {
+  MakeDevice();
+  CD3DDevice* device = Device();
+  CD3DTexture source, dest;
+  ASSERT_TRUE(MakeSource(&source, 40, 24, Pattern));
+  ASSERT_TRUE(MakeTarget(&dest, 40, 24));
+  device->EnableLight(true);
+  device->EnableAlphaBlend(false);
+  device->SetRenderState(D3DCULL_CW);
+  const CD3DViewport before = device->GetViewport();
+  for (bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical);
+    platform::D3DClearRecording();
+    platform::D3DStartRecording();
+    ASSERT_TRUE(vertical ? GaussianBlurVertical(device, &dest, &source, 24.0)
+                         : GaussianBlurHorizontal(device, &dest, &source, 24.0));
+    platform::D3DStopRecording();
+    const std::vector<DWORD> blends = DrawBlends();
+    ASSERT_EQ(blends.size(), 37u);
+    EXPECT_EQ(blends[0], static_cast<DWORD>(D3DBLEND_ZERO));
+    for (std::size_t i = 1; i < blends.size(); ++i) EXPECT_EQ(blends[i], static_cast<DWORD>(D3DBLEND_ONE)) << i;
+    EXPECT_TRUE(device->IsLightEnabled());
+    EXPECT_FALSE(device->IsAlphaBlendEnabled());
+    EXPECT_EQ(device->GetRenderState(), static_cast<DWORD>(D3DCULL_CW));
+    EXPECT_EQ(device->GetVertexShader(), 0u);
+    EXPECT_EQ(device->GetPixelShader(), 0u);
+    EXPECT_EQ(device->GetVertexBuffer(), nullptr);
+    for (DWORD stage = 0; stage < 4; ++stage) EXPECT_EQ(device->GetTexture(stage), nullptr);
+    const CD3DViewport after = device->GetViewport();
+    EXPECT_EQ(std::memcmp(&before.Get(), &after.Get(), sizeof(D3DVIEWPORT8)), 0);
+    // The back buffer is the target again.
+    IDirect3DSurface8* target = device->GetRenderTargetSurface();
+    IDirect3DSurface8* back = device->GetBackBuffer();
+    EXPECT_EQ(target, back);
+    target->Release();
+    back->Release();
+  }
+}
+
+TEST_F(GaussianBlurTest, NoBlurIsOneQuadAndAnExactCopy) {
+  MakeDevice();
+  CD3DTexture source, dest;
+  ASSERT_TRUE(MakeSource(&source, 40, 24, Pattern));
+  ASSERT_TRUE(MakeTarget(&dest, 40, 24));
+  const Pixels expected = Read(&source);
+  for (double sigma : {0.0, 0.3, -0.3}) {
+    SCOPED_TRACE(sigma);
+    ASSERT_TRUE(dest.Fill(0xFF000000u));
+    platform::D3DClearRecording();
+    platform::D3DStartRecording();
+    ASSERT_TRUE(GaussianBlurHorizontal(Device(), &dest, &source, sigma));
+    platform::D3DStopRecording();
+    EXPECT_EQ(DrawBlends().size(), 1u);
+    EXPECT_EQ(Read(&dest), expected);
+  }
+}
+
+TEST_F(GaussianBlurTest, NegativeSigmaBlursLikeItsMagnitude) {
+  MakeDevice();
+  CD3DTexture source, a, b;
+  ASSERT_TRUE(MakeSource(&source, 40, 24, Pattern));
+  ASSERT_TRUE(MakeTarget(&a, 40, 24));
+  ASSERT_TRUE(MakeTarget(&b, 40, 24));
+  ASSERT_TRUE(GaussianBlurVertical(Device(), &a, &source, 5.0));
+  ASSERT_TRUE(GaussianBlurVertical(Device(), &b, &source, -5.0));
+  EXPECT_EQ(Read(&a), Read(&b));
+  EXPECT_NE(Read(&a), Read(&source));
+}
+
+// A flat picture in a larger texture: whatever the padding holds, the blur
+// keeps every pixel, edges included, at the picture's colour.
+TEST_F(GaussianBlurTest, FlatPictureStaysFlatUpToItsEdges) {
+  MakeDevice();
+  CD3DDevice* device = Device();
+  constexpr std::uint32_t kFlat = 0xC0805020u;
+  for (bool linear : {false, true}) {
+    SCOPED_TRACE(linear);
+    CD3DTexture source, mid, dest;
+    ASSERT_TRUE(MakeSource(&source, 40, 20, [](int, int) { return kFlat; }));
+    ASSERT_TRUE(MakeTarget(&mid, 40, 20));
+    ASSERT_TRUE(MakeTarget(&dest, 40, 20));
+    const D3DTEXTUREFILTERTYPE filter = linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    device->SetTextureFilter(0, filter, filter);
+    ASSERT_TRUE(GaussianBlurHorizontal(device, &mid, &source, 24.0));
+    ASSERT_TRUE(GaussianBlurVertical(device, &dest, &mid, 24.0));
+    // Each quad's sum is rounded to 8 bits before the next adds to it, and
+    // the far tails round to nothing: two passes at sigma 24 lose a few
+    // levels, but the same at every pixel.
+    const Pixels out = Read(&dest);
+    for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], out[0]) << "pixel " << i;
+    for (int shift = 0; shift < 32; shift += 8) EXPECT_NEAR(Channel(out[0], shift), Channel(kFlat, shift), 6) << shift;
+  }
+}
+
+TEST_F(GaussianBlurTest, WeakDeviceRefusesAndLeavesTheDestination) {
+  platform::D3DCapsProfile threeStages = platform::DefaultCapsProfile();
+  threeStages.max_texture_blend_stages = 3;
+  platform::D3DCapsProfile noShaders = platform::DefaultCapsProfile();
+  noShaders.pixel_shader_version = 0;
+  for (const auto& profile : {threeStages, noShaders}) {
+    MakeDevice(profile);
+    CD3DTexture source, dest;
+    ASSERT_TRUE(MakeSource(&source, 40, 24, Pattern));
+    ASSERT_TRUE(MakeTarget(&dest, 40, 24, 0xFF123456u));
+    EXPECT_FALSE(GaussianBlurHorizontal(Device(), &dest, &source, 4.0));
+    EXPECT_FALSE(GaussianBlurVertical(Device(), &dest, &source, 4.0));
+    for (std::uint32_t v : Read(&dest)) ASSERT_EQ(v, 0xFF123456u);
+  }
+  EXPECT_FALSE(GaussianBlurHorizontal(nullptr, nullptr, nullptr, 1.0));
+}
+
+// The destination texture is wider than its picture, so the quad sits at a
+// sub-texel phase and LINEAR mixes neighbours: the row path must still give
+// the per-pixel path's bytes, on one thread and on eight.
+TEST_F(GaussianBlurTest, RowPathGivesThePerPixelPathsBytes) {
+  MakeDevice();
+  CD3DDevice* device = Device();
+  for (int c = 0; c < 16; ++c) {
+    // 24 rows in a texture of 32 put the rows at a phase too; 32 do not.
+    const int height = (c & 1) ? 32 : 24;
+    const int threads = (c & 2) ? 8 : 1;
+    const bool linear = (c & 4) != 0;  // stages 0 and 2 LINEAR, 1 and 3 POINT
+    const bool vertical = (c & 8) != 0;
+    SCOPED_TRACE(testing::Message() << height << " rows, " << threads << " threads, linear " << linear
+                                    << ", vertical " << vertical);
+    CD3DTexture source, dest;
+    ASSERT_TRUE(MakeSource(&source, 40, height, Pattern));
+    ASSERT_TRUE(MakeTarget(&dest, 40, height));
+    platform::SetD3DRasterThreads(threads);
+    const D3DTEXTUREFILTERTYPE filter = linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    device->SetTextureFilter(0, filter, filter);
+    device->SetTextureFilter(2, filter, filter);
+    auto run = [&](bool rows) {
+      platform::SetD3DProgramRowPath(rows);
+      dest.Fill(0xFF000000u);
+      EXPECT_TRUE(vertical ? GaussianBlurVertical(device, &dest, &source, 6.0)
+                           : GaussianBlurHorizontal(device, &dest, &source, 6.0));
+      return Read(&dest);
+    };
+    const int plans = platform::D3DProgramRowPlans();
+    const Pixels rows = run(true);
+    EXPECT_GT(platform::D3DProgramRowPlans(), plans);  // the row path did run
+    EXPECT_EQ(rows, run(false));
+  }
+  device->SetTextureFilter(2, D3DTEXF_POINT, D3DTEXF_POINT);
+}
+
+TEST_F(GaussianBlurTest, PassesWorkOnADeviceMadeAgain) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    MakeDevice();
+    CD3DTexture source, dest;
+    ASSERT_TRUE(MakeSource(&source, 40, 24, Pattern));
+    ASSERT_TRUE(MakeTarget(&dest, 40, 24));
+    ASSERT_TRUE(GaussianBlurHorizontal(Device(), &dest, &source, 0.0));
+    EXPECT_EQ(Read(&dest), Read(&source));
+    ASSERT_TRUE(GaussianBlurVertical(Device(), &dest, &source, 0.0));
+    EXPECT_EQ(Read(&dest), Read(&source));
+    dest.Release();
+    source.Release();
+    frame_.reset();  // the device and the shaders made on it go
+  }
+}
+
+TEST_F(GaussianBlurTest, ScaledPassShrinksThePictureAndGivesThePoolTextureBack) {
+  MakeDevice();
+  CD3DDevice* device = Device();
+  CTextureMulti picture;
+  ASSERT_TRUE(FillPattern(&picture, 64, 48, 3));
+  ASSERT_TRUE(picture.Fill(0xFF406080u));
+  CD3DTexture dest;
+  ASSERT_TRUE(MakeTarget(&dest, 16, 12));
+  const int pooled = device->GetTexturePool().GetTextureCount();
+  ASSERT_TRUE(GaussianBlurHorizontalScaled(device, &dest, 2.0, &picture));
+  EXPECT_EQ(device->GetTexturePool().GetTextureCount(), pooled);
+  for (std::uint32_t v : Read(&dest))
+    for (int shift = 0; shift < 24; shift += 8) ASSERT_NEAR(Channel(v, shift), Channel(0x406080u, shift), 2);
+  EXPECT_FALSE(GaussianBlurHorizontalScaled(device, &dest, 2.0, nullptr));
+}
+
+}  // namespace
+}  // namespace transition_test

@@ -1,0 +1,301 @@
+// Rule-image fade: the ramp, the mask writers by format, the path a device
+// and a rule choose, both paths through the frame driver, and the rule
+// loader's failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d8/d3d8_program_rows.h"
+#include "support/bmp_writer.h"
+#include "support/temp_game_folder.h"
+#include "support/transition_driver.h"
+#include "transitions/trans3d_bitmap_fade.h"
+
+namespace transition_test {
+namespace {
+
+// A rule of 8 × 8 blocks whose value climbs to the right and downwards.
+std::uint32_t BlockRule(int x, int y) {
+  const std::uint32_t v = static_cast<std::uint32_t>((x / 8) * 5 + (y / 8) * 3) & 255u;
+  return v * 0x010101u;
+}
+
+class BitmapFadeTest : public TransitionTest {
+ protected:
+  BitmapFadeTest() {
+    width_ = 640;
+    height_ = 480;
+  }
+  void TearDown() override {
+    platform::SetD3DProgramRowPath(true);
+    platform::SetD3DRasterThreads(0);
+    ReleaseBitmapFadeRule();
+    GetSharedBitmapFadeInfo()->SetVagueness(255);
+    GetSharedBitmapFadeTexture()->Release();
+    TransitionTest::TearDown();
+  }
+  // Writes a 24-bit rule picture into the game folder.
+  void WriteRule(const char* name, int w, int h, std::uint32_t (*fn)(int, int)) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) pixels.push_back(fn(x, y));
+    m_Folder.WriteBytes(name, vesk_test::MakeBmp(w, h, 24, pixels));
+  }
+  // How the fade drew one frame: the program's quad, the mask's quad or the
+  // plain fade's textured quad.
+  enum class Path { kProgram, kMask, kPlain, kNone };
+  Path RecordPath(TransitionDriver& driver, int level) {
+    platform::D3DClearRecording();
+    platform::D3DStartRecording();
+    driver.RunFrame(level);
+    platform::D3DStopRecording();
+    Path path = Path::kNone;
+    for (const auto& c : platform::D3DRecordedCalls()) {
+      if (c.call == "DrawPrimitive") path = Path::kProgram;
+      if (c.call == "DrawPrimitiveUP" && c.args.size() >= 3 && c.args[2] == 36) path = Path::kMask;
+    }
+    if (path == Path::kNone) {
+      // The runner's own draws come first; the fade's plain quad is the last.
+      const auto calls = platform::D3DRecordedCalls();
+      for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+        if (it->call == "DrawPrimitiveUP") {
+          DWORD color;
+          std::memcpy(&color, it->vertices.data() + 16, 4);
+          if (color == ((255u - (static_cast<DWORD>(level) >> 2)) << 24 | 0xFFFFFFu)) path = Path::kPlain;
+          break;
+        }
+    }
+    return path;
+  }
+
+  vesk_test::TempGameFolder m_Folder;
+};
+
+TEST(BitmapFadeRampTest, RampFollowsLevelAndEdge) {
+  BYTE ramp[256];
+  for (int level : {0, 1, 256, 512, 1000}) {
+    SCOPED_TRACE(level);
+    BuildBitmapFadeRamp(ramp, 255, 255, level);
+    for (int v = 0; v < 256; ++v) ASSERT_EQ(ramp[v], std::clamp(255 - 511 * level / 1024 + v, 0, 255)) << v;
+  }
+  // Edge 0: a hard edge at level / 4.
+  BuildBitmapFadeRamp(ramp, 0, 255, 512);
+  for (int v = 0; v < 256; ++v) ASSERT_EQ(ramp[v], v >= 128 ? 255 : 0) << v;
+  // Level 1024 (and anything above) leaves nothing, whatever the edge.
+  for (int edge : {0, 64, 255})
+    for (int level : {1024, 5000}) {
+      BuildBitmapFadeRamp(ramp, edge, 255, level);
+      for (int v = 0; v < 256; ++v) ASSERT_EQ(ramp[v], 0) << edge << " " << v;
+    }
+  // A narrower edge steepens the ramp: at edge 127 it climbs two a step.
+  BuildBitmapFadeRamp(ramp, 127, 255, 512);
+  for (int v = 0; v < 256; ++v) ASSERT_EQ(ramp[v], std::clamp(2 * v - 127, 0, 255)) << v;
+  // A smaller opacity offset raises the whole ramp.
+  BuildBitmapFadeRamp(ramp, 255, 0, 1024);
+  for (int v = 0; v < 256; ++v) ASSERT_EQ(ramp[v], std::clamp(v - 1, 0, 255)) << v;
+}
+
+TEST_F(BitmapFadeTest, MaskWritesAlphaOnlyAndOnlyWhereTheFormatHasIt) {
+  WriteRule("rule.bmp", 16, 16, [](int x, int y) { return static_cast<std::uint32_t>(x * 16 + y) * 0x010101u; });
+  ASSERT_TRUE(LoadBitmapFadeRule("rule.bmp", 0, 0));
+  BYTE ramp[256];
+  BuildBitmapFadeRamp(ramp, 255, 255, 300);
+  const struct {
+    D3DFORMAT format;
+    int bytes;
+  } formats[] = {{D3DFMT_R8G8B8, 3},   {D3DFMT_A8R8G8B8, 4}, {D3DFMT_X8R8G8B8, 4}, {D3DFMT_R5G6B5, 2},
+                 {D3DFMT_X1R5G5B5, 2}, {D3DFMT_A1R5G5B5, 2}, {D3DFMT_A4R4G4B4, 2}, {D3DFMT_R3G3B2, 1},
+                 {D3DFMT_A8R3G3B2, 2}, {D3DFMT_X4R4G4B4, 2}};
+  constexpr int kW = 8, kH = 8;
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.format);
+    const int pitch = kW * f.bytes + 4;
+    std::vector<BYTE> bits(static_cast<std::size_t>(pitch) * kH, 0x5A);
+    ASSERT_TRUE(BuildBitmapFadeMask(bits.data(), f.format, pitch, kW, kH, RECT{0, 0, kW, kH}, 255, 300));
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const BYTE a = ramp[(2 * x) * 16 + 2 * y];
+        const BYTE* p = bits.data() + y * pitch + x * f.bytes;
+        std::uint32_t v = 0;
+        std::memcpy(&v, p, static_cast<std::size_t>(f.bytes));
+        std::uint32_t expected = 0;
+        std::memset(&expected, 0x5A, static_cast<std::size_t>(f.bytes));
+        switch (f.format) {
+          case D3DFMT_A8R8G8B8: expected = (expected & 0x00FFFFFFu) | static_cast<std::uint32_t>(a) << 24; break;
+          case D3DFMT_A1R5G5B5: expected = (expected & 0x7FFFu) | (a != 0 ? 0x8000u : 0u); break;
+          case D3DFMT_A4R4G4B4: expected = (expected & 0x0FFFu) | static_cast<std::uint32_t>(a >> 4) << 12; break;
+          case D3DFMT_A8R3G3B2: expected = (expected & 0x00FFu) | static_cast<std::uint32_t>(a) << 8; break;
+          default: break;
+        }
+        ASSERT_EQ(v, expected) << x << "," << y;
+      }
+    // The padding beyond each row stays as it was.
+    for (int y = 0; y < kH; ++y)
+      for (int i = kW * f.bytes; i < pitch; ++i) ASSERT_EQ(bits[static_cast<std::size_t>(y * pitch + i)], 0x5A);
+  }
+  // Another format and no map at all are refused.
+  std::vector<BYTE> bits(64);
+  EXPECT_FALSE(BuildBitmapFadeMask(bits.data(), D3DFMT_UNKNOWN, 8, 2, 2, RECT{0, 0, 2, 2}, 255, 300));
+  ReleaseBitmapFadeRule();
+  EXPECT_FALSE(BuildBitmapFadeMask(bits.data(), D3DFMT_A8R8G8B8, 8, 2, 2, RECT{0, 0, 2, 2}, 255, 300));
+}
+
+// A rule made for a smaller screen: the mask reads the map at twice its own
+// coordinates, which wrap instead of running past the map.
+TEST_F(BitmapFadeTest, SmallMapRepeatsAcrossTheMask) {
+  WriteRule("rule.bmp", 10, 6, [](int x, int y) { return static_cast<std::uint32_t>(x * 20 + y) * 0x010101u; });
+  ASSERT_TRUE(LoadBitmapFadeRule("rule.bmp", 0, 0));
+  const CBitmapFadeInfo* info = GetSharedBitmapFadeInfo();
+  ASSERT_EQ(info->GetWidth(), 10);
+  BYTE ramp[256];
+  BuildBitmapFadeRamp(ramp, 255, 255, 512);
+  constexpr int kW = 32, kH = 20;
+  std::vector<std::uint32_t> mask(kW * kH, 0);
+  ASSERT_TRUE(BuildBitmapFadeMask(mask.data(), D3DFMT_A8R8G8B8, kW * 4, kW, kH, RECT{0, 0, kW, kH}, 255, 512));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const BYTE v = info->GetMap()[((2 * y) % 6) * info->GetPitch() + (2 * x) % 10];
+      ASSERT_EQ(mask[static_cast<std::size_t>(y * kW + x)] >> 24, ramp[v]) << x << "," << y;
+    }
+}
+
+TEST_F(BitmapFadeTest, FailedLoadLeavesNoMap) {
+  WriteRule("rule.bmp", 16, 16, BlockRule);
+  MakeDevice();
+  ASSERT_TRUE(LoadBitmapFadeRule("rule.bmp", 64, 32));
+  EXPECT_EQ(GetSharedBitmapFadeInfo()->GetWidth(), 64);
+  EXPECT_FALSE(LoadBitmapFadeRule("missing.bmp", 64, 32));
+  EXPECT_EQ(GetSharedBitmapFadeInfo()->GetMap(), nullptr);
+  m_Folder.Write("broken.bmp", "BM not a picture");
+  EXPECT_FALSE(LoadBitmapFadeRule("broken.bmp", 64, 32));
+  EXPECT_EQ(GetSharedBitmapFadeInfo()->GetMap(), nullptr);
+}
+
+// The program reads the rule from the texture's alpha: a rule without an
+// alpha companion must still carry its blue there.
+TEST_F(BitmapFadeTest, RuleTextureHoldsBlueAsAlpha) {
+  WriteRule("rule.bmp", 16, 16, [](int x, int) { return static_cast<std::uint32_t>(x * 16); });
+  MakeDevice();
+  ASSERT_TRUE(LoadBitmapFadeRule("rule.bmp", 0, 0));
+  CD3DTexture* texture = GetSharedBitmapFadeTexture();
+  ASSERT_TRUE(texture->IsCreated());
+  ASSERT_TRUE(texture->Lock());
+  const auto* bits = static_cast<const BYTE*>(texture->GetBits());
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(bits[5 * texture->GetPitch() + x * 4 + 3], x * 16) << x;
+  texture->Unlock();
+}
+
+TEST_F(BitmapFadeTest, PathFollowsDeviceRuleAndEdge) {
+  // Small enough for the rule texture on every device here.
+  WriteRule("rule.bmp", 64, 64, BlockRule);
+  platform::D3DCapsProfile oneStage = platform::DefaultCapsProfile();
+  oneStage.max_texture_blend_stages = 1;
+  platform::D3DCapsProfile ps11 = platform::DefaultCapsProfile();
+  ps11.pixel_shader_version = D3DPS_VERSION(1, 1);
+  const struct {
+    const char* name;
+    platform::D3DCapsProfile profile;
+    bool rule;
+    int edge;
+    bool failProgram;
+    Path path;
+  } cases[] = {
+      {"program", platform::DefaultCapsProfile(), true, 255, false, Path::kProgram},
+      {"soft edge", platform::DefaultCapsProfile(), true, 200, false, Path::kMask},
+      {"ps 1.1", ps11, true, 255, false, Path::kMask},
+      {"program failed", platform::DefaultCapsProfile(), true, 255, true, Path::kMask},
+      {"no rule", platform::DefaultCapsProfile(), false, 255, false, Path::kPlain},
+      {"one stage", oneStage, true, 255, false, Path::kPlain},
+      {"tiled", Profile(512), true, 255, false, Path::kPlain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDevice(c.profile);
+    if (c.rule) {
+      ASSERT_TRUE(LoadBitmapFadeRule("rule.bmp", 640, 480));
+    }
+    GetSharedBitmapFadeInfo()->SetVagueness(static_cast<BYTE>(c.edge));
+    if (c.failProgram) platform::D3DFailNextCalls("CreatePixelShader", D3DERR_INVALIDCALL);
+    CTrans3DFactory factory;
+    CTransiter3D runner;
+    runner.SetFactory(&factory);
+    TransitionDriver driver(Device(), &runner);
+    ASSERT_TRUE(runner.Create(2));
+    platform::D3DClearInjectedFailures();
+    EXPECT_EQ(RecordPath(driver, 512), c.path);
+    runner.ReleaseTrans();
+    ReleaseBitmapFadeRule();
+    GetSharedBitmapFadeTexture()->Release();
+  }
+}
+
+// Both paths with a rule of flat 8 × 8 blocks: halfway neither picture, the
+// end the new one, and the two paths agree at the middle level.
+TEST_F(BitmapFadeTest, BothPathsDissolveAlikeAndEndOnTheNewPicture) {
+  WriteRule("rule.bmp", 640, 480, BlockRule);
+  platform::D3DCapsProfile ps11 = platform::DefaultCapsProfile();
+  ps11.pixel_shader_version = D3DPS_VERSION(1, 1);
+  std::vector<Frame> halves;
+  for (const auto& profile : {platform::DefaultCapsProfile(), ps11}) {
+    MakeDevice(profile);
+    ASSERT_TRUE(LoadBitmapFadeRule("rule.bmp", 640, 480));
+    CTrans3DFactory factory;
+    CTransiter3D runner;
+    runner.SetFactory(&factory);
+    TransitionDriver driver(Device(), &runner);
+    const Frame oldPicture = driver.OldPicture();
+    const Frame newPicture = driver.NewPicture();
+    ASSERT_TRUE(runner.Create(2));
+    EXPECT_EQ(driver.RunFrame(0), oldPicture);
+    halves.push_back(driver.RunFrame(512));
+    EXPECT_GT(CountDiffering(halves.back(), oldPicture), 0);
+    EXPECT_GT(CountDiffering(halves.back(), newPicture), 0);
+    EXPECT_EQ(driver.RunFrame(1024), newPicture);
+    runner.ReleaseTrans();
+    GetSharedBitmapFadeTexture()->Release();
+  }
+  // Alpha 1 - (2L - rule) as floats against the integer ramp: a step apart.
+  int far = 0;
+  for (std::size_t i = 0; i < halves[0].size(); ++i)
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int a = static_cast<int>((halves[0][i] >> shift) & 255), b = static_cast<int>((halves[1][i] >> shift) & 255);
+      far += std::abs(a - b) > 2;
+    }
+  EXPECT_EQ(far, 0);
+}
+
+// The program's full-screen quad takes the device's row path; it must give
+// the per-pixel path's bytes, on one thread and on eight.
+TEST_F(BitmapFadeTest, ProgramRowsGiveThePerPixelPathsBytes) {
+  WriteRule("rule.bmp", 640, 480, [](int x, int y) { return static_cast<std::uint32_t>((x * 3 + y * 7) & 255) * 0x010101u; });
+  MakeDevice();
+  ASSERT_TRUE(LoadBitmapFadeRule("rule.bmp", 640, 480));
+  CTrans3DFactory factory;
+  CTransiter3D runner;
+  runner.SetFactory(&factory);
+  TransitionDriver driver(Device(), &runner);
+  ASSERT_TRUE(runner.Create(2));
+  for (int threads : {1, 8})
+    for (int level : {1, 300, 512, 1000}) {
+      // LINEAR stages at the quad's sub-texel phase mix neighbours.
+      const bool linear = level == 300 || level == 1000;
+      SCOPED_TRACE(testing::Message() << threads << " threads, level " << level);
+      platform::SetD3DRasterThreads(threads);
+      for (DWORD stage : {0u, 1u})
+        Device()->SetTextureFilter(stage, linear ? D3DTEXF_LINEAR : D3DTEXF_POINT, linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+      platform::SetD3DProgramRowPath(true);
+      const int plans = platform::D3DProgramRowPlans();
+      const Frame rows = driver.RunFrame(level);
+      EXPECT_GT(platform::D3DProgramRowPlans(), plans);
+      platform::SetD3DProgramRowPath(false);
+      EXPECT_EQ(rows, driver.RunFrame(level));
+    }
+  for (DWORD stage : {0u, 1u}) Device()->SetTextureFilter(stage, D3DTEXF_POINT, D3DTEXF_POINT);
+  runner.ReleaseTrans();
+}
+
+}  // namespace
+}  // namespace transition_test
