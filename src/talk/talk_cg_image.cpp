@@ -273,11 +273,6 @@ D3DMATRIX CTalkCgImage::_LayerTransform(float c, bool withShake) {
   return Multiply(m, Translation(c * static_cast<float>(x), c * static_cast<float>(y), c * static_cast<float>(m_Z)));
 }
 
-D3DMATRIX CTalkCgImage::GetDrawMatrix() {
-  const float c = _ScreenScale();
-  return Multiply(Scaling(c, c, 1.0f), _LayerTransform(c, true));
-}
-
 void CTalkCgImage::Draw() {
   if (!IsCreated()) return;
   const D3DCOLOR color = _VertexColor();

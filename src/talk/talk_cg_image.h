@@ -83,9 +83,6 @@ class CTalkCgImage : public ITalkCgImageTaskBase {
   // The thumbnail picture's name: "obj\small\" after the "sys_N\" folder of
   // an alternative-content name, else in front of the name.
   static std::string SmallFileName(const std::string& file);
-  // The matrix Draw uses (screen scale, then the layer transform); tests
-  // compare it with the drawn pixels.
-  D3DMATRIX GetDrawMatrix();
 
  protected:
   // The layer transform after the screen scale c, shake offset included
