@@ -122,7 +122,6 @@ CTalkCgImageManager::~CTalkCgImageManager() {
 }
 
 void CTalkCgImageManager::CLoaderThread::OnRequestStop() {
-  m_pOwner->m_bStopLoader = true;
   m_pOwner->m_WakeEvent.Set();
 }
 
@@ -459,17 +458,17 @@ std::list<CTalkCgImageManager::CG_PRELOAD_ENTRY>::iterator CTalkCgImageManager::
 
 void CTalkCgImageManager::ThreadProc() {
   Base::CAppManager::AttachThread(m_CreatorThreadId);
-  while (!m_bStopLoader) {
+  while (m_Loader.IsRunning()) {
     {
       CCriticalLock lock(&m_Lock);
       // One build per pass; a failed build drops its entry and the walk
       // goes on to the next.
-      for (auto it = _NextToBuild(); it != m_PreLoad.end() && !m_bStopLoader; it = _NextToBuild()) {
+      for (auto it = _NextToBuild(); it != m_PreLoad.end() && m_Loader.IsRunning(); it = _NextToBuild()) {
         it->object = _Create(it->type, it->request);
         if (it->object != nullptr) break;
         m_PreLoad.erase(it);
       }
-      if (!m_bStopLoader && _NextToBuild() == m_PreLoad.end()) m_WakeEvent.Reset();
+      if (m_Loader.IsRunning() && _NextToBuild() == m_PreLoad.end()) m_WakeEvent.Reset();
     }
     {
       std::lock_guard<std::mutex> pass(m_PassMutex);

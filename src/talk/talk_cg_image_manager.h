@@ -5,7 +5,6 @@
 // ahead of their load on a loader thread of the manager's own.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -267,7 +266,6 @@ class CTalkCgImageManager : public VeskGameSDK4th::GameBase::ITask, public INoti
   VeskGameSDK4th::Base::CEventManual m_WakeEvent;
   DWORD m_CreatorThreadId = 0;
   bool m_bLoader = false;
-  std::atomic<bool> m_bStopLoader{false};
   // Told after every pass of the loader (the test wait).
   std::mutex m_PassMutex;
   std::condition_variable m_PassDone;

@@ -52,17 +52,23 @@ TEST_F(CgManagerTest, ReplacingALayerRenumbersTheOldTaskAndAppendsOneRecord) {
   EXPECT_EQ(m.GetLayer(5)->GetKind(), 0);
   EXPECT_EQ(m.GetLayer(3)->GetKind(), 3);
 
-  // Deferred: the old copy keeps drawing as 2n + 1 until the next transition.
-  ITalkCgImageTaskBase* old = m.GetLayer(5);
-  ASSERT_TRUE(m.LoadImage(5, false, "a.bmp"));
-  EXPECT_EQ(m.GetTaskControl().GetTask(11), old);
-  EXPECT_EQ(m.GetLayer(5), nullptr);  // joins at the transition
-  EXPECT_EQ(RecordIds(m), (std::vector<int>{3, 5}));
+  // Deferred: the old layer leaves the numbers at once but keeps drawing
+  // until the next transition, which brings the new one in.
+  ASSERT_TRUE(m.LoadColor(1, true, 0xFFFF0000u, 10, 10));
+  ITalkCgImageTaskBase* incoming = nullptr;
+  ASSERT_TRUE(m.LoadColor(1, false, 0xFF00FF00u, 10, 10));
+  incoming = m.GetLayer(1);
+  ASSERT_NE(incoming, nullptr);
+  EXPECT_EQ(RecordIds(m), (std::vector<int>{3, 5, 1}));
+  InScene([&] { m.Draw(); });
+  EXPECT_EQ(BackPixel(5, 5), kRed);
   ASSERT_TRUE(m.BeginTransition(0, 0));
   m.Update();
-  EXPECT_EQ(TaskIds(m), (std::vector<int>{6, 10}));
-  ASSERT_NE(m.GetLayer(5), nullptr);
-  EXPECT_NE(m.GetLayer(5), old);
+  EXPECT_FALSE(m.IsInTransition());
+  InScene([&] { m.Draw(); });
+  EXPECT_EQ(BackPixel(5, 5), kGreen);
+  EXPECT_EQ(m.GetLayer(1), incoming);
+  EXPECT_EQ(TaskIds(m), (std::vector<int>{2, 6, 10}));
 }
 
 TEST_F(CgManagerTest, AFailedLoadLeavesNoLayerAndNoRecord) {
@@ -373,8 +379,8 @@ TEST_F(CgManagerTest, ThumbnailsDrawEvenIdsInAscendingOrder) {
   ASSERT_TRUE(m.LoadColor(2, true, 0xFF00FF00u, 10, 10));
   ASSERT_TRUE(m.LoadColor(1, true, 0xFFFF0000u, 10, 10));
   ASSERT_TRUE(m.LoadColor(3, true, 0xFF0000FFu, 20, 20));
-  m.DeleteLayer(3, false);  // outgoing copy, id 7, until the next transition
-  EXPECT_EQ(TaskIds(m), (std::vector<int>{2, 4, 7}));
+  m.DeleteLayer(3, false);  // still drawn by the container until the next transition
+  EXPECT_EQ(TaskIds(m), (std::vector<int>{2, 4}));
   InScene([&] { m.DrawLayersForCapture(); });
   EXPECT_EQ(BackPixel(5, 5), kGreen);
   EXPECT_EQ(BackPixel(15, 15), 0u);
