@@ -165,19 +165,26 @@ void BackBufferCopy(benchmark::State& state) {
   }
 }
 
-void BM_RotatedPicture(benchmark::State& state) {
+void RunRotated(benchmark::State& state, int threads) {
+  platform::SetD3DRasterThreads(threads);
   Scene scene;
   for (auto _ : state) {
     scene.DrawRotated();
     benchmark::ClobberMemory();
   }
+  platform::SetD3DRasterThreads(0);
 }
+
+void BM_RotatedPicture(benchmark::State& state) { RunRotated(state, 0); }
+// On one thread: the cost of the filtering itself, whatever the machine's load.
+void BM_RotatedPictureOneThread(benchmark::State& state) { RunRotated(state, 1); }
 
 void BM_FrameOneThread(benchmark::State& state) { RunFrames(state, 1); }
 void BM_FrameOneThread_Reference(benchmark::State& state) { BackBufferCopy(state); }
 void BM_FrameAllThreads(benchmark::State& state) { RunFrames(state, 0); }
 void BM_FrameAllThreads_Reference(benchmark::State& state) { BackBufferCopy(state); }
 void BM_RotatedPicture_Reference(benchmark::State& state) { BackBufferCopy(state); }
+void BM_RotatedPictureOneThread_Reference(benchmark::State& state) { BackBufferCopy(state); }
 
 }  // namespace
 
@@ -187,3 +194,5 @@ BENCHMARK(BM_FrameAllThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FrameAllThreads_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RotatedPicture)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RotatedPicture_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RotatedPictureOneThread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RotatedPictureOneThread_Reference)->Unit(benchmark::kMicrosecond);

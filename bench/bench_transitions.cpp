@@ -2,13 +2,19 @@
 // of one back buffer: the fade's and the fade flash's draw at level 512 on
 // captured pictures (about one blended full-screen quad), a whole runner
 // frame of the fade as the task container drives it, and the motion blur at
-// strength 200 (three blends and the copy).
+// strength 200 (three blends and the copy), and the geometric families at
+// level 512 (zoom, rotate-zoom, triangle break, blinds, mosaic, wave).
 #include <benchmark/benchmark.h>
 
 #include "transition_fixture.h"
 #include "transitions/motion_blur3d.h"
 #include "transitions/trans3d_factory.h"
+#include "transitions/trans3d_blind.h"
+#include "transitions/trans3d_mosaic.h"
 #include "transitions/trans3d_simple.h"
+#include "transitions/trans3d_triangle.h"
+#include "transitions/trans3d_wave.h"
+#include "transitions/trans3d_zoom.h"
 #include "transitions/transiter3d.h"
 
 namespace {
@@ -81,6 +87,49 @@ void BM_MotionBlur(benchmark::State& state) {
 }
 void BM_MotionBlur_Reference(benchmark::State& state) { BackBufferReference(state); }
 
+// One scene holding the transition's draw at level 512, with the pictures its
+// image kind asks for; the scene ends in each iteration so that every draw
+// reaches the pixels inside the timed loop.
+template <class Transition>
+void RunTransition(benchmark::State& state) {
+  TransitionFixture& f = TransitionFixture::Get();
+  CD3DDevice* device = f.Device();
+  Transition transition;
+  for (auto _ : state) {
+    device->BeginScene();
+    bool drawn = false;
+    switch (transition.GetKind()) {
+      case kTrans3DKindOld:
+        drawn = transition.DrawOld(device, f.OldImage(), 512);
+        break;
+      case kTrans3DKindNew:
+        drawn = transition.DrawNew(device, f.NewImage(), 512);
+        break;
+      case kTrans3DKindBoth:
+        drawn = transition.DrawBoth(device, f.OldImage(), f.NewImage(), 512);
+        break;
+      default:
+        drawn = transition.Draw(device, 512);
+        break;
+    }
+    device->EndScene();
+    benchmark::DoNotOptimize(drawn);
+  }
+}
+
+void BM_TransitionZoom(benchmark::State& state) { RunTransition<CTrans3DZoom3>(state); }
+void BM_TransitionZoom_Reference(benchmark::State& state) { BackBufferReference(state); }
+void BM_TransitionRotateZoom(benchmark::State& state) { RunTransition<CTrans3DRotateZoom3>(state); }
+void BM_TransitionRotateZoom_Reference(benchmark::State& state) { BackBufferReference(state); }
+void BM_TransitionTriangleBreak(benchmark::State& state) { RunTransition<CTrans3DTriangleBreak1>(state); }
+void BM_TransitionTriangleBreak_Reference(benchmark::State& state) { BackBufferReference(state); }
+void BM_TransitionBlind(benchmark::State& state) { RunTransition<CTrans3DBlind3>(state); }
+void BM_TransitionBlind_Reference(benchmark::State& state) { BackBufferReference(state); }
+void BM_TransitionMosaic(benchmark::State& state) { RunTransition<CTrans3DMosaicFade3>(state); }
+void BM_TransitionMosaic_Reference(benchmark::State& state) { BackBufferReference(state); }
+void BM_TransitionWave(benchmark::State& state) { RunTransition<CTrans3DWave3>(state); }
+void BM_TransitionWave_Reference(benchmark::State& state) { BackBufferReference(state); }
+
 }  // namespace
 
 BENCHMARK(BM_TransitionFade)->Unit(benchmark::kMicrosecond);
@@ -91,3 +140,15 @@ BENCHMARK(BM_TransitionRunner)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransitionRunner_Reference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MotionBlur)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MotionBlur_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionZoom)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionZoom_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionRotateZoom)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionRotateZoom_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionTriangleBreak)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionTriangleBreak_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionBlind)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionBlind_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionMosaic)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionMosaic_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionWave)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionWave_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();

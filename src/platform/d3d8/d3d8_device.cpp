@@ -41,6 +41,7 @@ Device8::~Device8() {
   D3DUnregisterDevice(this);
   {
     std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+    FlushDraws();
     for (auto& t : state_.textures)
       if (t != nullptr) t->Release();
     if (state_.stream != nullptr) state_.stream->Release();
@@ -193,6 +194,7 @@ HRESULT Device8::Reset(D3DPRESENT_PARAMETERS* params) {
   if (loss_state_ == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
   HWND window = nullptr;
   if (HRESULT hr = CompletePresentParameters(params, window_, &window); hr != D3D_OK) return hr;
+  FlushDraws();
   const UINT w = params->BackBufferWidth, h = params->BackBufferHeight;
   params_ = *params;
   window_ = window;
@@ -211,6 +213,7 @@ HRESULT Device8::Present(const RECT* source, const RECT* dest, HWND dest_window,
   if (HRESULT hr = D3DInjectedFailure("Present")) return hr;
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
   if (loss_state_ != D3D_OK) return D3DERR_DEVICELOST;
+  FlushDraws();
   PixelStore& bb = back_buffer_->store();
   RECT src{0, 0, static_cast<LONG>(bb.width), static_cast<LONG>(bb.height)};
   if (source != nullptr) {
@@ -314,6 +317,8 @@ HRESULT Device8::CopyRects(IDirect3DSurface8* source, const RECT* source_rects, 
   auto* dst = dynamic_cast<Surface8*>(dest);
   if (src == nullptr || dst == nullptr || src == dst) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  FlushDrawsUsing(src);
+  FlushDrawsUsing(dst);
   PixelStore& s = src->store();
   PixelStore& d = dst->store();
   if (s.format != d.format) return D3DERR_INVALIDCALL;
@@ -350,6 +355,7 @@ HRESULT Device8::SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* d
   if (target == nullptr) return D3D_OK;  // keeps the current target
   auto* t = dynamic_cast<Surface8*>(target);
   if (t == nullptr || !t->IsRenderTarget()) return D3DERR_INVALIDCALL;
+  if (t != target_) FlushDraws();
   SetTargetInternal(t);
   D3DRecord("SetRenderTarget", {t->store().width, t->store().height});
   return D3D_OK;
@@ -383,6 +389,7 @@ HRESULT Device8::EndScene() {
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
   if (!in_scene_) return D3DERR_INVALIDCALL;
   in_scene_ = false;
+  FlushDraws();
   D3DRecord("EndScene", {});
   return D3D_OK;
 }
@@ -401,14 +408,25 @@ HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
          0};
   v.right = static_cast<LONG>(std::min<std::uint64_t>(std::uint64_t{vp.X} + vp.Width, 1u << 20));
   v.bottom = static_cast<LONG>(std::min<std::uint64_t>(std::uint64_t{vp.Y} + vp.Height, 1u << 20));
+  // Recorded with the draws when they are deferred, so that it keeps its place among them.
+  auto fill = [&](const RECT& r) {
+    if (!D3DDeferredDrawing()) {
+      FlushDraws();
+      RasterFillRect(t, r, color);
+      return;
+    }
+    SetPendingTarget();
+    pending_.AddFill(t, r, color);
+    if (pending_.DrawCount() >= kMaxPendingDraws) FlushDraws();
+  };
   if (rects == nullptr || count == 0) {
-    RasterFillRect(t, v, color);
+    fill(v);
     return D3D_OK;
   }
   for (DWORD i = 0; i < count; ++i) {
     RECT r{std::max(rects[i].x1, v.left), std::max(rects[i].y1, v.top), std::min(rects[i].x2, v.right),
            std::min(rects[i].y2, v.bottom)};
-    RasterFillRect(t, r, color);
+    fill(r);
   }
   return D3D_OK;
 }

@@ -47,6 +47,9 @@ struct DeviceShared {
   std::recursive_mutex mutex;  // the device lock
   Device8* device = nullptr;   // null once the device is gone
   std::set<Texture8*> default_textures;  // contents lost on Reset
+  // The device holds recorded draws not yet drawn (read without the lock, so
+  // that a lock of an unrelated surface need not wait for the device).
+  std::atomic<bool> pending_draws{false};
 };
 
 class Surface8 final : public IDirect3DSurface8 {
@@ -68,6 +71,15 @@ class Surface8 final : public IDirect3DSurface8 {
   Texture8* container() const { return container_; }
   bool IsRenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
   RasterSurface AsRaster();
+  // Draws the device's recorded draws that write or read this surface (all
+  // of them when any_use), so that its pixels are current.
+  void FlushPendingDraws(bool any_use = false);
+  // Recorded draws that write or read this surface, kept by the device; read
+  // without the device lock, so that locking a surface no draw uses never
+  // waits for the device.
+  void AddPendingUse() { pending_uses_.fetch_add(1, std::memory_order_release); }
+  void RemovePendingUse() { pending_uses_.fetch_sub(1, std::memory_order_release); }
+  bool HasPendingUse() const { return pending_uses_.load(std::memory_order_acquire) > 0; }
 
  private:
   std::shared_ptr<DeviceShared> shared_;
@@ -78,6 +90,7 @@ class Surface8 final : public IDirect3DSurface8 {
   std::atomic<ULONG> refs_{1};
   std::mutex lock_mutex_;
   bool locked_ = false;
+  std::atomic<int> pending_uses_{0};
   PixelStore store_;
 };
 
@@ -237,6 +250,11 @@ class Device8 final : public IDirect3DDevice8 {
   const std::shared_ptr<DeviceShared>& shared() const { return shared_; }
   // Loss state, driven by the test hooks.
   void SetLossState(HRESULT state);
+  // Draws every recorded draw. Code that touches the target's or a texture's
+  // pixels other than through the device calls this first. Device lock held.
+  void FlushDraws();
+  // FlushDraws when a recorded draw writes or reads the surface.
+  void FlushDrawsUsing(Surface8* surface);
 
  private:
   struct VertexShaderEntry {
@@ -251,6 +269,10 @@ class Device8 final : public IDirect3DDevice8 {
                const char* name);
   bool BuildRasterState(RasterState* rs);
   bool TransformVertices(const BYTE* data, std::size_t count, UINT stride, std::vector<RasterVertex>* out);
+  // Records the triangles, or draws them at once where recording cannot keep
+  // the result (a draw that reads its own target, deferral off).
+  void SubmitTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx, std::size_t count);
+  void SetPendingTarget();
 
   std::shared_ptr<DeviceShared> shared_;
   Direct3D8* d3d_;
@@ -264,6 +286,13 @@ class Device8 final : public IDirect3DDevice8 {
   DeviceState state_;
   std::vector<VertexShaderEntry> vertex_shaders_;  // handle = (index << 1) | 1 + base
   std::vector<ShaderProgramId> pixel_shaders_;     // handle = index + 1
+  // Recorded draws, their target and the textures they read (one reference
+  // each, so that none goes away before they are drawn; each marked as in use).
+  static constexpr std::size_t kMaxPendingDraws = 1024;
+  static constexpr std::size_t kMaxPendingTriangles = 1 << 16;
+  RasterBatch pending_;
+  Surface8* pending_target_ = nullptr;
+  std::vector<Texture8*> pending_textures_;
 };
 
 // Internal helpers shared by the implementation files.

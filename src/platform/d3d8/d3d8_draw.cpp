@@ -1,5 +1,6 @@
 // Vertex processing of the device's draw calls: vertex formats, the native
 // vertex programs and the viewport transform, then the rasteriser.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -335,11 +336,70 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
         flat.push_back(fv);
       }
     }
-    RasterizeTriangles(rs, flat.data(), flat_idx.data(), flat_idx.size() / 3);
+    SubmitTriangles(rs, flat.data(), flat_idx.data(), flat_idx.size() / 3);
     return D3D_OK;
   }
-  RasterizeTriangles(rs, v.data(), idx.data(), idx.size() / 3);
+  SubmitTriangles(rs, v.data(), idx.data(), idx.size() / 3);
   return D3D_OK;
+}
+
+void Device8::SubmitTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx,
+                              std::size_t count) {
+  if (count == 0) return;
+  bool reads_target = false;
+  for (Texture8* t : state_.textures)
+    if (t != nullptr && t->level(0) == target_) reads_target = true;
+  if (reads_target || !D3DDeferredDrawing()) {
+    FlushDraws();
+    RasterizeTriangles(rs, v, idx, count);
+    return;
+  }
+  SetPendingTarget();
+  for (DWORD s = 0; s < kD3DMaxTextureStages; ++s) {
+    Texture8* t = state_.textures[s];
+    if (t == nullptr || !rs.stages[s].has_texture) continue;
+    if (std::find(pending_textures_.begin(), pending_textures_.end(), t) != pending_textures_.end()) continue;
+    t->AddRef();
+    t->level(0)->AddPendingUse();
+    pending_textures_.push_back(t);
+  }
+  pending_.AddTriangles(rs, v, idx, count);
+  // A scene that never ends (or draws without one) is drawn now and then.
+  if (pending_.DrawCount() >= kMaxPendingDraws || pending_.TriangleCount() >= kMaxPendingTriangles) FlushDraws();
+}
+
+// The target of the draws about to be recorded: the recorded ones run first
+// when they went to another.
+void Device8::SetPendingTarget() {
+  if (pending_target_ == target_) return;
+  FlushDraws();
+  pending_target_ = target_;
+  pending_target_->AddRef();
+  pending_target_->AddPendingUse();
+  shared_->pending_draws.store(true, std::memory_order_release);
+}
+
+void Device8::FlushDraws() {
+  pending_.Run();
+  shared_->pending_draws.store(false, std::memory_order_release);
+  // Released last: a resource whose last reference goes deletes itself, which
+  // takes the device lock again.
+  std::vector<Texture8*> textures;
+  textures.swap(pending_textures_);
+  Surface8* target = pending_target_;
+  pending_target_ = nullptr;
+  for (Texture8* t : textures) {
+    t->level(0)->RemovePendingUse();
+    t->Release();
+  }
+  if (target != nullptr) {
+    target->RemovePendingUse();
+    target->Release();
+  }
+}
+
+void Device8::FlushDrawsUsing(Surface8* surface) {
+  if (surface->HasPendingUse()) FlushDraws();
 }
 
 HRESULT Device8::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitive_count) {

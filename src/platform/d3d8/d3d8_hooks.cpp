@@ -21,6 +21,7 @@ std::function<void(const D3DPresentedFrame&)> g_present_hook;
 std::atomic<bool> g_has_present_hook{false};
 std::set<Device8*> g_devices;
 std::atomic<int> g_threads{0};
+std::atomic<bool> g_deferred{true};
 
 }  // namespace
 
@@ -139,6 +140,7 @@ void D3DDeliverPresentedFrame(const D3DPresentedFrame& frame) {
 bool D3DPeekSurface(IDirect3DSurface8* surface, D3DLOCKED_RECT* bits, D3DSURFACE_DESC* desc) {
   auto* s = dynamic_cast<Surface8*>(surface);
   if (s == nullptr) return false;
+  s->FlushPendingDraws(true);
   if (desc != nullptr) s->GetDesc(desc);
   if (bits != nullptr) {
     bits->pBits = s->store().data.data();
@@ -146,6 +148,9 @@ bool D3DPeekSurface(IDirect3DSurface8* surface, D3DLOCKED_RECT* bits, D3DSURFACE
   }
   return true;
 }
+
+void SetD3DDeferredDrawing(bool on) { g_deferred = on; }
+bool D3DDeferredDrawing() { return g_deferred.load(); }
 
 void SetD3DRasterThreads(int count) { g_threads = std::clamp(count, 0, 8); }
 

@@ -70,12 +70,20 @@ struct D3DPresentedFrame {
 // Called with a copy of each presented frame (null removes it).
 void SetD3DPresentHook(std::function<void(const D3DPresentedFrame&)> hook);
 
-// Read access to any surface's pixels, bypassing the lock rules (tests).
+// Read access to any surface's pixels, bypassing the lock rules (tests). Draws
+// still waiting in the surface's device are drawn first.
 bool D3DPeekSurface(IDirect3DSurface8* surface, D3DLOCKED_RECT* bits, D3DSURFACE_DESC* desc);
 
 // ---- Rasteriser threads -----------------------------------------------------
 // 0: as many as the machine has, at most 8.
 void SetD3DRasterThreads(int count);
 int D3DRasterThreads();
+
+// ---- Deferred drawing -------------------------------------------------------
+// Devices record draws and draw them band by band when the pixels are needed
+// (present, end of scene, a lock or copy, a target switch). Off: every draw
+// is drawn at once, as a test's reference.
+void SetD3DDeferredDrawing(bool on);
+bool D3DDeferredDrawing();
 
 }  // namespace platform

@@ -77,6 +77,10 @@ struct Sampler {
   bool wrap_v = false;
   bool linear = false;
   bool present = false;
+  // A 32-bit texture with mask or clamp addressing: whole spans are sampled
+  // eight pixels at a time where the processor has AVX2.
+  bool span = false;
+  raster_simd::SpanTexture span_texture;
 
   __attribute__((always_inline)) std::uint32_t Fetch(int x, int y) const {
     const BYTE* p = bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * bpp;
@@ -875,12 +879,20 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     float urow = trow[set][0], vrow = trow[set][1];
     bool opaque_format = !D3DFormatHasAlpha(smp.format);
     bool opaque = opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
+    raster_simd::SpanCoords sc;
+    if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective};
     for (int x0 = xl; x0 <= xr; x0 += kChunk) {
       int m = std::min(kChunk, xr - x0 + 1);
-      for (int i = 0; i < m; ++i) {
-        float fx = static_cast<float>(x0 + i);
-        float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
-        buf[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
+      if (smp.span) {
+        raster_simd::SpanTexture tex = smp.span_texture;
+        tex.linear = smp.linear;
+        raster_simd::SampleSpanAvx2(tex, sc, x0, m, buf);
+      } else {
+        for (int i = 0; i < m; ++i) {
+          float fx = static_cast<float>(x0 + i);
+          float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
+          buf[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
+        }
       }
       if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) ModulateRow(buf, buf, m, t.copy_mod, 0u);
       WriteSpan(st, x0, y, buf, m, opaque ? 0xFF000000u : 0u);
@@ -1038,39 +1050,82 @@ class BandPool {
   std::vector<std::thread> workers_;
 };
 
-}  // namespace
+// ---- Prepared draws -------------------------------------------------------------------
 
-void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
-                        std::size_t triangle_count) {
+// The state of one or more draws, clipped to the target, with its samplers.
+struct PreparedState {
+  RasterState source;  // as given
+  RasterState st;
+  DrawContext dc;
+};
+
+// A draw ready for its rows: triangles set up against a state, or a fill.
+struct PreparedDraw {
+  const PreparedState* state = nullptr;  // null for a fill
+  std::vector<Tri> tris;
+  RECT fill{};
+  D3DCOLOR color = 0;
+  int top = 0, bottom = -1;  // rows, inclusive
+  std::int64_t work = 0;     // about the pixels it touches
+};
+
+bool SameSampler(const RasterSampler& a, const RasterSampler& b) {
+  return a.bits == b.bits && a.pitch == b.pitch && a.width == b.width && a.height == b.height &&
+         a.format == b.format && a.address_u == b.address_u && a.address_v == b.address_v &&
+         a.min_filter == b.min_filter && a.mag_filter == b.mag_filter;
+}
+
+// Field by field: a field added to the state must be compared here too, or
+// draws that differ in it would share one state (the sizes stop the build).
+static_assert(sizeof(RasterState) == 792 && sizeof(RasterStage) == 72 && sizeof(RasterSampler) == 40 &&
+                  sizeof(RasterSurface) == 24,
+              "compare the new state field in SameState");
+bool SameState(const RasterState& a, const RasterState& b) {
+  const RasterSurface &ta = a.target, &tb = b.target;
+  if (ta.bits != tb.bits || ta.pitch != tb.pitch || ta.width != tb.width || ta.height != tb.height ||
+      ta.format != tb.format)
+    return false;
+  if (a.clip.left != b.clip.left || a.clip.top != b.clip.top || a.clip.right != b.clip.right ||
+      a.clip.bottom != b.clip.bottom || a.cull != b.cull || a.blend != b.blend || a.src_blend != b.src_blend ||
+      a.dst_blend != b.dst_blend || a.texture_factor != b.texture_factor || a.stage_limit != b.stage_limit ||
+      a.program != b.program)
+    return false;
+  for (int s = 0; s < 8; ++s) {
+    const RasterStage &x = a.stages[s], &y = b.stages[s];
+    if (x.color_op != y.color_op || x.color_arg1 != y.color_arg1 || x.color_arg2 != y.color_arg2 ||
+        x.alpha_op != y.alpha_op || x.alpha_arg1 != y.alpha_arg1 || x.alpha_arg2 != y.alpha_arg2 ||
+        x.tex_coord_index != y.tex_coord_index || x.has_texture != y.has_texture || !SameSampler(x.sampler, y.sampler))
+      return false;
+  }
+  for (int i = 0; i < 8; ++i)
+    for (int c = 0; c < 4; ++c)
+      if (a.ps_const[i][c] != b.ps_const[i][c]) return false;
+  for (int c = 0; c < 2; ++c)
+    if (a.tap_min[c] != b.tap_min[c] || a.tap_max[c] != b.tap_max[c]) return false;
+  return true;
+}
+
+// The state clipped to its target, with the samplers of its stages; false
+// when nothing of the target can be drawn.
+bool PrepareState(const RasterState& state, PreparedState* ps) {
   const RasterSurface& target = state.target;
-  if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return;
-  RasterState st = state;
+  if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return false;
+  ps->source = state;
+  RasterState& st = ps->st;
+  st = state;
   st.clip.left = std::max<LONG>(st.clip.left, 0);
   st.clip.top = std::max<LONG>(st.clip.top, 0);
   st.clip.right = std::min<LONG>(st.clip.right, target.width);
   st.clip.bottom = std::min<LONG>(st.clip.bottom, target.height);
-  if (st.clip.right <= st.clip.left || st.clip.bottom <= st.clip.top) return;
-
-  DrawContext dc;
+  if (st.clip.right <= st.clip.left || st.clip.bottom <= st.clip.top) return false;
+  DrawContext& dc = ps->dc;
   dc.st = &st;
   dc.active = st.program != RasterPixelProgram::kNone ? 0 : ActiveStages(st);
-  std::vector<Tri> tris;
-  tris.reserve(triangle_count);
-  std::int64_t work = 0;
-  int top = st.clip.bottom, bottom = st.clip.top - 1;
-  for (std::size_t i = 0; i < triangle_count; ++i) {
-    Tri t;
-    if (!SetupTri(st, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]], &t))
-      continue;
-    work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * (st.clip.right - st.clip.left);
-    top = std::min(top, t.y0);
-    bottom = std::max(bottom, t.y1);
-    tris.push_back(t);
-  }
-  if (tris.empty()) return;
+  const bool avx2 = ProcessorHas(kProcessorAVX2);
   for (int s = 0; s < 8; ++s) {
     const RasterStage& rs = st.stages[s];
     Sampler& smp = dc.samplers[s];
+    smp = Sampler{};
     smp.present = StageUsesTexture(rs) && rs.sampler.width > 0 && rs.sampler.height > 0;
     if (!smp.present) continue;
     smp.bits = rs.sampler.bits;
@@ -1083,43 +1138,221 @@ void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, 
     smp.wrap_v = rs.sampler.address_v == D3DTADDRESS_WRAP;
     smp.wmask = (smp.w & (smp.w - 1)) == 0 ? smp.w - 1 : -1;
     smp.hmask = (smp.h & (smp.h - 1)) == 0 ? smp.h - 1 : -1;
-  }
-
-  auto draw_rows = [&](int row0, int row1) {
-    std::uint32_t buf[kChunk];
-    for (const Tri& t : tris) {
-      int a = std::max(row0, t.y0), b = std::min(row1, t.y1);
-      if (a > b) continue;
-      DrawContext local = dc;
-      for (int s = 0; s < 8; ++s) local.samplers[s].linear = t.linear[s];
-      SpanWalker walker(t, a);
-      for (int y = a; y <= b; ++y) {
-        std::int64_t xl = st.clip.left, xr = st.clip.right - 1;
-        if (!walker.Next(&xl, &xr)) continue;
-        ShadeRow(local, t, y, static_cast<int>(xl), static_cast<int>(xr), buf);
-      }
+    // Byte offsets of the span sampler stay within 32 bits.
+    smp.span = avx2 && (smp.format == D3DFMT_A8R8G8B8 || smp.format == D3DFMT_X8R8G8B8) &&
+               (!smp.wrap_u || smp.wmask >= 0) && (!smp.wrap_v || smp.hmask >= 0) &&
+               static_cast<std::int64_t>(smp.pitch) * smp.h < (std::int64_t{1} << 31);
+    if (smp.span) {
+      raster_simd::SpanTexture& tex = smp.span_texture;
+      tex.bits = smp.bits;
+      tex.pitch = smp.pitch;
+      tex.w = smp.w;
+      tex.h = smp.h;
+      tex.wrap_u = smp.wrap_u;
+      tex.wrap_v = smp.wrap_v;
+      tex.wmask = smp.wmask;
+      tex.hmask = smp.hmask;
+      tex.alpha_or = smp.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
     }
-  };
+  }
+  return true;
+}
 
-  int threads = D3DRasterThreads();
-  int rows = bottom - top + 1;
-  // Small draws are not worth waking the other threads for; pixel programs
-  // cost several times a plain textured pixel.
-  if (st.program != RasterPixelProgram::kNone) work *= 8;
-  if (threads <= 1 || work < 64 * 1024 || rows < threads * 4) {
-    draw_rows(top, bottom);
+// Sets up the triangles of a draw; false when none covers a pixel.
+bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, const std::uint32_t* indices,
+                      std::size_t triangle_count, PreparedDraw* d) {
+  const RasterState& st = ps.st;
+  d->state = &ps;
+  d->tris.clear();
+  d->tris.reserve(triangle_count);
+  d->work = 0;
+  d->top = st.clip.bottom;
+  d->bottom = st.clip.top - 1;
+  for (std::size_t i = 0; i < triangle_count; ++i) {
+    Tri t;
+    if (!SetupTri(st, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]], &t))
+      continue;
+    d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * (st.clip.right - st.clip.left);
+    d->top = std::min(d->top, t.y0);
+    d->bottom = std::max(d->bottom, t.y1);
+    d->tris.push_back(t);
+  }
+  // Pixel programs cost several times a plain textured pixel.
+  if (st.program != RasterPixelProgram::kNone) d->work *= 8;
+  return !d->tris.empty();
+}
+
+bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, PreparedDraw* d) {
+  if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return false;
+  LONG l = std::max<LONG>(rect.left, 0), t = std::max<LONG>(rect.top, 0);
+  LONG r = std::min<LONG>(rect.right, target.width), b = std::min<LONG>(rect.bottom, target.height);
+  if (l >= r || t >= b) return false;
+  d->state = nullptr;
+  d->tris.clear();
+  d->fill = RECT{l, t, r, b};
+  d->color = color;
+  d->top = t;
+  d->bottom = b - 1;
+  d->work = static_cast<std::int64_t>(r - l) * (b - t) / 4;  // a fill is a few times cheaper than a draw
+  return true;
+}
+
+// What a band keeps from draw to draw: the context of the last state, which
+// the draws of a run that share a state reuse, and the row buffer.
+struct BandScratch {
+  const PreparedState* state = nullptr;
+  DrawContext dc;
+  std::uint32_t buf[kChunk];
+};
+
+// Draws the rows row0..row1 (inclusive) of a prepared draw.
+void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
+  int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
+  if (a > b) return;
+  if (d.state == nullptr) {
+    RasterFillRect(target, RECT{d.fill.left, a, d.fill.right, b + 1}, d.color);
     return;
   }
-  // More bands than threads: a thread that falls behind (or is not scheduled)
-  // holds up only a small part of the frame. Bands are taken in any order;
-  // each row is drawn by exactly one of them, so the order does not matter.
-  int bands = std::min(threads * 4, rows / 4);
-  std::function<void(int)> job = [&](int band) {
-    int r0 = top + static_cast<int>(static_cast<std::int64_t>(rows) * band / bands);
-    int r1 = top + static_cast<int>(static_cast<std::int64_t>(rows) * (band + 1) / bands) - 1;
-    draw_rows(r0, r1);
+  const RasterState& st = d.state->st;
+  if (scratch->state != d.state) {
+    scratch->dc = d.state->dc;
+    scratch->state = d.state;
+  }
+  DrawContext& local = scratch->dc;
+  std::uint32_t* buf = scratch->buf;
+  for (const Tri& t : d.tris) {
+    int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
+    if (ta > tb) continue;
+    for (int s = 0; s < 8; ++s) local.samplers[s].linear = t.linear[s];
+    SpanWalker walker(t, ta);
+    for (int y = ta; y <= tb; ++y) {
+      std::int64_t xl = st.clip.left, xr = st.clip.right - 1;
+      if (!walker.Next(&xl, &xr)) continue;
+      ShadeRow(local, t, y, static_cast<int>(xl), static_cast<int>(xr), buf);
+    }
+  }
+}
+
+}  // namespace
+
+// ---- Batches ----------------------------------------------------------------------------
+
+struct RasterBatch::Impl {
+  RasterSurface target;
+  std::vector<std::unique_ptr<PreparedState>> states;
+  std::size_t states_used = 0;
+  std::vector<PreparedDraw> draws;
+  std::size_t draws_used = 0;
+  std::size_t triangles = 0;
+  std::int64_t work = 0;
+  int top = 0, bottom = -1;
+
+  bool SameTarget(const RasterSurface& t) const {
+    return t.bits == target.bits && t.pitch == target.pitch && t.width == target.width &&
+           t.height == target.height && t.format == target.format;
+  }
+  // A slot for the next draw; the vectors keep their memory from batch to batch.
+  PreparedDraw* NextDraw() {
+    if (draws_used == draws.size()) draws.emplace_back();
+    return &draws[draws_used];
+  }
+  void Commit(const PreparedDraw& d) {
+    if (draws_used == 0) {
+      top = d.top;
+      bottom = d.bottom;
+    } else {
+      top = std::min(top, d.top);
+      bottom = std::max(bottom, d.bottom);
+    }
+    ++draws_used;
+    triangles += d.tris.size();
+    work += d.work;
+  }
+  void Reset() {
+    draws_used = 0;
+    states_used = 0;
+    triangles = 0;
+    work = 0;
+  }
+};
+
+RasterBatch::RasterBatch() : impl_(std::make_unique<Impl>()) {}
+RasterBatch::~RasterBatch() = default;
+
+bool RasterBatch::Empty() const { return impl_->draws_used == 0; }
+std::size_t RasterBatch::DrawCount() const { return impl_->draws_used; }
+std::size_t RasterBatch::TriangleCount() const { return impl_->triangles; }
+
+void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
+                               std::size_t triangle_count) {
+  Impl& b = *impl_;
+  if (triangle_count == 0) return;
+  if (b.draws_used > 0 && !b.SameTarget(state.target)) Run();
+  // The state is kept once for every run of draws that share it.
+  PreparedState* ps = b.states_used > 0 ? b.states[b.states_used - 1].get() : nullptr;
+  if (ps == nullptr || !SameState(ps->source, state)) {
+    if (b.states_used == b.states.size()) b.states.push_back(std::make_unique<PreparedState>());
+    ps = b.states[b.states_used].get();
+    if (!PrepareState(state, ps)) return;
+    ++b.states_used;
+  }
+  PreparedDraw* d = b.NextDraw();
+  if (!PrepareTriangles(*ps, vertices, indices, triangle_count, d)) return;
+  if (b.draws_used == 0) b.target = state.target;
+  b.Commit(*d);
+}
+
+void RasterBatch::AddFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color) {
+  Impl& b = *impl_;
+  if (b.draws_used > 0 && !b.SameTarget(target)) Run();
+  PreparedDraw* d = b.NextDraw();
+  if (!PrepareFill(target, rect, color, d)) return;
+  if (b.draws_used == 0) b.target = target;
+  b.Commit(*d);
+}
+
+void RasterBatch::Discard() { impl_->Reset(); }
+
+void RasterBatch::Run() {
+  Impl& b = *impl_;
+  if (b.draws_used == 0) return;
+  const RasterSurface target = b.target;
+  const std::size_t count = b.draws_used;
+  const PreparedDraw* draws = b.draws.data();
+  // Every draw, in order, on rows r0..r1: the rows stay in cache from the
+  // first draw to the last. Each pixel depends only on the draws over it, so
+  // the split into bands does not change the result.
+  auto run_band = [&](int r0, int r1) {
+    BandScratch scratch;
+    for (std::size_t i = 0; i < count; ++i) DrawRows(draws[i], target, r0, r1, &scratch);
   };
-  BandPool::Get().Run(bands, job);
+  const int top = b.top, rows = b.bottom - b.top + 1;
+  const int threads = D3DRasterThreads();
+  // Bands of about 64 KiB of target, and enough of them that a thread which
+  // falls behind (or is not scheduled) holds up only a small part.
+  const int row_bytes = std::max(1, target.width * D3DFormatBytes(target.format));
+  int band_rows = std::max(4, (64 << 10) / row_bytes);
+  if (threads > 1) band_rows = std::min(band_rows, std::max(4, rows / (threads * 3)));
+  const int bands = (rows + band_rows - 1) / band_rows;
+  // Small batches are not worth waking the other threads for.
+  if (threads <= 1 || b.work < 64 * 1024 || bands < 2) {
+    for (int r = top; r < top + rows; r += band_rows) run_band(r, std::min(r + band_rows, top + rows) - 1);
+  } else {
+    std::function<void(int)> job = [&](int band) {
+      int r0 = top + band * band_rows;
+      run_band(r0, std::min(r0 + band_rows, top + rows) - 1);
+    };
+    BandPool::Get().Run(bands, job);
+  }
+  b.Reset();
+}
+
+void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
+                        std::size_t triangle_count) {
+  // One draw is a batch of one; its buffers are kept per thread.
+  thread_local RasterBatch batch;
+  batch.AddTriangles(state, vertices, indices, triangle_count);
+  batch.Run();
 }
 
 void RasterFillRect(const RasterSurface& target, const RECT& rect, D3DCOLOR color) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/d3d8/d3d8_types.h"
 
@@ -70,6 +71,37 @@ struct RasterVertex {
   float x = 0, y = 0, z = 0, rhw = 1;
   float r = 255, g = 255, b = 255, a = 255;
   float tex[4][2] = {};
+};
+
+// Draws recorded now and drawn later, band by band: every band of the target
+// runs all recorded draws in order while its rows stay in cache. The pixels
+// are the same as those of drawing each at once. The textures and the target
+// a batch reads must stay unchanged until it runs; draws into another target
+// run the recorded ones first.
+class RasterBatch {
+ public:
+  RasterBatch();
+  ~RasterBatch();
+  RasterBatch(const RasterBatch&) = delete;
+  RasterBatch& operator=(const RasterBatch&) = delete;
+
+  // Records triangles (three vertex indices each); the vertices are set up
+  // now and need not outlive the call.
+  void AddTriangles(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
+                    std::size_t triangle_count);
+  // Records a fill of rect (clipped to the target) with one A8R8G8B8 colour.
+  void AddFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color);
+  // Draws everything recorded, then empties the batch.
+  void Run();
+  // Empties the batch without drawing.
+  void Discard();
+  bool Empty() const;
+  std::size_t DrawCount() const;
+  std::size_t TriangleCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // Draws triangles (three vertex indices each, in submission order).

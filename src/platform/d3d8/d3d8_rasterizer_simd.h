@@ -19,4 +19,28 @@ void OrCopyAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32
 // dst[i] = (src[i] | srcOr) times mod, channel by channel; dst may be src.
 void ModulateRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t mod, std::uint32_t srcOr);
 
+// A 32-bit texture (A8R8G8B8, or X8R8G8B8 with alpha_or 0xFF000000) as the
+// span sampler reads it. Addressing clamps, or wraps with a power-of-two mask.
+struct SpanTexture {
+  const BYTE* bits = nullptr;
+  int pitch = 0;
+  int w = 1, h = 1;
+  bool wrap_u = false, wrap_v = false;
+  int wmask = 0, hmask = 0;
+  bool linear = false;
+  std::uint32_t alpha_or = 0;
+};
+
+// Texture coordinates along a row: at pixel x, u = (urow + ub * x) * inv and
+// v = (vrow + vb * x) * inv, where inv = 1 / (qrow + qb * x) when perspective
+// and 1 otherwise.
+struct SpanCoords {
+  float urow = 0, ub = 0, vrow = 0, vb = 0, qrow = 1, qb = 0;
+  bool perspective = false;
+};
+
+// out[i] = the texel sampled for pixel x0 + i, i < n: the same float steps,
+// rounding and weights as the rasteriser's one-pixel sampler, eight at a time.
+void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out);
+
 }  // namespace platform::raster_simd

@@ -81,6 +81,7 @@ HRESULT Surface8::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD /*fla
   if (locked == nullptr) return D3DERR_INVALIDCALL;
   // Textures in the default pool live in video memory: the CPU cannot reach them.
   if (kind_ == Kind::kTextureLevel && pool_ == D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
+  FlushPendingDraws();
   std::lock_guard<std::mutex> lock(lock_mutex_);
   if (locked_) return D3DERR_INVALIDCALL;
   RECT r{0, 0, static_cast<LONG>(store_.width), static_cast<LONG>(store_.height)};
@@ -100,6 +101,16 @@ HRESULT Surface8::UnlockRect() {
   if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;
   return D3D_OK;
+}
+
+void Surface8::FlushPendingDraws(bool any_use) {
+  if (any_use ? !shared_->pending_draws.load(std::memory_order_acquire) : !HasPendingUse()) return;
+  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  if (shared_->device == nullptr) return;
+  if (any_use)
+    shared_->device->FlushDraws();
+  else
+    shared_->device->FlushDrawsUsing(this);
 }
 
 RasterSurface Surface8::AsRaster() {

@@ -9,6 +9,7 @@
 #include "platform/d3d8/d3d8_pixel_format.h"
 #include "platform/d3d8/d3d8_shader_programs.h"
 #include "platform/d3dx/d3dx8.h"
+#include "platform/win32/processor.h"
 
 namespace {
 
@@ -767,6 +768,121 @@ TEST_F(Raster, ReadsInTheMiddleOfASceneSeeEveryEarlierDraw) {
   platform::SetD3DRasterThreads(0);
   back->Release();
   rt->Release();
+}
+
+// Draws are recorded and drawn when their pixels are needed. A scene that
+// locks its target halfway, writes into a texture a recorded draw reads,
+// releases another and clears between draws gives the pixels of drawing
+// every call at once.
+TEST_F(Raster, DeferredScenesMatchDrawingAtOnce) {
+  Make(platform::DefaultCapsProfile(), 320, 240);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  auto scene = [&](bool deferred) {
+    platform::SetD3DDeferredDrawing(deferred);
+    IDirect3DTexture8* pic = Pattern(64, 64, D3DFMT_A8R8G8B8, Hash);
+    IDirect3DTexture8* gone = Pattern(32, 32, D3DFMT_X8R8G8B8, [](int x, int y) { return Hash(y, x); });
+    std::vector<std::uint32_t> out;
+    dev_->BeginScene();
+    ClearTarget(0xFF102030u);
+    Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    Filter(0, D3DTEXF_LINEAR);
+    dev_->SetTexture(0, pic);
+    Quad(10.5f, 5.5f, 300.5f, 230.5f, 0xC0FFFFFFu, 1.3f, 0.9f);
+    dev_->SetTexture(0, gone);
+    Quad(-20.0f, 100.0f, 200.0f, 180.0f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, nullptr);
+    gone->Release();  // the recorded draw still reads it
+    // The target locked mid-scene holds both draws.
+    IDirect3DSurface8* back = nullptr;
+    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(back->LockRect(&lr, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
+        out.push_back(v);
+      }
+    back->UnlockRect();
+    back->Release();
+    // A texture changed after a draw that reads it: that draw keeps the old texels.
+    dev_->SetTexture(0, pic);
+    Quad(40.5f, 30.5f, 104.5f, 94.5f, 0xFFFFFFFFu);
+    EXPECT_EQ(pic->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 64; ++y) std::memset(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, 0x7F, 64 * 4);
+    pic->UnlockRect(0);
+    Quad(150.5f, 30.5f, 214.5f, 94.5f, 0xFFFFFFFFu);
+    Filter(0, D3DTEXF_POINT);
+    Quad(0.0f, 200.0f, 320.0f, 240.0f, 0x80FFFFFFu, 0.5f, 0.25f);
+    D3DRECT band{0, 60, 320, 70};
+    dev_->Clear(1, &band, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+    Quad(100.0f, 50.0f, 140.0f, 80.0f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, nullptr);
+    pic->Release();
+    dev_->EndScene();
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
+    return out;
+  };
+  std::vector<std::uint32_t> reference = scene(false);
+  ASSERT_EQ(reference.size(), 2u * 320u * 240u);
+  // The lock saw the first draws, not the cleared target.
+  EXPECT_NE(reference[120 * 320 + 100], 0xFF102030u);
+  for (int threads : {1, 8}) {
+    platform::SetD3DRasterThreads(threads);
+    EXPECT_TRUE(scene(true) == reference) << threads << " threads";
+  }
+  platform::SetD3DDeferredDrawing(true);
+}
+
+// Rotated, scaled and tilted pictures through the eight-pixel span sampler
+// and through the one-pixel sampler give the same bytes.
+TEST_F(Raster, SpanSamplerMatchesOnePixelSampling) {
+  Make(platform::DefaultCapsProfile(), 600, 200);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture8* a8 = Pattern(64, 32, D3DFMT_A8R8G8B8, Hash);
+  IDirect3DTexture8* x8 = Pattern(64, 32, D3DFMT_X8R8G8B8, Hash);
+  auto frame = [&] {
+    std::vector<std::uint32_t> out;
+    Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    for (IDirect3DTexture8* tex : {a8, x8})
+      for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+        for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
+          dev_->SetTexture(0, tex);
+          Filter(0, filter);
+          Address(0, address);
+          ClearTarget(0xFF000000u);
+          // Turned and scaled, affine; spans longer than one chunk.
+          TL1 turned[4] = {{-40.3f, 10.2f, 0, 1, 0xFFFFFFFFu, -0.4f, -0.3f},
+                           {630.1f, -20.7f, 0, 1, 0xFFFFFFFFu, 3.7f, -0.2f},
+                           {-10.6f, 190.4f, 0, 1, 0xFFFFFFFFu, -0.5f, 1.6f},
+                           {610.9f, 215.3f, 0, 1, 0xFFFFFFFFu, 3.3f, 1.9f}};
+          dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+          dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, turned, sizeof(TL1));
+          // Tilted: perspective-correct, faded.
+          TL1 tilted[4] = {{50.5f, 20.5f, 0, 1.0f, 0xA0FFFFFFu, 0, 0},
+                           {420.5f, 40.5f, 0, 0.3f, 0xA0FFFFFFu, 2.0f, 0},
+                           {60.5f, 180.5f, 0, 1.0f, 0xA0FFFFFFu, 0, 1.0f},
+                           {430.5f, 150.5f, 0, 0.3f, 0xA0FFFFFFu, 2.0f, 1.0f}};
+          dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, tilted, sizeof(TL1));
+          for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 600; ++x) out.push_back(BackPixel(x, y));
+        }
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  std::vector<std::uint32_t> span = frame();
+  const unsigned previous = platform::ForceProcessorFeatures(platform::ProcessorFeatures() & ~platform::kProcessorAVX2);
+  std::vector<std::uint32_t> single = frame();
+  platform::ForceProcessorFeatures(previous);
+  ASSERT_EQ(span.size(), single.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < span.size(); ++i) differ += span[i] != single[i];
+  EXPECT_EQ(differ, 0u);
+  a8->Release();
+  x8->Release();
 }
 
 }  // namespace
