@@ -53,6 +53,8 @@ class CScriptCommandControl {
   TALK_COMMAND* FindById(std::int32_t id);
   TALK_COMMAND* SetPosition(std::int32_t id);
   std::int32_t GetCurrentId();
+  // The command at the position; null at the end.
+  TALK_COMMAND* GetCurrent() { return m_Position < m_Commands.size() ? m_Commands[m_Position].get() : nullptr; }
   const std::string& GetScriptName() const { return m_ScriptName; }
   bool Execute(std::int32_t* lastId);
 

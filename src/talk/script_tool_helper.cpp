@@ -1,61 +1,140 @@
 #include "talk/script_tool_helper.h"
 
+#include <atomic>
+#include <cstring>
+
 #include "base/app_initializer.h"
+#include "base/little_endian.h"
+#include "base/singleton.h"
+#include "platform/win32/shift_jis.h"
 
 namespace VeskGameSDK4th::GameLibrary {
+
 namespace {
-constexpr std::size_t kAliveOffset = 1;
-constexpr std::size_t kAttachedOffset = 268;
-constexpr std::size_t kEndedOffset = 269;
-constexpr std::size_t kEndedOffset2 = 542;
+std::atomic<CScriptToolHelper*> g_TestInstance{nullptr};
 }  // namespace
 
-CScriptToolHelper* CScriptToolHelper::GetInstance() {
-  static CScriptToolHelper instance;
-  return &instance;
+CScriptToolInterface::CScriptToolInterface(std::string mappingName) : m_RequestedName(std::move(mappingName)) {}
+
+CScriptToolInterface::~CScriptToolInterface() { Close(); }
+
+bool CScriptToolInterface::Create() {
+  Close();
+  if (!m_Mapping.Create(m_RequestedName, kBlockSize)) return false;
+  m_Name = m_RequestedName;
+  return true;
 }
 
-CScriptToolHelper::CScriptToolHelper() {
-  m_Mapping.Create(kMappingName, kBlockSize);
-  if (unsigned char* block = _Lock()) block[kAliveOffset] = 1;
-  _Unlock();
+bool CScriptToolInterface::Lock() {
+  Unlock();
+  if (!m_Mapping.IsOpen()) return false;
+  m_MutexHeld = m_MutexSection.Enter((m_Name + kMutexSuffix).c_str());
+  m_pView = static_cast<unsigned char*>(m_Mapping.Map());
+  return m_pView != nullptr;
+}
+
+void CScriptToolInterface::Unlock() {
+  m_Mapping.Unmap();
+  m_pView = nullptr;
+  if (m_MutexHeld) m_MutexSection.Leave();
+  m_MutexHeld = false;
+}
+
+void CScriptToolInterface::Close() {
+  Unlock();
+  m_Mapping.Close();
+  m_Name.clear();
+}
+
+CScriptToolInterfaceClient::~CScriptToolInterfaceClient() {
+  if (Lock()) GetView()[kAliveOffset] = 0;
+  Unlock();
+  Close();
+}
+
+CScriptToolHelper* CScriptToolHelper::GetInstance() {
+  if (CScriptToolHelper* helper = g_TestInstance.load()) return helper;
+  return Base::CSingleton<CScriptToolHelper>::GetInstance();
+}
+
+void CScriptToolHelper::SetInstanceForTest(CScriptToolHelper* helper) { g_TestInstance.store(helper); }
+
+CScriptToolHelper::CScriptToolHelper(std::string mappingName) : m_Client(std::move(mappingName)) {
+  m_Client.Create();
+  if (m_Client.Lock()) m_Client.GetView()[CScriptToolInterface::kAliveOffset] = 1;
+  m_Client.Unlock();
 }
 
 CScriptToolHelper::~CScriptToolHelper() {
   if (m_Attached) {
-    if (unsigned char* block = _Lock()) {
-      block[kEndedOffset] = 1;
-      block[kEndedOffset2] = 1;
+    if (m_Client.Lock()) {
+      m_Client.GetView()[CScriptToolInterface::kEndedOffset] = 1;
+      m_Client.GetView()[CScriptToolInterface::kEndedOffset2] = 1;
     }
-    _Unlock();
+    m_Client.Unlock();
   }
-  if (unsigned char* block = _Lock()) block[kAliveOffset] = 0;
-  _Unlock();
-  m_Mapping.Close();
-}
-
-unsigned char* CScriptToolHelper::_Lock() {
-  _Unlock();
-  if (!m_Mapping.IsOpen()) return nullptr;
-  m_Locked = m_Mutex.Enter((std::string(kMappingName) + "MutexName").c_str());
-  return static_cast<unsigned char*>(m_Mapping.Map());
-}
-
-void CScriptToolHelper::_Unlock() {
-  m_Mapping.Unmap();
-  if (m_Locked) m_Mutex.Leave();
-  m_Locked = false;
+  // The client's destructor marks the program gone.
 }
 
 void CScriptToolHelper::Attach() {
   m_Attached = false;
-  if (Base::CAppInitializer::GetCommandLineArg(1) != "SCRIPT_TOOL_EXECUTE") return;
-  unsigned char* block = _Lock();
-  if (block) {
-    block[kAttachedOffset] = 1;
+  if (Base::CAppInitializer::GetCommandLineArg(1) != kAttachArgument) return;
+  if (m_Client.Lock()) {
+    m_Client.GetView()[CScriptToolInterface::kAttachedOffset] = 1;
     m_Attached = true;
   }
-  _Unlock();
+  m_Client.Unlock();
 }
+
+void CScriptToolHelper::NotifyScriptToolPlayScript(const std::string& fileName) {
+  if (!m_Attached) return;
+  if (m_Client.Lock()) {
+    // The field holds 259 bytes and the terminator; a longer name is cut
+    // before a character, never inside a two-byte one.
+    const std::size_t limit = CScriptToolInterface::kScriptNameSize - 1;
+    std::size_t n = 0;
+    while (n < fileName.size() && fileName[n] != '\0') {
+      const std::size_t width = platform::IsShiftJisLead(static_cast<unsigned char>(fileName[n])) ? 2 : 1;
+      if (n + width > limit || n + width > fileName.size()) break;
+      n += width;
+    }
+    unsigned char* field = m_Client.GetView() + CScriptToolInterface::kScriptNameOffset;
+    std::memcpy(field, fileName.data(), n);
+    field[n] = 0;
+  }
+  m_Client.Unlock();
+}
+
+void CScriptToolHelper::NotifyScriptToolLine(std::int32_t id) {
+  if (!m_Attached) return;
+  if (m_Client.Lock())
+    Base::WriteLE32(m_Client.GetView() + CScriptToolInterface::kLineOffset, static_cast<std::uint32_t>(id));
+  m_Client.Unlock();
+}
+
+std::string CScriptToolHelper::GetScriptName() {
+  if (!m_Attached) return std::string();
+  std::string name;
+  if (m_Client.Lock()) {
+    // The tool's text is read within its field even without a terminator.
+    const char* field = reinterpret_cast<const char*>(m_Client.GetView() + CScriptToolInterface::kScriptNameOffset);
+    name.assign(field, strnlen(field, CScriptToolInterface::kScriptNameSize));
+  }
+  m_Client.Unlock();
+  return name;
+}
+
+std::string CScriptToolHelper::GetCommandLineScript(int n) {
+  if (n < 0) return std::string();
+  return Base::CAppInitializer::GetCommandLineArg(static_cast<std::uint32_t>(n) + 2);
+}
+
+bool CScriptToolHelper::HasCommandLineScript() { return Base::CAppInitializer::GetCommandLineArgCount() > 2; }
+
+void NotifyScriptToolPlayScript(const std::string& fileName) {
+  CScriptToolHelper::GetInstance()->NotifyScriptToolPlayScript(fileName);
+}
+
+void NotifyScriptToolLine(std::int32_t id) { CScriptToolHelper::GetInstance()->NotifyScriptToolLine(id); }
 
 }  // namespace VeskGameSDK4th::GameLibrary
