@@ -66,7 +66,18 @@ void CWindowInfo::Clear() {
 CIME::CIME(HWND hwnd) : m_hWnd(hwnd), m_hContext(ImmAssociateContext(hwnd, nullptr)) {}
 
 CIME::~CIME() {
-  if (m_hWnd) ImmAssociateContext(m_hWnd, m_hContext);
+  if (m_hWnd && m_hContext) ImmAssociateContext(m_hWnd, m_hContext);
+}
+
+void CIME::RestoreContext() {
+  if (!m_hWnd || !m_hContext) return;
+  ImmAssociateContext(m_hWnd, m_hContext);
+  m_hContext = nullptr;
+}
+
+void CIME::DetachContext() {
+  if (!m_hWnd || m_hContext) return;
+  m_hContext = ImmAssociateContext(m_hWnd, nullptr);
 }
 
 // -------------------------------------------------------------------- CWindow

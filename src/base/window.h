@@ -42,13 +42,20 @@ class CWindowInfo {
   HMENU m_ChildId = nullptr;
 };
 
-// Keeps the input method away from a window while it lives.
+// Keeps the input method away from a window while it lives, except while
+// text is entered: then the detached context is given back for a while.
 class CIME {
  public:
   explicit CIME(HWND hwnd);
   virtual ~CIME();
   CIME(const CIME&) = delete;
   CIME& operator=(const CIME&) = delete;
+
+  // Gives the window its detached context back; nothing when none is kept.
+  void RestoreContext();
+  // Detaches the window's context again; nothing while one is kept.
+  void DetachContext();
+  HIMC GetDetachedContext() const { return m_hContext; }
 
  private:
   HWND m_hWnd;

@@ -35,7 +35,7 @@ inline size_t HashValue(const Value& k) {
   switch (k.type) {
     case OT_STRING: return k.Str()->hash;
     case OT_INTEGER:
-    case OT_BOOL: return static_cast<size_t>(static_cast<uint32_t>(k.u.i) * 2654435761u);
+    case OT_BOOL: return Table::HashInt(k.u.i);
     case OT_FLOAT: {
       uint32_t b;
       std::memcpy(&b, &k.u.f, 4);
@@ -63,8 +63,7 @@ Obj::~Obj() {
   }
 }
 
-void ReleaseObj(Obj* o) {
-  if (--o->refs != 0) return;
+void DestroyObj(Obj* o) {
   tPending.push_back(o);
   if (tDraining) return;
   tDraining = true;
@@ -165,6 +164,7 @@ void Table::Mark(std::vector<Obj*>& gray) {
 }
 
 void Table::ReleaseChildren() {
+  layoutStamp = 0;
   nodes.clear();
   count = 0;
   tombs = 0;
@@ -213,6 +213,7 @@ Value* Table::Find(const Value& key) {
 }
 
 void Table::Rehash(size_t newSize) {
+  layoutStamp = 0;
   std::vector<Node> old;
   old.swap(nodes);
   nodes.resize(newSize);
@@ -255,6 +256,7 @@ bool Table::Set(const Value& key, const Value& val) {
 bool Table::Remove(const Value& key, Value* old) {
   size_t i = FindSlot(key);
   if (i == SIZE_MAX) return false;
+  layoutStamp = 0;
   Node& n = nodes[i];
   Value k = std::move(n.key);
   Value v = std::move(n.val);
@@ -267,6 +269,7 @@ bool Table::Remove(const Value& key, Value* old) {
 }
 
 void Table::ClearAll() {
+  layoutStamp = 0;
   std::vector<Node> old;
   old.swap(nodes);
   count = 0;

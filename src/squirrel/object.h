@@ -43,7 +43,13 @@ struct Obj {
   virtual void ReleaseChildren() {}
 };
 
-void ReleaseObj(Obj* o);
+// Frees an object whose last reference went (deferred while another free is
+// running, so deep structures do not recurse).
+void DestroyObj(Obj* o);
+// Drops one reference; the common case stays inline.
+inline void ReleaseObj(Obj* o) {
+  if (--o->refs == 0) DestroyObj(o);
+}
 
 struct Value {
   SQObjectType type = OT_NULL;
@@ -52,12 +58,19 @@ struct Value {
     SQFloat f;
     Obj* o;
     void* p;
+    uint64_t raw;  // the whole word, written at once for scalars
   } u;
 
-  Value() { u.o = nullptr; }
-  Value(SQInteger i) : type(OT_INTEGER) { u.o = nullptr; u.i = i; }
-  Value(SQFloat f) : type(OT_FLOAT) { u.o = nullptr; u.f = f; }
-  static Value Bool(bool b) { Value v; v.type = OT_BOOL; v.u.i = b ? 1 : 0; return v; }
+  // Scalars are stored with one 64-bit write: a 32-bit write over a fresh
+  // 64-bit one makes the next whole-word copy of the value wait for both.
+  Value() { u.raw = 0; }
+  Value(SQInteger i) : type(OT_INTEGER) { u.raw = static_cast<uint32_t>(i); }
+  Value(SQFloat f) : type(OT_FLOAT) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    u.raw = b;
+  }
+  static Value Bool(bool b) { Value v; v.type = OT_BOOL; v.u.raw = b ? 1 : 0; return v; }
   static Value UserPointer(void* p) { Value v; v.type = OT_USERPOINTER; v.u.p = p; return v; }
   Value(Obj* o) : type(o ? o->kind : OT_NULL) {
     u.o = o;
@@ -168,12 +181,35 @@ struct Table : Obj {
   SQInteger count = 0;
   SQInteger tombs = 0;
   Table* delegate = nullptr;  // strong reference
+  // Stamp of the node layout for lookup caches: 0 until a cache asks for one,
+  // reset to 0 whenever a node may move or lose its key (rehash, removal,
+  // clearing). Stamps come from a per-state counter, so a cache entry never
+  // matches another table that reuses this one's memory.
+  uint64_t layoutStamp = 0;
   Table() : Obj(OT_TABLE) {}
   ~Table() override;
   void Mark(std::vector<Obj*>& gray) override;
   void ReleaseChildren() override;
 
   Value* Find(const Value& key);
+  // Find for an integer key, inline for the interpreter's indexing.
+  Value* FindInt(SQInteger k) {
+    if (nodes.empty()) return nullptr;
+    size_t mask = nodes.size() - 1;
+    for (size_t i = HashInt(k) & mask;; i = (i + 1) & mask) {
+      Node& n = nodes[i];
+      if (n.key.type == OT_INTEGER) {
+        if (n.key.u.i == k) return &n.val;
+      } else if (n.key.type == OT_NULL && !n.Tomb()) {
+        return nullptr;
+      }
+    }
+  }
+  // The hash of integer (and bool) keys; it fixes where keys sit, and so the
+  // order in which a table is iterated.
+  static size_t HashInt(SQInteger k) { return static_cast<size_t>(static_cast<uint32_t>(k) * 2654435761u); }
+  // Like Find, but gives the node index (for lookup caches); SIZE_MAX when absent.
+  size_t FindNode(const Value& key) const { return FindSlot(key); }
   // Inserts or overwrites; returns false for a null key.
   bool Set(const Value& key, const Value& val);
   bool Remove(const Value& key, Value* old);
@@ -208,8 +244,17 @@ struct OuterInfo {
   Value name;
 };
 
+// A remembered global lookup: the node of `table` that held the name when the
+// table's layout stamp was `stamp`.
+struct NameCacheEntry {
+  const Table* table = nullptr;
+  uint64_t stamp = 0;
+  size_t node = 0;
+};
+
 struct FuncProto : Obj {
   std::vector<uint32_t> code;
+  std::vector<NameCacheEntry> nameCache;  // by constant index, for name reads; sized on first use
   std::vector<int32_t> lines;  // one per instruction
   std::vector<Value> constants;
   std::vector<Value> children;  // nested prototypes

@@ -84,14 +84,10 @@ void SQVM::ReleaseChildren() {
   suspendValue.Clear();
 }
 
-Value& SQVM::At(SQInteger idx) {
+Value& SQVM::AtInvalid() {
   static thread_local Value dummy;
-  SQInteger abs = idx > 0 ? FrameBase() + idx - 1 : top + idx;
-  if (idx == 0 || abs < 0 || abs >= top) {
-    dummy.Clear();
-    return dummy;
-  }
-  return stack[static_cast<size_t>(abs)];
+  dummy.Clear();
+  return dummy;
 }
 
 bool SQVM::Error(const char* fmt, ...) {
@@ -805,7 +801,8 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
   NativeClosure* nc = fv.NClo();
   if (nc->nparamscheck > 0 && nargs != nc->nparamscheck) return Error("wrong number of parameters");
   if (nc->nparamscheck < 0 && nargs < -nc->nparamscheck) return Error("wrong number of parameters");
-  for (size_t i = 0; i < nc->typecheck.size() && static_cast<SQInteger>(i) < nargs; ++i) {
+  const size_t nchecks = nc->typecheck.size();
+  for (size_t i = 0; i < nchecks && static_cast<SQInteger>(i) < nargs; ++i) {
     SQInteger mask = nc->typecheck[i];
     if (mask == -1) continue;
     const Value& a = stack[static_cast<size_t>(funcIdx + 1) + i];
@@ -824,24 +821,29 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
     }
   }
   if (nc->env.type == OT_WEAKREF) stack[static_cast<size_t>(funcIdx + 1)] = nc->env.Weak()->Get();
+  // The arguments stay where the caller put them: the native reads them in
+  // place through its frame base.
   Reserve(static_cast<SQInteger>(nc->outers.size()) + 20);
   for (auto& o : nc->outers) stack[static_cast<size_t>(top++)] = o;
   // natives get some headroom so that an error handler can still run at the limit
   if (frames.size() >= kMaxFrames + 64) return Error("stack overflow");
-  CallInfo ci{};
+  if (__builtin_expect(frames.size() == frames.capacity(), 0)) frames.reserve(frames.size() * 2 + 16);
+  const SQInteger nativeTraps = static_cast<SQInteger>(traps.size());
+  // Filled in place: a record built aside and copied in makes the copy wait
+  // for the narrow stores of its flags.
+  CallInfo& ci = frames.emplace_back();
   ci.func = nc;
   ci.base = funcIdx + 1;
-  ci.native = true;
   ci.vargsBase = static_cast<SQInteger>(vargs.size());
-  ci.nativeTraps = static_cast<SQInteger>(traps.size());
-  frames.push_back(ci);
+  ci.nativeTraps = nativeTraps;
+  ci.native = true;
   bool prevCan = canSuspend;
   canSuspend = fromLoop;
   suspendRequested = false;
   SQInteger ret = nc->func(this);
   canSuspend = prevCan;
   frames.pop_back();
-  while (static_cast<SQInteger>(traps.size()) > ci.nativeTraps) traps.pop_back();
+  while (static_cast<SQInteger>(traps.size()) > nativeTraps) traps.pop_back();
   if (top < funcIdx + 1) SetTop(funcIdx + 1);
   if (ret == SQ_SUSPEND_FLAG && suspendRequested) {
     suspendRequested = false;
@@ -858,9 +860,12 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
     SetTop(funcIdx + 1);
     return false;
   }
-  Value result;
-  if (ret > 0) result = stack[static_cast<size_t>(top - 1)];
-  stack[static_cast<size_t>(funcIdx)] = std::move(result);
+  if (ret > 0 && top - 1 > funcIdx) {
+    stack[static_cast<size_t>(funcIdx)] = std::move(stack[static_cast<size_t>(top - 1)]);
+    --top;
+  } else if (ret <= 0) {
+    stack[static_cast<size_t>(funcIdx)].Clear();
+  }
   SetTop(funcIdx + 1);
   return true;
 }
@@ -1007,6 +1012,18 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
   } while (0)
 #define SAVE_IP() (frames.back().ip = ip)
 #define CI (frames.back())
+  // Each hot handler ends in its own indirect jump, which predicts far better
+  // than one shared jump. Only where no local with a destructor is in scope.
+#ifdef SQ_TRACE
+#define NEXT() break
+#else
+#define NEXT()                   \
+  do {                           \
+    ins = *ip++;                 \
+    arg = InstrArg(ins);         \
+    goto* kDispatch[InstrOp(ins)]; \
+  } while (0)
+#endif
 
   // Threaded dispatch: an entry per opcode from the one list, then 256
   // invalid-instruction entries, so every byte past the last opcode reaches
@@ -1037,19 +1054,19 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
     std::fprintf(stderr, "op=%d arg=%d top=%d base=%d frames=%zu\n", InstrOp(ins), arg, top, base, frames.size());
 #endif
     switch (InstrOp(ins)) {
-      case OP_LOADNULL: L_OP_LOADNULL: Reserve(1); S(top++).Clear(); break;
-      case OP_LOADTRUE: L_OP_LOADTRUE: Push(Value::Bool(true)); break;
-      case OP_LOADFALSE: L_OP_LOADFALSE: Push(Value::Bool(false)); break;
-      case OP_LOADINT: L_OP_LOADINT: Push(Value(static_cast<SQInteger>(arg))); break;
-      case OP_LOADK: L_OP_LOADK: Push(K(arg)); break;
-      case OP_LOADTHIS: L_OP_LOADTHIS: Push(S(base)); break;
-      case OP_LOADROOT: L_OP_LOADROOT: Push(ss->root); break;
-      case OP_LOADLOCAL: L_OP_LOADLOCAL: Push(S(base + arg)); break;
-      case OP_STORELOCAL: L_OP_STORELOCAL: S(base + arg) = TOPV; break;
-      case OP_LOADOUTER: L_OP_LOADOUTER: Push(closure->outers[static_cast<size_t>(arg)]); break;
-      case OP_POP: L_OP_POP: S(--top).Clear(); break;
-      case OP_POPN: L_OP_POPN: Pop(arg); break;
-      case OP_DUP: L_OP_DUP: Push(Value(TOPV)); break;
+      case OP_LOADNULL: L_OP_LOADNULL: Reserve(1); S(top++).Clear(); NEXT();
+      case OP_LOADTRUE: L_OP_LOADTRUE: Push(Value::Bool(true)); NEXT();
+      case OP_LOADFALSE: L_OP_LOADFALSE: Push(Value::Bool(false)); NEXT();
+      case OP_LOADINT: L_OP_LOADINT: Push(Value(static_cast<SQInteger>(arg))); NEXT();
+      case OP_LOADK: L_OP_LOADK: Push(K(arg)); NEXT();
+      case OP_LOADTHIS: L_OP_LOADTHIS: Push(S(base)); NEXT();
+      case OP_LOADROOT: L_OP_LOADROOT: Push(ss->root); NEXT();
+      case OP_LOADLOCAL: L_OP_LOADLOCAL: Push(S(base + arg)); NEXT();
+      case OP_STORELOCAL: L_OP_STORELOCAL: S(base + arg) = TOPV; NEXT();
+      case OP_LOADOUTER: L_OP_LOADOUTER: Push(closure->outers[static_cast<size_t>(arg)]); NEXT();
+      case OP_POP: L_OP_POP: S(--top).Clear(); NEXT();
+      case OP_POPN: L_OP_POPN: Pop(arg); NEXT();
+      case OP_DUP: L_OP_DUP: Push(Value(TOPV)); NEXT();
       case OP_DUP2: L_OP_DUP2: {
         Reserve(2);
         S(top) = S(top - 2);
@@ -1062,12 +1079,12 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           Value& o = S(top - 2);
           Value& k = S(top - 1);
           if (o.type == OT_TABLE) {
-            if (Value* v = o.Tab()->Find(k)) {
+            if (Value* v = k.type == OT_INTEGER ? o.Tab()->FindInt(k.u.i) : o.Tab()->Find(k)) {
               if (v->type != OT_WEAKREF) {
                 // the table below keeps *v alive while the key goes
                 S(--top).Clear();
                 TOPV = *v;
-                break;
+                NEXT();
               }
             }
           } else if (o.type == OT_ARRAY && k.type == OT_INTEGER) {
@@ -1077,7 +1094,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
               size_t idx = static_cast<size_t>(k.u.i);
               S(--top).Clear();
               TOPV = items[idx];
-              break;
+              NEXT();
             }
           }
         }
@@ -1148,7 +1165,28 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         {
           const Value& self = S(base);
           if (self.type == OT_TABLE) {
-            Value* v = self.Tab()->Find(K(arg));
+            Table* t = self.Tab();
+            // Names found in 'this' itself (globals when 'this' is the root)
+            // remember their node until the table's layout changes.
+            if (__builtin_expect(!proto->nameCache.empty(), 1)) {
+              const NameCacheEntry& e = proto->nameCache[static_cast<size_t>(arg)];
+              if (e.table == t && e.stamp == t->layoutStamp) {
+                const Value& cv = t->nodes[e.node].val;
+                if (cv.type != OT_WEAKREF) {
+                  Push(cv);
+                  NEXT();
+                }
+              }
+            } else {
+              proto->nameCache.resize(proto->constants.size());
+            }
+            Value* v = nullptr;
+            size_t node = t->FindNode(K(arg));
+            if (node != SIZE_MAX) {
+              if (t->layoutStamp == 0) t->layoutStamp = ++ss->layoutStamps;
+              proto->nameCache[static_cast<size_t>(arg)] = NameCacheEntry{t, t->layoutStamp, node};
+              v = &t->nodes[node].val;
+            }
             if (!v && !self.Tab()->delegate && self.u.o != ss->root.u.o && ss->root.type == OT_TABLE &&
                 !ss->delegates[DD_TABLE].Tab()->Find(K(arg)))
               v = ss->root.Tab()->Find(K(arg));
@@ -1195,9 +1233,9 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
           uint32_t x = static_cast<uint32_t>(a.u.i), y = static_cast<uint32_t>(b.u.i);
           Op o = InstrOp(ins);
-          if (o == OP_ADD) { a.u.i = static_cast<SQInteger>(x + y); top--; break; }
-          if (o == OP_SUB) { a.u.i = static_cast<SQInteger>(x - y); top--; break; }
-          if (o == OP_MUL) { a.u.i = static_cast<SQInteger>(x * y); top--; break; }
+          if (o == OP_ADD) { a.u.raw = x + y; top--; NEXT(); }
+          if (o == OP_SUB) { a.u.raw = x - y; top--; NEXT(); }
+          if (o == OP_MUL) { a.u.raw = x * y; top--; NEXT(); }
         }
         SAVE_IP();
         Value out;
@@ -1225,7 +1263,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           default: r = x >> (y & 31); break;
         }
         top--;
-        a.u.i = static_cast<SQInteger>(r);
+        a.u.raw = r;
         break;
       }
       case OP_EQ: L_OP_EQ: case OP_NE: L_OP_NE: {
@@ -1283,7 +1321,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           SAVE_IP();
           goto error;
         }
-        break;
+        NEXT();
       }
       case OP_JNEQ: L_OP_JNEQ: case OP_JNNE: L_OP_JNNE: {
         Value& a = S(top - 2);
@@ -1316,8 +1354,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       case OP_ADDI: L_OP_ADDI: {
         Value& a = TOPV;
         if (a.type == OT_INTEGER) {
-          a.u.i = static_cast<SQInteger>(static_cast<uint32_t>(a.u.i) + static_cast<uint32_t>(arg));
-          break;
+          a.u.raw = static_cast<uint32_t>(a.u.i) + static_cast<uint32_t>(arg);
+          NEXT();
         }
         SAVE_IP();
         Value out;
@@ -1328,8 +1366,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       case OP_SUBI: L_OP_SUBI: {
         Value& a = TOPV;
         if (a.type == OT_INTEGER) {
-          a.u.i = static_cast<SQInteger>(static_cast<uint32_t>(a.u.i) - static_cast<uint32_t>(arg));
-          break;
+          a.u.raw = static_cast<uint32_t>(a.u.i) - static_cast<uint32_t>(arg);
+          NEXT();
         }
         SAVE_IP();
         Value out;
@@ -1337,11 +1375,11 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = std::move(out);
         break;
       }
-      case OP_NOT: L_OP_NOT: TOPV = Value::Bool(IsFalse(TOPV)); break;
+      case OP_NOT: L_OP_NOT: TOPV = Value::Bool(IsFalse(TOPV)); NEXT();
       case OP_NEG: L_OP_NEG: {
         Value& a = TOPV;
-        if (a.type == OT_INTEGER) { a.u.i = static_cast<SQInteger>(0u - static_cast<uint32_t>(a.u.i)); break; }
-        if (a.type == OT_FLOAT) { a.u.f = -a.u.f; break; }
+        if (a.type == OT_INTEGER) { a.u.raw = 0u - static_cast<uint32_t>(a.u.i); break; }
+        if (a.type == OT_FLOAT) { a = Value(-a.u.f); break; }
         SAVE_IP();
         Value mm;
         if (IsDelegable(a) && GetMeta(a, MT_UNM, &mm)) {
@@ -1360,7 +1398,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           Error("attempt to perform a bitwise op on a %s", TypeName(TOPV.type));
           goto error;
         }
-        TOPV.u.i = ~TOPV.u.i;
+        TOPV.u.raw = static_cast<uint32_t>(~TOPV.u.i);
         break;
       }
       case OP_TYPEOF: L_OP_TYPEOF: {
@@ -1556,11 +1594,14 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             if (__builtin_expect(frames.size() == frames.capacity(), 0)) frames.reserve(frames.size() * 2 + 16);
             ip = p->code.data();
             base = funcIdx + 1;
-            frames.push_back(CallInfo{cl, ip, base, static_cast<SQInteger>(vargs.size()), 0, 0, nullptr, false,
-                                      false, false});
+            CallInfo& nci = frames.emplace_back();
+            nci.func = cl;
+            nci.ip = ip;
+            nci.base = base;
+            nci.vargsBase = static_cast<SQInteger>(vargs.size());
             closure = cl;
             proto = p;
-            break;
+            NEXT();
           }
           bool pushed;
           if (!StartCall(funcIdx, arg, &pushed)) goto error;
@@ -1632,8 +1673,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         LOAD_FRAME();
         break;
       }
-      case OP_NEWTABLE: L_OP_NEWTABLE: Push(Value(NewObj<Table>(ss))); break;
-      case OP_NEWARRAY: L_OP_NEWARRAY: Push(Value(NewObj<Array>(ss))); break;
+      case OP_NEWTABLE: L_OP_NEWTABLE: Push(Value(NewObj<Table>(ss))); NEXT();
+      case OP_NEWARRAY: L_OP_NEWARRAY: Push(Value(NewObj<Array>(ss))); NEXT();
       case OP_APPEND: L_OP_APPEND: {
         Value v = std::move(S(--top));
         TOPV.Arr()->items.push_back(std::move(v));
@@ -1731,7 +1772,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           Value& l = S(base + arg);
           if (l.type == OT_INTEGER) {
             SQInteger o = l.u.i;
-            l.u.i = static_cast<SQInteger>(static_cast<uint32_t>(o) + (up ? 1u : 0xFFFFFFFFu));
+            l.u.raw = static_cast<uint32_t>(o) + (up ? 1u : 0xFFFFFFFFu);
             Push(Value(post ? o : l.u.i));
             break;
           }
@@ -1795,7 +1836,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         SAVE_IP();
         lastError = std::move(S(--top));
         goto error;
-      case OP_VARGC: L_OP_VARGC: Push(Value(CI.nvargs)); break;
+      case OP_VARGC: L_OP_VARGC: Push(Value(CI.nvargs)); NEXT();
       case OP_VARGV: L_OP_VARGV: {
         SAVE_IP();
         Value& idx = TOPV;
@@ -1866,6 +1907,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 }
 
 #undef CI
+#undef NEXT
 #undef SAVE_IP
 #undef LOAD_FRAME
 #undef TOPV

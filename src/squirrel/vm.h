@@ -35,6 +35,7 @@ struct SharedState {
   // Work bound set by the host: backward jumps and script calls taken since
   // the limit was set, by all threads together, plus one step for each KiB
   // of new strings and array slots, so that memory is bounded as well.
+  uint64_t layoutStamps = 0;  // last stamp handed to a table for lookup caches
   uint64_t steps = 0;
   uint64_t stepLimit = UINT64_MAX;
   bool closing = false;
@@ -130,7 +131,13 @@ struct SQVM : sqimpl::Obj {
     }
   }
   SQInteger FrameBase() const { return frames.empty() ? 0 : frames.back().base; }
-  Value& At(SQInteger idx);  // API index (1-based from the frame base, negative from the top)
+  // API index (1-based from the frame base, negative from the top); a slot
+  // outside the frame reads as a null.
+  Value& At(SQInteger idx) {
+    SQInteger abs = idx > 0 ? FrameBase() + idx - 1 : top + idx;
+    if (__builtin_expect(idx == 0 || abs < 0 || abs >= top, 0)) return AtInvalid();
+    return stack[static_cast<size_t>(abs)];
+  }
   sqimpl::SharedState* S() const { return ss; }
 
   // Errors.
@@ -191,6 +198,7 @@ struct SQVM : sqimpl::Obj {
   CallOutcome Execute(SQInteger entryDepth, bool resumable, bool raiseError);
   bool ReturnFromFrame(Value&& result, SQInteger entryDepth, bool* finished);
   sqimpl::SharedState* ssRef() const { return ss; }
+  Value& AtInvalid();
 };
 
 namespace sqimpl {

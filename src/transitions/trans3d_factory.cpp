@@ -6,6 +6,7 @@
 #include "base/app_manager.h"
 #include "graphics/device_caps.h"
 #include "graphics/direct3d8.h"
+#include "transitions/trans3d_bit.h"
 #include "transitions/trans3d_bitmap_fade.h"
 #include "transitions/trans3d_blind.h"
 #include "transitions/trans3d_blur.h"
@@ -14,6 +15,7 @@
 #include "transitions/trans3d_triangle.h"
 #include "transitions/trans3d_wave.h"
 #include "transitions/trans3d_zoom.h"
+#include "transitions/trans3d_zyami.h"
 
 namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
 
@@ -54,9 +56,9 @@ constexpr Trans3DRow kRows[] = {
     // Rule-image fade.
     {2, Trans3DRule::kMemory, &Make<CTrans3DBitmapFade>},
     // Dither (drawn in software).
-    {3, Trans3DRule::kNone, &Make<CTrans3DFade>},
-    {4, Trans3DRule::kNone, &Make<CTrans3DFade>},
-    {5, Trans3DRule::kNone, &Make<CTrans3DFade>},
+    {3, Trans3DRule::kNone, &Make<CTrans3DBit1>},
+    {4, Trans3DRule::kNone, &Make<CTrans3DBit2>},
+    {5, Trans3DRule::kNone, &Make<CTrans3DBit3>},
     // Mosaic.
     {6, Trans3DRule::kMemoryOrTnl, &Make<CTrans3DMosaic1>},
     {7, Trans3DRule::kMemoryOrTnl, &Make<CTrans3DMosaicFade1>},
@@ -113,8 +115,8 @@ constexpr Trans3DRow kRows[] = {
     // Zoom across both pictures.
     {53, Trans3DRule::kNone, &Make<CTrans3DZoom3>},
     // Streak noise.
-    {54, Trans3DRule::kMemory, &Make<CTrans3DFade>},
-    {55, Trans3DRule::kMemory, &Make<CTrans3DFade>},
+    {54, Trans3DRule::kMemory, &Make<CTrans3DZyamiZyami1>},
+    {55, Trans3DRule::kMemory, &Make<CTrans3DZyamiZyami2>},
     // Fade flash of the talk engine.
     {56, Trans3DRule::kNone, &Make<CTrans3DFlushFade>},
 };

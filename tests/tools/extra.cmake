@@ -1,3 +1,4 @@
 # The tools are tested as their users run them.
-add_dependencies(tests_tools pak sq)
-target_compile_definitions(tests_tools PRIVATE PAK_PROGRAM="$<TARGET_FILE:pak>" SQ_PROGRAM="$<TARGET_FILE:sq>")
+add_dependencies(tests_tools pak sq demogen)
+target_compile_definitions(tests_tools PRIVATE PAK_PROGRAM="$<TARGET_FILE:pak>" SQ_PROGRAM="$<TARGET_FILE:sq>"
+                                               DEMOGEN_PROGRAM="$<TARGET_FILE:demogen>")

@@ -14,6 +14,7 @@
 #include "support/trace_capture.h"
 #include "support/transition_driver.h"
 #include "transitions/trans3d_shader.h"
+#include "transitions/trans3d_bit.h"
 #include "transitions/trans3d_bitmap_fade.h"
 #include "transitions/trans3d_blind.h"
 #include "transitions/trans3d_blur.h"
@@ -22,6 +23,7 @@
 #include "transitions/trans3d_triangle.h"
 #include "transitions/trans3d_wave.h"
 #include "transitions/trans3d_zoom.h"
+#include "transitions/trans3d_zyami.h"
 
 namespace transition_test {
 namespace {
@@ -50,7 +52,7 @@ const NumberRow kNumbers[] = {
     // Rule-image fade.
     {2, typeid(CTrans3DBitmapFade), 1},
     // Dither.
-    {3, typeid(CTrans3DFade), 1}, {4, typeid(CTrans3DFade), 1}, {5, typeid(CTrans3DFade), 1},
+    {3, typeid(CTrans3DBit1), 1}, {4, typeid(CTrans3DBit2), 1}, {5, typeid(CTrans3DBit3), 1},
     // Mosaic.
     {6, typeid(CTrans3DMosaic1), 3}, {7, typeid(CTrans3DMosaicFade1), 3}, {8, typeid(CTrans3DMosaic2), 3},
     {9, typeid(CTrans3DMosaicFade2), 3}, {10, typeid(CTrans3DMosaic3), 3}, {11, typeid(CTrans3DMosaicFade3), 3},
@@ -76,7 +78,7 @@ const NumberRow kNumbers[] = {
     // Zoom across both pictures.
     {53, typeid(CTrans3DZoom3), 3},
     // Streak noise.
-    {54, typeid(CTrans3DFade), 1}, {55, typeid(CTrans3DFade), 1},
+    {54, typeid(CTrans3DZyamiZyami1), 3}, {55, typeid(CTrans3DZyamiZyami2), 3},
     {56, typeid(CTrans3DFlushFade), 0},
     {57, typeid(CTrans3DNone), 0},
     {std::numeric_limits<int>::max(), typeid(CTrans3DNone), 0},

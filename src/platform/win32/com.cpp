@@ -1,5 +1,6 @@
 #include "platform/win32/com.h"
 
+#include "platform/dshow/dshow.h"
 #include "platform/dsound/dsound.h"
 
 namespace platform {
@@ -39,5 +40,6 @@ HRESULT CoCreateInstance(const GUID& clsid, void* outer, DWORD context, const GU
     *out = sound;
     return S_OK;
   }
+  if (clsid == CLSID_FilterGraph) return platform::dshow::CreateFilterGraph(iid, out);
   return REGDB_E_CLASSNOTREG;
 }

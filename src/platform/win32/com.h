@@ -28,6 +28,6 @@ constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
 constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 
-// Creates an object of one of the classes this platform provides (only
-// CLSID_DirectSound). The calling thread must have initialised COM.
+// Creates an object of one of the classes this platform provides
+// (CLSID_DirectSound, CLSID_FilterGraph). The calling thread must have initialised COM.
 HRESULT CoCreateInstance(const GUID& clsid, void* outer, DWORD context, const GUID& iid, void** out);

@@ -3,6 +3,8 @@
 #include <deque>
 #include <map>
 
+#include "platform/imm/imm.h"
+#include "platform/imm/imm_internal.h"
 #include "platform/win32/input_state.h"
 #include "platform/win32/window.h"
 #include "platform/win32/window_internal.h"
@@ -31,6 +33,11 @@ bool InFilter(UINT message, UINT lo, UINT hi) {
 void ApplyInput(const Entry& e) {
   const MSG& m = e.msg;
   switch (m.message) {
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+    case WM_IME_COMPOSITION:
+      ApplyImeState(e.input_vk);
+      return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       SetKeyDown(e.input_vk, true);

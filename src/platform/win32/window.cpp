@@ -310,6 +310,9 @@ static HWND Impl_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title
       SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
       // Termination signals keep their usual meaning.
       SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+      // Long compositions (a plain editing event holds about ten Japanese
+      // characters) come whole in the extended editing event.
+      SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         r.video_owned = true;
         r.video_thread = w->owner;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/d3d8/sdl_presenter.h"
+#include "platform/imm/imm_internal.h"
 #include "platform/win32/input_state.h"
 #include "platform/win32/session.h"
 #include "platform/win32/window_internal.h"
@@ -234,6 +235,9 @@ void PumpSdlEvents() {
       case SDL_MOUSEBUTTONUP: OnButton(e.button); break;
       case SDL_MOUSEMOTION: OnMotion(e.motion); break;
       case SDL_MOUSEWHEEL: OnWheel(e.wheel); break;
+      case SDL_TEXTEDITING:
+      case SDL_TEXTEDITING_EXT:
+      case SDL_TEXTINPUT: OnSdlTextEvent(e); break;
       default: break;
     }
   }

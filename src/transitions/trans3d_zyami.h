@@ -1,0 +1,70 @@
+// Streak noise: the picture tears into jittering streaks, sideways along rows
+// (ZyamiZyami1) or up and down along columns (ZyamiZyami2). The disturbance
+// grows on the old picture, which gives way to the new one at level 512, and
+// dies away. With ps.1.4 and two blend stages the displacement is a
+// dependent read through a noise texture made afresh every frame; otherwise
+// the software streak kernel draws the frame into a texture.
+#pragma once
+
+#include <cstdint>
+
+#include "base/random.h"
+#include "transitions/trans3d_base.h"
+#include "transitions/trans3d_shader.h"
+
+namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
+
+// A texel that displaces nothing; a displacement d (-127..127) is added in
+// red (rows, d * 65536) or green (columns, d * 256).
+constexpr std::uint32_t kZyamiNeutralNoise = 0x80808080u;
+
+// The noise amplitude at a level (1..1022): rising over the old picture,
+// falling over the new one.
+int ZyamiNoiseAmplitude(int level, bool vertical);
+
+// Fills 256 rows of `width` A8R8G8B8 texels, `pitch` bytes apart, with
+// zigzag ramps: each row starts a random number of samples into its first
+// ramp; a ramp of height j runs j, j - 1, ..., -j. Rows take heights below
+// the amplitude A; columns heights from B to 2B - 1 with B = A / 2, so once B
+// is positive no ramp is flat.
+void FillZyamiNoise(void* bits, int pitch, int width, int amplitude, bool vertical, Base::CRandom& random);
+
+class CTrans3DZyamiZyamiBase : public ITrans3DBase {
+ public:
+  int GetKind() override { return kTrans3DKindBoth; }
+  bool DrawBoth(CD3DDevice* device, ITexture* oldImage, ITexture* newImage, int level) override;
+
+  ShaderZyami& GetShader() { return m_Shader; }
+
+ protected:
+  virtual bool _IsVertical() const = 0;
+  virtual Base::CRandom& _Random() = 0;
+
+ private:
+  bool _DrawShader(CD3DDevice* device, ITexture* picture, int level);
+  bool _DrawSoftware(ITexture* picture, int level);
+
+  ShaderZyami m_Shader;
+};
+
+class CTrans3DZyamiZyami1 final : public CTrans3DZyamiZyamiBase {
+ public:
+  // The class's noise generator, made (seeded from the clock) on first use
+  // and never seeded again; tests seed it.
+  static Base::CRandom& GetRandom();
+
+ protected:
+  bool _IsVertical() const override { return false; }
+  Base::CRandom& _Random() override { return GetRandom(); }
+};
+
+class CTrans3DZyamiZyami2 final : public CTrans3DZyamiZyamiBase {
+ public:
+  static Base::CRandom& GetRandom();
+
+ protected:
+  bool _IsVertical() const override { return true; }
+  Base::CRandom& _Random() override { return GetRandom(); }
+};
+
+}  // namespace VeskGameSDK4th::Base::Graphics::Graphics3D

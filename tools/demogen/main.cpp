@@ -1,0 +1,402 @@
+// demogen OUTPUT_FOLDER [DEMO_FOLDER]
+// Writes the demo game into OUTPUT_FOLDER: labelled pictures, a rule picture,
+// short Ogg Vorbis tones, the text files of the demo folder copied as they
+// are and its talk scripts (scr/*.txt) compiled under the same names.
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "talk/talk_script_compiler.h"
+#include "talk/talk_script_writer.h"
+
+#ifndef VESK_DEMO_DIR
+#define VESK_DEMO_DIR "demo"
+#endif
+
+namespace fs = std::filesystem;
+using namespace VeskGameSDK4th::GameLibrary;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+fs::path g_Output;
+bool g_Failed = false;
+
+// Game names use backslashes; the file layer finds them as folders.
+fs::path NativePath(const std::string& gameName) {
+  std::string relative = gameName;
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  return g_Output / relative;
+}
+
+void WriteGameFile(const std::string& gameName, const Bytes& bytes) {
+  const fs::path path = NativePath(gameName);
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "demogen: cannot write %s\n", path.string().c_str());
+    g_Failed = true;
+  }
+}
+
+// ---- Pictures ----------------------------------------------------------------
+
+// 0x00RRGGBB pixels, top row first.
+struct Picture {
+  Picture(int w, int h, std::uint32_t fill) : width(w), height(h), pixels(static_cast<std::size_t>(w * h), fill) {}
+  void Fill(int x0, int y0, int x1, int y1, std::uint32_t color) {
+    for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(width, x1); ++x) pixels[static_cast<std::size_t>(y * width + x)] = color;
+  }
+  // A frame of the given thickness inside the rectangle.
+  void Frame(int x0, int y0, int x1, int y1, int t, std::uint32_t color) {
+    Fill(x0, y0, x1, y0 + t, color);
+    Fill(x0, y1 - t, x1, y1, color);
+    Fill(x0, y0, x0 + t, y1, color);
+    Fill(x1 - t, y0, x1, y1, color);
+  }
+  int width, height;
+  std::vector<std::uint32_t> pixels;
+};
+
+// 5 x 7 glyphs, one byte a row, bit 4 the leftmost column.
+struct Glyph {
+  char c;
+  std::uint8_t rows[7];
+};
+constexpr Glyph kGlyphs[] = {
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
+    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}}, {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
+    {'Y', {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}}, {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'?', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04}}, {'!', {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04}},
+    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}}, {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
+    {'/', {0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x10}},
+};
+
+const Glyph* FindGlyph(char c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const Glyph& g : kGlyphs)
+    if (g.c == c) return &g;
+  return nullptr;  // a blank
+}
+
+// Text centred in the rectangle, each font pixel scale x scale.
+void DrawLabel(Picture& p, const std::string& text, int x0, int y0, int x1, int y1, int scale, std::uint32_t color) {
+  const int advance = 6 * scale;
+  const int width = static_cast<int>(text.size()) * advance - scale;
+  int x = x0 + (x1 - x0 - width) / 2;
+  const int y = y0 + (y1 - y0 - 7 * scale) / 2;
+  for (char c : text) {
+    if (const Glyph* g = FindGlyph(c))
+      for (int row = 0; row < 7; ++row)
+        for (int col = 0; col < 5; ++col)
+          if (g->rows[row] & (0x10 >> col))
+            p.Fill(x + col * scale, y + row * scale, x + (col + 1) * scale, y + (row + 1) * scale, color);
+    x += advance;
+  }
+}
+
+// The largest scale at which the text fits the box with a margin.
+int FitScale(const std::string& text, int w, int h) {
+  const int byWidth = (w * 4 / 5) / std::max(1, static_cast<int>(text.size()) * 6);
+  const int byHeight = (h * 3 / 5) / 7;
+  return std::max(1, std::min(byWidth, byHeight));
+}
+
+void Put16(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// A 24-bit BMP, stored bottom-up with rows padded to 4 bytes.
+Bytes BmpBytes(const Picture& p) {
+  const std::uint32_t rowBytes = (static_cast<std::uint32_t>(p.width) * 3 + 3) & ~3u;
+  const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(p.height);
+  Bytes b;
+  b.push_back('B');
+  b.push_back('M');
+  Put32(b, 54 + imageBytes);
+  Put32(b, 0);
+  Put32(b, 54);
+  Put32(b, 40);
+  Put32(b, static_cast<std::uint32_t>(p.width));
+  Put32(b, static_cast<std::uint32_t>(p.height));
+  Put16(b, 1);
+  Put16(b, 24);
+  Put32(b, 0);
+  Put32(b, imageBytes);
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, 0);
+  Put32(b, 0);
+  for (int y = p.height - 1; y >= 0; --y) {
+    const std::size_t start = b.size();
+    for (int x = 0; x < p.width; ++x) {
+      const std::uint32_t c = p.pixels[static_cast<std::size_t>(y * p.width + x)];
+      b.push_back(static_cast<std::uint8_t>(c));
+      b.push_back(static_cast<std::uint8_t>(c >> 8));
+      b.push_back(static_cast<std::uint8_t>(c >> 16));
+    }
+    b.resize(start + rowBytes, 0);
+  }
+  return b;
+}
+
+// A grid of labelled cells; colors[row] fills row `row`, frames in `ink`.
+Picture LabelledGrid(int cellW, int cellH, const std::vector<std::vector<std::string>>& labels,
+                     const std::vector<std::uint32_t>& colors, std::uint32_t ink) {
+  const int rows = static_cast<int>(labels.size());
+  const int columns = static_cast<int>(labels.front().size());
+  Picture p(cellW * columns, cellH * rows, 0);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const int x0 = c * cellW, y0 = r * cellH;
+      p.Fill(x0, y0, x0 + cellW, y0 + cellH, colors[static_cast<std::size_t>(r) % colors.size()]);
+      p.Frame(x0 + 2, y0 + 2, x0 + cellW - 2, y0 + cellH - 2, 3, ink);
+      const std::string& text = labels[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      DrawLabel(p, text, x0, y0, x0 + cellW, y0 + cellH, FitScale(text, cellW, cellH), ink);
+    }
+  return p;
+}
+
+void WritePictures() {
+  // Questions of the confirmation window, one panel per question kind's column.
+  WriteGameFile("obj\\a003_000.bmp",
+                BmpBytes(LabelledGrid(240, 64,
+                                      {{"KEEP THIS SIZE?", "SAVE HERE?", "LOAD THIS?", "OVERWRITE?", "QUIT GAME?",
+                                        "BACK TO TITLE?", "BACK TO CHOICE?"}},
+                                      {0x203050}, 0xF0F0F0)));
+  // The answers' decoration, two cells.
+  WriteGameFile("obj\\a003_001.bmp", BmpBytes(LabelledGrid(160, 56, {{"", ""}}, {0x405070}, 0xC0D0F0)));
+  // Yes and no in five looks: normal, pointer over, checked, checked over, disabled.
+  WriteGameFile("obj\\a003_002.bmp",
+                BmpBytes(LabelledGrid(140, 40, std::vector<std::vector<std::string>>(5, {"YES", "NO"}),
+                                      {0x304060, 0x5070B0, 0x806020, 0xA08040, 0x505050}, 0xFFFFFF)));
+
+  Picture bg(800, 600, 0);
+  for (int y = 0; y < bg.height; ++y) {
+    const std::uint32_t b = static_cast<std::uint32_t>(80 + y * 120 / bg.height);
+    bg.Fill(0, y, bg.width, y + 1, (40u << 16) | (60u << 8) | b);
+  }
+  DrawLabel(bg, "DEMO BACKGROUND", 0, 40, 800, 140, 8, 0xF0F0C0);
+  WriteGameFile("bg\\demo_bg.bmp", BmpBytes(bg));
+
+  Picture chara(300, 500, 0xD08060);
+  chara.Frame(0, 0, 300, 500, 6, 0x602010);
+  DrawLabel(chara, "GUIDE", 0, 200, 300, 300, 8, 0xFFFFFF);
+  WriteGameFile("cg\\demo_chara.bmp", BmpBytes(chara));
+
+  // The rule picture: dark pixels change first, left to right.
+  Picture rule(800, 600, 0);
+  for (int x = 0; x < rule.width; ++x) {
+    const std::uint32_t g = static_cast<std::uint32_t>(x * 255 / (rule.width - 1));
+    rule.Fill(x, 0, x + 1, rule.height, (g << 16) | (g << 8) | g);
+  }
+  WriteGameFile("rule\\demo_rule.bmp", BmpBytes(rule));
+
+  // The choices: a plate and two choice buttons of three looks stacked.
+  WriteGameFile("sys\\select_plate.bmp", BmpBytes(LabelledGrid(400, 200, {{""}}, {0x202830}, 0x8090A0)));
+  WriteGameFile("sys\\select_a.bmp",
+                BmpBytes(LabelledGrid(320, 48, std::vector<std::vector<std::string>>(3, {"FIRST CHOICE"}),
+                                      {0x304060, 0x5070B0, 0x806020}, 0xFFFFFF)));
+  WriteGameFile("sys\\select_b.bmp",
+                BmpBytes(LabelledGrid(320, 48, std::vector<std::vector<std::string>>(3, {"SECOND CHOICE"}),
+                                      {0x304060, 0x5070B0, 0x806020}, 0xFFFFFF)));
+}
+
+// ---- Tones -------------------------------------------------------------------
+
+void AppendPage(Bytes& out, const ogg_page& page) {
+  out.insert(out.end(), page.header, page.header + page.header_len);
+  out.insert(out.end(), page.body, page.body + page.body_len);
+}
+
+// A mono sine tone with short fades at both ends, as Ogg Vorbis.
+Bytes OggTone(double frequency, double seconds) {
+  constexpr int kRate = 22050;
+  const int frames = static_cast<int>(seconds * kRate);
+  Bytes out;
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, 1, kRate, 0.3f) != 0) {
+    vorbis_info_clear(&vi);
+    return out;
+  }
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 1);
+  ogg_packet header, comments, codebooks;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comments);
+  ogg_stream_packetin(&os, &codebooks);
+  ogg_page page;
+  while (ogg_stream_flush(&os, &page) != 0) AppendPage(out, page);
+
+  const int fade = std::max(1, std::min(kRate / 50, frames / 2));
+  int done = 0;
+  bool eos = false;
+  while (!eos) {
+    const int n = std::min(1024, frames - done);
+    if (n > 0) {
+      float** buffer = vorbis_analysis_buffer(&vd, n);
+      for (int i = 0; i < n; ++i) {
+        const int t = done + i;
+        const double envelope = std::min({1.0, static_cast<double>(t) / fade, static_cast<double>(frames - t) / fade});
+        buffer[0][i] = static_cast<float>(0.4 * envelope * std::sin(2.0 * M_PI * frequency * t / kRate));
+      }
+      done += n;
+    }
+    vorbis_analysis_wrote(&vd, n > 0 ? n : 0);
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&vd, &packet)) {
+        ogg_stream_packetin(&os, &packet);
+        while (!eos && ogg_stream_pageout(&os, &page) != 0) {
+          AppendPage(out, page);
+          if (ogg_page_eos(&page)) eos = true;
+        }
+      }
+    }
+    if (n <= 0 && !eos) {
+      while (ogg_stream_flush(&os, &page) != 0) AppendPage(out, page);
+      eos = true;
+    }
+  }
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return out;
+}
+
+void WriteTones() {
+  struct Tone {
+    const char* name;
+    double frequency;
+    double seconds;
+  };
+  const Tone tones[] = {
+      {"sys\\001.ogg", 880.0, 0.15},     {"sys\\002.ogg", 660.0, 0.15},    {"sys\\004.ogg", 440.0, 0.2},
+      {"se\\se_533b.ogg", 1200.0, 0.1}, {"se\\se_531.ogg", 990.0, 0.25},  {"se\\demo_se.ogg", 520.0, 0.3},
+      {"voice\\demo001.ogg", 330.0, 1.0}, {"bgm\\demo_bgm.ogg", 262.0, 3.0},
+  };
+  for (const Tone& t : tones) {
+    const Bytes bytes = OggTone(t.frequency, t.seconds);
+    if (bytes.empty()) {
+      std::fprintf(stderr, "demogen: cannot encode %s\n", t.name);
+      g_Failed = true;
+      continue;
+    }
+    WriteGameFile(t.name, bytes);
+  }
+}
+
+// ---- The demo folder ---------------------------------------------------------
+
+bool ReadFile(const fs::path& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// Talk scripts (scr/*.txt) are compiled under the same name; every other
+// file is copied.
+void WriteDemoFolder(const fs::path& demo) {
+  std::error_code ec;
+  if (!fs::is_directory(demo, ec)) {
+    std::fprintf(stderr, "demogen: no demo folder %s\n", demo.string().c_str());
+    g_Failed = true;
+    return;
+  }
+  for (auto it = fs::recursive_directory_iterator(demo, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    const fs::path relative = fs::relative(it->path(), demo);
+    std::string gameName = relative.generic_string();
+    std::replace(gameName.begin(), gameName.end(), '/', '\\');
+    std::string text;
+    if (!ReadFile(it->path(), &text)) {
+      std::fprintf(stderr, "demogen: cannot read %s\n", it->path().string().c_str());
+      g_Failed = true;
+      continue;
+    }
+    const bool script = relative.begin()->string() == "scr" && relative.extension() == ".txt";
+    if (!script) {
+      WriteGameFile(gameName, Bytes(text.begin(), text.end()));
+      continue;
+    }
+    std::vector<TALK_COMMAND> commands;
+    std::string error;
+    if (!CompileTalkScript(text, &commands, &error)) {
+      std::fprintf(stderr, "%s: %s\n", it->path().string().c_str(), error.c_str());
+      g_Failed = true;
+      continue;
+    }
+    WriteGameFile(gameName, WriteTalkScript(commands));
+  }
+  if (ec) {
+    std::fprintf(stderr, "demogen: cannot list %s\n", demo.string().c_str());
+    g_Failed = true;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: demogen OUTPUT_FOLDER [DEMO_FOLDER]\n");
+    return 2;
+  }
+  g_Output = argv[1];
+  std::error_code ec;
+  fs::create_directories(g_Output, ec);
+  if (!fs::is_directory(g_Output, ec)) {
+    std::fprintf(stderr, "demogen: cannot make the folder %s\n", argv[1]);
+    return 1;
+  }
+  WritePictures();
+  WriteTones();
+  WriteDemoFolder(argc == 3 ? fs::path(argv[2]) : fs::path(VESK_DEMO_DIR));
+  return g_Failed ? 1 : 0;
+}
