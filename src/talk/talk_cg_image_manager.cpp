@@ -463,12 +463,13 @@ void CTalkCgImageManager::ThreadProc() {
       CCriticalLock lock(&m_Lock);
       // One build per pass; a failed build drops its entry and the walk
       // goes on to the next.
-      for (auto it = _NextToBuild(); it != m_PreLoad.end() && m_Loader.IsRunning(); it = _NextToBuild()) {
+      const bool hold = m_bHoldLoader;
+      for (auto it = _NextToBuild(); !hold && it != m_PreLoad.end() && m_Loader.IsRunning(); it = _NextToBuild()) {
         it->object = _Create(it->type, it->request);
         if (it->object != nullptr) break;
         m_PreLoad.erase(it);
       }
-      if (m_Loader.IsRunning() && _NextToBuild() == m_PreLoad.end()) m_WakeEvent.Reset();
+      if (m_Loader.IsRunning() && (hold || _NextToBuild() == m_PreLoad.end())) m_WakeEvent.Reset();
     }
     {
       std::lock_guard<std::mutex> pass(m_PassMutex);

@@ -5,6 +5,7 @@
 // ahead of their load on a loader thread of the manager's own.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -219,6 +220,9 @@ class CTalkCgImageManager : public VeskGameSDK4th::GameBase::ITask, public INoti
   std::list<CG_PRELOAD_ENTRY> GetPreLoadList();
   bool HasLoader() const { return m_bLoader; }
   bool WaitPreLoadForTest(DWORD milliseconds);
+  // Tests of the requests themselves: while held, the loader builds nothing,
+  // so the list keeps every request as asked.
+  void HoldLoaderForTest(bool hold) { m_bHoldLoader = hold; }
 
   // The loader's body.
   void ThreadProc();
@@ -270,6 +274,7 @@ class CTalkCgImageManager : public VeskGameSDK4th::GameBase::ITask, public INoti
   std::mutex m_PassMutex;
   std::condition_variable m_PassDone;
   unsigned m_PassCount = 0;
+  std::atomic<bool> m_bHoldLoader{false};
   CLoaderThread m_Loader{this};
 };
 
