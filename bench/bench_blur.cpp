@@ -1,3 +1,6 @@
+// Each iteration is one scene, so its recorded draws reach the pixels (and
+// release their temporaries) inside the timed loop.
+//
 // The blur and rule-fade figures on the transition fixture (1280 x 720,
 // captured pictures, every core), each against a memcpy of one back buffer:
 // Blur3's draw at level 512 (the device path: two shrinks, four Gaussian
@@ -37,9 +40,11 @@ void BackBufferReference(benchmark::State& state) {
 void BM_TransitionBlur(benchmark::State& state) {
   TransitionFixture& f = TransitionFixture::Get();
   CTrans3DBlur3 blur;
-  f.Device()->BeginScene();
-  for (auto _ : state) benchmark::DoNotOptimize(blur.DrawBoth(f.Device(), f.OldImage(), f.NewImage(), 512));
-  f.Device()->EndScene();
+  for (auto _ : state) {
+    f.Device()->BeginScene();
+    benchmark::DoNotOptimize(blur.DrawBoth(f.Device(), f.OldImage(), f.NewImage(), 512));
+    f.Device()->EndScene();
+  }
 }
 void BM_TransitionBlur_Reference(benchmark::State& state) { BackBufferReference(state); }
 
@@ -86,9 +91,11 @@ void RuleFade(benchmark::State& state, int edge) {
   if (!LoadRule()) state.SkipWithError("no rule");
   GetSharedBitmapFadeInfo()->SetVagueness(static_cast<BYTE>(edge));
   CTrans3DBitmapFade fade;
-  f.Device()->BeginScene();
-  for (auto _ : state) benchmark::DoNotOptimize(fade.DrawOld(f.Device(), f.OldImage(), 512));
-  f.Device()->EndScene();
+  for (auto _ : state) {
+    f.Device()->BeginScene();
+    benchmark::DoNotOptimize(fade.DrawOld(f.Device(), f.OldImage(), 512));
+    f.Device()->EndScene();
+  }
   GetSharedBitmapFadeInfo()->SetVagueness(255);
 }
 
@@ -115,11 +122,13 @@ void BM_GaussianBlur(benchmark::State& state) {
     f.OldImage()->DrawStretch(0.0f, 0.0f, kBlurWidth, kBlurHeight, 0.0f, 0.0f, kWidth, kHeight, 0xFFFFFFFFu);
   device->DefaultRenderTargetAndZBuffer();
   device->SetDefaultViewport();
+  device->EndScene();
   for (auto _ : state) {
+    device->BeginScene();
     benchmark::DoNotOptimize(GaussianBlurHorizontal(device, &a, &b, 24.0));
     benchmark::DoNotOptimize(GaussianBlurVertical(device, &b, &a, 24.0));
+    device->EndScene();
   }
-  device->EndScene();
 }
 
 // The same two passes as a plain float convolution with the same weights,

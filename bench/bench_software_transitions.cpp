@@ -26,33 +26,22 @@ void BackBufferReference(benchmark::State& state) {
   }
 }
 
-// The frame's pixels made, without presenting them.
-void FinishFrame(CD3DDevice* device) {
-  IDirect3DSurface8* backBuffer = device->GetBackBuffer();
-  if (backBuffer == nullptr) return;
-  D3DLOCKED_RECT locked{};
-  if (backBuffer->LockRect(&locked, nullptr, 0) == D3D_OK) backBuffer->UnlockRect();
-  backBuffer->Release();
-}
-
 void DrawOldAt512(benchmark::State& state, ITrans3DBase& trans) {
   TransitionFixture& f = TransitionFixture::Get();
-  f.Device()->BeginScene();
   for (auto _ : state) {
+    f.Device()->BeginScene();
     if (!trans.DrawOld(f.Device(), f.OldImage(), 512)) state.SkipWithError("not drawn");
-    FinishFrame(f.Device());
+    f.Device()->EndScene();  // the frame's pixels made, without presenting them
   }
-  f.Device()->EndScene();
 }
 
 void DrawBothAt512(benchmark::State& state, ITrans3DBase& trans) {
   TransitionFixture& f = TransitionFixture::Get();
-  f.Device()->BeginScene();
   for (auto _ : state) {
+    f.Device()->BeginScene();
     if (!trans.DrawBoth(f.Device(), f.OldImage(), f.NewImage(), 512)) state.SkipWithError("not drawn");
-    FinishFrame(f.Device());
+    f.Device()->EndScene();  // the frame's pixels made, without presenting them
   }
-  f.Device()->EndScene();
 }
 
 void BM_TransitionDither(benchmark::State& state) {

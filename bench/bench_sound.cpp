@@ -1,19 +1,29 @@
 // The sound mixer: 32 looping buffers mixed into one second of output against
 // copying the same output bytes, and the delay from Play to the first mixed
-// block on SDL's dummy driver against the time between two callbacks.
+// block on SDL's dummy driver against the time between two callbacks. The
+// sound objects: a 2.9 s Ogg effect loaded whole through CSoundEx against a
+// plain ov_read loop decoding the same file into memory.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
+
+#include <vorbis/vorbisfile.h>
 
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/win32/com.h"
+#include "sound/direct_sound.h"
+#include "sound/sound_ex.h"
+#include "support/audio_writer.h"
+#include "support/temp_game_folder.h"
 
 namespace {
 
@@ -182,5 +192,66 @@ void BM_PlayToMix_Reference(benchmark::State& state) {
   sound->Release();
 }
 BENCHMARK(BM_PlayToMix_Reference)->UseManualTime()->Iterations(40);
+
+// A 2.9 s stereo tone as Ogg Vorbis in a temporary game folder: just short
+// enough to be decoded whole.
+struct EffectFile {
+  EffectFile() {
+    const auto tone = vesk_test::Tone16(2, kSecond, kSecond * 29 / 10, 440.0, 0.5);
+    folder.WriteBytes(name, vesk_test::OggVorbisBytes(2, kSecond, tone));
+  }
+  vesk_test::TempGameFolder folder;
+  const std::string name = "se/effect.ogg";
+};
+
+void BM_WaveSoundLoad(benchmark::State& state) {
+  using VeskGameSDK4th::Base::CDirectSoundManager;
+  platform::dsound::AudioManualPumpScope pump;
+  EffectFile file;
+  const HWND window = reinterpret_cast<HWND>(0x5301);
+  if (!CDirectSoundManager::Initialize(window)) {
+    state.SkipWithError("no sound device");
+    return;
+  }
+  {
+    VeskGameSDK4th::Base::CSoundEx sound;
+    sound.SetOwnerApp(window);
+    for (auto _ : state) {
+      if (!sound.Load(file.name)) {
+        state.SkipWithError("load failed");
+        break;
+      }
+      benchmark::DoNotOptimize(sound.GetLength());
+    }
+  }
+  CDirectSoundManager::Release(window);
+}
+BENCHMARK(BM_WaveSoundLoad)->Unit(benchmark::kMillisecond);
+
+void BM_WaveSoundLoad_Reference(benchmark::State& state) {
+  EffectFile file;
+  const std::string path = file.folder.Native(file.name);
+  std::vector<char> pcm;
+  for (auto _ : state) {
+    OggVorbis_File vorbis;
+    if (ov_fopen(path.c_str(), &vorbis) != 0) {
+      state.SkipWithError("ov_fopen failed");
+      break;
+    }
+    const vorbis_info* info = ov_info(&vorbis, -1);
+    pcm.assign(static_cast<std::size_t>(ov_pcm_total(&vorbis, -1)) * info->channels * 2, 0);
+    std::size_t at = 0;
+    int section = 0;
+    while (at < pcm.size()) {
+      const long n = ov_read(&vorbis, pcm.data() + at, static_cast<int>(std::min<std::size_t>(4096, pcm.size() - at)),
+                             0, 2, 1, &section);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    benchmark::DoNotOptimize(pcm.data());
+    ov_clear(&vorbis);
+  }
+}
+BENCHMARK(BM_WaveSoundLoad_Reference)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -34,18 +34,22 @@ void BackBufferReference(benchmark::State& state) {
 void BM_TransitionFade(benchmark::State& state) {
   TransitionFixture& f = TransitionFixture::Get();
   CTrans3DFade fade;
-  f.Device()->BeginScene();
-  for (auto _ : state) benchmark::DoNotOptimize(fade.DrawOld(f.Device(), f.OldImage(), 512));
-  f.Device()->EndScene();
+  for (auto _ : state) {
+    f.Device()->BeginScene();
+    benchmark::DoNotOptimize(fade.DrawOld(f.Device(), f.OldImage(), 512));
+    f.Device()->EndScene();
+  }
 }
 void BM_TransitionFade_Reference(benchmark::State& state) { BackBufferReference(state); }
 
 void BM_TransitionFlushFade(benchmark::State& state) {
   TransitionFixture& f = TransitionFixture::Get();
   CTrans3DFlushFade flash;
-  f.Device()->BeginScene();
-  for (auto _ : state) benchmark::DoNotOptimize(flash.Draw(f.Device(), 512));
-  f.Device()->EndScene();
+  for (auto _ : state) {
+    f.Device()->BeginScene();
+    benchmark::DoNotOptimize(flash.Draw(f.Device(), 512));
+    f.Device()->EndScene();
+  }
 }
 void BM_TransitionFlushFade_Reference(benchmark::State& state) { BackBufferReference(state); }
 
@@ -81,8 +85,12 @@ void BM_MotionBlur(benchmark::State& state) {
   blur.SetStrength(200);
   f.Device()->BeginScene();
   blur.Draw();  // the capture-only first frame
-  for (auto _ : state) benchmark::DoNotOptimize(blur.Draw());
   f.Device()->EndScene();
+  for (auto _ : state) {
+    f.Device()->BeginScene();
+    benchmark::DoNotOptimize(blur.Draw());
+    f.Device()->EndScene();
+  }
   blur.Clear();
 }
 void BM_MotionBlur_Reference(benchmark::State& state) { BackBufferReference(state); }

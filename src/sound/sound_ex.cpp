@@ -57,18 +57,30 @@ CSoundEx::CSoundEx(IAppBase* app) : m_pApp(app) {}
 
 CSoundEx::~CSoundEx() {
   if (CIntervalTimer* timer = _Timer()) {
-    _EndVolumeFade();
-    _EndPanFade();
-    _EndRepeat();
-    // No callback may still run on this object once it goes.
-    timer->WaitRemoved(m_VolumeFadeId);
-    timer->WaitRemoved(m_PanFadeId);
-    timer->WaitRemoved(m_RepeatId);
+    std::vector<DWORD> ids;
+    {
+      CCriticalLock lock(&m_Lock2);
+      _EndVolumeFade();
+      _EndPanFade();
+      _EndRepeat();
+      ids.swap(m_RetiredIds);
+    }
+    // No callback may still run on this object once it goes: also those of
+    // entries replaced earlier, which may be under way on the timer thread
+    // and waiting for the lock released above.
+    for (DWORD id : ids) timer->WaitRemoved(id);
   }
   CSoundEx::Release();
 }
 
 CIntervalTimer* CSoundEx::_Timer() { return m_pApp ? m_pApp->GetIntervalTimer() : nullptr; }
+
+void CSoundEx::_Retire(CIntervalTimer* timer, DWORD id) {
+  timer->Remove(id);
+  // Forget the entries the timer has dropped since, so the list stays short.
+  std::erase_if(m_RetiredIds, [timer](DWORD old) { return timer->CountEntries(old) == 0; });
+  m_RetiredIds.push_back(id);
+}
 
 // ---- level scales ----
 
@@ -97,14 +109,16 @@ void CSoundEx::_StartVolumeFade(int level, unsigned milliseconds, bool stopAtEnd
   if (!timer) return;
   const unsigned steps = milliseconds / kFadePeriod;
   m_VolumeCounter.Set(GetVolumeLevel(), level, steps == 0 ? 1 : static_cast<int>(steps));
-  m_VolumeFadeId = timer->Add(make_function_callback(this, &CSoundEx::_OnVolumeFade), kFadeDelay, kFadePeriod, 0);
+  const unsigned run = ++m_VolumeFadeRun;
+  m_VolumeFadeId =
+      timer->Add(make_function_callback([this, run] { _OnVolumeFade(run); }), kFadeDelay, kFadePeriod, 0);
   m_StopAtEnd = stopAtEnd;
   m_VolumeFade = true;
 }
 
-void CSoundEx::_OnVolumeFade() {
+void CSoundEx::_OnVolumeFade(unsigned run) {
   CCriticalLock lock(&m_Lock2);
-  if (!m_VolumeFade) return;
+  if (!m_VolumeFade || run != m_VolumeFadeRun) return;
   CSharedSound::SetVolume(VolumeFromLevel(m_VolumeCounter.GetValue()));
   if (m_VolumeCounter.IsEnd()) {
     _EndVolumeFade();
@@ -121,7 +135,7 @@ void CSoundEx::_EndVolumeFade() {
     m_StopAtEnd = false;
     Stop();
   }
-  if (CIntervalTimer* timer = _Timer()) timer->Remove(m_VolumeFadeId);
+  if (CIntervalTimer* timer = _Timer()) _Retire(timer, m_VolumeFadeId);
   CSharedSound::SetVolume(VolumeFromLevel(m_VolumeCounter.GetEnd()));
 }
 
@@ -134,13 +148,14 @@ void CSoundEx::_StartPanFade(int level, unsigned milliseconds) {
   if (!timer) return;
   const unsigned steps = milliseconds / kFadePeriod;
   m_PanCounter.Set(GetPanLevel(), level, steps == 0 ? 1 : static_cast<int>(steps));
-  m_PanFadeId = timer->Add(make_function_callback(this, &CSoundEx::_OnPanFade), kFadeDelay, kFadePeriod, 0);
+  const unsigned run = ++m_PanFadeRun;
+  m_PanFadeId = timer->Add(make_function_callback([this, run] { _OnPanFade(run); }), kFadeDelay, kFadePeriod, 0);
   m_PanFade = true;
 }
 
-void CSoundEx::_OnPanFade() {
+void CSoundEx::_OnPanFade(unsigned run) {
   CCriticalLock lock(&m_Lock2);
-  if (!m_PanFade) return;
+  if (!m_PanFade || run != m_PanFadeRun) return;
   CSharedSound::SetPan(PanFromLevel(m_PanCounter.GetValue()));
   if (m_PanCounter.IsEnd()) {
     _EndPanFade();
@@ -153,7 +168,7 @@ void CSoundEx::_EndPanFade() {
   CCriticalLock lock(&m_Lock2);
   if (!m_PanFade) return;
   m_PanFade = false;
-  if (CIntervalTimer* timer = _Timer()) timer->Remove(m_PanFadeId);
+  if (CIntervalTimer* timer = _Timer()) _Retire(timer, m_PanFadeId);
   CSharedSound::SetPan(PanFromLevel(m_PanCounter.GetEnd()));
 }
 
@@ -164,29 +179,36 @@ DWORD CSoundEx::_RepeatDelay(int before) {
   return ms > 0 ? static_cast<DWORD>(ms) : 0;
 }
 
+DWORD CSoundEx::_AddRepeatEntry(CIntervalTimer* timer, DWORD delay) {
+  const unsigned run = m_RepeatRun;
+  return timer->Add(make_function_callback([this, run] { _OnRepeat(run); }), delay, 1, 0);
+}
+
 void CSoundEx::_StartRepeat(int count, double start) {
+  CCriticalLock lock(&m_Lock2);
   _EndRepeat();
   CIntervalTimer* timer = _Timer();
   if (count < 1 || !timer) {
     CSharedSound::Play(true, start);
     return;
   }
-  m_RepeatId = timer->Add(make_function_callback(this, &CSoundEx::_OnRepeat), _RepeatDelay(20), 1, 0);
+  ++m_RepeatRun;
+  m_RepeatId = _AddRepeatEntry(timer, _RepeatDelay(20));
   CSharedSound::Play(false, start);
   m_Repeat = true;
   m_PlaysLeft = count - 1;
 }
 
-void CSoundEx::_OnRepeat() {
+void CSoundEx::_OnRepeat(unsigned run) {
   CCriticalLock lock(&m_Lock2);
-  if (!m_Repeat) return;
+  if (!m_Repeat || run != m_RepeatRun) return;
   if (!CSharedSound::IsPlay()) {
     CSharedSound::Play(false, 0.0);
     --m_PlaysLeft;
     if (m_PlaysLeft > 0) {
       if (CIntervalTimer* timer = _Timer()) {
-        timer->Remove(m_RepeatId);
-        m_RepeatId = timer->Add(make_function_callback(this, &CSoundEx::_OnRepeat), _RepeatDelay(19), 1, 0);
+        _Retire(timer, m_RepeatId);
+        m_RepeatId = _AddRepeatEntry(timer, _RepeatDelay(19));
       }
     }
   }
@@ -197,7 +219,7 @@ void CSoundEx::_EndRepeat() {
   CCriticalLock lock(&m_Lock2);
   if (!m_Repeat) return;
   m_Repeat = false;
-  if (CIntervalTimer* timer = _Timer()) timer->Remove(m_RepeatId);
+  if (CIntervalTimer* timer = _Timer()) _Retire(timer, m_RepeatId);
 }
 
 bool CSoundEx::PlayRepeat(int count, double start) {

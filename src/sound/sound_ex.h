@@ -3,6 +3,8 @@
 // timer.
 #pragma once
 
+#include <vector>
+
 #include "base/counter.h"
 #include "base/critical_section.h"
 #include "sound/sound.h"
@@ -56,19 +58,26 @@ class CSoundEx : public CSharedSound {
   static int LevelFromPan(int pan);
 
  protected:
-  // For tests: an application object whose interval timer drives the object.
+  // Fades and repeats on the given application's interval timer (the
+  // window still comes from the calling thread's application).
   explicit CSoundEx(IAppBase* app);
 
  private:
   CIntervalTimer* _Timer();
+  // Removes a timer entry and keeps its id: its callback may already be
+  // running (waiting for the lock), and the destructor must wait for it.
+  void _Retire(CIntervalTimer* timer, DWORD id);
+  // Callbacks carry the number of the fade or repeat they were made for, so
+  // a late call of a replaced entry does nothing to its successor.
   void _StartVolumeFade(int level, unsigned milliseconds, bool stopAtEnd);
-  void _OnVolumeFade();
+  void _OnVolumeFade(unsigned run);
   void _EndVolumeFade();
   void _StartPanFade(int level, unsigned milliseconds);
-  void _OnPanFade();
+  void _OnPanFade(unsigned run);
   void _EndPanFade();
   void _StartRepeat(int count, double start);
-  void _OnRepeat();
+  DWORD _AddRepeatEntry(CIntervalTimer* timer, DWORD delay);
+  void _OnRepeat(unsigned run);
   void _EndRepeat();
   // First poll of a repeat, `before` ms ahead of the sound's end (never
   // below 0 for very short sounds).
@@ -80,6 +89,10 @@ class CSoundEx : public CSharedSound {
   DWORD m_VolumeFadeId = 0;
   DWORD m_PanFadeId = 0;
   DWORD m_RepeatId = 0;
+  unsigned m_VolumeFadeRun = 0;
+  unsigned m_PanFadeRun = 0;
+  unsigned m_RepeatRun = 0;
+  std::vector<DWORD> m_RetiredIds;
   CLinearCounter m_VolumeCounter;
   CLinearCounter m_PanCounter;
   bool m_StopAtEnd = false;

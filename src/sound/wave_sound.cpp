@@ -11,6 +11,7 @@
 #include "sound/direct_sound_buffer.h"
 #include "sound/direct_sound_config.h"
 #include "sound/wave_sound_ds_manager.h"
+#include "sound/wave_sound_stream.h"
 
 namespace VeskGameSDK4th::Base {
 
@@ -152,14 +153,13 @@ bool CWaveSoundDS::Load(const std::string& name) {
   Release();
   CAudioFile file;
   if (!file.Open(name)) return false;
-  bool ok = false;
+  // Short sounds are decoded whole; long ones stream through a ring.
   if (file.GetLength() < kStreamSeconds) {
     m_pSound = new CWaveSoundDSStatic(m_pDirectSound);
-    ok = m_pSound->Create(name, &file);
   } else {
-    // Streaming is not available in this build: long files are refused.
-    DebugTrace("CWaveSoundDS::Load() 長いファイルは再生できません : %s", name.c_str());
+    m_pSound = new CWaveSoundDSStream(m_pDirectSound);
   }
+  const bool ok = m_pSound->Create(name, &file);
   file.Close();
   if (!ok) Release();
   return ok;

@@ -2,6 +2,7 @@
 
 #include "base/virtual_key.h"
 #include "talk/talk_cg_image_manager.h"
+#include "talk/talk_message_manager.h"
 #include "talk/talk_sound_manager.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -17,9 +18,12 @@ CTalkManager::CTalkManager(CConfigData* config, CTexturePool* texturePool, Base:
   m_pCommandControl = std::make_unique<CScriptCommandControl>(&m_TranslatorFactory);
   m_pCgImageManager = std::make_unique<CTalkCgImageManager>(m_pConfig, m_pTexturePool);
   m_pSoundManager = std::make_unique<CTalkSoundManager>(m_pConfig);
+  m_pMessageManager = std::make_unique<CTalkMessageManager>(m_pConfig, m_PlayView);
+  m_pMessageManager->SetOwner(this);
 }
 
 CTalkManager::~CTalkManager() {
+  m_pMessageManager.reset();
   m_pSoundManager.reset();
   m_pCgImageManager.reset();
   m_pCommandControl.reset();

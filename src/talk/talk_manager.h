@@ -24,6 +24,7 @@ class CTexturePool;
 namespace VeskGameSDK4th::GameLibrary {
 
 class CTalkCgImageManager;
+class CTalkMessageManager;
 class CTalkSoundManager;
 using VeskGameSDK4th::GameBase::CTexturePool;
 
@@ -47,6 +48,7 @@ class CTalkManager {
   CTalkTranslatorFactory* GetTranslatorFactory() { return &m_TranslatorFactory; }
   CTalkCgImageManager* GetCgImageManager() { return m_pCgImageManager.get(); }
   CTalkSoundManager* GetSoundManager() { return m_pSoundManager.get(); }
+  CTalkMessageManager* GetMessageManager() { return m_pMessageManager.get(); }
   bool IsPlayView() const { return m_PlayView; }
   const std::string& GetScriptName() const { return m_pCommandControl->GetScriptName(); }
   // The saved state of the scene (skip mode among it).
@@ -78,6 +80,7 @@ class CTalkManager {
   bool m_PlayView;
   std::unique_ptr<CTalkCgImageManager> m_pCgImageManager;
   std::unique_ptr<CTalkSoundManager> m_pSoundManager;
+  std::unique_ptr<CTalkMessageManager> m_pMessageManager;
   CTexturePool* m_pTexturePool;
   CConfigData* m_pConfig;
   VeskGameSDK4th::Base::CVirtualKey* m_pVirtualKey;

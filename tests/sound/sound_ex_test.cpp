@@ -5,10 +5,13 @@
 #include <thread>
 
 #include "base/app_base.h"
+#include "base/app_manager.h"
+#include "base/window.h"
 #include "base/counter.h"
 #include "base/event.h"
 #include "base/function_callback.h"
 #include "base/interval_timer.h"
+#include "platform/win32/messages.h"
 #include "platform/win32/time.h"
 #include "sound/sound_ex.h"
 #include "sound/sound_test_support.h"
@@ -22,6 +25,9 @@ using VeskGameSDK4th::Base::CIntervalTimer;
 using VeskGameSDK4th::Base::CLinearCounter;
 using VeskGameSDK4th::Base::CSoundEx;
 using VeskGameSDK4th::Base::function_callback;
+using VeskGameSDK4th::Base::CAppManager;
+using VeskGameSDK4th::Base::CGameWindow;
+using VeskGameSDK4th::Base::CWindowInfo;
 using VeskGameSDK4th::Base::IAppBase;
 using VeskGameSDK4th::Base::IWindow;
 
@@ -51,24 +57,36 @@ TEST(SoundLevels, WorkedValuesAndTheirInverses) {
   EXPECT_EQ(CSoundEx::LevelFromPan(0), 0);
 }
 
-// Just enough of an application: its interval timer.
-class TimerApp : public IAppBase {
+// An application with a window on the dummy video driver, registered for the
+// test thread, so that sound objects bind to it as in the game: its window's
+// sound device and its interval timer.
+class WindowApp : public IAppBase {
  public:
+  WindowApp() {
+    CWindowInfo info;
+    info.m_ClassName = "SoundExTest";
+    info.m_Width = 64;
+    info.m_Height = 48;
+    EXPECT_TRUE(window.Create(info));
+    platform::PumpThreadMessages();
+    CAppManager::GetInstance()->RegisterApp(this);
+  }
+  ~WindowApp() override {
+    CAppManager::GetInstance()->UnregisterApp(this);
+    window.Destroy();
+    platform::PumpThreadMessages();
+  }
   void Execute() override {}
   bool Run() override { return true; }
   void Close() override {}
   void ForceClose() override {}
   bool Update() override { return true; }
   void RequestStop() override {}
-  IWindow* GetWindow() override { return nullptr; }
-  HWND GetHWnd() override { return nullptr; }
+  IWindow* GetWindow() override { return &window; }
+  HWND GetHWnd() override { return window.GetHWnd(); }
   CIntervalTimer* GetIntervalTimer() override { return &timer; }
+  CGameWindow window;
   CIntervalTimer timer;
-};
-
-class TestSoundEx : public CSoundEx {
- public:
-  explicit TestSoundEx(IAppBase* app) : CSoundEx(app) {}
 };
 
 struct Probe : function_callback {
@@ -81,10 +99,15 @@ class SoundExTest : public SoundDeviceTest {
  protected:
   void SetUp() override {
     SoundDeviceTest::SetUp();
-    Device();
+    ASSERT_NE(app_.GetHWnd(), nullptr);
+    ASSERT_TRUE(CDirectSoundManager::Initialize(app_.GetHWnd()));
     game_.WriteBytes("s.wav", vesk_test::WaveBytes({}, vesk_test::SampleBytes(vesk_test::Pattern16(2, 4410))));
-    sound_.SetOwnerApp(kWindow);
     ASSERT_TRUE(sound_.Load("s.wav"));
+  }
+  void TearDown() override {
+    sound_.Release();
+    CDirectSoundManager::Release(app_.GetHWnd());
+    SoundDeviceTest::TearDown();
   }
   // Returns once the timer has served every entry due now: its entries are
   // served in order, and a probe added last runs after them.
@@ -105,8 +128,8 @@ class SoundExTest : public SoundDeviceTest {
 
   platform::ManualClockScope clock_;
   vesk_test::TempGameFolder game_;
-  TimerApp app_;
-  TestSoundEx sound_{&app_};
+  WindowApp app_;
+  CSoundEx sound_;  // bound to app_ at construction
   DWORD elapsed_ = 0;
 };
 
@@ -243,6 +266,59 @@ TEST_F(SoundExTest, SharedByThreadsAndTimerCallbacks) {
   worker.join();
   sound_.Stop();
   EXPECT_FALSE(sound_.IsPlay());
+}
+
+// Holds the object's lock from inside FadeIn (through Stop) until released.
+class HoldingSoundEx : public CSoundEx {
+ public:
+  std::atomic<bool> hold{false};
+  CEvent held, release;
+  bool Stop() override {
+    if (hold.exchange(false)) {
+      held.Set();
+      release.Wait(10000);
+    }
+    return CSoundEx::Stop();
+  }
+};
+
+// Keeps the timer thread in its pass until the test lets it go on.
+struct Turnstile : function_callback {
+  CEvent* in;
+  CEvent* go;
+  Turnstile(CEvent* i, CEvent* g) : in(i), go(g) {}
+  void Invoke() override {
+    in->Set();
+    go->Wait(10000);
+  }
+};
+
+// A fade replaced while its step is under way on the timer thread (waiting
+// for the object's lock) must be waited for by the destructor too; the
+// sanitizer build sees any call on the dead object.
+TEST_F(SoundExTest, DestroyedRightAfterReplacingAFadeWhoseStepIsUnderWay) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    auto* sound = new HoldingSoundEx;
+    ASSERT_TRUE(sound->Load("s.wav"));
+    CEvent in, go;
+    // Served first in the pass; the fade's first step comes right after it.
+    const DWORD turnstile = app_.timer.Add(new Turnstile(&in, &go), 10, 0, 1);
+    sound->FadeVolume(500, 300);
+    sound->hold = true;
+    std::thread replacer([sound] { sound->FadeIn(0, 300, 0.0); });
+    ASSERT_EQ(sound->held.Wait(10000), WAIT_OBJECT_0);
+    clock_.Advance(10);
+    CEvent woken;
+    app_.timer.Add(new Probe(&woken), 0, 0, 1);  // wakes the timer for the pass
+    ASSERT_EQ(in.Wait(10000), WAIT_OBJECT_0);
+    go.Set();               // on to the fade's step, which waits for the lock
+    sound->release.Set();   // the replacement removes that step's entry
+    replacer.join();
+    delete sound;
+    app_.timer.WaitRemoved(turnstile);
+    ASSERT_EQ(woken.Wait(10000), WAIT_OBJECT_0);
+  }
 }
 
 TEST(SoundExNoApp, NeverLoads) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pixel/blend_table.h"
+#include "platform/d3d8/d3d8_program_rows.h"
 #include "pixel/transitions/transition_blit.h"
 #include "support/recording_texture.h"
 #include "support/trace_capture.h"
@@ -298,6 +299,48 @@ TEST_F(ZyamiTest, EdgeLevelsDrawOnePictureWhole) {
   EXPECT_EQ(oldImage.Calls().size() + newImage.Calls().size(), 2u);
   EXPECT_FALSE(columns.DrawBoth(nullptr, &oldImage, &newImage, 512));
   EXPECT_FALSE(columns.DrawBoth(Device(), &oldImage, nullptr, 512));
+}
+
+// The program's full-screen quad takes the device's row path; on the same
+// noise it must give the per-pixel path's bytes, on one thread and on eight,
+// with either filter (LINEAR mixes the displaced texel's neighbours).
+TEST_F(ZyamiTest, ProgramRowsGiveThePerPixelPathsBytes) {
+  struct Restore {
+    ~Restore() {
+      platform::SetD3DProgramRowPath(true);
+      platform::SetD3DRasterThreads(0);
+    }
+  } restore;
+  MakeDevice();
+  CTrans3DFactory factory;
+  CTransiter3D runner;
+  runner.SetFactory(&factory);
+  TransitionDriver driver(Device(), &runner);
+  for (int number : {54, 55}) {
+    ASSERT_TRUE(runner.Create(number));
+    CRandom& random = number == 54 ? CTrans3DZyamiZyami1::GetRandom() : CTrans3DZyamiZyami2::GetRandom();
+    for (int threads : {1, 8})
+      for (int level : {300, 512, 900}) {
+        const bool linear = level != 512;
+        SCOPED_TRACE(testing::Message() << number << ", " << threads << " threads, level " << level);
+        platform::SetD3DRasterThreads(threads);
+        for (DWORD stage : {0u, 1u})
+          Device()->SetTextureFilter(stage, linear ? D3DTEXF_LINEAR : D3DTEXF_POINT,
+                                     linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+        platform::SetD3DProgramRowPath(true);
+        const int plans = platform::D3DProgramRowPlans();
+        random.SetSeed(77);
+        const Frame rows = driver.RunFrame(level);
+        EXPECT_GT(platform::D3DProgramRowPlans(), plans);
+        platform::SetD3DProgramRowPath(false);
+        random.SetSeed(77);
+        const Frame pixels = driver.RunFrame(level);
+        EXPECT_EQ(CountDiffering(rows, pixels), 0);
+        EXPECT_GT(CountDiffering(rows, driver.OldPicture()), 0);
+      }
+    runner.ReleaseTrans();
+  }
+  for (DWORD stage : {0u, 1u}) Device()->SetTextureFilter(stage, D3DTEXF_POINT, D3DTEXF_POINT);
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ bool SafePhase(double value, double drift, bool linear) {
 void SetD3DProgramRowPath(bool enabled) { g_row_path = enabled; }
 bool D3DProgramRowPath() { return g_row_path.load(); }
 int D3DProgramRowPlans() { return g_row_plans.load(); }
+void CountProgramRowPlan() { g_row_plans.fetch_add(1, std::memory_order_relaxed); }
 
 void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const bool linear[4], int x_min, int x_max,
                      ProgramRowPlan* plan) {

@@ -78,6 +78,29 @@ inline std::uint32_t RuleFadeOutput(std::uint32_t t0, std::uint32_t t1, float c0
   return out;
 }
 
+// ---- The streak-noise program -------------------------------------------------------
+
+// ps.1.4: the picture coordinate (t0) displaced by the noise texel (stage 1)
+// as c0 (2 n - 1) + t0, kept where it is not past c1, else c1 - c3, and c2
+// where negative. Only the two coordinates the dependent read uses are worked
+// out; tc0 and noise as the per-pixel path gives them.
+inline void StreakNoiseCoords(const float c[8][4], float u, float v, std::uint32_t noise, float* mu, float* mv) {
+  auto clamp1 = [](float x) { return x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x); };
+  constexpr float k = 1.0f / 255.0f;
+  const float r0[2] = {clamp1(u), clamp1(v)};
+  const float n[2] = {static_cast<float>((noise >> 16) & 255) * k, static_cast<float>((noise >> 8) & 255) * k};
+  float m[2];
+  for (int i = 0; i < 2; ++i) {
+    m[i] = clamp1(c[0][i] * (2.0f * n[i] - 1.0f) + r0[i]);
+    const float d = clamp1(c[1][i] - m[i]);
+    const float r2 = clamp1(c[1][i] - c[3][i]);
+    m[i] = d >= 0.0f ? m[i] : r2;
+    m[i] = m[i] >= 0.0f ? m[i] : c[2][i];
+  }
+  *mu = m[0];
+  *mv = m[1];
+}
+
 // ---- The row path -------------------------------------------------------------
 
 // Per triangle: whether its rows may take the row path, and each stage's
@@ -107,5 +130,8 @@ void SetD3DProgramRowPath(bool enabled);
 bool D3DProgramRowPath();
 // Triangles planned for the row path so far (tests).
 int D3DProgramRowPlans();
+// Counts one more planned triangle (the streak rows, planned by the
+// rasteriser).
+void CountProgramRowPlan();
 
 }  // namespace platform

@@ -84,10 +84,10 @@ struct Sampler {
 
   __attribute__((always_inline)) std::uint32_t Fetch(int x, int y) const {
     const BYTE* p = bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * bpp;
-    if (format == D3DFMT_A8R8G8B8) {
+    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
       std::uint32_t v;
       std::memcpy(&v, p, 4);
-      return v;
+      return format == D3DFMT_X8R8G8B8 ? v | 0xFF000000u : v;
     }
     return texel::ReadPixel(format, p);
   }
@@ -405,6 +405,7 @@ struct Tri {
   std::uint32_t copy_mod = 0xFFFFFFFFu;
   bool simple = false;
   ProgramRowPlan program_rows;  // rows of the blur-taps and rule-fade programs
+  bool streak_rows = false;     // rows of the streak-noise program
 };
 
 Plane MakePlane(const RasterVertex* v[3], double a0, double a1, double a2) {
@@ -533,6 +534,9 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
                     static_cast<int>(std::min<std::int64_t>(xmax, st.clip.right - 1)), &t->program_rows);
   }
 
+  t->streak_rows = st.program == RasterPixelProgram::kStreakNoise && !t->perspective && D3DProgramRowPath();
+  if (t->streak_rows) CountProgramRowPlan();
+
   // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
   // One textured stage with a constant colour: the texel needs at most a
   // constant multiply, whatever the mapping.
@@ -653,18 +657,6 @@ struct DrawContext {
   int active = 0;
 };
 
-inline float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
-
-struct F4 {
-  float v[4];
-};
-
-inline F4 ToF4(std::uint32_t c) {
-  constexpr float k = 1.0f / 255.0f;
-  return {{static_cast<float>(Ch(c, 16)) * k, static_cast<float>(Ch(c, 8)) * k, static_cast<float>(Ch(c, 0)) * k,
-           static_cast<float>(Ch(c, 24)) * k}};
-}
-
 // One pixel of a recognised pixel program. tc: coordinate sets 0..3.
 std::uint32_t RunProgram(const DrawContext& dc, const float tc[4][2]) {
   const RasterState& st = *dc.st;
@@ -674,17 +666,9 @@ std::uint32_t RunProgram(const DrawContext& dc, const float tc[4][2]) {
       return RuleFadeOutput(dc.samplers[0].Sample(tc[0][0], tc[0][1]), dc.samplers[1].Sample(tc[1][0], tc[1][1]),
                             c[0][3]);
     case RasterPixelProgram::kStreakNoise: {
-      float r0[3] = {Clamp1(tc[0][0]), Clamp1(tc[0][1]), 0.0f};
-      F4 r1 = ToF4(dc.samplers[1].Sample(tc[1][0], tc[1][1]));
-      float m[3], d[3], r2[3];
-      for (int i = 0; i < 3; ++i) {
-        m[i] = Clamp1(c[0][i] * (2.0f * r1.v[i] - 1.0f) + r0[i]);
-        d[i] = Clamp1(c[1][i] - m[i]);
-        r2[i] = Clamp1(c[1][i] - c[3][i]);
-        m[i] = d[i] >= 0.0f ? m[i] : r2[i];
-        m[i] = m[i] >= 0.0f ? m[i] : c[2][i];
-      }
-      return dc.samplers[0].Sample(m[0], m[1]);
+      float mu, mv;
+      StreakNoiseCoords(c, tc[0][0], tc[0][1], dc.samplers[1].Sample(tc[1][0], tc[1][1]), &mu, &mv);
+      return dc.samplers[0].Sample(mu, mv);
     }
     case RasterPixelProgram::kBlurTaps: {
       __m128 r0 = _mm_setzero_ps();
@@ -861,6 +845,27 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     for (int x0 = xl; x0 <= xr; x0 += kChunk) {
       const int m = std::min(kChunk, xr - x0 + 1);
       ProgramRow(st, planes, t.program_rows, y, x0, x0 + m - 1, buf);
+      WriteSpan(st, x0, y, buf, m, 0u);
+    }
+    return;
+  }
+  if (t.streak_rows) {
+    // Only the two coordinate sets the program reads, with the per-pixel
+    // path's float steps.
+    const float fy = static_cast<float>(y);
+    const float u0 = t.tex[0][0].Row(fy), v0 = t.tex[0][1].Row(fy);
+    const float u1 = t.tex[1][0].Row(fy), v1 = t.tex[1][1].Row(fy);
+    const Sampler& picture = dc.samplers[0];
+    const Sampler& noise = dc.samplers[1];
+    for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+      const int m = std::min(kChunk, xr - x0 + 1);
+      for (int i = 0; i < m; ++i) {
+        const float fx = static_cast<float>(x0 + i);
+        float mu, mv;
+        StreakNoiseCoords(st.ps_const, t.tex[0][0].At(u0, fx), t.tex[0][1].At(v0, fx),
+                          noise.Sample(t.tex[1][0].At(u1, fx), t.tex[1][1].At(v1, fx)), &mu, &mv);
+        buf[i] = picture.Sample(mu, mv);
+      }
       WriteSpan(st, x0, y, buf, m, 0u);
     }
     return;
