@@ -17,12 +17,16 @@ class CMouse;
 class CVirtualKey;
 }  // namespace VeskGameSDK4th::Base
 
+namespace VeskGameSDK4th::GameBase {
+class CTexturePool;
+}  // namespace VeskGameSDK4th::GameBase
+
 namespace VeskGameSDK4th::GameLibrary {
 
 class CTalkCgImageManager;
 class CTalkMessageManager;
 class CTalkSoundManager;
-class CTexturePool;
+using VeskGameSDK4th::GameBase::CTexturePool;
 
 class CTalkManager {
  public:

@@ -35,6 +35,9 @@ class Scene {
  public:
   explicit Scene(const std::string& source, bool playView = false)
       : manager_(&config_, nullptr, nullptr, nullptr, playView) {
+    // These tests read the requests; a running loader would build (or drop)
+    // them meanwhile.
+    manager_.GetCgImageManager()->HoldLoaderForTest(true);
     manager_.SetSoundPreloadHookForTest(
         [](int group, int channel, const std::string& file, void* user) {
           static_cast<std::vector<SoundPreload>*>(user)->push_back({group, channel, file});
