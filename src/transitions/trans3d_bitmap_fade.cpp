@@ -25,11 +25,12 @@ struct SharedRule {
   CD3DTexture texture;
 };
 
+// Never destroyed: at exit the restore manager its texture unregisters from may
+// already be gone, and the process takes the memory back anyway.
 SharedRule& Shared() {
   static SharedRule* shared = [] {
     CCriticalLock lock(GetSingletonLock());
-    static SharedRule rule;
-    return &rule;
+    return new SharedRule;
   }();
   return *shared;
 }
