@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_app.h"
 #include "base/app_base.h"
 #include "base/app_manager.h"
 #include "base/window.h"
@@ -29,22 +30,7 @@ using namespace VeskGameSDK4th::GameBase;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-class BenchApp : public IAppBase {
- public:
-  explicit BenchApp(IWindow* window) : m_pWindow(window) {}
-  void Execute() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void ForceClose() override {}
-  bool Update() override { return true; }
-  void RequestStop() override {}
-  IWindow* GetWindow() override { return m_pWindow; }
-  HWND GetHWnd() override { return m_pWindow->GetHWnd(); }
-  CIntervalTimer* GetIntervalTimer() override { return nullptr; }
-
- private:
-  IWindow* m_pWindow;
-};
+using bench_support::BenchApp;
 
 // A window, its device under the given pixel-shader support, and an
 // 800 x 600 picture with detail in every texel.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench_app.h"
 #include "base/app_base.h"
 #include "base/app_manager.h"
 #include "base/window.h"
@@ -25,22 +26,7 @@ using VeskGameSDK4th::GameLibrary::CTalkCgImage;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-class BenchApp : public IAppBase {
- public:
-  explicit BenchApp(IWindow* window) : m_pWindow(window) {}
-  void Execute() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void ForceClose() override {}
-  bool Update() override { return true; }
-  void RequestStop() override {}
-  IWindow* GetWindow() override { return m_pWindow; }
-  HWND GetHWnd() override { return m_pWindow->GetHWnd(); }
-  CIntervalTimer* GetIntervalTimer() override { return nullptr; }
-
- private:
-  IWindow* m_pWindow;
-};
+using bench_support::BenchApp;
 
 class LayerBench {
  public:

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_app.h"
 #include "base/app_base.h"
 #include "base/app_manager.h"
 #include "base/window.h"
@@ -31,22 +32,7 @@ using namespace VeskGameSDK4th::Base::Graphics;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-class BenchApp : public IAppBase {
- public:
-  explicit BenchApp(IWindow* window) : m_pWindow(window) {}
-  void Execute() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void ForceClose() override {}
-  bool Update() override { return true; }
-  void RequestStop() override {}
-  IWindow* GetWindow() override { return m_pWindow; }
-  HWND GetHWnd() override { return m_pWindow->GetHWnd(); }
-  CIntervalTimer* GetIntervalTimer() override { return nullptr; }
-
- private:
-  IWindow* m_pWindow;
-};
+using bench_support::BenchApp;
 
 class TransitionFixture {
  public:
