@@ -38,6 +38,90 @@ GraphicsData WithFile(const std::string& file) {
   return g;
 }
 
+// One request builder per layer type: the load and the preload of a type fill
+// the same fields, so a load finds the preload made for it.
+GraphicsData AnimeRequest(const std::string& file, int cells, int speed, bool crossFade) {
+  GraphicsData g = WithFile(file);
+  g.m_Param1 = cells;
+  g.m_Param2 = speed;
+  g.m_Param3 = crossFade;
+  return g;
+}
+
+GraphicsData Anime2Request(const std::string& file, int speed, bool loop) {
+  GraphicsData g = WithFile(file);
+  g.m_Param2 = speed;
+  g.m_Param3 = loop;
+  return g;
+}
+
+// Plain noise has no file name.
+GraphicsData NoiseRequest(const std::string& file, int width, int height) {
+  GraphicsData g = WithFile(file);
+  g.m_Param5 = width;
+  g.m_Param6 = height;
+  return g;
+}
+
+GraphicsData ScrollXRequest(const std::string& file, float speed) {
+  GraphicsData g = WithFile(file);
+  g.m_Param14 = speed;
+  return g;
+}
+
+GraphicsData ScrollYRequest(const std::string& file, float speed) {
+  GraphicsData g = WithFile(file);
+  g.m_Param15 = speed;
+  return g;
+}
+
+GraphicsData SandRequest(int a, int b, int c) {
+  GraphicsData g;
+  g.m_Param17 = a;
+  g.m_Param18 = b;
+  g.m_Param19 = c;
+  return g;
+}
+
+GraphicsData RainRequest(int a, int b, int c) {
+  GraphicsData g;
+  g.m_Param20 = a;
+  g.m_Param21 = b;
+  g.m_Param22 = c;
+  return g;
+}
+
+GraphicsData RainExRequest(int a, int b, int c, int d, int e) {
+  GraphicsData g;
+  g.m_Param23 = a;
+  g.m_Param24 = b;
+  g.m_Param25 = c;
+  g.m_Param26 = d;
+  g.m_Param27 = e;
+  return g;
+}
+
+GraphicsData AuraRequest(const std::string& file, int value) {
+  GraphicsData g = WithFile(file);
+  g.m_Param10 = value;
+  return g;
+}
+
+GraphicsData ZangekiRequest(int a, int b, int c) {
+  GraphicsData g;
+  g.m_Param11 = a;
+  g.m_Param12 = b;
+  g.m_Param13 = c;
+  return g;
+}
+
+GraphicsData ParticleRequest(int kind, const ParticleInitializeInfo& info) {
+  GraphicsData g;
+  g.m_Param16 = kind;
+  g.m_ParticleInfo = info;
+  return g;
+}
+
 // Layer n is task 2n, its outgoing copy 2n + 1: both must be ids the
 // container can hold, and 2n must not be its "no id" (0x80000000).
 bool IsValidLayer(int n) { return n > -(1 << 30) && n < (1 << 30); }
@@ -195,18 +279,11 @@ bool CTalkCgImageManager::LoadImage(int n, bool now, const std::string& file) {
 }
 
 bool CTalkCgImageManager::LoadAnime(int n, bool now, const std::string& file, int cells, int speed, bool crossFade) {
-  GraphicsData g = WithFile(file);
-  g.m_Param1 = cells;
-  g.m_Param2 = speed;
-  g.m_Param3 = crossFade;
-  return _Load(kTypeAnime, n, now, g);
+  return _Load(kTypeAnime, n, now, AnimeRequest(file, cells, speed, crossFade));
 }
 
 bool CTalkCgImageManager::LoadAnime2(int n, bool now, const std::string& file, int speed, bool loop) {
-  GraphicsData g = WithFile(file);
-  g.m_Param2 = speed;
-  g.m_Param3 = loop;
-  return _Load(kTypeAnime2, n, now, g);
+  return _Load(kTypeAnime2, n, now, Anime2Request(file, speed, loop));
 }
 
 bool CTalkCgImageManager::LoadColor(int n, bool now, DWORD color, int width, int height) {
@@ -218,69 +295,39 @@ bool CTalkCgImageManager::LoadColor(int n, bool now, DWORD color, int width, int
 }
 
 bool CTalkCgImageManager::LoadNoise(int n, bool now, int width, int height) {
-  GraphicsData g;
-  g.m_Param5 = width;
-  g.m_Param6 = height;
-  return _Load(kTypeNoise, n, now, g);
+  return _Load(kTypeNoise, n, now, NoiseRequest({}, width, height));
 }
 
 bool CTalkCgImageManager::LoadNoiseEx(int n, bool now, const std::string& file, int width, int height) {
-  GraphicsData g = WithFile(file);
-  g.m_Param5 = width;
-  g.m_Param6 = height;
-  return _Load(kTypeNoiseEx, n, now, g);
+  return _Load(kTypeNoiseEx, n, now, NoiseRequest(file, width, height));
 }
 
 bool CTalkCgImageManager::LoadScrollX(int n, bool now, const std::string& file, float speed) {
-  GraphicsData g = WithFile(file);
-  g.m_Param14 = speed;
-  return _Load(kTypeScrollX, n, now, g);
+  return _Load(kTypeScrollX, n, now, ScrollXRequest(file, speed));
 }
 
 bool CTalkCgImageManager::LoadScrollY(int n, bool now, const std::string& file, float speed) {
-  GraphicsData g = WithFile(file);
-  g.m_Param15 = speed;
-  return _Load(kTypeScrollY, n, now, g);
+  return _Load(kTypeScrollY, n, now, ScrollYRequest(file, speed));
 }
 
 bool CTalkCgImageManager::LoadSand(int n, bool now, int a, int b, int c) {
-  GraphicsData g;
-  g.m_Param17 = a;
-  g.m_Param18 = b;
-  g.m_Param19 = c;
-  return _Load(kTypeSand, n, now, g);
+  return _Load(kTypeSand, n, now, SandRequest(a, b, c));
 }
 
 bool CTalkCgImageManager::LoadRain(int n, bool now, int a, int b, int c) {
-  GraphicsData g;
-  g.m_Param20 = a;
-  g.m_Param21 = b;
-  g.m_Param22 = c;
-  return _Load(kTypeRain, n, now, g);
+  return _Load(kTypeRain, n, now, RainRequest(a, b, c));
 }
 
 bool CTalkCgImageManager::LoadRainEx(int n, bool now, int a, int b, int c, int d, int e) {
-  GraphicsData g;
-  g.m_Param23 = a;
-  g.m_Param24 = b;
-  g.m_Param25 = c;
-  g.m_Param26 = d;
-  g.m_Param27 = e;
-  return _Load(kTypeRainEx, n, now, g);
+  return _Load(kTypeRainEx, n, now, RainExRequest(a, b, c, d, e));
 }
 
 bool CTalkCgImageManager::LoadAura(int n, bool now, const std::string& file, int value) {
-  GraphicsData g = WithFile(file);
-  g.m_Param10 = value;
-  return _Load(kTypeAura, n, now, g);
+  return _Load(kTypeAura, n, now, AuraRequest(file, value));
 }
 
 bool CTalkCgImageManager::LoadZangeki(int a, int b, int c) {
-  GraphicsData g;
-  g.m_Param11 = a;
-  g.m_Param12 = b;
-  g.m_Param13 = c;
-  return _Load(kTypeZangeki, kZangekiLayer, false, g, AddMode::kAlwaysDeferred);
+  return _Load(kTypeZangeki, kZangekiLayer, false, ZangekiRequest(a, b, c), AddMode::kAlwaysDeferred);
 }
 
 bool CTalkCgImageManager::LoadMovie(int n, bool now, const std::string& file) {
@@ -300,10 +347,7 @@ bool CTalkCgImageManager::LoadText(int n, bool now, const std::string& text, DWO
 }
 
 bool CTalkCgImageManager::LoadParticle1(int n, bool now, int kind, const ParticleInitializeInfo& info) {
-  GraphicsData g;
-  g.m_Param16 = kind;
-  g.m_ParticleInfo = info;
-  return _Load(kTypeParticle1, n, now, g);
+  return _Load(kTypeParticle1, n, now, ParticleRequest(kind, info));
 }
 
 bool CTalkCgImageManager::LoadEye(int n, const std::string& file) {
@@ -349,91 +393,47 @@ bool CTalkCgImageManager::_PreLoad(int type, const GraphicsData& request) {
 bool CTalkCgImageManager::PreLoadImage(const std::string& file) { return _PreLoad(kTypeImage, WithFile(file)); }
 
 bool CTalkCgImageManager::PreLoadAnime(const std::string& file, int cells, int speed, bool crossFade) {
-  GraphicsData g = WithFile(file);
-  g.m_Param1 = cells;
-  g.m_Param2 = speed;
-  g.m_Param3 = crossFade;
-  return _PreLoad(kTypeAnime, g);
+  return _PreLoad(kTypeAnime, AnimeRequest(file, cells, speed, crossFade));
 }
 
 bool CTalkCgImageManager::PreLoadAnime2(const std::string& file, int speed, bool loop) {
-  GraphicsData g = WithFile(file);
-  g.m_Param2 = speed;
-  g.m_Param3 = loop;
-  return _PreLoad(kTypeAnime2, g);
+  return _PreLoad(kTypeAnime2, Anime2Request(file, speed, loop));
 }
 
 bool CTalkCgImageManager::PreLoadNoise(int width, int height) {
-  GraphicsData g;
-  g.m_Param5 = width;
-  g.m_Param6 = height;
-  return _PreLoad(kTypeNoise, g);
+  return _PreLoad(kTypeNoise, NoiseRequest({}, width, height));
 }
 
 bool CTalkCgImageManager::PreLoadNoiseEx(const std::string& file, int width, int height) {
-  GraphicsData g = WithFile(file);
-  g.m_Param5 = width;
-  g.m_Param6 = height;
-  return _PreLoad(kTypeNoiseEx, g);
+  return _PreLoad(kTypeNoiseEx, NoiseRequest(file, width, height));
 }
 
 bool CTalkCgImageManager::PreLoadScrollX(const std::string& file, float speed) {
-  GraphicsData g = WithFile(file);
-  g.m_Param14 = speed;
-  return _PreLoad(kTypeScrollX, g);
+  return _PreLoad(kTypeScrollX, ScrollXRequest(file, speed));
 }
 
 bool CTalkCgImageManager::PreLoadScrollY(const std::string& file, float speed) {
-  GraphicsData g = WithFile(file);
-  g.m_Param15 = speed;
-  return _PreLoad(kTypeScrollY, g);
+  return _PreLoad(kTypeScrollY, ScrollYRequest(file, speed));
 }
 
-bool CTalkCgImageManager::PreLoadSand(int a, int b, int c) {
-  GraphicsData g;
-  g.m_Param17 = a;
-  g.m_Param18 = b;
-  g.m_Param19 = c;
-  return _PreLoad(kTypeSand, g);
-}
+bool CTalkCgImageManager::PreLoadSand(int a, int b, int c) { return _PreLoad(kTypeSand, SandRequest(a, b, c)); }
 
-bool CTalkCgImageManager::PreLoadRain(int a, int b, int c) {
-  GraphicsData g;
-  g.m_Param20 = a;
-  g.m_Param21 = b;
-  g.m_Param22 = c;
-  return _PreLoad(kTypeRain, g);
-}
+bool CTalkCgImageManager::PreLoadRain(int a, int b, int c) { return _PreLoad(kTypeRain, RainRequest(a, b, c)); }
 
 bool CTalkCgImageManager::PreLoadRainEx(int a, int b, int c, int d, int e) {
-  GraphicsData g;
-  g.m_Param23 = a;
-  g.m_Param24 = b;
-  g.m_Param25 = c;
-  g.m_Param26 = d;
-  g.m_Param27 = e;
-  return _PreLoad(kTypeRainEx, g);
+  return _PreLoad(kTypeRainEx, RainExRequest(a, b, c, d, e));
 }
 
 bool CTalkCgImageManager::PreLoadAura(const std::string& file, int value) {
-  GraphicsData g = WithFile(file);
-  g.m_Param10 = value;
-  return _PreLoad(kTypeAura, g);
+  return _PreLoad(kTypeAura, AuraRequest(file, value));
 }
 
 bool CTalkCgImageManager::PreLoadZangeki(int a, int b, int c) {
-  GraphicsData g;
-  g.m_Param11 = a;
-  g.m_Param12 = b;
-  g.m_Param13 = c;
-  return _PreLoad(kTypeZangeki, g);
+  return _PreLoad(kTypeZangeki, ZangekiRequest(a, b, c));
 }
 
 bool CTalkCgImageManager::PreLoadParticle1(int kind, const ParticleInitializeInfo& info) {
-  GraphicsData g;
-  g.m_Param16 = kind;
-  g.m_ParticleInfo = info;
-  return _PreLoad(kTypeParticle1, g);
+  return _PreLoad(kTypeParticle1, ParticleRequest(kind, info));
 }
 
 bool CTalkCgImageManager::PreLoadEye(const std::string& file) { return _PreLoad(kTypeEye, WithFile(file)); }
