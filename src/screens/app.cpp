@@ -7,6 +7,7 @@
 #include "base/initializer_script.h"
 #include "base/string_util.h"
 #include "base/window.h"
+#include "gamebase/scene_task_control.h"
 #include "graphics/debug_string_layer.h"
 #include "sound/wave_sound.h"
 
@@ -21,8 +22,57 @@ DWORD FramesPerSecond() {
 
 }  // namespace
 
-CApp::CApp() { m_DrawFrame.Initialize(); }
-CApp::~CApp() = default;
+CApp::CApp() {
+  m_DrawFrame.Initialize();
+  m_Keyboard.Create();
+  m_Mouse.Create();
+  m_ConfigData.Load();
+  m_ConfigData.UpdateScreenSize();
+  m_VirtualKey.Add(0, &m_Mouse, 1);
+  m_VirtualKey.Add(1, &m_Mouse, 2);
+  CreateTalkManager();
+}
+
+CApp::~CApp() {
+  m_pTalkManager.reset();
+  m_pPlayViewTalkManager.reset();
+}
+
+void CApp::RequestJumpScene(int sceneKind, int transitionType, int frames) {
+  if (!m_pSceneTaskControl) return;
+  m_pSceneTaskControl->RequestJumpScene(sceneKind);
+  m_pSceneTaskControl->RequestTransition(transitionType, frames);
+}
+
+void CApp::RequestCallScene(int sceneKind, int frames) {
+  if (!m_pSceneTaskControl) return;
+  m_pSceneTaskControl->RequestCallFastScene(sceneKind);
+  m_pSceneTaskControl->RequestTransition(1, frames);
+}
+
+void CApp::RequestReturnScene() {
+  if (!m_pSceneTaskControl) return;
+  m_pSceneTaskControl->RequestReturnScene();
+  m_pSceneTaskControl->RequestTransition(1, 30);
+}
+
+bool CApp::IsSceneChanging() { return m_pSceneTaskControl && m_pSceneTaskControl->IsInTransition(); }
+
+void CApp::_PlaySystemSound(int index) {
+  CSoundEx& sound = m_SystemSound[index];
+  sound.SetVolumeLevel(m_ConfigData.m_Config[9] * 500 / 100);
+  sound.Play(false, 0.0);
+}
+
+void CApp::CreateTalkManager() {
+  m_pTalkManager.reset();
+  m_pTalkManager = std::make_unique<CTalkManager>(&m_ConfigData, &m_TexturePool, &m_VirtualKey, &m_Mouse, false);
+}
+
+void CApp::CreatePlayViewTalkManager() {
+  m_pPlayViewTalkManager.reset();
+  m_pPlayViewTalkManager = std::make_unique<CTalkManager>(&m_ConfigData, &m_TexturePool, &m_VirtualKey, &m_Mouse, true);
+}
 
 void CApp::Run() {
   // Update pumps the window's messages and reports whether the application
