@@ -43,6 +43,25 @@ class AppTest : public d3d_test::DeviceTest {
                                                      std::vector<std::uint32_t>(width * height, colour)));
   }
 
+  // The pixel of the application's back buffer (X8R8G8B8) at x, y.
+  std::uint32_t AppPixel(int x, int y) {
+    IDirect3DSurface8* bb = App().m_DrawFrame.GetDevice()->GetBackBuffer();
+    D3DLOCKED_RECT lr{};
+    platform::D3DPeekSurface(bb, &lr, nullptr);
+    std::uint32_t v;
+    std::memcpy(&v, static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
+    bb->Release();
+    return v & 0xFFFFFFu;
+  }
+  // Draws once inside a scene begun on a frame cleared to the colour.
+  template <class F>
+  void DrawFrame(std::uint32_t clear, F&& draw) {
+    ASSERT_TRUE(App().m_DrawFrame.BeginScene());
+    App().m_DrawFrame.Clear(clear);
+    draw();
+    App().m_DrawFrame.EndScene();
+  }
+
   std::unique_ptr<vesk_test::UserFolder> folder_;
   std::unique_ptr<CApp> app_object_;
 };
