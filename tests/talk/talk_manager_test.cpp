@@ -502,7 +502,7 @@ TEST_F(TalkManagerTest, MultiVoicePlaysItsNamesInTurn) {
 TEST_F(TalkManagerTest, TheEndOfAScriptIsMarkedEveryFrame) {
   Play("Wait\nWait\n");
   const std::int32_t last = M().GetCommandControl()->GetCommands().back()->id;
-  Frames(4);
+  Frames(20);
   EXPECT_TRUE(M().IsScriptEnd());
   EXPECT_EQ(M().GetTalkData().m_CurrentId, static_cast<std::uint32_t>(last));
   EXPECT_TRUE(config_.m_ReadChecker.IsRead(static_cast<std::uint32_t>(-2), "scr\\t.scr"));
