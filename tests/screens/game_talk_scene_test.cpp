@@ -24,6 +24,12 @@ namespace {
 using VeskGameSDK4th::GameBase::SceneRequest;
 using VeskGameSDK4th::GameLibrary::CTalkManager;
 using VeskGameSDK4th::GameLibrary::CTalkMsgWinTask;
+constexpr int kSave = CGameTalkScene::kSave, kLoad = CGameTalkScene::kLoad, kQuickSave = CGameTalkScene::kQuickSave,
+              kQuickLoad = CGameTalkScene::kQuickLoad, kBackSelection = CGameTalkScene::kBackSelection,
+              kAuto = CGameTalkScene::kAuto, kSkip = CGameTalkScene::kSkip, kHideWin = CGameTalkScene::kHideWin,
+              kConfig = CGameTalkScene::kConfig, kTitle = CGameTalkScene::kTitle, kExit = CGameTalkScene::kExit,
+              kVoice = CGameTalkScene::kVoice, kGotoSystem = CGameTalkScene::kGotoSystem,
+              kReturnSystem = CGameTalkScene::kReturnSystem;
 
 const char* const kRoleNames[16] = {"Save",  "Load",  "QuickSave", "QuickLoad", "BackSelection", "Auto",
                                     "Skip",  "HideWin", "Config",  "Title",     "Exit",          "BackText",
@@ -152,6 +158,172 @@ TEST_F(TalkSceneTest, AClickAdvancesTheStory) {
   EXPECT_EQ(Text(), "first");
   ASSERT_TRUE(Advance());
   EXPECT_EQ(Text(), "second");
+}
+
+// Push buttons that call a screen over the main game, and roles this scene
+// leaves alone.
+TEST_F(TalkSceneTest, PushButtonsCallTheirScreensAndOtherRolesDoNothing) {
+  StartStory();
+  struct Case {
+    int role;
+    int called;  // -1: nothing asked of the application
+  };
+  const Case cases[] = {{kSave, SceneKind::kSave}, {kLoad, SceneKind::kLoad}, {kConfig, SceneKind::kConfig},
+                        {kQuickSave, -1},          {kQuickLoad, -1},          {kVoice, -1},
+                        {kGotoSystem, -1},         {kReturnSystem, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kRoleNames[c.role]);
+    ClickRole(c.role);
+    if (c.called < 0) {
+      EXPECT_TRUE(Scenes().GetRequestQueue().empty());
+    } else {
+      EXPECT_EQ(LastAppRequest(), std::make_pair(int{SceneRequest::kCallFast}, c.called));
+    }
+    EXPECT_EQ(Scene()->GetConfirmationWindow()->GetState(), CConfirmationWindow::kClosed);
+    Scenes().ClearRequestQueue();
+    Frame();
+  }
+  EXPECT_EQ(Text(), "first");
+}
+
+TEST_F(TalkSceneTest, AutoSkipAndHideWinToggle) {
+  StartStory();
+  ClickRole(kAuto);
+  EXPECT_TRUE(Talk().IsAutoMode());
+  Frame();
+  ClickRole(kAuto);
+  EXPECT_FALSE(Talk().IsAutoMode());
+  Frame();
+  ClickRole(kSkip);
+  EXPECT_TRUE(Talk().IsSkipMode());
+  Frame();
+  ClickRole(kSkip);
+  EXPECT_FALSE(Talk().IsSkipMode());
+  Frame();
+  // "HideWin" checked keeps the window; unchecked, it hides it as the player
+  // asked.
+  ClickRole(kHideWin);
+  EXPECT_TRUE(Talk().m_WindowShown);
+  Frame();
+  ClickRole(kHideWin);
+  EXPECT_FALSE(Talk().m_WindowShown);
+}
+
+// With confirmations off a question is answered yes at once: the scene
+// leaves on the next update.
+TEST_F(TalkSceneTest, LeavingQuestionsJumpThroughTheirTasks) {
+  StartStory();
+  struct Case {
+    int role;
+    int jump;
+    int leaving;  // config [25] afterwards
+  };
+  for (const Case& c : {Case{kTitle, SceneKind::kJumpToTitle, 1}, Case{kExit, SceneKind::kJumpToExit, 0}}) {
+    SCOPED_TRACE(kRoleNames[c.role]);
+    Config(25) = 0;
+    ClickRole(c.role);
+    Frame();
+    EXPECT_EQ(LastAppRequest(), std::make_pair(int{SceneRequest::kJump}, c.jump));
+    EXPECT_EQ(Config(25), c.leaving);
+    Scenes().ClearRequestQueue();
+    Scene()->GetConfirmationWindow()->Close();
+    Frame();
+  }
+  // "BackSelection" waits for a choice snapshot.
+  Config(25) = 0;
+  ClickRole(kBackSelection);
+  Frame();
+  EXPECT_TRUE(Scenes().GetRequestQueue().empty());
+  EXPECT_TRUE(Talk().IsDisableMsgWinButton(kBackSelection));
+  App().m_SelectionGameData.m_SystemValue[90] = 1;
+  Frame();
+  EXPECT_FALSE(Talk().IsDisableMsgWinButton(kBackSelection));
+  ClickRole(kBackSelection);
+  Frame();
+  EXPECT_EQ(LastAppRequest(), std::make_pair(int{SceneRequest::kJump}, SceneKind::kJumpToGameMainRestoreSelection));
+}
+
+TEST_F(TalkSceneTest, AnOpenQuestionHoldsTheTalkAndNoOrCancelCloseIt) {
+  WritePicture("obj/a003_000.bmp", 70, 10);
+  WritePicture("obj/a003_001.bmp", 20, 10);
+  WritePicture("obj/a003_002.bmp", 40, 50);
+  StartStory();
+  Config(14) = 1;
+  CConfirmationWindow& window = *Scene()->GetConfirmationWindow();
+  for (bool byCancel : {false, true}) {
+    SCOPED_TRACE(byCancel);
+    ClickRole(kExit);
+    ASSERT_EQ(window.GetState(), CConfirmationWindow::kOpening);
+    EXPECT_EQ(window.GetQuestion(), CConfirmationWindow::kQuitGame);
+    FrameUntil([&] { return window.GetState() == CConfirmationWindow::kOpen; });
+    // Clicks meant for the talk do not reach it while the question is up.
+    Click(600, 300);
+    Frame();
+    EXPECT_EQ(Text(), "first");
+    if (byCancel) {
+      Click(600, 300, true);
+    } else {
+      const POINT no = window.GetButton(1).GetPosition();
+      Click(no.x + 2, no.y + 2);
+      Frame();
+    }
+    EXPECT_EQ(window.GetState(), CConfirmationWindow::kClosing);
+    EXPECT_TRUE(Scenes().GetRequestQueue().empty());
+    FrameUntil([&] { return window.GetState() == CConfirmationWindow::kClosed; });
+    EXPECT_FALSE(Talk().IsCheckMsgWinButton(kExit));
+  }
+  ASSERT_TRUE(Advance());
+  EXPECT_EQ(Text(), "second");
+}
+
+TEST_F(TalkSceneTest, RightClickOpensOnlyTheScreenItIsSetTo) {
+  StartStory();
+  const std::pair<int, int> cases[] = {{0, -1}, {1, SceneKind::kConfig}, {2, -1},
+                                       {3, SceneKind::kSave}, {4, SceneKind::kLoad}, {7, -1}};
+  for (const auto& [setting, called] : cases) {
+    SCOPED_TRACE(setting);
+    Config(11) = setting;
+    Click(600, 300, true);
+    if (called < 0) {
+      EXPECT_TRUE(Scenes().GetRequestQueue().empty());
+    } else {
+      EXPECT_EQ(LastAppRequest(), std::make_pair(int{SceneRequest::kCallFast}, called));
+    }
+    Scenes().ClearRequestQueue();
+    // Undo what the talk engine itself does with the right button (0 hides
+    // the window, 2 skips).
+    Talk().SetSkipMode(false);
+    if (!Talk().m_WindowShown) Click(600, 300);
+    Frame();
+    FrameUntil([&] { return Waiting(); });
+  }
+}
+
+TEST_F(TalkSceneTest, TheEndOfAScriptMovesTheStoryOnOnce) {
+  StartStory();
+  CGameTalkScene* first = Scene();
+  ASSERT_TRUE(Advance());
+  for (int i = 0; i < 5 && Scene() == first; ++i) {
+    Click(600, 300);
+    FrameUntil([&] { return Scene() != first; }, 100);
+  }
+  FrameUntil([&] { return Text() == "next" && Waiting(); });
+  EXPECT_TRUE(first != Scene());
+  EXPECT_EQ(Text(), "next");
+  EXPECT_EQ(App().m_GameData.m_SystemValue[101], 2);
+
+  // Leaving for the title: the end of the script does not move the story.
+  Config(25) = 1;
+  CGameTalkScene* second = Scene();
+  for (int i = 0; i < 5 && !Talk().IsScriptEnd(); ++i) {
+    Click(600, 300);
+    FrameUntil([&] { return Talk().IsScriptEnd(); }, 100);
+  }
+  ASSERT_TRUE(Talk().IsScriptEnd());
+  Step(20);
+  EXPECT_EQ(Scene(), second);
+  EXPECT_FALSE(second->IsEnded());
+  EXPECT_EQ(App().m_GameData.m_SystemValue[101], 2);
 }
 
 }  // namespace
