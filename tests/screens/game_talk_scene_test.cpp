@@ -233,6 +233,23 @@ TEST_F(TalkSceneTest, AutoSkipAndHideWinToggle) {
   EXPECT_FALSE(Talk().m_WindowShown);
 }
 
+TEST_F(TalkSceneTest, BackTextOpensTheLog) {
+  StartStory();
+  auto& log = *Talk().GetMessageManager()->GetLogTask();
+  VeskGameSDK4th::GameLibrary::MSG_INFO past;
+  past.m_Text = "past";
+  log.PushLog(past);
+  ClickRole(CGameTalkScene::kBackText);
+  ASSERT_TRUE(log.IsOpen());
+  EXPECT_EQ(log.GetCurrent(), 0);
+  // "NextText" is out of use while the log is closed.
+  Talk().MessageLogPrev();
+  ASSERT_FALSE(log.IsOpen());
+  Frame();
+  ClickRole(CGameTalkScene::kNextText);
+  EXPECT_FALSE(log.IsOpen());
+}
+
 // With confirmations off a question is answered yes at once: the scene
 // leaves on the next update.
 TEST_F(TalkSceneTest, LeavingQuestionsJumpThroughTheirTasks) {
