@@ -73,7 +73,7 @@ void CTalkCgImageRainBase::_BuildTextures() {
   }
 }
 
-bool CTalkCgImageRainBase::_Start(int limit) {
+bool CTalkCgImageRainBase::_Start(int limit, int preRunUpdates) {
   if (limit > kObjectCeiling) {
     DebugTrace("雨の粒数%dは多すぎます(上限%d)", limit, kObjectCeiling);
     return false;
@@ -81,7 +81,7 @@ bool CTalkCgImageRainBase::_Start(int limit) {
   m_Limit = limit;
   _BuildTextures();
   m_bActive = true;
-  for (int i = 0; i < kPreRunUpdates; ++i) Update();
+  for (int i = 0; i < preRunUpdates; ++i) Update();
   return true;
 }
 
@@ -103,11 +103,11 @@ void CTalkCgImageRainBase::Update() {
 
 // ---- Rain ----------------------------------------------------------------------------------
 
-bool CTalkCgImageRain::Create(int speedBase, int turn, int limit) {
+bool CTalkCgImageRain::Create(int speedBase, int turn, int limit, int preRunUpdates) {
   m_SpeedBase = speedBase;
   m_Turn = turn;
   m_Direction = 0;
-  return _Start(limit);
+  return _Start(limit, preRunUpdates);
 }
 
 void CTalkCgImageRain::_Spawn() {
@@ -154,13 +154,13 @@ void CTalkCgImageRain::Draw() {
 
 // ---- Spray ---------------------------------------------------------------------------------
 
-bool CTalkCgImageRainEx::Create(int speedBase, int limit, int centerX, int centerY) {
+bool CTalkCgImageRainEx::Create(int speedBase, int limit, int centerX, int centerY, int preRunUpdates) {
   m_SpeedBase = speedBase;
   m_CenterX = centerX;
   m_CenterY = centerY;
   m_Direction = 0;
   m_Turn = 0;
-  return _Start(limit);
+  return _Start(limit, preRunUpdates);
 }
 
 void CTalkCgImageRainEx::_Spawn() {

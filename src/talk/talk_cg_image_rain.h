@@ -25,6 +25,7 @@ class CTalkCgImageRainBase : public ITalkCgImageTaskBase {
   static constexpr int kCullTop = -404;
   static constexpr int kCullRight = 1684;
   static constexpr int kCullBottom = 1124;
+  static constexpr int kPreRunUpdates = 1000;
 
   ~CTalkCgImageRainBase() override;
 
@@ -58,7 +59,7 @@ class CTalkCgImageRainBase : public ITalkCgImageTaskBase {
   // Single-tile textures for the spray, whose vertices address one texture.
   explicit CTalkCgImageRainBase(bool singleTile);
   // Builds the streaks, activates and pre-runs; false above the ceiling.
-  bool _Start(int limit);
+  bool _Start(int limit, int preRunUpdates);
   void _BuildTextures();
   virtual void _Spawn() = 0;
   // The spray's alpha growth, after each move.
@@ -87,8 +88,9 @@ class CTalkCgImageRain : public CTalkCgImageRainBase {
   void Draw() override;
   int GetKind() override { return 7; }
 
-  // Always true for limits up to the ceiling, with or without the picture.
-  bool Create(int speedBase, int turn, int limit);
+  // Always true for limits up to the ceiling, with or without the picture;
+  // tests may ask for fewer pre-run updates.
+  bool Create(int speedBase, int turn, int limit, int preRunUpdates = kPreRunUpdates);
 
  protected:
   void _Spawn() override;
@@ -104,8 +106,9 @@ class CTalkCgImageRainEx : public CTalkCgImageRainBase {
   void Draw() override;
   int GetKind() override { return 8; }
 
-  // Always true for limits up to the ceiling, with or without the picture.
-  bool Create(int speedBase, int limit, int centerX, int centerY);
+  // Always true for limits up to the ceiling, with or without the picture;
+  // tests may ask for fewer pre-run updates.
+  bool Create(int speedBase, int limit, int centerX, int centerY, int preRunUpdates = kPreRunUpdates);
 
  protected:
   void _Spawn() override;

@@ -80,7 +80,7 @@ CTalkCgImageSand::~CTalkCgImageSand() {
   m_Grains.clear();
 }
 
-bool CTalkCgImageSand::Create(int speedBase, int turn, int limit) {
+bool CTalkCgImageSand::Create(int speedBase, int turn, int limit, int preRunUpdates) {
   if (limit > kObjectCeiling) {
     DebugTrace("砂の粒数%dは多すぎます(上限%d)", limit, kObjectCeiling);
     return false;
@@ -92,7 +92,7 @@ bool CTalkCgImageSand::Create(int speedBase, int turn, int limit) {
   for (int i = 0; i < kImageCount; ++i)
     m_Images[i].CreateFromFile(kImageNames[i], D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
   m_bActive = true;
-  for (int i = 0; i < kPreRunUpdates; ++i) Update();
+  for (int i = 0; i < preRunUpdates; ++i) Update();
   return true;
 }
 

@@ -79,9 +79,12 @@ class CTalkCgImageSand : public ITalkCgImageTaskBase {
   }
   POINT GetShakeOffset() override { return {m_ShakeX, m_ShakeY}; }
 
-  // Loads the grain pictures and pre-runs the field. Missing pictures leave
-  // their grains invisible; only a limit above the ceiling fails.
-  bool Create(int speedBase, int turn, int limit);
+  static constexpr int kPreRunUpdates = 1000;
+
+  // Loads the grain pictures and pre-runs the field (tests may ask for
+  // fewer updates). Missing pictures leave their grains invisible; only a
+  // limit above the ceiling fails.
+  bool Create(int speedBase, int turn, int limit, int preRunUpdates = kPreRunUpdates);
 
   // The margin beyond the field at which a grain of the scale is culled.
   static int Margin(float scale) { return static_cast<int>(static_cast<double>(scale) * 64.0 * 2); }
