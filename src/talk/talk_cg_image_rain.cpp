@@ -229,8 +229,7 @@ void CTalkCgImageRainEx::Draw() {
       TransformPoint(m, corners[i].x, corners[i].y, &x, &y);
       vertices[i] = {x, y, 0.0f, 1.0f, corners[i].color, corners[i].u, corners[i].v};
     }
-    tile->DrawPrimitives(vertices, sizeof(TexturedVertex), Base::Graphics::kTexturedVertexFVF, D3DPT_TRIANGLESTRIP,
-                         2);
+    tile->DrawPrimitives(vertices, sizeof(TexturedVertex), Base::Graphics::kTexturedVertexFVF, D3DPT_TRIANGLESTRIP, 2);
   }
   SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
 }

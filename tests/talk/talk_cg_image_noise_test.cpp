@@ -15,14 +15,16 @@ using VeskGameSDK4th::GameLibrary::CTalkCgImageNoiseEx;
 
 class CgNoiseTest : public CgDeviceTest {
  protected:
-  // Pixel (x, y) is (8x, 8y, 0x80): the drawn window can be read back.
+  // Pixel (x, y) is (6x, 8y, 0x80), for pictures up to 42 x 31: the drawn window can be read back.
   void WritePattern(const std::string& name, int width, int height) {
     std::vector<std::uint32_t> rgb;
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) rgb.push_back(static_cast<std::uint32_t>((8 * x) << 16 | (8 * y) << 8 | 0x80));
+      for (int x = 0; x < width; ++x) rgb.push_back(static_cast<std::uint32_t>((6 * x) << 16 | (8 * y) << 8 | 0x80));
     folder_.WriteBytes(name, vesk_test::MakeBmp(width, height, 24, rgb));
   }
-  static std::uint32_t PatternAt(int x, int y) { return static_cast<std::uint32_t>((8 * x) << 16 | (8 * y) << 8 | 0x80); }
+  static std::uint32_t PatternAt(int x, int y) {
+    return static_cast<std::uint32_t>((6 * x) << 16 | (8 * y) << 8 | 0x80);
+  }
 
   std::unique_ptr<CTalkCgImageNoise> Noise(bool ex, const std::string& file = "sys/noise2_small.bmp") {
     std::unique_ptr<CTalkCgImageNoise> layer;
@@ -79,6 +81,7 @@ TEST_F(CgNoiseTest, AHalfSizeOf0GivesWindow0WithoutDrawingNumbers) {
 TEST_F(CgNoiseTest, TheHalfWindowIsDrawnDoubledAndScaledByTheScreenSize) {
   WritePattern("sys/noise2_small.bmp", 40, 30);
   auto layer = Noise(false);
+  layer->GetRandom().SetSeed(12);
   for (int i = 0; i < 4; ++i) layer->Update();
   const POINT w = layer->GetWindow();
   InScene([&] { layer->Draw(); });
@@ -87,9 +90,7 @@ TEST_F(CgNoiseTest, TheHalfWindowIsDrawnDoubledAndScaledByTheScreenSize) {
   for (const POINT p : {POINT{0, 0}, POINT{5, 3}, POINT{19, 14}})
     EXPECT_EQ(BackPixel(2 * p.x + 1, 2 * p.y + 1), PatternAt(w.x + p.x, w.y + p.y)) << p.x << "," << p.y;
 
-  const struct {
-    int screenClass, right, bottom;
-  } sizes[] = {{1, 32, 24}, {2, 25, 19}, {3, 0, 0}, {-1, 0, 0}};
+  const struct { int screenClass, right, bottom; } sizes[] = {{1, 32, 24}, {2, 25, 19}, {3, 0, 0}, {-1, 0, 0}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(s.screenClass);
     config_.m_Config[53] = s.screenClass;

@@ -188,10 +188,10 @@ TEST_F(CgParticleTest, EveryClassFollowsThePlainModel) {
     int direction, spread;
     unsigned mask;
   } cases[] = {
-      {0, 1000, 1.5f, 0, 0, 0x1F},     {0, 500, 0.7f, 10, 100, 0x05},   {1, 1000, 2.0f, 128, 300, 0x1F},
-      {1, 2000, 0.3f, 500, 64, 0x10},  {2, 1000, 1.0f, 0, 0, 0x1F},     {2, 3000, 0.5f, 384, 200, 0x0A},
-      {3, 1000, 1.2f, 200, 90, 0x1F},  {3, 800, 0.25f, 0, 1, 0x11},     {4, 1000, 0.8f, 128, 0, 0x1F},
-      {4, 1500, 1.5f, 300, 0, 0x03},   {5, 1000, 0.5f, 64, 0, 0x1F},    {5, 600, 2.5f, 400, 0, 0x08},
+      {0, 1000, 1.5f, 0, 0, 0x1F},    {0, 500, 0.7f, 10, 100, 0x05}, {1, 1000, 2.0f, 128, 300, 0x1F},
+      {1, 2000, 0.3f, 500, 64, 0x10}, {2, 1000, 1.0f, 0, 0, 0x1F},   {2, 3000, 0.5f, 384, 200, 0x0A},
+      {3, 1000, 1.2f, 200, 90, 0x1F}, {3, 800, 0.25f, 0, 1, 0x11},   {4, 1000, 0.8f, 128, 0, 0x1F},
+      {4, 1500, 1.5f, 300, 0, 0x03},  {5, 1000, 0.5f, 64, 0, 0x1F},  {5, 600, 2.5f, 400, 0, 0x08},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " amount " << c.amount << " mask " << c.mask);
@@ -259,10 +259,11 @@ TEST(CgParticleSpread, TheWindowAboutTheDirection) {
     int direction, spread, angle;
     bool in;
   } cases[] = {
-      {0, 0, 300, true},     {0, 1, 17, true},      {100, 40, 80, true},   {100, 40, 120, true},
-      {100, 40, 121, false}, {100, 40, 79, false},  {10, 40, 0, true},     {10, 40, 30, true},
-      {10, 40, 500, false},  {10, 40, 31, false},   {500, 40, 480, true},  {500, 40, 8, true},
-      {500, 40, 9, false},   {500, 40, 479, false}, {300, 1024, 5, true},  {INT_MAX, 10, 0, true}, {INT_MAX, 10, 5, false},
+      {0, 0, 300, true},       {0, 1, 17, true},      {100, 40, 80, true},  {100, 40, 120, true},
+      {100, 40, 121, false},   {100, 40, 79, false},  {10, 40, 0, true},    {10, 40, 30, true},
+      {10, 40, 500, false},    {10, 40, 31, false},   {500, 40, 480, true}, {500, 40, 8, true},
+      {500, 40, 9, false},     {500, 40, 479, false}, {300, 1024, 5, true}, {INT_MAX, 10, 0, true},
+      {INT_MAX, 10, 5, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.direction << " " << c.spread << " " << c.angle);

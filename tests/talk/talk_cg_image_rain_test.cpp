@@ -156,9 +156,7 @@ TEST_F(CgRainTest, TheTurnRotatesTheFieldAbout400300) {
   d.direction = 37;
   d.drawX = 250;
   d.drawY = 410;
-  const struct {
-    float x, y;
-  } points[] = {{0, 0}, {202, 3}, {404, 20}, {13, 7}};
+  const struct { float x, y; } points[] = {{0, 0}, {202, 3}, {404, 20}, {13, 7}};
   for (const auto& p : points) {
     float plain[2], still[2], half[2];
     // Without the turn: shrink by (0.5, 0.3) about (202, 3), lay along

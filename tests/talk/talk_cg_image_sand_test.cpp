@@ -112,10 +112,10 @@ TEST(CgGrain, CullingByTheQuarterOfTheDirection) {
     int direction, x, y;
     bool outside;
   } cases[] = {
-      {0, 800, 300, false},  {0, 801, 300, true},   {0, -50, 300, false}, {0, 400, -1, true},
+      {0, 800, 300, false},   {0, 801, 300, true},   {0, -50, 300, false},   {0, 400, -1, true},
       {127, 400, 601, false}, {128, -1, 300, true},  {200, 801, 300, false}, {255, 400, -1, true},
-      {256, -1, 300, true},  {300, 400, 601, true}, {383, 400, -1, false}, {384, 801, 300, true},
-      {511, 400, 601, true}, {511, -1, -1, false},
+      {256, -1, 300, true},   {300, 400, 601, true}, {383, 400, -1, false},  {384, 801, 300, true},
+      {511, 400, 601, true},  {511, -1, -1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.direction << " " << c.x << "," << c.y);
