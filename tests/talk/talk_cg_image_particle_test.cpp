@@ -348,6 +348,24 @@ TEST_F(CgParticleTest, DrawnAdditivelyOnScreenOnlyWithEffectsOn) {
   EXPECT_FLOAT_EQ(layer->GetSystem()->GetParticles()[0].x, x + 4.0f);
 }
 
+TEST_F(CgParticleTest, ParticlesOffTheScreenAreNotDrawn) {
+  WritePictures();
+  for (float centre : {-300.0f, 300.0f}) {
+    SCOPED_TRACE(centre);
+    ParticleInitializeInfo info = Info(1000, 0.5f);
+    info.m_CenterX = info.m_CenterY = centre;
+    info.m_Sway = 0.0f;
+    auto layer = Layer(0, info, 3);
+    platform::D3DStartRecording();
+    InScene([&] { layer->Draw(); });
+    platform::D3DStopRecording();
+    // The 64 x 64 pictures centred at (300, 300) lie on the 1280 x 720
+    // screen (beyond this small back buffer); at (-300, -300) they do not.
+    EXPECT_EQ(Calls("DrawPrimitiveUP").empty(), centre < 0);
+    platform::D3DClearRecording();
+  }
+}
+
 TEST_F(CgParticleTest, TheManagerPreRunsAndRestoresAFreshSystem) {
   WritePictures();
   ParticleInitializeInfo info = Info(1000, 1.0f);
