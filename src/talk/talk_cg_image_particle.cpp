@@ -133,7 +133,10 @@ void CParticleBase::_Advance(Removed removed) {
     p.y += p.vy;
     p.alpha += p.alphaStep;
     p.swayPhase += p.swayStep;
-    if (removed(p)) p.alive = false;
+    // Numbers that stopped being finite (a corrupt speed) would fail every
+    // removal test and stay for ever.
+    const bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.alpha);
+    if (!finite || removed(p)) p.alive = false;
   }
   std::erase_if(m_Particles, [](const CG_PARTICLE& p) { return !p.alive; });
 }

@@ -323,6 +323,23 @@ TEST_F(CgParticleTest, NoPictureAtAllMakesNoParticlesAndDoesNotHang) {
   }
 }
 
+TEST_F(CgParticleTest, ParticlesWhoseNumbersStopBeingFiniteAreRemoved) {
+  WritePictures();
+  for (float speed : {std::nanf(""), 1.0e38f, -INFINITY}) {
+    for (int kind = 0; kind < 6; ++kind) {
+      SCOPED_TRACE(testing::Message() << speed << " kind " << kind);
+      ParticleInitializeInfo info = Info(100000, speed);
+      info.m_Direction = 128;  // cos 0 times an infinite speed
+      auto layer = Layer(kind, info, 8);
+      for (int i = 0; i < 3; ++i) layer->Update();
+      for (const auto& p : layer->GetSystem()->GetParticles()) {
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.alpha));
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
 TEST_F(CgParticleTest, DrawnAdditivelyOnScreenOnlyWithEffectsOn) {
   WritePictures();
   ParticleInitializeInfo info = Info(1000, 0.5f);
