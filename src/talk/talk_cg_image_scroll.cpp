@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/debug_trace.h"
 #include "gamebase/motion_texture.h"
 #include "graphics/device_reference.h"
 #include "talk/talk_cg_image_effect.h"
@@ -25,6 +26,12 @@ bool CTalkCgImageScroll::Load(const std::string& file, float speed) {
   SetRotate(0, 0, 0);
   m_Alpha = 256;
   m_Speed = speed;
+  // A speed that is not a number would stop the wrap and carry the picture
+  // off for good.
+  if (!std::isfinite(speed)) {
+    DebugTrace("スクロール速度が不正です:%s", file.c_str());
+    return false;
+  }
   return m_Texture.CreateFromFile(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
 }
 

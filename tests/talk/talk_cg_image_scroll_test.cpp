@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "talk_cg_test_support.h"
 
 namespace cg_test {
@@ -152,6 +154,10 @@ TEST_F(CgScrollTest, TheManagerLoadsBothAndDropsAMissingFile) {
   EXPECT_FALSE(m.LoadScrollX(5, true, "none.bmp", 1.0f));
   EXPECT_EQ(m.GetLayer(5), nullptr);
   WriteSolid("h.bmp", 32, 16, 0xFFFF0000u);
+  // A speed that is not a number (corrupt saved data) is refused.
+  EXPECT_FALSE(m.LoadScrollY(5, true, "h.bmp", std::nanf("")));
+  EXPECT_FALSE(m.LoadScrollX(5, true, "h.bmp", INFINITY));
+  EXPECT_EQ(m.GetLayer(5), nullptr);
   ASSERT_TRUE(m.LoadScrollX(5, true, "h.bmp", 1.5f));
   ASSERT_TRUE(m.LoadScrollY(6, true, "h.bmp", -0.25f));
   EXPECT_EQ(m.GetLayer(5)->GetKind(), 9);
