@@ -163,8 +163,8 @@ void CParticleBase::Draw() {
     if (!(std::trunc(left) < kScreenWidth && std::trunc(right) > 0.0f && std::trunc(top) < kScreenHeight &&
           std::trunc(bottom) > 0.0f))
       continue;
-    const float level = std::clamp(std::trunc(p.alpha * systemAlpha / 255.0f), 0.0f, 255.0f);
-    const D3DCOLOR g = static_cast<D3DCOLOR>(level);
+    const float level = std::trunc(p.alpha * systemAlpha / 255.0f);
+    const D3DCOLOR g = level > 0.0f ? static_cast<D3DCOLOR>(std::min(level, 255.0f)) : 0u;
     image.DrawTransformAdd(Translation(tx, ty), 0.0f, 0.0f, 0xFF000000u | g << 16 | g << 8 | g);
   }
 }
