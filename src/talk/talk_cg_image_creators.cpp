@@ -44,7 +44,7 @@ ITalkCgImageTaskBase* CreateColor(CTalkCgImageManager* manager, const GraphicsDa
 // ---- Effect layers: noise, scroll, sand, rain, particles ----
 
 template <class Layer, class Build>
-ITalkCgImageTaskBase* BuildOrDrop(CTalkCgImageManager* manager, Build build) {
+ITalkCgImageTaskBase* BuildEffectLayer(CTalkCgImageManager* manager, Build build) {
   Layer* layer = NewLayer<Layer>(manager);
   if (build(layer)) return layer;
   delete layer;
@@ -52,41 +52,41 @@ ITalkCgImageTaskBase* BuildOrDrop(CTalkCgImageManager* manager, Build build) {
 }
 
 ITalkCgImageTaskBase* CreateNoise(CTalkCgImageManager* manager, const GraphicsData& in) {
-  return BuildOrDrop<CTalkCgImageNoise>(manager, [&](auto* l) { return l->Create(in.m_Param5, in.m_Param6); });
+  return BuildEffectLayer<CTalkCgImageNoise>(manager, [&](auto* l) { return l->Create(in.m_Param5, in.m_Param6); });
 }
 
 ITalkCgImageTaskBase* CreateNoiseEx(CTalkCgImageManager* manager, const GraphicsData& in) {
-  return BuildOrDrop<CTalkCgImageNoiseEx>(
+  return BuildEffectLayer<CTalkCgImageNoiseEx>(
       manager, [&](auto* l) { return l->Create(in.m_FileName, in.m_Param5, in.m_Param6); });
 }
 
 ITalkCgImageTaskBase* CreateScrollX(CTalkCgImageManager* manager, const GraphicsData& in) {
-  return BuildOrDrop<CTalkCgImageScrollX>(manager, [&](auto* l) { return l->Load(in.m_FileName, in.m_Param14); });
+  return BuildEffectLayer<CTalkCgImageScrollX>(manager, [&](auto* l) { return l->Load(in.m_FileName, in.m_Param14); });
 }
 
 ITalkCgImageTaskBase* CreateScrollY(CTalkCgImageManager* manager, const GraphicsData& in) {
-  return BuildOrDrop<CTalkCgImageScrollY>(manager, [&](auto* l) { return l->Load(in.m_FileName, in.m_Param15); });
+  return BuildEffectLayer<CTalkCgImageScrollY>(manager, [&](auto* l) { return l->Load(in.m_FileName, in.m_Param15); });
 }
 
 ITalkCgImageTaskBase* CreateSand(CTalkCgImageManager* manager, const GraphicsData& in) {
-  return BuildOrDrop<CTalkCgImageSand>(
+  return BuildEffectLayer<CTalkCgImageSand>(
       manager, [&](auto* l) { return l->Create(in.m_Param17, in.m_Param18, in.m_Param19); });
 }
 
 ITalkCgImageTaskBase* CreateRain(CTalkCgImageManager* manager, const GraphicsData& in) {
-  return BuildOrDrop<CTalkCgImageRain>(
+  return BuildEffectLayer<CTalkCgImageRain>(
       manager, [&](auto* l) { return l->Create(in.m_Param20, in.m_Param21, in.m_Param22); });
 }
 
 // The second number is kept in the record but the layer does not take it.
 ITalkCgImageTaskBase* CreateRainEx(CTalkCgImageManager* manager, const GraphicsData& in) {
-  return BuildOrDrop<CTalkCgImageRainEx>(
+  return BuildEffectLayer<CTalkCgImageRainEx>(
       manager, [&](auto* l) { return l->Create(in.m_Param23, in.m_Param25, in.m_Param26, in.m_Param27); });
 }
 
 // Pre-run so that a continuous system is already full when it first shows.
 ITalkCgImageTaskBase* CreateParticle1(CTalkCgImageManager* manager, const GraphicsData& in) {
-  return BuildOrDrop<CTalkCgImageParticle1>(manager, [&](auto* l) {
+  return BuildEffectLayer<CTalkCgImageParticle1>(manager, [&](auto* l) {
     if (!l->Create(in.m_Param16, in.m_ParticleInfo)) return false;
     for (int i = 0; i < CgEffect::kPreRunUpdates; ++i) l->Update();
     return true;
