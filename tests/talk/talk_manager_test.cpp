@@ -238,6 +238,21 @@ TEST_F(TalkManagerTest, TextSpeedAddsTypingSteps) {
   EXPECT_EQ(Msgs().GetData().m_ShowMotionFrames, 10);
 }
 
+TEST_F(TalkManagerTest, AFlashWithoutFadeOutStartsHoldingAtEveryWaitSpeed) {
+  struct Case {
+    int waitSpeed;
+    int fadeOut;
+    int phase;  // 1 fading out, 2 holding
+  };
+  for (const Case& c : {Case{50, -1, 2}, Case{200, -1, 2}, Case{100, -1, 2}, Case{50, 10, 1}}) {
+    SCOPED_TRACE(c.waitSpeed);
+    config_.m_Config[12] = c.waitSpeed;
+    ASSERT_TRUE(M().BeginCgFlush(40, c.fadeOut, 20, -1));
+    EXPECT_EQ(M().GetCgImageManager()->GetTaskControl().GetFadePhase(), c.phase);
+    M().GetCgImageManager()->EndTransition();
+  }
+}
+
 TEST_F(TalkManagerTest, DecideTypesThenErasesAndTheScriptGoesOn) {
   Play("Wait\nWait\nWait\n");
   Frames(1);
