@@ -416,6 +416,17 @@ TEST_F(TalkManagerTest, ChoicesTakeTheClickBeforeTheMessage) {
   M().SetTalkManagerData(saved);
   EXPECT_EQ(sel.GetState(), CTalkSelectionManager::kStateShown);
   EXPECT_EQ(sel.GetCount(), 2);
+
+  // With the window hidden by the player the choices take no click, and a
+  // click over one does not bring the window back.
+  M().Update();
+  M().CheckHideFlag();
+  ASSERT_FALSE(M().m_WindowShown);
+  M().InputMouse(true, false, 10, 10);
+  EXPECT_FALSE(sel.GetButton(0).IsCheck());
+  EXPECT_FALSE(M().m_WindowShown);
+  M().InputMouse(true, false, -1, -1);
+  EXPECT_TRUE(M().m_WindowShown);
 }
 
 TEST_F(TalkManagerTest, TheSlashWaitEndsWithItsSequence) {
