@@ -161,7 +161,7 @@ TEST_F(TalkManagerTest, WaitsHoldTheScriptForScaledFrames) {
     int waitSpeed;
     bool waitsOn;
     bool absolute;
-    int frames;  // updates until the next command runs
+    int frames;  // updates after the Wait until the next command has run
   };
   const Case cases[] = {
       {"1000 ms at 60 fps", 100, true, false, 62},  {"half speed", 50, true, false, 31},
@@ -173,12 +173,11 @@ TEST_F(TalkManagerTest, WaitsHoldTheScriptForScaledFrames) {
     manager_.reset();
     config_.m_Config[12] = c.waitSpeed;
     config_.m_Config[2] = c.waitsOn ? 1 : 0;
-    Play("Wait\nWait\nWait\n");
-    Frames(1);  // runs the first Wait (it stops the frame)
-    const std::uint32_t id = M().GetTalkData().m_CurrentId;
-    M().SetWait(c.absolute, 62, false, false, false);
+    Play(std::string("Wait i0=1000 i1=") + (c.absolute ? "1" : "0") + "\nComment\n");
+    Frames(1);  // runs the Wait
+    ASSERT_FALSE(M().GetCommandControl()->IsAtEnd());
     int n = 0;
-    while (n < 300 && M().GetTalkData().m_CurrentId == id) {
+    while (n < 300 && !M().GetCommandControl()->IsAtEnd()) {
       M().Update();
       ++n;
     }
