@@ -50,7 +50,9 @@ class TalkCommandTest : public cg_test::CgDeviceTest {
     cg_test::CgDeviceTest::TearDown();
   }
 
-  int Run(TALK_COMMAND command) { return command_test::Run(*talk_, command); }
+  // The record itself: a command may write back into it.
+  int Run(TALK_COMMAND& command) { return command_test::Run(*talk_, command); }
+  int Run(TALK_COMMAND&& command) { return command_test::Run(*talk_, command); }
   CTalkCgImageManager& Cg() { return *talk_->GetCgImageManager(); }
   void SetSkip(bool on) { talk_->GetTalkData().m_SkipMode = on; }
 
