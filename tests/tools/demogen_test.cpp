@@ -2,18 +2,22 @@
 // engine's own readers from the game folder it made.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
+#include "base/file/data_path.h"
+#include "base/script_reader.h"
 #include "graphics/image_file.h"
 #include "sound/audio_file_ogg.h"
 #include "support/bmp_writer.h"
 #include "support/run_program.h"
 #include "support/temp_game_folder.h"
 #include "talk/script_command_control.h"
+#include "talk/talk_command_table.h"
 
 namespace {
 
@@ -92,6 +96,80 @@ TEST(Demogen, WritesPicturesTonesAndScriptsTheEngineReads) {
   ASSERT_TRUE(script.Load("scr\\ep_08_00_00.txt"));
   EXPECT_GE(script.GetCommands().size(), 3u);
   EXPECT_NE(game.Read("cfg/init.ini").find("VeskDemo"), std::string::npos);
+}
+
+bool Exists(const std::string& gameName) {
+  std::string native;
+  return VeskGameSDK4th::Base::File::ResolveExistingName(gameName, &native);
+}
+
+// Every file the demo's settings, button declarations and scripts name is
+// written, so nothing the story plays is missing.
+TEST(Demogen, EveryNamedFileExists) {
+  vesk_test::TempGameFolder game;
+  const auto r = Demogen({game.Path()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+
+  VeskGameSDK4th::Base::CScriptReader settings;
+  ASSERT_TRUE(settings.Open("cfg\\init.ini"));
+  std::string f[2];
+  std::set<std::string> keys;
+  while (settings.ReadLine(f, 2)) {
+    keys.insert(f[0]);
+    if (f[0].size() > 8 && f[0].compare(f[0].size() - 8, 8, "Filename") == 0) {
+      EXPECT_TRUE(Exists(f[1])) << f[0];
+    }
+  }
+  for (const char* key : {"FPS", "MsgWinFilename", "MsgButtonDeclFilename", "MsgFontSize", "SelectPlateFilename",
+                          "SelectButton1PosX"})
+    EXPECT_EQ(keys.count(key), 1u) << key;
+
+  // The window's buttons: at least these functions, each with its picture.
+  VeskGameSDK4th::Base::CScriptReader decl;
+  ASSERT_TRUE(decl.Open("cfg\\msg_button.txt"));
+  std::set<std::string> functions;
+  bool entry = false;
+  while (decl.ReadLine(f, 2)) {
+    if (entry) {
+      EXPECT_TRUE(Exists(f[0])) << f[0];
+    }
+    entry = f[0] == "#under";
+    if (entry) functions.insert(f[1]);
+  }
+  for (const char* name : {"Save", "Load", "Auto", "Skip", "HideWin", "Config", "Title", "Exit"})
+    EXPECT_EQ(functions.count(name), 1u) << name;
+  EXPECT_TRUE(Exists("cfg\\voice_type.ini"));
+
+  // The story's fourteen scripts: the first shows every kind of thing, the
+  // parts between hold only their start, the last one message.
+  std::set<std::string> used;
+  for (int part = 0; part <= 13; ++part) {
+    char name[32];
+    std::snprintf(name, sizeof name, "scr\\ep_08_00_%02d.txt", part);
+    SCOPED_TRACE(name);
+    VeskGameSDK4th::GameLibrary::CScriptCommandControl script;
+    ASSERT_TRUE(script.Load(name));
+    const auto& commands = script.GetCommands();
+    const std::size_t expected = part == 0 ? commands.size() : part == 13 ? 2u : 1u;
+    EXPECT_EQ(commands.size(), expected);
+    for (const auto& c : commands) {
+      if (const auto* info = VeskGameSDK4th::GameLibrary::FindTalkCommand(c->code); info && c->id != 1)
+        used.insert(info->name);
+      for (const std::string& text : c->strings)
+        if (text.find('\\') != std::string::npos && text.find('.') != std::string::npos) {
+          EXPECT_TRUE(Exists(text)) << text;
+        }
+      if (c->code == 9 && c->ints[0] == 2) {
+        // The rule-image fade's picture for each screen width.
+        const std::string rule = c->strings[0];
+        ASSERT_GE(rule.size(), 15u);
+        for (const char* suffix : {"_b", "_c"}) EXPECT_TRUE(Exists(rule.substr(0, 15) + suffix + rule.substr(15)));
+      }
+    }
+  }
+  for (const char* kind : {"LoadBg", "LoadSprite", "ShowMsg", "Wait", "PlayBGM", "PlaySE", "FlushCmd", "BeginShake",
+                           "UpdateCg"})
+    EXPECT_EQ(used.count(kind), 1u) << kind;
 }
 
 TEST(Demogen, FailsOnABadScriptOrNoFolder) {

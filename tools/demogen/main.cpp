@@ -224,6 +224,50 @@ void WritePictures() {
     rule.Fill(x, 0, x + 1, rule.height, (g << 16) | (g << 8) | g);
   }
   WriteGameFile("rule\\demo_rule.bmp", BmpBytes(rule));
+  // The story's rule, one per screen width: the name as given for 1280,
+  // "_b" after its fifteenth byte for 1024, "_c" for 800. Dark pixels change
+  // first, from the centre outwards.
+  const struct {
+    const char* name;
+    int width, height;
+  } rules[] = {{"rule\\demo_rule1.bmp", 1280, 720}, {"rule\\demo_rule1_b.bmp", 1024, 576},
+               {"rule\\demo_rule1_c.bmp", 800, 600}};
+  for (const auto& r : rules) {
+    Picture ring(r.width, r.height, 0);
+    const double cx = r.width / 2.0, cy = r.height / 2.0, reach = std::sqrt(cx * cx + cy * cy);
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x) {
+        const double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) / reach;
+        const auto g = static_cast<std::uint32_t>(std::min(255.0, d * 255.0));
+        ring.pixels[static_cast<std::size_t>(y * r.width + x)] = (g << 16) | (g << 8) | g;
+      }
+    WriteGameFile(r.name, BmpBytes(ring));
+  }
+
+  // The story's second background, revealed through that rule.
+  Picture bg2(800, 600, 0);
+  for (int y = 0; y < bg2.height; ++y) {
+    const std::uint32_t r = static_cast<std::uint32_t>(120 + y * 100 / bg2.height);
+    bg2.Fill(0, y, bg2.width, y + 1, (r << 16) | (70u << 8) | 50u);
+  }
+  DrawLabel(bg2, "SECOND BACKGROUND", 0, 40, 800, 140, 7, 0xFFF0D0);
+  WriteGameFile("bg\\demo_bg2.bmp", BmpBytes(bg2));
+
+  // The message window for an 800-pixel-wide screen (the demo opens at
+  // 800 x 600): the window, the button plate, eight buttons of three looks
+  // (one column each, in the order of cfg\\msg_button.txt), the wait mark's
+  // four cells and the corner square.
+  Picture window(760, 150, 0x182028);
+  window.Frame(0, 0, 760, 150, 3, 0x90A0C0);
+  WriteGameFile("sys\\msg_win.bmp", BmpBytes(window));
+  WriteGameFile("sys\\msg_plate.bmp", BmpBytes(LabelledGrid(360, 28, {{""}}, {0x28384C}, 0x6070A0)));
+  const std::vector<std::string> buttons = {"SAVE", "LOAD", "AUTO", "SKIP", "HIDE", "CONFIG", "TITLE", "EXIT"};
+  WriteGameFile("sys\\msg_button.bmp", BmpBytes(LabelledGrid(40, 20, std::vector<std::vector<std::string>>(3, buttons),
+                                                             {0x304060, 0x5070B0, 0x806020}, 0xFFFFFF)));
+  Picture mark(64, 16, 0x182028);
+  for (int c = 0; c < 4; ++c) mark.Fill(c * 16 + 4, 4 + c, c * 16 + 12, 12 + c % 2, 0xF0E080);
+  WriteGameFile("sys\\msg_mark.bmp", BmpBytes(mark));
+  WriteGameFile("sys\\msg_square.bmp", BmpBytes(LabelledGrid(96, 48, {{"VESK"}}, {0x203040}, 0xE0E0E0)));
 
   // The choices: a plate and two choice buttons of three looks stacked.
   WriteGameFile("sys\\select_plate.bmp", BmpBytes(LabelledGrid(400, 200, {{""}}, {0x202830}, 0x8090A0)));
