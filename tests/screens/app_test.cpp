@@ -17,14 +17,20 @@
 #include "graphics/d3d_device.h"
 #include "graphics/texture_multi.h"
 #include "platform/d3d8/d3d8_hooks.h"
+#include "platform/dsound/dsound_hooks.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/time.h"
 #include "platform/win32/window.h"
 #include "screens/change_window_manager.h"
 #include "support/bmp_writer.h"
+#include "support/run_program.h"
+#include "support/trace_capture.h"
 #include "support/user_folder.h"
 #include "talk/config_data.h"
+#include "talk/talk_manager.h"
+#include "talk/talk_message_manager.h"
+#include "talk/talk_msg_task.h"
 
 namespace {
 
@@ -89,12 +95,13 @@ class AppRun : public ::testing::Test {
     for (auto& a : argv_s) argv.push_back(a.c_str());
     CAppInitializer::PrepareProcessCommandLine(static_cast<int>(argv.size()), argv.data());
     CThreadManager::GetInstance()->ResetStoppingForTest();
-    CApp::SetSceneFactoryForTest(&factory_);
+    CApp::SetSceneFactoryForTest(useProbeScenes_ ? &factory_ : nullptr);
     CApp::SetPassHook(
         [](int n, CApp* app, void* user) {
           auto* self = static_cast<AppRun*>(user);
           if (self->stopped_) return;
-          if (n > 2000 || !self->pass_(n, app)) {
+          if (n > self->passLimit_ || !self->pass_(n, app)) {
+            self->hitLimit_ = n > self->passLimit_;
             self->stopped_ = true;
             app->ForceClose();
           }
@@ -134,6 +141,9 @@ class AppRun : public ::testing::Test {
   std::function<bool(int, CApp*)> pass_;
   std::atomic<bool> stopped_{false};
   int runs_ = 0;
+  bool useProbeScenes_ = true;
+  int passLimit_ = 2000;
+  bool hitLimit_ = false;
 };
 
 TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
@@ -343,6 +353,136 @@ TEST_F(AppRun, PaintPresentsAgainAndOtherMessagesPassOn) {
     EXPECT_EQ(app->OnWinMsg(app->GetHWnd(), WM_KEYDOWN, 0, 0), 0);
     return false;
   });
+}
+
+// ---- The demo, played as a player would ---------------------------------------
+
+// The demo as tools/demogen writes it, played through the program's own entry
+// with the manual clock and the audio pumped once a pass. A pass hook reads
+// the state, looks at the presented frames and posts clicks.
+class DemoRun : public AppRun {
+ protected:
+  void SetUp() override {
+    useProbeScenes_ = false;
+    passLimit_ = 20000;
+    const auto r = vesk_test::RunProgram({DEMOGEN_PROGRAM, folder_.Path()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    platform::SetD3DPresentHook([this](const platform::D3DPresentedFrame& f) {
+      frame_ = f.pixels;
+      frameWidth_ = f.width;
+      frameHeight_ = f.height;
+    });
+  }
+  void TearDown() override { platform::SetMessageBoxHandler(nullptr); }
+
+  // The message the talk engine waits on (typed out, window still), or null.
+  static const std::string* WaitingMessage(CApp* app) {
+    if (app->m_pGameMainScene == nullptr || app->m_pTalkManager == nullptr) return nullptr;
+    auto* msgs = app->m_pTalkManager->GetMessageManager();
+    if (msgs == nullptr || !msgs->IsTextBusy() || msgs->IsTextShowing() || msgs->IsWindowMoving()) return nullptr;
+    if (app->IsSceneChanging()) return nullptr;
+    return &msgs->GetMsgTask()->GetMessage().m_Text;
+  }
+  static void Click(CApp* app, UINT down, UINT up, int x, int y) {
+    platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    platform::PostInputMessage(app->GetHWnd(), down, 0, MAKELPARAM(x, y));
+    platform::PostInputMessage(app->GetHWnd(), up, 0, MAKELPARAM(x, y));
+  }
+  std::uint32_t Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= frameWidth_ || y >= frameHeight_) return 0xDEADBEEF;
+    return frame_[static_cast<std::size_t>(y * frameWidth_ + x)] & 0xFFFFFFu;
+  }
+  // Pixels of the rectangle close to white (the typed text's ink).
+  int WhiteInk(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const std::uint32_t p = Pixel(x, y);
+        if (p != 0xDEADBEEF && (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200) ++n;
+      }
+    return n;
+  }
+  static bool Near(std::uint32_t a, std::uint32_t b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 3) return false;
+    return true;
+  }
+  bool NoFailureTraced(const vesk_test::TraceCapture& trace) const {
+    for (const std::string& line : trace.Lines())
+      for (const char* bad : {"\xe5\xa4\xb1\xe6\x95\x97", "NotFind", "\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93"})
+        if (line.find(bad) != std::string::npos) {
+          ADD_FAILURE() << line;
+          return false;
+        }
+    return true;
+  }
+
+  platform::dsound::AudioManualPumpScope audio_;
+  std::vector<std::uint32_t> frame_;
+  int frameWidth_ = 0, frameHeight_ = 0;
+};
+
+// The demo opens at 800 x 600 (4:3): the window's picture lies at y 500 to
+// 606 scaled, its text line near y 550.
+constexpr int kTextTop = 538, kTextBottom = 570;
+constexpr std::uint32_t kWindowColour = 0x182028;
+
+TEST_F(DemoRun, ClicksThroughTheStoryToItsEnd) {
+  vesk_test::TraceCapture trace;
+  std::vector<std::string> seen;
+  int clicked = -100, hiddenAt = -1, shownAt = -1;
+  enum { kPlaying, kHiding, kHidden, kShowing } step = kPlaying;
+  bool checkedBackground = false;
+  Run([&](int n, CApp* app) {
+    audio_.Pump(735);
+    const std::string* waiting = WaitingMessage(app);
+    if (waiting == nullptr || n < clicked + 3) return true;
+    if (seen.empty() || seen.back() != *waiting) {
+      seen.push_back(*waiting);
+      // Typed out over the window, on the background.
+      EXPECT_GT(WhiteInk(30, kTextTop, 700, kTextBottom), 20) << *waiting;
+      EXPECT_TRUE(Near(Pixel(400, 590), kWindowColour)) << std::hex << Pixel(400, 590);
+      if (!checkedBackground) {
+        checkedBackground = true;
+        // Left of the title, 400 rows down the 1280 x 960 design.
+        EXPECT_TRUE(Near(Pixel(12, 250), 0x283C82)) << std::hex << Pixel(12, 250);
+      }
+    }
+    if (seen.size() == 2 && step == kPlaying) {
+      // A right click hides the window; the next click brings it back.
+      Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 400, 300);
+      step = kHiding;
+      hiddenAt = n;
+      clicked = n;
+      return true;
+    }
+    if (step == kHiding && n > hiddenAt + 40) {
+      EXPECT_FALSE(Near(Pixel(400, 590), kWindowColour));
+      EXPECT_EQ(WhiteInk(30, kTextTop, 700, kTextBottom), 0);
+      Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+      step = kShowing;
+      shownAt = n;
+      clicked = n;
+      return true;
+    }
+    if (step == kShowing) {
+      if (n < shownAt + 40) return true;
+      EXPECT_EQ(*waiting, seen.back());  // not advanced
+      EXPECT_TRUE(Near(Pixel(400, 590), kWindowColour));
+      step = kPlaying;
+    }
+    if (step != kPlaying) return true;
+    Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+    clicked = n;
+    return true;
+  });
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_GT(shownAt, hiddenAt);
+  EXPECT_GT(hiddenAt, 0);
+  ASSERT_EQ(seen.size(), 7u);
+  EXPECT_NE(seen.front().find("Welcome"), std::string::npos);
+  EXPECT_NE(seen.back().find("end of the demo"), std::string::npos);
+  EXPECT_TRUE(NoFailureTraced(trace));
 }
 
 // ---- Listener registry and size test -------------------------------------------
