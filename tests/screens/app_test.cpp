@@ -485,6 +485,103 @@ TEST_F(DemoRun, ClicksThroughTheStoryToItsEnd) {
   EXPECT_TRUE(NoFailureTraced(trace));
 }
 
+TEST_F(DemoRun, ExitAsksInTheGameAndItsYesEndsWithoutTheCloseQuestion) {
+  std::atomic<int> questions{0};
+  platform::SetMessageBoxHandler([&](const platform::MessageBoxCall&) {
+    ++questions;
+    return IDNO;
+  });
+  int at = -1, lastPass = 0;
+  Run([&](int n, CApp* app) {
+    audio_.Pump(735);
+    if (at < 0) {
+      if (WaitingMessage(app) == nullptr) return true;
+      at = n;
+    }
+    // The pointer over the window brings the button plate; then "Exit".
+    if (n == at) platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(600, 540));
+    if (n == at + 60) Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 736, 509);
+    if (n == at + 160) {
+      // The screen is dimmed under the question's panel and the answers.
+      const std::uint32_t dimmed = Pixel(12, 250);
+      EXPECT_LT(dimmed >> 16 & 0xFF, 30u) << std::hex << dimmed;
+      EXPECT_LT(dimmed & 0xFF, 30u) << std::hex << dimmed;
+      EXPECT_TRUE(Near(Pixel(252, 52), 0x203050)) << std::hex << Pixel(252, 52);
+      EXPECT_TRUE(Near(Pixel(200, 200), 0x304060) || Near(Pixel(200, 200), 0x5070B0)) << std::hex << Pixel(200, 200);
+      Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 235, 207);  // yes
+    }
+    lastPass = n;
+    return n < at + 1000;
+  });
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_GT(at, 0);
+  EXPECT_LT(lastPass, at + 400);  // ended by the answer, not by the test
+  EXPECT_EQ(questions.load(), 0);
+}
+
+TEST_F(DemoRun, ClosingTheWindowAsksNoPlaysOnYesEnds) {
+  std::atomic<int> questions{0};
+  platform::SetMessageBoxHandler([&](const platform::MessageBoxCall&) { return ++questions == 1 ? IDNO : IDYES; });
+  int at = -1, lastPass = 0;
+  Run([&](int n, CApp* app) {
+    audio_.Pump(735);
+    lastPass = n;
+    if (at < 0) {
+      if (WaitingMessage(app) == nullptr) return true;
+      at = n;
+      PostMessageA(app->GetHWnd(), WM_CLOSE, 0, 0);
+    }
+    if (n == at + 30) {
+      EXPECT_EQ(questions.load(), 1);
+      EXPECT_NE(WaitingMessage(app), nullptr);  // plays on
+      PostMessageA(app->GetHWnd(), WM_CLOSE, 0, 0);
+    }
+    return n < at + 1000;
+  });
+  EXPECT_EQ(questions.load(), 2);
+  EXPECT_LT(lastPass, at + 100);
+}
+
+TEST_F(DemoRun, AScreenSizeChangeKeepsTheWaitingMessage) {
+  std::string before;
+  int changedAt = -1, clicked = -100;
+  std::vector<std::string> seen;
+  Run([&](int n, CApp* app) {
+    audio_.Pump(735);
+    const std::string* waiting = WaitingMessage(app);
+    if (waiting == nullptr || n < clicked + 3) return true;
+    if (changedAt < 0) {
+      // As the configuration screen would: 1280 x 720, 16:9, size class 0.
+      before = *waiting;
+      app->m_ConfigData.m_Config[52] = 0;
+      app->m_ConfigData.m_Config[53] = 0;
+      app->m_RequestedScreenMode = 0;
+      changedAt = n;
+      return true;
+    }
+    if (seen.empty()) {
+      if (n < changedAt + 30) return true;
+      const SIZE client = Client(app);
+      EXPECT_EQ(client.cx, 1280);
+      EXPECT_EQ(client.cy, 720);
+      EXPECT_EQ(frameWidth_, 1280);
+      EXPECT_EQ(*waiting, before);
+      EXPECT_GT(WhiteInk(50, 625, 1200, 665), 20);
+      const std::string save = folder_.Path() + "/home/VeskDemo/save/";
+      EXPECT_TRUE(std::filesystem::is_directory(save));
+      EXPECT_FALSE(std::filesystem::exists(save + "save00.sav"));
+      EXPECT_FALSE(std::filesystem::exists(save + "save00s.sav"));
+    }
+    if (seen.empty() || seen.back() != *waiting) seen.push_back(*waiting);
+    Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 640, 360);
+    clicked = n;
+    return true;
+  });
+  EXPECT_FALSE(hitLimit_);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_NE(seen.back().find("end of the demo"), std::string::npos);
+}
+
 // ---- Listener registry and size test -------------------------------------------
 
 struct Listener : IChangeWindow {
