@@ -341,6 +341,34 @@ TEST_F(AppRun, RequestedScreenModeRebuildsTheDeviceAndTellsTheListeners) {
   });
 }
 
+TEST_F(AppRun, DisplayModeComesBackAfterASizeChangeExceptTwentyFourBits) {
+  WriteSettings("");
+  struct Case {
+    int mode, after;
+  };
+  const Case cases[] = {{0, 0}, {24, 0}, {16, 16}, {32, 32}};
+  int index = 0, requestedAt = 0;
+  std::vector<int> seen;
+  Run([&](int n, CApp* app) {
+    if (n < 2) return true;
+    if (requestedAt == 0) {
+      app->m_ConfigData.m_Config[0] = cases[index].mode;
+      app->m_RequestedScreenMode = app->m_RequestedScreenMode == 0 ? 12 : 0;
+      requestedAt = n;
+      return true;
+    }
+    seen.push_back(app->GetScreenMode());
+    // Back to windowed for the next case.
+    app->ChangeScreenMode(0);
+    app->m_ConfigData.m_Config[0] = 0;
+    requestedAt = 0;
+    return ++index < static_cast<int>(std::size(cases));
+  });
+  std::vector<int> expected;
+  for (const Case& c : cases) expected.push_back(c.after);
+  EXPECT_EQ(seen, expected);
+}
+
 TEST_F(AppRun, PaintPresentsAgainAndOtherMessagesPassOn) {
   WriteSettings("");
   int presents = 0;
