@@ -151,6 +151,7 @@ void CGameTalkScene::Update() {
   const bool answeredYes =
       window.GetState() != CConfirmationWindow::kClosed && window.GetAnswer() == CConfirmationWindow::kYes;
 
+
   const bool took = window.GetState() == CConfirmationWindow::kClosed && idle
                         ? talk->InputMouse(decide, cancel, pointer.x, pointer.y)
                         : talk->InputMouse(false, false, kFarAway, kFarAway);

@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "base/app_manager.h"
+#include "gamebase/scene_task_control.h"
+#include "screens/scene_factory.h"
+#include "talk/talk_script_compiler.h"
+#include "talk/talk_script_writer.h"
+#include "transitions/trans3d_factory.h"
 #include "platform/win32/time.h"
 #include "screens/app.h"
 #include "support/bmp_writer.h"
@@ -17,18 +22,76 @@
 
 namespace screens_test {
 
+// The test's application: counts forced closes.
+class CountingApp : public d3d_test::TestApp {
+ public:
+  using d3d_test::TestApp::TestApp;
+  void ForceClose() override { ++force_closes; }
+  int force_closes = 0;
+};
+
 class AppTest : public d3d_test::DeviceTest {
  protected:
-  void SetUp() override {
+  AppTest() {
     width_ = 640;
     height_ = 360;
+  }
+  void SetUp() override {
     d3d_test::DeviceTest::SetUp();
+    VeskGameSDK4th::Base::CAppManager::GetInstance()->UnregisterApp(&app_);
+    VeskGameSDK4th::Base::CAppManager::GetInstance()->RegisterApp(&counting_app_);
     folder_ = std::make_unique<vesk_test::UserFolder>();
   }
   void TearDown() override {
+    StopScenes();
     app_object_.reset();
     folder_.reset();
+    VeskGameSDK4th::Base::CAppManager::GetInstance()->UnregisterApp(&counting_app_);
+    VeskGameSDK4th::Base::CAppManager::GetInstance()->RegisterApp(&app_);
     d3d_test::DeviceTest::TearDown();
+  }
+
+  // The application's scene control with the game's scene factory, as the
+  // frame loop holds it.
+  VeskGameSDK4th::GameBase::CSceneTaskControl& Scenes() {
+    if (!scenes_) {
+      factory_ = std::make_unique<CSceneFactory>(&App());
+      scenes_ = std::make_unique<VeskGameSDK4th::GameBase::CSceneTaskControl>();
+      scenes_->SetSceneFactory(factory_.get());
+      scenes_->GetTaskControl().SetTransFactory(&trans_);
+      App().m_pSceneTaskControl = scenes_.get();
+    }
+    return *scenes_;
+  }
+  void StopScenes() {
+    if (app_object_) app_object_->m_pSceneTaskControl = nullptr;
+    scenes_.reset();
+    factory_.reset();
+  }
+  // Scene updates; the number made.
+  int Step(int n = 1) {
+    for (int i = 0; i < n; ++i) Scenes().Update();
+    return n;
+  }
+  template <class Pred>
+  int StepUntil(Pred&& done, int limit = 500) {
+    int n = 0;
+    while (!done() && n < limit) {
+      Scenes().Update();
+      ++n;
+    }
+    return n;
+  }
+
+  // Compiles a talk script's text form into the game folder.
+  void WriteScript(const std::string& name, const std::string& source) {
+    std::vector<VeskGameSDK4th::GameLibrary::TALK_COMMAND> commands;
+    std::string error;
+    ASSERT_TRUE(VeskGameSDK4th::GameLibrary::CompileTalkScript(source, &commands, &error)) << error;
+    std::string path = name;
+    for (char& ch : path)
+      if (ch == '\\') ch = '/';
+    folder_->WriteBytes(path, VeskGameSDK4th::GameLibrary::WriteTalkScript(commands));
   }
 
   CApp& App() {
@@ -62,8 +125,12 @@ class AppTest : public d3d_test::DeviceTest {
     App().m_DrawFrame.EndScene();
   }
 
+  CountingApp counting_app_{&window_};
   std::unique_ptr<vesk_test::UserFolder> folder_;
   std::unique_ptr<CApp> app_object_;
+  VeskGameSDK4th::Base::Graphics::Graphics3D::CTrans3DFactory trans_;
+  std::unique_ptr<CSceneFactory> factory_;
+  std::unique_ptr<VeskGameSDK4th::GameBase::CSceneTaskControl> scenes_;
 };
 
 }  // namespace screens_test
