@@ -342,8 +342,9 @@ bool CTalkManager::InputMouse(bool decide, bool cancel, int x, int y) {
     }
     if (!_IsLogOpen() && m_pSelectionManager->Input(d, x, y)) dropAll();
   } else {
-    // The choices are not shown: they take no click, but a pointer over one
-    // still keeps the click from the hidden window.
+    // The choices are not drawn and take no click; the pointer still tells
+    // whether it is over one of them, which keeps the click from the hidden
+    // window.
     if (m_pSelectionManager->Input(false, x, y))
       dropAll();
     else

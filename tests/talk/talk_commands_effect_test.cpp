@@ -190,5 +190,18 @@ TEST_F(EffectCommandTest, EffectLayersComeAndGoOnTheirNumbers) {
   EXPECT_EQ(Cg().GetData().m_MotionBlur, 3);
 }
 
+TEST(TalkParticleRecord, FieldsComeFromTheirIntsAndSpeedsInThousandths) {
+  const TALK_COMMAND c = Command(95, {7, 1, 1500, 40, 100, 200, 99, 250, 128, 64}, {"p0", "p1", "p2", "p3", "p4"});
+  const ParticleInitializeInfo info = MakeParticleInitializeInfo(c);
+  for (int i = 0; i < ParticleInitializeInfo::kImageCount; ++i) EXPECT_EQ(info.m_ImageName[i], "p" + std::to_string(i));
+  EXPECT_FLOAT_EQ(info.m_Speed, 1.5f);
+  EXPECT_FLOAT_EQ(info.m_Sway, 0.25f);
+  EXPECT_EQ(info.m_Direction, 128);
+  EXPECT_EQ(info.m_Spread, 64);
+  EXPECT_EQ(info.m_Amount, 40);
+  EXPECT_FLOAT_EQ(info.m_CenterX, 100.0f);
+  EXPECT_FLOAT_EQ(info.m_CenterY, 200.0f);
+}
+
 }  // namespace
 }  // namespace command_test
