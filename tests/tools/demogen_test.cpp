@@ -47,9 +47,11 @@ TEST(Demogen, WritesPicturesTonesAndScriptsTheEngineReads) {
   };
   const PictureCase pictures[] = {
       {"obj\\a003_000.bmp", 1680, 64, 7, 1},  {"obj\\a003_001.bmp", 320, 56, 2, 1},
-      {"obj\\a003_002.bmp", 280, 200, 2, 5},  {"bg\\demo_bg.bmp", 800, 600, 1, 1},
-      {"cg\\demo_chara.bmp", 300, 500, 1, 1}, {"rule\\demo_rule.bmp", 800, 600, 1, 1},
-      {"sys\\select_a.bmp", 320, 144, 1, 3},
+      {"obj\\a003_002.bmp", 280, 200, 2, 5},   {"bg\\demo_bg.bmp", 1280, 960, 1, 1},
+      {"cg\\demo_chara.bmp", 400, 560, 1, 1},  {"rule\\demo_rule.bmp", 800, 600, 1, 1},
+      {"sys\\select_a.bmp", 320, 144, 1, 3},   {"sys\\msg_button.bmp", 512, 96, 8, 3},
+      {"sys\\msg_win.bmp", 1240, 170, 1, 1},   {"rule\\demo_rule1_c.bmp", 800, 600, 1, 1},
+      {"rule\\demo_rule1_b.bmp", 1024, 576, 1, 1}, {"bg\\demo_bg2.bmp", 1280, 960, 1, 1},
   };
   for (const auto& c : pictures) {
     SCOPED_TRACE(c.name);
@@ -61,7 +63,7 @@ TEST(Demogen, WritesPicturesTonesAndScriptsTheEngineReads) {
   }
   // Every panel of the question sheet and every look of the answers carries
   // a label: more colours inside the frame than its background.
-  for (const auto& c : {pictures[0], pictures[2]}) {
+  for (const auto& c : {pictures[0], pictures[2], pictures[7]}) {
     CImageFileBMP bmp;
     ASSERT_TRUE(bmp.Load(c.name));
     const int w = c.width / c.columns, h = c.height / c.rows;
