@@ -9,13 +9,22 @@
 #include <set>
 #include <string>
 
+#include "base/app_initializer.h"
 #include "base/file/data_path.h"
 #include "base/script_reader.h"
 #include "graphics/image_file.h"
+#include "platform/dsound/dsound_hooks.h"
+#include "platform/win32/time.h"
 #include "sound/audio_file_ogg.h"
+#include "sound/direct_sound.h"
 #include "support/bmp_writer.h"
+#include "support/d3d_test_support.h"
 #include "support/run_program.h"
 #include "support/temp_game_folder.h"
+#include "support/trace_capture.h"
+#include "gamebase/texture_pool.h"
+#include "talk/config_data.h"
+#include "talk/talk_manager.h"
 #include "talk/script_command_control.h"
 #include "talk/talk_command_table.h"
 
@@ -172,6 +181,64 @@ TEST(Demogen, EveryNamedFileExists) {
   for (const char* kind : {"LoadBg", "LoadSprite", "ShowMsg", "Wait", "PlayBGM", "PlaySE", "FlushCmd", "BeginShake",
                            "UpdateCg"})
     EXPECT_EQ(used.count(kind), 1u) << kind;
+}
+
+// The story's scripts played through the talk engine on the software device,
+// a decide every frame, from the output of the tool: each reaches its end and
+// nothing is traced as missing or failed.
+class DemogenPlay : public d3d_test::DeviceTest {
+ protected:
+  void SetUp() override {
+    width_ = 800;
+    height_ = 600;
+    d3d_test::DeviceTest::SetUp();
+    ASSERT_TRUE(MakeFrame());
+    const auto r = Demogen({folder_.Path()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    VeskGameSDK4th::Base::CAppInitializer::SetProcessCommandLine("vesk");
+    init_ = std::make_unique<VeskGameSDK4th::Base::CAppInitializer>(nullptr, nullptr, "", 1);
+    config_.Reset();
+    config_.m_Config[52] = 1;  // 4:3, as the demo opens
+    config_.m_Config[53] = 2;
+    config_.m_Config[50] = 12;
+    config_.UpdateScreenSize();
+  }
+  void TearDown() override {
+    init_.reset();
+    VeskGameSDK4th::Base::CDirectSoundManager::Release(Hwnd());
+    d3d_test::DeviceTest::TearDown();
+  }
+
+  platform::ManualClockScope clock_;
+  platform::dsound::AudioManualPumpScope pump_;
+  vesk_test::TempGameFolder folder_;
+  VeskGameSDK4th::GameLibrary::CConfigData config_;
+  VeskGameSDK4th::GameBase::CTexturePool pool_;
+  std::unique_ptr<VeskGameSDK4th::Base::CAppInitializer> init_;
+};
+
+TEST_F(DemogenPlay, TheStoryPlaysToItsEndWithNothingMissing) {
+  vesk_test::TraceCapture trace;
+  for (const char* name : {"scr\\ep_08_00_00.txt", "scr\\ep_08_00_05.txt", "scr\\ep_08_00_13.txt"}) {
+    SCOPED_TRACE(name);
+    VeskGameSDK4th::GameLibrary::CTalkManager talk(&config_, &pool_, nullptr, nullptr, false);
+    ASSERT_TRUE(talk.PlayScript(name));
+    int frame = 0;
+    for (; frame < 5000 && !talk.IsScriptEnd(); ++frame) {
+      talk.InputMouse(frame % 2 == 0, false, -1, -1);
+      talk.Update();
+      ASSERT_TRUE(Device()->BeginScene());
+      talk.Draw();
+      ASSERT_TRUE(Device()->EndScene());
+      ASSERT_TRUE(Device()->Present());
+      platform::AdvanceManualClock(16);
+      pump_.Pump(735);
+    }
+    EXPECT_TRUE(talk.IsScriptEnd()) << frame;
+  }
+  for (const std::string& line : trace.Lines())
+    for (const char* bad : {"\xe5\xa4\xb1\xe6\x95\x97", "NotFind", "\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93"})
+      EXPECT_EQ(line.find(bad), std::string::npos) << line;
 }
 
 TEST(Demogen, FailsOnABadScriptOrNoFolder) {
