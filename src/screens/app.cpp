@@ -11,8 +11,8 @@
 #include "graphics/debug_string_layer.h"
 #include "graphics/direct3d8.h"
 #include "platform/win32/window.h"
-#include "screens/app_scene_factory.h"
 #include "screens/change_window_manager.h"
+#include "screens/scene_factory.h"
 #include "sound/wave_sound.h"
 #include "talk/script_tool_helper.h"
 #include "talk/talk_manager.h"
@@ -44,14 +44,6 @@ constexpr const char* kSystemSoundFiles[3] = {"sys\\001.ogg", "sys\\002.ogg", "s
 DWORD FramesPerSecond() {
   const int fps = CInitializerScript::GetInt("FPS");
   return fps >= 1 ? static_cast<DWORD>(fps) : VeskGameSDK4th::Base::CFPSTimer::kDefaultFPS;
-}
-
-// The talk managers become tasks with their own restore; until then a
-// restore of theirs is nothing.
-template <class T>
-void RestoreTask(T* task) {
-  if (task == nullptr) return;
-  if constexpr (requires { task->Restore(); }) task->Restore();
 }
 
 }  // namespace
@@ -202,11 +194,11 @@ LRESULT CApp::OnWinMsg(HWND hwnd, UINT message, WPARAM, LPARAM) {
 
 void CApp::_QueueFirstScene() {
   if (VeskGameSDK4th::GameLibrary::CScriptToolHelper::GetInstance()->IsAttached()) {
-    RequestJumpScene(kSceneBeginScript, kTransitionNone, 0);
+    RequestJumpScene(SceneKind::kBeginScript, kTransitionNone, 0);
   } else if (_Global(kGlobalStartUpDone) != 0) {
-    RequestJumpScene(_Config(kConfigStartWithLogo) != 0 ? kSceneLogo : kSceneStartUp, kTransitionNone, 0);
+    RequestJumpScene(_Config(kConfigStartWithLogo) != 0 ? SceneKind::kLogo : SceneKind::kStartUp, kTransitionNone, 0);
   } else {
-    RequestJumpScene(kSceneStartUp, kTransitionFade, 0);
+    RequestJumpScene(SceneKind::kStartUp, kTransitionFade, 0);
   }
 }
 
@@ -223,9 +215,9 @@ void CApp::_MarkScreenSizes() {
 }
 
 void CApp::_RestoreTasks() {
-  RestoreTask(m_pSceneTaskControl);
-  RestoreTask(m_pTalkManager);
-  RestoreTask(m_pPlayViewTalkManager);
+  if (m_pSceneTaskControl) m_pSceneTaskControl->Restore();
+  if (m_pTalkManager) m_pTalkManager->Restore();
+  if (m_pPlayViewTalkManager) m_pPlayViewTalkManager->Restore();
 }
 
 void CApp::_FitClientToScreenMode() {
@@ -282,7 +274,7 @@ void CApp::Run() {
   std::unique_ptr<ITaskFactory> ownFactory;
   ITaskFactory* sceneFactory = g_TestSceneFactory;
   if (sceneFactory == nullptr) {
-    ownFactory = MakeAppSceneFactory(this);
+    ownFactory = std::make_unique<CSceneFactory>(this);
     sceneFactory = ownFactory.get();
   }
   VeskGameSDK4th::Base::Graphics::Graphics3D::CTrans3DFactory transFactory;

@@ -49,10 +49,6 @@ class CApp : public VeskGameSDK4th::Base::CAppFrame, public VeskGameSDK4th::Base
   static constexpr int kGlobalStartUpDone = 4;
   static constexpr int kGlobalTooLarge = 20;     // + window-size index
   static constexpr int kGlobalFullScreenSize = 30;  // + window-size index
-  // Scene kinds the application opens first.
-  static constexpr int kSceneBeginScript = 1;
-  static constexpr int kSceneStartUp = 4;
-  static constexpr int kSceneLogo = 5;
 
   // The client size of a screen-mode code; false for a code naming no size.
   static bool ScreenModeSize(int code, SIZE* size);
