@@ -468,7 +468,9 @@ TEST_F(TalkSceneTest, OpeningTheLogOverAHiddenWindowShowsItAtOnce) {
 }
 
 TEST_F(TalkSceneTest, LosingTheWindowPausesTheTalkSoundsUntilItComesBack) {
-  ASSERT_TRUE(VeskGameSDK4th::Base::CDirectSoundManager::Initialize(Hwnd()));
+  // The window's sound device: the application's frame made it when the
+  // program's sound hooks are in place, else the test makes it.
+  const bool ownDevice = VeskGameSDK4th::Base::CDirectSoundManager::Initialize(Hwnd());
   folder_->WriteBytes("se/tone.wav",
                       vesk_test::WaveBytes({}, vesk_test::SampleBytes(vesk_test::Pattern16(2, 44100))));
   StartStory();
@@ -484,7 +486,7 @@ TEST_F(TalkSceneTest, LosingTheWindowPausesTheTalkSoundsUntilItComesBack) {
   EXPECT_TRUE(Talk().IsSoundPlaying(1, 0));
   StopScenes();
   app_object_.reset();
-  VeskGameSDK4th::Base::CDirectSoundManager::Release(Hwnd());
+  if (ownDevice) VeskGameSDK4th::Base::CDirectSoundManager::Release(Hwnd());
 }
 
 }  // namespace
