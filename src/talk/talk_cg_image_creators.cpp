@@ -4,6 +4,7 @@
 // whose layer class does not exist yet have no creator: their loads fail.
 #include "base/debug_trace.h"
 #include "talk/talk_cg_image.h"
+#include "talk/talk_cg_image_aura.h"
 #include "talk/talk_cg_image_manager.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -48,7 +49,7 @@ const CG_CREATOR_ENTRY kCreators[CTalkCgImageManager::kTypeCount] = {
     {nullptr, false, true, true},      // 8 sand
     {nullptr, false, true, true},      // 9 rain
     {nullptr, false, true, true},      // 10 second rain
-    {nullptr, false, true, true},      // 11 aura
+    {CreateCgAura, false, true, true}, // 11 aura
     {nullptr, false, true, false},     // 12 slash
     {nullptr, false, false, true},     // 13 movie
     {nullptr, false, false, true},     // 14 text
