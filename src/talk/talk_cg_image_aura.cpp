@@ -50,20 +50,14 @@ bool CAura::Reload() {
   return Load(file, kind);
 }
 
-bool CAura::Load(const std::string& file, int colorKind) {
-  Release();
-  Base::CScriptReader reader;
-  if (!reader.Open(file)) {
-    DebugTrace("CAura::Load() %s が開けません", file.c_str());
-    return false;
-  }
+bool ReadAuraDescription(Base::CScriptReader& reader, const std::string& name, std::vector<AURA_STRIP>* strips) {
+  strips->clear();
   std::string fields[3];
   // The first line is a free title.
   if (!reader.ReadLine(fields, 3) || !reader.ReadLine(fields, 3) || fields[0] != "#aura_pos") {
-    DebugTrace("CAura::Load() %s に #aura_pos がありません", file.c_str());
+    DebugTrace("CAura::Load() %s に #aura_pos がありません", name.c_str());
     return false;
   }
-  m_ColorKind = colorKind;
   while (reader.ReadLine(fields, 3)) {
     if (fields[0] == "##") break;
     AURA_STRIP strip;
@@ -73,18 +67,33 @@ bool CAura::Load(const std::string& file, int colorKind) {
     // Subtracting in 64 bits: a line may hold any two numbers.
     const long long width = static_cast<long long>(strip.right) - strip.x;
     if (width <= 0 || strip.height <= 0 || width > 0x7FFFFFFF) {
-      DebugTrace("CAura::Load() %s: 大きさの不正な行 (%d %d %d)", file.c_str(), strip.height, strip.x, strip.right);
+      DebugTrace("CAura::Load() %s: 大きさの不正な行 (%d %d %d)", name.c_str(), strip.height, strip.x, strip.right);
       continue;
     }
+    strip.srcRight = static_cast<int>(width);
+    strip.srcBottom = strip.height;
+    strips->push_back(strip);
+  }
+  return true;
+}
+
+bool CAura::Load(const std::string& file, int colorKind) {
+  Release();
+  Base::CScriptReader reader;
+  if (!reader.Open(file)) {
+    DebugTrace("CAura::Load() %s が開けません", file.c_str());
+    return false;
+  }
+  std::vector<AURA_STRIP> strips;
+  if (!ReadAuraDescription(reader, file, &strips)) return false;
+  m_ColorKind = colorKind;
+  for (AURA_STRIP strip : strips) {
     auto texture = std::make_unique<CD3DTexture>();
-    if (!texture->Create(static_cast<int>(width), strip.height, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) {
-      DebugTrace("CAura::Load() %s: テクスチャ作成失敗 (%d x %d)", file.c_str(), static_cast<int>(width),
-                 strip.height);
+    if (!texture->Create(strip.srcRight, strip.height, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) {
+      DebugTrace("CAura::Load() %s: テクスチャ作成失敗 (%d x %d)", file.c_str(), strip.srcRight, strip.height);
       continue;
     }
     texture->Fill(0xFF000000u);
-    strip.srcRight = static_cast<int>(width);
-    strip.srcBottom = strip.height;
     if (strip.height > 1) {
       for (int i = 0; i < strip.height / 2; ++i) {
         strip.phase = (strip.phase + strip.phaseStep) % 1024;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/script_reader.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/texture_multi.h"
 #include "talk/talk_cg_image.h"
@@ -30,6 +31,12 @@ struct AURA_STRIP {
   int phaseStep = 1;
   int heat = 1;
 };
+
+// The strips of a description file: a title line, "#aura_pos", then
+// "height x right" lines up to "##"; lines without a size are skipped. False
+// when the marker is missing.
+bool ReadAuraDescription(VeskGameSDK4th::Base::CScriptReader& reader, const std::string& name,
+                         std::vector<AURA_STRIP>* strips);
 
 class CAura {
  public:

@@ -38,7 +38,13 @@ void AuraSeedRow4444(std::uint16_t* row, int width, int bandStart, int bandWidth
 // other two.
 void AuraRiseRow8888Scalar(std::uint32_t* out, const std::uint32_t* center, const std::uint32_t* below, int width,
                            const AURA_COLOR_KIND& kind);
+// The widest form the processor has.
 void AuraRiseRow8888Simd(std::uint32_t* out, const std::uint32_t* center, const std::uint32_t* below, int width,
+                         const AURA_COLOR_KIND& kind);
+void AuraRiseRow8888Sse2(std::uint32_t* out, const std::uint32_t* center, const std::uint32_t* below, int width,
+                         const AURA_COLOR_KIND& kind);
+// False, with nothing written, when built without the instruction set.
+bool AuraRiseRow8888Avx2(std::uint32_t* out, const std::uint32_t* center, const std::uint32_t* below, int width,
                          const AURA_COLOR_KIND& kind);
 // A4R4G4B4: plain averages in the kept channels, no cooling.
 void AuraRiseRow4444(std::uint16_t* out, const std::uint16_t* center, const std::uint16_t* below, int width,

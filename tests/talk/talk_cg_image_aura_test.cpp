@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/cpuid.h"
 #include "base/random.h"
 #include "base/sin_table.h"
 #include "platform/win32/time.h"
@@ -189,13 +190,21 @@ TEST_F(CgAuraTest, TheFlameStepMatchesThePlainModelForEachColourKind) {
 TEST_F(CgAuraTest, SimdRiseRowsEqualTheScalarRows) {
   using namespace VeskGameSDK4th::GameLibrary;
   for (int kind = 0; kind < 3; ++kind)
-    for (int w : {1, 2, 3, 5, 6, 9, 64, 131}) {
+    for (int w : {1, 2, 3, 5, 6, 9, 10, 17, 18, 64, 131}) {
       const auto center = Noise(static_cast<std::size_t>(w), 1u + static_cast<std::uint32_t>(w));
       const auto below = Noise(static_cast<std::size_t>(w), 2u + static_cast<std::uint32_t>(w));
-      std::vector<std::uint32_t> a(static_cast<std::size_t>(w), 0x12345678u), b = a;
+      std::vector<std::uint32_t> a(static_cast<std::size_t>(w), 0x12345678u), b = a, c = a, d = a;
       AuraRiseRow8888Scalar(a.data(), center.data(), below.data(), w, GetAuraColorKind(kind));
       AuraRiseRow8888Simd(b.data(), center.data(), below.data(), w, GetAuraColorKind(kind));
+      AuraRiseRow8888Sse2(c.data(), center.data(), below.data(), w, GetAuraColorKind(kind));
       EXPECT_EQ(a, b) << "kind " << kind << " width " << w;
+      EXPECT_EQ(a, c) << "kind " << kind << " width " << w;
+      if (VeskGameSDK4th::Base::Auxiliary::CCPUID::GetInstance()->m_Flags &
+          VeskGameSDK4th::Base::Auxiliary::CCPUID::kFlagAVX2) {
+        if (AuraRiseRow8888Avx2(d.data(), center.data(), below.data(), w, GetAuraColorKind(kind))) {
+          EXPECT_EQ(a, d) << "kind " << kind << " width " << w;
+        }
+      }
     }
 }
 
