@@ -5,6 +5,7 @@
 #include "base/debug_trace.h"
 #include "talk/talk_cg_image.h"
 #include "talk/talk_cg_image_aura.h"
+#include "talk/talk_cg_image_eye.h"
 #include "talk/talk_cg_image_manager.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -54,7 +55,7 @@ const CG_CREATOR_ENTRY kCreators[CTalkCgImageManager::kTypeCount] = {
     {nullptr, false, false, true},     // 13 movie
     {nullptr, false, false, true},     // 14 text
     {nullptr, false, true, true},      // 15 particles
-    {nullptr, false, true, true},      // 16 eye animation
+    {CreateCgEye, false, true, true},  // 16 eye animation
     {nullptr, true, false, true},      // 17 glasses
     {nullptr, true, false, true},      // 18 body animation
 };
