@@ -5,7 +5,9 @@
 #include "base/debug_trace.h"
 #include "talk/talk_cg_image.h"
 #include "talk/talk_cg_image_aura.h"
+#include "talk/talk_cg_image_boob_anime.h"
 #include "talk/talk_cg_image_eye.h"
+#include "talk/talk_cg_image_glasses.h"
 #include "talk/talk_cg_image_manager.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -56,8 +58,8 @@ const CG_CREATOR_ENTRY kCreators[CTalkCgImageManager::kTypeCount] = {
     {nullptr, false, false, true},     // 14 text
     {nullptr, false, true, true},      // 15 particles
     {CreateCgEye, false, true, true},  // 16 eye animation
-    {nullptr, true, false, true},      // 17 glasses
-    {nullptr, true, false, true},      // 18 body animation
+    {CreateCgGlasses2, true, false, true},  // 17 glasses
+    {CreateCgBoobAnime, true, false, true}, // 18 body animation
 };
 
 }  // namespace
