@@ -9,6 +9,7 @@
 #include "talk/talk_cg_image_eye.h"
 #include "talk/talk_cg_image_glasses.h"
 #include "talk/talk_cg_image_manager.h"
+#include "talk/talk_cg_image_zangeki.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -39,6 +40,14 @@ ITalkCgImageTaskBase* CreateColor(CTalkCgImageManager* manager, const GraphicsDa
   return nullptr;
 }
 
+// Slash effects are never built from a save, only by their command.
+ITalkCgImageTaskBase* CreateZangeki(CTalkCgImageManager* manager, const GraphicsData& in) {
+  CTalkCgImageZangeki* layer = NewLayer<CTalkCgImageZangeki>(manager);
+  if (layer->Create(in.m_Param11, in.m_Param12, in.m_Param13)) return layer;
+  delete layer;
+  return nullptr;
+}
+
 // Columns: creator, failure trace, preload, restored.
 const CG_CREATOR_ENTRY kCreators[CTalkCgImageManager::kTypeCount] = {
     {CreateImage, true, true, true},   // 0 picture
@@ -53,7 +62,7 @@ const CG_CREATOR_ENTRY kCreators[CTalkCgImageManager::kTypeCount] = {
     {nullptr, false, true, true},      // 9 rain
     {nullptr, false, true, true},      // 10 second rain
     {CreateCgAura, false, true, true}, // 11 aura
-    {nullptr, false, true, false},     // 12 slash
+    {CreateZangeki, false, true, false},  // 12 slash
     {nullptr, false, false, true},     // 13 movie
     {nullptr, false, false, true},     // 14 text
     {nullptr, false, true, true},      // 15 particles

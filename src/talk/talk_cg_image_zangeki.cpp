@@ -1,0 +1,100 @@
+#include "talk/talk_cg_image_zangeki.h"
+
+#include <algorithm>
+
+#include "base/sin_table.h"
+#include "graphics/d3d_device.h"
+#include "graphics/device_reference.h"
+#include "graphics/texture_draw.h"
+
+namespace VeskGameSDK4th::GameLibrary {
+
+using VeskGameSDK4th::Base::CSinTable;
+
+// ---- CZangekiBase ----------------------------------------------------------------
+
+void CZangekiBase::Update() {
+  PreUpdate();
+  if (m_Wait > 0)
+    --m_Wait;
+  else
+    Step();
+  if (m_Flash > 0) --m_Flash;
+  _ShakeStep();
+}
+
+void CZangekiBase::Draw() {
+  if (m_Flash > 0)
+    _FillScreen(0xFFFFFFFFu);
+  else
+    DrawEffect();
+}
+
+void CZangekiBase::_SetShake(int mode) {
+  m_ShakeMode = mode;
+  m_ShakeX = m_ShakeY = 0;
+  m_ShakeCounter = 0;
+  _ShakeStep();
+}
+
+void CZangekiBase::_ShakeStep() {
+  const int k = m_ShakeCounter;
+  if (m_ShakeMode == 1) {
+    const std::int64_t amplitude = std::max(30 - std::max(k, 1), 0);
+    m_ShakeX = static_cast<int>((amplitude * CSinTable::Get(static_cast<unsigned>((k + 3) * 64))) >> 16);
+  } else if (m_ShakeMode == 2) {
+    m_ShakeX = static_cast<int>((static_cast<std::int64_t>(CSinTable::Get(static_cast<unsigned>((k + 2) * 64))) * 20) >> 16);
+  } else {
+    return;
+  }
+  m_ShakeY = 0;
+  ++m_ShakeCounter;
+}
+
+void CZangekiBase::_FillScreen(D3DCOLOR color) {
+  using namespace VeskGameSDK4th::Base::Graphics;
+  CD3DDevice* device = CD3DDeviceReference::GetDevice();
+  if (device != nullptr) DrawFillRect(device, color, 0.0f, 0.0f, kFieldWidth, kFieldHeight);
+}
+
+// ---- CZangekiCountDown ------------------------------------------------------------
+
+void CZangekiCountDown::Start(int /*first*/, int /*second*/) { m_Step = kSteps; }
+
+void CZangekiCountDown::Step() {
+  if (m_Step > 0) --m_Step;
+}
+
+// ---- CTalkCgImageZangeki -------------------------------------------------------------
+
+CTalkCgImageZangeki::~CTalkCgImageZangeki() = default;
+
+bool CTalkCgImageZangeki::Create(int kind, int first, int second) {
+  m_pZangeki.reset();
+  if (kind < 0 || kind > 4) return false;
+  m_pZangeki = std::make_unique<CZangekiCountDown>(m_pConfig);
+  m_pZangeki->Start(first, second);
+  return true;
+}
+
+void CTalkCgImageZangeki::Update() {
+  if (m_pZangeki) m_pZangeki->Update();
+}
+
+void CTalkCgImageZangeki::Draw() {
+  if (m_pZangeki) m_pZangeki->Draw();
+}
+
+void CTalkCgImageZangeki::Restore() {
+  if (m_pZangeki) m_pZangeki->Restore();
+}
+
+void CTalkCgImageZangeki::Suspend() {
+  if (m_pZangeki) m_pZangeki->Suspend();
+}
+
+void CTalkCgImageZangeki::Resume() {
+  if (m_pZangeki) m_pZangeki->Resume();
+}
+
+}  // namespace VeskGameSDK4th::GameLibrary
