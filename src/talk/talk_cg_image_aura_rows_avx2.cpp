@@ -11,33 +11,34 @@ namespace VeskGameSDK4th::GameLibrary {
 bool AuraRiseRow8888Avx2(std::uint32_t* out, const std::uint32_t* center, const std::uint32_t* below, int width,
                          const AURA_COLOR_KIND& kind) {
 #if defined(__AVX2__)
-  // The masks widened to one 16-bit lane per byte.
-  auto widen = [](std::uint32_t mask) {
-    return _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(mask)));
-  };
-  const __m256i centerMask = widen(kind.centerMask);
-  const __m256i belowMask = widen(kind.belowMask);
+  // The channels in two sets of 16-bit lanes, blue and red (even bytes) and
+  // green and alpha (odd bytes): four of them sum to at most 1020, so no
+  // lane overflows and no shuffle is needed.
+  const __m256i centerMask = _mm256_set1_epi32(static_cast<int>(kind.centerMask));
+  const __m256i belowMask = _mm256_set1_epi32(static_cast<int>(kind.belowMask));
   const __m256i keep = _mm256_set1_epi32(static_cast<int>(kind.keepMask));
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  auto load = [](const std::uint32_t* p) {
-    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-  };
+  const __m256i even = _mm256_set1_epi16(0x00FF);
+  const __m256i oddOut = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  auto load = [](const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
   // The last block is moved back to end at the last pixel: it writes some
   // pixels twice, with the same values, since `out` is not read.
   const int last = width - 1 - 8;
   for (int k = 1; k <= last + 7 && last >= 1; k += 8) {
     if (k > last) k = last;
-    __m256i sums[2];
-    for (int half = 0; half < 2; ++half) {
-      const int at = k + 4 * half;
-      const __m256i lr = _mm256_add_epi16(load(center + at - 1), load(center + at + 1));
-      const __m256i cd = _mm256_add_epi16(_mm256_and_si256(load(center + at), centerMask),
-                                          _mm256_and_si256(load(below + at), belowMask));
-      sums[half] = _mm256_srli_epi16(_mm256_add_epi16(lr, cd), 2);
-    }
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(sums[0], sums[1]), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
-                        _mm256_or_si256(_mm256_and_si256(packed, keep), alpha));
+    const __m256i l = load(center + k - 1);
+    const __m256i c = _mm256_and_si256(load(center + k), centerMask);
+    const __m256i r = load(center + k + 1);
+    const __m256i d = _mm256_and_si256(load(below + k), belowMask);
+    const __m256i evenSum =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_and_si256(l, even), _mm256_and_si256(c, even)),
+                         _mm256_add_epi16(_mm256_and_si256(r, even), _mm256_and_si256(d, even)));
+    const __m256i oddSum =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(l, 8), _mm256_srli_epi16(c, 8)),
+                         _mm256_add_epi16(_mm256_srli_epi16(r, 8), _mm256_srli_epi16(d, 8)));
+    const __m256i sum = _mm256_or_si256(_mm256_srli_epi16(evenSum, 2),
+                                        _mm256_and_si256(_mm256_slli_epi16(oddSum, 6), oddOut));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_or_si256(_mm256_and_si256(sum, keep), alpha));
   }
   if (last < 1) AuraRiseRow8888Scalar(out, center, below, width, kind);
   return true;
