@@ -56,5 +56,33 @@ TEST_F(CgGlassesTest, MotionsFadesAndTheWaveAdvance) {
   EXPECT_EQ(layer.GetFadeState(), 0);
 }
 
+TEST_F(CgGlassesTest, SavedScenesBringBackTheEyeGlassesAndBodyLayersButNoSlash) {
+  WriteSolid("g.bmp", 12, 10, 0xFFFF0000u);
+  WriteSolid("sys_2/stand/c01_1_2_123.bmp", 8, 8, 0xFFFF0000u);
+  WriteSolid("eye/base.bmp", 8, 8, 0xFF808080u);
+  WriteSolid("eye/eye.bmp", 8, 8, 0xFF808080u);
+  folder_.Write("eye/a.txt", "#eye_anime_sc\n#base eye\\base.bmp\n#eye eye\\eye.bmp 2 2 0 0\n#anime\n0 0 1\n");
+  CTalkCgImageManager& m = Manager();
+  ASSERT_TRUE(m.LoadEye(1, "eye\\a.txt"));
+  ASSERT_TRUE(m.LoadGlasses2(2, "g.bmp"));
+  ASSERT_TRUE(m.LoadBoobAnime(3, "sys_2\\stand\\c01_1_2_123.bmp"));
+  ASSERT_TRUE(m.LoadZangeki(1, 0, 0));
+  m.Update();
+  ASSERT_NE(m.GetLayer(CTalkCgImageManager::kZangekiLayer), nullptr);
+  TalkCgImageManagerData saved;
+  m.GetSaveData(&saved);
+
+  CTalkCgImageManager other(&config_, &pool_);
+  other.RestoreSaveData(saved);
+  const struct {
+    int layer, kind;
+  } cases[] = {{1, 16}, {2, 17}, {3, 17}};
+  for (const auto& c : cases) {
+    ASSERT_NE(other.GetLayer(c.layer), nullptr) << c.layer;
+    EXPECT_EQ(other.GetLayer(c.layer)->GetKind(), c.kind);
+  }
+  EXPECT_EQ(other.GetLayer(CTalkCgImageManager::kZangekiLayer), nullptr);
+}
+
 }  // namespace
 }  // namespace cg_test
