@@ -85,7 +85,14 @@ class TalkManagerTest : public gamebase_test::GameBaseDeviceTest {
     folder_.Write("cfg/init.ini",
                   "MsgWinFilename win.bmp\nMsgFontSize 16\nMsgMaxCharNum 40\nMsgMaxLineNum 3\n"
                   "SelectPlateFilename plate.bmp\nSelectPlatePosX 0\nSelectPlatePosY 0\n"
-                  "SelectButton1PosX 5\nSelectButton1PosY 5\nSelectButton2PosX 5\nSelectButton2PosY 25\n");
+                  "SelectButton1PosX 5\nSelectButton1PosY 5\nSelectButton2PosX 5\nSelectButton2PosY 25\n"
+                  "MsgButtonDeclFilename btn.txt\n");
+    // Window buttons far from every pointer the tests use.
+    WriteSolid("btn.bmp", 40, 10, 0xFF0000FFu);
+    std::string decl;
+    for (const char* name : {"Skip", "Auto", "BackText", "NextText", "Voice"})
+      decl += std::string("#inner ") + name + "\nbtn.bmp\n0\n1200 700\n2 1\n0 0\n1 0\n0 0\n1 0\n0 0\n##\n";
+    folder_.Write("btn.txt", decl);
     CAppInitializer::SetProcessCommandLine("game.exe");
     init_ = std::make_unique<CAppInitializer>(nullptr, nullptr, "", 1);
     for (int key = 1; key <= 4; ++key) virtualKey_.Add(static_cast<BYTE>(key), &keys_, key);
@@ -161,7 +168,7 @@ TEST_F(TalkManagerTest, WaitsHoldTheScriptForScaledFrames) {
     int waitSpeed;
     bool waitsOn;
     bool absolute;
-    int frames;  // updates until the next command runs
+    int frames;  // updates after the Wait until the next command has run
   };
   const Case cases[] = {
       {"1000 ms at 60 fps", 100, true, false, 62},  {"half speed", 50, true, false, 31},
@@ -173,12 +180,11 @@ TEST_F(TalkManagerTest, WaitsHoldTheScriptForScaledFrames) {
     manager_.reset();
     config_.m_Config[12] = c.waitSpeed;
     config_.m_Config[2] = c.waitsOn ? 1 : 0;
-    Play("Wait\nWait\nWait\n");
-    Frames(1);  // runs the first Wait (it stops the frame)
-    const std::uint32_t id = M().GetTalkData().m_CurrentId;
-    M().SetWait(c.absolute, 62, false, false, false);
+    Play(std::string("Wait i0=1000 i1=") + (c.absolute ? "1" : "0") + "\nComment\n");
+    Frames(1);  // runs the Wait
+    ASSERT_FALSE(M().GetCommandControl()->IsAtEnd());
     int n = 0;
-    while (n < 300 && M().GetTalkData().m_CurrentId == id) {
+    while (n < 300 && !M().GetCommandControl()->IsAtEnd()) {
       M().Update();
       ++n;
     }
@@ -397,6 +403,17 @@ TEST_F(TalkManagerTest, ChoicesTakeTheClickBeforeTheMessage) {
   sel.SetChoices(2, {"sel_a.bmp", "sel_a.bmp"});
   sel.Open();
   M().Update();
+  // Drawn over the veil unless the scene hides the talk display for the
+  // frame or the player has hidden the window.
+  auto drawn = [&] {
+    EXPECT_TRUE(Device()->ClearTarget(0xFF000000));
+    InScene([&] { M().Draw(); });
+    return BackPixel(40, 44);
+  };
+  EXPECT_EQ(drawn(), 0x404040u);
+  M().m_TalkHide = true;
+  EXPECT_EQ(drawn(), 0u);
+  EXPECT_EQ(drawn(), 0x404040u);  // for one frame only
   EXPECT_TRUE(M().InputMouse(false, false, 10, 30));  // the pointer over the second button
   EXPECT_TRUE(M().InputMouse(true, false, 10, 30));
   EXPECT_TRUE(sel.GetButton(1).IsCheck());
@@ -427,6 +444,41 @@ TEST_F(TalkManagerTest, ChoicesTakeTheClickBeforeTheMessage) {
   EXPECT_FALSE(M().m_WindowShown);
   M().InputMouse(true, false, -1, -1);
   EXPECT_TRUE(M().m_WindowShown);
+}
+
+TEST_F(TalkManagerTest, MessageWindowButtonsFollowTheState) {
+  using B = CTalkMessageManager;
+  Say("plain");
+  M().SetSkipMode(true);
+  M().UpdateMsgWinButtons();
+  EXPECT_TRUE(M().IsCheckMsgWinButton(B::kSkip));
+  EXPECT_FALSE(M().IsCheckMsgWinButton(B::kAuto));
+  EXPECT_TRUE(M().IsDisableMsgWinButton(B::kBackText));  // nothing in the log
+  EXPECT_TRUE(M().IsDisableMsgWinButton(B::kNextText));  // the log is closed
+  EXPECT_TRUE(M().IsDisableMsgWinButton(B::kVoice));     // no voice
+
+  M().SetSkipMode(false);
+  M().SetAutoMode(true);
+  Msgs().GetLogTask()->PushLog(Msg("older", "voice\\v.wav"));
+  Msgs().GetLogTask()->PushLog(Msg("old", "voice\\v.wav"));
+  M().MessageLogNext();  // opens the log at its newest entry
+  M().UpdateMsgWinButtons();
+  EXPECT_FALSE(M().IsCheckMsgWinButton(B::kSkip));
+  EXPECT_TRUE(M().IsCheckMsgWinButton(B::kAuto));
+  EXPECT_FALSE(M().IsDisableMsgWinButton(B::kBackText));
+  EXPECT_FALSE(M().IsDisableMsgWinButton(B::kNextText));
+  EXPECT_FALSE(M().IsDisableMsgWinButton(B::kVoice));
+  M().MessageLogNext();  // the oldest: nothing further back
+  M().UpdateMsgWinButtons();
+  EXPECT_TRUE(M().IsDisableMsgWinButton(B::kBackText));
+
+  // A function the window has no button for answers false and ignores setters.
+  M().SetCheckMsgWinButton(B::kSave);
+  M().SetDisableMsgWinButton(B::kSave);
+  EXPECT_FALSE(M().IsCheckMsgWinButton(B::kSave));
+  EXPECT_FALSE(M().IsDisableMsgWinButton(B::kSave));
+  EXPECT_FALSE(M().IsCheckMsgWinButton(-1));
+  EXPECT_FALSE(M().IsCheckMsgWinButton(1000));
 }
 
 TEST_F(TalkManagerTest, TheSlashWaitEndsWithItsSequence) {
