@@ -4,13 +4,18 @@
 // whose layer class does not exist yet have no creator: their loads fail.
 #include "base/debug_trace.h"
 #include "talk/talk_cg_image.h"
+#include "talk/talk_cg_image_aura.h"
+#include "talk/talk_cg_image_boob_anime.h"
 #include "talk/talk_cg_image_effect.h"
+#include "talk/talk_cg_image_eye.h"
+#include "talk/talk_cg_image_glasses.h"
 #include "talk/talk_cg_image_manager.h"
 #include "talk/talk_cg_image_noise.h"
 #include "talk/talk_cg_image_particle.h"
 #include "talk/talk_cg_image_rain.h"
 #include "talk/talk_cg_image_sand.h"
 #include "talk/talk_cg_image_scroll.h"
+#include "talk/talk_cg_image_zangeki.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -37,6 +42,14 @@ ITalkCgImageTaskBase* CreateImage(CTalkCgImageManager* manager, const GraphicsDa
 ITalkCgImageTaskBase* CreateColor(CTalkCgImageManager* manager, const GraphicsData& in) {
   CTalkCgImageColor* layer = NewLayer<CTalkCgImageColor>(manager);
   if (layer->Create(in.m_Param5, in.m_Param6, in.m_Param4)) return layer;
+  delete layer;
+  return nullptr;
+}
+
+// Slash effects are never built from a save, only by their command.
+ITalkCgImageTaskBase* CreateZangeki(CTalkCgImageManager* manager, const GraphicsData& in) {
+  CTalkCgImageZangeki* layer = NewLayer<CTalkCgImageZangeki>(manager);
+  if (layer->Create(in.m_Param11, in.m_Param12, in.m_Param13)) return layer;
   delete layer;
   return nullptr;
 }
@@ -106,14 +119,14 @@ const CG_CREATOR_ENTRY kCreators[CTalkCgImageManager::kTypeCount] = {
     {CreateSand, false, true, true},   // 8 sand
     {CreateRain, false, true, true},   // 9 rain
     {CreateRainEx, false, true, true},  // 10 second rain
-    {nullptr, false, true, true},      // 11 aura
-    {nullptr, false, true, false},     // 12 slash
+    {CreateCgAura, false, true, true}, // 11 aura
+    {CreateZangeki, false, true, false},  // 12 slash
     {nullptr, false, false, true},     // 13 movie
     {nullptr, false, false, true},     // 14 text
     {CreateParticle1, false, true, true},  // 15 particles
-    {nullptr, false, true, true},      // 16 eye animation
-    {nullptr, true, false, true},      // 17 glasses
-    {nullptr, true, false, true},      // 18 body animation
+    {CreateCgEye, false, true, true},  // 16 eye animation
+    {CreateCgGlasses2, true, false, true},  // 17 glasses
+    {CreateCgBoobAnime, true, false, true}, // 18 body animation
 };
 
 }  // namespace
