@@ -4,6 +4,10 @@
 // whose layer class does not exist yet have no creator: their loads fail.
 #include "base/debug_trace.h"
 #include "talk/talk_cg_image.h"
+#include "talk/talk_cg_image_anime.h"
+#include "talk/talk_cg_image_anime2.h"
+#include "talk/talk_cg_image_movie.h"
+#include "talk/talk_cg_image_text.h"
 #include "talk/talk_cg_image_manager.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -35,11 +39,45 @@ ITalkCgImageTaskBase* CreateColor(CTalkCgImageManager* manager, const GraphicsDa
   return nullptr;
 }
 
+ITalkCgImageTaskBase* CreateAnime(CTalkCgImageManager* manager, const GraphicsData& in) {
+  CTalkCgImageAnime* layer = NewLayer<CTalkCgImageAnime>(manager);
+  if (layer->Create(in.m_FileName, in.m_Param1, in.m_Param3)) {
+    layer->SetSpeed(in.m_Param2);
+    return layer;
+  }
+  DebugTrace("画像ロード失敗:%s", in.m_FileName.c_str());
+  delete layer;
+  return nullptr;
+}
+
+ITalkCgImageTaskBase* CreateAnime2(CTalkCgImageManager* manager, const GraphicsData& in) {
+  CTalkCgImageAnime2* layer = NewLayer<CTalkCgImageAnime2>(manager);
+  if (layer->Create(in.m_FileName, in.m_Param2, in.m_Param3)) return layer;
+  DebugTrace("画像ロード失敗:%s", in.m_FileName.c_str());
+  delete layer;
+  return nullptr;
+}
+
+ITalkCgImageTaskBase* CreateMovie(CTalkCgImageManager* manager, const GraphicsData& in) {
+  CTalkCgImageMovie* layer = NewLayer<CTalkCgImageMovie>(manager);
+  if (layer->Load(in.m_FileName)) return layer;
+  delete layer;
+  return nullptr;
+}
+
+ITalkCgImageTaskBase* CreateText(CTalkCgImageManager* manager, const GraphicsData& in) {
+  CTalkCgImageText* layer = NewLayer<CTalkCgImageText>(manager);
+  if (layer->SetText(in.m_FileName, in.m_Param4, in.m_Param7, in.m_Param8, in.m_Param9, in.m_Param5, in.m_Param6))
+    return layer;
+  delete layer;
+  return nullptr;
+}
+
 // Columns: creator, failure trace, preload, restored.
 const CG_CREATOR_ENTRY kCreators[CTalkCgImageManager::kTypeCount] = {
     {CreateImage, true, true, true},   // 0 picture
-    {nullptr, true, true, true},       // 1 frame animation
-    {nullptr, true, true, false},      // 2 animation text
+    {CreateAnime, true, true, true},   // 1 frame animation
+    {CreateAnime2, true, true, false}, // 2 animation text
     {CreateColor, false, false, true}, // 3 colour
     {nullptr, false, true, true},      // 4 noise
     {nullptr, false, true, true},      // 5 noise over a picture
@@ -50,8 +88,8 @@ const CG_CREATOR_ENTRY kCreators[CTalkCgImageManager::kTypeCount] = {
     {nullptr, false, true, true},      // 10 second rain
     {nullptr, false, true, true},      // 11 aura
     {nullptr, false, true, false},     // 12 slash
-    {nullptr, false, false, true},     // 13 movie
-    {nullptr, false, false, true},     // 14 text
+    {CreateMovie, false, false, true}, // 13 movie
+    {CreateText, false, false, true},  // 14 text
     {nullptr, false, true, true},      // 15 particles
     {nullptr, false, true, true},      // 16 eye animation
     {nullptr, true, false, true},      // 17 glasses
