@@ -247,16 +247,31 @@ bool CTalkCgImageAnime::_DrawCrossFade() {
   const std::size_t current = static_cast<std::size_t>(m_Current) < count ? m_Current : 0;
   CTalkCgImage* cells[2] = {m_Cells[current == 0 ? count - 1 : current - 1].get(), m_Cells[current].get()};
   CD3DTexture* targets[2] = {nullptr, nullptr};
+  auto giveBack = [&] {
+    for (CD3DTexture*& t : targets) {
+      if (t != nullptr) device->ReleasePoolTexture(t);
+      t = nullptr;
+    }
+  };
   {
     SavedTarget saved(device);
     if (!saved.Valid()) return false;
     for (int i = 0; i < 2; ++i) {
       const SIZE size = cells[i]->GetSize();
-      if (size.cx <= 0 || size.cy <= 0) continue;
       // Kept by the device's pool: the next frame takes the same textures
       // instead of making new ones.
-      targets[i] = device->CreatePoolTexture(saved.Format(), true, size.cx, size.cy);
-      if (targets[i] == nullptr || !device->SetRenderTargetTexture(targets[i])) continue;
+      if (size.cx > 0 && size.cy > 0) targets[i] = device->CreatePoolTexture(saved.Format(), true, size.cx, size.cy);
+      if (targets[i] == nullptr) {
+        giveBack();
+        return false;
+      }
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (!device->SetRenderTargetTexture(targets[i])) {
+        giveBack();
+        return false;
+      }
+      const SIZE size = cells[i]->GetSize();
       CD3DViewport viewport;
       viewport.Set(0, 0, static_cast<DWORD>(size.cx), static_cast<DWORD>(size.cy), 0.0f, 1.0f);
       device->SetViewport(&viewport);
@@ -272,13 +287,12 @@ bool CTalkCgImageAnime::_DrawCrossFade() {
     }
   }
   for (int i = 0; i < 2; ++i) {
-    if (targets[i] == nullptr) continue;
     const POINT position = cells[i]->GetPosition();
     const D3DCOLOR alpha = i == 0 ? 255u : static_cast<D3DCOLOR>(m_Step.GetValue() & 0xFF);
     targets[i]->Draw(static_cast<float>(position.x + m_ShakeX), static_cast<float>(position.y + m_ShakeY),
                      (alpha << 24) | kWhite);
-    device->ReleasePoolTexture(targets[i]);
   }
+  giveBack();
   return true;
 }
 

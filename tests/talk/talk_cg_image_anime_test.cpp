@@ -133,6 +133,33 @@ TEST_F(CgAnimeTest, TheCrossFadeBlendsTheCurrentCellOverThePreviousOne) {
   EXPECT_EQ(BackPixel(35, 45), kGreen);
 }
 
+TEST_F(CgAnimeTest, WithoutRenderTargetsTheCurrentCellShowsAlone) {
+  WriteStrip("s.bmp", 2, 20, 10);
+  Device()->GetTexturePool().SetCapacity(0);
+  auto layer = Anime("s.bmp", 2, -4, true);
+  layer->Update();
+  layer->Update();
+  InScene([&] { layer->Draw(); });
+  EXPECT_EQ(BackPixel(5, 5), kGreen);
+}
+
+TEST_F(CgAnimeTest, APreloadedAnimationIsTakenByItsLoad) {
+  WriteStrip("s.bmp", 2, 20, 10);
+  CTalkCgImageManager& m = Manager();
+  ASSERT_TRUE(m.HasLoader());
+  m.PreLoadAnime("s.bmp", 2, -3, true);
+  ASSERT_TRUE(m.WaitPreLoadForTest(10000));
+  ITalkCgImageTaskBase* built = m.GetPreLoadList().front().object;
+  ASSERT_NE(built, nullptr);
+  ASSERT_TRUE(m.LoadAnime(2, true, "s.bmp", 2, -3, true));
+  EXPECT_EQ(m.GetLayer(2), built);
+  EXPECT_EQ(static_cast<CTalkCgImageAnime*>(built)->GetSpeed(), -3);
+  m.FinishFadeIn(2);
+  m.Update();
+  InScene([&] { m.Draw(); });
+  EXPECT_EQ(BackPixel(5, 5), kRed);  // cell 1 still unseen over cell 0
+}
+
 TEST_F(CgAnimeTest, WithEffectsOffOnlyTheFirstCellShowsAndMotionsStillMoveIt) {
   WriteStrip("s.bmp", 3, 10, 10);
   auto layer = Anime("s.bmp", 3, 1, true);
