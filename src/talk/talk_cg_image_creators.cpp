@@ -6,9 +6,15 @@
 #include "talk/talk_cg_image.h"
 #include "talk/talk_cg_image_anime.h"
 #include "talk/talk_cg_image_anime2.h"
-#include "talk/talk_cg_image_movie.h"
-#include "talk/talk_cg_image_text.h"
+#include "talk/talk_cg_image_effect.h"
 #include "talk/talk_cg_image_manager.h"
+#include "talk/talk_cg_image_movie.h"
+#include "talk/talk_cg_image_noise.h"
+#include "talk/talk_cg_image_particle.h"
+#include "talk/talk_cg_image_rain.h"
+#include "talk/talk_cg_image_sand.h"
+#include "talk/talk_cg_image_scroll.h"
+#include "talk/talk_cg_image_text.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -73,24 +79,76 @@ ITalkCgImageTaskBase* CreateText(CTalkCgImageManager* manager, const GraphicsDat
   return nullptr;
 }
 
+// ---- Effect layers: noise, scroll, sand, rain, particles ----
+
+template <class Layer, class Build>
+ITalkCgImageTaskBase* BuildEffectLayer(CTalkCgImageManager* manager, Build build) {
+  Layer* layer = NewLayer<Layer>(manager);
+  if (build(layer)) return layer;
+  delete layer;
+  return nullptr;
+}
+
+ITalkCgImageTaskBase* CreateNoise(CTalkCgImageManager* manager, const GraphicsData& in) {
+  return BuildEffectLayer<CTalkCgImageNoise>(manager, [&](auto* l) { return l->Create(in.m_Param5, in.m_Param6); });
+}
+
+ITalkCgImageTaskBase* CreateNoiseEx(CTalkCgImageManager* manager, const GraphicsData& in) {
+  return BuildEffectLayer<CTalkCgImageNoiseEx>(
+      manager, [&](auto* l) { return l->Create(in.m_FileName, in.m_Param5, in.m_Param6); });
+}
+
+ITalkCgImageTaskBase* CreateScrollX(CTalkCgImageManager* manager, const GraphicsData& in) {
+  return BuildEffectLayer<CTalkCgImageScrollX>(manager, [&](auto* l) { return l->Load(in.m_FileName, in.m_Param14); });
+}
+
+ITalkCgImageTaskBase* CreateScrollY(CTalkCgImageManager* manager, const GraphicsData& in) {
+  return BuildEffectLayer<CTalkCgImageScrollY>(manager, [&](auto* l) { return l->Load(in.m_FileName, in.m_Param15); });
+}
+
+ITalkCgImageTaskBase* CreateSand(CTalkCgImageManager* manager, const GraphicsData& in) {
+  return BuildEffectLayer<CTalkCgImageSand>(
+      manager, [&](auto* l) { return l->Create(in.m_Param17, in.m_Param18, in.m_Param19); });
+}
+
+ITalkCgImageTaskBase* CreateRain(CTalkCgImageManager* manager, const GraphicsData& in) {
+  return BuildEffectLayer<CTalkCgImageRain>(
+      manager, [&](auto* l) { return l->Create(in.m_Param20, in.m_Param21, in.m_Param22); });
+}
+
+// The second number is kept in the record but the layer does not take it.
+ITalkCgImageTaskBase* CreateRainEx(CTalkCgImageManager* manager, const GraphicsData& in) {
+  return BuildEffectLayer<CTalkCgImageRainEx>(
+      manager, [&](auto* l) { return l->Create(in.m_Param23, in.m_Param25, in.m_Param26, in.m_Param27); });
+}
+
+// Pre-run so that a continuous system is already full when it first shows.
+ITalkCgImageTaskBase* CreateParticle1(CTalkCgImageManager* manager, const GraphicsData& in) {
+  return BuildEffectLayer<CTalkCgImageParticle1>(manager, [&](auto* l) {
+    if (!l->Create(in.m_Param16, in.m_ParticleInfo)) return false;
+    for (int i = 0; i < CgEffect::kPreRunUpdates; ++i) l->Update();
+    return true;
+  });
+}
+
 // Columns: creator, failure trace, preload, restored.
 const CG_CREATOR_ENTRY kCreators[CTalkCgImageManager::kTypeCount] = {
     {CreateImage, true, true, true},   // 0 picture
     {CreateAnime, true, true, true},   // 1 frame animation
     {CreateAnime2, true, true, false}, // 2 animation text
     {CreateColor, false, false, true}, // 3 colour
-    {nullptr, false, true, true},      // 4 noise
-    {nullptr, false, true, true},      // 5 noise over a picture
-    {nullptr, false, true, true},      // 6 horizontal scroll
-    {nullptr, false, true, true},      // 7 vertical scroll
-    {nullptr, false, true, true},      // 8 sand
-    {nullptr, false, true, true},      // 9 rain
-    {nullptr, false, true, true},      // 10 second rain
+    {CreateNoise, false, true, true},  // 4 noise
+    {CreateNoiseEx, false, true, true},  // 5 noise over a picture
+    {CreateScrollX, false, true, true},  // 6 horizontal scroll
+    {CreateScrollY, false, true, true},  // 7 vertical scroll
+    {CreateSand, false, true, true},   // 8 sand
+    {CreateRain, false, true, true},   // 9 rain
+    {CreateRainEx, false, true, true},  // 10 second rain
     {nullptr, false, true, true},      // 11 aura
     {nullptr, false, true, false},     // 12 slash
     {CreateMovie, false, false, true}, // 13 movie
     {CreateText, false, false, true},  // 14 text
-    {nullptr, false, true, true},      // 15 particles
+    {CreateParticle1, false, true, true},  // 15 particles
     {nullptr, false, true, true},      // 16 eye animation
     {nullptr, true, false, true},      // 17 glasses
     {nullptr, true, false, true},      // 18 body animation
