@@ -2,14 +2,22 @@
 
 #include <algorithm>
 
+#include "base/debug_trace.h"
 #include "base/sin_table.h"
 #include "graphics/d3d_device.h"
 #include "graphics/device_reference.h"
 #include "graphics/texture_draw.h"
+#include "talk/config_data.h"
+#include "talk/talk_cg_image_zangeki_sequences.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
 using VeskGameSDK4th::Base::CSinTable;
+
+namespace {
+// The effect volume, 0 to 100, in the configuration's values.
+constexpr std::size_t kConfigSeVolume = 9;
+}  // namespace
 
 // ---- CZangekiBase ----------------------------------------------------------------
 
@@ -57,12 +65,21 @@ void CZangekiBase::_FillScreen(D3DCOLOR color) {
   if (device != nullptr) DrawFillRect(device, color, 0.0f, 0.0f, kFieldWidth, kFieldHeight);
 }
 
-// ---- CZangekiCountDown ------------------------------------------------------------
+void CZangekiBase::_LoadSound(int slot, const char* file) {
+  if (!m_Sounds[static_cast<std::size_t>(slot)].Load(file)) DebugTrace("CZangekiBase: %s が読めません", file);
+}
 
-void CZangekiCountDown::Start(int /*first*/, int /*second*/) { m_Step = kSteps; }
-
-void CZangekiCountDown::Step() {
-  if (m_Step > 0) --m_Step;
+void CZangekiBase::_PlaySound(int slot, int percent) {
+  // Without a configuration the effects play at full volume.
+  int volume = 100;
+  if (m_pConfig != nullptr && m_pConfig->m_Config.size() > kConfigSeVolume)
+    volume = m_pConfig->m_Config[kConfigSeVolume];
+  const int level = std::clamp(percent * volume / 100 * 10, 0, 1000);
+  Base::CSoundEx& sound = m_Sounds[static_cast<std::size_t>(slot)];
+  sound.SetVolumeLevel(level);
+  sound.SetPan(0);
+  sound.Play(false, 0.0);
+  m_Played.emplace_back(slot, level);
 }
 
 // ---- CTalkCgImageZangeki -------------------------------------------------------------
@@ -71,8 +88,25 @@ CTalkCgImageZangeki::~CTalkCgImageZangeki() = default;
 
 bool CTalkCgImageZangeki::Create(int kind, int first, int second) {
   m_pZangeki.reset();
-  if (kind < 0 || kind > 4) return false;
-  m_pZangeki = std::make_unique<CZangekiCountDown>(m_pConfig);
+  switch (kind) {
+    case 0:
+      m_pZangeki = std::make_unique<CZangeki1>(m_pConfig);
+      break;
+    case 1:
+      m_pZangeki = std::make_unique<CZangeki2>(m_pConfig);
+      break;
+    case 2:
+      m_pZangeki = std::make_unique<CZangeki3>(m_pConfig);
+      break;
+    case 3:
+      m_pZangeki = std::make_unique<CZangeki4>(m_pConfig);
+      break;
+    case 4:
+      m_pZangeki = std::make_unique<CZangeki5>(m_pConfig);
+      break;
+    default:
+      return false;
+  }
   m_pZangeki->Start(first, second);
   return true;
 }

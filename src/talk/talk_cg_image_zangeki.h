@@ -3,9 +3,13 @@
 // manager holds its script while the sequence runs.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "gamebase/task.h"
+#include "sound/sound_ex.h"
 #include "platform/d3d8/d3d8_types.h"
 #include "talk/talk_cg_image_task_base.h"
 
@@ -50,12 +54,21 @@ class CZangekiBase : public VeskGameSDK4th::GameBase::ITask {
 
   int GetStep() const { return m_Step; }
   POINT GetShakeOffset() const { return {m_ShakeX, m_ShakeY}; }
+  int GetShakeMode() const { return m_ShakeMode; }
+  int GetFlash() const { return m_Flash; }
+  int GetWait() const { return m_Wait; }
+  VeskGameSDK4th::Base::CSoundEx& GetSound(int slot) { return m_Sounds[static_cast<std::size_t>(slot)]; }
+  // Every sound started, as (slot, volume level), oldest first.
+  const std::vector<std::pair<int, int>>& GetPlayedSounds() const { return m_Played; }
 
  protected:
   // Mode 0 off, 1 a swing that dies away, 2 a steady swing.
   void _SetShake(int mode);
   void _ShakeStep();
   void _FillScreen(D3DCOLOR color);
+  // From the start, once, at percent of the configured effect volume.
+  void _PlaySound(int slot, int percent);
+  void _LoadSound(int slot, const char* file);
 
   int m_ShakeMode = 0;
   int m_ShakeX = 0;
@@ -64,17 +77,9 @@ class CZangekiBase : public VeskGameSDK4th::GameBase::ITask {
   int m_Flash = 0;
   int m_Wait = 0;
   CConfigData* m_pConfig;
+  std::array<VeskGameSDK4th::Base::CSoundEx, kSoundCount> m_Sounds;
+  std::vector<std::pair<int, int>> m_Played;
   int m_Step = 0;
-};
-
-// A plain sequence that only counts its steps down to the end, for the kinds
-// whose pictures are not built.
-class CZangekiCountDown : public CZangekiBase {
- public:
-  static constexpr int kSteps = 8;
-  using CZangekiBase::CZangekiBase;
-  void Start(int first, int second) override;
-  void Step() override;
 };
 
 class CTalkCgImageZangeki : public ITalkCgImageTaskBase {
