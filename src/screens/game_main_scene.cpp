@@ -112,14 +112,16 @@ void CGameMainScene::OnAdd() {
     m_owner->m_SelectionGameData.Clear();
     _System(kSystemStoryPosition) = m_owner->m_ConfigData.m_GlobalValue[kGlobalReplayStart];
     ++m_owner->m_PlayViewSceneCount;
-  } else if (m_bRestoreSelection) {
-    RestoreSelection();
-    m_owner->m_pTalkManager->SetSkipMode(false);
-    m_owner->m_pTalkManager->SetAutoMode(false);
-  } else if (m_bRestore) {
-    RestoreGame();
-    m_owner->m_pTalkManager->SetSkipMode(false);
-    m_owner->m_pTalkManager->SetAutoMode(false);
+  } else if (m_bRestoreSelection || m_bRestore) {
+    if (m_bRestoreSelection) {
+      RestoreSelection();
+    } else {
+      RestoreGame();
+    }
+    if (CTalkManager* talk = m_owner->m_pTalkManager) {
+      talk->SetSkipMode(false);
+      talk->SetAutoMode(false);
+    }
   } else if (m_bTrial) {
     _StartFresh(kPositionTrial, -1);
   } else if (m_bSkipTitle) {

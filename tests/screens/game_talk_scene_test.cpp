@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "base/app_initializer.h"
+#include "base/string_util.h"
+#include "platform/dsound/dsound_hooks.h"
+#include "sound/direct_sound.h"
+#include "support/audio_writer.h"
 #include "platform/win32/messages.h"
 #include "screens/change_window_manager.h"
 #include "screens/game_main_scene.h"
@@ -60,11 +65,14 @@ class TalkSceneTest : public AppTest {
     folder_->Write("cfg/init.ini",
                    "MsgWinFilename win.bmp\nMsgWinPosX 40\nMsgWinPosY 520\nMsgFontSize 16\nMsgMaxCharNum 40\n"
                    "MsgMaxLineNum 3\nMsgStringPosX 60\nMsgStringPosY 540\nMsgButtonDeclFilename btn.txt\n"
-                   "MsgWinButtonPlateFilename plate.bmp\nMsgWinButtonPlatePosX 1240\nMsgWinButtonPlatePosY 0\n");
+                   "MsgWinButtonPlateFilename plate.bmp\nMsgWinButtonPlatePosX 1240\nMsgWinButtonPlatePosY 0\n"
+                   "MsgWinButtonPlatePlayViewFilename plate.bmp\nMsgWinButtonPlatePlayViewPosX 1240\n"
+                   "MsgWinButtonPlatePlayViewPosY 0\nMsgButtonPlayViewDeclFilename btn.txt\n");
     VeskGameSDK4th::Base::CAppInitializer::SetProcessCommandLine("game.exe");
     init_ = std::make_unique<VeskGameSDK4th::Base::CAppInitializer>(nullptr, nullptr, "", 1);
     WriteScript("scr\\ep_08_00_00.txt", "ShowMsg s0=\"n\" s1=\"first\"\nShowMsg s0=\"n\" s1=\"second\"\n");
     WriteScript("scr\\ep_08_00_01.txt", "ShowMsg s0=\"n\" s1=\"next\"\n");
+    WriteScript("scr\\ep_08_00_06.txt", "ShowMsg s0=\"n\" s1=\"replay\"\n");
     App().m_ConfigData.m_ScreenWidth = 1280;
     App().m_ConfigData.m_ScreenHeight = 720;
     Config(1) = 0;    // the window appears at once
@@ -89,8 +97,20 @@ class TalkSceneTest : public AppTest {
     return messages.IsTextBusy() && !messages.IsTextShowing() && !messages.IsTextErasing() &&
            Win().GetWindowState() == CTalkMsgWinTask::kShown;
   }
+  // A replay of the episode at 60000, called over the title as the replay
+  // screen does.
+  void StartReplay() {
+    App().CreatePlayViewTalkManager();
+    App().m_ConfigData.m_GlobalValue[202] = 60000;
+    App().RequestJumpScene(SceneKind::kTitle, 0, 0);
+    Frame();
+    App().RequestCallScene(SceneKind::kGameMainPlayView, 0);
+    main_kind_ = SceneKind::kGameMainPlayView;
+    ASSERT_LT(FrameUntil([&] { return Scene() && Waiting(); }), 300);
+    ASSERT_TRUE(Scene()->IsPlayView());
+  }
   CGameMainScene* Main() {
-    return static_cast<CGameMainScene*>(Scenes().GetTaskControl().GetTask(SceneKind::kGameMain));
+    return static_cast<CGameMainScene*>(Scenes().GetTaskControl().GetTask(main_kind_));
   }
   CGameTalkScene* Scene() {
     CGameMainScene* main = Main();
@@ -98,7 +118,9 @@ class TalkSceneTest : public AppTest {
     const int kind = main->GetInnerControl()->GetCurrentScene();
     return dynamic_cast<CGameTalkScene*>(main->GetInnerControl()->GetTaskControl().GetTask(kind));
   }
-  CTalkManager& Talk() { return *App().m_pTalkManager; }
+  CTalkManager& Talk() {
+    return main_kind_ == SceneKind::kGameMainPlayView ? *App().m_pPlayViewTalkManager : *App().m_pTalkManager;
+  }
   std::string Text() { return Talk().GetMessageManager()->GetMsgTask()->GetMessage().m_Text; }
   CTalkMsgWinTask& Win() { return *Talk().GetMessageManager()->GetWinTask(); }
 
@@ -150,7 +172,9 @@ class TalkSceneTest : public AppTest {
     return {-1, -1};
   }
 
+  platform::dsound::AudioManualPumpScope pump_;
   std::unique_ptr<VeskGameSDK4th::Base::CAppInitializer> init_;
+  int main_kind_ = SceneKind::kGameMain;
 };
 
 TEST_F(TalkSceneTest, AClickAdvancesTheStory) {
@@ -207,6 +231,23 @@ TEST_F(TalkSceneTest, AutoSkipAndHideWinToggle) {
   Frame();
   ClickRole(kHideWin);
   EXPECT_FALSE(Talk().m_WindowShown);
+}
+
+TEST_F(TalkSceneTest, BackTextOpensTheLog) {
+  StartStory();
+  auto& log = *Talk().GetMessageManager()->GetLogTask();
+  VeskGameSDK4th::GameLibrary::MSG_INFO past;
+  past.m_Text = "past";
+  log.PushLog(past);
+  ClickRole(CGameTalkScene::kBackText);
+  ASSERT_TRUE(log.IsOpen());
+  EXPECT_EQ(log.GetCurrent(), 0);
+  // "NextText" is out of use while the log is closed.
+  Talk().MessageLogPrev();
+  ASSERT_FALSE(log.IsOpen());
+  Frame();
+  ClickRole(CGameTalkScene::kNextText);
+  EXPECT_FALSE(log.IsOpen());
 }
 
 // With confirmations off a question is answered yes at once: the scene
@@ -324,6 +365,128 @@ TEST_F(TalkSceneTest, TheEndOfAScriptMovesTheStoryOnOnce) {
   EXPECT_EQ(Scene(), second);
   EXPECT_FALSE(second->IsEnded());
   EXPECT_EQ(App().m_GameData.m_SystemValue[101], 2);
+}
+
+TEST_F(TalkSceneTest, ReplaysOfferNoWayOutButExitWhichEndsThemWithoutAQuestion) {
+  StartReplay();
+  EXPECT_EQ(Text(), "replay");
+  for (int role : {kSave, kLoad, kBackSelection, kConfig, kTitle}) {
+    SCOPED_TRACE(kRoleNames[role]);
+    EXPECT_TRUE(Talk().IsDisableMsgWinButton(role));
+    ClickRole(role);
+    Frame();
+    EXPECT_TRUE(Scenes().GetRequestQueue().empty());
+  }
+  Config(11) = 1;
+  Click(600, 300, true);
+  EXPECT_TRUE(Scenes().GetRequestQueue().empty());
+
+  Config(14) = 1;
+  ClickRole(kExit);
+  EXPECT_TRUE(Scenes().GetRequestQueue().empty());
+  Frame();
+  EXPECT_EQ(LastAppRequest().first, int{SceneRequest::kReturn});
+  EXPECT_EQ(Scene()->GetConfirmationWindow()->GetState(), CConfirmationWindow::kClosed);
+  EXPECT_EQ(Config(25), 0);
+}
+
+// A screen-size change takes the replay's talk engine away: the replay ends.
+TEST_F(TalkSceneTest, AReplayWhoseTalkEngineIsGoneEnds) {
+  StartReplay();
+  CGameTalkScene* scene = Scene();
+  CChangeWindowManager::GetInstance()->NotifyBeforeChangeWindow();
+  delete App().m_pPlayViewTalkManager;
+  App().m_pPlayViewTalkManager = nullptr;
+  App().CreateTalkManager();
+  CChangeWindowManager::GetInstance()->NotifyAfterChangeWindow();
+  CChangeWindowManager::GetInstance()->NotifyAfterChangeWindowDone();
+  scene->Update();
+  scene->Draw();
+  EXPECT_EQ(LastAppRequest().first, int{SceneRequest::kReturn});
+  main_kind_ = SceneKind::kGameMain;
+  Frame();
+  FrameUntil([&] { return !Scenes().IsInTransition(); });
+  Frame();
+  EXPECT_EQ(Scenes().GetCurrentScene(), SceneKind::kTitle);
+  EXPECT_EQ(App().m_PlayViewSceneCount, 0);
+}
+
+// A screen-size change: the story state is put aside and taken back into a
+// fresh talk scene, the same message showing.
+TEST_F(TalkSceneTest, AScreenSizeChangeKeepsTheStorysPlace) {
+  StartStory();
+  ASSERT_TRUE(Advance());
+  App().m_SelectionGameData.m_SystemValue[90] = 1;
+  const std::string folder = CGameMainScene::SaveFolder();
+  auto exists = [&](const char* pattern) {
+    VeskGameSDK4th::GameLibrary::CGameData probe;
+    return probe.Load(VeskGameSDK4th::Base::FormatString(pattern, folder.c_str()));
+  };
+  CGameTalkScene* before = Scene();
+  CChangeWindowManager::GetInstance()->NotifyBeforeChangeWindow();
+  EXPECT_TRUE(exists(CGameTalkScene::kStateFile));
+  EXPECT_TRUE(exists(CGameTalkScene::kSnapshotFile));
+  App().CreateTalkManager();
+  App().m_GameData.Clear();
+  CChangeWindowManager::GetInstance()->NotifyAfterChangeWindow();
+  CChangeWindowManager::GetInstance()->NotifyAfterChangeWindowDone();
+  EXPECT_FALSE(exists(CGameTalkScene::kStateFile));
+  EXPECT_FALSE(exists(CGameTalkScene::kSnapshotFile));
+  EXPECT_EQ(App().m_GameData.m_SystemValue[101], 1);
+  EXPECT_EQ(App().m_SelectionGameData.m_SystemValue[90], 1);
+  FrameUntil([&] { return Scene() != before && Scene() && Waiting(); });
+  EXPECT_NE(Scene(), before);
+  EXPECT_EQ(Text(), "second");
+}
+
+// A window-change file that cannot be read leaves the live record alone.
+TEST_F(TalkSceneTest, AnUnreadableWindowChangeFileKeepsTheLiveGame) {
+  StartStory();
+  CChangeWindowManager::GetInstance()->NotifyBeforeChangeWindow();
+  ASSERT_TRUE(std::filesystem::exists(folder_->Native("home/Morvel/save/save00.sav")));
+  folder_->Write("home/Morvel/save/save00.sav", "broken");
+  App().m_GameData.m_SystemValue[101] = 7;
+  App().CreateTalkManager();
+  CChangeWindowManager::GetInstance()->NotifyAfterChangeWindow();
+  EXPECT_EQ(App().m_GameData.m_SystemValue[101], 7);
+}
+
+TEST_F(TalkSceneTest, OpeningTheLogOverAHiddenWindowShowsItAtOnce) {
+  StartStory();
+  ASSERT_TRUE(Advance());
+  // The window is down (as a script can put it).
+  Win().HideNow();
+  Talk().m_WindowShown = false;
+  VeskGameSDK4th::GameLibrary::MSG_INFO past;
+  past.m_Text = "past";
+  Talk().GetMessageManager()->GetLogTask()->PushLog(past);
+  Talk().MessageLogNext();
+  ASSERT_TRUE(Talk().GetMessageManager()->GetLogTask()->IsOpen());
+  Frame();
+  EXPECT_TRUE(Talk().m_WindowShown);
+  EXPECT_NE(Win().GetWindowState(), CTalkMsgWinTask::kHidden);
+}
+
+TEST_F(TalkSceneTest, LosingTheWindowPausesTheTalkSoundsUntilItComesBack) {
+  // The window's sound device: the application's frame made it when the
+  // program's sound hooks are in place, else the test makes it.
+  const bool ownDevice = VeskGameSDK4th::Base::CDirectSoundManager::Initialize(Hwnd());
+  folder_->WriteBytes("se/tone.wav",
+                      vesk_test::WaveBytes({}, vesk_test::SampleBytes(vesk_test::Pattern16(2, 44100))));
+  StartStory();
+  CGameTalkScene& scene = *Scene();
+  ASSERT_TRUE(Talk().LoadSound(1, 0, "se\\tone.wav"));
+  FrameUntil([&] { return Talk().PlaySound(0, 0, 0, 0.0, 1); }, 50);
+  ASSERT_TRUE(Talk().IsSoundPlaying(1, 0));
+  // Messages are never reported handled.
+  EXPECT_EQ(scene.OnWinMsg(Hwnd(), WM_ACTIVATE, WA_INACTIVE, 0), 0);
+  EXPECT_FALSE(Talk().IsSoundPlaying(1, 0));
+  EXPECT_EQ(scene.OnWinMsg(Hwnd(), WM_SIZE, SIZE_MINIMIZED, 0), 0);
+  EXPECT_EQ(scene.OnWinMsg(Hwnd(), WM_ACTIVATE, 1, 0), 0);
+  EXPECT_TRUE(Talk().IsSoundPlaying(1, 0));
+  StopScenes();
+  app_object_.reset();
+  if (ownDevice) VeskGameSDK4th::Base::CDirectSoundManager::Release(Hwnd());
 }
 
 }  // namespace
