@@ -395,6 +395,13 @@ class DemoRun : public AppRun {
     passLimit_ = 20000;
     const auto r = vesk_test::RunProgram({DEMOGEN_PROGRAM, folder_.Path()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The single-instance lock is named after "AppName": a name of this run's
+    // own keeps other copies of the demo on the machine from stopping it.
+    std::string settings = folder_.Read("cfg/init.ini");
+    const std::size_t at = settings.find("VeskDemo");
+    ASSERT_NE(at, std::string::npos);
+    settings.replace(at, 8, "DemoRun" + std::to_string(::getpid()));
+    folder_.Write("cfg/init.ini", settings);
     platform::SetD3DPresentHook([this](const platform::D3DPresentedFrame& f) {
       frame_ = f.pixels;
       frameWidth_ = f.width;
