@@ -18,6 +18,9 @@ enum ExpressionKind { kValue, kLocal, kOuter, kField, kName, kVargv, kConst };
 struct Expression {
   ExpressionKind kind = kValue;
   int32_t idx = 0;
+  // A field whose object is a local and whose key is one load: a read can
+  // index the local in place.
+  bool localField = false;
 };
 
 struct LoopCtx {
@@ -45,6 +48,10 @@ struct FuncState {
   SQInteger curStack = 0;
   int trapDepth = 0;
   bool isMain = false;
+  size_t lastTarget = SIZE_MAX;  // the last code position a jump was patched to
+  size_t lastCompare = SIZE_MAX;  // where the last CMP2 was emitted
+  size_t lastStore = SIZE_MAX;  // where the last STORELOCAL was emitted
+  size_t lastIncrement = SIZE_MAX;  // where the last INCLOCAL was emitted
 };
 
 // Deep enough for any real script, shallow enough for a small thread stack.
@@ -154,7 +161,15 @@ class Compiler {
   }
   size_t EmitJump(Op op, SQInteger delta) {
     // 'compare; jump if false' becomes one instruction unless something jumps in between.
-    if (op == OP_JZ && Pc() > 0 && lastTarget_ != Pc()) {
+    if (op == OP_JZ && Pc() > 1 && fs_->lastTarget != Pc() && fs_->lastCompare == Pc() - 2) {
+      // the comparison's word takes the jump offset above its kind
+      uint32_t& cmp = fs_->proto->code[Pc() - 2];
+      cmp = MakeInstr(OP_JCMP2, InstrArg(cmp));
+      fs_->lastCompare = SIZE_MAX;
+      Adjust(delta);
+      return Pc() - 1;
+    }
+    if (op == OP_JZ && Pc() > 0 && fs_->lastTarget != Pc()) {
       uint32_t& prev = fs_->proto->code.back();
       Op fused = OP_LOADNULL;
       switch (InstrOp(prev)) {
@@ -175,15 +190,102 @@ class Compiler {
     return Emit(op, 0, delta);
   }
   void PatchTo(size_t at, size_t target) {
-    if (target == Pc()) lastTarget_ = target;
+    if (target == Pc()) fs_->lastTarget = target;
     int32_t off = static_cast<int32_t>(target) - static_cast<int32_t>(at) - 1;
     fs_->proto->code[at] = MakeInstr(InstrOp(fs_->proto->code[at]), off);
   }
   void PatchHere(size_t at) { PatchTo(at, Pc()); }
   void EmitJumpBack(size_t target) {
-    lastTarget_ = std::max(lastTarget_ == SIZE_MAX ? 0 : lastTarget_, target);
+    fs_->lastTarget = std::max(fs_->lastTarget == SIZE_MAX ? 0 : fs_->lastTarget, target);
     int32_t off = static_cast<int32_t>(target) - static_cast<int32_t>(Pc()) - 1;
     Emit(OP_JMP, off, 0);
+  }
+  // Drops the code from pc on (the caller re-emits it in a shorter form).
+  void Truncate(size_t pc) {
+    fs_->proto->code.resize(pc);
+    fs_->proto->lines.resize(pc);
+  }
+  // True when no jump lands after position pc, so that the code from pc on
+  // runs straight and may be merged into one instruction at pc.
+  bool StraightFrom(size_t pc) const { return fs_->lastTarget == SIZE_MAX || fs_->lastTarget <= pc; }
+  // Whether ins loads something a three-operand instruction can read in place.
+  bool IsOperandLoad(uint32_t ins) const {
+    switch (InstrOp(ins)) {
+      case OP_LOADLOCAL:
+      case OP_LOADK: return InstrArg(ins) >= 0 && InstrArg(ins) <= static_cast<int32_t>(kOperandMax);
+      case OP_LOADINT: return fs_->proto->constants.size() + 2 <= kOperandMax;
+      default: return false;
+    }
+  }
+  uint32_t OperandOf(uint32_t ins) {
+    switch (InstrOp(ins)) {
+      case OP_LOADLOCAL: return static_cast<uint32_t>(InstrArg(ins));
+      case OP_LOADK: return kOperandConst | static_cast<uint32_t>(InstrArg(ins));
+      default: return kOperandConst | static_cast<uint32_t>(Const(Value(static_cast<SQInteger>(InstrArg(ins)))));
+    }
+  }
+  // The last two instructions load the operands of op: one instruction
+  // reading both in place replaces the three.
+  bool FuseBinary(Op op) {
+    Op fused;
+    int kind = -1;
+    switch (op) {
+      case OP_ADD: fused = OP_ADD2; break;
+      case OP_SUB: fused = OP_SUB2; break;
+      case OP_MUL: fused = OP_MUL2; break;
+      case OP_BAND: fused = OP_BAND2; break;
+      case OP_LT: fused = OP_CMP2; kind = kCmpLt; break;
+      case OP_LE: fused = OP_CMP2; kind = kCmpLe; break;
+      case OP_GT: fused = OP_CMP2; kind = kCmpGt; break;
+      case OP_GE: fused = OP_CMP2; kind = kCmpGe; break;
+      case OP_EQ: fused = OP_CMP2; kind = kCmpEq; break;
+      case OP_NE: fused = OP_CMP2; kind = kCmpNe; break;
+      default: return false;
+    }
+    if (Pc() < 2) return false;
+    size_t at = Pc() - 2;
+    const auto& code = fs_->proto->code;
+    if (!StraightFrom(at) || !IsOperandLoad(code[at]) || !IsOperandLoad(code[at + 1])) return false;
+    uint32_t a = OperandOf(code[at]);
+    uint32_t b = OperandOf(code[at + 1]);
+    Truncate(at);
+    Emit(fused, MakeOperands(a, b), -1);
+    if (kind >= 0) {
+      fs_->lastCompare = at;
+      EmitWord(static_cast<uint32_t>(kind));
+    }
+    return true;
+  }
+  // Reads a field whose object is a local and whose key is one load.
+  bool FuseGet() {
+    if (Pc() < 2) return false;
+    size_t at = Pc() - 2;
+    const auto& code = fs_->proto->code;
+    if (!StraightFrom(at) || InstrOp(code[at]) != OP_LOADLOCAL || !IsOperandLoad(code[at]) ||
+        !IsOperandLoad(code[at + 1]))
+      return false;
+    uint32_t a = OperandOf(code[at]);
+    uint32_t b = OperandOf(code[at + 1]);
+    Truncate(at);
+    Emit(OP_GET2, MakeOperands(a, b), -1);
+    return true;
+  }
+  // Ends an expression statement: its value is dropped. A store to a local
+  // or an increment whose value nobody reads leaves nothing behind.
+  void EmitDiscard() {
+    auto& code = fs_->proto->code;
+    size_t pc = Pc();
+    if (fs_->lastTarget != pc && pc > 0 && InstrOp(code[pc - 1]) == OP_STORELOCAL && fs_->lastStore == pc - 1) {
+      code[pc - 1] = MakeInstr(OP_MOVELOCAL, InstrArg(code[pc - 1]));
+      Adjust(-1);
+      return;
+    }
+    if (fs_->lastTarget != pc && pc > 1 && fs_->lastIncrement == pc - 2) {
+      code[pc - 1] |= 4u;
+      Adjust(-1);
+      return;
+    }
+    EmitPopN(1);
   }
   int32_t Const(const Value& v) {
     std::string key;
@@ -284,7 +386,9 @@ class Compiler {
     switch (e.kind) {
       case kLocal: Emit(OP_LOADLOCAL, e.idx, 1); break;
       case kOuter: Emit(OP_LOADOUTER, e.idx, 1); break;
-      case kField: Emit(OP_GET, 0, -1); break;
+      case kField:
+        if (!e.localField || Pc() != static_cast<size_t>(e.idx) + 2 || !FuseGet()) Emit(OP_GET, 0, -1);
+        break;
       case kName: Emit(OP_GETNAME, e.idx, 1); break;
       case kVargv: Emit(OP_VARGV, 0, 0); break;
       case kValue:
@@ -346,7 +450,7 @@ class Compiler {
           Emit(OP_NEWSLOT, 0, -2);
         } else if (t == '=') {
           AssignExpr();
-          if (e.kind == kLocal) Emit(OP_STORELOCAL, e.idx, 0);
+          if (e.kind == kLocal) fs_->lastStore = Emit(OP_STORELOCAL, e.idx, 0);
           else if (e.kind == kField) Emit(OP_SET, 0, -2);
           else Emit(OP_SETNAME, e.idx, 0);
         } else {
@@ -355,7 +459,7 @@ class Compiler {
             Emit(OP_LOADLOCAL, e.idx, 1);
             AssignExpr();
             Emit(op, 0, -1);
-            Emit(OP_STORELOCAL, e.idx, 0);
+            fs_->lastStore = Emit(OP_STORELOCAL, e.idx, 0);
           } else if (e.kind == kField) {
             Emit(OP_DUP2, 0, 2);
             Emit(OP_GET, 0, -1);
@@ -426,6 +530,7 @@ class Compiler {
   }
   template <typename F>
   Expression BinaryLevel(F next, std::initializer_list<std::pair<int, Op>> ops) {
+    size_t lhsStart = Pc();
     Expression e = (this->*next)();
     for (;;) {
       Op op = OP_LOADNULL;
@@ -437,10 +542,13 @@ class Compiler {
         }
       if (!found) return e;
       Resolve(e);
+      bool lhsOne = Pc() == lhsStart + 1;
+      lhsStart = SIZE_MAX - 1;  // a chained operator's left side is the result
       Next();
       size_t rhsStart = Pc();
       Expression r = (this->*next)();
       Resolve(r);
+      if (lhsOne && Pc() == rhsStart + 1 && FuseBinary(op)) continue;
       // 'x + 1' and 'x - 1' become one instruction
       if ((op == OP_ADD || op == OP_SUB) && Pc() == rhsStart + 1 &&
           InstrOp(fs_->proto->code.back()) == OP_LOADINT) {
@@ -468,7 +576,7 @@ class Compiler {
   void EmitIncrement(Expression& e, int delta, bool postfix) {
     uint32_t word = static_cast<uint32_t>((delta > 0 ? 1 : 0) | (postfix ? 2 : 0));
     switch (e.kind) {
-      case kLocal: Emit(OP_INCLOCAL, e.idx, 1); break;
+      case kLocal: fs_->lastIncrement = Emit(OP_INCLOCAL, e.idx, 1); break;
       case kField: Emit(OP_INCFIELD, 0, -1); break;
       case kName: Emit(OP_INCNAME, e.idx, 1); break;
       case kOuter:
@@ -577,19 +685,27 @@ class Compiler {
           } else {
             id = ExpectIdentifier();
           }
+          bool objLocal = e.kind == kLocal;
+          size_t objAt = Pc();
           Resolve(e);
           Emit(OP_LOADK, StrConst(id), 1);
           e.kind = kField;
+          e.localField = objLocal && Pc() == objAt + 2;
+          e.idx = static_cast<int32_t>(objAt);
           break;
         }
         case '[': {
           if (lex_.NewlineBefore()) return e;
           Nest n(this);
           Next();
+          bool objLocal = e.kind == kLocal;
+          size_t objAt = Pc();
           Resolve(e);
           CommaExpr();
           Expect(']');
           e.kind = kField;
+          e.localField = objLocal && Pc() == objAt + 2;
+          e.idx = static_cast<int32_t>(objAt);
           break;
         }
         case '(': CallArgs(e); break;
@@ -659,6 +775,7 @@ class Compiler {
         Emit(OP_LOADROOT, 0, 1);
         Emit(OP_LOADK, StrConst(ExpectIdentifier()), 1);
         e.kind = kField;
+        e.localField = false;
         return e;
       case TK_IDENTIFIER: {
         std::string id = lex_.Text();
@@ -987,7 +1104,7 @@ class Compiler {
       case TK_CONST: ConstStatement(); return;
       default:
         CommaExpr();
-        EmitPopN(1);
+        EmitDiscard();
         EndStatement();
         return;
     }
@@ -1081,7 +1198,7 @@ class Compiler {
       LocalDeclarations();
     } else if (tok_ != ';') {
       CommaExpr();
-      EmitPopN(1);
+      EmitDiscard();
     }
     Expect(';');
     size_t condPc = Pc();
@@ -1095,7 +1212,7 @@ class Compiler {
     size_t incrPc = Pc();
     if (tok_ != ')') {
       CommaExpr();
-      EmitPopN(1);
+      EmitDiscard();
     }
     Expect(')');
     EmitJumpBack(condPc);
@@ -1299,7 +1416,6 @@ class Compiler {
   SQInteger lastTokenLen_ = 0;
   SQInteger prevLine_ = 1;
   SQInteger lastLineEvent_ = -1;
-  size_t lastTarget_ = SIZE_MAX;  // the last code position a jump was patched to
   int depth_ = 0;
 };
 

@@ -25,7 +25,18 @@ namespace sqimpl {
   /* a debug hook line event (only in code compiled with debug info) */                        \
   X(LINE)                                                                                      \
   /* compare the top two, pop them, jump if false */                                          \
-  X(JNLT) X(JNLE) X(JNGT) X(JNGE) X(JNEQ) X(JNNE)
+  X(JNLT) X(JNLE) X(JNGT) X(JNGE) X(JNEQ) X(JNNE)                                             \
+  /* three-operand forms: both operands read in place from a local slot or a */               \
+  /* constant (see Operand below), the result pushed */                                       \
+  X(ADD2) X(SUB2) X(MUL2) X(BAND2)                                                             \
+  /* compare two operands; the next word holds the comparison (low byte) */                   \
+  X(CMP2)                                                                                      \
+  /* as CMP2, then jump by the next word's argument when the comparison is false */           \
+  X(JCMP2)                                                                                     \
+  /* index a local with an operand */                                                          \
+  X(GET2)                                                                                      \
+  /* pop the top into a local */                                                               \
+  X(MOVELOCAL)
 
 // OP_LOADNULL ... OP_JNNE, then kOpCount.
 enum Op : uint8_t {
@@ -42,5 +53,17 @@ inline Op InstrOp(uint32_t i) { return static_cast<Op>(i & 0xFF); }
 inline int32_t InstrArg(uint32_t i) { return static_cast<int32_t>(i) >> 8; }
 
 constexpr int32_t kMaxArg = (1 << 23) - 1;
+
+// Operands of the three-operand forms: two 12-bit fields in the argument, the
+// first in the low bits. An operand is a local slot, or a constant index with
+// kOperandConst set.
+constexpr uint32_t kOperandConst = 0x800;
+constexpr uint32_t kOperandMax = 0x7FF;
+inline int32_t MakeOperands(uint32_t a, uint32_t b) { return static_cast<int32_t>(a | (b << 12)); }
+inline uint32_t OperandA(uint32_t i) { return (i >> 8) & 0xFFF; }
+inline uint32_t OperandB(uint32_t i) { return i >> 20; }
+
+// The comparison of CMP2 and JCMP2, in the low byte of their second word.
+enum CompareKind : uint8_t { kCmpLt, kCmpLe, kCmpGt, kCmpGe, kCmpEq, kCmpNe };
 
 }  // namespace sqimpl

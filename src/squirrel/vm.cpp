@@ -994,6 +994,8 @@ SQVM::CallOutcome SQVM::Resume(bool raiseError) {
 #define K(i) (proto->constants[static_cast<size_t>(i)])
 #define S(i) stack[static_cast<size_t>(i)]
 #define TOPV stack[static_cast<size_t>(top - 1)]
+// An operand of a three-operand instruction: a local slot or a constant.
+#define OPND(x) ((x) & kOperandConst ? K((x) & kOperandMax) : S(base + (x)))
 
 SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raiseError) {
   frames[static_cast<size_t>(entryDepth)].entry = true;
@@ -1765,6 +1767,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         uint32_t word = *ip++;
         bool up = word & 1;
         bool post = word & 2;
+        bool discard = word & 4;  // a statement of its own: no value left
         SAVE_IP();
         Value old;
         Value obj, key;
@@ -1773,7 +1776,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           if (l.type == OT_INTEGER) {
             SQInteger o = l.u.i;
             l.u.raw = static_cast<uint32_t>(o) + (up ? 1u : 0xFFFFFFFFu);
-            Push(Value(post ? o : l.u.i));
+            if (!discard) Push(Value(post ? o : l.u.i));
             break;
           }
           old = l;
@@ -1806,7 +1809,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         } else if (!Set(obj, key, nv)) {
           goto error;
         }
-        Push(post ? old : nv);
+        if (!discard) Push(post ? old : nv);
         break;
       }
       case OP_FOREACH: L_OP_FOREACH: {
@@ -1856,6 +1859,114 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         TOPV = vargs[static_cast<size_t>(CI.vargsBase + i)];
         break;
       }
+      // Integer results are pushed at once; anything else takes the general
+      // path with copies of the operands (a metamethod may move the stack).
+#define VESK_SQ_ARITH2(NAME, EXPR)                                                     \
+      case OP_##NAME##2: L_OP_##NAME##2: {                                              \
+        const Value& a = OPND(OperandA(ins));                                           \
+        const Value& b = OPND(OperandB(ins));                                           \
+        if (a.type == OT_INTEGER && b.type == OT_INTEGER) {                             \
+          uint32_t x = static_cast<uint32_t>(a.u.i), y = static_cast<uint32_t>(b.u.i);  \
+          Push(Value(static_cast<SQInteger>(EXPR)));                                    \
+          NEXT();                                                                       \
+        }                                                                               \
+        SAVE_IP();                                                                      \
+        Value av = a, bv = b, out;                                                      \
+        if (!Arith(OP_##NAME, av, bv, &out)) goto error;                                \
+        Push(std::move(out));                                                           \
+        break;                                                                          \
+      }
+      VESK_SQ_ARITH2(ADD, x + y)
+      VESK_SQ_ARITH2(SUB, x - y)
+      VESK_SQ_ARITH2(MUL, x * y)
+#undef VESK_SQ_ARITH2
+      case OP_BAND2: L_OP_BAND2: {
+        const Value& a = OPND(OperandA(ins));
+        const Value& b = OPND(OperandB(ins));
+        if (a.type != OT_INTEGER || b.type != OT_INTEGER) {
+          SAVE_IP();
+          Error("bitwise op between '%s' and '%s'", TypeName(a.type), TypeName(b.type));
+          goto error;
+        }
+        Push(Value(static_cast<SQInteger>(static_cast<uint32_t>(a.u.i) & static_cast<uint32_t>(b.u.i))));
+        NEXT();
+      }
+      case OP_CMP2: L_OP_CMP2:
+      case OP_JCMP2: L_OP_JCMP2: {
+        uint32_t word = *ip++;
+        const Value& a = OPND(OperandA(ins));
+        const Value& b = OPND(OperandB(ins));
+        uint32_t kind = word & 0xFF;
+        bool r;
+        if (kind < kCmpEq) {
+          int c;
+          if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
+            c = a.u.i < b.u.i ? -1 : a.u.i > b.u.i ? 1 : 0;
+          } else {
+            SAVE_IP();
+            Value av = a, bv = b;
+            if (!Compare(av, bv, &c)) goto error;
+          }
+          switch (kind) {
+            case kCmpLt: r = c < 0; break;
+            case kCmpLe: r = c <= 0; break;
+            case kCmpGt: r = c > 0; break;
+            default: r = c >= 0; break;
+          }
+        } else {
+          bool eq;
+          if (a.type == b.type) eq = RawEqual(a, b);
+          else if (a.IsNumber() && b.IsNumber()) eq = a.ToFloat() == b.ToFloat();
+          else eq = false;
+          r = kind == kCmpEq ? eq : !eq;
+        }
+        if (InstrOp(ins) == OP_CMP2) {
+          Push(Value::Bool(r));
+          NEXT();
+        }
+        if (!r) {
+          int32_t off = static_cast<int32_t>(word) >> 8;
+          ip += off;
+          if (off < 0 && !Step()) {
+            SAVE_IP();
+            goto error;
+          }
+        }
+        NEXT();
+      }
+      case OP_GET2: L_OP_GET2: {
+        {
+          const Value& o = S(base + OperandA(ins));
+          const Value& k = OPND(OperandB(ins));
+          if (o.type == OT_TABLE) {
+            if (Value* v = k.type == OT_INTEGER ? o.Tab()->FindInt(k.u.i) : o.Tab()->Find(k)) {
+              if (v->type != OT_WEAKREF) {
+                Push(*v);
+                NEXT();
+              }
+            }
+          } else if (o.type == OT_ARRAY && k.type == OT_INTEGER) {
+            auto& items = o.Arr()->items;
+            if (k.u.i >= 0 && static_cast<size_t>(k.u.i) < items.size() &&
+                items[static_cast<size_t>(k.u.i)].type != OT_WEAKREF) {
+              Push(items[static_cast<size_t>(k.u.i)]);
+              NEXT();
+            }
+          }
+        }
+        SAVE_IP();
+        Value obj = S(base + OperandA(ins));
+        Value key = OPND(OperandB(ins));
+        Value out;
+        GetResult r = Get(obj, key, &out);
+        if (r != kGetFound) {
+          if (r == kGetMissing) Error("the index '%s' does not exist", KeyText(key).c_str());
+          goto error;
+        }
+        Push(std::move(out));
+        break;
+      }
+      case OP_MOVELOCAL: L_OP_MOVELOCAL: S(base + arg) = std::move(S(--top)); NEXT();
       default: L_default:
         SAVE_IP();
         Error("invalid instruction");
@@ -1910,6 +2021,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 #undef NEXT
 #undef SAVE_IP
 #undef LOAD_FRAME
+#undef OPND
 #undef TOPV
 #undef S
 #undef K
