@@ -52,6 +52,8 @@ struct FuncState {
   size_t lastCompare = SIZE_MAX;  // where the last CMP2 was emitted
   size_t lastStore = SIZE_MAX;  // where the last STORELOCAL was emitted
   size_t lastIncrement = SIZE_MAX;  // where the last INCLOCAL was emitted
+  size_t lastArith = SIZE_MAX;  // where the last ARITHLOCAL was emitted
+  std::vector<uint32_t> localWrites;  // stores emitted so far, by slot
 };
 
 // Deep enough for any real script, shallow enough for a small thread stack.
@@ -270,6 +272,25 @@ class Compiler {
     Emit(OP_GET2, MakeOperands(a, b), -1);
     return true;
   }
+  void NoteLocalWrite(int32_t slot) {
+    auto& w = fs_->localWrites;
+    if (static_cast<size_t>(slot) >= w.size()) w.resize(static_cast<size_t>(slot) + 1);
+    w[static_cast<size_t>(slot)]++;
+  }
+  uint32_t LocalWrites(int32_t slot) const {
+    const auto& w = fs_->localWrites;
+    return static_cast<size_t>(slot) < w.size() ? w[static_cast<size_t>(slot)] : 0;
+  }
+  // Puts ins in front of the code from at on. Jumps inside that code are
+  // relative and move with it; the positions noted for merging do not.
+  void InsertAt(size_t at, uint32_t ins) {
+    auto& code = fs_->proto->code;
+    auto& lines = fs_->proto->lines;
+    code.insert(code.begin() + static_cast<std::ptrdiff_t>(at), ins);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), at < lines.size() ? lines[at] : static_cast<int32_t>(prevLine_));
+    fs_->lastTarget = Pc();
+    fs_->lastCompare = fs_->lastStore = fs_->lastIncrement = fs_->lastArith = SIZE_MAX;
+  }
   // Ends an expression statement: its value is dropped. A store to a local
   // or an increment whose value nobody reads leaves nothing behind.
   void EmitDiscard() {
@@ -277,6 +298,11 @@ class Compiler {
     size_t pc = Pc();
     if (fs_->lastTarget != pc && pc > 0 && InstrOp(code[pc - 1]) == OP_STORELOCAL && fs_->lastStore == pc - 1) {
       code[pc - 1] = MakeInstr(OP_MOVELOCAL, InstrArg(code[pc - 1]));
+      Adjust(-1);
+      return;
+    }
+    if (fs_->lastTarget != pc && pc > 0 && fs_->lastArith == pc - 1) {
+      code[pc - 1] |= kArithDiscard << 8;
       Adjust(-1);
       return;
     }
@@ -450,15 +476,29 @@ class Compiler {
           Emit(OP_NEWSLOT, 0, -2);
         } else if (t == '=') {
           AssignExpr();
-          if (e.kind == kLocal) fs_->lastStore = Emit(OP_STORELOCAL, e.idx, 0);
+          if (e.kind == kLocal) {
+            NoteLocalWrite(e.idx);
+            fs_->lastStore = Emit(OP_STORELOCAL, e.idx, 0);
+          }
           else if (e.kind == kField) Emit(OP_SET, 0, -2);
           else Emit(OP_SETNAME, e.idx, 0);
         } else {
           Op op = ArithOpFor(t);
           if (e.kind == kLocal) {
-            Emit(OP_LOADLOCAL, e.idx, 1);
+            // The right side is worked out first and the local read after it,
+            // unless the right side itself stores to the local.
+            size_t rhsStart = Pc();
+            uint32_t writes = LocalWrites(e.idx);
             AssignExpr();
+            if (LocalWrites(e.idx) == writes && e.idx <= static_cast<int32_t>(kOperandMax)) {
+              NoteLocalWrite(e.idx);
+              fs_->lastArith = Emit(OP_ARITHLOCAL, MakeArithLocal(static_cast<uint32_t>(e.idx), op), 0);
+              return;
+            }
+            InsertAt(rhsStart, MakeInstr(OP_LOADLOCAL, e.idx));
+            Adjust(1);
             Emit(op, 0, -1);
+            NoteLocalWrite(e.idx);
             fs_->lastStore = Emit(OP_STORELOCAL, e.idx, 0);
           } else if (e.kind == kField) {
             Emit(OP_DUP2, 0, 2);
@@ -576,7 +616,10 @@ class Compiler {
   void EmitIncrement(Expression& e, int delta, bool postfix) {
     uint32_t word = static_cast<uint32_t>((delta > 0 ? 1 : 0) | (postfix ? 2 : 0));
     switch (e.kind) {
-      case kLocal: fs_->lastIncrement = Emit(OP_INCLOCAL, e.idx, 1); break;
+      case kLocal:
+        NoteLocalWrite(e.idx);
+        fs_->lastIncrement = Emit(OP_INCLOCAL, e.idx, 1);
+        break;
       case kField: Emit(OP_INCFIELD, 0, -1); break;
       case kName: Emit(OP_INCNAME, e.idx, 1); break;
       case kOuter:

@@ -36,7 +36,9 @@ namespace sqimpl {
   /* index a local with an operand */                                                          \
   X(GET2)                                                                                      \
   /* pop the top into a local */                                                               \
-  X(MOVELOCAL)
+  X(MOVELOCAL)                                                                                 \
+  /* local op= top: the argument holds the slot, the operator and kArithDiscard */            \
+  X(ARITHLOCAL)
 
 // OP_LOADNULL ... OP_JNNE, then kOpCount.
 enum Op : uint8_t {
@@ -62,6 +64,11 @@ constexpr uint32_t kOperandMax = 0x7FF;
 inline int32_t MakeOperands(uint32_t a, uint32_t b) { return static_cast<int32_t>(a | (b << 12)); }
 inline uint32_t OperandA(uint32_t i) { return (i >> 8) & 0xFFF; }
 inline uint32_t OperandB(uint32_t i) { return i >> 20; }
+
+// ARITHLOCAL: the slot in the low 12 bits, the operator above it, and this
+// flag when the result is not wanted (the top is popped).
+constexpr uint32_t kArithDiscard = 1u << 20;
+inline int32_t MakeArithLocal(uint32_t slot, Op op) { return static_cast<int32_t>(slot | (static_cast<uint32_t>(op) << 12)); }
 
 // The comparison of CMP2 and JCMP2, in the low byte of their second word.
 enum CompareKind : uint8_t { kCmpLt, kCmpLe, kCmpGt, kCmpGe, kCmpEq, kCmpNe };

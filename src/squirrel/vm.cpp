@@ -1967,6 +1967,30 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_MOVELOCAL: L_OP_MOVELOCAL: S(base + arg) = std::move(S(--top)); NEXT();
+      case OP_ARITHLOCAL: L_OP_ARITHLOCAL: {
+        const uint32_t u = static_cast<uint32_t>(arg);
+        const Op o = static_cast<Op>((u >> 12) & 0xFF);
+        Value& l = S(base + (u & 0xFFF));
+        Value& r = TOPV;
+        if (l.type == OT_INTEGER && r.type == OT_INTEGER && (o == OP_ADD || o == OP_SUB || o == OP_MUL)) {
+          uint32_t x = static_cast<uint32_t>(l.u.i), y = static_cast<uint32_t>(r.u.i);
+          l.u.raw = o == OP_ADD ? x + y : o == OP_SUB ? x - y : x * y;
+          if (u & kArithDiscard) {
+            r.type = OT_NULL;
+            --top;
+          } else {
+            r.u.raw = l.u.raw;
+          }
+          NEXT();
+        }
+        SAVE_IP();
+        Value av = l, bv = r, out;
+        if (!Arith(o, av, bv, &out)) goto error;
+        S(base + (u & 0xFFF)) = out;
+        if (u & kArithDiscard) S(--top).Clear();
+        else TOPV = std::move(out);
+        break;
+      }
       default: L_default:
         SAVE_IP();
         Error("invalid instruction");

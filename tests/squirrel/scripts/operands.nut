@@ -22,6 +22,13 @@ print(count + "\n")
 local j = 0
 j++; ++j; j--
 print(j + "\n")
+local z = 1
+z += (z = 5); print(z + " ")
+z += z++; print(z + " ")
+z -= 2; z *= 3; z /= 4; z %= 4; print(z + " ")
+local w = (z += 10) + (z -= 1); print(z + " " + w + " ")
+local q = "s"; q += 1; q += 0.5; print(q + " ")
+z -= 0.5; print(z + " " + (z *= 2) + "\n")
 local errs = [
   function() { local i = 7, f = 2.5; return i & f },
   function() { local n = null; return n + 1 },
@@ -32,6 +39,9 @@ local errs = [
   function() { local n = null; return n < 1 ? 1 : 2 },
   function() { local t = {}, k = null; return t[k] },
   function() { local c = C(); return c < 5 },
+  function() { local z = 1; z *= null },
+  function() { local z = 1; z /= 0 },
+  function() { local z = 1; return z %= 0 },
 ]
 foreach (e in errs) {
   try { e() } catch (err) { print(err + "\n") }
