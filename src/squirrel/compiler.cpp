@@ -363,6 +363,15 @@ class Compiler {
   }
   void CloseFunction() {
     Emit(OP_RETURNNULL, 0, 0);
+    // A jump to a return returns at once.
+    auto& code = fs_->proto->code;
+    for (size_t i = 0; i < code.size(); i += HasSecondWord(InstrOp(code[i])) ? 2 : 1) {
+      if (InstrOp(code[i]) != OP_JMP) continue;
+      int64_t target = static_cast<int64_t>(i) + 1 + InstrArg(code[i]);
+      if (target < 0 || target >= static_cast<int64_t>(code.size())) continue;
+      Op t = InstrOp(code[static_cast<size_t>(target)]);
+      if (t == OP_RETURN || t == OP_RETURNNULL) code[i] = code[static_cast<size_t>(target)];
+    }
     for (auto& l : fs_->locals) fs_->proto->locals[l.infoIndex].endPc = static_cast<SQInteger>(Pc());
     fs_->proto->stackSize += 4;
     fs_ = fs_->parent;
@@ -687,6 +696,9 @@ class Compiler {
     Nest n(this);
     if (e.kind == kField) {
       Emit(OP_PREPCALL, 0, 0);
+    } else if (e.kind == kName) {
+      Emit(OP_PREPNAME, e.idx, 2);
+      e.kind = kValue;
     } else {
       Resolve(e);
       Emit(OP_LOADTHIS, 0, 1);
@@ -1209,16 +1221,60 @@ class Compiler {
     for (size_t j : c.continues) PatchTo(j, continueTarget);
   }
 
+  // Loops test their condition at the bottom: the condition's code is cut
+  // out where it was parsed and put back behind the body.
+  struct CodePiece {
+    std::vector<uint32_t> code;
+    std::vector<int32_t> lines;
+  };
+  CodePiece Cut(size_t from) {
+    auto& code = fs_->proto->code;
+    auto& lines = fs_->proto->lines;
+    CodePiece p;
+    p.code.assign(code.begin() + static_cast<std::ptrdiff_t>(from), code.end());
+    p.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
+    Truncate(from);
+    fs_->lastCompare = fs_->lastStore = fs_->lastIncrement = fs_->lastArith = SIZE_MAX;
+    return p;
+  }
+  void Paste(const CodePiece& p) {
+    if (Pc() + p.code.size() > 4000000) Fail("function too large");
+    fs_->proto->code.insert(fs_->proto->code.end(), p.code.begin(), p.code.end());
+    fs_->proto->lines.insert(fs_->proto->lines.end(), p.lines.begin(), p.lines.end());
+    fs_->lastTarget = Pc();  // nothing merges with the pasted code
+  }
+  // Whether a condition's code ends in a CMP2 whose value only the loop test reads.
+  bool EndsInCompare(size_t end) const { return end >= 2 && fs_->lastCompare == end - 2 && fs_->lastTarget != end; }
+  // After the pasted condition (ending in a CMP2 when cmp): jump back to
+  // body while it holds.
+  void EmitLoopTest(bool cmp, size_t body) {
+    auto& code = fs_->proto->code;
+    if (cmp) {
+      size_t w = Pc() - 1;
+      code[w - 1] = MakeInstr(OP_JCMP2, InstrArg(code[w - 1]));
+      code[w] = MakeInstr(static_cast<Op>((code[w] & 0x7F) | kCmpJumpIfTrue),
+                          static_cast<int32_t>(body) - static_cast<int32_t>(w) - 1);
+    } else {
+      Emit(OP_JNZ, static_cast<int32_t>(body) - static_cast<int32_t>(Pc()) - 1, 0);
+    }
+  }
   void WhileStatement() {
     Next();
-    size_t start = Pc();
+    SQInteger level = fs_->curStack;
+    size_t condStart = Pc();
     Condition();
-    size_t jz = EmitJump(OP_JZ, -1);
+    bool cmp = EndsInCompare(Pc());
+    CodePiece cond = Cut(condStart);
+    fs_->curStack = level;
+    size_t jcond = Emit(OP_JMP, 0, 0);
+    size_t body = Pc();
     BeginLoop(false);
     ScopedStatement();
-    EmitJumpBack(start);
-    PatchHere(jz);
-    EndLoop(start, Pc());
+    size_t condPc = Pc();
+    PatchTo(jcond, condPc);
+    Paste(cond);
+    EmitLoopTest(cmp, body);
+    EndLoop(condPc, Pc());
   }
   void DoWhileStatement() {
     Next();
@@ -1228,8 +1284,13 @@ class Compiler {
     Expect(TK_WHILE);
     size_t cond = Pc();
     Condition();
-    size_t j = Emit(OP_JNZ, 0, -1);
-    PatchTo(j, start);
+    if (EndsInCompare(Pc())) {
+      EmitLoopTest(true, start);
+      Adjust(-1);
+    } else {
+      size_t j = Emit(OP_JNZ, 0, -1);
+      PatchTo(j, start);
+    }
     EndLoop(cond, Pc());
   }
   void ForStatement() {
@@ -1244,26 +1305,35 @@ class Compiler {
       EmitDiscard();
     }
     Expect(';');
-    size_t condPc = Pc();
-    size_t jz = SIZE_MAX;
-    if (tok_ != ';') {
-      CommaExpr();
-      jz = EmitJump(OP_JZ, -1);
-    }
+    SQInteger level = fs_->curStack;
+    size_t condStart = Pc();
+    bool hasCond = tok_ != ';';
+    if (hasCond) CommaExpr();
+    bool cmp = hasCond && EndsInCompare(Pc());
+    CodePiece cond = Cut(condStart);
+    fs_->curStack = level;
     Expect(';');
-    size_t jbody = EmitJump(OP_JMP, 0);
-    size_t incrPc = Pc();
+    size_t incrStart = Pc();
     if (tok_ != ')') {
       CommaExpr();
       EmitDiscard();
     }
+    CodePiece incr = Cut(incrStart);
+    fs_->curStack = level;
     Expect(')');
-    EmitJumpBack(condPc);
-    PatchHere(jbody);
+    size_t jcond = hasCond ? Emit(OP_JMP, 0, 0) : SIZE_MAX;
+    size_t body = Pc();
     BeginLoop(false);
     ScopedStatement();
-    EmitJumpBack(incrPc);
-    if (jz != SIZE_MAX) PatchHere(jz);
+    size_t incrPc = Pc();
+    Paste(incr);
+    if (hasCond) {
+      PatchTo(jcond, Pc());
+      Paste(cond);
+      EmitLoopTest(cmp, body);
+    } else {
+      EmitJumpBack(body);
+    }
     EndLoop(incrPc, Pc());
     CloseScope(s);
   }

@@ -38,7 +38,9 @@ namespace sqimpl {
   /* pop the top into a local */                                                               \
   X(MOVELOCAL)                                                                                 \
   /* local op= top: the argument holds the slot, the operator and kArithDiscard */            \
-  X(ARITHLOCAL)
+  X(ARITHLOCAL)                                                                                 \
+  /* push the named value, then this: the callee and this of a call by name */                \
+  X(PREPNAME)
 
 // OP_LOADNULL ... OP_JNNE, then kOpCount.
 enum Op : uint8_t {
@@ -72,5 +74,15 @@ inline int32_t MakeArithLocal(uint32_t slot, Op op) { return static_cast<int32_t
 
 // The comparison of CMP2 and JCMP2, in the low byte of their second word.
 enum CompareKind : uint8_t { kCmpLt, kCmpLe, kCmpGt, kCmpGe, kCmpEq, kCmpNe };
+// Set with the kind in JCMP2's word: jump when the comparison holds.
+constexpr uint32_t kCmpJumpIfTrue = 0x80;
+
+// Instructions followed by a second word.
+inline bool HasSecondWord(Op op) {
+  switch (op) {
+    case OP_INCLOCAL: case OP_INCFIELD: case OP_INCNAME: case OP_FOREACH: case OP_CMP2: case OP_JCMP2: return true;
+    default: return false;
+  }
+}
 
 }  // namespace sqimpl

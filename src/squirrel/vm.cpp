@@ -1163,6 +1163,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Push(std::move(out));
         break;
       }
+      case OP_PREPNAME: L_OP_PREPNAME:
       case OP_GETNAME: L_OP_GETNAME: {
         {
           const Value& self = S(base);
@@ -1176,6 +1177,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
                 const Value& cv = t->nodes[e.node].val;
                 if (cv.type != OT_WEAKREF) {
                   Push(cv);
+                  if (InstrOp(ins) == OP_PREPNAME) Push(S(base));
                   NEXT();
                 }
               }
@@ -1194,6 +1196,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
               v = ss->root.Tab()->Find(K(arg));
             if (v && v->type != OT_WEAKREF) {
               Push(*v);
+              if (InstrOp(ins) == OP_PREPNAME) Push(S(base));
               break;
             }
           }
@@ -1212,6 +1215,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           }
         }
         Push(std::move(out));
+        if (InstrOp(ins) == OP_PREPNAME) Push(S(base));
         break;
       }
       case OP_SETNAME: L_OP_SETNAME: {
@@ -1896,7 +1900,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         uint32_t word = *ip++;
         const Value& a = OPND(OperandA(ins));
         const Value& b = OPND(OperandB(ins));
-        uint32_t kind = word & 0xFF;
+        uint32_t kind = word & 0x7F;
         bool r;
         if (kind < kCmpEq) {
           int c;
@@ -1924,7 +1928,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           Push(Value::Bool(r));
           NEXT();
         }
-        if (!r) {
+        if (r == ((word & kCmpJumpIfTrue) != 0)) {
           int32_t off = static_cast<int32_t>(word) >> 8;
           ip += off;
           if (off < 0 && !Step()) {
