@@ -35,6 +35,11 @@ struct SharedState {
   // Work bound set by the host: backward jumps and script calls taken since
   // the limit was set, by all threads together, plus one step for each KiB
   // of new strings and array slots, so that memory is bounded as well.
+  // Node arrays of freed and grown tables, all nodes empty, kept for the next
+  // table that grows to their size: a script that builds big tables again and
+  // again then reuses memory it already touched.
+  std::vector<std::vector<Table::Node>> spareNodes;
+  size_t spareNodeBytes = 0;
   uint64_t layoutStamps = 0;  // last stamp handed to a table for lookup caches
   uint64_t steps = 0;
   uint64_t stepLimit = UINT64_MAX;
