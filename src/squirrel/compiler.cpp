@@ -53,6 +53,7 @@ struct FuncState {
   size_t lastStore = SIZE_MAX;  // where the last STORELOCAL was emitted
   size_t lastIncrement = SIZE_MAX;  // where the last INCLOCAL was emitted
   size_t lastArith = SIZE_MAX;  // where the last ARITHLOCAL was emitted
+  size_t lastArithField = SIZE_MAX;  // where the last ARITHFIELD was emitted
   std::vector<uint32_t> localWrites;  // stores emitted so far, by slot
 };
 
@@ -258,6 +259,14 @@ class Compiler {
     }
     return true;
   }
+  // Whether the field e's local object and key are still the last two loads.
+  bool FieldOperands(const Expression& e) const {
+    if (!e.localField || Pc() != static_cast<size_t>(e.idx) + 2) return false;
+    size_t at = Pc() - 2;
+    const auto& code = fs_->proto->code;
+    return StraightFrom(at) && InstrOp(code[at]) == OP_LOADLOCAL && IsOperandLoad(code[at]) &&
+           IsOperandLoad(code[at + 1]);
+  }
   // Reads a field whose object is a local and whose key is one load.
   bool FuseGet() {
     if (Pc() < 2) return false;
@@ -289,7 +298,7 @@ class Compiler {
     code.insert(code.begin() + static_cast<std::ptrdiff_t>(at), ins);
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), at < lines.size() ? lines[at] : static_cast<int32_t>(prevLine_));
     fs_->lastTarget = Pc();
-    fs_->lastCompare = fs_->lastStore = fs_->lastIncrement = fs_->lastArith = SIZE_MAX;
+    fs_->lastCompare = fs_->lastStore = fs_->lastIncrement = fs_->lastArith = fs_->lastArithField = SIZE_MAX;
   }
   // Ends an expression statement: its value is dropped. A store to a local
   // or an increment whose value nobody reads leaves nothing behind.
@@ -303,6 +312,11 @@ class Compiler {
     }
     if (fs_->lastTarget != pc && pc > 0 && fs_->lastArith == pc - 1) {
       code[pc - 1] |= kArithDiscard << 8;
+      Adjust(-1);
+      return;
+    }
+    if (fs_->lastTarget != pc && pc > 1 && fs_->lastArithField == pc - 2) {
+      code[pc - 1] |= kFieldDiscard;
       Adjust(-1);
       return;
     }
@@ -509,6 +523,36 @@ class Compiler {
             Emit(op, 0, -1);
             NoteLocalWrite(e.idx);
             fs_->lastStore = Emit(OP_STORELOCAL, e.idx, 0);
+          } else if (e.kind == kField && FieldOperands(e)) {
+            // The old value is read in place before the right side, and the
+            // field written in place after it, unless the right side changed
+            // the local object or key.
+            size_t getPc = Pc();
+            uint32_t ins = fs_->proto->code[getPc - 2];
+            uint32_t a = OperandOf(ins), b = OperandOf(fs_->proto->code[getPc - 1]);
+            getPc -= 2;
+            Truncate(getPc);
+            Adjust(-2);
+            Emit(OP_GET2, MakeOperands(a, b), 1);
+            uint32_t writesA = LocalWrites(static_cast<int32_t>(a));
+            uint32_t writesB = b & kOperandConst ? 0 : LocalWrites(static_cast<int32_t>(b));
+            AssignExpr();
+            if (LocalWrites(static_cast<int32_t>(a)) == writesA &&
+                (b & kOperandConst || LocalWrites(static_cast<int32_t>(b)) == writesB)) {
+              fs_->lastArithField = Emit(OP_ARITHFIELD, MakeOperands(a, b), -1);
+              EmitWord(static_cast<uint32_t>(op));
+              return;
+            }
+            auto& code = fs_->proto->code;
+            code[getPc] = MakeInstr(OP_GET, 0);
+            InsertAt(getPc, MakeInstr(OP_DUP2, 0));
+            InsertAt(getPc, b & kOperandConst ? MakeInstr(OP_LOADK, static_cast<int32_t>(b & kOperandMax))
+                                              : MakeInstr(OP_LOADLOCAL, static_cast<int32_t>(b)));
+            InsertAt(getPc, MakeInstr(OP_LOADLOCAL, static_cast<int32_t>(a)));
+            fs_->proto->stackSize += 2;
+            Adjust(2);
+            Emit(op, 0, -1);
+            Emit(OP_SET, 0, -2);
           } else if (e.kind == kField) {
             Emit(OP_DUP2, 0, 2);
             Emit(OP_GET, 0, -1);
@@ -1234,7 +1278,7 @@ class Compiler {
     p.code.assign(code.begin() + static_cast<std::ptrdiff_t>(from), code.end());
     p.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
     Truncate(from);
-    fs_->lastCompare = fs_->lastStore = fs_->lastIncrement = fs_->lastArith = SIZE_MAX;
+    fs_->lastCompare = fs_->lastStore = fs_->lastIncrement = fs_->lastArith = fs_->lastArithField = SIZE_MAX;
     return p;
   }
   void Paste(const CodePiece& p) {

@@ -40,7 +40,10 @@ namespace sqimpl {
   /* local op= top: the argument holds the slot, the operator and kArithDiscard */            \
   X(ARITHLOCAL)                                                                                 \
   /* push the named value, then this: the callee and this of a call by name */                \
-  X(PREPNAME)
+  X(PREPNAME)                                                                                   \
+  /* below the top: the field's old value; sets local[operand] op= top; the */                 \
+  /* next word holds the operator and kFieldDiscard */                                         \
+  X(ARITHFIELD)
 
 // OP_LOADNULL ... OP_JNNE, then kOpCount.
 enum Op : uint8_t {
@@ -72,6 +75,9 @@ inline uint32_t OperandB(uint32_t i) { return i >> 20; }
 constexpr uint32_t kArithDiscard = 1u << 20;
 inline int32_t MakeArithLocal(uint32_t slot, Op op) { return static_cast<int32_t>(slot | (static_cast<uint32_t>(op) << 12)); }
 
+// ARITHFIELD's word: the operator, and this flag when the result is not wanted.
+constexpr uint32_t kFieldDiscard = 0x100;
+
 // The comparison of CMP2 and JCMP2, in the low byte of their second word.
 enum CompareKind : uint8_t { kCmpLt, kCmpLe, kCmpGt, kCmpGe, kCmpEq, kCmpNe };
 // Set with the kind in JCMP2's word: jump when the comparison holds.
@@ -80,7 +86,8 @@ constexpr uint32_t kCmpJumpIfTrue = 0x80;
 // Instructions followed by a second word.
 inline bool HasSecondWord(Op op) {
   switch (op) {
-    case OP_INCLOCAL: case OP_INCFIELD: case OP_INCNAME: case OP_FOREACH: case OP_CMP2: case OP_JCMP2: return true;
+    case OP_INCLOCAL: case OP_INCFIELD: case OP_INCNAME: case OP_FOREACH: case OP_CMP2: case OP_JCMP2:
+    case OP_ARITHFIELD: return true;
     default: return false;
   }
 }

@@ -1971,6 +1971,38 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_MOVELOCAL: L_OP_MOVELOCAL: S(base + arg) = std::move(S(--top)); NEXT();
+      case OP_ARITHFIELD: L_OP_ARITHFIELD: {
+        const uint32_t word = *ip++;
+        const Op o = static_cast<Op>(word & 0xFF);
+        Value res;
+        {
+          const Value& old = S(top - 2);
+          const Value& r = S(top - 1);
+          if (old.type == OT_INTEGER && r.type == OT_INTEGER && (o == OP_ADD || o == OP_SUB || o == OP_MUL)) {
+            uint32_t x = static_cast<uint32_t>(old.u.i), y = static_cast<uint32_t>(r.u.i);
+            res = Value(static_cast<SQInteger>(o == OP_ADD ? x + y : o == OP_SUB ? x - y : x * y));
+          } else {
+            SAVE_IP();
+            Value av = old, bv = r;
+            if (!Arith(o, av, bv, &res)) goto error;
+          }
+        }
+        {
+          const Value& obj = S(base + OperandA(ins));
+          Value* slot = nullptr;
+          if (obj.type == OT_TABLE) slot = obj.Tab()->Find(OPND(OperandB(ins)));
+          if (slot) {
+            *slot = res;
+          } else {
+            SAVE_IP();
+            Value ov = obj, kv = OPND(OperandB(ins));
+            if (!Set(ov, kv, res)) goto error;
+          }
+        }
+        Pop(2);
+        if (!(word & kFieldDiscard)) Push(std::move(res));
+        break;
+      }
       case OP_ARITHLOCAL: L_OP_ARITHLOCAL: {
         const uint32_t u = static_cast<uint32_t>(arg);
         const Op o = static_cast<Op>((u >> 12) & 0xFF);
