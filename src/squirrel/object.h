@@ -47,7 +47,7 @@ struct Obj {
 // running, so deep structures do not recurse).
 void DestroyObj(Obj* o);
 // Drops one reference; the common case stays inline.
-inline void ReleaseObj(Obj* o) {
+__attribute__((always_inline)) inline void ReleaseObj(Obj* o) {
   if (--o->refs == 0) DestroyObj(o);
 }
 
@@ -76,14 +76,14 @@ struct Value {
     u.o = o;
     if (o) o->refs++;
   }
-  Value(const Value& v) : type(v.type), u(v.u) {
+  __attribute__((always_inline)) Value(const Value& v) : type(v.type), u(v.u) {
     if (IsRefCounted(type)) u.o->refs++;
   }
   Value(Value&& v) noexcept : type(v.type), u(v.u) { v.type = OT_NULL; v.u.o = nullptr; }
-  ~Value() {
+  __attribute__((always_inline)) ~Value() {
     if (IsRefCounted(type)) ReleaseObj(u.o);
   }
-  Value& operator=(const Value& v) {
+  __attribute__((always_inline)) Value& operator=(const Value& v) {
     if (IsRefCounted(v.type)) v.u.o->refs++;
     SQObjectType ot = type;
     Obj* oo = u.o;

@@ -827,7 +827,6 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
   for (auto& o : nc->outers) stack[static_cast<size_t>(top++)] = o;
   // natives get some headroom so that an error handler can still run at the limit
   if (frames.size() >= kMaxFrames + 64) return Error("stack overflow");
-  if (__builtin_expect(frames.size() == frames.capacity(), 0)) frames.reserve(frames.size() * 2 + 16);
   const SQInteger nativeTraps = static_cast<SQInteger>(traps.size());
   // Filled in place: a record built aside and copied in makes the copy wait
   // for the narrow stores of its flags.
@@ -1597,7 +1596,6 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           if (p->nparams == arg && !p->generator && cl->env.IsNull() && frames.size() < kMaxFrames) {
             if (!Step()) goto error;
             Reserve(p->stackSize + 8);
-            if (__builtin_expect(frames.size() == frames.capacity(), 0)) frames.reserve(frames.size() * 2 + 16);
             ip = p->code.data();
             base = funcIdx + 1;
             CallInfo& nci = frames.emplace_back();

@@ -74,6 +74,39 @@ struct CallInfo {
   bool entry;  // first frame of an Execute activation
 };
 
+// The call frames: a stack whose push and pop stay inline in the interpreter
+// (the records hold no owning members, so popping only moves the end).
+class FrameStack {
+ public:
+  size_t size() const { return n_; }
+  size_t capacity() const { return buf_.size(); }
+  bool empty() const { return n_ == 0; }
+  CallInfo& back() { return buf_[n_ - 1]; }
+  const CallInfo& back() const { return buf_[n_ - 1]; }
+  CallInfo& operator[](size_t i) { return buf_[i]; }
+  const CallInfo& operator[](size_t i) const { return buf_[i]; }
+  CallInfo* begin() { return buf_.data(); }
+  CallInfo* end() { return buf_.data() + n_; }
+  void reserve(size_t c) {
+    if (c > buf_.size()) buf_.resize(c);
+  }
+  // A cleared record on top.
+  __attribute__((always_inline)) CallInfo& emplace_back() {
+    if (__builtin_expect(n_ == buf_.size(), 0)) Grow();
+    CallInfo& c = buf_[n_++];
+    c = CallInfo{};
+    return c;
+  }
+  void push_back(const CallInfo& c) { emplace_back() = c; }
+  void pop_back() { --n_; }
+  void clear() { n_ = 0; }
+
+ private:
+  __attribute__((noinline)) void Grow() { buf_.resize(buf_.size() * 2 + 16); }
+  std::vector<CallInfo> buf_;
+  size_t n_ = 0;
+};
+
 }  // namespace sqimpl
 
 struct SQVM : sqimpl::Obj {
@@ -85,7 +118,7 @@ struct SQVM : sqimpl::Obj {
 
   std::vector<Value> stack;
   SQInteger top = 0;
-  std::vector<sqimpl::CallInfo> frames;
+  sqimpl::FrameStack frames;
   std::vector<sqimpl::TrapInfo> traps;
   std::vector<Value> vargs;
   Value lastError;
@@ -106,9 +139,10 @@ struct SQVM : sqimpl::Obj {
   bool inHook = false;  // the debug hook does not see its own lines
 
   // Stack helpers.
-  void Reserve(SQInteger n) {
-    if (top + n > static_cast<SQInteger>(stack.size())) stack.resize(static_cast<size_t>((top + n) * 2 + 16));
+  __attribute__((always_inline)) void Reserve(SQInteger n) {
+    if (__builtin_expect(top + n > static_cast<SQInteger>(stack.size()), 0)) Grow(n);
   }
+  __attribute__((noinline)) void Grow(SQInteger n) { stack.resize(static_cast<size_t>((top + n) * 2 + 16)); }
   // The growing path stays out of line so that pushes inline small; the value
   // is copied first because it may live in the stack that is about to move.
   __attribute__((noinline)) void PushGrow(Value v) {
@@ -184,7 +218,7 @@ struct SQVM : sqimpl::Obj {
   bool CallError(const Value& err);  // runs the runtime error handler
   // Counts one step of the host's work bound; false, with the error set, once
   // the bound is passed (and on every step after that, so a catch cannot loop).
-  bool Step() {
+  __attribute__((always_inline)) bool Step() {
     if (__builtin_expect(++ss->steps <= ss->stepLimit, 1)) return true;
     return Error("step limit exceeded");
   }
