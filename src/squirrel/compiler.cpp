@@ -386,6 +386,12 @@ class Compiler {
       Op t = InstrOp(code[static_cast<size_t>(target)]);
       if (t == OP_RETURN || t == OP_RETURNNULL) code[i] = code[static_cast<size_t>(target)];
     }
+    // Loading a local to return it returns it at once (the return stays for
+    // any jump to it).
+    for (size_t i = 0; i + 1 < code.size(); i += HasSecondWord(InstrOp(code[i])) ? 2 : 1) {
+      if (InstrOp(code[i]) == OP_LOADLOCAL && InstrOp(code[i + 1]) == OP_RETURN)
+        code[i] = MakeInstr(OP_RETURNLOCAL, InstrArg(code[i]));
+    }
     for (auto& l : fs_->locals) fs_->proto->locals[l.infoIndex].endPc = static_cast<SQInteger>(Pc());
     fs_->proto->stackSize += 4;
     fs_ = fs_->parent;

@@ -43,7 +43,9 @@ namespace sqimpl {
   X(PREPNAME)                                                                                   \
   /* below the top: the field's old value; sets local[operand] op= top; the */                 \
   /* next word holds the operator and kFieldDiscard */                                         \
-  X(ARITHFIELD)
+  X(ARITHFIELD)                                                                                 \
+  /* return a local */                                                                          \
+  X(RETURNLOCAL)
 
 // OP_LOADNULL ... OP_JNNE, then kOpCount.
 enum Op : uint8_t {

@@ -797,8 +797,13 @@ bool SQVM::CallError(const Value& err) {
 
 bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* suspendedOut) {
   *suspendedOut = false;
-  Value fv = stack[static_cast<size_t>(funcIdx)];
-  NativeClosure* nc = fv.NClo();
+  NativeClosure* nc = stack[static_cast<size_t>(funcIdx)].NClo();
+  // Held while it runs, whatever the native does to its slot.
+  struct Hold {
+    Obj* o;
+    ~Hold() { ReleaseObj(o); }
+  } hold{nc};
+  nc->refs++;
   if (nc->nparamscheck > 0 && nargs != nc->nparamscheck) return Error("wrong number of parameters");
   if (nc->nparamscheck < 0 && nargs < -nc->nparamscheck) return Error("wrong number of parameters");
   const size_t nchecks = nc->typecheck.size();
@@ -824,25 +829,32 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
   // The arguments stay where the caller put them: the native reads them in
   // place through its frame base.
   Reserve(static_cast<SQInteger>(nc->outers.size()) + 20);
-  for (auto& o : nc->outers) stack[static_cast<size_t>(top++)] = o;
+  if (__builtin_expect(!nc->outers.empty(), 0))
+    for (auto& o : nc->outers) stack[static_cast<size_t>(top++)] = o;
   // natives get some headroom so that an error handler can still run at the limit
   if (frames.size() >= kMaxFrames + 64) return Error("stack overflow");
   const SQInteger nativeTraps = static_cast<SQInteger>(traps.size());
   // Filled in place: a record built aside and copied in makes the copy wait
   // for the narrow stores of its flags.
-  CallInfo& ci = frames.emplace_back();
+  CallInfo& ci = frames.push_uninitialized();
   ci.func = nc;
+  ci.ip = nullptr;
   ci.base = funcIdx + 1;
   ci.vargsBase = static_cast<SQInteger>(vargs.size());
+  ci.nvargs = 0;
   ci.nativeTraps = nativeTraps;
+  ci.gen = nullptr;
   ci.native = true;
+  ci.ctor = false;
+  ci.entry = false;
   bool prevCan = canSuspend;
   canSuspend = fromLoop;
   suspendRequested = false;
   SQInteger ret = nc->func(this);
   canSuspend = prevCan;
   frames.pop_back();
-  while (static_cast<SQInteger>(traps.size()) > nativeTraps) traps.pop_back();
+  if (__builtin_expect(static_cast<SQInteger>(traps.size()) > nativeTraps, 0))
+    while (static_cast<SQInteger>(traps.size()) > nativeTraps) traps.pop_back();
   if (top < funcIdx + 1) SetTop(funcIdx + 1);
   if (ret == SQ_SUSPEND_FLAG && suspendRequested) {
     suspendRequested = false;
@@ -1598,11 +1610,17 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             Reserve(p->stackSize + 8);
             ip = p->code.data();
             base = funcIdx + 1;
-            CallInfo& nci = frames.emplace_back();
+            CallInfo& nci = frames.push_uninitialized();
             nci.func = cl;
             nci.ip = ip;
             nci.base = base;
             nci.vargsBase = static_cast<SQInteger>(vargs.size());
+            nci.nvargs = 0;
+            nci.nativeTraps = 0;
+            nci.gen = nullptr;
+            nci.native = false;
+            nci.ctor = false;
+            nci.entry = false;
             closure = cl;
             proto = p;
             NEXT();
@@ -1626,8 +1644,45 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (pushed) LOAD_FRAME();
         break;
       }
+      case OP_RETURNLOCAL: L_OP_RETURNLOCAL: {
+        const CallInfo& c = frames.back();
+        if (__builtin_expect(!c.ctor && !c.gen && !c.entry && !c.nvargs &&
+                                 (traps.empty() || traps.back().frameDepth < static_cast<SQInteger>(frames.size())),
+                             1)) {
+          SQInteger funcIdx = c.base - 1;
+          Value* p = stack.data();
+          Value res = std::move(p[base + arg]);
+          p[funcIdx] = std::move(res);
+          for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+          top = funcIdx + 1;
+          frames.pop_back();
+          LOAD_FRAME();
+          break;
+        }
+        Push(S(base + arg));
+        ins = MakeInstr(OP_RETURN, 0);
+        goto L_OP_RETURN;
+      }
       case OP_RETURN: L_OP_RETURN:
       case OP_RETURNNULL: L_OP_RETURNNULL: {
+        {
+          // A plain script frame with no trap of its own: the result goes
+          // to the callee slot and the frame's slots are cleared from the top.
+          const CallInfo& c = frames.back();
+          if (__builtin_expect(!c.ctor && !c.gen && !c.entry && !c.nvargs &&
+                                   (traps.empty() || traps.back().frameDepth < static_cast<SQInteger>(frames.size())),
+                               1)) {
+            SQInteger funcIdx = c.base - 1;
+            Value* p = stack.data();
+            if (InstrOp(ins) == OP_RETURN) p[funcIdx] = std::move(p[--top]);
+            else p[funcIdx].Clear();
+            for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+            top = funcIdx + 1;
+            frames.pop_back();
+            LOAD_FRAME();
+            NEXT();
+          }
+        }
         Value res;
         if (InstrOp(ins) == OP_RETURN) res = std::move(S(--top));
         CallInfo& c = frames.back();

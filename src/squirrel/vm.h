@@ -75,27 +75,35 @@ struct CallInfo {
 };
 
 // The call frames: a stack whose push and pop stay inline in the interpreter
-// (the records hold no owning members, so popping only moves the end).
+// (the records hold no owning members, so popping only moves the end). Slot 0
+// is an empty record that back() gives when there is no frame, so that the API's
+// frame base needs no test.
 class FrameStack {
  public:
+  FrameStack() : buf_(1) {}
   size_t size() const { return n_; }
-  size_t capacity() const { return buf_.size(); }
+  size_t capacity() const { return buf_.size() - 1; }
   bool empty() const { return n_ == 0; }
-  CallInfo& back() { return buf_[n_ - 1]; }
-  const CallInfo& back() const { return buf_[n_ - 1]; }
-  CallInfo& operator[](size_t i) { return buf_[i]; }
-  const CallInfo& operator[](size_t i) const { return buf_[i]; }
-  CallInfo* begin() { return buf_.data(); }
-  CallInfo* end() { return buf_.data() + n_; }
+  CallInfo& back() { return buf_[n_]; }
+  const CallInfo& back() const { return buf_[n_]; }
+  CallInfo& operator[](size_t i) { return buf_[i + 1]; }
+  const CallInfo& operator[](size_t i) const { return buf_[i + 1]; }
+  CallInfo* begin() { return buf_.data() + 1; }
+  CallInfo* end() { return buf_.data() + 1 + n_; }
   void reserve(size_t c) {
-    if (c > buf_.size()) buf_.resize(c);
+    if (c + 1 > buf_.size()) buf_.resize(c + 1);
   }
   // A cleared record on top.
   __attribute__((always_inline)) CallInfo& emplace_back() {
-    if (__builtin_expect(n_ == buf_.size(), 0)) Grow();
-    CallInfo& c = buf_[n_++];
+    if (__builtin_expect(n_ + 1 == buf_.size(), 0)) Grow();
+    CallInfo& c = buf_[++n_];
     c = CallInfo{};
     return c;
+  }
+  // A record on top whose every field the caller sets.
+  __attribute__((always_inline)) CallInfo& push_uninitialized() {
+    if (__builtin_expect(n_ + 1 == buf_.size(), 0)) Grow();
+    return buf_[++n_];
   }
   void push_back(const CallInfo& c) { emplace_back() = c; }
   void pop_back() { --n_; }
@@ -157,9 +165,14 @@ struct SQVM : sqimpl::Obj {
     if (__builtin_expect(top >= static_cast<SQInteger>(stack.size()), 0)) return PushGrow(std::move(v));
     stack[top++] = std::move(v);
   }
+  // Freeing a value never runs code that touches this stack, so its address
+  // holds for the whole loop.
   __attribute__((always_inline)) void Pop(SQInteger n = 1) {
     if (n > top) n = top;
-    while (n-- > 0) stack[--top].Clear();
+    Value* p = stack.data();
+    SQInteger t = top - n;
+    for (SQInteger i = top; i > t;) p[--i].Clear();
+    top = t;
   }
   void SetTop(SQInteger t) {
     if (t < top) {
@@ -169,7 +182,7 @@ struct SQVM : sqimpl::Obj {
       top = t;
     }
   }
-  SQInteger FrameBase() const { return frames.empty() ? 0 : frames.back().base; }
+  SQInteger FrameBase() const { return frames.back().base; }  // 0 without a frame
   // API index (1-based from the frame base, negative from the top); a slot
   // outside the frame reads as a null.
   Value& At(SQInteger idx) {
