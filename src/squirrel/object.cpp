@@ -274,11 +274,32 @@ void Table::Rehash(size_t newSize) {
 
 bool Table::Set(const Value& key, const Value& val) {
   if (key.type == OT_NULL) return false;
-  size_t i = FindSlot(key);
-  if (i != SIZE_MAX) {
-    nodes[i].val = val;
-    return true;
+  if (!nodes.empty()) {
+    // One probe finds the key or, failing that, the first free node from
+    // its home: where a new key goes when the table need not grow.
+    size_t mask = nodes.size() - 1;
+    size_t i = HashValue(key) & mask;
+    size_t firstTomb = SIZE_MAX;
+    for (;; i = (i + 1) & mask) {
+      Node& n = nodes[i];
+      if (n.key.type == OT_NULL) {
+        if (!n.Tomb()) break;
+        if (firstTomb == SIZE_MAX) firstTomb = i;
+      } else if (RawEqual(n.key, key)) {
+        n.val = val;
+        return true;
+      }
+    }
+    if (static_cast<size_t>((count + tombs + 1) * 4) <= nodes.size() * 3) {
+      Node& n = nodes[firstTomb != SIZE_MAX ? firstTomb : i];
+      if (n.Tomb()) tombs--;
+      n.key = key;
+      n.val = val;
+      count++;
+      return true;
+    }
   }
+  size_t i;
   if (static_cast<size_t>((count + tombs + 1) * 4) > nodes.size() * 3) {
     size_t n = nodes.empty() ? 4 : nodes.size();
     while (static_cast<size_t>((count + 1) * 2) > n) n *= 2;

@@ -205,6 +205,25 @@ struct Table : Obj {
       }
     }
   }
+  // Find for a string key (interned: the same text is the same object).
+  Value* FindStr(const String* s) {
+    if (nodes.empty()) return nullptr;
+    size_t mask = nodes.size() - 1;
+    for (size_t i = s->hash & mask;; i = (i + 1) & mask) {
+      Node& n = nodes[i];
+      if (n.key.type == OT_STRING) {
+        if (n.key.u.o == s) return &n.val;
+      } else if (n.key.type == OT_NULL && !n.Tomb()) {
+        return nullptr;
+      }
+    }
+  }
+  // Find with the integer and string probes inline.
+  Value* FindFast(const Value& k) {
+    if (k.type == OT_INTEGER) return FindInt(k.u.i);
+    if (k.type == OT_STRING) return FindStr(k.Str());
+    return Find(k);
+  }
   // The hash of integer (and bool) keys; it fixes where keys sit, and so the
   // order in which a table is iterated.
   static size_t HashInt(SQInteger k) { return static_cast<size_t>(static_cast<uint32_t>(k) * 2654435761u); }

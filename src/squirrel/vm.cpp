@@ -1092,7 +1092,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           Value& o = S(top - 2);
           Value& k = S(top - 1);
           if (o.type == OT_TABLE) {
-            if (Value* v = k.type == OT_INTEGER ? o.Tab()->FindInt(k.u.i) : o.Tab()->Find(k)) {
+            if (Value* v = o.Tab()->FindFast(k)) {
               if (v->type != OT_WEAKREF) {
                 // the table below keeps *v alive while the key goes
                 S(--top).Clear();
@@ -1825,9 +1825,6 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         bool up = word & 1;
         bool post = word & 2;
         bool discard = word & 4;  // a statement of its own: no value left
-        SAVE_IP();
-        Value old;
-        Value obj, key;
         if (InstrOp(ins) == OP_INCLOCAL) {
           Value& l = S(base + arg);
           if (l.type == OT_INTEGER) {
@@ -1836,7 +1833,12 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             if (!discard) Push(Value(post ? o : l.u.i));
             break;
           }
-          old = l;
+        }
+        SAVE_IP();
+        Value old;
+        Value obj, key;
+        if (InstrOp(ins) == OP_INCLOCAL) {
+          old = S(base + arg);
         } else if (InstrOp(ins) == OP_INCFIELD) {
           obj = std::move(S(top - 2));
           key = std::move(S(top - 1));
@@ -1996,7 +1998,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           const Value& o = S(base + OperandA(ins));
           const Value& k = OPND(OperandB(ins));
           if (o.type == OT_TABLE) {
-            if (Value* v = k.type == OT_INTEGER ? o.Tab()->FindInt(k.u.i) : o.Tab()->Find(k)) {
+            if (Value* v = o.Tab()->FindFast(k)) {
               if (v->type != OT_WEAKREF) {
                 Push(*v);
                 NEXT();
@@ -2043,7 +2045,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         {
           const Value& obj = S(base + OperandA(ins));
           Value* slot = nullptr;
-          if (obj.type == OT_TABLE) slot = obj.Tab()->Find(OPND(OperandB(ins)));
+          if (obj.type == OT_TABLE) slot = obj.Tab()->FindFast(OPND(OperandB(ins)));
           if (slot) {
             *slot = res;
           } else {
