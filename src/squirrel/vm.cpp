@@ -74,7 +74,8 @@ void SQVM::Mark(std::vector<Obj*>& gray) {
 void SQVM::ReleaseChildren() {
   frames.clear();
   traps.clear();
-  std::vector<Value> a, b;
+  ValueStack a;
+  std::vector<Value> b;
   a.swap(stack);
   b.swap(vargs);
   top = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "squirrel/object.h"
@@ -115,6 +116,31 @@ class FrameStack {
   size_t n_ = 0;
 };
 
+// The value stack: a vector whose address and size are kept in plain fields,
+// so that the interpreter's bounds checks read one field.
+class ValueStack {
+ public:
+  Value& operator[](size_t i) { return data_[i]; }
+  const Value& operator[](size_t i) const { return data_[i]; }
+  size_t size() const { return size_; }
+  Value* data() { return data_; }
+  void resize(size_t n) {
+    v_.resize(n);
+    data_ = v_.data();
+    size_ = v_.size();
+  }
+  void swap(ValueStack& o) {
+    v_.swap(o.v_);
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+  }
+
+ private:
+  std::vector<Value> v_;
+  Value* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 }  // namespace sqimpl
 
 struct SQVM : sqimpl::Obj {
@@ -124,7 +150,7 @@ struct SQVM : sqimpl::Obj {
   void Mark(std::vector<sqimpl::Obj*>& gray) override;
   void ReleaseChildren() override;
 
-  std::vector<Value> stack;
+  sqimpl::ValueStack stack;
   SQInteger top = 0;
   sqimpl::FrameStack frames;
   std::vector<sqimpl::TrapInfo> traps;
