@@ -79,10 +79,9 @@ TEST_F(CgManagerTest, AFailedLoadLeavesNoLayerAndNoRecord) {
   EXPECT_TRUE(trace.Contains("画像ロード失敗:missing.bmp"));
   EXPECT_EQ(m.GetLayer(5), nullptr);
   EXPECT_TRUE(RecordIds(m).empty());
-  // A type whose layer class is not built fails with a trace too.
-  trace.Clear();
+  // A noise layer without its picture fails too (no failure message for it).
   EXPECT_FALSE(m.LoadNoise(6, true, 10, 10));
-  EXPECT_FALSE(trace.Lines().empty());
+  EXPECT_EQ(m.GetLayer(6), nullptr);
   EXPECT_TRUE(RecordIds(m).empty());
 }
 
@@ -109,10 +108,10 @@ TEST_F(CgManagerTest, TheLoaderBuildsPreloadsThatTheLoadThenTakes) {
   EXPECT_TRUE(m.PreLoadImage("a.bmp"));
   EXPECT_TRUE(m.PreLoadImage("a.bmp"));
   EXPECT_TRUE(m.PreLoadImage("missing.bmp"));
-  EXPECT_TRUE(m.PreLoadNoise(4, 4));  // no creator yet: it waits for its load
+  EXPECT_TRUE(m.PreLoadNoise(4, 4));  // its picture is missing: dropped
   ASSERT_TRUE(m.WaitPreLoadForTest(10000));
   auto list = m.GetPreLoadList();
-  ASSERT_EQ(list.size(), 2u);
+  ASSERT_EQ(list.size(), 1u);
   ASSERT_NE(list.front().object, nullptr);
   EXPECT_EQ(list.front().request.m_FileName, "a.bmp");
   ITalkCgImageTaskBase* built = list.front().object;
@@ -122,7 +121,7 @@ TEST_F(CgManagerTest, TheLoaderBuildsPreloadsThatTheLoadThenTakes) {
   std::filesystem::remove(folder_.Native("a.alp"));
   ASSERT_TRUE(m.LoadImage(7, true, "a.bmp"));
   EXPECT_EQ(m.GetLayer(7), built);
-  EXPECT_EQ(m.GetPreLoadList().size(), 1u);
+  EXPECT_TRUE(m.GetPreLoadList().empty());
 
   // Pictures built on the loader draw as those built here.
   WriteSolid("c.bmp", 10, 10, 0x80336699u);
