@@ -6,9 +6,7 @@
 #include <limits>
 
 #include "base/debug_trace.h"
-#include "base/matrix.h"
 #include "base/script_reader.h"
-#include "base/sin_table.h"
 #include "gamebase/divide_texture.h"
 #include "graphics/d3d_device.h"
 #include "graphics/device_caps.h"
@@ -21,6 +19,11 @@ namespace VeskGameSDK4th::GameLibrary {
 namespace {
 
 using Base::Graphics::CTextureMulti;
+using CgMatrix::Multiply;
+using CgMatrix::RotationAbout;
+using CgMatrix::Scaling;
+using CgMatrix::ScalingAbout;
+using CgMatrix::Translation;
 
 constexpr int kFieldCount = 10;
 constexpr int kConfigScreenSize = 53;
@@ -33,41 +36,6 @@ int ReadInt(const std::string& field) {
   const long long v = std::strtoll(s, &end, 10);
   if (end == s) return 0;
   return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-  D3DMATRIX out;
-  Base::MatrixMultiply(&out, &a, &b);
-  return out;
-}
-
-D3DMATRIX Translation(float x, float y) {
-  D3DMATRIX m;
-  Base::MatrixTranslation(&m, x, y, 0.0f);
-  return m;
-}
-
-D3DMATRIX Scaling(float x, float y) {
-  D3DMATRIX m;
-  Base::MatrixScaling(&m, x, y, 1.0f);
-  return m;
-}
-
-// Rotation by the angle (512 steps a turn) about (cx, cy), row vectors.
-D3DMATRIX RotationAbout(int angle, float cx, float cy) {
-  const float cosA = Base::LookupCos(static_cast<unsigned>(angle));
-  const float sinA = static_cast<float>(Base::CSinTable::Get(static_cast<unsigned>(angle)) / 65536.0);
-  D3DMATRIX r;
-  Base::MatrixIdentity(&r);
-  r.m[0][0] = cosA;
-  r.m[0][1] = sinA;
-  r.m[1][0] = -sinA;
-  r.m[1][1] = cosA;
-  return Multiply(Multiply(Translation(-cx, -cy), r), Translation(cx, cy));
-}
-
-D3DMATRIX ScalingAbout(float sx, float sy, float cx, float cy) {
-  return Multiply(Multiply(Translation(-cx, -cy), Scaling(sx, sy)), Translation(cx, cy));
 }
 
 bool ReadText(Base::CScriptReader& reader, ANIME2_TEXT* out) {
@@ -109,38 +77,11 @@ unsigned long long PictureBytes(const ANIME2_TEXT& text, unsigned long long limi
 
 }  // namespace
 
-CTalkCgImageAnime2::CTalkCgImageAnime2() { Base::MatrixIdentity(&m_Matrix); }
+CTalkCgImageAnime2::CTalkCgImageAnime2() = default;
 
 CTalkCgImageAnime2::~CTalkCgImageAnime2() {
   Release();
   ClearMotion();
-}
-
-void CTalkCgImageAnime2::SetScale(float sx, float sy, int cx, int cy) {
-  m_ScaleX = sx;
-  m_ScaleY = sy;
-  m_ScaleCenterX = cx;
-  m_ScaleCenterY = cy;
-}
-
-void CTalkCgImageAnime2::SetRotate(int angle, int cx, int cy) {
-  m_Angle = angle;
-  m_RotateCenterX = cx;
-  m_RotateCenterY = cy;
-}
-
-void CTalkCgImageAnime2::SetAlpha(int alpha) { m_Alpha = std::clamp(alpha, 0, 255); }
-void CTalkCgImageAnime2::SetBlur(int blur) { m_Blur = std::clamp(blur, 0, 255); }
-
-void CTalkCgImageAnime2::GetScale(float* sx, float* sy, POINT* center) {
-  if (sx != nullptr) *sx = m_ScaleX;
-  if (sy != nullptr) *sy = m_ScaleY;
-  if (center != nullptr) *center = {m_ScaleCenterX, m_ScaleCenterY};
-}
-
-void CTalkCgImageAnime2::GetRotate(int* angle, POINT* center) {
-  if (angle != nullptr) *angle = m_Angle;
-  if (center != nullptr) *center = {m_RotateCenterX, m_RotateCenterY};
 }
 
 SIZE CTalkCgImageAnime2::GetSize() {
