@@ -40,24 +40,6 @@ bool IsZero(const D3DMATRIX& m) {
   return true;
 }
 
-// The picture through the draw family of the mode; another mode draws nothing.
-template <class Texture>
-void DrawFamily(Texture* texture, int mode, const D3DMATRIX& m, D3DCOLOR color) {
-  switch (mode) {
-    case 0:
-      texture->DrawTransform(m, 0.0f, 0.0f, color);
-      break;
-    case 1:
-      texture->DrawTransformAdd(m, 0.0f, 0.0f, color);
-      break;
-    case 2:
-      texture->DrawTransformSub(m, 0.0f, 0.0f, color);
-      break;
-    default:
-      break;
-  }
-}
-
 bool CanBlur(CD3DDevice* device) {
   CD3DDeviceCaps* caps = device != nullptr ? device->GetDeviceCaps() : nullptr;
   return caps != nullptr && caps->GetCaps().MaxTextureBlendStages >= 4 && caps->CanUsePixelShader(0);
@@ -258,9 +240,9 @@ void CTalkCgImage::Draw() {
       SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
       if (second != nullptr) {
         const D3DMATRIX half = Multiply(Scaling(2.0f * c, 2.0f * c, 1.0f), layer);
-        DrawFamily(second, m_DrawMode, half, color);
+        DrawTransformByMode(*second, m_DrawMode, half, color);
       } else {
-        DrawFamily(m_pTexture, m_DrawMode, matrix, color);
+        DrawTransformByMode(*m_pTexture, m_DrawMode, matrix, color);
       }
       SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
       if (first != nullptr) device->ReleasePoolTexture(first);
@@ -308,7 +290,7 @@ bool CTalkCgImage::DrawSmall() {
       m = Multiply(m, _LayerTransform(1.0f, true));
       m = Multiply(m, Scaling(c, c, 1.0f));
       SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
-      DrawFamily(&small, m_DrawMode, m, _VertexColor());
+      DrawTransformByMode(small, m_DrawMode, m, _VertexColor());
       SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
     }
   }

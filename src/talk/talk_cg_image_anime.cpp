@@ -305,19 +305,7 @@ bool CTalkCgImageAnime::DrawSmall() {
     m = Multiply(m, Scaling(c, c));
     const D3DCOLOR color = (static_cast<D3DCOLOR>(first.GetAlpha() & 0xFF) << 24) | kWhite;
     GameBase::SetTextureFilterCurrent(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-    switch (first.GetDrawMode()) {
-      case 0:
-        divide.DrawCellMatrix(m, 0.0f, 0.0f, color, 0, 0);
-        break;
-      case 1:
-        divide.DrawCellMatrixAdd(m, 0.0f, 0.0f, color, 0, 0);
-        break;
-      case 2:
-        divide.DrawCellMatrixSub(m, 0.0f, 0.0f, color, 0, 0);
-        break;
-      default:
-        break;
-    }
+    DrawCellByMode(divide, first.GetDrawMode(), m, color, 0, 0);
     GameBase::SetTextureFilterCurrent(D3DTEXF_POINT, D3DTEXF_POINT);
   }
   small.Release();

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <limits>
 
 #include "base/debug_trace.h"
 #include "base/script_reader.h"
@@ -28,32 +26,22 @@ using CgMatrix::Translation;
 constexpr int kFieldCount = 10;
 constexpr int kConfigScreenSize = 53;
 
-// "%d": leading blanks, a sign and digits; 0 when nothing reads. Values out
-// of range saturate rather than wrap.
-int ReadInt(const std::string& field) {
-  const char* s = field.c_str();
-  char* end = nullptr;
-  const long long v = std::strtoll(s, &end, 10);
-  if (end == s) return 0;
-  return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 bool ReadText(Base::CScriptReader& reader, ANIME2_TEXT* out) {
   std::string f[kFieldCount];
   if (!reader.ReadLine(f, kFieldCount) || f[0] != "#anime_text") return false;
   while (reader.ReadLine(f, kFieldCount)) {
     if (f[0] == "#init") {
       // A grid of no cells would divide the sheet by zero.
-      out->sheets.push_back({f[1], std::max(ReadInt(f[2]), 1), std::max(ReadInt(f[3]), 1)});
+      out->sheets.push_back({f[1], std::max(CgScriptInt(f[2]), 1), std::max(CgScriptInt(f[3]), 1)});
     } else if (f[0] == "#frame") {
       ANIME2_FRAME frame;
-      frame.sheet = ReadInt(f[1]);
-      frame.column = ReadInt(f[2]);
-      frame.row = ReadInt(f[3]);
-      frame.offsetX = ReadInt(f[4]);
-      frame.offsetY = ReadInt(f[5]);
-      frame.alpha = std::clamp(ReadInt(f[6]), 0, 255);
-      frame.duration = ReadInt(f[7]);
+      frame.sheet = CgScriptInt(f[1]);
+      frame.column = CgScriptInt(f[2]);
+      frame.row = CgScriptInt(f[3]);
+      frame.offsetX = CgScriptInt(f[4]);
+      frame.offsetY = CgScriptInt(f[5]);
+      frame.alpha = std::clamp(CgScriptInt(f[6]), 0, 255);
+      frame.duration = CgScriptInt(f[7]);
       out->frames.push_back(frame);
     }
   }
@@ -226,19 +214,7 @@ void CTalkCgImageAnime2::Draw() {
   const D3DCOLOR color = (static_cast<D3DCOLOR>(f.alpha) << 24) | 0x00FFFFFFu;
   Base::Graphics::CD3DDevice* device = Base::Graphics::CD3DDeviceReference::GetDevice();
   if (device != nullptr) device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-  switch (m_DrawMode) {
-    case 0:
-      divide.DrawCellMatrix(m, 0.0f, 0.0f, color, f.column, f.row);
-      break;
-    case 1:
-      divide.DrawCellMatrixAdd(m, 0.0f, 0.0f, color, f.column, f.row);
-      break;
-    case 2:
-      divide.DrawCellMatrixSub(m, 0.0f, 0.0f, color, f.column, f.row);
-      break;
-    default:
-      break;
-  }
+  DrawCellByMode(divide, m_DrawMode, m, color, f.column, f.row);
   if (device != nullptr) device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }
 

@@ -211,35 +211,11 @@ void CTalkCgImageEye::Draw() {
   }
   const D3DMATRIX base = _Transform(x, y);
   GameBase::SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
-  switch (m_DrawMode) {
-    case 0:
-      m_pBase->DrawTransform(base, 0.0f, 0.0f, color);
-      break;
-    case 1:
-      m_pBase->DrawTransformAdd(base, 0.0f, 0.0f, color);
-      break;
-    case 2:
-      m_pBase->DrawTransformSub(base, 0.0f, 0.0f, color);
-      break;
-    default:
-      break;
-  }
+  DrawTransformByMode(*m_pBase, m_DrawMode, base, color);
   GameBase::SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
   const D3DMATRIX eye = _Transform(x + m_EyeX, y + m_EyeY);
   GameBase::SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
-  switch (m_DrawMode) {
-    case 0:
-      m_EyeCells.DrawCellMatrix(eye, 0.0f, 0.0f, color, cell.x, cell.y);
-      break;
-    case 1:
-      m_EyeCells.DrawCellMatrixAdd(eye, 0.0f, 0.0f, color, cell.x, cell.y);
-      break;
-    case 2:
-      m_EyeCells.DrawCellMatrixSub(eye, 0.0f, 0.0f, color, cell.x, cell.y);
-      break;
-    default:
-      break;
-  }
+  DrawCellByMode(m_EyeCells, m_DrawMode, eye, color, cell.x, cell.y);
   GameBase::SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
 }
 

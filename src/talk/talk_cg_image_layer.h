@@ -18,6 +18,43 @@ D3DMATRIX ScalingAbout(float sx, float sy, float cx, float cy);
 
 }  // namespace CgMatrix
 
+// A picture through the draw family of the draw mode (0 plain, 1 add,
+// 2 subtract); another mode draws nothing.
+template <class Texture>
+void DrawTransformByMode(Texture& texture, int mode, const D3DMATRIX& m, D3DCOLOR color) {
+  switch (mode) {
+    case 0:
+      texture.DrawTransform(m, 0.0f, 0.0f, color);
+      break;
+    case 1:
+      texture.DrawTransformAdd(m, 0.0f, 0.0f, color);
+      break;
+    case 2:
+      texture.DrawTransformSub(m, 0.0f, 0.0f, color);
+      break;
+    default:
+      break;
+  }
+}
+
+// One cell of a divided picture the same way.
+template <class Cells>
+void DrawCellByMode(Cells& cells, int mode, const D3DMATRIX& m, D3DCOLOR color, int column, int row) {
+  switch (mode) {
+    case 0:
+      cells.DrawCellMatrix(m, 0.0f, 0.0f, color, column, row);
+      break;
+    case 1:
+      cells.DrawCellMatrixAdd(m, 0.0f, 0.0f, color, column, row);
+      break;
+    case 2:
+      cells.DrawCellMatrixSub(m, 0.0f, 0.0f, color, column, row);
+      break;
+    default:
+      break;
+  }
+}
+
 class CTalkCgImageLayer : public ITalkCgImageTaskBase {
  public:
   CTalkCgImageLayer();
