@@ -212,3 +212,29 @@ TEST_F(Deferred, RenderTargetTextureOrderingsMatchDrawingAtOnce) {
 }
 
 }  // namespace
+
+// A device takes no texture, target or copy of another device's: its
+// recorded draws could not be drawn before the other device writes them.
+TEST_F(Deferred, ResourcesOfAnotherDeviceAreRefused) {
+  D3DPRESENT_PARAMETERS pp = Params(kW, kH);
+  IDirect3DDevice8* other = nullptr;
+  ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &other), D3D_OK);
+  IDirect3DTexture8* mine = Texture(kCellW, kCellH, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+  IDirect3DTexture8* theirs = nullptr;
+  ASSERT_EQ(other->CreateTexture(kCellW, kCellH, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &theirs),
+            D3D_OK);
+  EXPECT_EQ(dev_->SetTexture(0, theirs), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->SetRenderTarget(Level0(theirs), nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->CopyRects(Level0(theirs), nullptr, 0, Level0(mine), nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->CopyRects(Level0(mine), nullptr, 0, Level0(theirs), nullptr), D3DERR_INVALIDCALL);
+  // The refused calls changed nothing; the device's own resources still work.
+  IDirect3DBaseTexture8* set = mine;
+  EXPECT_EQ(dev_->GetTexture(0, &set), D3D_OK);
+  EXPECT_EQ(set, nullptr);
+  EXPECT_EQ(dev_->SetTexture(0, mine), D3D_OK);
+  EXPECT_EQ(dev_->SetRenderTarget(Level0(mine), nullptr), D3D_OK);
+  dev_->SetTexture(0, nullptr);
+  theirs->Release();
+  mine->Release();
+  other->Release();
+}
