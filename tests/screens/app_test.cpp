@@ -347,7 +347,8 @@ TEST_F(AppRun, DisplayModeComesBackAfterASizeChangeExceptTwentyFourBits) {
   struct Case {
     int mode, after;
   };
-  const Case cases[] = {{0, 0}, {24, 0}, {16, 16}, {32, 32}};
+  // A full-screen case comes first, so the way back to windowed is checked too.
+  const Case cases[] = {{32, 32}, {0, 0}, {16, 16}, {24, 0}};
   int index = 0, requestedAt = 0;
   std::vector<int> seen;
   Run([&](int n, CApp* app) {
