@@ -22,6 +22,8 @@ std::atomic<bool> g_has_present_hook{false};
 std::set<Device8*> g_devices;
 std::atomic<int> g_threads{0};
 std::atomic<bool> g_deferred{true};
+std::atomic<bool> g_hidden_spans{true};
+std::atomic<int> g_hidden_span_batches{0};
 
 }  // namespace
 
@@ -151,6 +153,11 @@ bool D3DPeekSurface(IDirect3DSurface8* surface, D3DLOCKED_RECT* bits, D3DSURFACE
 
 void SetD3DDeferredDrawing(bool on) { g_deferred = on; }
 bool D3DDeferredDrawing() { return g_deferred.load(); }
+
+void SetD3DHiddenSpanSkipping(bool on) { g_hidden_spans = on; }
+bool D3DHiddenSpanSkipping() { return g_hidden_spans.load(std::memory_order_relaxed); }
+int D3DHiddenSpanBatches() { return g_hidden_span_batches.load(); }
+void CountHiddenSpanBatch() { g_hidden_span_batches.fetch_add(1, std::memory_order_relaxed); }
 
 void SetD3DRasterThreads(int count) { g_threads = std::clamp(count, 0, 8); }
 

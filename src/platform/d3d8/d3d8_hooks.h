@@ -86,4 +86,14 @@ int D3DRasterThreads();
 void SetD3DDeferredDrawing(bool on);
 bool D3DDeferredDrawing();
 
+// ---- Hidden spans ------------------------------------------------------------
+// Parts of recorded draws that a later draw of the same batch overwrites
+// whatever lies below it (an opaque picture, or blending off) are not shaded.
+// Off: every draw shades all its pixels, as a test's reference.
+void SetD3DHiddenSpanSkipping(bool on);
+bool D3DHiddenSpanSkipping();
+// Batches drawn with hidden spans skipped so far (tests).
+int D3DHiddenSpanBatches();
+void CountHiddenSpanBatch();
+
 }  // namespace platform

@@ -406,6 +406,10 @@ struct Tri {
   bool simple = false;
   ProgramRowPlan program_rows;  // rows of the blur-taps and rule-fade programs
   bool streak_rows = false;     // rows of the streak-noise program
+  // Its pixels do not depend on what lies below them (set by the batch).
+  bool opaque = false;
+  // Its filters are those of its state's prepared context (set by the batch).
+  bool state_linear = false;
 };
 
 Plane MakePlane(const RasterVertex* v[3], double a0, double a1, double a2) {
@@ -583,7 +587,8 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
 // increment of c.
 class SpanWalker {
  public:
-  SpanWalker(const Tri& t, int y) : t_(t) {
+  SpanWalker() = default;
+  SpanWalker(const Tri& t, int y) : t_(&t) {
     std::int64_t Y = static_cast<std::int64_t>(y) << kSubBits;
     for (int i = 0; i < 3; ++i) {
       const Edge& e = t.e[i];
@@ -605,7 +610,7 @@ class SpanWalker {
     std::int64_t lo = *xl, hi = *xr;
     bool empty = false;
     for (int i = 0; i < 3; ++i) {
-      const Edge& e = t_.e[i];
+      const Edge& e = t_->e[i];
       if (e.dy > 0) {
         hi = std::min(hi, q_[i]);
       } else if (e.dy < 0) {
@@ -632,7 +637,7 @@ class SpanWalker {
     *r = b;
   }
   void Step(int i) {
-    const Edge& e = t_.e[i];
+    const Edge& e = t_->e[i];
     if (e.dy == 0) {
       c_[i] += e.dx << kSubBits;
       return;
@@ -645,7 +650,7 @@ class SpanWalker {
     }
   }
 
-  const Tri& t_;
+  const Tri* t_ = nullptr;
   std::int64_t q_[3] = {}, r_[3] = {}, qs_[3] = {}, rs_[3] = {}, d_[3] = {1, 1, 1}, c_[3] = {};
 };
 
@@ -1061,7 +1066,9 @@ class BandPool {
 struct PreparedState {
   RasterState source;  // as given
   RasterState st;
-  DrawContext dc;
+  DrawContext dc;  // its filters those of the first triangle prepared against it
+  bool linear_set = false;
+  int opaque_texture = -1;  // stage 0 reads alpha 255 everywhere: 1, not: 0, not known yet: -1
 };
 
 // A draw ready for its rows: triangles set up against a state, or a fill.
@@ -1116,6 +1123,8 @@ bool PrepareState(const RasterState& state, PreparedState* ps) {
   const RasterSurface& target = state.target;
   if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return false;
   ps->source = state;
+  ps->linear_set = false;
+  ps->opaque_texture = -1;
   RasterState& st = ps->st;
   st = state;
   st.clip.left = std::max<LONG>(st.clip.left, 0);
@@ -1204,11 +1213,29 @@ bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, 
 
 // What a band keeps from draw to draw: the context of the last state, which
 // the draws of a run that share a state reuse, and the row buffer.
+struct RowPiece;
+struct BandEntry;
 struct BandScratch {
   const PreparedState* state = nullptr;
   DrawContext dc;
   std::uint32_t buf[kChunk];
+  // The rows of a batch with hidden spans.
+  std::vector<BandEntry> entries;
+  std::vector<std::pair<int, int>> cover;
+  std::vector<RowPiece> pieces;
 };
+
+// The context a triangle is shaded with: its state's, or a copy with the
+// triangle's own filters.
+const DrawContext& TriContext(const PreparedState& ps, const Tri& t, BandScratch* scratch) {
+  if (t.state_linear) return ps.dc;
+  if (scratch->state != &ps) {
+    scratch->dc = ps.dc;
+    scratch->state = &ps;
+  }
+  for (int s = 0; s < 8; ++s) scratch->dc.samplers[s].linear = t.linear[s];
+  return scratch->dc;
+}
 
 // Draws the rows row0..row1 (inclusive) of a prepared draw.
 void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
@@ -1219,21 +1246,116 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
     return;
   }
   const RasterState& st = d.state->st;
-  if (scratch->state != d.state) {
-    scratch->dc = d.state->dc;
-    scratch->state = d.state;
-  }
-  DrawContext& local = scratch->dc;
   std::uint32_t* buf = scratch->buf;
   for (const Tri& t : d.tris) {
     int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
     if (ta > tb) continue;
-    for (int s = 0; s < 8; ++s) local.samplers[s].linear = t.linear[s];
+    const DrawContext& dc = TriContext(*d.state, t, scratch);
     SpanWalker walker(t, ta);
     for (int y = ta; y <= tb; ++y) {
       std::int64_t xl = st.clip.left, xr = st.clip.right - 1;
       if (!walker.Next(&xl, &xr)) continue;
-      ShadeRow(local, t, y, static_cast<int>(xl), static_cast<int>(xr), buf);
+      ShadeRow(dc, t, y, static_cast<int>(xl), static_cast<int>(xr), buf);
+    }
+  }
+}
+
+// A piece of a row left to shade: pixels a..b of a triangle, or of a fill
+// when tri is null.
+struct RowPiece {
+  const PreparedDraw* d;
+  const Tri* tri;
+  int a, b;
+};
+
+// One triangle (or fill) of the draws over a band, walked row by row.
+struct BandEntry {
+  const PreparedDraw* d;
+  const Tri* tri;  // null for a fill
+  int top, bottom;  // its rows within the band
+  SpanWalker walker;
+};
+
+// The rows row0..row1 of every draw of a batch, row by row: going from the
+// last draw to the first, each row keeps the pixels already covered by an
+// opaque triangle or fill, and only the rest of each earlier span is shaded,
+// in draw order. A pixel under an opaque draw ends with that draw's value
+// whatever was drawn before, so the pixels are those of drawing everything.
+void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
+                    BandScratch* scratch) {
+  std::vector<BandEntry>& entries = scratch->entries;
+  entries.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const PreparedDraw& d = draws[i];
+    const int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
+    if (a > b) continue;
+    if (d.state == nullptr) {
+      entries.push_back(BandEntry{&d, nullptr, a, b, SpanWalker()});
+      continue;
+    }
+    for (const Tri& t : d.tris) {
+      const int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
+      if (ta <= tb) entries.push_back(BandEntry{&d, &t, ta, tb, SpanWalker(t, ta)});
+    }
+  }
+  std::vector<std::pair<int, int>>& cover = scratch->cover;
+  std::vector<RowPiece>& pieces = scratch->pieces;
+  for (int y = row0; y <= row1; ++y) {
+    cover.clear();
+    pieces.clear();
+    for (std::size_t k = entries.size(); k-- > 0;) {
+      BandEntry& e = entries[k];
+      if (y < e.top || y > e.bottom) continue;
+      int a, b;
+      bool opaque;
+      if (e.tri == nullptr) {
+        a = e.d->fill.left;
+        b = e.d->fill.right - 1;
+        opaque = true;
+      } else {
+        const RECT& clip = e.d->state->st.clip;
+        std::int64_t xl = clip.left, xr = clip.right - 1;
+        if (!e.walker.Next(&xl, &xr)) continue;
+        a = static_cast<int>(xl);
+        b = static_cast<int>(xr);
+        opaque = e.tri->opaque;
+      }
+      // The parts of a..b outside the cover; cover is sorted, its ranges
+      // apart by at least one pixel.
+      std::size_t j = 0;
+      while (j < cover.size() && cover[j].second < a) ++j;
+      const std::size_t first = j;
+      int x = a;
+      for (; j < cover.size() && cover[j].first <= b; ++j) {
+        if (cover[j].first > x) pieces.push_back(RowPiece{e.d, e.tri, x, cover[j].first - 1});
+        x = std::max(x, cover[j].second + 1);
+      }
+      if (x <= b) pieces.push_back(RowPiece{e.d, e.tri, x, b});
+      if (!opaque) continue;
+      // Cover a..b too, merged with the ranges it overlaps or touches.
+      std::size_t lo = first;
+      if (lo > 0 && cover[lo - 1].second + 1 >= a) --lo;
+      std::size_t hi = lo;
+      int na = a, nb = b;
+      while (hi < cover.size() && cover[hi].first <= b + 1) {
+        na = std::min(na, cover[hi].first);
+        nb = std::max(nb, cover[hi].second);
+        ++hi;
+      }
+      if (hi == lo) {
+        cover.insert(cover.begin() + static_cast<std::ptrdiff_t>(lo), {na, nb});
+      } else {
+        cover[lo] = {na, nb};
+        cover.erase(cover.begin() + static_cast<std::ptrdiff_t>(lo) + 1, cover.begin() + static_cast<std::ptrdiff_t>(hi));
+      }
+    }
+    for (std::size_t k = pieces.size(); k-- > 0;) {
+      const RowPiece& p = pieces[k];
+      if (p.tri == nullptr) {
+        RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
+        continue;
+      }
+      ShadeRow(TriContext(*p.d->state, *p.tri, scratch), *p.tri, y, p.a, p.b, scratch->buf);
     }
   }
 }
@@ -1251,6 +1373,72 @@ struct RasterBatch::Impl {
   std::size_t triangles = 0;
   std::int64_t work = 0;
   int top = 0, bottom = -1;
+  // A triangle or fill after the first one overwrites what lies below it.
+  bool hides = false;
+  // Some draw runs a pixel program.
+  bool programs = false;
+  // Textures found to hold alpha 255 everywhere (or not) during this batch.
+  struct OpaqueScan {
+    const BYTE* bits;
+    int pitch, width, height;
+    bool opaque;
+  };
+  std::vector<OpaqueScan> scans;
+
+  bool TextureOpaque(const Sampler& smp) {
+    for (const OpaqueScan& o : scans)
+      if (o.bits == smp.bits && o.pitch == smp.pitch && o.width == smp.w && o.height == smp.h) return o.opaque;
+    bool opaque = false;
+    // Only small pictures are read through; a large one is taken as not opaque.
+    if (smp.format == D3DFMT_A8R8G8B8 && static_cast<std::int64_t>(smp.w) * smp.h <= 256 * 256) {
+      std::uint32_t all = 0xFF000000u;
+      for (int y = 0; y < smp.h; ++y) {
+        const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(y) * smp.pitch;
+        for (int x = 0; x < smp.w; ++x) {
+          std::uint32_t v;
+          std::memcpy(&v, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
+          all &= v;
+        }
+        if ((all >> 24) != 255) break;
+      }
+      opaque = (all >> 24) == 255;
+    }
+    scans.push_back(OpaqueScan{smp.bits, smp.pitch, smp.w, smp.h, opaque});
+    return opaque;
+  }
+
+  // Marks the triangles of d whose pixels do not depend on the target's.
+  void MarkOpaque(PreparedState& ps, PreparedDraw& d) {
+    const RasterState& st = ps.st;
+    if (st.program != RasterPixelProgram::kNone) programs = true;
+    DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
+    DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
+    if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
+    if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
+    const bool copy = sf == D3DBLEND_ONE && df == D3DBLEND_ZERO;
+    // Source-alpha blending of a picture whose alpha is 255 everywhere
+    // (filtering keeps 255) writes the picture's colour.
+    const bool alpha_blend = sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA &&
+                             st.program == RasterPixelProgram::kNone;
+    for (Tri& t : d.tris) {
+      if (!ps.linear_set) {
+        for (int s = 0; s < 8; ++s) ps.dc.samplers[s].linear = t.linear[s];
+        ps.linear_set = true;
+      }
+      t.state_linear = true;
+      for (int s = 0; s < 8; ++s)
+        if (t.linear[s] != ps.dc.samplers[s].linear) t.state_linear = false;
+      t.opaque = copy;
+      if (!copy && alpha_blend && t.simple &&
+          (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255)) {
+        const Sampler& smp = ps.dc.samplers[0];
+        if (ps.opaque_texture < 0)
+          ps.opaque_texture = !smp.present || !D3DFormatHasAlpha(smp.format) || TextureOpaque(smp) ? 1 : 0;
+        t.opaque = ps.opaque_texture == 1;
+      }
+      if (t.opaque && (draws_used > 0 || &t != &d.tris.front())) hides = true;
+    }
+  }
 
   bool SameTarget(const RasterSurface& t) const {
     return t.bits == target.bits && t.pitch == target.pitch && t.width == target.width &&
@@ -1269,6 +1457,7 @@ struct RasterBatch::Impl {
       top = std::min(top, d.top);
       bottom = std::max(bottom, d.bottom);
     }
+    if (d.state == nullptr && draws_used > 0) hides = true;
     ++draws_used;
     triangles += d.tris.size();
     work += d.work;
@@ -1278,6 +1467,9 @@ struct RasterBatch::Impl {
     states_used = 0;
     triangles = 0;
     work = 0;
+    hides = false;
+    programs = false;
+    scans.clear();
   }
 };
 
@@ -1303,6 +1495,7 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
   }
   PreparedDraw* d = b.NextDraw();
   if (!PrepareTriangles(*ps, vertices, indices, triangle_count, d)) return;
+  b.MarkOpaque(*ps, *d);
   if (b.draws_used == 0) b.target = state.target;
   b.Commit(*d);
 }
@@ -1327,8 +1520,14 @@ void RasterBatch::Run() {
   // Every draw, in order, on rows r0..r1: the rows stay in cache from the
   // first draw to the last. Each pixel depends only on the draws over it, so
   // the split into bands does not change the result.
+  const bool hidden = b.hides && !b.programs && D3DHiddenSpanSkipping();
+  if (hidden) CountHiddenSpanBatch();
   auto run_band = [&](int r0, int r1) {
     BandScratch scratch;
+    if (hidden) {
+      DrawRowsHidden(draws, count, target, r0, r1, &scratch);
+      return;
+    }
     for (std::size_t i = 0; i < count; ++i) DrawRows(draws[i], target, r0, r1, &scratch);
   };
   const int top = b.top, rows = b.bottom - b.top + 1;
