@@ -96,4 +96,14 @@ bool D3DHiddenSpanSkipping();
 int D3DHiddenSpanBatches();
 void CountHiddenSpanBatch();
 
+// ---- Shaded-picture rows -------------------------------------------------------
+// Triangles whose one textured stage takes the texel, the interpolated
+// diffuse colour or their product are shaded a row at a time. Off: the
+// per-pixel stage evaluation, as a test's reference.
+void SetD3DDiffuseRowPath(bool on);
+bool D3DDiffuseRowPath();
+// Triangles set up for those rows so far (tests).
+int D3DDiffuseRowPlans();
+void CountDiffuseRowPlan();
+
 }  // namespace platform

@@ -374,6 +374,30 @@ void WriteSpan(const RasterState& st, int x, int y, const std::uint32_t* src, in
 enum class CopyMode { kIdentity, kModulate, kGeneric };
 CopyMode ClassifyCopy(const RasterState& st, std::uint32_t diffuse, std::uint32_t* mod);
 
+// Where a part (colour or alpha) of stage 0's result comes from when the
+// stage reads only the texel and the diffuse colour.
+enum DiffuseSource : std::uint8_t { kFromTexel, kFromDiffuse, kFromProduct, kFromOther };
+
+DiffuseSource ClassifyDiffusePart(DWORD op, DWORD arg1, DWORD arg2) {
+  // At stage 0 the current colour is the diffuse one.
+  auto which = [](DWORD arg) -> int {
+    if (arg == D3DTA_TEXTURE) return 0;
+    if (arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT) return 1;
+    return 2;
+  };
+  const int a = which(arg1), b = which(arg2);
+  switch (op) {
+    case D3DTOP_SELECTARG1:
+      return a == 0 ? kFromTexel : a == 1 ? kFromDiffuse : kFromOther;
+    case D3DTOP_SELECTARG2:
+      return b == 0 ? kFromTexel : b == 1 ? kFromDiffuse : kFromOther;
+    case D3DTOP_MODULATE:
+      return (a == 0 && b == 1) || (a == 1 && b == 0) ? kFromProduct : kFromOther;
+    default:
+      return kFromOther;
+  }
+}
+
 struct Plane {
   float a = 0, b = 0, c = 0;
   float At(float row_base, float x) const { return row_base + b * x; }
@@ -406,6 +430,10 @@ struct Tri {
   bool simple = false;
   ProgramRowPlan program_rows;  // rows of the blur-taps and rule-fade programs
   bool streak_rows = false;     // rows of the streak-noise program
+  // Stage 0 alone with an interpolated diffuse colour: how its colour and
+  // alpha come from the texel and the diffuse colour (DiffuseSource).
+  bool diffuse_rows = false;
+  std::uint8_t diffuse_color = 0, diffuse_alpha = 0;
   // Its pixels do not depend on what lies below them (set by the batch).
   bool opaque = false;
   // Its filters are those of its state's prepared context (set by the batch).
@@ -552,6 +580,26 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
       if (StageUsesTexture(st.stages[s])) later_inert = false;
     t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
     t->simple = later_inert && t->copy_mode != static_cast<int>(CopyMode::kGeneric);
+  }
+  // Stage 0 with an interpolated diffuse colour, later stages without a
+  // texture (they pass the colour on).
+  t->diffuse_rows = false;
+  if (st.program == RasterPixelProgram::kNone && !t->const_color && ActiveStages(st) >= 1 &&
+      StageUsesTexture(st.stages[0]) && st.stages[0].sampler.width > 0 && st.stages[0].sampler.height > 0 &&
+      D3DDiffuseRowPath()) {
+    bool later_inert = true;
+    for (int s = 1; s < ActiveStages(st); ++s)
+      if (StageUsesTexture(st.stages[s])) later_inert = false;
+    const RasterStage& s0 = st.stages[0];
+    const DiffuseSource color = ClassifyDiffusePart(s0.color_op, s0.color_arg1, s0.color_arg2);
+    const DiffuseSource alpha =
+        s0.alpha_op == D3DTOP_DISABLE ? kFromDiffuse : ClassifyDiffusePart(s0.alpha_op, s0.alpha_arg1, s0.alpha_arg2);
+    if (later_inert && color != kFromOther && alpha != kFromOther) {
+      t->diffuse_rows = true;
+      t->diffuse_color = color;
+      t->diffuse_alpha = alpha;
+      CountDiffuseRowPlan();
+    }
   }
   t->copy = false;
   if (st.program == RasterPixelProgram::kNone && !t->perspective && ActiveStages(st) >= 1 &&
@@ -841,6 +889,63 @@ bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::ui
   return true;
 }
 
+// The interpolated diffuse colour of pixel fx: as the per-pixel path rounds
+// each channel (max and min keep NaN at 0), four channels at once.
+inline std::uint32_t DiffuseAt(__m128 row, __m128 step, float fx, float inv, bool perspective) {
+  __m128 v = _mm_add_ps(row, _mm_mul_ps(step, _mm_set1_ps(fx)));
+  if (perspective) v = _mm_mul_ps(v, _mm_set1_ps(inv));
+  v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+  __m128i i = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
+  i = _mm_packs_epi32(i, i);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(i, i)));
+}
+
+// A row of a triangle with diffuse_rows: the texels sampled a span at a time,
+// the diffuse colour and the stage's result worked out with the per-pixel
+// path's steps.
+void DiffuseRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, float qrow, const float crow[4],
+                const float trow[4][2], std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  const Sampler& smp = dc.samplers[0];
+  const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+  const Plane& pu = t.tex[set][0];
+  const Plane& pv = t.tex[set][1];
+  const float urow = trow[set][0], vrow = trow[set][1];
+  // Lanes b g r a, the order of the bytes of a pixel.
+  const __m128 row = _mm_setr_ps(crow[3], crow[2], crow[1], crow[0]);
+  const __m128 step = _mm_setr_ps(t.col[3].b, t.col[2].b, t.col[1].b, t.col[0].b);
+  const std::uint32_t color_mask = 0x00FFFFFFu;
+  raster_simd::SpanCoords sc;
+  if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective};
+  for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+    const int m = std::min(kChunk, xr - x0 + 1);
+    if (smp.span) {
+      raster_simd::SpanTexture tex = smp.span_texture;
+      tex.linear = smp.linear;
+      raster_simd::SampleSpanAvx2(tex, sc, x0, m, buf);
+    } else {
+      for (int i = 0; i < m; ++i) {
+        const float fx = static_cast<float>(x0 + i);
+        const float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
+        buf[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
+      }
+    }
+    for (int i = 0; i < m; ++i) {
+      const float fx = static_cast<float>(x0 + i);
+      const float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
+      const std::uint32_t diffuse = DiffuseAt(row, step, fx, inv, t.perspective);
+      const std::uint32_t texel = buf[i];
+      auto part = [&](std::uint8_t source, int from, int to) {
+        if (source == kFromTexel) return texel;
+        if (source == kFromDiffuse) return diffuse;
+        return StageOp4(D3DTOP_MODULATE, texel, diffuse, from, to);
+      };
+      buf[i] = (part(t.diffuse_color, 0, 24) & color_mask) | (part(t.diffuse_alpha, 24, 32) & ~color_mask);
+    }
+    WriteSpan(st, x0, y, buf, m, 0u);
+  }
+}
+
 void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
   const RasterState& st = *dc.st;
   if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;
@@ -907,6 +1012,10 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
       if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) ModulateRow(buf, buf, m, t.copy_mod, 0u);
       WriteSpan(st, x0, y, buf, m, opaque ? 0xFF000000u : 0u);
     }
+    return;
+  }
+  if (t.diffuse_rows) {
+    DiffuseRow(dc, t, y, xl, xr, qrow, crow, trow, buf);
     return;
   }
   bool program = st.program != RasterPixelProgram::kNone;

@@ -983,6 +983,80 @@ TEST_F(Raster, SkippedHiddenSpansGiveTheFullDrawsBytes) {
   holes->Release();
 }
 
+// Pictures shaded with an interpolated diffuse colour (a streak fading from
+// head to tail) through the row path and through the per-pixel stages give
+// the same bytes, for each way stage 0 combines the texel and the colour.
+TEST_F(Raster, DiffuseRowsGiveThePerPixelStagesBytes) {
+  Make(platform::DefaultCapsProfile(), 300, 200);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture8* a8 = Pattern(64, 32, D3DFMT_A8R8G8B8, Hash);
+  IDirect3DTexture8* x8 = Pattern(32, 64, D3DFMT_X8R8G8B8, Hash);
+  IDirect3DTexture8* a4 = Pattern(16, 16, D3DFMT_A4R4G4B4, Hash);
+  struct Case {
+    const char* name;
+    DWORD cop, c1, c2, aop, a1, a2;
+  };
+  const Case cases[] = {
+      {"both modulated", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+      {"current first", D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+      {"texel colour", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+      {"diffuse colour", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+      {"alpha off", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+  };
+  auto frame = [&](const Case& c) {
+    std::vector<std::uint32_t> out;
+    Stage(0, c.cop, c.c1, c.c2, c.aop, c.a1, c.a2);
+    for (IDirect3DTexture8* tex : {a8, x8, a4})
+      for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+        for (DWORD blend : {D3DBLEND_INVSRCALPHA, D3DBLEND_ONE}) {
+          dev_->SetTexture(0, tex);
+          Filter(0, filter);
+          Address(0, filter == D3DTEXF_POINT ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+          Blend(D3DBLEND_SRCALPHA, blend);
+          ClearTarget(0xFF203040u);
+          dev_->BeginScene();
+          // Turned and stretched, colours and alphas from head to tail,
+          // partly off the target.
+          TL1 turned[4] = {{-30.3f, 20.2f, 0, 1, 0x00FFFFFFu, -0.2f, 0.1f},
+                           {320.1f, -10.7f, 0, 1, 0xC8FF8040u, 2.7f, -0.2f},
+                           {-10.6f, 190.4f, 0, 1, 0x10FFFFFFu, -0.5f, 1.6f},
+                           {290.9f, 215.3f, 0, 1, 0xFF4080FFu, 2.3f, 1.9f}};
+          dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+          dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, turned, sizeof(TL1));
+          // Tilted: perspective-correct colours too.
+          TL1 tilted[4] = {{50.5f, 20.5f, 0, 1.0f, 0xFFFF0000u, 0, 0},
+                           {260.5f, 40.5f, 0, 0.3f, 0x4000FF00u, 2.0f, 0},
+                           {60.5f, 180.5f, 0, 1.0f, 0x800000FFu, 0, 1.0f},
+                           {250.5f, 150.5f, 0, 0.3f, 0x00FFFFFFu, 2.0f, 1.0f}};
+          dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, tilted, sizeof(TL1));
+          dev_->EndScene();
+          for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x) out.push_back(BackPixel(x, y));
+        }
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  for (const Case& c : cases) {
+    platform::SetD3DDiffuseRowPath(false);
+    platform::SetD3DRasterThreads(1);
+    const std::vector<std::uint32_t> stages = frame(c);
+    platform::SetD3DDiffuseRowPath(true);
+    for (int threads : {1, 8}) {
+      platform::SetD3DRasterThreads(threads);
+      const int before = platform::D3DDiffuseRowPlans();
+      const std::vector<std::uint32_t> rows = frame(c);
+      EXPECT_GT(platform::D3DDiffuseRowPlans(), before) << c.name;
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < stages.size(); ++i) differ += stages[i] != rows[i];
+      EXPECT_EQ(differ, 0u) << c.name << ", " << threads << " threads";
+    }
+  }
+  platform::SetD3DRasterThreads(0);
+  a8->Release();
+  x8->Release();
+  a4->Release();
+}
+
 }  // namespace
 
 namespace {
