@@ -293,6 +293,9 @@ class Device8 final : public IDirect3DDevice8 {
   RasterBatch pending_;
   Surface8* pending_target_ = nullptr;
   std::vector<Texture8*> pending_textures_;
+  // A draw's vertices and indices, kept from draw to draw (under the lock).
+  std::vector<RasterVertex> draw_vertices_;
+  std::vector<std::uint32_t> draw_indices_;
 };
 
 // Internal helpers shared by the implementation files.

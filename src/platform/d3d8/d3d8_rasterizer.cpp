@@ -1295,7 +1295,11 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
     Tri t;
     if (!SetupTri(st, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]], &t))
       continue;
-    d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * (st.clip.right - st.clip.left);
+    // About the triangle's box within the clip.
+    const std::int64_t xmin = std::min({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits;
+    const std::int64_t xmax = (std::max({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits) + 1;
+    const std::int64_t width = std::min<std::int64_t>(xmax, st.clip.right) - std::max<std::int64_t>(xmin, st.clip.left);
+    d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * std::max<std::int64_t>(width, 1) / 2;
     d->top = std::min(d->top, t.y0);
     d->bottom = std::max(d->bottom, t.y1);
     d->tris.push_back(t);
@@ -1594,16 +1598,27 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
   Impl& b = *impl_;
   if (triangle_count == 0) return;
   if (b.draws_used > 0 && !b.SameTarget(state.target)) Run();
-  // The state is kept once for every run of draws that share it.
-  PreparedState* ps = b.states_used > 0 ? b.states[b.states_used - 1].get() : nullptr;
-  if (ps == nullptr || !SameState(ps->source, state)) {
+  // The state is kept once for the draws that share it; draws often take
+  // turns between a few (the tiles of a picture).
+  PreparedState* ps = nullptr;
+  for (std::size_t k = b.states_used, seen = 0; k > 0 && seen < 4; --k, ++seen)
+    if (SameState(b.states[k - 1]->source, state)) {
+      ps = b.states[k - 1].get();
+      break;
+    }
+  bool fresh = false;
+  if (ps == nullptr) {
     if (b.states_used == b.states.size()) b.states.push_back(std::make_unique<PreparedState>());
     ps = b.states[b.states_used].get();
     if (!PrepareState(state, ps)) return;
     ++b.states_used;
+    fresh = true;
   }
   PreparedDraw* d = b.NextDraw();
-  if (!PrepareTriangles(*ps, vertices, indices, triangle_count, d)) return;
+  if (!PrepareTriangles(*ps, vertices, indices, triangle_count, d)) {
+    if (fresh) --b.states_used;  // a state no draw uses
+    return;
+  }
   b.MarkOpaque(*ps, *d);
   if (b.draws_used == 0) b.target = state.target;
   b.Commit(*d);
