@@ -438,6 +438,7 @@ struct Tri {
   bool opaque = false;
   // Its filters are those of its state's prepared context (set by the batch).
   bool state_linear = false;
+  int box_width = 1;  // pixels of its box within the clip, at least 1
 };
 
 Plane MakePlane(const RasterVertex* v[3], double a0, double a1, double a2) {
@@ -1299,7 +1300,8 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
     const std::int64_t xmin = std::min({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits;
     const std::int64_t xmax = (std::max({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits) + 1;
     const std::int64_t width = std::min<std::int64_t>(xmax, st.clip.right) - std::max<std::int64_t>(xmin, st.clip.left);
-    d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * std::max<std::int64_t>(width, 1) / 2;
+    t.box_width = static_cast<int>(std::max<std::int64_t>(width, 1));
+    d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * t.box_width / 2;
     d->top = std::min(d->top, t.y0);
     d->bottom = std::max(d->bottom, t.y1);
     d->tris.push_back(t);
@@ -1497,6 +1499,9 @@ struct RasterBatch::Impl {
     bool opaque;
   };
   std::vector<OpaqueScan> scans;
+  // Band cuts of a run on several threads.
+  std::vector<std::int64_t> row_work;
+  std::vector<int> band_starts;
 
   bool TextureOpaque(const Sampler& smp) {
     for (const OpaqueScan& o : scans)
@@ -1666,11 +1671,45 @@ void RasterBatch::Run() {
   if (threads <= 1 || b.work < 64 * 1024 || bands < 2) {
     for (int r = top; r < top + rows; r += band_rows) run_band(r, std::min(r + band_rows, top + rows) - 1);
   } else {
-    std::function<void(int)> job = [&](int band) {
-      int r0 = top + band * band_rows;
-      run_band(r0, std::min(r0 + band_rows, top + rows) - 1);
+    // Bands cut by the draws' work rather than by rows: many small draws
+    // in one place (a spray from a point) are shared out like a full frame.
+    std::vector<std::int64_t>& work = b.row_work;
+    work.assign(static_cast<std::size_t>(rows) + 1, 0);
+    auto add = [&](int y0, int y1, std::int64_t w) {
+      work[static_cast<std::size_t>(y0 - top)] += w;
+      work[static_cast<std::size_t>(y1 - top + 1)] -= w;
     };
-    BandPool::Get().Run(bands, job);
+    for (std::size_t i = 0; i < count; ++i) {
+      const PreparedDraw& d = draws[i];
+      if (d.state == nullptr) {
+        add(d.top, d.bottom, (d.fill.right - d.fill.left) / 4 + 1);
+        continue;
+      }
+      for (const Tri& t : d.tris) add(t.y0, t.y1, t.box_width);
+    }
+    std::int64_t total = 0, running = 0;
+    for (int r = 0; r < rows; ++r) {
+      running += work[static_cast<std::size_t>(r)];
+      work[static_cast<std::size_t>(r)] = running + 16;  // a row costs a little even when empty
+      total += running + 16;
+    }
+    const std::int64_t share = std::max<std::int64_t>(1, total / (threads * 4));
+    std::vector<int>& starts = b.band_starts;
+    starts.clear();
+    std::int64_t taken = 0;
+    for (int r = 0, start = 0; r < rows; ++r) {
+      taken += work[static_cast<std::size_t>(r)];
+      if (taken >= share || r + 1 - start >= band_rows || r + 1 == rows) {
+        starts.push_back(start);
+        start = r + 1;
+        taken = 0;
+      }
+    }
+    starts.push_back(rows);
+    std::function<void(int)> job = [&](int band) {
+      run_band(top + starts[static_cast<std::size_t>(band)], top + starts[static_cast<std::size_t>(band) + 1] - 1);
+    };
+    BandPool::Get().Run(static_cast<int>(starts.size()) - 1, job);
   }
   b.Reset();
 }
