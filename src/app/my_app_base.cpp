@@ -1,5 +1,7 @@
 #include "app/my_app_base.h"
 
+#include <memory>
+
 #include "base/app_initializer.h"
 #include "base/app_manager.h"
 #include "base/initializer_script.h"
@@ -10,8 +12,10 @@
 using namespace VeskGameSDK4th::Base;
 
 void CMyAppBase::Execute() {
-  CApp app;
-  app.Start();
+  // On the heap: the game's records take hundreds of KiB, too much for the
+  // application thread's stack.
+  auto app = std::make_unique<CApp>();
+  app->Start();
 }
 
 SIZE CMyAppBase::ClientSizeFor(int use_window_type, int window_type, int setting_width, int setting_height) {

@@ -29,6 +29,9 @@ class CSpriteTexture : public ITask {
     m_OffsetX = x;
     m_OffsetY = y;
   }
+  // Owners that wipe or zoom the picture set the rectangles themselves.
+  void SetDestRect(const RECT& rect) { m_Dest = rect; }
+  void SetSourceRect(const RECT& rect) { m_Source = rect; }
   RECT GetDestRect() const { return m_Dest; }
   RECT GetSourceRect() const { return m_Source; }
   Base::Graphics::CTextureMulti* GetTexture() { return &m_Texture; }

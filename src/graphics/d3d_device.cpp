@@ -51,7 +51,8 @@ CD3DDevice::~CD3DDevice() {
   {
     CCriticalLock lock(&m_Lock);
     // Resources of this device's own window, whichever thread destroys it.
-    CRestore3DResourceManager::GetInstance()->DiscardAll(m_pOwner ? m_pOwner->GetHWnd() : nullptr);
+    if (!m_bKeepResources)
+      CRestore3DResourceManager::GetInstance()->DiscardAll(m_pOwner ? m_pOwner->GetHWnd() : nullptr);
     _ReleaseDefaultSurfaces();
     SetDefaultState();
     ResourceManagerDiscardBytes();

@@ -54,6 +54,9 @@ class CD3DDevice {
   IDirect3DDevice8* GetD3DDevice8() { return m_pDevice; }
   bool IsVSyncPresent();
   bool IsResetFailed() { return m_bResetFailed; }
+  // The window's resources were released as for a reset and wait for the
+  // next device of the window: destruction leaves them registered.
+  void KeepResourcesOnDestroy() { m_bKeepResources = true; }
   CD3DTexturePool& GetTexturePool() { return m_TexturePool; }
   CCriticalSection& GetLock() { return m_Lock; }
   bool SetDefaultState();
@@ -205,6 +208,7 @@ class CD3DDevice {
   IDirect3DSurface8* m_pDefaultDepth = nullptr;
   CD3DViewport m_DefaultViewport;
   bool m_bResetFailed = false;
+  bool m_bKeepResources = false;
   // A creation that keeps failing is reported once, not on every frame.
   bool m_bCreateFailureReported = false;
 };

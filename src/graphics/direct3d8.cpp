@@ -151,6 +151,26 @@ void CDirect3D8Manager::Finalize(HWND window) {
   m_List.erase(it);
 }
 
+void CDirect3D8Manager::FinalizeForReset(HWND window) {
+  CCriticalLock lock(&m_Lock);
+  auto it = std::find_if(m_List.begin(), m_List.end(), [&](CDirect3D8* d) { return d->GetHWnd() == window; });
+  if (it == m_List.end()) return;
+  CRestore3DResourceManager::GetInstance()->ReleaseAll(window);
+  if (CD3DDevice* device = (*it)->GetDevice()) device->KeepResourcesOnDestroy();
+  delete *it;
+  m_List.erase(it);
+}
+
+bool CDirect3D8Manager::InitializeAfterReset(HWND window) {
+  // Without a device the resources stay released; they still answer a later
+  // discard or restore.
+  if (!Initialize(window)) return false;
+  CDirect3D8* d3d = GetDirect3D8(window);
+  if (d3d == nullptr || d3d->GetDevice() == nullptr) return false;
+  CRestore3DResourceManager::GetInstance()->RestoreAll(window);
+  return true;
+}
+
 CDirect3D8* CDirect3D8Manager::GetDirect3D8(HWND window) {
   CCriticalLock lock(&m_Lock);
   for (CDirect3D8* d3d : m_List)

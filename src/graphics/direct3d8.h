@@ -24,6 +24,8 @@ class CDirect3D8 {
   IDirect3DDevice8* CreateDevice(D3DPRESENT_PARAMETERS* params, D3DDEVTYPE type, DWORD behavior);
   bool GetAdapterDisplayMode(D3DDISPLAYMODE* mode);
   bool IsDisplayModeSupported(int width, int height);
+  // Whether adapter 0 offers a display mode of exactly this size.
+  bool HasDisplayMode(int width, int height) { return IsDisplayModeSupported(width, height); }
 
   HWND GetHWnd() const { return m_hWnd; }
   IDirect3D8* GetDirect3D() { return m_pD3D; }
@@ -48,6 +50,12 @@ class CDirect3D8Manager {
 
   bool Initialize(HWND window);
   void Finalize(HWND window);
+  // A new device for the window without losing what was drawn with the old
+  // one: the window's resources are released as for a reset, the old object
+  // and device go, and InitializeAfterReset makes the new ones and restores
+  // the resources on them.
+  void FinalizeForReset(HWND window);
+  bool InitializeAfterReset(HWND window);
   CDirect3D8* GetDirect3D8(HWND window);
 
  private:

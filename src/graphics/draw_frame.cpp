@@ -16,6 +16,22 @@ bool CDirect3DDrawFrame::Initialize() {
   return m_pDirect3D != nullptr;
 }
 
+void CDirect3DDrawFrame::FinalizeForReset() {
+  if (m_pDirect3D != nullptr) CDirect3D8Manager::GetInstance()->FinalizeForReset(m_hWnd);
+  m_hWnd = nullptr;
+  m_pDirect3D = nullptr;
+}
+
+bool CDirect3DDrawFrame::Reinitialize() {
+  HWND window = CAppManager::GetHWnd();
+  if (window == nullptr) return false;
+  CDirect3D8Manager* manager = CDirect3D8Manager::GetInstance();
+  if (!manager->InitializeAfterReset(window)) return false;
+  m_hWnd = window;
+  m_pDirect3D = manager->GetDirect3D8(window);
+  return m_pDirect3D != nullptr;
+}
+
 CDirect3DDrawFrame::~CDirect3DDrawFrame() {
   if (m_pDirect3D != nullptr) CDirect3D8Manager::GetInstance()->Finalize(m_hWnd);
   m_hWnd = nullptr;

@@ -27,6 +27,11 @@ class CDirect3DDrawFrame {
   // Binds to the calling thread's application window and builds its device.
   bool Initialize();
   CD3DDevice* GetDevice();
+  // A change of screen size: the window's resources are put aside and the
+  // Direct3D object goes; Reinitialize builds the new one at the window's
+  // client size and gives the resources back.
+  void FinalizeForReset();
+  bool Reinitialize();
   // Rebinding after a change of screen size.
   void Attach(HWND window, CDirect3D8* direct3d) {
     m_hWnd = window;

@@ -1,58 +1,347 @@
 #include "screens/app.h"
 
-#include <memory>
-
 #include "base/app_base.h"
-#include "base/fps_timer.h"
+#include "base/app_manager.h"
 #include "base/initializer_script.h"
 #include "base/string_util.h"
+#include "base/unit_static.h"
 #include "base/window.h"
+#include "gamebase/scene_task_control.h"
+#include "gamebase/task_factory.h"
 #include "graphics/debug_string_layer.h"
+#include "graphics/direct3d8.h"
+#include "platform/win32/window.h"
+#include "screens/change_window_manager.h"
+#include "screens/scene_factory.h"
 #include "sound/wave_sound.h"
+#include "talk/script_tool_helper.h"
+#include "talk/talk_manager.h"
+#include "transitions/trans3d_factory.h"
+
+using VeskGameSDK4th::Base::CInitializerScript;
+using VeskGameSDK4th::Base::IWindow;
+using VeskGameSDK4th::GameBase::CSceneTaskControl;
+using VeskGameSDK4th::GameBase::ITaskFactory;
 
 namespace {
 
-// Frames per second from the "FPS" setting; missing or below 1 keeps the
-// pacer's default.
+[[maybe_unused]] const bool g_Seeded = (SeedCrtRandomOnce(), true);
+
+CApp::PassHook g_PassHook = nullptr;
+void* g_PassHookUser = nullptr;
+ITaskFactory* g_TestSceneFactory = nullptr;
+
+constexpr int kSystemSoundVolumeScale = 500;
+constexpr int kReturnFrames = 30;
+constexpr int kTransitionNone = 0;
+constexpr int kTransitionFade = 1;
+// The music the sound room lists as heard from the start.
+constexpr const char* kFirstHeardMusic = "bgm\\bgm09.ogg";
+constexpr const char* kSystemSoundFiles[3] = {"sys\\001.ogg", "sys\\002.ogg", "sys\\004.ogg"};
+
+// Frames per second from the "FPS" setting: missing or below 1 keeps 60 (a
+// negative rate would wrap to a huge one and the loop would never rest).
 DWORD FramesPerSecond() {
-  const int fps = VeskGameSDK4th::Base::CInitializerScript::GetInt("FPS");
+  const int fps = CInitializerScript::GetInt("FPS");
   return fps >= 1 ? static_cast<DWORD>(fps) : VeskGameSDK4th::Base::CFPSTimer::kDefaultFPS;
 }
 
 }  // namespace
 
-CApp::CApp() { m_DrawFrame.Initialize(); }
-CApp::~CApp() = default;
+bool CApp::ScreenModeSize(int code, SIZE* size) {
+  int index = -1;
+  switch (code) {
+    case 0: index = 0; break;
+    case 1: index = 1; break;
+    case 2: index = 2; break;
+    case 10: index = 3; break;
+    case 11: index = 4; break;
+    case 12: index = 5; break;
+    default: return false;
+  }
+  if (size != nullptr) *size = WindowSizeOfIndex(index);
+  return true;
+}
+
+void CApp::SetPassHook(PassHook hook, void* user) {
+  g_PassHook = hook;
+  g_PassHookUser = user;
+}
+
+void CApp::SetSceneFactoryForTest(ITaskFactory* factory) { g_TestSceneFactory = factory; }
+
+int& CApp::_Config(int index) { return m_ConfigData.m_Config[static_cast<std::size_t>(index)]; }
+int& CApp::_Global(int index) { return m_ConfigData.m_GlobalValue[static_cast<std::size_t>(index)]; }
+
+CApp::CApp() {
+  m_Keyboard.Create();
+  m_Mouse.Create();
+  m_DrawFrame.Initialize();
+  m_VolumeScale = 0;
+  m_GameMainSceneCount = 0;
+  m_PlayViewSceneCount = 0;
+  m_RequestedScreenMode = 0;
+  m_FPSTimer.SetFPS(FramesPerSecond());
+  m_ConfigData.Load();
+  m_ConfigData.UpdateScreenSize();
+  _MapVirtualKeys();
+  VeskGameSDK4th::Base::CAppManager::AddWinMsgHook(this);
+  m_pTalkManager = new CTalkManager(&m_ConfigData, &m_TexturePool, &m_VirtualKey, &m_Mouse, false);
+  m_EditTextTexture.OnAdd();
+}
+
+CApp::~CApp() {
+  delete m_pTalkManager;
+  m_pTalkManager = nullptr;
+  delete m_pPlayViewTalkManager;
+  m_pPlayViewTalkManager = nullptr;
+  VeskGameSDK4th::Base::CAppManager::RemoveWinMsgHook(this);
+  m_ConfigData.Save();
+}
+
+void CApp::_MapVirtualKeys() {
+  constexpr int kMouseLeft = 1, kMouseRight = 2;
+  constexpr int kSpace = 0x20, kReturn = 0x0D, kEscape = 0x1B, kPageUp = 0x21, kPageDown = 0x22, kControl = 0x11;
+  const bool swapped = _Config(kConfigSwapDecideKeys) != 0;
+  m_VirtualKey.Add(0, &m_Mouse, kMouseLeft);
+  m_VirtualKey.Add(0, &m_Keyboard, swapped ? kReturn : kSpace);
+  m_VirtualKey.Add(1, &m_Mouse, kMouseRight);
+  m_VirtualKey.Add(1, &m_Keyboard, swapped ? kSpace : kReturn);
+  m_VirtualKey.Add(1, &m_Keyboard, kEscape);
+  m_VirtualKey.Add(2, &m_Keyboard, kPageUp);
+  m_VirtualKey.Add(3, &m_Keyboard, kPageDown);
+  m_VirtualKey.Add(4, &m_Keyboard, kControl);
+}
+
+// ---- Operations the scenes call ------------------------------------------------
+
+void CApp::RequestJumpScene(int sceneKind, int transitionType, int frames) {
+  if (m_pSceneTaskControl == nullptr) return;
+  m_pSceneTaskControl->RequestJumpScene(sceneKind);
+  m_pSceneTaskControl->RequestTransition(transitionType, frames);
+}
+
+void CApp::RequestCallScene(int sceneKind, int frames) {
+  if (m_pSceneTaskControl == nullptr) return;
+  m_pSceneTaskControl->RequestCallFastScene(sceneKind);
+  m_pSceneTaskControl->RequestTransition(kTransitionFade, frames);
+}
+
+void CApp::RequestReturnScene() {
+  if (m_pSceneTaskControl == nullptr) return;
+  m_pSceneTaskControl->RequestReturnScene();
+  m_pSceneTaskControl->RequestTransition(kTransitionFade, kReturnFrames);
+}
+
+bool CApp::IsSceneChanging() { return m_pSceneTaskControl != nullptr && m_pSceneTaskControl->IsInTransition(); }
+
+void CApp::_PlaySystemSound(int index) {
+  m_SystemSound[index].SetVolumeLevel(_Config(kConfigSeVolume) * kSystemSoundVolumeScale / 100);
+  m_SystemSound[index].Play(false, 0.0);
+}
+
+void CApp::ApplyConfigVolumes() {
+  if (_Config(kConfigDisplayMode) != GetScreenMode()) ChangeScreenMode(_Config(kConfigDisplayMode));
+  m_BgmSound.SetVolumeLevel(_Config(kConfigBgmVolume) * m_VolumeScale / 100);
+  for (CSoundEx& se : m_SeSound) se.SetVolumeLevel(_Config(kConfigSeVolume) * m_VolumeScale / 100);
+  m_ConfigData.NotifyUpdateConfig();
+}
+
+void CApp::CreateTalkManager() {
+  delete m_pTalkManager;
+  m_pTalkManager = new CTalkManager(&m_ConfigData, &m_TexturePool, &m_VirtualKey, &m_Mouse, false);
+}
+
+void CApp::CreatePlayViewTalkManager() {
+  delete m_pPlayViewTalkManager;
+  m_pPlayViewTalkManager = new CTalkManager(&m_ConfigData, &m_TexturePool, &m_VirtualKey, &m_Mouse, true);
+}
+
+void CApp::ChangeScreenSize() {
+  IWindow* window = GetApp() ? GetApp()->GetWindow() : nullptr;
+  if (window) window->Hide();
+  ChangeScreenMode(0);
+  CChangeWindowManager::GetInstance()->NotifyBeforeChangeWindow();
+  delete m_pTalkManager;
+  m_pTalkManager = nullptr;
+  delete m_pPlayViewTalkManager;
+  m_pPlayViewTalkManager = nullptr;
+  // Nothing may stay bound to the old device: the window's resources are put
+  // aside as for a reset and come back on the new one.
+  m_DrawFrame.FinalizeForReset();
+  SIZE size{};
+  if (window && ScreenModeSize(_Config(kConfigScreenMode), &size)) window->SetClientSize(size.cx, size.cy);
+  m_DrawFrame.Reinitialize();
+  m_ConfigData.UpdateScreenSize();
+  CreateTalkManager();
+  CChangeWindowManager::GetInstance()->NotifyAfterChangeWindow();
+  CChangeWindowManager::GetInstance()->NotifyAfterChangeWindowDone();
+  const int mode = _Config(kConfigDisplayMode);
+  if (mode == 0 || mode == 16 || mode == 32) ChangeScreenMode(mode);
+  if (window) window->Show();
+}
+
+LRESULT CApp::OnWinMsg(HWND hwnd, UINT message, WPARAM, LPARAM) {
+  if (message != WM_PAINT) return 0;
+  PAINTSTRUCT paint{};
+  BeginPaint(hwnd, &paint);
+  EndPaint(hwnd, &paint);
+  if (!m_DrawFrame.IsDeviceLost()) m_DrawFrame.Present(paint.rcPaint);
+  return 1;
+}
+
+// ---- The frame loop ------------------------------------------------------------
+
+void CApp::_QueueFirstScene() {
+  if (VeskGameSDK4th::GameLibrary::CScriptToolHelper::GetInstance()->IsAttached()) {
+    RequestJumpScene(SceneKind::kBeginScript, kTransitionNone, 0);
+  } else if (_Global(kGlobalStartUpDone) != 0) {
+    RequestJumpScene(_Config(kConfigStartWithLogo) != 0 ? SceneKind::kLogo : SceneKind::kStartUp, kTransitionNone, 0);
+  } else {
+    RequestJumpScene(SceneKind::kStartUp, kTransitionFade, 0);
+  }
+}
+
+void CApp::_MarkScreenSizes() {
+  const int desktopWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int desktopHeight = GetSystemMetrics(SM_CYSCREEN);
+  for (int i = 0; i < kWindowSizeCount; ++i)
+    _Global(kGlobalTooLarge + i) = FitsScreenSize(desktopWidth, i, desktopHeight) ? 0 : 1;
+  VeskGameSDK4th::Base::Graphics::CDirect3D8* d3d = m_DrawFrame.GetDirect3D8();
+  for (int i = 0; i < kWindowSizeCount; ++i) {
+    const SIZE size = WindowSizeOfIndex(i);
+    _Global(kGlobalFullScreenSize + i) = d3d != nullptr && d3d->HasDisplayMode(size.cx, size.cy) ? 1 : 0;
+  }
+}
+
+void CApp::_RestoreTasks() {
+  if (m_pSceneTaskControl) m_pSceneTaskControl->Restore();
+  if (m_pTalkManager) m_pTalkManager->Restore();
+  if (m_pPlayViewTalkManager) m_pPlayViewTalkManager->Restore();
+}
+
+void CApp::_FitClientToScreenMode() {
+  IWindow* window = GetApp() ? GetApp()->GetWindow() : nullptr;
+  if (window == nullptr || window->IsIconic()) return;
+  SIZE size{};
+  if (!ScreenModeSize(_Config(kConfigScreenMode), &size)) return;
+  RECT client{};
+  GetClientRect(GetHWnd(), &client);
+  if (client.right - client.left == size.cx && client.bottom - client.top == size.cy) return;
+  window->SetPosition(0, 0);
+  window->SetClientSize(size.cx, size.cy);
+  m_DrawFrame.RestoreDevice();
+  _RestoreTasks();
+}
+
+void CApp::_SetEditFontSize() {
+  int height = 0;
+  switch (_Config(kConfigSizeClass)) {
+    case 0: height = 16; break;
+    case 1: height = 12; break;
+    case 2: height = 10; break;
+    default: return;
+  }
+  for (auto* text : {&m_EditTextTexture.GetTextTexture(), &m_EditTextTexture.GetCompositionTexture()}) {
+    text->GetFont().m_Height = height;
+    text->GetFont().m_Width = 0;
+  }
+}
 
 void CApp::Run() {
-  // Update pumps the window's messages and reports whether the application
-  // thread may go on.
-  // The on-screen figures while "DebugMode" is set; gone before the device.
-  std::unique_ptr<VeskGameSDK4th::Base::Auxiliary::CDebugStringLayer3D> overlay;
-  if (VeskGameSDK4th::Base::StringToInt(VeskGameSDK4th::Base::CInitializerScript::GetString("DebugMode")) != 0)
-    overlay = std::make_unique<VeskGameSDK4th::Base::Auxiliary::CDebugStringLayer3D>();
-  // The pacer sleeps out the rest of each frame, so a still screen rests.
-  VeskGameSDK4th::Base::CFPSTimer pacer;
-  pacer.SetFPS(FramesPerSecond());
-  pacer.Reset();
-  VeskGameSDK4th::Base::IWindow* window = GetApp() ? GetApp()->GetWindow() : nullptr;
-  while (Update()) {
-    // Every wave sound falls silent while the window is inactive or minimised.
-    if (window && (!window->IsActive() || window->IsIconic())) {
-      VeskGameSDK4th::Base::CWaveSound::MuteAll();
-    } else {
-      VeskGameSDK4th::Base::CWaveSound::UnmuteAll();
-    }
-    if (overlay) overlay->GetTimer().Start();
-    if (m_DrawFrame.IsDeviceLost()) {
-      m_DrawFrame.RestoreDevice();
-    } else if (m_DrawFrame.BeginScene()) {
-      m_DrawFrame.Clear(0xFF000000);
-      if (overlay) overlay->Update();
-      m_DrawFrame.EndScene();
-      m_DrawFrame.Present();
-      if (overlay) overlay->EndFrame();
-    }
-    pacer.Wait();
+  using VeskGameSDK4th::Base::CWaveSound;
+  using VeskGameSDK4th::Base::Auxiliary::CDebugStringLayer3D;
+
+  const bool wantOverlay =
+      VeskGameSDK4th::Base::StringToInt(CInitializerScript::GetString("DebugMode")) != 0;
+  for (int i = 0; i < 3; ++i) m_SystemSound[i].Load(kSystemSoundFiles[i]);
+  if (_Config(kConfigScreenMode) < 0) _Config(kConfigScreenMode) = 0;
+  if (_Config(kConfigStartWithLogo) == 0 || _Global(kGlobalStartUpDone) == 0) {
+    // The start-up screen always opens windowed at 800 x 600.
+    if (_Config(kConfigDisplayMode) == 32 || _Config(kConfigDisplayMode) == 16) _Config(kConfigDisplayMode) = 0;
+    _Config(kConfigScreenMode) = 12;
+    _Config(kConfigAspect43) = 1;
+    _Config(kConfigSizeClass) = 2;
+    _Config(kConfigStartUpScreenMode) = 12;
+    ChangeScreenSize();
   }
+  _MarkScreenSizes();
+  m_ConfigData.SetSoundViewPlayed(kFirstHeardMusic);
+  ApplyConfigVolumes();
+  std::unique_ptr<CDebugStringLayer3D> overlay;
+  if (wantOverlay) overlay = std::make_unique<CDebugStringLayer3D>();
+
+  std::unique_ptr<ITaskFactory> ownFactory;
+  ITaskFactory* sceneFactory = g_TestSceneFactory;
+  if (sceneFactory == nullptr) {
+    ownFactory = std::make_unique<CSceneFactory>(this);
+    sceneFactory = ownFactory.get();
+  }
+  VeskGameSDK4th::Base::Graphics::Graphics3D::CTrans3DFactory transFactory;
+  auto control = std::make_unique<CSceneTaskControl>();
+  control->SetSceneFactory(sceneFactory);
+  control->GetTaskControl().SetTransFactory(&transFactory);
+  m_pSceneTaskControl = control.get();
+  _QueueFirstScene();
+  BringWindowToTop(GetHWnd());
+  m_RequestedScreenMode = _Config(kConfigScreenMode);
+
+  m_FPSTimer.Reset();
+  IWindow* window = GetApp() ? GetApp()->GetWindow() : nullptr;
+  int pass = 0;
+  while (Update()) {
+    if (g_PassHook) g_PassHook(pass, this, g_PassHookUser);
+    ++pass;
+    if (_Config(kConfigScreenMode) != m_RequestedScreenMode) {
+      _Config(kConfigScreenMode) = m_RequestedScreenMode;
+      ChangeScreenSize();
+    }
+    if (GetScreenMode() != _Config(kConfigDisplayMode)) {
+      // A switch made by the window itself reaches the configuration.
+      _Config(kConfigDisplayMode) = GetScreenMode();
+      ApplyConfigVolumes();
+    }
+    _FitClientToScreenMode();
+    const bool iconic = window != nullptr && window->IsIconic();
+    const bool active = window == nullptr || (window->IsActive() && !iconic);
+    if (active) {
+      if (overlay) overlay->GetTimer().Start();
+      if (m_bMuted) CWaveSound::RestoreAll();
+      m_bMuted = false;
+      m_Keyboard.Update();
+      m_Mouse.Update();
+      if (m_DrawFrame.IsDeviceLost() && m_DrawFrame.RestoreDevice()) _RestoreTasks();
+      m_EditTextTexture.Update();
+      if (m_EditTextTexture.IsEditing()) m_EditTextTexture._UpdateCaretPos();
+      _SetEditFontSize();
+      m_FPSTimer.BeginUpdate();
+      m_pSceneTaskControl->Update();
+      m_FPSTimer.EndUpdate();
+      if (!m_FPSTimer.IsFrameSkip() && !m_DrawFrame.IsDeviceLost() && m_DrawFrame.BeginScene()) {
+        m_pSceneTaskControl->Draw();
+        if (overlay) overlay->Update();
+        m_DrawFrame.EndScene();
+        m_DrawFrame.Present();
+        if (overlay) overlay->EndFrame();
+      }
+    } else {
+      if (!m_bMuted) CWaveSound::MuteAll();
+      m_bMuted = true;
+      m_Keyboard.SetGuardFrames(2);
+      m_Mouse.SetGuardFrames(2);
+      if (m_DrawFrame.IsDeviceLost() && !iconic && m_DrawFrame.RestoreDevice()) _RestoreTasks();
+      if (!m_FPSTimer.IsFrameSkip() && !m_DrawFrame.IsDeviceLost() && m_DrawFrame.BeginScene()) {
+        m_pSceneTaskControl->Draw();
+        m_DrawFrame.EndScene();
+        m_DrawFrame.Present();
+      }
+    }
+    // Our presenter never waits for the display, whatever swap effect the
+    // device chose: the pacer always rests.
+    m_FPSTimer.Wait();
+  }
+
+  m_pSceneTaskControl = nullptr;
+  control.reset();
+  overlay.reset();
 }

@@ -1,19 +1,123 @@
-// The game's application frame, built on the application thread.
+// The game's application object: everything the screens share (pacer, input,
+// configuration and game data, talk managers, texture cache, sound channels,
+// text entry, draw frame) and the frame loop that runs the scenes.
 #pragma once
 
-#include "base/app_frame.h"
-#include "graphics/draw_frame.h"
+#include <memory>
 
-class CApp : public VeskGameSDK4th::Base::CAppFrame {
+#include "base/app_frame.h"
+#include "base/fps_timer.h"
+#include "base/keyboard.h"
+#include "base/mouse.h"
+#include "base/virtual_key.h"
+#include "base/win_msg_hook.h"
+#include "gamebase/edit_text_texture.h"
+#include "gamebase/texture_pool.h"
+#include "graphics/draw_frame.h"
+#include "sound/sound_ex.h"
+#include "talk/config_data.h"
+#include "talk/game_data.h"
+
+namespace VeskGameSDK4th::GameBase {
+class CSceneTaskControl;
+class ITaskFactory;
+}  // namespace VeskGameSDK4th::GameBase
+namespace VeskGameSDK4th::GameLibrary {
+class CTalkManager;
+}  // namespace VeskGameSDK4th::GameLibrary
+
+class CGameMainScene;
+
+class CApp : public VeskGameSDK4th::Base::CAppFrame, public VeskGameSDK4th::Base::IWinMsgHook {
  public:
+  using CSoundEx = VeskGameSDK4th::Base::CSoundEx;
+  using CConfigData = VeskGameSDK4th::GameLibrary::CConfigData;
+  using CGameData = VeskGameSDK4th::GameLibrary::CGameData;
+  using CTalkManager = VeskGameSDK4th::GameLibrary::CTalkManager;
+  using CSceneTaskControl = VeskGameSDK4th::GameBase::CSceneTaskControl;
+
+  // Configuration and global values the application reads or writes.
+  static constexpr int kConfigDisplayMode = 0;
+  static constexpr int kConfigBgmVolume = 8;
+  static constexpr int kConfigSeVolume = 9;
+  static constexpr int kConfigSwapDecideKeys = 20;
+  static constexpr int kConfigStartWithLogo = 30;
+  static constexpr int kConfigScreenMode = 50;
+  static constexpr int kConfigStartUpScreenMode = 51;
+  static constexpr int kConfigAspect43 = 52;
+  static constexpr int kConfigSizeClass = 53;
+  static constexpr int kGlobalStartUpDone = 4;
+  static constexpr int kGlobalTooLarge = 20;     // + window-size index
+  static constexpr int kGlobalFullScreenSize = 30;  // + window-size index
+
+  // The client size of a screen-mode code; false for a code naming no size.
+  static bool ScreenModeSize(int code, SIZE* size);
+
+  // Must run on the application thread once its window exists.
   CApp();
   ~CApp() override;
+  CApp(const CApp&) = delete;
+  CApp& operator=(const CApp&) = delete;
 
-  // The frame loop: messages once per pass, a cleared and presented frame,
-  // then the pacing wait.
   void Run() override;
 
- private:
-  // The window's Direct3D device, built with the frame.
+  LRESULT OnWinMsg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
+
+  void RequestJumpScene(int sceneKind, int transitionType, int frames);
+  void RequestCallScene(int sceneKind, int frames);
+  void RequestReturnScene();
+  bool IsSceneChanging();
+  void PlaySystemSound1() { _PlaySystemSound(0); }
+  void PlaySystemSound2() { _PlaySystemSound(1); }
+  void PlaySystemSound3() { _PlaySystemSound(2); }
+  void ApplyConfigVolumes();
+  void ChangeScreenSize();
+  void CreateTalkManager();
+  void CreatePlayViewTalkManager();
+  void _MapVirtualKeys();
+
+  // Test hooks. The pass hook runs at the start of every pass of the frame
+  // loop on the application thread, with the pass number from 0. The scene
+  // factory, when set, replaces the game's own for the next Run.
+  using PassHook = void (*)(int pass, CApp* app, void* user);
+  static void SetPassHook(PassHook hook, void* user);
+  static void SetSceneFactoryForTest(VeskGameSDK4th::GameBase::ITaskFactory* factory);
+
+  CSoundEx m_BgmSound;
+  CSoundEx m_SeSound[5];
+  int m_VolumeScale = 0;
+  int m_GameMainSceneCount = 0;
+  int m_PlayViewSceneCount = 0;
+  VeskGameSDK4th::Base::CFPSTimer m_FPSTimer;
+  VeskGameSDK4th::Base::CKeyboard m_Keyboard;
+  VeskGameSDK4th::Base::CMouse m_Mouse;
+  VeskGameSDK4th::Base::CVirtualKey m_VirtualKey;
+  CSceneTaskControl* m_pSceneTaskControl = nullptr;
+  CConfigData m_ConfigData;
+  CGameData m_GameData;
+  CGameData m_SelectionGameData;
+  CTalkManager* m_pTalkManager = nullptr;
+  CTalkManager* m_pPlayViewTalkManager = nullptr;
+  VeskGameSDK4th::GameBase::CTexturePool m_TexturePool;
+  CSoundEx m_SystemSound[3];
+  CGameMainScene* m_pGameMainScene = nullptr;
+  VeskGameSDK4th::GameBase::CEditTextTexture m_EditTextTexture;
   VeskGameSDK4th::Base::Graphics::CDirect3DDrawFrame m_DrawFrame;
+  bool m_CgViewReturn = false;
+  int m_CgViewCategory = 0;
+  int m_CgViewIndex = 0;
+  int m_RequestedScreenMode = 0;
+
+ private:
+  void _PlaySystemSound(int index);
+  void _QueueFirstScene();
+  void _MarkScreenSizes();
+  void _FitClientToScreenMode();
+  void _RestoreTasks();
+  void _SetEditFontSize();
+  int& _Config(int index);
+  int& _Global(int index);
+
+  // The wave sounds were last muted (inactive pass) rather than restored.
+  bool m_bMuted = false;
 };

@@ -83,6 +83,9 @@ class CTalkCgImage : public ITalkCgImageTaskBase {
   // The thumbnail picture's name: "obj\small\" after the "sys_N\" folder of
   // an alternative-content name, else in front of the name.
   static std::string SmallFileName(const std::string& file);
+  // The layer transform (screen scale c), for owners that draw the picture
+  // through a stand-in such as a thumbnail.
+  D3DMATRIX LayerTransform(float c, bool withShake) { return _LayerTransform(c, withShake); }
 
  protected:
   // The layer transform after the screen scale c, shake offset included

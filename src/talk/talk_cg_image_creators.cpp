@@ -1,16 +1,24 @@
 // The creator of each layer type, 0 to 18: what a load or a preload of the
 // type builds, whether a failure writes the load-failure trace, whether the
-// loader may build it ahead and whether a saved scene brings it back. Types
-// whose layer class does not exist yet have no creator: their loads fail.
+// loader may build it ahead and whether a saved scene brings it back.
 #include "base/debug_trace.h"
 #include "talk/talk_cg_image.h"
+#include "talk/talk_cg_image_anime.h"
+#include "talk/talk_cg_image_anime2.h"
+#include "talk/talk_cg_image_aura.h"
+#include "talk/talk_cg_image_boob_anime.h"
 #include "talk/talk_cg_image_effect.h"
+#include "talk/talk_cg_image_eye.h"
+#include "talk/talk_cg_image_glasses.h"
 #include "talk/talk_cg_image_manager.h"
+#include "talk/talk_cg_image_movie.h"
 #include "talk/talk_cg_image_noise.h"
 #include "talk/talk_cg_image_particle.h"
 #include "talk/talk_cg_image_rain.h"
 #include "talk/talk_cg_image_sand.h"
 #include "talk/talk_cg_image_scroll.h"
+#include "talk/talk_cg_image_text.h"
+#include "talk/talk_cg_image_zangeki.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -37,6 +45,48 @@ ITalkCgImageTaskBase* CreateImage(CTalkCgImageManager* manager, const GraphicsDa
 ITalkCgImageTaskBase* CreateColor(CTalkCgImageManager* manager, const GraphicsData& in) {
   CTalkCgImageColor* layer = NewLayer<CTalkCgImageColor>(manager);
   if (layer->Create(in.m_Param5, in.m_Param6, in.m_Param4)) return layer;
+  delete layer;
+  return nullptr;
+}
+
+ITalkCgImageTaskBase* CreateAnime(CTalkCgImageManager* manager, const GraphicsData& in) {
+  CTalkCgImageAnime* layer = NewLayer<CTalkCgImageAnime>(manager);
+  if (layer->Create(in.m_FileName, in.m_Param1, in.m_Param3)) {
+    layer->SetSpeed(in.m_Param2);
+    return layer;
+  }
+  DebugTrace("画像ロード失敗:%s", in.m_FileName.c_str());
+  delete layer;
+  return nullptr;
+}
+
+ITalkCgImageTaskBase* CreateAnime2(CTalkCgImageManager* manager, const GraphicsData& in) {
+  CTalkCgImageAnime2* layer = NewLayer<CTalkCgImageAnime2>(manager);
+  if (layer->Create(in.m_FileName, in.m_Param2, in.m_Param3)) return layer;
+  DebugTrace("画像ロード失敗:%s", in.m_FileName.c_str());
+  delete layer;
+  return nullptr;
+}
+
+ITalkCgImageTaskBase* CreateMovie(CTalkCgImageManager* manager, const GraphicsData& in) {
+  CTalkCgImageMovie* layer = NewLayer<CTalkCgImageMovie>(manager);
+  if (layer->Load(in.m_FileName)) return layer;
+  delete layer;
+  return nullptr;
+}
+
+ITalkCgImageTaskBase* CreateText(CTalkCgImageManager* manager, const GraphicsData& in) {
+  CTalkCgImageText* layer = NewLayer<CTalkCgImageText>(manager);
+  if (layer->SetText(in.m_FileName, in.m_Param4, in.m_Param7, in.m_Param8, in.m_Param9, in.m_Param5, in.m_Param6))
+    return layer;
+  delete layer;
+  return nullptr;
+}
+
+// Slash effects are never built from a save, only by their command.
+ITalkCgImageTaskBase* CreateZangeki(CTalkCgImageManager* manager, const GraphicsData& in) {
+  CTalkCgImageZangeki* layer = NewLayer<CTalkCgImageZangeki>(manager);
+  if (layer->Create(in.m_Param11, in.m_Param12, in.m_Param13)) return layer;
   delete layer;
   return nullptr;
 }
@@ -96,8 +146,8 @@ ITalkCgImageTaskBase* CreateParticle1(CTalkCgImageManager* manager, const Graphi
 // Columns: creator, failure trace, preload, restored.
 const CG_CREATOR_ENTRY kCreators[CTalkCgImageManager::kTypeCount] = {
     {CreateImage, true, true, true},   // 0 picture
-    {nullptr, true, true, true},       // 1 frame animation
-    {nullptr, true, true, false},      // 2 animation text
+    {CreateAnime, true, true, true},   // 1 frame animation
+    {CreateAnime2, true, true, false}, // 2 animation text
     {CreateColor, false, false, true}, // 3 colour
     {CreateNoise, false, true, true},  // 4 noise
     {CreateNoiseEx, false, true, true},  // 5 noise over a picture
@@ -106,14 +156,14 @@ const CG_CREATOR_ENTRY kCreators[CTalkCgImageManager::kTypeCount] = {
     {CreateSand, false, true, true},   // 8 sand
     {CreateRain, false, true, true},   // 9 rain
     {CreateRainEx, false, true, true},  // 10 second rain
-    {nullptr, false, true, true},      // 11 aura
-    {nullptr, false, true, false},     // 12 slash
-    {nullptr, false, false, true},     // 13 movie
-    {nullptr, false, false, true},     // 14 text
+    {CreateCgAura, false, true, true}, // 11 aura
+    {CreateZangeki, false, true, false},  // 12 slash
+    {CreateMovie, false, false, true}, // 13 movie
+    {CreateText, false, false, true},  // 14 text
     {CreateParticle1, false, true, true},  // 15 particles
-    {nullptr, false, true, true},      // 16 eye animation
-    {nullptr, true, false, true},      // 17 glasses
-    {nullptr, true, false, true},      // 18 body animation
+    {CreateCgEye, false, true, true},  // 16 eye animation
+    {CreateCgGlasses2, true, false, true},  // 17 glasses
+    {CreateCgBoobAnime, true, false, true}, // 18 body animation
 };
 
 }  // namespace

@@ -396,6 +396,13 @@ void CTalkMessageManager::HideWindow() {
   m_WindowRequest = m_pWinTask->GetWindowState() != CTalkMsgWinTask::kHidden ? 3 : 0;
 }
 
+void CTalkMessageManager::HideWindowWithMotion() {
+  EraseText();
+  const int state = m_pWinTask->GetWindowState();
+  if (m_WindowRequest != 4 && state != CTalkMsgWinTask::kHidden && state != CTalkMsgWinTask::kHiding)
+    m_WindowRequest = 3;
+}
+
 void CTalkMessageManager::HideWindowNow() {
   if (m_pMsgTask->IsTextActive()) m_TextRequest = 4;
   if (m_pWinTask->GetWindowState() != CTalkMsgWinTask::kHidden) m_WindowRequest = 4;

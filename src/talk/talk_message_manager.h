@@ -95,6 +95,9 @@ class CTalkMessageManager : public GameBase::ITask, public Base::mediator<CTalkM
   // Erases the text, then hides the window with its motion.
   void HideWindow();
   void HideWindowNow();
+  // Erases the text and asks for the hide motion, unless the window is
+  // hidden or hiding already or an immediate hide is pending.
+  void HideWindowWithMotion();
   bool IsWindowVisible() const;
   // The name the game screens use.
   bool IsWindowActive() const { return IsWindowVisible(); }

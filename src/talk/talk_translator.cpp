@@ -184,15 +184,6 @@ void CTalkTranslatorBase::PreExecute(TALK_COMMAND& command, CTalkManager* manage
   }
 }
 
-int CTalkTranslatorBase::_DefaultResult(int code) const {
-  if (code == 9) return m_owner != nullptr && m_owner->IsSkip() ? 2 : 1;
-  // The play-view branch comes with the flow commands; until then the
-  // replay manager goes on like the story's.
-  if (code == 60) return 2;
-  const TalkCommandInfo* info = FindTalkCommand(code);
-  return info != nullptr ? info->result : 2;
-}
-
 CTalkTranslatorCreator::CTalkTranslatorCreator() {
 #define VESK_TALK_TRANSLATOR_SLOT(code, name) m_Slots[code] = std::make_unique<CTrans##name>();
   VESK_TALK_TRANSLATOR_CLASSES(VESK_TALK_TRANSLATOR_SLOT)

@@ -28,30 +28,16 @@ class CTalkTranslatorBase : public IScriptTranslator, public VeskGameSDK4th::Bas
 
   // "DebugMode" is read once per process; tests read it again after this.
   static void ResetDebugModeForTest();
-
- protected:
-  // What a command gives while it has no effect of its own: the table's
-  // result; UpdateCg goes on at once while skipping, IsPlayView always.
-  int _DefaultResult(int code) const;
 };
 
 // The record BeginParticle1 builds from its command (images, speed, sway,
 // direction, spread, amount, centre).
 ParticleInitializeInfo MakeParticleInitializeInfo(const TALK_COMMAND& command);
 
-// A command class that so far only runs the common step and gives its
-// table result. Code is the first code the class serves.
-template <int Code>
-class CTalkTranslatorOf : public CTalkTranslatorBase {
- public:
-  int Execute(TALK_COMMAND& command) override {
-    PreExecute(command, m_owner);
-    return _DefaultResult(Code);
-  }
-};
-
 // The command classes by code, one line each; code 1 is served by a second
-// CTransComment. The aliases below are made from this list:
+// CTransComment. The classes below are declared from this list; their
+// Execute lives in talk_commands_message.cpp, talk_commands_sound.cpp,
+// talk_commands_picture.cpp and talk_commands_effect.cpp:
 // CTransComment, CTransWait, CTransShowMsgWindow, CTransHideMsgWindow,
 // CTransShowMsg, CTransShowBalloon, CTransHideBalloon, CTransHideAllBalloon,
 // CTransUpdateCg, CTransLoadBg, CTransLoadCg, CTransDeleteBg, CTransLoadSc,
@@ -90,9 +76,14 @@ class CTalkTranslatorOf : public CTalkTranslatorBase {
   X(95, BeginParticle1) X(96, EndParticle1) X(97, LoadAnime2) X(98, BeginWave) X(99, EndWave)           \
   X(100, BeginMovie) X(101, EndMovie)
 
-#define VESK_TALK_TRANSLATOR_ALIAS(code, name) using CTrans##name = CTalkTranslatorOf<code>;
-VESK_TALK_TRANSLATOR_CLASSES(VESK_TALK_TRANSLATOR_ALIAS)
-#undef VESK_TALK_TRANSLATOR_ALIAS
+#define VESK_TALK_TRANSLATOR_DECLARE(code, name)          \
+  class CTrans##name final : public CTalkTranslatorBase { \
+   public:                                                \
+    static constexpr int kCode = code;                    \
+    int Execute(TALK_COMMAND& command) override;          \
+  };
+VESK_TALK_TRANSLATOR_CLASSES(VESK_TALK_TRANSLATOR_DECLARE)
+#undef VESK_TALK_TRANSLATOR_DECLARE
 
 // The 200 slots of command objects, built on first use and kept to exit.
 class CTalkTranslatorCreator {

@@ -169,12 +169,13 @@ TEST_F(PreExecuteTest, MarksReadReportsTheLineAndPreloadsUpToTheNextMessage) {
   EXPECT_EQ(scene.Sounds()[0].channel, 3);
   EXPECT_EQ(scene.Sounds()[0].file, "bgm\\01.ogg");
 
-  // LoadBg and PlayBGM run without looking ahead; the second ShowMsg stops
-  // at the end of the script.
+  // LoadBg and PlayBGM run without looking ahead, LoadBg taking its
+  // request; the second ShowMsg asks for the LoadCg after it.
   EXPECT_TRUE(scene.Run());
   EXPECT_EQ(ToolLine(), 5);
   EXPECT_TRUE(scene.Config().m_ReadChecker.IsRead(3, kScript));
-  EXPECT_EQ(scene.Pictures().size(), 2u);  // the LoadCg after the second message
+  ASSERT_EQ(scene.Pictures().size(), 1u);
+  EXPECT_EQ(scene.Pictures().front().request.m_FileName, "cg\\later.bmp");
   EXPECT_EQ(scene.Sounds().size(), 1u);
 }
 

@@ -2,18 +2,31 @@
 // engine's own readers from the game folder it made.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
+#include "base/app_initializer.h"
+#include "base/file/data_path.h"
+#include "base/script_reader.h"
 #include "graphics/image_file.h"
+#include "platform/dsound/dsound_hooks.h"
+#include "platform/win32/time.h"
 #include "sound/audio_file_ogg.h"
+#include "sound/direct_sound.h"
 #include "support/bmp_writer.h"
+#include "support/d3d_test_support.h"
 #include "support/run_program.h"
 #include "support/temp_game_folder.h"
+#include "support/trace_capture.h"
+#include "gamebase/texture_pool.h"
+#include "talk/config_data.h"
+#include "talk/talk_manager.h"
 #include "talk/script_command_control.h"
+#include "talk/talk_command_table.h"
 
 namespace {
 
@@ -43,9 +56,11 @@ TEST(Demogen, WritesPicturesTonesAndScriptsTheEngineReads) {
   };
   const PictureCase pictures[] = {
       {"obj\\a003_000.bmp", 1680, 64, 7, 1},  {"obj\\a003_001.bmp", 320, 56, 2, 1},
-      {"obj\\a003_002.bmp", 280, 200, 2, 5},  {"bg\\demo_bg.bmp", 800, 600, 1, 1},
-      {"cg\\demo_chara.bmp", 300, 500, 1, 1}, {"rule\\demo_rule.bmp", 800, 600, 1, 1},
-      {"sys\\select_a.bmp", 320, 144, 1, 3},
+      {"obj\\a003_002.bmp", 280, 200, 2, 5},   {"bg\\demo_bg.bmp", 1280, 960, 1, 1},
+      {"cg\\demo_chara.bmp", 400, 560, 1, 1},  {"rule\\demo_rule.bmp", 800, 600, 1, 1},
+      {"sys\\select_a.bmp", 320, 144, 1, 3},   {"sys\\msg_button.bmp", 512, 96, 8, 3},
+      {"sys\\msg_win.bmp", 1240, 170, 1, 1},   {"rule\\demo_rule1_c.bmp", 800, 600, 1, 1},
+      {"rule\\demo_rule1_b.bmp", 1024, 576, 1, 1}, {"bg\\demo_bg2.bmp", 1280, 960, 1, 1},
   };
   for (const auto& c : pictures) {
     SCOPED_TRACE(c.name);
@@ -57,7 +72,7 @@ TEST(Demogen, WritesPicturesTonesAndScriptsTheEngineReads) {
   }
   // Every panel of the question sheet and every look of the answers carries
   // a label: more colours inside the frame than its background.
-  for (const auto& c : {pictures[0], pictures[2]}) {
+  for (const auto& c : {pictures[0], pictures[2], pictures[7]}) {
     CImageFileBMP bmp;
     ASSERT_TRUE(bmp.Load(c.name));
     const int w = c.width / c.columns, h = c.height / c.rows;
@@ -92,6 +107,138 @@ TEST(Demogen, WritesPicturesTonesAndScriptsTheEngineReads) {
   ASSERT_TRUE(script.Load("scr\\ep_08_00_00.txt"));
   EXPECT_GE(script.GetCommands().size(), 3u);
   EXPECT_NE(game.Read("cfg/init.ini").find("VeskDemo"), std::string::npos);
+}
+
+bool Exists(const std::string& gameName) {
+  std::string native;
+  return VeskGameSDK4th::Base::File::ResolveExistingName(gameName, &native);
+}
+
+// Every file the demo's settings, button declarations and scripts name is
+// written, so nothing the story plays is missing.
+TEST(Demogen, EveryNamedFileExists) {
+  vesk_test::TempGameFolder game;
+  const auto r = Demogen({game.Path()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+
+  VeskGameSDK4th::Base::CScriptReader settings;
+  ASSERT_TRUE(settings.Open("cfg\\init.ini"));
+  std::string f[2];
+  std::set<std::string> keys;
+  while (settings.ReadLine(f, 2)) {
+    keys.insert(f[0]);
+    if (f[0].size() > 8 && f[0].compare(f[0].size() - 8, 8, "Filename") == 0) {
+      EXPECT_TRUE(Exists(f[1])) << f[0];
+    }
+  }
+  for (const char* key : {"FPS", "MsgWinFilename", "MsgButtonDeclFilename", "MsgFontSize", "SelectPlateFilename",
+                          "SelectButton1PosX"})
+    EXPECT_EQ(keys.count(key), 1u) << key;
+
+  // The window's buttons: at least these functions, each with its picture.
+  VeskGameSDK4th::Base::CScriptReader decl;
+  ASSERT_TRUE(decl.Open("cfg\\msg_button.txt"));
+  std::set<std::string> functions;
+  bool entry = false;
+  while (decl.ReadLine(f, 2)) {
+    if (entry) {
+      EXPECT_TRUE(Exists(f[0])) << f[0];
+    }
+    entry = f[0] == "#under";
+    if (entry) functions.insert(f[1]);
+  }
+  for (const char* name : {"Save", "Load", "Auto", "Skip", "HideWin", "Config", "Title", "Exit"})
+    EXPECT_EQ(functions.count(name), 1u) << name;
+  EXPECT_TRUE(Exists("cfg\\voice_type.ini"));
+
+  // The story's fourteen scripts: the first shows every kind of thing, the
+  // parts between hold only their start, the last one message.
+  std::set<std::string> used;
+  for (int part = 0; part <= 13; ++part) {
+    char name[32];
+    std::snprintf(name, sizeof name, "scr\\ep_08_00_%02d.txt", part);
+    SCOPED_TRACE(name);
+    VeskGameSDK4th::GameLibrary::CScriptCommandControl script;
+    ASSERT_TRUE(script.Load(name));
+    const auto& commands = script.GetCommands();
+    const std::size_t expected = part == 0 ? commands.size() : part == 13 ? 2u : 1u;
+    EXPECT_EQ(commands.size(), expected);
+    for (const auto& c : commands) {
+      if (const auto* info = VeskGameSDK4th::GameLibrary::FindTalkCommand(c->code); info && c->id != 1)
+        used.insert(info->name);
+      for (const std::string& text : c->strings)
+        if (text.find('\\') != std::string::npos && text.find('.') != std::string::npos) {
+          EXPECT_TRUE(Exists(text)) << text;
+        }
+      if (c->code == 9 && c->ints[0] == 2) {
+        // The rule-image fade's picture for each screen width.
+        const std::string rule = c->strings[0];
+        ASSERT_GE(rule.size(), 15u);
+        for (const char* suffix : {"_b", "_c"}) EXPECT_TRUE(Exists(rule.substr(0, 15) + suffix + rule.substr(15)));
+      }
+    }
+  }
+  for (const char* kind : {"LoadBg", "LoadSprite", "ShowMsg", "Wait", "PlayBGM", "PlaySE", "FlushCmd", "BeginShake",
+                           "UpdateCg"})
+    EXPECT_EQ(used.count(kind), 1u) << kind;
+}
+
+// The story's scripts played through the talk engine on the software device,
+// a decide every frame, from the output of the tool: each reaches its end and
+// nothing is traced as missing or failed.
+class DemogenPlay : public d3d_test::DeviceTest {
+ protected:
+  void SetUp() override {
+    width_ = 800;
+    height_ = 600;
+    d3d_test::DeviceTest::SetUp();
+    ASSERT_TRUE(MakeFrame());
+    const auto r = Demogen({folder_.Path()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    VeskGameSDK4th::Base::CAppInitializer::SetProcessCommandLine("vesk");
+    init_ = std::make_unique<VeskGameSDK4th::Base::CAppInitializer>(nullptr, nullptr, "", 1);
+    config_.Reset();
+    config_.m_Config[52] = 1;  // 4:3, as the demo opens
+    config_.m_Config[53] = 2;
+    config_.m_Config[50] = 12;
+    config_.UpdateScreenSize();
+  }
+  void TearDown() override {
+    init_.reset();
+    VeskGameSDK4th::Base::CDirectSoundManager::Release(Hwnd());
+    d3d_test::DeviceTest::TearDown();
+  }
+
+  platform::ManualClockScope clock_;
+  platform::dsound::AudioManualPumpScope pump_;
+  vesk_test::TempGameFolder folder_;
+  VeskGameSDK4th::GameLibrary::CConfigData config_;
+  VeskGameSDK4th::GameBase::CTexturePool pool_;
+  std::unique_ptr<VeskGameSDK4th::Base::CAppInitializer> init_;
+};
+
+TEST_F(DemogenPlay, TheStoryPlaysToItsEndWithNothingMissing) {
+  vesk_test::TraceCapture trace;
+  for (const char* name : {"scr\\ep_08_00_00.txt", "scr\\ep_08_00_05.txt", "scr\\ep_08_00_13.txt"}) {
+    SCOPED_TRACE(name);
+    VeskGameSDK4th::GameLibrary::CTalkManager talk(&config_, &pool_, nullptr, nullptr, false);
+    ASSERT_TRUE(talk.PlayScript(name));
+    int frame = 0;
+    for (; frame < 5000 && !talk.IsScriptEnd(); ++frame) {
+      talk.InputMouse(frame % 2 == 0, false, -1, -1);
+      talk.Update();
+      ASSERT_TRUE(Device()->BeginScene());
+      talk.Draw();
+      ASSERT_TRUE(Device()->EndScene());
+      ASSERT_TRUE(Device()->Present());
+      platform::AdvanceManualClock(16);
+      pump_.Pump(735);
+    }
+    EXPECT_TRUE(talk.IsScriptEnd()) << frame;
+  }
+  for (const std::string& line : trace.Lines())
+    for (const char* bad : {"\xe5\xa4\xb1\xe6\x95\x97", "NotFind", "\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93"})
+      EXPECT_EQ(line.find(bad), std::string::npos) << line;
 }
 
 TEST(Demogen, FailsOnABadScriptOrNoFolder) {

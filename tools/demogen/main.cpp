@@ -204,17 +204,20 @@ void WritePictures() {
                 BmpBytes(LabelledGrid(140, 40, std::vector<std::vector<std::string>>(5, {"YES", "NO"}),
                                       {0x304060, 0x5070B0, 0x806020, 0xA08040, 0x505050}, 0xFFFFFF)));
 
-  Picture bg(800, 600, 0);
+  // Pictures the talk engine shows are made for a 1280-pixel-wide screen
+  // and scaled to the real one; backgrounds are 960 high so that 4:3
+  // screens are covered too.
+  Picture bg(1280, 960, 0);
   for (int y = 0; y < bg.height; ++y) {
     const std::uint32_t b = static_cast<std::uint32_t>(80 + y * 120 / bg.height);
     bg.Fill(0, y, bg.width, y + 1, (40u << 16) | (60u << 8) | b);
   }
-  DrawLabel(bg, "DEMO BACKGROUND", 0, 40, 800, 140, 8, 0xF0F0C0);
+  DrawLabel(bg, "DEMO BACKGROUND", 0, 60, 1280, 220, 12, 0xF0F0C0);
   WriteGameFile("bg\\demo_bg.bmp", BmpBytes(bg));
 
-  Picture chara(300, 500, 0xD08060);
-  chara.Frame(0, 0, 300, 500, 6, 0x602010);
-  DrawLabel(chara, "GUIDE", 0, 200, 300, 300, 8, 0xFFFFFF);
+  Picture chara(400, 560, 0xD08060);
+  chara.Frame(0, 0, 400, 560, 8, 0x602010);
+  DrawLabel(chara, "GUIDE", 0, 220, 400, 340, 10, 0xFFFFFF);
   WriteGameFile("cg\\demo_chara.bmp", BmpBytes(chara));
 
   // The rule picture: dark pixels change first, left to right.
@@ -224,6 +227,49 @@ void WritePictures() {
     rule.Fill(x, 0, x + 1, rule.height, (g << 16) | (g << 8) | g);
   }
   WriteGameFile("rule\\demo_rule.bmp", BmpBytes(rule));
+  // The story's rule, one per screen width: the name as given for 1280,
+  // "_b" after its fifteenth byte for 1024, "_c" for 800. Dark pixels change
+  // first, from the centre outwards.
+  const struct {
+    const char* name;
+    int width, height;
+  } rules[] = {{"rule\\demo_rule1.bmp", 1280, 720}, {"rule\\demo_rule1_b.bmp", 1024, 576},
+               {"rule\\demo_rule1_c.bmp", 800, 600}};
+  for (const auto& r : rules) {
+    Picture ring(r.width, r.height, 0);
+    const double cx = r.width / 2.0, cy = r.height / 2.0, reach = std::sqrt(cx * cx + cy * cy);
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x) {
+        const double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) / reach;
+        const auto g = static_cast<std::uint32_t>(std::min(255.0, d * 255.0));
+        ring.pixels[static_cast<std::size_t>(y * r.width + x)] = (g << 16) | (g << 8) | g;
+      }
+    WriteGameFile(r.name, BmpBytes(ring));
+  }
+
+  // The story's second background, revealed through that rule.
+  Picture bg2(1280, 960, 0);
+  for (int y = 0; y < bg2.height; ++y) {
+    const std::uint32_t r = static_cast<std::uint32_t>(120 + y * 100 / bg2.height);
+    bg2.Fill(0, y, bg2.width, y + 1, (r << 16) | (70u << 8) | 50u);
+  }
+  DrawLabel(bg2, "SECOND BACKGROUND", 0, 60, 1280, 220, 11, 0xFFF0D0);
+  WriteGameFile("bg\\demo_bg2.bmp", BmpBytes(bg2));
+
+  // The message window (laid out in cfg\\init.ini): the window, the button
+  // plate, eight buttons of three looks (one column each, in the order of
+  // cfg\\msg_button.txt), the wait mark's four cells and the corner square.
+  Picture window(1240, 170, 0x182028);
+  window.Frame(0, 0, 1240, 170, 4, 0x90A0C0);
+  WriteGameFile("sys\\msg_win.bmp", BmpBytes(window));
+  WriteGameFile("sys\\msg_plate.bmp", BmpBytes(LabelledGrid(580, 44, {{""}}, {0x28384C}, 0x6070A0)));
+  const std::vector<std::string> buttons = {"SAVE", "LOAD", "AUTO", "SKIP", "HIDE", "CONFIG", "TITLE", "EXIT"};
+  WriteGameFile("sys\\msg_button.bmp", BmpBytes(LabelledGrid(64, 32, std::vector<std::vector<std::string>>(3, buttons),
+                                                             {0x304060, 0x5070B0, 0x806020}, 0xFFFFFF)));
+  Picture mark(96, 24, 0x182028);
+  for (int c = 0; c < 4; ++c) mark.Fill(c * 24 + 6, 6 + c, c * 24 + 18, 18 - c % 2, 0xF0E080);
+  WriteGameFile("sys\\msg_mark.bmp", BmpBytes(mark));
+  WriteGameFile("sys\\msg_square.bmp", BmpBytes(LabelledGrid(160, 64, {{"VESK DEMO"}}, {0x203040}, 0xE0E0E0)));
 
   // The choices: a plate and two choice buttons of three looks stacked.
   WriteGameFile("sys\\select_plate.bmp", BmpBytes(LabelledGrid(400, 200, {{""}}, {0x202830}, 0x8090A0)));

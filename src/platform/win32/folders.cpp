@@ -73,6 +73,26 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   return FALSE;
 }
 
+BOOL DeleteFileA(LPCSTR path) {
+  std::string native;
+  if (path == nullptr || path[0] == '\0' || !platform::EnginePathToNative(path, &native)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  struct stat st;
+  if (lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (unlink(native.c_str()) == 0) return TRUE;
+  switch (errno) {
+    case ENOENT: SetLastError(ERROR_FILE_NOT_FOUND); break;
+    case ENOTDIR: SetLastError(ERROR_PATH_NOT_FOUND); break;
+    default: SetLastError(ERROR_ACCESS_DENIED); break;
+  }
+  return FALSE;
+}
+
 DWORD GetFileAttributesA(LPCSTR path) {
   std::string native;
   struct stat st;

@@ -22,6 +22,11 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 // ERROR_PATH_NOT_FOUND when the parent is missing, else ERROR_ACCESS_DENIED.
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES attributes);
 
+// Removes one file (never a folder). On failure the last error is
+// ERROR_FILE_NOT_FOUND when nothing of that name exists, ERROR_PATH_NOT_FOUND
+// when a folder on the way is missing, else ERROR_ACCESS_DENIED.
+BOOL DeleteFileA(LPCSTR path);
+
 // FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_NORMAL for anything
 // else that exists, INVALID_FILE_ATTRIBUTES (last error ERROR_FILE_NOT_FOUND)
 // when nothing does.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d8/sdl_presenter.h"
+#include "platform/gdi/device_context.h"
 #include "platform/win32/input_state.h"
 #include "platform/win32/session.h"
 #include "platform/win32/shift_jis.h"
@@ -482,6 +483,29 @@ BOOL UpdateWindow(HWND hwnd) {
     proc = w->proc;
   }
   if (proc) proc(hwnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT*) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  WindowState* w = Find(hwnd);
+  if (!w) return FALSE;
+  w->invalid = false;
+  return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
+  if (paint == nullptr) return nullptr;
+  *paint = PAINTSTRUCT{};
+  if (!ValidateRect(hwnd, nullptr)) return nullptr;
+  GetClientRect(hwnd, &paint->rcPaint);
+  paint->hdc = GetDC(hwnd);
+  return paint->hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+  if (paint == nullptr || paint->hdc == nullptr) return FALSE;
+  ReleaseDC(hwnd, paint->hdc);
   return TRUE;
 }
 

@@ -58,6 +58,25 @@ TEST(Folders, CreateDirectoryReportsWhyItFailed) {
   EXPECT_FALSE(CreateDirectoryA("", nullptr));
 }
 
+TEST(Folders, DeleteFileRemovesFilesOnly) {
+  TempCurrentFolder cwd;
+  std::filesystem::create_directory("dir");
+  std::ofstream("dir/f.sav") << "x";
+  EXPECT_TRUE(DeleteFileA("dir\\f.sav"));
+  EXPECT_FALSE(std::filesystem::exists("dir/f.sav"));
+  struct Case {
+    const char* name;
+    DWORD error;
+  };
+  const Case cases[] = {{"dir\\f.sav", ERROR_FILE_NOT_FOUND}, {"dir", ERROR_ACCESS_DENIED}, {"", ERROR_PATH_NOT_FOUND}};
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(DeleteFileA(c.name)) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory("dir"));
+}
+
 TEST(Folders, FullPathNameSizesAndFilePart) {
   char small[4];
   const DWORD needed = GetFullPathNameA("\\x\\file.txt", sizeof small, small, nullptr);

@@ -217,6 +217,20 @@ TEST_F(WindowTest, PaintIsMadeUpOnceWhenInvalid) {
   EXPECT_EQ(Messages(), std::vector<UINT>{WM_PAINT});
 }
 
+TEST_F(WindowTest, BeginPaintValidatesTheWholeClientArea) {
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  PAINTSTRUCT paint{};
+  ASSERT_NE(BeginPaint(hwnd_, &paint), nullptr);
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  EXPECT_EQ(paint.rcPaint.right, client.right);
+  EXPECT_EQ(paint.rcPaint.bottom, client.bottom);
+  EXPECT_TRUE(EndPaint(hwnd_, &paint));
+  Pump();
+  EXPECT_EQ(Find(WM_PAINT), nullptr);  // nothing left to paint
+  EXPECT_EQ(BeginPaint(nullptr, &paint), nullptr);
+}
+
 TEST_F(WindowTest, Direct3DBridgeSeesTheClientAreaAndPresents) {
   int w = 0, h = 0;
   ASSERT_TRUE(platform::BridgeClientSize(hwnd_, &w, &h));

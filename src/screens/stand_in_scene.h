@@ -1,0 +1,28 @@
+// The least form of a screen that this game does not show yet: it waits for
+// the change into it to end, then moves on once (to the story, back to its
+// caller, or out of the program), drawing black meanwhile.
+#pragma once
+
+#include "screens/game_task.h"
+
+class CStandInScene : public IGameTask {
+ public:
+  void OnAdd() override {}
+  void Update() override;
+  void Draw() override;
+  void Restore() override {}
+  void Suspend() override {}
+  void Resume() override {}
+  void OnRemove() override {}
+
+ protected:
+  virtual void _OnIdle() = 0;
+  // Clears the leaving flag, as the title's set-up does.
+  void _ClearLeavingFlag();
+  void _JumpToStory();
+  void _ReturnToCaller();
+  void _EndProgram();
+
+ private:
+  bool m_bDone = false;
+};

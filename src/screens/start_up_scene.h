@@ -1,0 +1,12 @@
+// The start-up screen; for now it opens the game on the story.
+#pragma once
+
+#include "screens/stand_in_scene.h"
+
+class CStartUpScene : public CStandInScene {
+ public:
+  void OnAdd() override { _ClearLeavingFlag(); }
+
+ protected:
+  void _OnIdle() override { _JumpToStory(); }
+};

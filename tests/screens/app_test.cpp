@@ -1,0 +1,681 @@
+#include "screens/app.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/win_main.h"
+#include "base/app_initializer.h"
+#include "base/thread_manager.h"
+#include "gamebase/scene_task_control.h"
+#include "graphics/d3d_device.h"
+#include "graphics/texture_multi.h"
+#include "platform/d3d8/d3d8_hooks.h"
+#include "platform/dsound/dsound_hooks.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/time.h"
+#include "platform/win32/window.h"
+#include "screens/change_window_manager.h"
+#include "support/bmp_writer.h"
+#include "support/run_program.h"
+#include "support/trace_capture.h"
+#include "support/user_folder.h"
+#include "talk/config_data.h"
+#include "talk/talk_manager.h"
+#include "talk/talk_message_manager.h"
+#include "talk/talk_msg_task.h"
+
+namespace {
+
+using VeskGameSDK4th::Base::CAppInitializer;
+using VeskGameSDK4th::Base::CThreadManager;
+using VeskGameSDK4th::GameBase::ITask;
+using VeskGameSDK4th::GameBase::SceneRequest;
+using VeskGameSDK4th::GameLibrary::CConfigData;
+
+// A scene that counts what the frame loop asks of it.
+struct ProbeScene : ITask {
+  int updates = 0;
+  int draws = 0;
+  int restores = 0;
+  std::function<void()> drawing;
+  void OnAdd() override {}
+  void Update() override { ++updates; }
+  void Draw() override {
+    ++draws;
+    if (drawing) drawing();
+  }
+  void Restore() override { ++restores; }
+  void Suspend() override {}
+  void Resume() override {}
+  void OnRemove() override {}
+};
+
+struct ProbeFactory : VeskGameSDK4th::GameBase::ITaskFactory {
+  std::vector<int> created;
+  ProbeScene* last = nullptr;
+  ITask* Create(int kind) override {
+    created.push_back(kind);
+    last = new ProbeScene;
+    return last;
+  }
+  void Destroy(ITask* task) override {
+    if (task == last) last = nullptr;
+    delete task;
+  }
+};
+
+// Runs the program on a game folder of its own, with a manual clock, and
+// calls `pass` at the start of every pass until it answers false.
+class AppRun : public ::testing::Test {
+ protected:
+  void WriteSettings(const std::string& extra) {
+    folder_.Write("cfg/init.ini", "AppName\tAppTest" + std::to_string(::getpid()) + "_" + std::to_string(++runs_) +
+                                      "\nWindowTitle\tAppTest\n" + extra);
+  }
+  // Saves a configuration as an earlier run would have.
+  void SaveConfig(const std::function<void(CConfigData&)>& edit) {
+    CConfigData config;
+    config.Reset();
+    edit(config);
+    ASSERT_TRUE(config.Save());
+  }
+  void Run(std::function<bool(int, CApp*)> pass, std::vector<std::string> args = {}) {
+    pass_ = std::move(pass);
+    std::vector<std::string> argv_s = {"vesk", folder_.Path()};
+    for (auto& a : args) argv_s.push_back(a);
+    std::vector<const char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.c_str());
+    CAppInitializer::PrepareProcessCommandLine(static_cast<int>(argv.size()), argv.data());
+    CThreadManager::GetInstance()->ResetStoppingForTest();
+    CApp::SetSceneFactoryForTest(useProbeScenes_ ? &factory_ : nullptr);
+    CApp::SetPassHook(
+        [](int n, CApp* app, void* user) {
+          auto* self = static_cast<AppRun*>(user);
+          if (self->stopped_) return;
+          if (n > self->passLimit_ || !self->pass_(n, app)) {
+            self->hitLimit_ = n > self->passLimit_;
+            self->stopped_ = true;
+            app->ForceClose();
+          }
+        },
+        this);
+    {
+      platform::ManualClockScope clock;
+      std::thread program([] {
+        std::string line = CAppInitializer::GetProcessCommandLine();
+        WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
+      });
+      program.join();
+    }
+    CApp::SetPassHook(nullptr, nullptr);
+    CApp::SetSceneFactoryForTest(nullptr);
+    platform::SetD3DPresentHook(nullptr);
+    CThreadManager::GetInstance()->ResetStoppingForTest();
+    stopped_ = false;
+  }
+  static SIZE Client(CApp* app) {
+    RECT r{};
+    GetClientRect(app->GetHWnd(), &r);
+    return SIZE{r.right, r.bottom};
+  }
+  static std::vector<int> Queued(CApp* app, int requestKind) {
+    std::vector<int> out;
+    for (const SceneRequest& r : app->m_pSceneTaskControl->GetRequestQueue()) {
+      if (r.kind != requestKind) continue;
+      if (requestKind == SceneRequest::kJump) out.insert(out.end(), r.sceneKinds.begin(), r.sceneKinds.end());
+      if (requestKind == SceneRequest::kBeginTransition) out.push_back(r.transitionType);
+    }
+    return out;
+  }
+
+  vesk_test::UserFolder folder_;
+  ProbeFactory factory_;
+  std::function<bool(int, CApp*)> pass_;
+  std::atomic<bool> stopped_{false};
+  int runs_ = 0;
+  bool useProbeScenes_ = true;
+  int passLimit_ = 2000;
+  bool hitLimit_ = false;
+};
+
+TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
+  struct Case {
+    const char* name;
+    bool saved;
+    int global4, config30, config50;
+    int kind, transition;
+    SIZE client;
+    int config50After;
+  };
+  const Case cases[] = {
+      {"first start", false, 0, 1, -1, 4, 1, {800, 600}, 12},
+      {"logo at the saved size", true, 1, 1, 11, 5, 0, {1024, 768}, 11},
+      {"saved -1 reads as 1280 x 720", true, 1, 1, -1, 5, 0, {1280, 720}, 0},
+      {"start-up screen forced to 800 x 600", true, 1, 0, 0, 4, 0, {800, 600}, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSettings("");
+    if (c.saved) {
+      SaveConfig([&](CConfigData& config) {
+        config.m_GlobalValue[4] = c.global4;
+        config.m_Config[30] = c.config30;
+        config.m_Config[50] = c.config50;
+      });
+    }
+    Run([&](int n, CApp* app) {
+      if (n == 0) {
+        EXPECT_EQ(Queued(app, SceneRequest::kJump), std::vector<int>{c.kind});
+        EXPECT_EQ(Queued(app, SceneRequest::kBeginTransition), std::vector<int>{c.transition});
+        EXPECT_EQ(app->m_RequestedScreenMode, c.config50After);
+        EXPECT_EQ(app->m_ConfigData.m_Config[50], c.config50After);
+        // Desktop sizes the window cannot take are marked.
+        const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+        for (int i = 0; i < kWindowSizeCount; ++i)
+          EXPECT_EQ(app->m_ConfigData.m_GlobalValue[20 + i], FitsScreenSize(w, i, h) ? 0 : 1) << i;
+        return true;
+      }
+      const SIZE client = Client(app);
+      EXPECT_EQ(client.cx, c.client.cx);
+      EXPECT_EQ(client.cy, c.client.cy);
+      EXPECT_EQ(factory_.created, std::vector<int>{c.kind});
+      return false;
+    });
+    factory_.created.clear();
+    std::filesystem::remove_all(folder_.Path() + "/home");
+  }
+}
+
+TEST_F(AppRun, UnderTheScriptToolTheBeginScriptSceneOpens) {
+  WriteSettings("");
+  SaveConfig([](CConfigData& config) { config.m_GlobalValue[4] = 1; });
+  Run(
+      [&](int, CApp* app) {
+        EXPECT_EQ(Queued(app, SceneRequest::kJump), std::vector<int>{1});
+        return false;
+      },
+      {"SCRIPT_TOOL_EXECUTE"});
+}
+
+TEST_F(AppRun, FramesPerSecondSetting) {
+  struct Case {
+    const char* setting;
+    DWORD fps;
+  };
+  const Case cases[] = {{"", 60}, {"FPS\t30\n", 30}, {"FPS\t-5\n", 60}, {"FPS\t0\n", 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    WriteSettings(c.setting);
+    std::vector<DWORD> times;
+    Run([&](int n, CApp* app) {
+      EXPECT_EQ(app->m_FPSTimer.GetFPS(), c.fps);
+      times.push_back(timeGetTime());
+      return n < 12;
+    });
+    // The pacer rests between passes: ten passes take at least ten frames.
+    ASSERT_GE(times.size(), 12u);
+    EXPECT_GE(times[11] - times[1], 10 * (1000 / c.fps));
+  }
+}
+
+TEST_F(AppRun, InactivePassesDrawButNeitherUpdateNorTakeInput) {
+  WriteSettings("");
+  int updatesWhenMinimized = -1, drawsWhenMinimized = -1;
+  Run([&](int n, CApp* app) {
+    ProbeScene* scene = factory_.last;
+    if (n == 5) {
+      EXPECT_GT(scene->updates, 0);
+      updatesWhenMinimized = scene->updates;
+      drawsWhenMinimized = scene->draws;
+      platform::SimulateDesktopMinimize(app->GetHWnd(), true);
+    }
+    if (n == 20) {
+      EXPECT_EQ(scene->updates, updatesWhenMinimized + 1);  // the pass that minimised
+      EXPECT_TRUE(app->m_Mouse.IsGuard());
+      EXPECT_TRUE(app->m_Keyboard.IsGuard());
+      platform::SimulateDesktopMinimize(app->GetHWnd(), false);
+    }
+    if (n == 30) {
+      EXPECT_GT(scene->updates, updatesWhenMinimized + 1);
+      EXPECT_GT(scene->draws, drawsWhenMinimized);
+      EXPECT_FALSE(app->m_Mouse.IsGuard());
+      return false;
+    }
+    return true;
+  });
+}
+
+// Records what the application looks like around a change of screen size.
+struct SizeProbe : IChangeWindow {
+  CApp* app = nullptr;
+  std::vector<std::string> calls;
+  void* deviceBefore = nullptr;
+  void* deviceAfter = nullptr;
+  void* talkBefore = nullptr;
+  void* talkAfter = nullptr;
+  int widthAfter = 0, heightAfter = 0;
+  void BeforeChangeWindow() override {
+    calls.push_back("before");
+    deviceBefore = app->m_DrawFrame.GetDevice();
+    talkBefore = app->m_pTalkManager;
+  }
+  void AfterChangeWindow() override {
+    calls.push_back("after");
+    auto* device = app->m_DrawFrame.GetDevice();
+    deviceAfter = device;
+    talkAfter = app->m_pTalkManager;
+    if (device) device->GetBackBufferSize(&widthAfter, &heightAfter);
+    EXPECT_EQ(app->m_pPlayViewTalkManager, nullptr);
+  }
+  void AfterChangeWindowDone() override { calls.push_back("done"); }
+};
+
+TEST_F(AppRun, RequestedScreenModeRebuildsTheDeviceAndTellsTheListeners) {
+  WriteSettings("");
+  SizeProbe probe;
+  // A picture made on the old device.
+  folder_.WriteBytes("cg/probe.bmp", vesk_test::MakeBmp(64, 32, 24, std::vector<std::uint32_t>(64 * 32, 0x20C040u)));
+  VeskGameSDK4th::Base::Graphics::CTextureMulti picture;
+  std::vector<std::uint32_t> lastFrame;
+  int lastWidth = 0;
+  platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) {
+    lastFrame = f.pixels;
+    lastWidth = f.width;
+  });
+  Run([&](int n, CApp* app) {
+    switch (n) {
+      case 1:
+        EXPECT_TRUE(picture.CreateFromFile("cg\\probe.bmp", D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+        factory_.last->drawing = [&] { picture.Draw(100.0f, 10.0f, 0xFFFFFFFFu); };
+        break;
+      case 2:
+        // Drawn on the old device first.
+        EXPECT_EQ(lastWidth, 800);
+        if (lastWidth == 800) {
+          EXPECT_EQ(lastFrame[20 * 800 + 120] & 0xFFFFFFu, 0x20C040u);
+        }
+        probe.app = app;
+        CChangeWindowManager::GetInstance()->Add(&probe);
+        app->CreatePlayViewTalkManager();
+        app->m_RequestedScreenMode = 0;
+        break;
+      case 4: {
+        EXPECT_EQ(probe.calls, (std::vector<std::string>{"before", "after", "done"}));
+        EXPECT_NE(probe.deviceBefore, nullptr);
+        EXPECT_NE(probe.deviceAfter, probe.deviceBefore);
+        EXPECT_NE(probe.deviceAfter, nullptr);
+        EXPECT_EQ(probe.widthAfter, 1280);
+        EXPECT_EQ(probe.heightAfter, 720);
+        EXPECT_NE(probe.talkAfter, nullptr);
+        EXPECT_EQ(app->m_pPlayViewTalkManager, nullptr);
+        EXPECT_EQ(Client(app).cx, 1280);
+        EXPECT_EQ(app->m_ConfigData.m_ScreenWidth, 1280);
+        // The picture made on the old device draws on the new one.
+        EXPECT_EQ(lastWidth, 1280);
+        if (lastWidth == 1280) {
+          EXPECT_EQ(lastFrame[20 * 1280 + 120] & 0xFFFFFFu, 0x20C040u);
+        }
+        // A code naming no size keeps the size.
+        probe.calls.clear();
+        app->m_RequestedScreenMode = 5;
+        break;
+      }
+      case 6:
+        EXPECT_EQ(probe.calls.size(), 3u);
+        EXPECT_EQ(Client(app).cx, 1280);
+        EXPECT_EQ(Client(app).cy, 720);
+        CChangeWindowManager::GetInstance()->Remove(&probe);
+        factory_.last->drawing = nullptr;
+        picture.Release();
+        return false;
+    }
+    return true;
+  });
+}
+
+TEST_F(AppRun, DisplayModeComesBackAfterASizeChangeExceptTwentyFourBits) {
+  WriteSettings("");
+  struct Case {
+    int mode, after;
+  };
+  const Case cases[] = {{0, 0}, {24, 0}, {16, 16}, {32, 32}};
+  int index = 0, requestedAt = 0;
+  std::vector<int> seen;
+  Run([&](int n, CApp* app) {
+    if (n < 2) return true;
+    if (requestedAt == 0) {
+      app->m_ConfigData.m_Config[0] = cases[index].mode;
+      app->m_RequestedScreenMode = app->m_RequestedScreenMode == 0 ? 12 : 0;
+      requestedAt = n;
+      return true;
+    }
+    seen.push_back(app->GetScreenMode());
+    // Back to windowed for the next case.
+    app->ChangeScreenMode(0);
+    app->m_ConfigData.m_Config[0] = 0;
+    requestedAt = 0;
+    return ++index < static_cast<int>(std::size(cases));
+  });
+  std::vector<int> expected;
+  for (const Case& c : cases) expected.push_back(c.after);
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(AppRun, PaintPresentsAgainAndOtherMessagesPassOn) {
+  WriteSettings("");
+  int presents = 0;
+  platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame&) { ++presents; });
+  Run([&](int n, CApp* app) {
+    if (n < 3) return true;
+    const int before = presents;
+    EXPECT_EQ(app->OnWinMsg(app->GetHWnd(), WM_PAINT, 0, 0), 1);
+    EXPECT_EQ(presents, before + 1);
+    EXPECT_EQ(app->OnWinMsg(app->GetHWnd(), WM_KEYDOWN, 0, 0), 0);
+    return false;
+  });
+}
+
+// ---- The demo, played as a player would ---------------------------------------
+
+// The demo as tools/demogen writes it, played through the program's own entry
+// with the manual clock and the audio pumped once a pass. A pass hook reads
+// the state, looks at the presented frames and posts clicks.
+class DemoRun : public AppRun {
+ protected:
+  void SetUp() override {
+    useProbeScenes_ = false;
+    passLimit_ = 20000;
+    const auto r = vesk_test::RunProgram({DEMOGEN_PROGRAM, folder_.Path()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The single-instance lock is named after "AppName": a name of this run's
+    // own keeps other copies of the demo on the machine from stopping it.
+    std::string settings = folder_.Read("cfg/init.ini");
+    const std::size_t at = settings.find("VeskDemo");
+    ASSERT_NE(at, std::string::npos);
+    settings.replace(at, 8, "DemoRun" + std::to_string(::getpid()));
+    folder_.Write("cfg/init.ini", settings);
+    platform::SetD3DPresentHook([this](const platform::D3DPresentedFrame& f) {
+      frame_ = f.pixels;
+      frameWidth_ = f.width;
+      frameHeight_ = f.height;
+    });
+  }
+  void TearDown() override { platform::SetMessageBoxHandler(nullptr); }
+
+  // The message the talk engine waits on (typed out, window still), or null.
+  static const std::string* WaitingMessage(CApp* app) {
+    if (app->m_pGameMainScene == nullptr || app->m_pTalkManager == nullptr) return nullptr;
+    auto* msgs = app->m_pTalkManager->GetMessageManager();
+    if (msgs == nullptr || !msgs->IsTextBusy() || msgs->IsTextShowing() || msgs->IsWindowMoving()) return nullptr;
+    if (app->IsSceneChanging()) return nullptr;
+    return &msgs->GetMsgTask()->GetMessage().m_Text;
+  }
+  static void Click(CApp* app, UINT down, UINT up, int x, int y) {
+    platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    platform::PostInputMessage(app->GetHWnd(), down, 0, MAKELPARAM(x, y));
+    platform::PostInputMessage(app->GetHWnd(), up, 0, MAKELPARAM(x, y));
+  }
+  std::uint32_t Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= frameWidth_ || y >= frameHeight_) return 0xDEADBEEF;
+    return frame_[static_cast<std::size_t>(y * frameWidth_ + x)] & 0xFFFFFFu;
+  }
+  // Pixels of the rectangle close to white (the typed text's ink).
+  int WhiteInk(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const std::uint32_t p = Pixel(x, y);
+        if (p != 0xDEADBEEF && (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200) ++n;
+      }
+    return n;
+  }
+  static bool Near(std::uint32_t a, std::uint32_t b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 3) return false;
+    return true;
+  }
+  bool NoFailureTraced(const vesk_test::TraceCapture& trace) const {
+    for (const std::string& line : trace.Lines())
+      for (const char* bad : {"\xe5\xa4\xb1\xe6\x95\x97", "NotFind", "\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93"})
+        if (line.find(bad) != std::string::npos) {
+          ADD_FAILURE() << line;
+          return false;
+        }
+    return true;
+  }
+
+  platform::dsound::AudioManualPumpScope audio_;
+  std::vector<std::uint32_t> frame_;
+  int frameWidth_ = 0, frameHeight_ = 0;
+};
+
+// The demo opens at 800 x 600 (4:3): the window's picture lies at y 500 to
+// 606 scaled, its text line near y 550.
+constexpr int kTextTop = 538, kTextBottom = 570;
+constexpr std::uint32_t kWindowColour = 0x182028;
+
+TEST_F(DemoRun, ClicksThroughTheStoryToItsEnd) {
+  vesk_test::TraceCapture trace;
+  std::vector<std::string> seen;
+  int clicked = -100, hiddenAt = -1, shownAt = -1;
+  enum { kPlaying, kHiding, kHidden, kShowing } step = kPlaying;
+  bool checkedBackground = false;
+  Run([&](int n, CApp* app) {
+    audio_.Pump(735);
+    const std::string* waiting = WaitingMessage(app);
+    if (waiting == nullptr || n < clicked + 3) return true;
+    if (seen.empty() || seen.back() != *waiting) {
+      seen.push_back(*waiting);
+      // Typed out over the window, on the background.
+      EXPECT_GT(WhiteInk(30, kTextTop, 700, kTextBottom), 20) << *waiting;
+      EXPECT_TRUE(Near(Pixel(400, 590), kWindowColour)) << std::hex << Pixel(400, 590);
+      if (!checkedBackground) {
+        checkedBackground = true;
+        // Left of the title, 400 rows down the 1280 x 960 design.
+        EXPECT_TRUE(Near(Pixel(12, 250), 0x283C82)) << std::hex << Pixel(12, 250);
+      }
+    }
+    if (seen.size() == 2 && step == kPlaying) {
+      // A right click hides the window; the next click brings it back.
+      Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 400, 300);
+      step = kHiding;
+      hiddenAt = n;
+      clicked = n;
+      return true;
+    }
+    if (step == kHiding && n > hiddenAt + 40) {
+      EXPECT_FALSE(Near(Pixel(400, 590), kWindowColour));
+      EXPECT_EQ(WhiteInk(30, kTextTop, 700, kTextBottom), 0);
+      Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+      step = kShowing;
+      shownAt = n;
+      clicked = n;
+      return true;
+    }
+    if (step == kShowing) {
+      if (n < shownAt + 40) return true;
+      EXPECT_EQ(*waiting, seen.back());  // not advanced
+      EXPECT_TRUE(Near(Pixel(400, 590), kWindowColour));
+      step = kPlaying;
+    }
+    if (step != kPlaying) return true;
+    Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+    clicked = n;
+    return true;
+  });
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_GT(shownAt, hiddenAt);
+  EXPECT_GT(hiddenAt, 0);
+  ASSERT_EQ(seen.size(), 6u);  // five in the first part, one in the ending
+  EXPECT_NE(seen.front().find("Welcome"), std::string::npos);
+  EXPECT_NE(seen.back().find("end of the demo"), std::string::npos);
+  EXPECT_TRUE(NoFailureTraced(trace));
+}
+
+TEST_F(DemoRun, ExitAsksInTheGameAndItsYesEndsWithoutTheCloseQuestion) {
+  std::atomic<int> questions{0};
+  platform::SetMessageBoxHandler([&](const platform::MessageBoxCall&) {
+    ++questions;
+    return IDNO;
+  });
+  int at = -1, lastPass = 0;
+  Run([&](int n, CApp* app) {
+    audio_.Pump(735);
+    if (at < 0) {
+      if (WaitingMessage(app) == nullptr) return true;
+      at = n;
+    }
+    // The pointer over the window brings the button plate; then "Exit".
+    if (n == at) platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(600, 540));
+    if (n == at + 60) Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 736, 509);
+    if (n == at + 160) {
+      // The screen is dimmed under the question's panel and the answers.
+      const std::uint32_t dimmed = Pixel(12, 250);
+      EXPECT_LT(dimmed >> 16 & 0xFF, 30u) << std::hex << dimmed;
+      EXPECT_LT(dimmed & 0xFF, 30u) << std::hex << dimmed;
+      EXPECT_TRUE(Near(Pixel(252, 52), 0x203050)) << std::hex << Pixel(252, 52);
+      EXPECT_TRUE(Near(Pixel(200, 200), 0x304060) || Near(Pixel(200, 200), 0x5070B0)) << std::hex << Pixel(200, 200);
+      Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 235, 207);  // yes
+    }
+    lastPass = n;
+    return n < at + 1000;
+  });
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_GT(at, 0);
+  EXPECT_LT(lastPass, at + 400);  // ended by the answer, not by the test
+  EXPECT_EQ(questions.load(), 0);
+}
+
+TEST_F(DemoRun, ClosingTheWindowAsksNoPlaysOnYesEnds) {
+  std::atomic<int> questions{0};
+  platform::SetMessageBoxHandler([&](const platform::MessageBoxCall&) { return ++questions == 1 ? IDNO : IDYES; });
+  int at = -1, lastPass = 0;
+  Run([&](int n, CApp* app) {
+    audio_.Pump(735);
+    lastPass = n;
+    if (at < 0) {
+      if (WaitingMessage(app) == nullptr) return true;
+      at = n;
+      PostMessageA(app->GetHWnd(), WM_CLOSE, 0, 0);
+    }
+    if (n == at + 30) {
+      EXPECT_EQ(questions.load(), 1);
+      EXPECT_NE(WaitingMessage(app), nullptr);  // plays on
+      PostMessageA(app->GetHWnd(), WM_CLOSE, 0, 0);
+    }
+    return n < at + 1000;
+  });
+  EXPECT_EQ(questions.load(), 2);
+  EXPECT_LT(lastPass, at + 100);
+}
+
+TEST_F(DemoRun, AScreenSizeChangeKeepsTheWaitingMessage) {
+  std::string before;
+  int changedAt = -1, clicked = -100;
+  std::vector<std::string> seen;
+  Run([&](int n, CApp* app) {
+    audio_.Pump(735);
+    const std::string* waiting = WaitingMessage(app);
+    if (waiting == nullptr || n < clicked + 3) return true;
+    if (changedAt < 0) {
+      // As the configuration screen would: 1280 x 720, 16:9, size class 0.
+      before = *waiting;
+      app->m_ConfigData.m_Config[52] = 0;
+      app->m_ConfigData.m_Config[53] = 0;
+      app->m_RequestedScreenMode = 0;
+      changedAt = n;
+      return true;
+    }
+    if (seen.empty()) {
+      if (n < changedAt + 30) return true;
+      const SIZE client = Client(app);
+      EXPECT_EQ(client.cx, 1280);
+      EXPECT_EQ(client.cy, 720);
+      EXPECT_EQ(frameWidth_, 1280);
+      EXPECT_EQ(*waiting, before);
+      EXPECT_GT(WhiteInk(50, 625, 1200, 665), 20);
+      const std::string save = folder_.Path() + "/home/VeskDemo/save/";
+      EXPECT_TRUE(std::filesystem::is_directory(save));
+      EXPECT_FALSE(std::filesystem::exists(save + "save00.sav"));
+      EXPECT_FALSE(std::filesystem::exists(save + "save00s.sav"));
+    }
+    if (seen.empty() || seen.back() != *waiting) seen.push_back(*waiting);
+    Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 640, 360);
+    clicked = n;
+    return true;
+  });
+  EXPECT_FALSE(hitLimit_);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_NE(seen.back().find("end of the demo"), std::string::npos);
+}
+
+// ---- Listener registry and size test -------------------------------------------
+
+struct Listener : IChangeWindow {
+  std::vector<std::string>* log;
+  std::string name;
+  bool removeSelf = false;
+  Listener(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+  void BeforeChangeWindow() override { log->push_back(name + ":before"); }
+  void AfterChangeWindow() override {
+    log->push_back(name + ":after");
+    if (removeSelf) CChangeWindowManager::GetInstance()->Remove(this);
+  }
+};
+
+TEST(ChangeWindowManager, NotifiesInOrderAndFreezesTheListDuringANotification) {
+  CChangeWindowManager* manager = CChangeWindowManager::GetInstance();
+  ASSERT_EQ(manager, CChangeWindowManager::GetInstance());
+  std::vector<std::string> log;
+  manager->NotifyBeforeChangeWindow();  // nobody registered
+  EXPECT_TRUE(log.empty());
+  Listener a(&log, "a"), b(&log, "b");
+  b.removeSelf = true;
+  manager->Add(&b);
+  manager->Add(&a);
+  manager->Add(&b);  // kept once
+  manager->NotifyBeforeChangeWindow();
+  manager->NotifyAfterChangeWindow();
+  manager->NotifyAfterChangeWindowDone();
+  EXPECT_EQ(log, (std::vector<std::string>{"b:before", "a:before", "b:after", "a:after"}));
+  EXPECT_TRUE(manager->IsRegistered(&b));  // its removal from inside was dropped
+  log.clear();
+  manager->NotifyAfterChangeWindow();
+  EXPECT_EQ(log, (std::vector<std::string>{"b:after", "a:after"}));
+  manager->Remove(&b);
+  manager->Remove(&b);  // not registered: nothing
+  manager->Remove(&a);
+  EXPECT_FALSE(manager->IsRegistered(&a));
+}
+
+TEST(FitsScreenSize, ComparesBothSides) {
+  struct Case {
+    int width, index, height;
+    bool fits;
+  };
+  const Case cases[] = {{1024, 4, 768, true},  {1023, 1, 576, false}, {1280, 3, 959, false},
+                        {1280, 0, 720, true},  {800, 5, 600, true},   {1024, 0, 768, false},
+                        {4000, 6, 4000, false}, {4000, -1, 4000, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(FitsScreenSize(c.width, c.index, c.height), c.fits) << c.width << " " << c.index << " " << c.height;
+}
+
+TEST(ScreenModeSize, CodesAndSizes) {
+  SIZE s{};
+  EXPECT_TRUE(CApp::ScreenModeSize(12, &s));
+  EXPECT_EQ(s.cx, 800);
+  EXPECT_EQ(s.cy, 600);
+  EXPECT_TRUE(CApp::ScreenModeSize(10, &s));
+  EXPECT_EQ(s.cy, 960);
+  for (int code : {-1, 3, 9, 13}) EXPECT_FALSE(CApp::ScreenModeSize(code, &s)) << code;
+}
+
+}  // namespace
