@@ -279,7 +279,9 @@ class Device8 final : public IDirect3DDevice8 {
   HWND window_;
   D3DPRESENT_PARAMETERS params_;
   std::atomic<ULONG> refs_{1};
-  HRESULT loss_state_ = D3D_OK;
+  // Written under the lock; read without it by TestCooperativeLevel, which
+  // callers ask before nearly every call.
+  std::atomic<HRESULT> loss_state_{D3D_OK};
   bool in_scene_ = false;
   Surface8* back_buffer_ = nullptr;  // one reference
   Surface8* target_ = nullptr;       // one reference

@@ -538,9 +538,18 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
   if (!t->const_color)
     for (int ch = 0; ch < 4; ++ch)
       t->col[ch] = MakePlane(v, channel(0, ch) * q[0], channel(1, ch) * q[1], channel(2, ch) * q[2]);
+  // The coordinate sets the pixels read: every one under a program, else
+  // those of the textured stages (the others stay zero, never read).
+  bool used[4] = {true, true, true, true};
+  if (st.program == RasterPixelProgram::kNone) {
+    used[0] = used[1] = used[2] = used[3] = false;
+    for (int s = 0; s < ActiveStages(st); ++s)
+      if (StageUsesTexture(st.stages[s])) used[st.stages[s].tex_coord_index & 3] = true;
+  }
   for (int s = 0; s < 4; ++s)
     for (int k = 0; k < 2; ++k)
-      t->tex[s][k] = MakePlane(v, v[0]->tex[s][k] * q[0], v[1]->tex[s][k] * q[1], v[2]->tex[s][k] * q[2]);
+      t->tex[s][k] = used[s] ? MakePlane(v, v[0]->tex[s][k] * q[0], v[1]->tex[s][k] * q[1], v[2]->tex[s][k] * q[2])
+                             : Plane{};
 
   // Minification or magnification per stage, from the texel area a pixel covers.
   double screen_area = static_cast<double>(area < 0 ? -area : area) / (kSub * kSub);
@@ -1188,6 +1197,7 @@ struct PreparedDraw {
   RECT fill{};
   D3DCOLOR color = 0;
   int top = 0, bottom = -1;  // rows, inclusive
+  int left = 0, right = -1;  // columns of its box, inclusive
   std::int64_t work = 0;     // about the pixels it touches
 };
 
@@ -1292,6 +1302,8 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   d->work = 0;
   d->top = st.clip.bottom;
   d->bottom = st.clip.top - 1;
+  d->left = st.clip.right;
+  d->right = st.clip.left - 1;
   for (std::size_t i = 0; i < triangle_count; ++i) {
     Tri t;
     if (!SetupTri(st, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]], &t))
@@ -1301,6 +1313,8 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
     const std::int64_t xmax = (std::max({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits) + 1;
     const std::int64_t width = std::min<std::int64_t>(xmax, st.clip.right) - std::max<std::int64_t>(xmin, st.clip.left);
     t.box_width = static_cast<int>(std::max<std::int64_t>(width, 1));
+    d->left = static_cast<int>(std::min<std::int64_t>(d->left, std::max<std::int64_t>(xmin, st.clip.left)));
+    d->right = static_cast<int>(std::max<std::int64_t>(d->right, std::min<std::int64_t>(xmax, st.clip.right) - 1));
     d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * t.box_width / 2;
     d->top = std::min(d->top, t.y0);
     d->bottom = std::max(d->bottom, t.y1);
@@ -1322,6 +1336,8 @@ bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, 
   d->color = color;
   d->top = t;
   d->bottom = b - 1;
+  d->left = l;
+  d->right = r - 1;
   d->work = static_cast<std::int64_t>(r - l) * (b - t) / 4;  // a fill is a few times cheaper than a draw
   return true;
 }
@@ -1490,6 +1506,8 @@ struct RasterBatch::Impl {
   int top = 0, bottom = -1;
   // A triangle or fill after the first one overwrites what lies below it.
   bool hides = false;
+  // The box of the draws so far.
+  int box_left = 0, box_right = -1, box_top = 0, box_bottom = -1;
   // Some draw runs a pixel program.
   bool programs = false;
   // Textures found to hold alpha 255 everywhere (or not) during this batch.
@@ -1550,8 +1568,13 @@ struct RasterBatch::Impl {
       if (!copy && alpha_blend && t.simple &&
           (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255)) {
         const Sampler& smp = ps.dc.samplers[0];
-        if (ps.opaque_texture < 0)
-          ps.opaque_texture = !smp.present || !D3DFormatHasAlpha(smp.format) || TextureOpaque(smp) ? 1 : 0;
+        const bool plain = !smp.present || !D3DFormatHasAlpha(smp.format);
+        // Reading the picture through pays only where the draw covers
+        // enough of the earlier ones.
+        const std::int64_t w = std::min(d.right, box_right) - std::max(d.left, box_left) + 1;
+        const std::int64_t h = std::min(d.bottom, box_bottom) - std::max(d.top, box_top) + 1;
+        const bool worth = w > 0 && h > 0 && w * h * 4 >= static_cast<std::int64_t>(smp.w) * smp.h;
+        if (ps.opaque_texture < 0 && (plain || worth)) ps.opaque_texture = plain || TextureOpaque(smp) ? 1 : 0;
         t.opaque = ps.opaque_texture == 1;
       }
       if (t.opaque && (draws_used > 0 || &t != &d.tris.front())) hides = true;
@@ -1576,6 +1599,17 @@ struct RasterBatch::Impl {
       bottom = std::max(bottom, d.bottom);
     }
     if (d.state == nullptr && draws_used > 0) hides = true;
+    if (draws_used == 0) {
+      box_left = d.left;
+      box_right = d.right;
+      box_top = d.top;
+      box_bottom = d.bottom;
+    } else {
+      box_left = std::min(box_left, d.left);
+      box_right = std::max(box_right, d.right);
+      box_top = std::min(box_top, d.top);
+      box_bottom = std::max(box_bottom, d.bottom);
+    }
     ++draws_used;
     triangles += d.tris.size();
     work += d.work;
@@ -1588,6 +1622,8 @@ struct RasterBatch::Impl {
     hides = false;
     programs = false;
     scans.clear();
+    box_right = box_left - 1;
+    box_bottom = box_top - 1;
   }
 };
 
