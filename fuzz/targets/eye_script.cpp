@@ -24,8 +24,8 @@ void Run(const std::uint8_t* data, std::size_t size) {
 
 std::vector<vesk_fuzz::Bytes> Seeds() {
   const char* texts[] = {
-      "#eye_anime_sc\n#base eye\\base.bmp\n#eye eye\\eye.bmp 2 2 4 4\n#blank 60 180\n#anime\n0 0 3\n1 0 2\n"
-      "0 1 0\n##\n#anime\n1 1 -4\n",
+      ("#eye_anime_sc\n#base eye\\base.bmp\n#eye eye\\eye.bmp 2 2 4 4\n#blank 60 180\n#anime\n0 0 3\n1 0 2\n"
+      "0 1 0\n##\n#anime\n1 1 -4\n"),
       "#eye_anime_sc\n#anime\n##\n#anime\n#blank 1 2\n#eye_anime_sc\n#eyes a -1 -1 x y\n",
       "#eye_anime_sc x y z\n#base\n#eye\n#blank 2147483647 -2147483648\n#anime",
       "#base a.bmp\n#eye_anime_sc\n",

@@ -36,8 +36,8 @@ void Run(const std::uint8_t* data, std::size_t size) {
 
 std::vector<vesk_fuzz::Bytes> Seeds() {
   const char* sources[] = {
-      "*top\nShowMsg s0=\"名前\" s1=\"一行目\\n二行目\" s2=\"a001\" i0=100\nWait i0=1000 i2=1\n"
-      "PlayBGM i0=0 s0=\"bgm\\\\b01.ogg\" i1=80 next=*top\n",
+      ("*top\nShowMsg s0=\"名前\" s1=\"一行目\\n二行目\" s2=\"a001\" i0=100\nWait i0=1000 i2=1\n"
+      "PlayBGM i0=0 s0=\"bgm\\\\b01.ogg\" i1=80 next=*top\n"),
       "Comment id=1 next=end\n",
       "LoadBg s0=\"bg01\" b0=1 b1=77\nLoadBg id=0x7FFFFFFF\nWait id=3\nWait label=\"dup\" next=2\n",
   };

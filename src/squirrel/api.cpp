@@ -292,7 +292,11 @@ SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool* b) {
 }
 SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i) {
   const Value& o = v->At(idx);
-  if (!o.IsNumber()) return SQ_ERROR;
+  if (o.type == OT_INTEGER) {
+    *i = o.u.i;
+    return SQ_OK;
+  }
+  if (o.type != OT_FLOAT) return SQ_ERROR;
   *i = o.ToInt();
   return SQ_OK;
 }

@@ -18,6 +18,9 @@ enum ExpressionKind { kValue, kLocal, kOuter, kField, kName, kVargv, kConst };
 struct Expression {
   ExpressionKind kind = kValue;
   int32_t idx = 0;
+  // A field whose object is a local and whose key is one load: a read can
+  // index the local in place.
+  bool localField = false;
 };
 
 struct LoopCtx {
@@ -45,6 +48,13 @@ struct FuncState {
   SQInteger curStack = 0;
   int trapDepth = 0;
   bool isMain = false;
+  size_t lastTarget = SIZE_MAX;  // the last code position a jump was patched to
+  size_t lastCompare = SIZE_MAX;  // where the last CMP2 was emitted
+  size_t lastStore = SIZE_MAX;  // where the last STORELOCAL was emitted
+  size_t lastIncrement = SIZE_MAX;  // where the last INCLOCAL was emitted
+  size_t lastArith = SIZE_MAX;  // where the last ARITHLOCAL was emitted
+  size_t lastArithField = SIZE_MAX;  // where the last ARITHFIELD was emitted
+  std::vector<uint32_t> localWrites;  // stores emitted so far, by slot
 };
 
 // Deep enough for any real script, shallow enough for a small thread stack.
@@ -154,7 +164,15 @@ class Compiler {
   }
   size_t EmitJump(Op op, SQInteger delta) {
     // 'compare; jump if false' becomes one instruction unless something jumps in between.
-    if (op == OP_JZ && Pc() > 0 && lastTarget_ != Pc()) {
+    if (op == OP_JZ && Pc() > 1 && fs_->lastTarget != Pc() && fs_->lastCompare == Pc() - 2) {
+      // the comparison's word takes the jump offset above its kind
+      uint32_t& cmp = fs_->proto->code[Pc() - 2];
+      cmp = MakeInstr(OP_JCMP2, InstrArg(cmp));
+      fs_->lastCompare = SIZE_MAX;
+      Adjust(delta);
+      return Pc() - 1;
+    }
+    if (op == OP_JZ && Pc() > 0 && fs_->lastTarget != Pc()) {
       uint32_t& prev = fs_->proto->code.back();
       Op fused = OP_LOADNULL;
       switch (InstrOp(prev)) {
@@ -175,15 +193,139 @@ class Compiler {
     return Emit(op, 0, delta);
   }
   void PatchTo(size_t at, size_t target) {
-    if (target == Pc()) lastTarget_ = target;
+    if (target == Pc()) fs_->lastTarget = target;
     int32_t off = static_cast<int32_t>(target) - static_cast<int32_t>(at) - 1;
     fs_->proto->code[at] = MakeInstr(InstrOp(fs_->proto->code[at]), off);
   }
   void PatchHere(size_t at) { PatchTo(at, Pc()); }
   void EmitJumpBack(size_t target) {
-    lastTarget_ = std::max(lastTarget_ == SIZE_MAX ? 0 : lastTarget_, target);
+    fs_->lastTarget = std::max(fs_->lastTarget == SIZE_MAX ? 0 : fs_->lastTarget, target);
     int32_t off = static_cast<int32_t>(target) - static_cast<int32_t>(Pc()) - 1;
     Emit(OP_JMP, off, 0);
+  }
+  // Drops the code from pc on (the caller re-emits it in a shorter form).
+  void Truncate(size_t pc) {
+    fs_->proto->code.resize(pc);
+    fs_->proto->lines.resize(pc);
+  }
+  // True when no jump lands after position pc, so that the code from pc on
+  // runs straight and may be merged into one instruction at pc.
+  bool StraightFrom(size_t pc) const { return fs_->lastTarget == SIZE_MAX || fs_->lastTarget <= pc; }
+  // Whether ins loads something a three-operand instruction can read in place.
+  bool IsOperandLoad(uint32_t ins) const {
+    switch (InstrOp(ins)) {
+      case OP_LOADLOCAL:
+      case OP_LOADK: return InstrArg(ins) >= 0 && InstrArg(ins) <= static_cast<int32_t>(kOperandMax);
+      case OP_LOADINT: return fs_->proto->constants.size() + 2 <= kOperandMax;
+      default: return false;
+    }
+  }
+  uint32_t OperandOf(uint32_t ins) {
+    switch (InstrOp(ins)) {
+      case OP_LOADLOCAL: return static_cast<uint32_t>(InstrArg(ins));
+      case OP_LOADK: return kOperandConst | static_cast<uint32_t>(InstrArg(ins));
+      default: return kOperandConst | static_cast<uint32_t>(Const(Value(static_cast<SQInteger>(InstrArg(ins)))));
+    }
+  }
+  // The last two instructions load the operands of op: one instruction
+  // reading both in place replaces the three.
+  bool FuseBinary(Op op) {
+    Op fused;
+    int kind = -1;
+    switch (op) {
+      case OP_ADD: fused = OP_ADD2; break;
+      case OP_SUB: fused = OP_SUB2; break;
+      case OP_MUL: fused = OP_MUL2; break;
+      case OP_BAND: fused = OP_BAND2; break;
+      case OP_LT: fused = OP_CMP2; kind = kCmpLt; break;
+      case OP_LE: fused = OP_CMP2; kind = kCmpLe; break;
+      case OP_GT: fused = OP_CMP2; kind = kCmpGt; break;
+      case OP_GE: fused = OP_CMP2; kind = kCmpGe; break;
+      case OP_EQ: fused = OP_CMP2; kind = kCmpEq; break;
+      case OP_NE: fused = OP_CMP2; kind = kCmpNe; break;
+      default: return false;
+    }
+    if (Pc() < 2) return false;
+    size_t at = Pc() - 2;
+    const auto& code = fs_->proto->code;
+    if (!StraightFrom(at) || !IsOperandLoad(code[at]) || !IsOperandLoad(code[at + 1])) return false;
+    uint32_t a = OperandOf(code[at]);
+    uint32_t b = OperandOf(code[at + 1]);
+    Truncate(at);
+    Emit(fused, MakeOperands(a, b), -1);
+    if (kind >= 0) {
+      fs_->lastCompare = at;
+      EmitWord(static_cast<uint32_t>(kind));
+    }
+    return true;
+  }
+  // Whether the field e's local object and key are still the last two loads.
+  bool FieldOperands(const Expression& e) const {
+    if (!e.localField || Pc() != static_cast<size_t>(e.idx) + 2) return false;
+    size_t at = Pc() - 2;
+    const auto& code = fs_->proto->code;
+    return StraightFrom(at) && InstrOp(code[at]) == OP_LOADLOCAL && IsOperandLoad(code[at]) &&
+           IsOperandLoad(code[at + 1]);
+  }
+  // Reads a field whose object is a local and whose key is one load.
+  bool FuseGet() {
+    if (Pc() < 2) return false;
+    size_t at = Pc() - 2;
+    const auto& code = fs_->proto->code;
+    if (!StraightFrom(at) || InstrOp(code[at]) != OP_LOADLOCAL || !IsOperandLoad(code[at]) ||
+        !IsOperandLoad(code[at + 1]))
+      return false;
+    uint32_t a = OperandOf(code[at]);
+    uint32_t b = OperandOf(code[at + 1]);
+    Truncate(at);
+    Emit(OP_GET2, MakeOperands(a, b), -1);
+    return true;
+  }
+  void NoteLocalWrite(int32_t slot) {
+    auto& w = fs_->localWrites;
+    if (static_cast<size_t>(slot) >= w.size()) w.resize(static_cast<size_t>(slot) + 1);
+    w[static_cast<size_t>(slot)]++;
+  }
+  uint32_t LocalWrites(int32_t slot) const {
+    const auto& w = fs_->localWrites;
+    return static_cast<size_t>(slot) < w.size() ? w[static_cast<size_t>(slot)] : 0;
+  }
+  // Puts ins in front of the code from at on. Jumps inside that code are
+  // relative and move with it; the positions noted for merging do not.
+  void InsertAt(size_t at, uint32_t ins) {
+    auto& code = fs_->proto->code;
+    auto& lines = fs_->proto->lines;
+    code.insert(code.begin() + static_cast<std::ptrdiff_t>(at), ins);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), at < lines.size() ? lines[at] : static_cast<int32_t>(prevLine_));
+    fs_->lastTarget = Pc();
+    fs_->lastCompare = fs_->lastStore = fs_->lastIncrement = fs_->lastArith = fs_->lastArithField = SIZE_MAX;
+  }
+  // Ends an expression statement: its value is dropped. A store to a local
+  // or an increment whose value nobody reads leaves nothing behind.
+  void EmitDiscard() {
+    auto& code = fs_->proto->code;
+    size_t pc = Pc();
+    if (fs_->lastTarget != pc && pc > 0 && InstrOp(code[pc - 1]) == OP_STORELOCAL && fs_->lastStore == pc - 1) {
+      code[pc - 1] = MakeInstr(OP_MOVELOCAL, InstrArg(code[pc - 1]));
+      Adjust(-1);
+      return;
+    }
+    if (fs_->lastTarget != pc && pc > 0 && fs_->lastArith == pc - 1) {
+      code[pc - 1] |= kArithDiscard << 8;
+      Adjust(-1);
+      return;
+    }
+    if (fs_->lastTarget != pc && pc > 1 && fs_->lastArithField == pc - 2) {
+      code[pc - 1] |= kFieldDiscard;
+      Adjust(-1);
+      return;
+    }
+    if (fs_->lastTarget != pc && pc > 1 && fs_->lastIncrement == pc - 2) {
+      code[pc - 1] |= 4u;
+      Adjust(-1);
+      return;
+    }
+    EmitPopN(1);
   }
   int32_t Const(const Value& v) {
     std::string key;
@@ -235,6 +377,21 @@ class Compiler {
   }
   void CloseFunction() {
     Emit(OP_RETURNNULL, 0, 0);
+    // A jump to a return returns at once.
+    auto& code = fs_->proto->code;
+    for (size_t i = 0; i < code.size(); i += HasSecondWord(InstrOp(code[i])) ? 2 : 1) {
+      if (InstrOp(code[i]) != OP_JMP) continue;
+      int64_t target = static_cast<int64_t>(i) + 1 + InstrArg(code[i]);
+      if (target < 0 || target >= static_cast<int64_t>(code.size())) continue;
+      Op t = InstrOp(code[static_cast<size_t>(target)]);
+      if (t == OP_RETURN || t == OP_RETURNNULL) code[i] = code[static_cast<size_t>(target)];
+    }
+    // Loading a local to return it returns it at once (the return stays for
+    // any jump to it).
+    for (size_t i = 0; i + 1 < code.size(); i += HasSecondWord(InstrOp(code[i])) ? 2 : 1) {
+      if (InstrOp(code[i]) == OP_LOADLOCAL && InstrOp(code[i + 1]) == OP_RETURN)
+        code[i] = MakeInstr(OP_RETURNLOCAL, InstrArg(code[i]));
+    }
     for (auto& l : fs_->locals) fs_->proto->locals[l.infoIndex].endPc = static_cast<SQInteger>(Pc());
     fs_->proto->stackSize += 4;
     fs_ = fs_->parent;
@@ -284,7 +441,9 @@ class Compiler {
     switch (e.kind) {
       case kLocal: Emit(OP_LOADLOCAL, e.idx, 1); break;
       case kOuter: Emit(OP_LOADOUTER, e.idx, 1); break;
-      case kField: Emit(OP_GET, 0, -1); break;
+      case kField:
+        if (!e.localField || Pc() != static_cast<size_t>(e.idx) + 2 || !FuseGet()) Emit(OP_GET, 0, -1);
+        break;
       case kName: Emit(OP_GETNAME, e.idx, 1); break;
       case kVargv: Emit(OP_VARGV, 0, 0); break;
       case kValue:
@@ -346,16 +505,60 @@ class Compiler {
           Emit(OP_NEWSLOT, 0, -2);
         } else if (t == '=') {
           AssignExpr();
-          if (e.kind == kLocal) Emit(OP_STORELOCAL, e.idx, 0);
+          if (e.kind == kLocal) {
+            NoteLocalWrite(e.idx);
+            fs_->lastStore = Emit(OP_STORELOCAL, e.idx, 0);
+          }
           else if (e.kind == kField) Emit(OP_SET, 0, -2);
           else Emit(OP_SETNAME, e.idx, 0);
         } else {
           Op op = ArithOpFor(t);
           if (e.kind == kLocal) {
-            Emit(OP_LOADLOCAL, e.idx, 1);
+            // The right side is worked out first and the local read after it,
+            // unless the right side itself stores to the local.
+            size_t rhsStart = Pc();
+            uint32_t writes = LocalWrites(e.idx);
             AssignExpr();
+            if (LocalWrites(e.idx) == writes && e.idx <= static_cast<int32_t>(kOperandMax)) {
+              NoteLocalWrite(e.idx);
+              fs_->lastArith = Emit(OP_ARITHLOCAL, MakeArithLocal(static_cast<uint32_t>(e.idx), op), 0);
+              return;
+            }
+            InsertAt(rhsStart, MakeInstr(OP_LOADLOCAL, e.idx));
+            Adjust(1);
             Emit(op, 0, -1);
-            Emit(OP_STORELOCAL, e.idx, 0);
+            NoteLocalWrite(e.idx);
+            fs_->lastStore = Emit(OP_STORELOCAL, e.idx, 0);
+          } else if (e.kind == kField && FieldOperands(e)) {
+            // The old value is read in place before the right side, and the
+            // field written in place after it, unless the right side changed
+            // the local object or key.
+            size_t getPc = Pc();
+            uint32_t ins = fs_->proto->code[getPc - 2];
+            uint32_t a = OperandOf(ins), b = OperandOf(fs_->proto->code[getPc - 1]);
+            getPc -= 2;
+            Truncate(getPc);
+            Adjust(-2);
+            Emit(OP_GET2, MakeOperands(a, b), 1);
+            uint32_t writesA = LocalWrites(static_cast<int32_t>(a));
+            uint32_t writesB = b & kOperandConst ? 0 : LocalWrites(static_cast<int32_t>(b));
+            AssignExpr();
+            if (LocalWrites(static_cast<int32_t>(a)) == writesA &&
+                (b & kOperandConst || LocalWrites(static_cast<int32_t>(b)) == writesB)) {
+              fs_->lastArithField = Emit(OP_ARITHFIELD, MakeOperands(a, b), -1);
+              EmitWord(static_cast<uint32_t>(op));
+              return;
+            }
+            auto& code = fs_->proto->code;
+            code[getPc] = MakeInstr(OP_GET, 0);
+            InsertAt(getPc, MakeInstr(OP_DUP2, 0));
+            InsertAt(getPc, b & kOperandConst ? MakeInstr(OP_LOADK, static_cast<int32_t>(b & kOperandMax))
+                                              : MakeInstr(OP_LOADLOCAL, static_cast<int32_t>(b)));
+            InsertAt(getPc, MakeInstr(OP_LOADLOCAL, static_cast<int32_t>(a)));
+            fs_->proto->stackSize += 2;
+            Adjust(2);
+            Emit(op, 0, -1);
+            Emit(OP_SET, 0, -2);
           } else if (e.kind == kField) {
             Emit(OP_DUP2, 0, 2);
             Emit(OP_GET, 0, -1);
@@ -426,6 +629,7 @@ class Compiler {
   }
   template <typename F>
   Expression BinaryLevel(F next, std::initializer_list<std::pair<int, Op>> ops) {
+    size_t lhsStart = Pc();
     Expression e = (this->*next)();
     for (;;) {
       Op op = OP_LOADNULL;
@@ -437,10 +641,13 @@ class Compiler {
         }
       if (!found) return e;
       Resolve(e);
+      bool lhsOne = Pc() == lhsStart + 1;
+      lhsStart = SIZE_MAX - 1;  // a chained operator's left side is the result
       Next();
       size_t rhsStart = Pc();
       Expression r = (this->*next)();
       Resolve(r);
+      if (lhsOne && Pc() == rhsStart + 1 && FuseBinary(op)) continue;
       // 'x + 1' and 'x - 1' become one instruction
       if ((op == OP_ADD || op == OP_SUB) && Pc() == rhsStart + 1 &&
           InstrOp(fs_->proto->code.back()) == OP_LOADINT) {
@@ -468,7 +675,10 @@ class Compiler {
   void EmitIncrement(Expression& e, int delta, bool postfix) {
     uint32_t word = static_cast<uint32_t>((delta > 0 ? 1 : 0) | (postfix ? 2 : 0));
     switch (e.kind) {
-      case kLocal: Emit(OP_INCLOCAL, e.idx, 1); break;
+      case kLocal:
+        NoteLocalWrite(e.idx);
+        fs_->lastIncrement = Emit(OP_INCLOCAL, e.idx, 1);
+        break;
       case kField: Emit(OP_INCFIELD, 0, -1); break;
       case kName: Emit(OP_INCNAME, e.idx, 1); break;
       case kOuter:
@@ -536,6 +746,9 @@ class Compiler {
     Nest n(this);
     if (e.kind == kField) {
       Emit(OP_PREPCALL, 0, 0);
+    } else if (e.kind == kName) {
+      Emit(OP_PREPNAME, e.idx, 2);
+      e.kind = kValue;
     } else {
       Resolve(e);
       Emit(OP_LOADTHIS, 0, 1);
@@ -577,19 +790,27 @@ class Compiler {
           } else {
             id = ExpectIdentifier();
           }
+          bool objLocal = e.kind == kLocal;
+          size_t objAt = Pc();
           Resolve(e);
           Emit(OP_LOADK, StrConst(id), 1);
           e.kind = kField;
+          e.localField = objLocal && Pc() == objAt + 2;
+          e.idx = static_cast<int32_t>(objAt);
           break;
         }
         case '[': {
           if (lex_.NewlineBefore()) return e;
           Nest n(this);
           Next();
+          bool objLocal = e.kind == kLocal;
+          size_t objAt = Pc();
           Resolve(e);
           CommaExpr();
           Expect(']');
           e.kind = kField;
+          e.localField = objLocal && Pc() == objAt + 2;
+          e.idx = static_cast<int32_t>(objAt);
           break;
         }
         case '(': CallArgs(e); break;
@@ -659,6 +880,7 @@ class Compiler {
         Emit(OP_LOADROOT, 0, 1);
         Emit(OP_LOADK, StrConst(ExpectIdentifier()), 1);
         e.kind = kField;
+        e.localField = false;
         return e;
       case TK_IDENTIFIER: {
         std::string id = lex_.Text();
@@ -987,7 +1209,7 @@ class Compiler {
       case TK_CONST: ConstStatement(); return;
       default:
         CommaExpr();
-        EmitPopN(1);
+        EmitDiscard();
         EndStatement();
         return;
     }
@@ -1049,16 +1271,60 @@ class Compiler {
     for (size_t j : c.continues) PatchTo(j, continueTarget);
   }
 
+  // Loops test their condition at the bottom: the condition's code is cut
+  // out where it was parsed and put back behind the body.
+  struct CodePiece {
+    std::vector<uint32_t> code;
+    std::vector<int32_t> lines;
+  };
+  CodePiece Cut(size_t from) {
+    auto& code = fs_->proto->code;
+    auto& lines = fs_->proto->lines;
+    CodePiece p;
+    p.code.assign(code.begin() + static_cast<std::ptrdiff_t>(from), code.end());
+    p.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
+    Truncate(from);
+    fs_->lastCompare = fs_->lastStore = fs_->lastIncrement = fs_->lastArith = fs_->lastArithField = SIZE_MAX;
+    return p;
+  }
+  void Paste(const CodePiece& p) {
+    if (Pc() + p.code.size() > 4000000) Fail("function too large");
+    fs_->proto->code.insert(fs_->proto->code.end(), p.code.begin(), p.code.end());
+    fs_->proto->lines.insert(fs_->proto->lines.end(), p.lines.begin(), p.lines.end());
+    fs_->lastTarget = Pc();  // nothing merges with the pasted code
+  }
+  // Whether a condition's code ends in a CMP2 whose value only the loop test reads.
+  bool EndsInCompare(size_t end) const { return end >= 2 && fs_->lastCompare == end - 2 && fs_->lastTarget != end; }
+  // After the pasted condition (ending in a CMP2 when cmp): jump back to
+  // body while it holds.
+  void EmitLoopTest(bool cmp, size_t body) {
+    auto& code = fs_->proto->code;
+    if (cmp) {
+      size_t w = Pc() - 1;
+      code[w - 1] = MakeInstr(OP_JCMP2, InstrArg(code[w - 1]));
+      code[w] = MakeInstr(static_cast<Op>((code[w] & 0x7F) | kCmpJumpIfTrue),
+                          static_cast<int32_t>(body) - static_cast<int32_t>(w) - 1);
+    } else {
+      Emit(OP_JNZ, static_cast<int32_t>(body) - static_cast<int32_t>(Pc()) - 1, 0);
+    }
+  }
   void WhileStatement() {
     Next();
-    size_t start = Pc();
+    SQInteger level = fs_->curStack;
+    size_t condStart = Pc();
     Condition();
-    size_t jz = EmitJump(OP_JZ, -1);
+    bool cmp = EndsInCompare(Pc());
+    CodePiece cond = Cut(condStart);
+    fs_->curStack = level;
+    size_t jcond = Emit(OP_JMP, 0, 0);
+    size_t body = Pc();
     BeginLoop(false);
     ScopedStatement();
-    EmitJumpBack(start);
-    PatchHere(jz);
-    EndLoop(start, Pc());
+    size_t condPc = Pc();
+    PatchTo(jcond, condPc);
+    Paste(cond);
+    EmitLoopTest(cmp, body);
+    EndLoop(condPc, Pc());
   }
   void DoWhileStatement() {
     Next();
@@ -1068,8 +1334,13 @@ class Compiler {
     Expect(TK_WHILE);
     size_t cond = Pc();
     Condition();
-    size_t j = Emit(OP_JNZ, 0, -1);
-    PatchTo(j, start);
+    if (EndsInCompare(Pc())) {
+      EmitLoopTest(true, start);
+      Adjust(-1);
+    } else {
+      size_t j = Emit(OP_JNZ, 0, -1);
+      PatchTo(j, start);
+    }
     EndLoop(cond, Pc());
   }
   void ForStatement() {
@@ -1081,29 +1352,38 @@ class Compiler {
       LocalDeclarations();
     } else if (tok_ != ';') {
       CommaExpr();
-      EmitPopN(1);
+      EmitDiscard();
     }
     Expect(';');
-    size_t condPc = Pc();
-    size_t jz = SIZE_MAX;
-    if (tok_ != ';') {
-      CommaExpr();
-      jz = EmitJump(OP_JZ, -1);
-    }
+    SQInteger level = fs_->curStack;
+    size_t condStart = Pc();
+    bool hasCond = tok_ != ';';
+    if (hasCond) CommaExpr();
+    bool cmp = hasCond && EndsInCompare(Pc());
+    CodePiece cond = Cut(condStart);
+    fs_->curStack = level;
     Expect(';');
-    size_t jbody = EmitJump(OP_JMP, 0);
-    size_t incrPc = Pc();
+    size_t incrStart = Pc();
     if (tok_ != ')') {
       CommaExpr();
-      EmitPopN(1);
+      EmitDiscard();
     }
+    CodePiece incr = Cut(incrStart);
+    fs_->curStack = level;
     Expect(')');
-    EmitJumpBack(condPc);
-    PatchHere(jbody);
+    size_t jcond = hasCond ? Emit(OP_JMP, 0, 0) : SIZE_MAX;
+    size_t body = Pc();
     BeginLoop(false);
     ScopedStatement();
-    EmitJumpBack(incrPc);
-    if (jz != SIZE_MAX) PatchHere(jz);
+    size_t incrPc = Pc();
+    Paste(incr);
+    if (hasCond) {
+      PatchTo(jcond, Pc());
+      Paste(cond);
+      EmitLoopTest(cmp, body);
+    } else {
+      EmitJumpBack(body);
+    }
     EndLoop(incrPc, Pc());
     CloseScope(s);
   }
@@ -1299,7 +1579,6 @@ class Compiler {
   SQInteger lastTokenLen_ = 0;
   SQInteger prevLine_ = 1;
   SQInteger lastLineEvent_ = -1;
-  size_t lastTarget_ = SIZE_MAX;  // the last code position a jump was patched to
   int depth_ = 0;
 };
 

@@ -150,8 +150,49 @@ Value NewString(SharedState* ss, const char* s, size_t len) {
 
 // ---- tables ----
 
+namespace {
+// Smaller arrays are cheap to allocate; the bound keeps what an idle state holds small.
+constexpr size_t kSpareMinNodes = 64;
+constexpr size_t kSpareMaxBytes = 4u << 20;
+
+std::vector<Table::Node> TakeNodes(SharedState* ss, size_t n) {
+  if (n >= kSpareMinNodes && ss && !ss->closing) {
+    auto& spare = ss->spareNodes;
+    for (size_t i = spare.size(); i-- > 0;) {
+      if (spare[i].size() != n) continue;
+      std::vector<Table::Node> v = std::move(spare[i]);
+      spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(i));
+      ss->spareNodeBytes -= n * sizeof(Table::Node);
+      return v;
+    }
+  }
+  return std::vector<Table::Node>(n);
+}
+
+// Takes a node array whose values were moved out or cleared.
+void GiveNodes(SharedState* ss, std::vector<Table::Node>&& v) {
+  size_t bytes = v.size() * sizeof(Table::Node);
+  if (v.size() < kSpareMinNodes || v.size() != v.capacity() || !ss || ss->closing ||
+      ss->spareNodeBytes + bytes > kSpareMaxBytes)
+    return;
+  for (auto& n : v) {
+    n.key.Clear();
+    n.val.Clear();  // a removed node keeps a bool
+  }
+  ss->spareNodeBytes += bytes;
+  ss->spareNodes.push_back(std::move(v));
+}
+}  // namespace
+
 Table::~Table() {
   if (delegate) ReleaseObj(delegate);
+  if (nodes.size() >= kSpareMinNodes) {
+    for (auto& n : nodes) {
+      n.key.Clear();
+      n.val.Clear();
+    }
+    GiveNodes(ss, std::move(nodes));
+  }
 }
 
 void Table::Mark(std::vector<Obj*>& gray) {
@@ -216,7 +257,7 @@ void Table::Rehash(size_t newSize) {
   layoutStamp = 0;
   std::vector<Node> old;
   old.swap(nodes);
-  nodes.resize(newSize);
+  nodes = TakeNodes(ss, newSize);
   count = 0;
   tombs = 0;
   size_t mask = newSize - 1;
@@ -228,15 +269,37 @@ void Table::Rehash(size_t newSize) {
     nodes[i].val = std::move(n.val);
     count++;
   }
+  GiveNodes(ss, std::move(old));
 }
 
 bool Table::Set(const Value& key, const Value& val) {
   if (key.type == OT_NULL) return false;
-  size_t i = FindSlot(key);
-  if (i != SIZE_MAX) {
-    nodes[i].val = val;
-    return true;
+  if (!nodes.empty()) {
+    // One probe finds the key or, failing that, the first free node from
+    // its home: where a new key goes when the table need not grow.
+    size_t mask = nodes.size() - 1;
+    size_t i = HashValue(key) & mask;
+    size_t firstTomb = SIZE_MAX;
+    for (;; i = (i + 1) & mask) {
+      Node& n = nodes[i];
+      if (n.key.type == OT_NULL) {
+        if (!n.Tomb()) break;
+        if (firstTomb == SIZE_MAX) firstTomb = i;
+      } else if (RawEqual(n.key, key)) {
+        n.val = val;
+        return true;
+      }
+    }
+    if (static_cast<size_t>((count + tombs + 1) * 4) <= nodes.size() * 3) {
+      Node& n = nodes[firstTomb != SIZE_MAX ? firstTomb : i];
+      if (n.Tomb()) tombs--;
+      n.key = key;
+      n.val = val;
+      count++;
+      return true;
+    }
   }
+  size_t i;
   if (static_cast<size_t>((count + tombs + 1) * 4) > nodes.size() * 3) {
     size_t n = nodes.empty() ? 4 : nodes.size();
     while (static_cast<size_t>((count + 1) * 2) > n) n *= 2;

@@ -47,7 +47,7 @@ struct Obj {
 // running, so deep structures do not recurse).
 void DestroyObj(Obj* o);
 // Drops one reference; the common case stays inline.
-inline void ReleaseObj(Obj* o) {
+__attribute__((always_inline)) inline void ReleaseObj(Obj* o) {
   if (--o->refs == 0) DestroyObj(o);
 }
 
@@ -76,14 +76,14 @@ struct Value {
     u.o = o;
     if (o) o->refs++;
   }
-  Value(const Value& v) : type(v.type), u(v.u) {
+  __attribute__((always_inline)) Value(const Value& v) : type(v.type), u(v.u) {
     if (IsRefCounted(type)) u.o->refs++;
   }
   Value(Value&& v) noexcept : type(v.type), u(v.u) { v.type = OT_NULL; v.u.o = nullptr; }
-  ~Value() {
+  __attribute__((always_inline)) ~Value() {
     if (IsRefCounted(type)) ReleaseObj(u.o);
   }
-  Value& operator=(const Value& v) {
+  __attribute__((always_inline)) Value& operator=(const Value& v) {
     if (IsRefCounted(v.type)) v.u.o->refs++;
     SQObjectType ot = type;
     Obj* oo = u.o;
@@ -204,6 +204,25 @@ struct Table : Obj {
         return nullptr;
       }
     }
+  }
+  // Find for a string key (interned: the same text is the same object).
+  Value* FindStr(const String* s) {
+    if (nodes.empty()) return nullptr;
+    size_t mask = nodes.size() - 1;
+    for (size_t i = s->hash & mask;; i = (i + 1) & mask) {
+      Node& n = nodes[i];
+      if (n.key.type == OT_STRING) {
+        if (n.key.u.o == s) return &n.val;
+      } else if (n.key.type == OT_NULL && !n.Tomb()) {
+        return nullptr;
+      }
+    }
+  }
+  // Find with the integer and string probes inline.
+  Value* FindFast(const Value& k) {
+    if (k.type == OT_INTEGER) return FindInt(k.u.i);
+    if (k.type == OT_STRING) return FindStr(k.Str());
+    return Find(k);
   }
   // The hash of integer (and bool) keys; it fixes where keys sit, and so the
   // order in which a table is iterated.

@@ -74,7 +74,8 @@ void SQVM::Mark(std::vector<Obj*>& gray) {
 void SQVM::ReleaseChildren() {
   frames.clear();
   traps.clear();
-  std::vector<Value> a, b;
+  ValueStack a;
+  std::vector<Value> b;
   a.swap(stack);
   b.swap(vargs);
   top = 0;
@@ -797,8 +798,13 @@ bool SQVM::CallError(const Value& err) {
 
 bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* suspendedOut) {
   *suspendedOut = false;
-  Value fv = stack[static_cast<size_t>(funcIdx)];
-  NativeClosure* nc = fv.NClo();
+  NativeClosure* nc = stack[static_cast<size_t>(funcIdx)].NClo();
+  // Held while it runs, whatever the native does to its slot.
+  struct Hold {
+    Obj* o;
+    ~Hold() { ReleaseObj(o); }
+  } hold{nc};
+  nc->refs++;
   if (nc->nparamscheck > 0 && nargs != nc->nparamscheck) return Error("wrong number of parameters");
   if (nc->nparamscheck < 0 && nargs < -nc->nparamscheck) return Error("wrong number of parameters");
   const size_t nchecks = nc->typecheck.size();
@@ -824,26 +830,32 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
   // The arguments stay where the caller put them: the native reads them in
   // place through its frame base.
   Reserve(static_cast<SQInteger>(nc->outers.size()) + 20);
-  for (auto& o : nc->outers) stack[static_cast<size_t>(top++)] = o;
+  if (__builtin_expect(!nc->outers.empty(), 0))
+    for (auto& o : nc->outers) stack[static_cast<size_t>(top++)] = o;
   // natives get some headroom so that an error handler can still run at the limit
   if (frames.size() >= kMaxFrames + 64) return Error("stack overflow");
-  if (__builtin_expect(frames.size() == frames.capacity(), 0)) frames.reserve(frames.size() * 2 + 16);
   const SQInteger nativeTraps = static_cast<SQInteger>(traps.size());
   // Filled in place: a record built aside and copied in makes the copy wait
   // for the narrow stores of its flags.
-  CallInfo& ci = frames.emplace_back();
+  CallInfo& ci = frames.push_uninitialized();
   ci.func = nc;
+  ci.ip = nullptr;
   ci.base = funcIdx + 1;
   ci.vargsBase = static_cast<SQInteger>(vargs.size());
+  ci.nvargs = 0;
   ci.nativeTraps = nativeTraps;
+  ci.gen = nullptr;
   ci.native = true;
+  ci.ctor = false;
+  ci.entry = false;
   bool prevCan = canSuspend;
   canSuspend = fromLoop;
   suspendRequested = false;
   SQInteger ret = nc->func(this);
   canSuspend = prevCan;
   frames.pop_back();
-  while (static_cast<SQInteger>(traps.size()) > nativeTraps) traps.pop_back();
+  if (__builtin_expect(static_cast<SQInteger>(traps.size()) > nativeTraps, 0))
+    while (static_cast<SQInteger>(traps.size()) > nativeTraps) traps.pop_back();
   if (top < funcIdx + 1) SetTop(funcIdx + 1);
   if (ret == SQ_SUSPEND_FLAG && suspendRequested) {
     suspendRequested = false;
@@ -994,6 +1006,8 @@ SQVM::CallOutcome SQVM::Resume(bool raiseError) {
 #define K(i) (proto->constants[static_cast<size_t>(i)])
 #define S(i) stack[static_cast<size_t>(i)]
 #define TOPV stack[static_cast<size_t>(top - 1)]
+// An operand of a three-operand instruction: a local slot or a constant.
+#define OPND(x) ((x) & kOperandConst ? K((x) & kOperandMax) : S(base + (x)))
 
 SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raiseError) {
   frames[static_cast<size_t>(entryDepth)].entry = true;
@@ -1079,7 +1093,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           Value& o = S(top - 2);
           Value& k = S(top - 1);
           if (o.type == OT_TABLE) {
-            if (Value* v = k.type == OT_INTEGER ? o.Tab()->FindInt(k.u.i) : o.Tab()->Find(k)) {
+            if (Value* v = o.Tab()->FindFast(k)) {
               if (v->type != OT_WEAKREF) {
                 // the table below keeps *v alive while the key goes
                 S(--top).Clear();
@@ -1161,6 +1175,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Push(std::move(out));
         break;
       }
+      case OP_PREPNAME: L_OP_PREPNAME:
       case OP_GETNAME: L_OP_GETNAME: {
         {
           const Value& self = S(base);
@@ -1174,6 +1189,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
                 const Value& cv = t->nodes[e.node].val;
                 if (cv.type != OT_WEAKREF) {
                   Push(cv);
+                  if (InstrOp(ins) == OP_PREPNAME) Push(S(base));
                   NEXT();
                 }
               }
@@ -1192,6 +1208,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
               v = ss->root.Tab()->Find(K(arg));
             if (v && v->type != OT_WEAKREF) {
               Push(*v);
+              if (InstrOp(ins) == OP_PREPNAME) Push(S(base));
               break;
             }
           }
@@ -1210,6 +1227,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           }
         }
         Push(std::move(out));
+        if (InstrOp(ins) == OP_PREPNAME) Push(S(base));
         break;
       }
       case OP_SETNAME: L_OP_SETNAME: {
@@ -1591,14 +1609,19 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           if (p->nparams == arg && !p->generator && cl->env.IsNull() && frames.size() < kMaxFrames) {
             if (!Step()) goto error;
             Reserve(p->stackSize + 8);
-            if (__builtin_expect(frames.size() == frames.capacity(), 0)) frames.reserve(frames.size() * 2 + 16);
             ip = p->code.data();
             base = funcIdx + 1;
-            CallInfo& nci = frames.emplace_back();
+            CallInfo& nci = frames.push_uninitialized();
             nci.func = cl;
             nci.ip = ip;
             nci.base = base;
             nci.vargsBase = static_cast<SQInteger>(vargs.size());
+            nci.nvargs = 0;
+            nci.nativeTraps = 0;
+            nci.gen = nullptr;
+            nci.native = false;
+            nci.ctor = false;
+            nci.entry = false;
             closure = cl;
             proto = p;
             NEXT();
@@ -1622,8 +1645,45 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (pushed) LOAD_FRAME();
         break;
       }
+      case OP_RETURNLOCAL: L_OP_RETURNLOCAL: {
+        const CallInfo& c = frames.back();
+        if (__builtin_expect(!c.ctor && !c.gen && !c.entry && !c.nvargs &&
+                                 (traps.empty() || traps.back().frameDepth < static_cast<SQInteger>(frames.size())),
+                             1)) {
+          SQInteger funcIdx = c.base - 1;
+          Value* p = stack.data();
+          Value res = std::move(p[base + arg]);
+          p[funcIdx] = std::move(res);
+          for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+          top = funcIdx + 1;
+          frames.pop_back();
+          LOAD_FRAME();
+          break;
+        }
+        Push(S(base + arg));
+        ins = MakeInstr(OP_RETURN, 0);
+        goto L_OP_RETURN;
+      }
       case OP_RETURN: L_OP_RETURN:
       case OP_RETURNNULL: L_OP_RETURNNULL: {
+        {
+          // A plain script frame with no trap of its own: the result goes
+          // to the callee slot and the frame's slots are cleared from the top.
+          const CallInfo& c = frames.back();
+          if (__builtin_expect(!c.ctor && !c.gen && !c.entry && !c.nvargs &&
+                                   (traps.empty() || traps.back().frameDepth < static_cast<SQInteger>(frames.size())),
+                               1)) {
+            SQInteger funcIdx = c.base - 1;
+            Value* p = stack.data();
+            if (InstrOp(ins) == OP_RETURN) p[funcIdx] = std::move(p[--top]);
+            else p[funcIdx].Clear();
+            for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+            top = funcIdx + 1;
+            frames.pop_back();
+            LOAD_FRAME();
+            NEXT();
+          }
+        }
         Value res;
         if (InstrOp(ins) == OP_RETURN) res = std::move(S(--top));
         CallInfo& c = frames.back();
@@ -1765,18 +1825,21 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         uint32_t word = *ip++;
         bool up = word & 1;
         bool post = word & 2;
-        SAVE_IP();
-        Value old;
-        Value obj, key;
+        bool discard = word & 4;  // a statement of its own: no value left
         if (InstrOp(ins) == OP_INCLOCAL) {
           Value& l = S(base + arg);
           if (l.type == OT_INTEGER) {
             SQInteger o = l.u.i;
             l.u.raw = static_cast<uint32_t>(o) + (up ? 1u : 0xFFFFFFFFu);
-            Push(Value(post ? o : l.u.i));
+            if (!discard) Push(Value(post ? o : l.u.i));
             break;
           }
-          old = l;
+        }
+        SAVE_IP();
+        Value old;
+        Value obj, key;
+        if (InstrOp(ins) == OP_INCLOCAL) {
+          old = S(base + arg);
         } else if (InstrOp(ins) == OP_INCFIELD) {
           obj = std::move(S(top - 2));
           key = std::move(S(top - 1));
@@ -1806,7 +1869,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         } else if (!Set(obj, key, nv)) {
           goto error;
         }
-        Push(post ? old : nv);
+        if (!discard) Push(post ? old : nv);
         break;
       }
       case OP_FOREACH: L_OP_FOREACH: {
@@ -1854,6 +1917,170 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           goto error;
         }
         TOPV = vargs[static_cast<size_t>(CI.vargsBase + i)];
+        break;
+      }
+      // Integer results are pushed at once; anything else takes the general
+      // path with copies of the operands (a metamethod may move the stack).
+#define VESK_SQ_ARITH2(NAME, EXPR)                                                     \
+      case OP_##NAME##2: L_OP_##NAME##2: {                                              \
+        const Value& a = OPND(OperandA(ins));                                           \
+        const Value& b = OPND(OperandB(ins));                                           \
+        if (a.type == OT_INTEGER && b.type == OT_INTEGER) {                             \
+          uint32_t x = static_cast<uint32_t>(a.u.i), y = static_cast<uint32_t>(b.u.i);  \
+          Push(Value(static_cast<SQInteger>(EXPR)));                                    \
+          NEXT();                                                                       \
+        }                                                                               \
+        SAVE_IP();                                                                      \
+        Value av = a, bv = b, out;                                                      \
+        if (!Arith(OP_##NAME, av, bv, &out)) goto error;                                \
+        Push(std::move(out));                                                           \
+        break;                                                                          \
+      }
+      VESK_SQ_ARITH2(ADD, x + y)
+      VESK_SQ_ARITH2(SUB, x - y)
+      VESK_SQ_ARITH2(MUL, x * y)
+#undef VESK_SQ_ARITH2
+      case OP_BAND2: L_OP_BAND2: {
+        const Value& a = OPND(OperandA(ins));
+        const Value& b = OPND(OperandB(ins));
+        if (a.type != OT_INTEGER || b.type != OT_INTEGER) {
+          SAVE_IP();
+          Error("bitwise op between '%s' and '%s'", TypeName(a.type), TypeName(b.type));
+          goto error;
+        }
+        Push(Value(static_cast<SQInteger>(static_cast<uint32_t>(a.u.i) & static_cast<uint32_t>(b.u.i))));
+        NEXT();
+      }
+      case OP_CMP2: L_OP_CMP2:
+      case OP_JCMP2: L_OP_JCMP2: {
+        uint32_t word = *ip++;
+        const Value& a = OPND(OperandA(ins));
+        const Value& b = OPND(OperandB(ins));
+        uint32_t kind = word & 0x7F;
+        bool r;
+        if (kind < kCmpEq) {
+          int c;
+          if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
+            c = a.u.i < b.u.i ? -1 : a.u.i > b.u.i ? 1 : 0;
+          } else {
+            SAVE_IP();
+            Value av = a, bv = b;
+            if (!Compare(av, bv, &c)) goto error;
+          }
+          switch (kind) {
+            case kCmpLt: r = c < 0; break;
+            case kCmpLe: r = c <= 0; break;
+            case kCmpGt: r = c > 0; break;
+            default: r = c >= 0; break;
+          }
+        } else {
+          bool eq;
+          if (a.type == b.type) eq = RawEqual(a, b);
+          else if (a.IsNumber() && b.IsNumber()) eq = a.ToFloat() == b.ToFloat();
+          else eq = false;
+          r = kind == kCmpEq ? eq : !eq;
+        }
+        if (InstrOp(ins) == OP_CMP2) {
+          Push(Value::Bool(r));
+          NEXT();
+        }
+        if (r == ((word & kCmpJumpIfTrue) != 0)) {
+          int32_t off = static_cast<int32_t>(word) >> 8;
+          ip += off;
+          if (off < 0 && !Step()) {
+            SAVE_IP();
+            goto error;
+          }
+        }
+        NEXT();
+      }
+      case OP_GET2: L_OP_GET2: {
+        {
+          const Value& o = S(base + OperandA(ins));
+          const Value& k = OPND(OperandB(ins));
+          if (o.type == OT_TABLE) {
+            if (Value* v = o.Tab()->FindFast(k)) {
+              if (v->type != OT_WEAKREF) {
+                Push(*v);
+                NEXT();
+              }
+            }
+          } else if (o.type == OT_ARRAY && k.type == OT_INTEGER) {
+            auto& items = o.Arr()->items;
+            if (k.u.i >= 0 && static_cast<size_t>(k.u.i) < items.size() &&
+                items[static_cast<size_t>(k.u.i)].type != OT_WEAKREF) {
+              Push(items[static_cast<size_t>(k.u.i)]);
+              NEXT();
+            }
+          }
+        }
+        SAVE_IP();
+        Value obj = S(base + OperandA(ins));
+        Value key = OPND(OperandB(ins));
+        Value out;
+        GetResult r = Get(obj, key, &out);
+        if (r != kGetFound) {
+          if (r == kGetMissing) Error("the index '%s' does not exist", KeyText(key).c_str());
+          goto error;
+        }
+        Push(std::move(out));
+        break;
+      }
+      case OP_MOVELOCAL: L_OP_MOVELOCAL: S(base + arg) = std::move(S(--top)); NEXT();
+      case OP_ARITHFIELD: L_OP_ARITHFIELD: {
+        const uint32_t word = *ip++;
+        const Op o = static_cast<Op>(word & 0xFF);
+        Value res;
+        {
+          const Value& old = S(top - 2);
+          const Value& r = S(top - 1);
+          if (old.type == OT_INTEGER && r.type == OT_INTEGER && (o == OP_ADD || o == OP_SUB || o == OP_MUL)) {
+            uint32_t x = static_cast<uint32_t>(old.u.i), y = static_cast<uint32_t>(r.u.i);
+            res = Value(static_cast<SQInteger>(o == OP_ADD ? x + y : o == OP_SUB ? x - y : x * y));
+          } else {
+            SAVE_IP();
+            Value av = old, bv = r;
+            if (!Arith(o, av, bv, &res)) goto error;
+          }
+        }
+        {
+          const Value& obj = S(base + OperandA(ins));
+          Value* slot = nullptr;
+          if (obj.type == OT_TABLE) slot = obj.Tab()->FindFast(OPND(OperandB(ins)));
+          if (slot) {
+            *slot = res;
+          } else {
+            SAVE_IP();
+            Value ov = obj, kv = OPND(OperandB(ins));
+            if (!Set(ov, kv, res)) goto error;
+          }
+        }
+        Pop(2);
+        if (!(word & kFieldDiscard)) Push(std::move(res));
+        break;
+      }
+      case OP_ARITHLOCAL: L_OP_ARITHLOCAL: {
+        const uint32_t u = static_cast<uint32_t>(arg);
+        const Op o = static_cast<Op>((u >> 12) & 0xFF);
+        Value& l = S(base + (u & 0xFFF));
+        Value& r = TOPV;
+        if (l.type == OT_INTEGER && r.type == OT_INTEGER && (o == OP_ADD || o == OP_SUB || o == OP_MUL)) {
+          uint32_t x = static_cast<uint32_t>(l.u.i), y = static_cast<uint32_t>(r.u.i);
+          l.u.raw = o == OP_ADD ? x + y : o == OP_SUB ? x - y : x * y;
+          if (u & kArithDiscard) {
+            r.type = OT_NULL;
+            --top;
+          } else {
+            r.u.raw = l.u.raw;
+          }
+          NEXT();
+        }
+        SAVE_IP();
+        Value av = l, bv = r, out;
+        if (!Arith(o, av, bv, &out)) goto error;
+        S(base + (u & 0xFFF)) = out;
+        if (u & kArithDiscard) S(--top).Clear();
+        else TOPV = std::move(out);
         break;
       }
       default: L_default:
@@ -1910,6 +2137,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 #undef NEXT
 #undef SAVE_IP
 #undef LOAD_FRAME
+#undef OPND
 #undef TOPV
 #undef S
 #undef K

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "squirrel/object.h"
@@ -35,6 +36,11 @@ struct SharedState {
   // Work bound set by the host: backward jumps and script calls taken since
   // the limit was set, by all threads together, plus one step for each KiB
   // of new strings and array slots, so that memory is bounded as well.
+  // Node arrays of freed and grown tables, all nodes empty, kept for the next
+  // table that grows to their size: a script that builds big tables again and
+  // again then reuses memory it already touched.
+  std::vector<std::vector<Table::Node>> spareNodes;
+  size_t spareNodeBytes = 0;
   uint64_t layoutStamps = 0;  // last stamp handed to a table for lookup caches
   uint64_t steps = 0;
   uint64_t stepLimit = UINT64_MAX;
@@ -69,6 +75,72 @@ struct CallInfo {
   bool entry;  // first frame of an Execute activation
 };
 
+// The call frames: a stack whose push and pop stay inline in the interpreter
+// (the records hold no owning members, so popping only moves the end). Slot 0
+// is an empty record that back() gives when there is no frame, so that the API's
+// frame base needs no test.
+class FrameStack {
+ public:
+  FrameStack() : buf_(1) {}
+  size_t size() const { return n_; }
+  size_t capacity() const { return buf_.size() - 1; }
+  bool empty() const { return n_ == 0; }
+  CallInfo& back() { return buf_[n_]; }
+  const CallInfo& back() const { return buf_[n_]; }
+  CallInfo& operator[](size_t i) { return buf_[i + 1]; }
+  const CallInfo& operator[](size_t i) const { return buf_[i + 1]; }
+  CallInfo* begin() { return buf_.data() + 1; }
+  CallInfo* end() { return buf_.data() + 1 + n_; }
+  void reserve(size_t c) {
+    if (c + 1 > buf_.size()) buf_.resize(c + 1);
+  }
+  // A cleared record on top.
+  __attribute__((always_inline)) CallInfo& emplace_back() {
+    if (__builtin_expect(n_ + 1 == buf_.size(), 0)) Grow();
+    CallInfo& c = buf_[++n_];
+    c = CallInfo{};
+    return c;
+  }
+  // A record on top whose every field the caller sets.
+  __attribute__((always_inline)) CallInfo& push_uninitialized() {
+    if (__builtin_expect(n_ + 1 == buf_.size(), 0)) Grow();
+    return buf_[++n_];
+  }
+  void push_back(const CallInfo& c) { emplace_back() = c; }
+  void pop_back() { --n_; }
+  void clear() { n_ = 0; }
+
+ private:
+  __attribute__((noinline)) void Grow() { buf_.resize(buf_.size() * 2 + 16); }
+  std::vector<CallInfo> buf_;
+  size_t n_ = 0;
+};
+
+// The value stack: a vector whose address and size are kept in plain fields,
+// so that the interpreter's bounds checks read one field.
+class ValueStack {
+ public:
+  Value& operator[](size_t i) { return data_[i]; }
+  const Value& operator[](size_t i) const { return data_[i]; }
+  size_t size() const { return size_; }
+  Value* data() { return data_; }
+  void resize(size_t n) {
+    v_.resize(n);
+    data_ = v_.data();
+    size_ = v_.size();
+  }
+  void swap(ValueStack& o) {
+    v_.swap(o.v_);
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+  }
+
+ private:
+  std::vector<Value> v_;
+  Value* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 }  // namespace sqimpl
 
 struct SQVM : sqimpl::Obj {
@@ -78,9 +150,9 @@ struct SQVM : sqimpl::Obj {
   void Mark(std::vector<sqimpl::Obj*>& gray) override;
   void ReleaseChildren() override;
 
-  std::vector<Value> stack;
+  sqimpl::ValueStack stack;
   SQInteger top = 0;
-  std::vector<sqimpl::CallInfo> frames;
+  sqimpl::FrameStack frames;
   std::vector<sqimpl::TrapInfo> traps;
   std::vector<Value> vargs;
   Value lastError;
@@ -101,9 +173,10 @@ struct SQVM : sqimpl::Obj {
   bool inHook = false;  // the debug hook does not see its own lines
 
   // Stack helpers.
-  void Reserve(SQInteger n) {
-    if (top + n > static_cast<SQInteger>(stack.size())) stack.resize(static_cast<size_t>((top + n) * 2 + 16));
+  __attribute__((always_inline)) void Reserve(SQInteger n) {
+    if (__builtin_expect(top + n > static_cast<SQInteger>(stack.size()), 0)) Grow(n);
   }
+  __attribute__((noinline)) void Grow(SQInteger n) { stack.resize(static_cast<size_t>((top + n) * 2 + 16)); }
   // The growing path stays out of line so that pushes inline small; the value
   // is copied first because it may live in the stack that is about to move.
   __attribute__((noinline)) void PushGrow(Value v) {
@@ -118,9 +191,14 @@ struct SQVM : sqimpl::Obj {
     if (__builtin_expect(top >= static_cast<SQInteger>(stack.size()), 0)) return PushGrow(std::move(v));
     stack[top++] = std::move(v);
   }
+  // Freeing a value never runs code that touches this stack, so its address
+  // holds for the whole loop.
   __attribute__((always_inline)) void Pop(SQInteger n = 1) {
     if (n > top) n = top;
-    while (n-- > 0) stack[--top].Clear();
+    Value* p = stack.data();
+    SQInteger t = top - n;
+    for (SQInteger i = top; i > t;) p[--i].Clear();
+    top = t;
   }
   void SetTop(SQInteger t) {
     if (t < top) {
@@ -130,7 +208,7 @@ struct SQVM : sqimpl::Obj {
       top = t;
     }
   }
-  SQInteger FrameBase() const { return frames.empty() ? 0 : frames.back().base; }
+  SQInteger FrameBase() const { return frames.back().base; }  // 0 without a frame
   // API index (1-based from the frame base, negative from the top); a slot
   // outside the frame reads as a null.
   Value& At(SQInteger idx) {
@@ -179,7 +257,7 @@ struct SQVM : sqimpl::Obj {
   bool CallError(const Value& err);  // runs the runtime error handler
   // Counts one step of the host's work bound; false, with the error set, once
   // the bound is passed (and on every step after that, so a catch cannot loop).
-  bool Step() {
+  __attribute__((always_inline)) bool Step() {
     if (__builtin_expect(++ss->steps <= ss->stepLimit, 1)) return true;
     return Error("step limit exceeded");
   }

@@ -315,6 +315,8 @@ HRESULT Device8::CopyRects(IDirect3DSurface8* source, const RECT* source_rects, 
   auto* src = dynamic_cast<Surface8*>(source);
   auto* dst = dynamic_cast<Surface8*>(dest);
   if (src == nullptr || dst == nullptr || src == dst) return D3DERR_INVALIDCALL;
+  // Only this device's recorded draws are flushed before the copy.
+  if (src->owner() != shared_.get() || dst->owner() != shared_.get()) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
   FlushDrawsUsing(src);
   FlushDrawsUsing(dst);
@@ -354,6 +356,7 @@ HRESULT Device8::SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* d
   if (target == nullptr) return D3D_OK;  // keeps the current target
   auto* t = dynamic_cast<Surface8*>(target);
   if (t == nullptr || !t->IsRenderTarget()) return D3DERR_INVALIDCALL;
+  if (t->owner() != shared_.get()) return D3DERR_INVALIDCALL;  // only this device's surfaces
   if (t != target_) FlushDraws();
   SetTargetInternal(t);
   D3DRecord("SetRenderTarget", {t->store().width, t->store().height});
@@ -527,6 +530,9 @@ HRESULT Device8::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
   if (texture != nullptr) {
     t = dynamic_cast<Texture8*>(texture);
     if (t == nullptr) return D3DERR_INVALIDCALL;
+    // Another device's recorded draws would not be flushed before this one
+    // writes it, nor ours before that one does.
+    if (t->owner() != shared_.get()) return D3DERR_INVALIDCALL;
   }
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
   if (t != nullptr) t->AddRef();

@@ -69,6 +69,7 @@ class Surface8 final : public IDirect3DSurface8 {
   DWORD usage() const { return usage_; }
   D3DPOOL pool() const { return pool_; }
   Texture8* container() const { return container_; }
+  const DeviceShared* owner() const { return shared_.get(); }
   bool IsRenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
   RasterSurface AsRaster();
   // Draws the device's recorded draws that write or read this surface (all
@@ -112,6 +113,7 @@ class Texture8 final : public IDirect3DTexture8 {
   Surface8* level(UINT i) { return i < levels_.size() ? levels_[i].get() : nullptr; }
   D3DPOOL pool() const { return pool_; }
   DWORD usage() const { return usage_; }
+  const DeviceShared* owner() const { return shared_.get(); }
   void LoseContents();
 
  private:

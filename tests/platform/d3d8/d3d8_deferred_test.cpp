@@ -1,0 +1,240 @@
+// Recorded draws against render-target textures: target switches, textures
+// released, remade, cleared, copied into and locked while draws that read
+// them wait, and another thread making its own textures meanwhile. Every
+// case must give the bytes of drawing each call at once.
+#include <atomic>
+#include <thread>
+
+#include "d3d8_test_support.h"
+
+namespace {
+
+struct TL1 {
+  float x, y, z, rhw;
+  DWORD color;
+  float u, v;
+};
+
+std::uint32_t Hash(int x, int y) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  return h ^ (h >> 15);
+}
+
+constexpr UINT kW = 64, kH = 48, kCellW = 20, kCellH = 10;
+
+class Deferred : public d3d8_test::DeviceFixture {
+ protected:
+  void SetUp() override { Make(platform::DefaultCapsProfile(), kW, kH); }
+  void TearDown() override {
+    platform::SetD3DDeferredDrawing(true);
+    d3d8_test::DeviceFixture::TearDown();
+  }
+
+  void Quad(float l, float t, float r, float b, DWORD color) {
+    TL1 v[4] = {{l, t, 0, 1, color, 0, 0}, {r, t, 0, 1, color, 1, 0}, {l, b, 0, 1, color, 0, 1}, {r, b, 0, 1, color, 1, 1}};
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1)), D3D_OK);
+  }
+  // Textured, modulated by the diffuse colour and alpha blended, as a
+  // picture layer draws.
+  void LayerStates() {
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  }
+  IDirect3DTexture8* Cell(std::uint32_t salt) {
+    IDirect3DTexture8* t = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < kCellH; ++y)
+      for (UINT x = 0; x < kCellW; ++x) {
+        std::uint32_t v = Hash(static_cast<int>(x + salt), static_cast<int>(y)) | 0xC0000000u;
+        std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
+      }
+    t->UnlockRect(0);
+    return t;
+  }
+  IDirect3DTexture8* Target() { return Texture(kCellW, kCellH, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET); }
+  void DrawInto(IDirect3DTexture8* target, IDirect3DTexture8* picture, D3DCOLOR clear) {
+    ASSERT_EQ(dev_->SetRenderTarget(Level0(target), nullptr), D3D_OK);
+    D3DVIEWPORT8 vp{0, 0, kCellW, kCellH, 0.0f, 1.0f};
+    dev_->SetViewport(&vp);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, clear, 1.0f, 0);
+    dev_->SetTexture(0, picture);
+    Quad(-0.5f, -0.5f, kCellW - 0.5f, kCellH - 0.5f, 0xFFFFFFFFu);
+  }
+  void ToBack() {
+    IDirect3DSurface8* back = nullptr;
+    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+    ASSERT_EQ(dev_->SetRenderTarget(back, nullptr), D3D_OK);
+    back->Release();
+  }
+  std::vector<std::uint32_t> Back() {
+    std::vector<std::uint32_t> out;
+    for (UINT y = 0; y < kH; ++y)
+      for (UINT x = 0; x < kW; ++x) out.push_back(BackPixel(static_cast<int>(x), static_cast<int>(y)));
+    return out;
+  }
+
+  // Frames of a cross-fade through two render-target textures kept from
+  // frame to frame, with the orderings a recorded draw must survive. The
+  // back buffer after each frame, then the last contents of the targets.
+  std::vector<std::uint32_t> CrossFadeFrames(bool deferred, bool busy_thread) {
+    platform::SetD3DDeferredDrawing(deferred);
+    std::atomic<bool> stop{false};
+    std::thread other;
+    if (busy_thread) {
+      // A loader making, filling, copying and dropping its own textures
+      // while this thread records.
+      other = std::thread([&] {
+        for (int n = 0; !stop.load(); ++n) {
+          IDirect3DTexture8* pic = nullptr;
+          IDirect3DTexture8* rt = nullptr;
+          IDirect3DSurface8* img = nullptr;
+          dev_->CreateTexture(kCellW, kCellH, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pic);
+          dev_->CreateTexture(kCellW, kCellH, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &rt);
+          dev_->CreateImageSurface(kCellW, kCellH, D3DFMT_X8R8G8B8, &img);
+          D3DLOCKED_RECT lr{};
+          if (pic != nullptr && pic->LockRect(0, &lr, nullptr, 0) == D3D_OK) {
+            std::memset(lr.pBits, n & 0xFF, static_cast<std::size_t>(lr.Pitch) * kCellH);
+            pic->UnlockRect(0);
+          }
+          if (rt != nullptr && img != nullptr) {
+            IDirect3DSurface8* level = nullptr;
+            rt->GetSurfaceLevel(0, &level);
+            dev_->CopyRects(img, nullptr, 0, level, nullptr);
+            dev_->CopyRects(level, nullptr, 0, img, nullptr);
+            level->Release();
+          }
+          if (img != nullptr) img->Release();
+          if (rt != nullptr) rt->Release();
+          if (pic != nullptr) pic->Release();
+        }
+      });
+    }
+    std::vector<std::uint32_t> out;
+    IDirect3DTexture8* cells[3] = {Cell(0), Cell(7), Cell(19)};
+    IDirect3DTexture8* targets[2] = {Target(), Target()};
+    IDirect3DSurface8* image = nullptr;
+    EXPECT_EQ(dev_->CreateImageSurface(kCellW, kCellH, D3DFMT_X8R8G8B8, &image), D3D_OK);
+    Fill32(image, [](int x, int y) { return Hash(y, x) | 0xFF000000u; });
+    LayerStates();
+    for (int frame = 0; frame < 6; ++frame) {
+      dev_->BeginScene();
+      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+      for (int i = 0; i < 2; ++i) DrawInto(targets[i], cells[(frame + i) % 3], 0);
+      ToBack();
+      D3DVIEWPORT8 full{0, 0, kW, kH, 0.0f, 1.0f};
+      dev_->SetViewport(&full);
+      const DWORD alpha = static_cast<DWORD>(frame * 50);
+      dev_->SetTexture(0, targets[0]);
+      Quad(3.5f, 4.5f, 3.5f + kCellW, 4.5f + kCellH, 0xFFFFFFFFu);
+      dev_->SetTexture(0, targets[1]);
+      Quad(3.5f, 4.5f, 3.5f + kCellW, 4.5f + kCellH, alpha << 24 | 0xFFFFFFu);
+      switch (frame % 3) {
+        case 0: {
+          // Drawn into again at once: the recorded read keeps the old picture.
+          DrawInto(targets[1], cells[2], 0xFF405060u);
+          ToBack();
+          dev_->SetViewport(&full);
+          dev_->SetTexture(0, targets[1]);
+          Quad(30.5f, 20.5f, 30.5f + kCellW, 20.5f + kCellH, 0x80FFFFFFu);
+          break;
+        }
+        case 1: {
+          // Given back while a recorded draw reads it; a new one (perhaps at
+          // the same address) takes its place and is drawn into.
+          dev_->SetTexture(0, nullptr);
+          targets[0]->Release();
+          targets[0] = Target();
+          DrawInto(targets[0], cells[1], 0xFF0000FFu);
+          ToBack();
+          dev_->SetViewport(&full);
+          dev_->SetTexture(0, targets[0]);
+          Quad(30.5f, 30.5f, 30.5f + kCellW, 30.5f + kCellH, 0xFFFFFFFFu);
+          break;
+        }
+        case 2: {
+          // Copied into while a recorded draw reads it, then drawn again.
+          IDirect3DSurface8* level = nullptr;
+          targets[1]->GetSurfaceLevel(0, &level);
+          EXPECT_EQ(dev_->CopyRects(image, nullptr, 0, level, nullptr), D3D_OK);
+          level->Release();
+          Quad(40.5f, 2.5f, 40.5f + kCellW, 2.5f + kCellH, 0xC0FFFFFFu);
+          // A picture drawn, then changed on another thread mid-scene.
+          dev_->SetTexture(0, cells[0]);
+          Quad(10.5f, 30.5f, 10.5f + kCellW, 30.5f + kCellH, 0xFFFFFFFFu);
+          std::thread([&] {
+            D3DLOCKED_RECT lr{};
+            ASSERT_EQ(cells[0]->LockRect(0, &lr, nullptr, 0), D3D_OK);
+            for (int i = 0; i < lr.Pitch * 2; ++i) static_cast<BYTE*>(lr.pBits)[i] ^= 0x5A;
+            cells[0]->UnlockRect(0);
+          }).join();
+          break;
+        }
+      }
+      dev_->SetTexture(0, nullptr);
+      dev_->EndScene();
+      std::vector<std::uint32_t> back = Back();
+      out.insert(out.end(), back.begin(), back.end());
+    }
+    for (IDirect3DTexture8* t : targets) {
+      for (UINT y = 0; y < kCellH; ++y)
+        for (UINT x = 0; x < kCellW; ++x) out.push_back(Pixel32(Level0(t), static_cast<int>(x), static_cast<int>(y)));
+      t->Release();
+    }
+    for (IDirect3DTexture8* c : cells) c->Release();
+    image->Release();
+    stop = true;
+    if (other.joinable()) other.join();
+    return out;
+  }
+};
+
+TEST_F(Deferred, RenderTargetTextureOrderingsMatchDrawingAtOnce) {
+  const std::vector<std::uint32_t> reference = CrossFadeFrames(false, false);
+  // The cross-fade shows: the second target over the first at the frame's alpha.
+  EXPECT_NE(reference[5 * kW + 5], reference[kW * kH + 5 * kW + 5]);
+  for (int threads : {1, 8})
+    for (bool busy : {false, true}) {
+      platform::SetD3DRasterThreads(threads);
+      EXPECT_TRUE(CrossFadeFrames(true, busy) == reference) << threads << " threads, busy " << busy;
+    }
+}
+
+}  // namespace
+
+// A device takes no texture, target or copy of another device's: its
+// recorded draws could not be drawn before the other device writes them.
+TEST_F(Deferred, ResourcesOfAnotherDeviceAreRefused) {
+  D3DPRESENT_PARAMETERS pp = Params(kW, kH);
+  IDirect3DDevice8* other = nullptr;
+  ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &other), D3D_OK);
+  IDirect3DTexture8* mine = Texture(kCellW, kCellH, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+  IDirect3DTexture8* theirs = nullptr;
+  ASSERT_EQ(other->CreateTexture(kCellW, kCellH, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &theirs),
+            D3D_OK);
+  EXPECT_EQ(dev_->SetTexture(0, theirs), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->SetRenderTarget(Level0(theirs), nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->CopyRects(Level0(theirs), nullptr, 0, Level0(mine), nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->CopyRects(Level0(mine), nullptr, 0, Level0(theirs), nullptr), D3DERR_INVALIDCALL);
+  // The refused calls changed nothing; the device's own resources still work.
+  IDirect3DBaseTexture8* set = mine;
+  EXPECT_EQ(dev_->GetTexture(0, &set), D3D_OK);
+  EXPECT_EQ(set, nullptr);
+  EXPECT_EQ(dev_->SetTexture(0, mine), D3D_OK);
+  EXPECT_EQ(dev_->SetRenderTarget(Level0(mine), nullptr), D3D_OK);
+  dev_->SetTexture(0, nullptr);
+  theirs->Release();
+  mine->Release();
+  other->Release();
+}
