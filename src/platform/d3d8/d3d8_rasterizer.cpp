@@ -899,6 +899,21 @@ bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::ui
   return true;
 }
 
+// dst[i] = a[i] times b[i], channel by channel (the stages' MODULATE); dst
+// may be a.
+void MultiplyPixels(std::uint32_t* dst, const std::uint32_t* a, const std::uint32_t* b, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i lo = Mul255Sse(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
+    const __m128i hi = Mul255Sse(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) dst[i] = StageOp4(D3DTOP_MODULATE, a[i], b[i], 0, 32);
+}
+
 // The interpolated diffuse colour of pixel fx: as the per-pixel path rounds
 // each channel (max and min keep NaN at 0), four channels at once.
 inline std::uint32_t DiffuseAt(__m128 row, __m128 step, float fx, float inv, bool perspective) {
@@ -927,6 +942,7 @@ void DiffuseRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, floa
   const std::uint32_t color_mask = 0x00FFFFFFu;
   raster_simd::SpanCoords sc;
   if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective};
+  std::uint32_t diffuse[kChunk], product[kChunk];
   for (int x0 = xl; x0 <= xr; x0 += kChunk) {
     const int m = std::min(kChunk, xr - x0 + 1);
     if (smp.span) {
@@ -943,14 +959,18 @@ void DiffuseRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, floa
     for (int i = 0; i < m; ++i) {
       const float fx = static_cast<float>(x0 + i);
       const float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
-      const std::uint32_t diffuse = DiffuseAt(row, step, fx, inv, t.perspective);
-      const std::uint32_t texel = buf[i];
-      auto part = [&](std::uint8_t source, int from, int to) {
-        if (source == kFromTexel) return texel;
-        if (source == kFromDiffuse) return diffuse;
-        return StageOp4(D3DTOP_MODULATE, texel, diffuse, from, to);
-      };
-      buf[i] = (part(t.diffuse_color, 0, 24) & color_mask) | (part(t.diffuse_alpha, 24, 32) & ~color_mask);
+      diffuse[i] = DiffuseAt(row, step, fx, inv, t.perspective);
+    }
+    if (t.diffuse_color == kFromProduct && t.diffuse_alpha == kFromProduct) {
+      MultiplyPixels(buf, buf, diffuse, m);
+    } else {
+      if (t.diffuse_color == kFromProduct || t.diffuse_alpha == kFromProduct) MultiplyPixels(product, buf, diffuse, m);
+      for (int i = 0; i < m; ++i) {
+        auto part = [&](std::uint8_t source) {
+          return source == kFromTexel ? buf[i] : source == kFromDiffuse ? diffuse[i] : product[i];
+        };
+        buf[i] = (part(t.diffuse_color) & color_mask) | (part(t.diffuse_alpha) & ~color_mask);
+      }
     }
     WriteSpan(st, x0, y, buf, m, 0u);
   }
