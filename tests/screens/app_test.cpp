@@ -19,6 +19,7 @@
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/win32/message_box.h"
+#include "platform/win32/input_state.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/time.h"
 #include "platform/win32/window.h"
@@ -367,6 +368,36 @@ TEST_F(AppRun, DisplayModeComesBackAfterASizeChangeExceptTwentyFourBits) {
   std::vector<int> expected;
   for (const Case& c : cases) expected.push_back(c.after);
   EXPECT_EQ(seen, expected);
+}
+
+TEST_F(AppRun, DecideAndCancelKeysFollowTheSwapSetting) {
+  struct Case {
+    int swap;
+    int key;
+    int virtualKey;
+  };
+  // Space decides and Return cancels, or the other way round with config [20].
+  const Case cases[] = {{0, 0x20, 0}, {0, 0x0D, 1}, {1, 0x0D, 0}, {1, 0x20, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.swap) + " " + std::to_string(c.key));
+    WriteSettings("");
+    SaveConfig([&](CConfigData& config) { config.m_Config[20] = c.swap; });
+    platform::ClearKeyState();  // the key state is the process's
+    bool pushed = false, other = true;
+    Run([&](int n, CApp* app) {
+      if (n == 2) platform::PostInputMessage(app->GetHWnd(), WM_KEYDOWN, static_cast<WPARAM>(c.key), 0);
+      if (n == 4) {
+        pushed = app->m_VirtualKey.IsPush(static_cast<BYTE>(c.virtualKey));
+        other = app->m_VirtualKey.IsPush(static_cast<BYTE>(1 - c.virtualKey));
+        platform::PostInputMessage(app->GetHWnd(), WM_KEYUP, static_cast<WPARAM>(c.key), 0);
+        return false;
+      }
+      return true;
+    });
+    EXPECT_TRUE(pushed);
+    EXPECT_FALSE(other);
+    std::filesystem::remove_all(folder_.Path() + "/home");
+  }
 }
 
 TEST_F(AppRun, PaintPresentsAgainAndOtherMessagesPassOn) {
