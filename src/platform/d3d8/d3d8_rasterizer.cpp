@@ -1660,10 +1660,11 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
   if (triangle_count == 0) return;
   if (b.draws_used > 0 && !b.SameTarget(state.target)) Run();
   // The state is kept once for the draws that share it; draws often take
-  // turns between a few (the tiles of a picture).
+  // turns between several (the tiles of a few pictures).
   PreparedState* ps = nullptr;
-  for (std::size_t k = b.states_used, seen = 0; k > 0 && seen < 4; --k, ++seen)
-    if (SameState(b.states[k - 1]->source, state)) {
+  for (std::size_t k = b.states_used, seen = 0; k > 0 && seen < 16; --k, ++seen)
+    if (b.states[k - 1]->source.stages[0].sampler.bits == state.stages[0].sampler.bits &&
+        SameState(b.states[k - 1]->source, state)) {
       ps = b.states[k - 1].get();
       break;
     }
