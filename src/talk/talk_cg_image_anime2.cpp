@@ -25,6 +25,10 @@ using CgMatrix::Translation;
 
 constexpr int kFieldCount = 10;
 constexpr int kConfigScreenSize = 53;
+// Frame steps one update may take. A huge speed over many frames that take
+// little or no time would otherwise walk billions of steps in one frame; the
+// time left over carries on to the next update.
+constexpr int kMaxStepsPerUpdate = 1 << 20;
 
 bool ReadText(Base::CScriptReader& reader, ANIME2_TEXT* out) {
   std::string f[kFieldCount];
@@ -150,7 +154,7 @@ void CTalkCgImageAnime2::_Walk() {
   // for ever (durations of 0 or less): the walk ends for this update.
   float passStart = m_Time;
   int passSteps = 0;
-  while (m_bPlay) {
+  for (int steps = 0; m_bPlay && steps < kMaxStepsPerUpdate; ++steps) {
     if (m_CurrentFrame < 0 || m_CurrentFrame >= count) m_CurrentFrame = 0;
     const int duration = m_Frames[static_cast<std::size_t>(m_CurrentFrame)].duration;
     if (static_cast<float>(duration) > m_Time) break;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "talk_cg_test_support.h"
 
 namespace cg_test {
@@ -82,6 +84,16 @@ TEST_F(CgAnime2Test, FramesThatTakeNoTimeEndTheUpdateInsteadOfSpinning) {
     EXPECT_LT(layer->GetCurrentFrame(), static_cast<int>(durations.size()));
     InScene([&] { layer->Draw(); });
   }
+  // The greatest speed over many frames of no time: each update takes a
+  // bounded number of steps instead of billions.
+  std::vector<int> many(20000, 0);
+  many[0] = 1;
+  folder_.Write("a.txt", "#anime_text\n#init s.bmp 6 1\n" + Frames(many));
+  auto layer = Anime("a.txt", INT_MAX, true);
+  for (int i = 0; i < 3; ++i) layer->Update();
+  EXPECT_TRUE(layer->IsPlaying());
+  EXPECT_GE(layer->GetCurrentFrame(), 0);
+  EXPECT_LT(layer->GetCurrentFrame(), static_cast<int>(many.size()));
 }
 
 TEST_F(CgAnime2Test, ANonLoopingAnimationReleasesItselfAfterItsLastFrame) {
