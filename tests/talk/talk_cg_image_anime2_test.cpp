@@ -237,5 +237,28 @@ TEST_F(CgAnime2Test, LargePicturesAreAcceptedOnALargerDevice) {
   Anime("a.txt", 1000, true, true);
 }
 
+class CgAnime2MidDeviceTest : public CgAnime2Test {
+ protected:
+  CgAnime2MidDeviceTest() {
+    smallMemory_ = true;
+    textureMemoryMb_ = 48;
+  }
+};
+
+TEST_F(CgAnime2MidDeviceTest, SheetsBeyondTheTextureMemoryAreRefused) {
+  // 4 MB a sheet: twelve fit in 48 MB, thirteen do not.
+  WriteSheet("l.bmp", 1, 1, 1024, 1024);
+  for (int count : {12, 13}) {
+    SCOPED_TRACE(count);
+    std::string text = "#anime_text\n";
+    for (int i = 0; i < count; ++i) text += "#init l.bmp 1 1\n";
+    folder_.Write("a.txt", text + "#frame 0 0 0 0 0 255 1\n");
+    vesk_test::TraceCapture trace;
+    auto layer = Anime("a.txt", 1000, true, count == 12);
+    EXPECT_EQ(layer->GetSheets().size(), count == 12 ? 12u : 0u);
+    EXPECT_EQ(trace.Contains("大きすぎます"), count == 13);
+  }
+}
+
 }  // namespace
 }  // namespace cg_test
