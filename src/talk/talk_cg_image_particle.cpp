@@ -102,10 +102,12 @@ int CParticleBase::_ChooseImage() {
   }
 }
 
+bool CParticleBase::_IsFull() const { return m_Particles.size() >= static_cast<std::size_t>(kObjectCeiling); }
+
 void CParticleBase::_MakeRadial(int image, int angle, bool inward, float alphaStep) {
   CG_PARTICLE p;
   p.image = image;
-  if (!IsInSpread(m_Info.m_Direction, m_Info.m_Spread, angle)) return;
+  if (!IsInSpread(m_Info.m_Direction, m_Info.m_Spread, angle) || _IsFull()) return;
   const float s = m_Info.m_Speed;
   const float factor = inward ? -(8.0f * s) : 8.0f * s;
   const float c = TableCos(angle), n = TableSin(angle);
@@ -246,7 +248,7 @@ void CParticle5::Step() {
       p.swayStep = v * 0.6f;
       p.alpha = 255.0f;
       p.alphaStep = 0.0f;
-      m_Particles.push_back(p);
+      if (!_IsFull()) m_Particles.push_back(p);
     }
   }
   // Gone once both coordinates are past their bound on the side they move

@@ -90,6 +90,11 @@ class CParticleBase : public VeskGameSDK4th::GameBase::ITask {
   VeskGameSDK4th::Base::CRandom& _Random();
   // An image that holds a texture; only called while IsLoaded.
   int _ChooseImage();
+  // The list holds the object ceiling. A stream whose particles never fade
+  // (speed 0) or fade very slowly would otherwise grow for the layer's whole
+  // life; at the ceiling new particles are skipped, their random numbers
+  // still drawn so the class's sequence does not depend on the cap.
+  bool _IsFull() const;
   // A radial particle of the image at the angle (classes 1 to 4), made only
   // inside the spread: inward ones start on the circle and fly to the
   // centre with rising alpha.

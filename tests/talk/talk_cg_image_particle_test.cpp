@@ -22,6 +22,8 @@ using VeskGameSDK4th::GameLibrary::ParticleInitializeInfo;
 
 // The six classes written from their formulas, one generator for all.
 struct ParticleModel {
+  // New particles are skipped while the list holds this many.
+  static constexpr std::size_t kCeiling = 100000;
   int kind = 0;  // 0 to 5
   ParticleInitializeInfo info;
   bool loaded[5] = {};
@@ -43,7 +45,7 @@ struct ParticleModel {
     return t == u || (t < u && t <= e && e <= u) || (t > u && (e >= t || e <= u));
   }
   void Radial(int image, int e, bool inward, float alphaStep) {
-    if (!InSpread(e)) return;
+    if (!InSpread(e) || list.size() >= kCeiling) return;
     const float s = info.m_Speed;
     const float f = inward ? -(8.0f * s) : 8.0f * s;
     CG_PARTICLE p;
@@ -102,11 +104,13 @@ struct ParticleModel {
         p.swayAmount = info.m_Sway * 30.0f;
         p.swayStep = v * 0.6f;
         p.alpha = 255.0f;
-        list.push_back(p);
+        if (list.size() < kCeiling) list.push_back(p);
       }
     }
-    std::vector<CG_PARTICLE> kept;
-    for (CG_PARTICLE p : list) {
+    // Survivors are packed in place: lists at the ceiling are large.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      CG_PARTICLE p = list[i];
       p.x += p.vx;
       p.y += p.vy;
       p.alpha += p.alphaStep;
@@ -119,9 +123,9 @@ struct ParticleModel {
         const bool yOut = (p.vy > 0 && p.y > 812) || (p.vy < 0 && p.y < -212) || p.vy == 0;
         gone = xOut && yOut;
       }
-      if (!gone) kept.push_back(p);
+      if (!gone) list[kept++] = p;
     }
-    list = kept;
+    list.resize(kept);
   }
 };
 
@@ -337,6 +341,50 @@ TEST_F(CgParticleTest, ParticlesWhoseNumbersStopBeingFiniteAreRemoved) {
         if (::testing::Test::HasFailure()) return;
       }
     }
+  }
+}
+
+TEST_F(CgParticleTest, StreamsThatNeverFadeStopGrowingAtTheCeiling) {
+  WritePictures();
+  // Speed 0 streams never remove a particle; a crawling drift hardly does.
+  const struct {
+    int kind;
+    float speed;
+  } cases[] = {{2, 0.0f}, {3, 0.0f}, {4, 1.0e-4f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const ParticleInitializeInfo info = Info(100000, c.speed);
+    auto layer = Layer(c.kind, info, 77);
+    ParticleModel model = Model(c.kind, info, 77);
+    for (int i = 0; i < 420; ++i) {
+      layer->Update();
+      model.Step();
+    }
+    const auto& list = layer->GetSystem()->GetParticles();
+    if (c.speed == 0.0f) {
+      EXPECT_EQ(list.size(), ParticleModel::kCeiling);
+    }
+    EXPECT_GT(list.size(), ParticleModel::kCeiling - 100);
+    ExpectSameParticles(list, model.list);
+
+    // The capped system kept drawing its numbers: another system of the
+    // class goes on from where the uncapped sequence would be.
+    auto next = std::make_unique<CTalkCgImageParticle1>();
+    next->SetConfig(&config_);
+    next->SetManager(&Manager());
+    const ParticleInitializeInfo small = Info(1000, 1.0f);
+    ASSERT_TRUE(next->Create(c.kind, small));
+    ParticleModel nextModel;
+    nextModel.kind = c.kind;
+    nextModel.info = small;
+    for (bool& loaded : nextModel.loaded) loaded = true;
+    nextModel.random = model.random;
+    for (int i = 0; i < 5; ++i) {
+      next->Update();
+      nextModel.Step();
+    }
+    EXPECT_FALSE(nextModel.list.empty());
+    ExpectSameParticles(next->GetSystem()->GetParticles(), nextModel.list);
   }
 }
 
