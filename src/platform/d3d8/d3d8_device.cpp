@@ -421,7 +421,7 @@ HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
       return;
     }
     SetPendingTarget();
-    if (KeepingDraws()) {
+    if (KeepingDraws() || StartsKeptRun(r)) {
       KeepFill(t, r, color);
       if (kept_.size() >= kMaxPendingDraws) FlushDraws();
       return;

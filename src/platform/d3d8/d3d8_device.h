@@ -286,7 +286,10 @@ class Device8 final : public IDirect3DDevice8 {
   void SetPendingTarget();
   // Recorded draws kept as given, so that a run which repeats the last one
   // into the same untouched target redraws only the rows that changed.
-  bool KeepingDraws() const { return !kept_.empty() || (pending_.Empty() && D3DFrameReuse()); }
+  // Only a run that begins by filling the whole target is kept; any other
+  // is recorded for drawing in full.
+  bool KeepingDraws() const { return !kept_.empty(); }
+  bool StartsKeptRun(const RECT& fill) const;
   void KeepFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color);
   void KeepTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx, std::size_t count);
   void RunKeptDraws();

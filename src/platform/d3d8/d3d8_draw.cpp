@@ -374,6 +374,12 @@ void Device8::SubmitTriangles(const RasterState& rs, const RasterVertex* v, cons
   if (pending_.DrawCount() >= kMaxPendingDraws || pending_.TriangleCount() >= kMaxPendingTriangles) FlushDraws();
 }
 
+bool Device8::StartsKeptRun(const RECT& fill) const {
+  const PixelStore& t = target_->store();
+  return pending_.Empty() && D3DFrameReuse() && fill.left <= 0 && fill.top <= 0 &&
+         fill.right >= static_cast<LONG>(t.width) && fill.bottom >= static_cast<LONG>(t.height);
+}
+
 void Device8::KeepFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color) {
   RecordedDraw& d = kept_.emplace_back();
   d.fill = true;

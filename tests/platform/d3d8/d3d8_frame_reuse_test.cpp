@@ -36,6 +36,7 @@ enum class Event {
   kReset,              // the device reset (the render target loses its contents)
   kNoClear,            // the frame blends over the last one instead of clearing
   kPartClear,          // the frame clears only a part of the back buffer
+  kDrawBeforeClear,    // a draw recorded before the frame's clear
 };
 
 struct FrameSpec {
@@ -188,6 +189,10 @@ class FrameReuse : public d3d8_test::DeviceFixture {
       D3DVIEWPORT8 full{0, 0, kW, kH, 0.0f, 1.0f};
       dev_->SetViewport(&full);
     }
+    if (f.event == Event::kDrawBeforeClear) {
+      dev_->SetTexture(0, mark_);
+      Quad(0.5f, 0.5f, 8.5f, 8.5f, 0xFFFFFFFFu);
+    }
     DrawScene(f, f.event != Event::kNoClear && f.event != Event::kPartClear);
     dev_->EndScene();
     ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
@@ -230,7 +235,7 @@ TEST_F(FrameReuse, EachEventBetweenEqualFramesGivesTheFullFrame) {
   const Event events[] = {Event::kLockBackBuffer, Event::kCopyIntoBackBuffer, Event::kUpdatePicture,
                           Event::kPeekPicture,    Event::kReplacePicture,     Event::kRenderToTarget,
                           Event::kDrawElsewhere,  Event::kReset,              Event::kNoClear,
-                          Event::kPartClear};
+                          Event::kPartClear,      Event::kDrawBeforeClear};
   std::vector<FrameSpec> script;
   for (Event e : events) {
     // Two plain frames (the second kept whole), the event, then plain again.
@@ -255,7 +260,7 @@ TEST_F(FrameReuse, RandomFrameSequencesGiveTheFullFrames) {
       case 1: f.layer_alpha = rng() % 2 ? 0xC0 : 0x40; break;
       case 2: f.clear = rng() % 2 ? 0xFF203040u : 0xFF000000u; break;
       case 3: f.bg_shift = rng() % 2 ? 0.0f : 0.25f; break;
-      case 4: f.event = static_cast<Event>(1 + rng() % 10); break;
+      case 4: f.event = static_cast<Event>(1 + rng() % 11); break;
       default: break;
     }
     f.mark_alpha = (i / 3) % 2 ? 0x40 : 0xFF;
