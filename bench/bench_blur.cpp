@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/file/data_path.h"
+#include "bench_fixture.h"
 #include "transition_fixture.h"
 #include "transitions/gaussian_blur.h"
 #include "transitions/trans3d_bitmap_fade.h"
@@ -54,33 +55,14 @@ bool LoadRule() {
     const std::string folder = (std::filesystem::temp_directory_path() / "vesk_bench_rule").string();
     std::filesystem::create_directories(folder);
     VeskGameSDK4th::Base::File::SetGameFolder(folder);
-    const int rowBytes = (kWidth * 3 + 3) & ~3;
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(rowBytes) * kHeight;
-    std::vector<std::uint8_t> bmp(54 + dataBytes, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-      for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(bmp.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, kWidth);
-    put32(22, kHeight);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    put32(34, dataBytes);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const auto v = static_cast<std::uint8_t>((x * 255 / kWidth + y * 64 / kHeight) & 255);
-        std::uint8_t* p = &bmp[54 + static_cast<std::size_t>(kHeight - 1 - y) * rowBytes + x * 3];
-        p[0] = p[1] = p[2] = v;
-      }
-    const std::string path = folder + "/rule.bmp";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
-    std::fclose(file);
+    // Rows are stored bottom-up: y counts from the top.
+    const bool written = bench_support::WriteBmp24(folder + "/rule.bmp", kWidth, kHeight,
+                                                   [](int x, int row, std::uint8_t* p) {
+                                                     const int y = kHeight - 1 - row;
+                                                     const auto v = static_cast<std::uint8_t>(
+                                                         (x * 255 / kWidth + y * 64 / kHeight) & 255);
+                                                     p[0] = p[1] = p[2] = v;
+                                                   });
     return written && LoadBitmapFadeRule("rule.bmp", kWidth, kHeight);
   }();
   return loaded;

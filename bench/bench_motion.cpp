@@ -5,21 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
 
-#include "bench_app.h"
-#include "base/app_base.h"
-#include "base/app_manager.h"
-#include "base/window.h"
+#include "bench_fixture.h"
 #include "gamebase/motion_texture_zyami.h"
-#include "graphics/d3d_device.h"
-#include "graphics/draw_frame.h"
 #include "graphics/texture_multi.h"
-#include "platform/d3d8/d3d8_hooks.h"
-#include "platform/win32/messages.h"
 
 namespace {
 
@@ -30,28 +21,12 @@ using namespace VeskGameSDK4th::GameBase;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-using bench_support::BenchApp;
 
 // A window, its device under the given pixel-shader support, and an
 // 800 x 600 picture with detail in every texel.
 class MotionBench {
  public:
-  explicit MotionBench(bool pixelShader) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    platform::SetD3DRasterThreads(0);
-    platform::D3DCapsProfile profile = platform::DefaultCapsProfile();
-    if (!pixelShader) profile.pixel_shader_version = 0;
-    platform::InstallCapsProfile(profile);
-    CWindowInfo info;
-    info.m_ClassName = "MotionBenchmark";
-    info.m_Width = kWidth;
-    info.m_Height = kHeight;
-    m_Window.Create(info);
-    platform::PumpThreadMessages();
-    CAppManager::GetInstance()->RegisterApp(&m_App);
-    m_pFrame = std::make_unique<CDirect3DDrawFrame>();
-    m_pFrame->Initialize();
+  explicit MotionBench(bool pixelShader) : m_Device("MotionBenchmark", kWidth, kHeight, Caps(pixelShader)) {
     m_pPicture = std::make_unique<CTextureMulti>();
     m_pPicture->Create(800, 600, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
     const SIZE tiles = m_pPicture->GetTileCount();
@@ -70,15 +45,8 @@ class MotionBench {
         tile->Unlock();
       }
   }
-  ~MotionBench() {
-    m_pPicture.reset();
-    m_pFrame.reset();
-    CAppManager::GetInstance()->UnregisterApp(&m_App);
-    m_Window.Destroy();
-    platform::ResetCapsProfile();
-  }
   void Draw(CMotionTextureBase& m) {
-    CD3DDevice* device = m_pFrame->GetDevice();
+    CD3DDevice* device = m_Device.Device();
     device->BeginScene();
     m.Draw();
     device->EndScene();
@@ -86,21 +54,17 @@ class MotionBench {
   ITexture* Picture() { return m_pPicture.get(); }
 
  private:
-  CGameWindow m_Window;
-  BenchApp m_App{&m_Window};
-  std::unique_ptr<CDirect3DDrawFrame> m_pFrame;
+  static platform::D3DCapsProfile Caps(bool pixelShader) {
+    platform::D3DCapsProfile profile = platform::DefaultCapsProfile();
+    if (!pixelShader) profile.pixel_shader_version = 0;
+    return profile;
+  }
+
+  bench_support::BenchDevice m_Device;
   std::unique_ptr<CTextureMulti> m_pPicture;
 };
 
-void BackBufferCopy(benchmark::State& state) {
-  constexpr std::size_t kBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
-  std::vector<std::uint8_t> from(kBytes, 0x5A), to(kBytes, 0);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), kBytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-}
+void BackBufferCopy(benchmark::State& state) { bench_support::BackBufferCopy(state, kWidth, kHeight); }
 
 void BM_MotionTexturePlain(benchmark::State& state) {
   MotionBench bench(true);

@@ -3,22 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <string>
-#include <vector>
 #include <memory>
+#include <string>
 
-#include "bench_app.h"
 #include "base/file/data_path.h"
-#include "base/app_base.h"
-#include "base/app_manager.h"
-#include "base/window.h"
-#include "graphics/d3d_device.h"
-#include "graphics/draw_frame.h"
-#include "platform/d3d8/d3d8_hooks.h"
-#include "platform/win32/messages.h"
+#include "bench_fixture.h"
 #include "talk/talk_cg_image.h"
 #include "talk/talk_cg_image_anime.h"
 
@@ -31,23 +21,11 @@ using VeskGameSDK4th::GameLibrary::CTalkCgImage;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-using bench_support::BenchApp;
+using bench_support::BenchDevice;
 
 class LayerBench {
  public:
   explicit LayerBench(bool wave) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    platform::SetD3DRasterThreads(0);
-    CWindowInfo info;
-    info.m_ClassName = "TalkCgBenchmark";
-    info.m_Width = kWidth;
-    info.m_Height = kHeight;
-    m_Window.Create(info);
-    platform::PumpThreadMessages();
-    CAppManager::GetInstance()->RegisterApp(&m_App);
-    m_pFrame = std::make_unique<CDirect3DDrawFrame>();
-    m_pFrame->Initialize();
     m_pLayer = std::make_unique<CTalkCgImage>();
     m_pLayer->Create(kWidth, kHeight, 0);
     m_pLayer->GetTexture()->Fill(0xFF3070B0u);
@@ -59,14 +37,8 @@ class LayerBench {
       m_pLayer->SetWaveSpeed(3);
     }
   }
-  ~LayerBench() {
-    m_pLayer.reset();
-    m_pFrame.reset();
-    CAppManager::GetInstance()->UnregisterApp(&m_App);
-    m_Window.Destroy();
-  }
   void Frame() {
-    CD3DDevice* device = m_pFrame->GetDevice();
+    CD3DDevice* device = m_Device.Device();
     device->BeginScene();
     m_pLayer->Update();
     m_pLayer->Draw();
@@ -74,9 +46,7 @@ class LayerBench {
   }
 
  private:
-  CGameWindow m_Window;
-  BenchApp m_App{&m_Window};
-  std::unique_ptr<CDirect3DDrawFrame> m_pFrame;
+  BenchDevice m_Device{"TalkCgBenchmark", kWidth, kHeight};
   std::unique_ptr<CTalkCgImage> m_pLayer;
 };
 
@@ -106,36 +76,14 @@ void WriteStrip() {
     const std::string folder = (std::filesystem::temp_directory_path() / "vesk_bench_anime").string();
     std::filesystem::create_directories(folder);
     VeskGameSDK4th::Base::File::SetGameFolder(folder);
-    const int width = kCellWidth * kCells;
-    const int rowBytes = (width * 3 + 3) & ~3;
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(rowBytes) * kCellHeight;
-    std::vector<std::uint8_t> bmp(54 + dataBytes, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-      for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(bmp.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, kCellHeight);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    put32(34, dataBytes);
-    for (int y = 0; y < kCellHeight; ++y)
-      for (int x = 0; x < width; ++x) {
-        const std::uint32_t c = kCellColors[x / kCellWidth] + static_cast<std::uint32_t>(y % 16);
-        std::uint8_t* p = &bmp[54 + static_cast<std::size_t>(y) * rowBytes + x * 3];
-        p[0] = static_cast<std::uint8_t>(c);
-        p[1] = static_cast<std::uint8_t>(c >> 8);
-        p[2] = static_cast<std::uint8_t>(c >> 16);
-      }
-    std::FILE* file = std::fopen((folder + "/strip.bmp").c_str(), "wb");
-    if (file == nullptr) return false;
-    std::fwrite(bmp.data(), 1, bmp.size(), file);
-    std::fclose(file);
-    return true;
+    return bench_support::WriteBmp24(folder + "/strip.bmp", kCellWidth * kCells, kCellHeight,
+                                     [](int x, int y, std::uint8_t* p) {
+                                       const std::uint32_t c =
+                                           kCellColors[x / kCellWidth] + static_cast<std::uint32_t>(y % 16);
+                                       p[0] = static_cast<std::uint8_t>(c);
+                                       p[1] = static_cast<std::uint8_t>(c >> 8);
+                                       p[2] = static_cast<std::uint8_t>(c >> 16);
+                                     });
   }();
   (void)written;
 }
@@ -143,19 +91,7 @@ void WriteStrip() {
 class AnimeBench {
  public:
   explicit AnimeBench(bool reference) : m_bReference(reference) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    platform::SetD3DRasterThreads(0);
     WriteStrip();
-    CWindowInfo info;
-    info.m_ClassName = "TalkCgAnimeBenchmark";
-    info.m_Width = kWidth;
-    info.m_Height = kHeight;
-    m_Window.Create(info);
-    platform::PumpThreadMessages();
-    CAppManager::GetInstance()->RegisterApp(&m_App);
-    m_pFrame = std::make_unique<CDirect3DDrawFrame>();
-    m_pFrame->Initialize();
     if (reference) {
       for (int i = 0; i < 2; ++i) {
         m_pCells[i] = std::make_unique<CTalkCgImage>();
@@ -175,13 +111,10 @@ class AnimeBench {
   ~AnimeBench() {
     m_pAnime.reset();
     for (auto& cell : m_pCells) cell.reset();
-    m_pFrame.reset();
-    CAppManager::GetInstance()->UnregisterApp(&m_App);
-    m_Window.Destroy();
   }
   bool Ready() const { return m_bReference || m_bReady; }
   void Frame() {
-    CD3DDevice* device = m_pFrame->GetDevice();
+    CD3DDevice* device = m_Device.Device();
     device->BeginScene();
     if (m_bReference) {
       m_Step = (m_Step + 1) % 4;
@@ -200,9 +133,7 @@ class AnimeBench {
   bool m_bReference;
   bool m_bReady = false;
   int m_Step = 0;
-  CGameWindow m_Window;
-  BenchApp m_App{&m_Window};
-  std::unique_ptr<CDirect3DDrawFrame> m_pFrame;
+  BenchDevice m_Device{"TalkCgAnimeBenchmark", kWidth, kHeight};
   std::unique_ptr<VeskGameSDK4th::GameLibrary::CTalkCgImageAnime> m_pAnime;
   std::unique_ptr<CTalkCgImage> m_pCells[2];
 };

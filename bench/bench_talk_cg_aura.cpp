@@ -5,21 +5,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "bench_app.h"
-#include "base/app_manager.h"
 #include "base/file/data_path.h"
-#include "base/window.h"
-#include "graphics/d3d_device.h"
-#include "graphics/draw_frame.h"
-#include "platform/d3d8/d3d8_hooks.h"
-#include "platform/win32/messages.h"
+#include "bench_fixture.h"
 #include "talk/config_data.h"
 #include "talk/talk_cg_image_aura.h"
 #include "talk/talk_cg_image_manager.h"
@@ -39,42 +30,16 @@ constexpr int kHeight = 720;
 constexpr int kStrips = 8;
 
 bool WriteBmp(const std::string& path, std::uint8_t shade) {
-  const int rowBytes = (kWidth * 3 + 3) & ~3;
-  const std::uint32_t dataBytes = static_cast<std::uint32_t>(rowBytes) * kHeight;
-  std::vector<std::uint8_t> bmp(54 + dataBytes, 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(bmp.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, kWidth);
-  put32(22, kHeight);
-  bmp[26] = 1;
-  bmp[28] = 24;
-  put32(34, dataBytes);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      std::uint8_t* p = &bmp[54 + static_cast<std::size_t>(y) * rowBytes + x * 3];
-      p[0] = static_cast<std::uint8_t>(x * shade / kWidth);
-      p[1] = static_cast<std::uint8_t>(y * shade / kHeight);
-      p[2] = shade;
-    }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
-  std::fclose(file);
-  return written;
+  return bench_support::WriteBmp24(path, kWidth, kHeight, [shade](int x, int y, std::uint8_t* p) {
+    p[0] = static_cast<std::uint8_t>(x * shade / kWidth);
+    p[1] = static_cast<std::uint8_t>(y * shade / kHeight);
+    p[2] = shade;
+  });
 }
 
 class AuraBench {
  public:
   AuraBench() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    platform::SetD3DRasterThreads(0);
     const std::string folder = (std::filesystem::temp_directory_path() / "vesk_bench_aura").string();
     std::filesystem::create_directories(folder);
     File::SetGameFolder(folder);
@@ -87,15 +52,6 @@ class AuraBench {
       std::fwrite(description.data(), 1, description.size(), file);
       std::fclose(file);
     }
-    CWindowInfo info;
-    info.m_ClassName = "TalkCgAuraBenchmark";
-    info.m_Width = kWidth;
-    info.m_Height = kHeight;
-    m_Window.Create(info);
-    platform::PumpThreadMessages();
-    CAppManager::GetInstance()->RegisterApp(&m_App);
-    m_pFrame = std::make_unique<CDirect3DDrawFrame>();
-    m_pFrame->Initialize();
     m_Config.Reset();
     m_Config.m_ScreenWidth = kWidth;
     m_Config.m_ScreenHeight = kHeight;
@@ -110,16 +66,13 @@ class AuraBench {
   ~AuraBench() {
     m_pLayer.reset();
     m_pManager.reset();
-    m_pFrame.reset();
-    CAppManager::GetInstance()->UnregisterApp(&m_App);
-    m_Window.Destroy();
   }
   bool IsLoaded() const { return m_bLoaded; }
   void FlameStep(int phase) {
     for (int i = 0; i < kStrips; ++i) CAura::FlameStep(m_pLayer->GetAura().GetTexture(i), phase, 128, 0);
   }
   void Frame() {
-    CD3DDevice* device = m_pFrame->GetDevice();
+    CD3DDevice* device = m_Device.Device();
     device->BeginScene();
     m_pLayer->Update();
     m_pLayer->Draw();
@@ -127,9 +80,7 @@ class AuraBench {
   }
 
  private:
-  CGameWindow m_Window;
-  bench_support::BenchApp m_App{&m_Window};
-  std::unique_ptr<CDirect3DDrawFrame> m_pFrame;
+  bench_support::BenchDevice m_Device{"TalkCgAuraBenchmark", kWidth, kHeight};
   CConfigData m_Config;
   CTexturePool m_Pool;
   std::unique_ptr<CTalkCgImageManager> m_pManager;
@@ -137,14 +88,7 @@ class AuraBench {
   bool m_bLoaded = false;
 };
 
-void CopyScreen(benchmark::State& state) {
-  std::vector<std::uint32_t> a(kWidth * kHeight, 0x12345678u), b(kWidth * kHeight);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), a.size() * 4);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
+void CopyScreen(benchmark::State& state) { bench_support::BackBufferCopy(state, kWidth, kHeight); }
 
 void BM_AuraFlameStep(benchmark::State& state) {
   AuraBench bench;

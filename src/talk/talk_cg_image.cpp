@@ -18,9 +18,11 @@ namespace VeskGameSDK4th::GameLibrary {
 
 namespace {
 
-using Base::MatrixMultiply;
-using Base::MatrixScaling;
-using Base::MatrixTranslation;
+using CgMatrix::Multiply;
+using CgMatrix::RotationAbout;
+using CgMatrix::Scaling;
+using CgMatrix::ScalingAbout;
+using CgMatrix::Translation;
 using Base::Graphics::CD3DDevice;
 using Base::Graphics::CD3DDeviceCaps;
 using Base::Graphics::CD3DDeviceReference;
@@ -31,64 +33,11 @@ constexpr int kFilterPoint = 1;
 constexpr int kFilterLinear = 2;
 constexpr const char* kSmallFolder = "obj\\small\\";
 
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-  D3DMATRIX out;
-  MatrixMultiply(&out, &a, &b);
-  return out;
-}
-
-D3DMATRIX Translation(float x, float y, float z) {
-  D3DMATRIX m;
-  MatrixTranslation(&m, x, y, z);
-  return m;
-}
-
-D3DMATRIX Scaling(float x, float y, float z) {
-  D3DMATRIX m;
-  MatrixScaling(&m, x, y, z);
-  return m;
-}
-
 bool IsZero(const D3DMATRIX& m) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c)
       if (m.m[r][c] != 0.0f) return false;
   return true;
-}
-
-// Rotation by the angle (512 steps a turn) about (cx, cy), row vectors.
-D3DMATRIX RotationAbout(int angle, float cx, float cy) {
-  const float cosA = Base::LookupCos(static_cast<unsigned>(angle));
-  const float sinA = static_cast<float>(Base::CSinTable::Get(static_cast<unsigned>(angle)) / 65536.0);
-  D3DMATRIX r;
-  Base::MatrixIdentity(&r);
-  r.m[0][0] = cosA;
-  r.m[0][1] = sinA;
-  r.m[1][0] = -sinA;
-  r.m[1][1] = cosA;
-  return Multiply(Multiply(Translation(-cx, -cy, 0.0f), r), Translation(cx, cy, 0.0f));
-}
-
-D3DMATRIX ScalingAbout(float sx, float sy, float cx, float cy) {
-  return Multiply(Multiply(Translation(-cx, -cy, 0.0f), Scaling(sx, sy, 1.0f)), Translation(cx, cy, 0.0f));
-}
-
-// The picture through the draw family of the mode; another mode draws nothing.
-template <class Texture>
-void DrawFamily(Texture* texture, int mode, const D3DMATRIX& m, D3DCOLOR color) {
-  switch (mode) {
-    case 0:
-      texture->DrawTransform(m, 0.0f, 0.0f, color);
-      break;
-    case 1:
-      texture->DrawTransformAdd(m, 0.0f, 0.0f, color);
-      break;
-    case 2:
-      texture->DrawTransformSub(m, 0.0f, 0.0f, color);
-      break;
-    default:
-      break;
-  }
 }
 
 bool CanBlur(CD3DDevice* device) {
@@ -99,7 +48,6 @@ bool CanBlur(CD3DDevice* device) {
 }  // namespace
 
 CTalkCgImage::CTalkCgImage() {
-  Base::MatrixIdentity(&m_Matrix);
   m_pFadeIn = m_MotionFactory.Create(0);
   m_pFadeOut = m_MotionFactory.Create(0);
   m_pFadeIn->SetMotionTime(0);
@@ -111,33 +59,6 @@ CTalkCgImage::~CTalkCgImage() {
   ClearMotion();
   m_MotionFactory.Destroy(m_pFadeIn);
   m_MotionFactory.Destroy(m_pFadeOut);
-}
-
-void CTalkCgImage::SetScale(float sx, float sy, int cx, int cy) {
-  m_ScaleX = sx;
-  m_ScaleY = sy;
-  m_ScaleCenterX = cx;
-  m_ScaleCenterY = cy;
-}
-
-void CTalkCgImage::SetRotate(int angle, int cx, int cy) {
-  m_Angle = angle;
-  m_RotateCenterX = cx;
-  m_RotateCenterY = cy;
-}
-
-void CTalkCgImage::SetAlpha(int alpha) { m_Alpha = std::clamp(alpha, 0, 255); }
-void CTalkCgImage::SetBlur(int blur) { m_Blur = std::clamp(blur, 0, 255); }
-
-void CTalkCgImage::GetScale(float* sx, float* sy, POINT* center) {
-  if (sx != nullptr) *sx = m_ScaleX;
-  if (sy != nullptr) *sy = m_ScaleY;
-  if (center != nullptr) *center = {m_ScaleCenterX, m_ScaleCenterY};
-}
-
-void CTalkCgImage::GetRotate(int* angle, POINT* center) {
-  if (angle != nullptr) *angle = m_Angle;
-  if (center != nullptr) *center = {m_RotateCenterX, m_RotateCenterY};
 }
 
 SIZE CTalkCgImage::GetSize() {
@@ -319,9 +240,9 @@ void CTalkCgImage::Draw() {
       SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
       if (second != nullptr) {
         const D3DMATRIX half = Multiply(Scaling(2.0f * c, 2.0f * c, 1.0f), layer);
-        DrawFamily(second, m_DrawMode, half, color);
+        DrawTransformByMode(*second, m_DrawMode, half, color);
       } else {
-        DrawFamily(m_pTexture, m_DrawMode, matrix, color);
+        DrawTransformByMode(*m_pTexture, m_DrawMode, matrix, color);
       }
       SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
       if (first != nullptr) device->ReleasePoolTexture(first);
@@ -369,7 +290,7 @@ bool CTalkCgImage::DrawSmall() {
       m = Multiply(m, _LayerTransform(1.0f, true));
       m = Multiply(m, Scaling(c, c, 1.0f));
       SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
-      DrawFamily(&small, m_DrawMode, m, _VertexColor());
+      DrawTransformByMode(small, m_DrawMode, m, _VertexColor());
       SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
     }
   }

@@ -6,11 +6,11 @@
 
 #include "gamebase/motion_texture.h"
 #include "graphics/texture_multi.h"
-#include "talk/talk_cg_image_task_base.h"
+#include "talk/talk_cg_image_layer.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
-class CTalkCgImage : public ITalkCgImageTaskBase {
+class CTalkCgImage : public CTalkCgImageLayer {
  public:
   using ITexture = VeskGameSDK4th::Base::Graphics::ITexture;
   using CMotionTextureBase = VeskGameSDK4th::GameBase::CMotionTextureBase;
@@ -25,25 +25,8 @@ class CTalkCgImage : public ITalkCgImageTaskBase {
   void Restore() override {}
 
   int GetKind() override { return 0; }
-  void SetPosition(int x, int y) override {
-    m_X = x;
-    m_Y = y;
-  }
   void SetPositionZ(int z) override { m_Z = z; }
-  void SetScale(float sx, float sy, int cx, int cy) override;
-  void SetRotate(int angle, int cx, int cy) override;
-  void SetMatrix(const D3DMATRIX& matrix) override { m_Matrix = matrix; }
-  void SetAlpha(int alpha) override;
-  void SetBlur(int blur) override;
-  void SetDrawMode(int mode) override { m_DrawMode = mode; }
-  POINT GetPosition() override { return {m_X, m_Y}; }
   int GetPositionZ() override { return m_Z; }
-  void GetScale(float* sx, float* sy, POINT* center) override;
-  void GetRotate(int* angle, POINT* center) override;
-  D3DMATRIX GetMatrix() override { return m_Matrix; }
-  int GetAlpha() override { return m_Alpha; }
-  int GetBlur() override { return m_Blur; }
-  int GetDrawMode() override { return m_DrawMode; }
   SIZE GetSize() override;
   void SetWave(bool on) override {
     m_bWave = on;
@@ -56,11 +39,6 @@ class CTalkCgImage : public ITalkCgImageTaskBase {
   int GetWaveSpeed() override { return m_WaveSpeed; }
   int GetWaveFrequency() override { return m_WaveFrequency; }
   int GetWaveAmplitude() override { return m_WaveAmplitude; }
-  void SetShakeOffset(int x, int y) override {
-    m_ShakeX = x;
-    m_ShakeY = y;
-  }
-  POINT GetShakeOffset() override { return {m_ShakeX, m_ShakeY}; }
   void SetFadeInMotion(int kind, int frames) override;
   void SetFadeOutMotion(int kind, int frames) override;
   void PlayFadeIn() override;
@@ -104,22 +82,7 @@ class CTalkCgImage : public ITalkCgImageTaskBase {
   VeskGameSDK4th::GameBase::CMotionTextureFactory m_MotionFactory;
   int m_FadeState = kHidden;
   std::string m_FileName;
-  int m_X = 0;
-  int m_Y = 0;
   int m_Z = 0;
-  int m_ShakeX = 0;
-  int m_ShakeY = 0;
-  float m_ScaleX = 1.0f;
-  float m_ScaleY = 1.0f;
-  int m_ScaleCenterX = 0;
-  int m_ScaleCenterY = 0;
-  int m_Angle = 0;
-  int m_RotateCenterX = 0;
-  int m_RotateCenterY = 0;
-  D3DMATRIX m_Matrix;
-  int m_Alpha = 255;
-  int m_Blur = 0;
-  int m_DrawMode = 0;
   bool m_bWave = false;
   int m_WaveSpeed = 0;
   int m_WaveFrequency = 0;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "base/app_manager.h"
-#include "base/matrix.h"
 #include "gamebase/divide_texture.h"
 #include "gamebase/motion_texture.h"
 #include "graphics/d3d_device.h"
@@ -12,6 +11,7 @@
 #include "graphics/d3d_texture.h"
 #include "graphics/device_reference.h"
 #include "graphics/texture_multi.h"
+#include "talk/talk_cg_image_layer.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -22,6 +22,8 @@ using Base::Graphics::CD3DSurface;
 using Base::Graphics::CD3DTexture;
 using Base::Graphics::CD3DViewport;
 using Base::Graphics::CTextureMulti;
+using CgMatrix::Multiply;
+using CgMatrix::Scaling;
 
 constexpr const char* kSmallFolder = "obj\\small\\";
 constexpr D3DCOLOR kWhite = 0x00FFFFFFu;
@@ -53,18 +55,6 @@ class SavedTarget {
   CD3DViewport m_Viewport;
   bool m_bTarget = false;
 };
-
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-  D3DMATRIX out;
-  Base::MatrixMultiply(&out, &a, &b);
-  return out;
-}
-
-D3DMATRIX Scaling(float x, float y) {
-  D3DMATRIX m;
-  Base::MatrixScaling(&m, x, y, 1.0f);
-  return m;
-}
 
 }  // namespace
 
@@ -315,19 +305,7 @@ bool CTalkCgImageAnime::DrawSmall() {
     m = Multiply(m, Scaling(c, c));
     const D3DCOLOR color = (static_cast<D3DCOLOR>(first.GetAlpha() & 0xFF) << 24) | kWhite;
     GameBase::SetTextureFilterCurrent(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-    switch (first.GetDrawMode()) {
-      case 0:
-        divide.DrawCellMatrix(m, 0.0f, 0.0f, color, 0, 0);
-        break;
-      case 1:
-        divide.DrawCellMatrixAdd(m, 0.0f, 0.0f, color, 0, 0);
-        break;
-      case 2:
-        divide.DrawCellMatrixSub(m, 0.0f, 0.0f, color, 0, 0);
-        break;
-      default:
-        break;
-    }
+    DrawCellByMode(divide, first.GetDrawMode(), m, color, 0, 0);
     GameBase::SetTextureFilterCurrent(D3DTEXF_POINT, D3DTEXF_POINT);
   }
   small.Release();

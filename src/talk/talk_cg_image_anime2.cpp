@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <limits>
 
 #include "base/debug_trace.h"
-#include "base/matrix.h"
 #include "base/script_reader.h"
-#include "base/sin_table.h"
 #include "gamebase/divide_texture.h"
 #include "graphics/d3d_device.h"
 #include "graphics/device_caps.h"
@@ -21,54 +17,14 @@ namespace VeskGameSDK4th::GameLibrary {
 namespace {
 
 using Base::Graphics::CTextureMulti;
+using CgMatrix::Multiply;
+using CgMatrix::RotationAbout;
+using CgMatrix::Scaling;
+using CgMatrix::ScalingAbout;
+using CgMatrix::Translation;
 
 constexpr int kFieldCount = 10;
 constexpr int kConfigScreenSize = 53;
-
-// "%d": leading blanks, a sign and digits; 0 when nothing reads. Values out
-// of range saturate rather than wrap.
-int ReadInt(const std::string& field) {
-  const char* s = field.c_str();
-  char* end = nullptr;
-  const long long v = std::strtoll(s, &end, 10);
-  if (end == s) return 0;
-  return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-  D3DMATRIX out;
-  Base::MatrixMultiply(&out, &a, &b);
-  return out;
-}
-
-D3DMATRIX Translation(float x, float y) {
-  D3DMATRIX m;
-  Base::MatrixTranslation(&m, x, y, 0.0f);
-  return m;
-}
-
-D3DMATRIX Scaling(float x, float y) {
-  D3DMATRIX m;
-  Base::MatrixScaling(&m, x, y, 1.0f);
-  return m;
-}
-
-// Rotation by the angle (512 steps a turn) about (cx, cy), row vectors.
-D3DMATRIX RotationAbout(int angle, float cx, float cy) {
-  const float cosA = Base::LookupCos(static_cast<unsigned>(angle));
-  const float sinA = static_cast<float>(Base::CSinTable::Get(static_cast<unsigned>(angle)) / 65536.0);
-  D3DMATRIX r;
-  Base::MatrixIdentity(&r);
-  r.m[0][0] = cosA;
-  r.m[0][1] = sinA;
-  r.m[1][0] = -sinA;
-  r.m[1][1] = cosA;
-  return Multiply(Multiply(Translation(-cx, -cy), r), Translation(cx, cy));
-}
-
-D3DMATRIX ScalingAbout(float sx, float sy, float cx, float cy) {
-  return Multiply(Multiply(Translation(-cx, -cy), Scaling(sx, sy)), Translation(cx, cy));
-}
 
 bool ReadText(Base::CScriptReader& reader, ANIME2_TEXT* out) {
   std::string f[kFieldCount];
@@ -76,16 +32,16 @@ bool ReadText(Base::CScriptReader& reader, ANIME2_TEXT* out) {
   while (reader.ReadLine(f, kFieldCount)) {
     if (f[0] == "#init") {
       // A grid of no cells would divide the sheet by zero.
-      out->sheets.push_back({f[1], std::max(ReadInt(f[2]), 1), std::max(ReadInt(f[3]), 1)});
+      out->sheets.push_back({f[1], std::max(CgScriptInt(f[2]), 1), std::max(CgScriptInt(f[3]), 1)});
     } else if (f[0] == "#frame") {
       ANIME2_FRAME frame;
-      frame.sheet = ReadInt(f[1]);
-      frame.column = ReadInt(f[2]);
-      frame.row = ReadInt(f[3]);
-      frame.offsetX = ReadInt(f[4]);
-      frame.offsetY = ReadInt(f[5]);
-      frame.alpha = std::clamp(ReadInt(f[6]), 0, 255);
-      frame.duration = ReadInt(f[7]);
+      frame.sheet = CgScriptInt(f[1]);
+      frame.column = CgScriptInt(f[2]);
+      frame.row = CgScriptInt(f[3]);
+      frame.offsetX = CgScriptInt(f[4]);
+      frame.offsetY = CgScriptInt(f[5]);
+      frame.alpha = std::clamp(CgScriptInt(f[6]), 0, 255);
+      frame.duration = CgScriptInt(f[7]);
       out->frames.push_back(frame);
     }
   }
@@ -109,38 +65,11 @@ unsigned long long PictureBytes(const ANIME2_TEXT& text, unsigned long long limi
 
 }  // namespace
 
-CTalkCgImageAnime2::CTalkCgImageAnime2() { Base::MatrixIdentity(&m_Matrix); }
+CTalkCgImageAnime2::CTalkCgImageAnime2() = default;
 
 CTalkCgImageAnime2::~CTalkCgImageAnime2() {
   Release();
   ClearMotion();
-}
-
-void CTalkCgImageAnime2::SetScale(float sx, float sy, int cx, int cy) {
-  m_ScaleX = sx;
-  m_ScaleY = sy;
-  m_ScaleCenterX = cx;
-  m_ScaleCenterY = cy;
-}
-
-void CTalkCgImageAnime2::SetRotate(int angle, int cx, int cy) {
-  m_Angle = angle;
-  m_RotateCenterX = cx;
-  m_RotateCenterY = cy;
-}
-
-void CTalkCgImageAnime2::SetAlpha(int alpha) { m_Alpha = std::clamp(alpha, 0, 255); }
-void CTalkCgImageAnime2::SetBlur(int blur) { m_Blur = std::clamp(blur, 0, 255); }
-
-void CTalkCgImageAnime2::GetScale(float* sx, float* sy, POINT* center) {
-  if (sx != nullptr) *sx = m_ScaleX;
-  if (sy != nullptr) *sy = m_ScaleY;
-  if (center != nullptr) *center = {m_ScaleCenterX, m_ScaleCenterY};
-}
-
-void CTalkCgImageAnime2::GetRotate(int* angle, POINT* center) {
-  if (angle != nullptr) *angle = m_Angle;
-  if (center != nullptr) *center = {m_RotateCenterX, m_RotateCenterY};
 }
 
 SIZE CTalkCgImageAnime2::GetSize() {
@@ -285,19 +214,7 @@ void CTalkCgImageAnime2::Draw() {
   const D3DCOLOR color = (static_cast<D3DCOLOR>(f.alpha) << 24) | 0x00FFFFFFu;
   Base::Graphics::CD3DDevice* device = Base::Graphics::CD3DDeviceReference::GetDevice();
   if (device != nullptr) device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-  switch (m_DrawMode) {
-    case 0:
-      divide.DrawCellMatrix(m, 0.0f, 0.0f, color, f.column, f.row);
-      break;
-    case 1:
-      divide.DrawCellMatrixAdd(m, 0.0f, 0.0f, color, f.column, f.row);
-      break;
-    case 2:
-      divide.DrawCellMatrixSub(m, 0.0f, 0.0f, color, f.column, f.row);
-      break;
-    default:
-      break;
-  }
+  DrawCellByMode(divide, m_DrawMode, m, color, f.column, f.row);
   if (device != nullptr) device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "graphics/texture_multi.h"
-#include "talk/talk_cg_image_task_base.h"
+#include "talk/talk_cg_image_layer.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -43,7 +43,7 @@ struct ANIME2_TEXT {
   std::vector<ANIME2_FRAME> frames;
 };
 
-class CTalkCgImageAnime2 : public ITalkCgImageTaskBase {
+class CTalkCgImageAnime2 : public CTalkCgImageLayer {
  public:
   // Devices with no more texture memory than this check the pictures' size
   // first, and refuse a set of this many bytes or more.
@@ -57,29 +57,7 @@ class CTalkCgImageAnime2 : public ITalkCgImageTaskBase {
   void Draw() override;
 
   int GetKind() override { return 2; }
-  void SetPosition(int x, int y) override {
-    m_X = x;
-    m_Y = y;
-  }
-  void SetScale(float sx, float sy, int cx, int cy) override;
-  void SetRotate(int angle, int cx, int cy) override;
-  void SetMatrix(const D3DMATRIX& matrix) override { m_Matrix = matrix; }
-  void SetAlpha(int alpha) override;
-  void SetBlur(int blur) override;
-  void SetDrawMode(int mode) override { m_DrawMode = mode; }
-  POINT GetPosition() override { return {m_X, m_Y}; }
-  void GetScale(float* sx, float* sy, POINT* center) override;
-  void GetRotate(int* angle, POINT* center) override;
-  D3DMATRIX GetMatrix() override { return m_Matrix; }
-  int GetAlpha() override { return m_Alpha; }
-  int GetBlur() override { return m_Blur; }
-  int GetDrawMode() override { return m_DrawMode; }
   SIZE GetSize() override;
-  void SetShakeOffset(int x, int y) override {
-    m_ShakeX = x;
-    m_ShakeY = y;
-  }
-  POINT GetShakeOffset() override { return {m_ShakeX, m_ShakeY}; }
 
   // speed: thousandths of a duration unit per update. Refused with effects
   // off, for a file that does not open or is no animation text, one without
@@ -109,21 +87,6 @@ class CTalkCgImageAnime2 : public ITalkCgImageTaskBase {
   bool m_bLoop = false;
   float m_Time = 0.0f;
   int m_CurrentFrame = 0;
-  int m_X = 0;
-  int m_Y = 0;
-  int m_ShakeX = 0;
-  int m_ShakeY = 0;
-  float m_ScaleX = 1.0f;
-  float m_ScaleY = 1.0f;
-  int m_ScaleCenterX = 0;
-  int m_ScaleCenterY = 0;
-  int m_Angle = 0;
-  int m_RotateCenterX = 0;
-  int m_RotateCenterY = 0;
-  D3DMATRIX m_Matrix;
-  int m_Alpha = 255;
-  int m_Blur = 0;
-  int m_DrawMode = 0;
 };
 
 }  // namespace VeskGameSDK4th::GameLibrary

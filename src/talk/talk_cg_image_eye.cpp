@@ -16,6 +16,9 @@ namespace VeskGameSDK4th::GameLibrary {
 
 namespace {
 
+using CgMatrix::Multiply;
+using CgMatrix::Translation;
+
 constexpr int kFields = 10;
 constexpr int kFilterPoint = 1;
 constexpr int kFilterLinear = 2;
@@ -28,18 +31,6 @@ std::unique_ptr<Base::CRandom>& SharedRandom() {
 
 bool HasKey(const std::string& field, const char* key) {
   return field.compare(0, std::char_traits<char>::length(key), key) == 0;
-}
-
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-  D3DMATRIX out;
-  Base::MatrixMultiply(&out, &a, &b);
-  return out;
-}
-
-D3DMATRIX Translation(float x, float y) {
-  D3DMATRIX m;
-  Base::MatrixTranslation(&m, x, y, 0.0f);
-  return m;
 }
 
 }  // namespace
@@ -78,7 +69,7 @@ bool ReadEyeScript(Base::CScriptReader& reader, EYE_SCRIPT* script) {
   return true;
 }
 
-CTalkCgImageEye::CTalkCgImageEye() { Base::MatrixIdentity(&m_Matrix); }
+CTalkCgImageEye::CTalkCgImageEye() = default;
 
 CTalkCgImageEye::~CTalkCgImageEye() {
   Release();
@@ -86,33 +77,6 @@ CTalkCgImageEye::~CTalkCgImageEye() {
 }
 
 void CTalkCgImageEye::ResetSharedRandom() { SharedRandom().reset(); }
-
-void CTalkCgImageEye::SetScale(float sx, float sy, int cx, int cy) {
-  m_ScaleX = sx;
-  m_ScaleY = sy;
-  m_ScaleCenterX = cx;
-  m_ScaleCenterY = cy;
-}
-
-void CTalkCgImageEye::SetRotate(int angle, int cx, int cy) {
-  m_Angle = angle;
-  m_RotateCenterX = cx;
-  m_RotateCenterY = cy;
-}
-
-void CTalkCgImageEye::SetAlpha(int alpha) { m_Alpha = std::clamp(alpha, 0, 255); }
-void CTalkCgImageEye::SetBlur(int blur) { m_Blur = std::clamp(blur, 0, 255); }
-
-void CTalkCgImageEye::GetScale(float* sx, float* sy, POINT* center) {
-  if (sx != nullptr) *sx = m_ScaleX;
-  if (sy != nullptr) *sy = m_ScaleY;
-  if (center != nullptr) *center = {m_ScaleCenterX, m_ScaleCenterY};
-}
-
-void CTalkCgImageEye::GetRotate(int* angle, POINT* center) {
-  if (angle != nullptr) *angle = m_Angle;
-  if (center != nullptr) *center = {m_RotateCenterX, m_RotateCenterY};
-}
 
 SIZE CTalkCgImageEye::GetSize() {
   if (!IsLoaded() || m_pBase == nullptr) return {0, 0};
@@ -247,35 +211,11 @@ void CTalkCgImageEye::Draw() {
   }
   const D3DMATRIX base = _Transform(x, y);
   GameBase::SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
-  switch (m_DrawMode) {
-    case 0:
-      m_pBase->DrawTransform(base, 0.0f, 0.0f, color);
-      break;
-    case 1:
-      m_pBase->DrawTransformAdd(base, 0.0f, 0.0f, color);
-      break;
-    case 2:
-      m_pBase->DrawTransformSub(base, 0.0f, 0.0f, color);
-      break;
-    default:
-      break;
-  }
+  DrawTransformByMode(*m_pBase, m_DrawMode, base, color);
   GameBase::SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
   const D3DMATRIX eye = _Transform(x + m_EyeX, y + m_EyeY);
   GameBase::SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
-  switch (m_DrawMode) {
-    case 0:
-      m_EyeCells.DrawCellMatrix(eye, 0.0f, 0.0f, color, cell.x, cell.y);
-      break;
-    case 1:
-      m_EyeCells.DrawCellMatrixAdd(eye, 0.0f, 0.0f, color, cell.x, cell.y);
-      break;
-    case 2:
-      m_EyeCells.DrawCellMatrixSub(eye, 0.0f, 0.0f, color, cell.x, cell.y);
-      break;
-    default:
-      break;
-  }
+  DrawCellByMode(m_EyeCells, m_DrawMode, eye, color, cell.x, cell.y);
   GameBase::SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
 }
 

@@ -9,7 +9,7 @@
 #include "base/script_reader.h"
 #include "gamebase/divide_texture.h"
 #include "graphics/texture.h"
-#include "talk/talk_cg_image_task_base.h"
+#include "talk/talk_cg_image_layer.h"
 #include "talk/talk_manager_data.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -41,7 +41,7 @@ struct EYE_SCRIPT {
 // earlier ones.
 bool ReadEyeScript(VeskGameSDK4th::Base::CScriptReader& reader, EYE_SCRIPT* script);
 
-class CTalkCgImageEye : public ITalkCgImageTaskBase {
+class CTalkCgImageEye : public CTalkCgImageLayer {
  public:
   using ITexture = VeskGameSDK4th::Base::Graphics::ITexture;
 
@@ -52,28 +52,6 @@ class CTalkCgImageEye : public ITalkCgImageTaskBase {
   void Draw() override;
 
   int GetKind() override { return 16; }
-  void SetPosition(int x, int y) override {
-    m_X = x;
-    m_Y = y;
-  }
-  void SetScale(float sx, float sy, int cx, int cy) override;
-  void SetRotate(int angle, int cx, int cy) override;
-  void SetMatrix(const D3DMATRIX& matrix) override { m_Matrix = matrix; }
-  void SetAlpha(int alpha) override;
-  void SetBlur(int blur) override;
-  void SetDrawMode(int mode) override { m_DrawMode = mode; }
-  void SetShakeOffset(int x, int y) override {
-    m_ShakeX = x;
-    m_ShakeY = y;
-  }
-  POINT GetPosition() override { return {m_X, m_Y}; }
-  void GetScale(float* sx, float* sy, POINT* center) override;
-  void GetRotate(int* angle, POINT* center) override;
-  D3DMATRIX GetMatrix() override { return m_Matrix; }
-  int GetAlpha() override { return m_Alpha; }
-  int GetBlur() override { return m_Blur; }
-  int GetDrawMode() override { return m_DrawMode; }
-  POINT GetShakeOffset() override { return {m_ShakeX, m_ShakeY}; }
   SIZE GetSize() override;
   bool DrawSmall() override {
     Draw();
@@ -116,21 +94,6 @@ class CTalkCgImageEye : public ITalkCgImageTaskBase {
   int m_Count = 0;
   int m_LastSequence = 0;
   int m_LastEntry = 0;
-  int m_X = 0;
-  int m_Y = 0;
-  int m_ShakeX = 0;
-  int m_ShakeY = 0;
-  float m_ScaleX = 1.0f;
-  float m_ScaleY = 1.0f;
-  int m_ScaleCenterX = 0;
-  int m_ScaleCenterY = 0;
-  int m_Angle = 0;
-  int m_RotateCenterX = 0;
-  int m_RotateCenterY = 0;
-  D3DMATRIX m_Matrix;
-  int m_Alpha = 255;
-  int m_Blur = 0;
-  int m_DrawMode = 0;
 };
 
 class CTalkCgImageManager;

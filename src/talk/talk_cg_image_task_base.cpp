@@ -12,6 +12,14 @@
 
 namespace VeskGameSDK4th::GameLibrary {
 
+int CgScriptInt(const std::string& field) {
+  const char* s = field.c_str();
+  char* end = nullptr;
+  const long long v = std::strtoll(s, &end, 10);
+  if (end == s) return 0;
+  return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 namespace {
 
 using Base::CLinearCounter;
@@ -20,16 +28,6 @@ using Base::ICounter;
 
 constexpr int kFieldCount = 8;
 constexpr int kConfigEffect = 1;
-
-// "%d": leading blanks, a sign and digits; 0 when nothing reads. Values out
-// of range saturate rather than wrap.
-int ReadInt(const std::string& field) {
-  const char* s = field.c_str();
-  char* end = nullptr;
-  const long long v = std::strtoll(s, &end, 10);
-  if (end == s) return 0;
-  return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 // "%f" read as a float; 0 when nothing reads.
 float ReadFloat(const std::string& field) {
@@ -110,7 +108,7 @@ CG_MOTION_POSE ITalkCgImageTaskBase::ReadMotion(const std::string& text, bool wi
 
   const SIZE size = GetSize();
   auto centre = [](const std::string& f, LONG extent) {
-    return f == "center" ? static_cast<int>(extent / 2) : ReadInt(f);
+    return f == "center" ? static_cast<int>(extent / 2) : CgScriptInt(f);
   };
 
   Base::CScriptReader reader;
@@ -127,11 +125,11 @@ CG_MOTION_POSE ITalkCgImageTaskBase::ReadMotion(const std::string& text, bool wi
     // value, start, frames, curve
     auto plain = [&](int kind, int current, int* out) {
       track->kind = kind;
-      const int value = ReadInt(f[1]);
+      const int value = CgScriptInt(f[1]);
       from = current;
       to = relative ? SaturatedSum(current, value) : value;
-      start = ReadInt(f[2]);
-      frames = ReadInt(f[3]);
+      start = CgScriptInt(f[2]);
+      frames = CgScriptInt(f[3]);
       curve = f[4];
       *out = to;
     };
@@ -141,12 +139,12 @@ CG_MOTION_POSE ITalkCgImageTaskBase::ReadMotion(const std::string& text, bool wi
       plain(CG_MOTION_TRACK::kPosY, cur.position.y, &cur.position.y);
     } else if (key == "pos_z" && withZ) {
       track->kind = CG_MOTION_TRACK::kPosZ;
-      int value = ReadInt(f[1]);
+      int value = CgScriptInt(f[1]);
       if (relative) value = static_cast<int>(std::trunc(value * static_cast<double>(_ScreenScale())));
       from = cur.z;
       to = relative ? SaturatedSum(cur.z, value) : value;
-      start = ReadInt(f[2]);
-      frames = ReadInt(f[3]);
+      start = CgScriptInt(f[2]);
+      frames = CgScriptInt(f[3]);
       curve = f[4];
       cur.z = to;
     } else if (key == "bright") {
@@ -155,13 +153,13 @@ CG_MOTION_POSE ITalkCgImageTaskBase::ReadMotion(const std::string& text, bool wi
       plain(CG_MOTION_TRACK::kBlur, cur.blur, &cur.blur);
     } else if (key == "rotate") {
       track->kind = CG_MOTION_TRACK::kRotate;
-      const int value = ReadInt(f[1]);
+      const int value = CgScriptInt(f[1]);
       from = cur.angle;
       to = relative ? SaturatedSum(cur.angle, value) : value;
       track->centerX = centre(f[2], size.cx);
       track->centerY = centre(f[3], size.cy);
-      start = ReadInt(f[4]);
-      frames = ReadInt(f[5]);
+      start = CgScriptInt(f[4]);
+      frames = CgScriptInt(f[5]);
       curve = f[6];
       cur.angle = to;
       cur.rotateCenter = {track->centerX, track->centerY};
@@ -172,8 +170,8 @@ CG_MOTION_POSE ITalkCgImageTaskBase::ReadMotion(const std::string& text, bool wi
       to = ScaleUnits(factor);
       track->centerX = centre(f[2], size.cx);
       track->centerY = centre(f[3], size.cy);
-      start = ReadInt(f[4]);
-      frames = ReadInt(f[5]);
+      start = CgScriptInt(f[4]);
+      frames = CgScriptInt(f[5]);
       curve = f[6];
       cur.scaleX = cur.scaleY = factor;
       cur.scaleCenter = {track->centerX, track->centerY};
@@ -190,8 +188,8 @@ CG_MOTION_POSE ITalkCgImageTaskBase::ReadMotion(const std::string& text, bool wi
         track->centerX = cur.scaleCenter.x = centre(f[2], size.cx);
       else
         track->centerY = cur.scaleCenter.y = centre(f[2], size.cy);
-      start = ReadInt(f[3]);
-      frames = ReadInt(f[4]);
+      start = CgScriptInt(f[3]);
+      frames = CgScriptInt(f[4]);
       curve = f[5];
       current = factor;
     } else {

@@ -52,6 +52,10 @@ struct CG_MOTION_POSE {
   POINT rotateCenter{0, 0};
 };
 
+// A number field of a layer script, read as "%d": leading blanks, a sign and
+// digits; 0 when nothing reads. Values out of range saturate rather than wrap.
+int CgScriptInt(const std::string& field);
+
 class ITalkCgImageTaskBase : public VeskGameSDK4th::GameBase::ITask {
  public:
   // Scale tracks count in steps of 1/65535.

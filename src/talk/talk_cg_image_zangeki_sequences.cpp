@@ -96,6 +96,11 @@ int CZangekiSequence::WipeDirection(int kind) {
   return kind >= 0 && kind < kSlashKinds ? kSlashDirections[kind] : kDown;
 }
 
+void CZangekiSequence::_UpdateImage(CSpriteTexture& image) {
+  image.Update();
+  image.SetOffset(m_ShakeX, m_ShakeY);
+}
+
 void CZangekiSequence::_LoadImage(CSpriteTexture& image, const char* file, int x, int y, int alpha) {
   if (!image.Load(file)) DebugTrace("CZangekiBase: %s が読めません", file);
   image.SetPosition(x, y);
@@ -111,7 +116,11 @@ void CZangekiSequence::_SetSlashImage(CSpriteTexture& image, int kind) {
     DebugTrace("CZangekiBase: 斬撃画像の種類 %d は範囲外です", kind);
     image.Release();
   }
-  m_Direction = WipeDirection(kind);
+  _StartWipe(WipeDirection(kind));
+}
+
+void CZangekiSequence::_StartWipe(int direction) {
+  m_Direction = direction;
   switch (m_Direction) {
     case kUp:
       m_A.Set(kH, 0, kWipeFrames);
@@ -138,6 +147,12 @@ bool CZangekiSequence::_WipeStep(CSpriteTexture& image) {
   image.SetSourceRect(rect);
   image.SetDestRect(rect);
   return m_A.IsEnd();
+}
+
+void CZangekiSequence::_StartZoom(int width, int height) {
+  m_A.Set(0, width, 30);
+  m_B.Set(0, height, 30);
+  m_C.Set(255, 0, 30);
 }
 
 bool CZangekiSequence::_ZoomStep(CSpriteTexture& image) {
@@ -208,17 +223,12 @@ void CZangeki1::Step() {
         m_Images[2].SetAlpha(0);
         _PlaySound(2, 100);
         _SetShake(0);
-        m_A.Set(0, kH, kWipeFrames);
+        _StartWipe(kDown);
         m_Step = 11;
         continue;
-      case 11: {
-        m_A.Next();
-        const RECT rect{0, 0, kW, m_A.GetValue()};
-        m_Images[3].SetSourceRect(rect);
-        m_Images[3].SetDestRect(rect);
-        if (!m_A.IsEnd()) return;
+      case 11:
+        if (!_WipeStep(m_Images[3])) return;
         break;
-      }
       case 12:
         m_Wait = 4;
         break;
@@ -237,9 +247,7 @@ void CZangeki1::Step() {
       case 16:
         _LoadImage(m_Images[4], "zanobj\\zan003-000.bmp", 0, 0, 255);
         _SetShake(2);
-        m_A.Set(0, kW, 30);
-        m_B.Set(0, kH, 30);
-        m_C.Set(255, 0, 30);
+        _StartZoom(kW, kH);
         break;
       case 17:
         if (!_ZoomStep(m_Images[4])) return;
@@ -281,11 +289,6 @@ void CZangeki2::Start(int first, int second) {
   m_Step = 1;
 }
 
-void CZangeki2::PreUpdate() {
-  m_Image.Update();
-  m_Image.SetOffset(m_ShakeX, m_ShakeY);
-}
-
 void CZangeki2::Step() {
   for (;;) {
     switch (m_Step) {
@@ -324,11 +327,6 @@ void CZangeki3::Start(int first, int /*second*/) {
   m_Step = 1;
 }
 
-void CZangeki3::PreUpdate() {
-  m_Image.Update();
-  m_Image.SetOffset(m_ShakeX, m_ShakeY);
-}
-
 void CZangeki3::Step() {
   switch (m_Step) {
     case 1:
@@ -352,9 +350,7 @@ void CZangeki3::Step() {
       m_Wait = 12;
       break;
     case 10:
-      m_A.Set(0, 400, 30);
-      m_B.Set(0, 300, 30);
-      m_C.Set(255, 0, 30);
+      _StartZoom(400, 300);
       break;
     case 11:
       if (!_ZoomStep(m_Image)) return;
@@ -382,10 +378,8 @@ void CZangeki4::Start(int /*first*/, int /*second*/) {
 }
 
 void CZangeki4::PreUpdate() {
-  m_Image.Update();
-  m_Image.SetOffset(m_ShakeX, m_ShakeY);
-  m_Second.Update();
-  m_Second.SetOffset(m_ShakeX, m_ShakeY);
+  _UpdateImage(m_Image);
+  _UpdateImage(m_Second);
 }
 
 void CZangeki4::_ShowStage(const char* file) {
@@ -400,17 +394,12 @@ void CZangeki4::Step() {
       case 1:
         _PlaySound(0, 100);
         _LoadImage(m_Image, "zanobj\\zan007-000.bmp", 0, 0, 255);
-        m_A.Set(0, kH, kWipeFrames);
+        _StartWipe(kDown);
         m_Step = 2;
         continue;
-      case 2: {
-        m_A.Next();
-        const RECT rect{0, 0, kW, m_A.GetValue()};
-        m_Image.SetSourceRect(rect);
-        m_Image.SetDestRect(rect);
-        if (!m_A.IsEnd()) return;
+      case 2:
+        if (!_WipeStep(m_Image)) return;
         break;
-      }
       case 3:
         m_Wait = 4;
         m_Image.SetAlpha(0);
@@ -505,11 +494,6 @@ void CZangeki5::Start(int /*first*/, int second) {
   m_Step = 1;
 }
 
-void CZangeki5::PreUpdate() {
-  m_Image.Update();
-  m_Image.SetOffset(m_ShakeX, m_ShakeY);
-}
-
 void CZangeki5::Step() {
   for (;;) {
     switch (m_Step) {
@@ -540,9 +524,7 @@ void CZangeki5::Step() {
       case 7:
         _SetShake(2);
         m_Image.SetAlpha(255);
-        m_A.Set(0, 400, 30);
-        m_B.Set(0, 300, 30);
-        m_C.Set(255, 0, 30);
+        _StartZoom(400, 300);
         break;
       case 8:
         if (!_ZoomStep(m_Image)) return;

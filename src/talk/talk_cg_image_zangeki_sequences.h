@@ -80,16 +80,37 @@ class CZangekiSequence : public CZangekiBase {
  protected:
   // Loads the picture of the kind at (0, 0), opaque, and starts the wipe.
   void _SetSlashImage(CSpriteTexture& image, int kind);
+  // Starts a full-field wipe in the direction (A runs over it).
+  void _StartWipe(int direction);
   // One frame of the wipe; true once it has ended.
   bool _WipeStep(CSpriteTexture& image);
+  // Starts a zoom: A to the width, B to the height, C from 255 to 0, all
+  // over 30 frames.
+  void _StartZoom(int width, int height);
   // One frame of the zoom over A, B and C; true once A has ended.
   bool _ZoomStep(CSpriteTexture& image);
+  // Updates the picture and moves it by the shake offset.
+  void _UpdateImage(CSpriteTexture& image);
   void _LoadImage(CSpriteTexture& image, const char* file, int x, int y, int alpha);
 
   int m_Direction = kDown;
   CLinearCounter m_A;
   CLinearCounter m_B;
   CLinearCounter m_C;
+};
+
+// A sequence that shows a single picture.
+class CZangekiOneImage : public CZangekiSequence {
+ public:
+  using CZangekiSequence::CZangekiSequence;
+  void PreUpdate() override { _UpdateImage(m_Image); }
+  void RestoreImages() override { m_Image.Restore(); }
+  void SuspendImages() override { m_Image.Suspend(); }
+  void ResumeImages() override { m_Image.Resume(); }
+  CSpriteTexture& GetImage() { return m_Image; }
+
+ protected:
+  CSpriteTexture m_Image;
 };
 
 class CZangeki1 : public CZangekiSequence {
@@ -110,36 +131,20 @@ class CZangeki1 : public CZangekiSequence {
   CSparkTexture m_Spark;
 };
 
-class CZangeki2 : public CZangekiSequence {
+class CZangeki2 : public CZangekiOneImage {
  public:
-  using CZangekiSequence::CZangekiSequence;
+  using CZangekiOneImage::CZangekiOneImage;
   void Start(int first, int second) override;
-  void PreUpdate() override;
   void Step() override;
   void DrawEffect() override;
-  void RestoreImages() override { m_Image.Restore(); }
-  void SuspendImages() override { m_Image.Suspend(); }
-  void ResumeImages() override { m_Image.Resume(); }
-  CSpriteTexture& GetImage() { return m_Image; }
-
- private:
-  CSpriteTexture m_Image;
 };
 
-class CZangeki3 : public CZangekiSequence {
+class CZangeki3 : public CZangekiOneImage {
  public:
-  using CZangekiSequence::CZangekiSequence;
+  using CZangekiOneImage::CZangekiOneImage;
   void Start(int first, int second) override;
-  void PreUpdate() override;
   void Step() override;
   void DrawEffect() override;
-  void RestoreImages() override { m_Image.Restore(); }
-  void SuspendImages() override { m_Image.Suspend(); }
-  void ResumeImages() override { m_Image.Resume(); }
-  CSpriteTexture& GetImage() { return m_Image; }
-
- private:
-  CSpriteTexture m_Image;
 };
 
 class CZangeki4 : public CZangekiSequence {
@@ -162,20 +167,14 @@ class CZangeki4 : public CZangekiSequence {
   CSpriteTexture m_Second;
 };
 
-class CZangeki5 : public CZangekiSequence {
+class CZangeki5 : public CZangekiOneImage {
  public:
-  using CZangekiSequence::CZangekiSequence;
+  using CZangekiOneImage::CZangekiOneImage;
   void Start(int first, int second) override;
-  void PreUpdate() override;
   void Step() override;
   void DrawEffect() override;
-  void RestoreImages() override { m_Image.Restore(); }
-  void SuspendImages() override { m_Image.Suspend(); }
-  void ResumeImages() override { m_Image.Resume(); }
-  CSpriteTexture& GetImage() { return m_Image; }
 
  private:
-  CSpriteTexture m_Image;
   int m_ImageKind = 0;
 };
 

@@ -98,6 +98,34 @@ void PlayOwnFadeIn(CTalkManager& m, int id, const TALK_COMMAND& c) {
   if (m.IsSkip()) cg.FinishFadeIn(id);
 }
 
+// A full-screen picture at the origin, shown at once.
+void ShowPicture(CTalkManager& m, int layer, const std::string& file) {
+  CTalkCgImageManager& cg = *m.GetCgImageManager();
+  cg.LoadImage(layer, false, file);
+  cg.SetPosition(layer, 0, 0);
+  cg.SetAlpha(layer, 255);
+  cg.FinishFadeIn(layer);
+  SeenInGallery(m, file);
+}
+
+// The sprite loads whose layers always come with a fade: mode 0 shows the
+// layer at once, mode 1 fades it in; the layer is then placed and made opaque.
+template <class Load>
+void LoadFadingSprite(CTalkManager& m, const TALK_COMMAND& c, Load load) {
+  CTalkCgImageManager& cg = *m.GetCgImageManager();
+  const int id = c.ints[3];
+  SeenInGallery(m, c.strings[0]);
+  if (c.ints[4] == 0 || c.ints[4] == 1) {
+    load(cg, id);
+    if (c.ints[4] == 0)
+      cg.FinishFadeIn(id);
+    else
+      PlayOwnFadeIn(m, id, c);
+  }
+  Place(m, id, c, 170, kDesignWidth, PlaceY::kBottom);
+  cg.SetAlpha(id, 255);
+}
+
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
   D3DMATRIX out{};
   for (int i = 0; i < 4; ++i)
@@ -171,11 +199,7 @@ int CTransLoadBg::Execute(TALK_COMMAND& command) {
   PreExecute(command, m_owner);
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
   for (int n = kBackground; n <= kBackground + 3; ++n) cg.DeleteLayer(n, false);
-  cg.LoadImage(kBackground, false, command.strings[0]);
-  cg.SetPosition(kBackground, 0, 0);
-  cg.SetAlpha(kBackground, 255);
-  cg.FinishFadeIn(kBackground);
-  SeenInGallery(*m_owner, command.strings[0]);
+  ShowPicture(*m_owner, kBackground, command.strings[0]);
   return 2;
 }
 
@@ -184,11 +208,7 @@ int CTransLoadCg::Execute(TALK_COMMAND& command) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
   cg.DeleteLayer(kEventPicture, false);
   cg.DeleteLayer(kBackground, false);
-  cg.LoadImage(kEventPicture, false, command.strings[0]);
-  cg.SetPosition(kEventPicture, 0, 0);
-  cg.SetAlpha(kEventPicture, 255);
-  cg.FinishFadeIn(kEventPicture);
-  SeenInGallery(*m_owner, command.strings[0]);
+  ShowPicture(*m_owner, kEventPicture, command.strings[0]);
   return 2;
 }
 
@@ -246,35 +266,17 @@ int CTransLoadSprite::Execute(TALK_COMMAND& command) {
 
 int CTransLoadSpriteAnime::Execute(TALK_COMMAND& command) {
   PreExecute(command, m_owner);
-  CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
-  const int id = command.ints[3];
-  SeenInGallery(*m_owner, command.strings[0]);
-  if (command.ints[4] == 0 || command.ints[4] == 1) {
+  LoadFadingSprite(*m_owner, command, [&command](CTalkCgImageManager& cg, int id) {
     cg.LoadAnime(id, true, command.strings[0], command.ints[7], command.ints[8], command.ints[9] != 0);
-    if (command.ints[4] == 0)
-      cg.FinishFadeIn(id);
-    else
-      PlayOwnFadeIn(*m_owner, id, command);
-  }
-  Place(*m_owner, id, command, 170, kDesignWidth, PlaceY::kBottom);
-  cg.SetAlpha(id, 255);
+  });
   return 2;
 }
 
 int CTransLoadSpriteAura::Execute(TALK_COMMAND& command) {
   PreExecute(command, m_owner);
-  CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
-  const int id = command.ints[3];
-  SeenInGallery(*m_owner, command.strings[0]);
-  if (command.ints[4] == 0 || command.ints[4] == 1) {
+  LoadFadingSprite(*m_owner, command, [&command](CTalkCgImageManager& cg, int id) {
     cg.LoadAura(id, true, command.strings[0], command.ints[7]);
-    if (command.ints[4] == 0)
-      cg.FinishFadeIn(id);
-    else
-      PlayOwnFadeIn(*m_owner, id, command);
-  }
-  Place(*m_owner, id, command, 170, kDesignWidth, PlaceY::kBottom);
-  cg.SetAlpha(id, 255);
+  });
   return 2;
 }
 

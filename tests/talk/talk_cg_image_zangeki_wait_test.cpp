@@ -7,44 +7,32 @@
 #include <string>
 #include <vector>
 
-#include "base/app_initializer.h"
-#include "gamebase/gamebase_test_support.h"
-#include "platform/dsound/dsound_hooks.h"
-#include "sound/direct_sound.h"
 #include "talk/talk_cg_image_manager.h"
 #include "talk/talk_cg_image_zangeki.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_script_compiler.h"
 #include "talk/talk_script_writer.h"
+#include "talk_device_test.h"
 
 namespace {
 
 using namespace VeskGameSDK4th::GameLibrary;
-using VeskGameSDK4th::Base::CAppInitializer;
-using VeskGameSDK4th::Base::CDirectSoundManager;
 
-class ZangekiWaitTest : public gamebase_test::GameBaseDeviceTest {
+class ZangekiWaitTest : public talk_test::TalkDeviceTest {
  protected:
   void SetUp() override {
-    GameBaseDeviceTest::SetUp();
-    ASSERT_TRUE(CDirectSoundManager::Initialize(Hwnd()));
-    config_.Reset();
-    config_.m_ScreenWidth = 1280;
-    config_.m_ScreenHeight = 720;
+    TalkDeviceTest::SetUp();
     config_.m_Fps = 60;
     config_.m_Config[1] = 1;
     config_.m_Config[2] = 1;    // waits on
     config_.m_Config[12] = 100;  // wait speed
     WriteSolid("win.bmp", 100, 40, 0xFF808080u);
     folder_.Write("cfg/init.ini", "MsgWinFilename win.bmp\nMsgFontSize 16\nMsgMaxCharNum 40\nMsgMaxLineNum 3\n");
-    CAppInitializer::SetProcessCommandLine("game.exe");
-    init_ = std::make_unique<CAppInitializer>(nullptr, nullptr, "", 1);
+    MakeInitializer();
   }
   void TearDown() override {
     manager_.reset();
-    init_.reset();
-    CDirectSoundManager::Release(Hwnd());
-    GameBaseDeviceTest::TearDown();
+    TalkDeviceTest::TearDown();
   }
   CTalkManager& M() {
     if (!manager_) {
@@ -61,10 +49,7 @@ class ZangekiWaitTest : public gamebase_test::GameBaseDeviceTest {
     ASSERT_TRUE(M().PlayScript("scr\\z.scr"));
   }
 
-  platform::dsound::AudioManualPumpScope pump_;
-  CConfigData config_;
   CTexturePool pool_;
-  std::unique_ptr<CAppInitializer> init_;
   std::unique_ptr<CTalkManager> manager_;
 };
 

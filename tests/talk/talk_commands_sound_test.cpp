@@ -5,11 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "base/app_base.h"
 #include "base/app_manager.h"
-#include "base/event.h"
-#include "base/function_callback.h"
-#include "base/interval_timer.h"
 #include "platform/win32/time.h"
 #include "sound/sound_test_support.h"
 #include "support/audio_writer.h"
@@ -18,41 +14,14 @@
 #include "talk/talk_manager.h"
 #include "talk/talk_sound_manager.h"
 #include "talk_commands_test_support.h"
+#include "talk_sound_test_app.h"
 
 namespace command_test {
 namespace {
 
 using VeskGameSDK4th::Base::CAppManager;
-using VeskGameSDK4th::Base::CEvent;
-using VeskGameSDK4th::Base::CIntervalTimer;
-using VeskGameSDK4th::Base::function_callback;
-using VeskGameSDK4th::Base::IAppBase;
-using VeskGameSDK4th::Base::IWindow;
 
-// Just enough of an application for the sounds: its window handle and timer.
-class SoundApp : public IAppBase {
- public:
-  explicit SoundApp(HWND hwnd) : hwnd_(hwnd) {}
-  void Execute() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void ForceClose() override {}
-  bool Update() override { return true; }
-  void RequestStop() override {}
-  IWindow* GetWindow() override { return nullptr; }
-  HWND GetHWnd() override { return hwnd_; }
-  CIntervalTimer* GetIntervalTimer() override { return &timer; }
-  CIntervalTimer timer;
-
- private:
-  HWND hwnd_;
-};
-
-struct Probe : function_callback {
-  CEvent* called;
-  explicit Probe(CEvent* c) : called(c) {}
-  void Invoke() override { called->Set(); }
-};
+using talk_test::SoundApp;
 
 class SoundCommandTest : public sound_test::SoundDeviceTest {
  protected:
@@ -79,19 +48,7 @@ class SoundCommandTest : public sound_test::SoundDeviceTest {
   int Run(TALK_COMMAND&& command) { return command_test::Run(*talk_, command); }
   CTalkSoundManager& Sounds() { return *talk_->GetSoundManager(); }
 
-  // Returns once the timer has served every entry due now.
-  void Pass() {
-    CEvent called;
-    const DWORD id = app_.timer.Add(new Probe(&called), 0, 0, 1);
-    ASSERT_EQ(called.Wait(10000), WAIT_OBJECT_0);
-    app_.timer.WaitRemoved(id);
-  }
-  void Advance(DWORD ms) {
-    for (DWORD i = 0; i < ms; ++i) {
-      clock_.Advance(1);
-      Pass();
-    }
-  }
+  void Advance(DWORD ms) { app_.Advance(clock_, ms); }
   // How many times the channel starts playing, the first start included.
   int CountPlays(int group, int channel) {
     int plays = talk_->IsSoundPlaying(group, channel) ? 1 : 0;

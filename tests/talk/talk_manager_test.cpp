@@ -27,12 +27,11 @@
 #include "talk/talk_script_compiler.h"
 #include "talk/talk_script_writer.h"
 #include "talk/talk_selection_manager.h"
+#include "talk_device_test.h"
 
 namespace {
 
 using namespace VeskGameSDK4th::GameLibrary;
-using VeskGameSDK4th::Base::CAppInitializer;
-using VeskGameSDK4th::Base::CDirectSoundManager;
 using VeskGameSDK4th::Base::CSoundEx;
 
 // Keys the test holds or triggers for one frame.
@@ -61,14 +60,10 @@ MSG_INFO Msg(const std::string& text, const std::string& voice = "") {
   return m;
 }
 
-class TalkManagerTest : public gamebase_test::GameBaseDeviceTest {
+class TalkManagerTest : public talk_test::TalkDeviceTest {
  protected:
   void SetUp() override {
-    GameBaseDeviceTest::SetUp();
-    ASSERT_TRUE(CDirectSoundManager::Initialize(Hwnd()));
-    config_.Reset();
-    config_.m_ScreenWidth = 1280;
-    config_.m_ScreenHeight = 720;
+    TalkDeviceTest::SetUp();
     config_.m_Fps = 60;
     config_.m_Config[1] = 1;    // effects
     config_.m_Config[2] = 1;    // waits
@@ -93,15 +88,12 @@ class TalkManagerTest : public gamebase_test::GameBaseDeviceTest {
     for (const char* name : {"Skip", "Auto", "BackText", "NextText", "Voice"})
       decl += std::string("#inner ") + name + "\nbtn.bmp\n0\n1200 700\n2 1\n0 0\n1 0\n0 0\n1 0\n0 0\n##\n";
     folder_.Write("btn.txt", decl);
-    CAppInitializer::SetProcessCommandLine("game.exe");
-    init_ = std::make_unique<CAppInitializer>(nullptr, nullptr, "", 1);
+    MakeInitializer();
     for (int key = 1; key <= 4; ++key) virtualKey_.Add(static_cast<BYTE>(key), &keys_, key);
   }
   void TearDown() override {
     manager_.reset();
-    init_.reset();
-    CDirectSoundManager::Release(Hwnd());
-    GameBaseDeviceTest::TearDown();
+    TalkDeviceTest::TearDown();
   }
 
   CTalkManager& M() {
@@ -138,10 +130,7 @@ class TalkManagerTest : public gamebase_test::GameBaseDeviceTest {
   // No input this frame, as a scene passes it.
   bool Idle() { return M().InputMouse(false, false, -1, -1); }
 
-  platform::dsound::AudioManualPumpScope pump_;
-  CConfigData config_;
   CTexturePool pool_;
-  std::unique_ptr<CAppInitializer> init_;
   TestKeys keys_;
   TestMouse mouse_;
   VeskGameSDK4th::Base::CVirtualKey virtualKey_;

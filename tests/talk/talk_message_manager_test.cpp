@@ -18,11 +18,10 @@
 #include "sound/direct_sound.h"
 #include "support/audio_writer.h"
 #include "support/trace_capture.h"
+#include "talk_device_test.h"
 
 namespace {
 
-using VeskGameSDK4th::Base::CAppInitializer;
-using VeskGameSDK4th::Base::CDirectSoundManager;
 using VeskGameSDK4th::Base::CSoundEx;
 using VeskGameSDK4th::GameBase::CMotionTextureBase;
 using VeskGameSDK4th::GameLibrary::CConfigData;
@@ -48,14 +47,10 @@ MSG_INFO Msg(const std::string& text, const std::string& voice = "", int type = 
   return m;
 }
 
-class MessageTest : public gamebase_test::GameBaseDeviceTest {
+class MessageTest : public talk_test::TalkDeviceTest {
  protected:
   void SetUp() override {
-    GameBaseDeviceTest::SetUp();
-    ASSERT_TRUE(CDirectSoundManager::Initialize(Hwnd()));
-    config_.Reset();
-    config_.m_ScreenWidth = 1280;
-    config_.m_ScreenHeight = 720;
+    TalkDeviceTest::SetUp();
     WriteSolid("btn.bmp", 40, 10, 0xFFFF0000u);
     WriteSolid("help.bmp", 16, 8, 0xFF0000FFu);
     WriteSolid("win.bmp", 100, 40, 0xFF808080u);
@@ -65,9 +60,7 @@ class MessageTest : public gamebase_test::GameBaseDeviceTest {
   }
   void TearDown() override {
     manager_.reset();
-    init_.reset();
-    CDirectSoundManager::Release(Hwnd());
-    GameBaseDeviceTest::TearDown();
+    TalkDeviceTest::TearDown();
   }
 
   CTalkMessageManager& Make(const std::string& ini, const std::string& decl = "") {
@@ -77,8 +70,7 @@ class MessageTest : public gamebase_test::GameBaseDeviceTest {
     folder_.Write("cfg/init.ini", ini + "MsgFontSize 16\nMsgMaxCharNum 40\nMsgMaxLineNum 3\n"
                                         "MsgButtonDeclFilename btn.txt\n");
     if (!decl.empty()) folder_.Write("btn.txt", decl);
-    CAppInitializer::SetProcessCommandLine("game.exe");
-    init_ = std::make_unique<CAppInitializer>(nullptr, nullptr, "", 1);
+    MakeInitializer();
     manager_ = std::make_unique<CTalkMessageManager>(&config_, false);
     return *manager_;
   }
@@ -87,9 +79,6 @@ class MessageTest : public gamebase_test::GameBaseDeviceTest {
   }
   CTalkMsgWinTask& Win() { return *manager_->GetWinTask(); }
 
-  platform::dsound::AudioManualPumpScope pump_;
-  CConfigData config_;
-  std::unique_ptr<CAppInitializer> init_;
   std::unique_ptr<CTalkMessageManager> manager_;
 };
 

@@ -8,11 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "base/app_base.h"
 #include "base/app_manager.h"
 #include "base/event.h"
-#include "base/function_callback.h"
-#include "base/interval_timer.h"
 #include "platform/win32/time.h"
 #include "sound/sound_test_support.h"
 #include "support/audio_writer.h"
@@ -20,45 +17,19 @@
 #include "support/trace_capture.h"
 #include "support/wait_for.h"
 #include "talk/talk_test_support.h"
+#include "talk_sound_test_app.h"
 
 namespace {
 
 using VeskGameSDK4th::Base::CAppManager;
 using VeskGameSDK4th::Base::CEvent;
 using VeskGameSDK4th::Base::CEventManual;
-using VeskGameSDK4th::Base::CIntervalTimer;
 using VeskGameSDK4th::Base::CSoundEx;
-using VeskGameSDK4th::Base::function_callback;
-using VeskGameSDK4th::Base::IAppBase;
-using VeskGameSDK4th::Base::IWindow;
 using VeskGameSDK4th::GameLibrary::CConfigData;
 using VeskGameSDK4th::GameLibrary::CTalkSoundManager;
 using VeskGameSDK4th::GameLibrary::TalkSoundManagerData;
 
-// Just enough of an application for the sounds: its window handle and timer.
-class SoundApp : public IAppBase {
- public:
-  explicit SoundApp(HWND hwnd) : hwnd_(hwnd) {}
-  void Execute() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void ForceClose() override {}
-  bool Update() override { return true; }
-  void RequestStop() override {}
-  IWindow* GetWindow() override { return nullptr; }
-  HWND GetHWnd() override { return hwnd_; }
-  CIntervalTimer* GetIntervalTimer() override { return &timer; }
-  CIntervalTimer timer;
-
- private:
-  HWND hwnd_;
-};
-
-struct Probe : function_callback {
-  CEvent* called;
-  explicit Probe(CEvent* c) : called(c) {}
-  void Invoke() override { called->Set(); }
-};
+using talk_test::SoundApp;
 
 int V(int level) { return CSoundEx::VolumeFromLevel(level); }
 
@@ -104,21 +75,8 @@ class TalkSoundTest : public sound_test::SoundDeviceTest {
     SoundDeviceTest::TearDown();
   }
 
-  // Returns once the timer has served every entry due now: its entries are
-  // served in order, and a probe added last runs after them.
-  void Pass() {
-    CEvent called;
-    const DWORD id = app_.timer.Add(new Probe(&called), 0, 0, 1);
-    ASSERT_EQ(called.Wait(10000), WAIT_OBJECT_0);
-    app_.timer.WaitRemoved(id);
-  }
   // Lets the clock run for the time, one millisecond at a time.
-  void Run(DWORD ms) {
-    for (DWORD i = 0; i < ms; ++i) {
-      clock_.Advance(1);
-      Pass();
-    }
-  }
+  void Run(DWORD ms) { app_.Advance(clock_, ms); }
   int Volume(int group, int channel) {
     CSoundEx* sound = manager_->GetSound(group, channel);
     return sound ? sound->GetVolume() : 1;
