@@ -39,7 +39,7 @@ enum class Event {
   kDrawBeforeClear,    // a draw recorded before the frame's clear
 };
 
-struct FrameSpec {
+struct FramePlan {
   Event event = Event::kNone;
   D3DCOLOR clear = 0xFF203040u;
   int layer_x = 40;
@@ -110,7 +110,7 @@ class FrameReuse : public d3d8_test::DeviceFixture {
     return back;
   }
   // The frame's draws into the current target.
-  void DrawScene(const FrameSpec& f, bool clear) {
+  void DrawScene(const FramePlan& f, bool clear) {
     States();
     if (clear) dev_->Clear(0, nullptr, D3DCLEAR_TARGET, f.clear, 1.0f, 0);
     dev_->SetTexture(0, bg_);
@@ -174,7 +174,7 @@ class FrameReuse : public d3d8_test::DeviceFixture {
         break;
     }
   }
-  void Frame(const FrameSpec& f, int n) {
+  void Frame(const FramePlan& f, int n) {
     Before(f.event, n);
     dev_->BeginScene();
     if (f.event == Event::kDrawElsewhere) {
@@ -199,7 +199,7 @@ class FrameReuse : public d3d8_test::DeviceFixture {
   }
 
   // Every presented frame of the script, drawn on a fresh device.
-  std::vector<std::vector<std::uint32_t>> Run(const std::vector<FrameSpec>& script, bool reuse, int threads) {
+  std::vector<std::vector<std::uint32_t>> Run(const std::vector<FramePlan>& script, bool reuse, int threads) {
     Release();
     Make(platform::DefaultCapsProfile(), kW, kH);
     platform::SetD3DFrameReuse(reuse);
@@ -212,7 +212,7 @@ class FrameReuse : public d3d8_test::DeviceFixture {
     platform::SetD3DPresentHook(nullptr);
     return frames;
   }
-  void ExpectSameBothWays(const std::vector<FrameSpec>& script) {
+  void ExpectSameBothWays(const std::vector<FramePlan>& script) {
     for (int threads : {1, 8}) {
       SCOPED_TRACE(threads);
       auto full = Run(script, false, threads);
@@ -236,22 +236,22 @@ TEST_F(FrameReuse, EachEventBetweenEqualFramesGivesTheFullFrame) {
                           Event::kPeekPicture,    Event::kReplacePicture,     Event::kRenderToTarget,
                           Event::kDrawElsewhere,  Event::kReset,              Event::kNoClear,
                           Event::kPartClear,      Event::kDrawBeforeClear};
-  std::vector<FrameSpec> script;
+  std::vector<FramePlan> script;
   for (Event e : events) {
     // Two plain frames (the second kept whole), the event, then plain again.
-    for (int k = 0; k < 2; ++k) script.push_back(FrameSpec{});
-    FrameSpec f;
+    for (int k = 0; k < 2; ++k) script.push_back(FramePlan{});
+    FramePlan f;
     f.event = e;
     script.push_back(f);
-    script.push_back(FrameSpec{});
+    script.push_back(FramePlan{});
   }
   ExpectSameBothWays(script);
 }
 
 TEST_F(FrameReuse, RandomFrameSequencesGiveTheFullFrames) {
   std::mt19937 rng(20261214u);
-  std::vector<FrameSpec> script;
-  FrameSpec f;
+  std::vector<FramePlan> script;
+  FramePlan f;
   for (int i = 0; i < 60; ++i) {
     // Mostly small changes, so that many frames repeat or nearly repeat.
     f.event = Event::kNone;
@@ -270,7 +270,7 @@ TEST_F(FrameReuse, RandomFrameSequencesGiveTheFullFrames) {
 }
 
 TEST_F(FrameReuse, RepeatedFramesDrawOnlyTheRowsThatChanged) {
-  std::vector<FrameSpec> script(4);
+  std::vector<FramePlan> script(4);
   script[2].mark_alpha = 0x40;  // the mark blinks
   const std::uint64_t before = platform::D3DKeptRowsDrawn();
   auto frames = Run(script, true, 1);
