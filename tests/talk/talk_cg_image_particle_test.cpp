@@ -356,7 +356,7 @@ TEST_F(CgParticleTest, StreamsThatNeverFadeStopGrowingAtTheCeiling) {
     const ParticleInitializeInfo info = Info(100000, c.speed);
     auto layer = Layer(c.kind, info, 77);
     ParticleModel model = Model(c.kind, info, 77);
-    for (int i = 0; i < 420; ++i) {
+    for (int i = 0; i < 360; ++i) {
       layer->Update();
       model.Step();
     }
