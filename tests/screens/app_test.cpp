@@ -342,6 +342,51 @@ TEST_F(AppRun, RequestedScreenModeRebuildsTheDeviceAndTellsTheListeners) {
   });
 }
 
+// The debug overlay's figures, shown fully by F8, are drawn again once a size
+// change has rebuilt the device.
+TEST_F(AppRun, DebugOverlayDrawsAgainAfterASizeChange) {
+  WriteSettings("DebugMode\t1\n");
+  platform::ClearKeyState();
+  std::vector<std::uint32_t> lastFrame;
+  int lastWidth = 0;
+  platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) {
+    lastFrame = f.pixels;
+    lastWidth = f.width;
+  });
+  // Light pixels where the overlay's rows lie (the probe scene draws nothing).
+  auto overlayInk = [&] {
+    int ink = 0;
+    for (int y = 10; y < 300 && lastWidth > 0; ++y)
+      for (int x = 10; x < 260; ++x)
+        if ((lastFrame[static_cast<std::size_t>(y * lastWidth + x)] & 0xFFu) > 0xC0u) ++ink;
+    return ink;
+  };
+  int before = -1, after = -1, widthAfter = 0;
+  Run([&](int n, CApp* app) {
+    switch (n) {
+      case 1:
+        platform::PostInputMessage(app->GetHWnd(), WM_KEYDOWN, 0x77, 0);  // F8
+        break;
+      case 4:
+        platform::PostInputMessage(app->GetHWnd(), WM_KEYUP, 0x77, 0);
+        break;
+      case 6:
+        before = overlayInk();
+        app->m_RequestedScreenMode = 0;
+        break;
+      case 10:
+        widthAfter = lastWidth;
+        after = overlayInk();
+        return false;
+    }
+    return true;
+  });
+  platform::SetD3DPresentHook(nullptr);
+  EXPECT_GT(before, 50);
+  EXPECT_EQ(widthAfter, 1280);
+  EXPECT_GT(after, 50);
+}
+
 TEST_F(AppRun, DisplayModeComesBackAfterASizeChangeExceptTwentyFourBits) {
   WriteSettings("");
   struct Case {
