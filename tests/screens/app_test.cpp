@@ -342,6 +342,28 @@ TEST_F(AppRun, RequestedScreenModeRebuildsTheDeviceAndTellsTheListeners) {
   });
 }
 
+// Screens ignore input from the moment they ask for a change, before the
+// scene control has run the request.
+TEST_F(AppRun, ASceneRequestMarksTheSceneChangingInTheSameFrame) {
+  WriteSettings("");
+  const std::function<void(CApp*)> requests[] = {
+      [](CApp* app) { app->RequestCallScene(13, 10); },
+      [](CApp* app) { app->RequestReturnScene(); },
+      [](CApp* app) { app->RequestJumpScene(6, 0, 0); },
+  };
+  std::size_t next = 0;
+  std::vector<bool> changing;
+  Run([&](int, CApp* app) {
+    if (app->IsSceneChanging()) return true;  // the start-up fade or the last request
+    if (next == std::size(requests)) return false;
+    requests[next++](app);
+    changing.push_back(app->IsSceneChanging());
+    return true;
+  });
+  EXPECT_EQ(changing, (std::vector<bool>{true, true, true}));
+  EXPECT_FALSE(hitLimit_);
+}
+
 // The debug overlay's figures, shown fully by F8, are drawn again once a size
 // change has rebuilt the device.
 TEST_F(AppRun, DebugOverlayDrawsAgainAfterASizeChange) {
