@@ -479,6 +479,21 @@ TEST_F(AppRun, PaintPresentsAgainAndOtherMessagesPassOn) {
     EXPECT_EQ(app->OnWinMsg(app->GetHWnd(), WM_KEYDOWN, 0, 0), 0);
     return false;
   });
+  // While the device is lost a paint presents nothing but is still handled.
+  bool sawLost = false;
+  Run([&](int n, CApp* app) {
+    if (n == 2) platform::D3DSimulateDeviceLoss();
+    if (n < 4) return true;
+    if (!app->m_DrawFrame.IsDeviceLost()) return n < 20;
+    sawLost = true;
+    const int before = presents;
+    EXPECT_EQ(app->OnWinMsg(app->GetHWnd(), WM_PAINT, 0, 0), 1);
+    EXPECT_EQ(presents, before);
+    platform::D3DAllowDeviceReset();
+    return false;
+  });
+  EXPECT_TRUE(sawLost);
+  platform::SetD3DPresentHook(nullptr);
 }
 
 // ---- The demo, played as a player would ---------------------------------------
