@@ -437,6 +437,29 @@ TEST_F(AppRun, DisplayModeComesBackAfterASizeChangeExceptTwentyFourBits) {
   EXPECT_EQ(seen, expected);
 }
 
+// A switch made by the window itself (full screen and back) reaches the
+// configuration on the next pass.
+TEST_F(AppRun, AWindowSwitchReachesTheConfiguration) {
+  WriteSettings("");
+  std::vector<int> seen;
+  Run([&](int n, CApp* app) {
+    switch (n) {
+      case 2:
+        app->ChangeScreenMode(16);
+        break;
+      case 4:
+        seen.push_back(app->m_ConfigData.m_Config[0]);
+        app->ChangeScreenMode(0);
+        break;
+      case 6:
+        seen.push_back(app->m_ConfigData.m_Config[0]);
+        return false;
+    }
+    return true;
+  });
+  EXPECT_EQ(seen, (std::vector<int>{16, 0}));
+}
+
 TEST_F(AppRun, DecideAndCancelKeysFollowTheSwapSetting) {
   struct Case {
     int swap;
