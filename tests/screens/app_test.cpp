@@ -182,6 +182,14 @@ TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
         const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
         for (int i = 0; i < kWindowSizeCount; ++i)
           EXPECT_EQ(app->m_ConfigData.m_GlobalValue[20 + i], FitsScreenSize(w, i, h) ? 0 : 1) << i;
+        // Full-screen sizes: the desktop's own mode is one the display offers.
+        for (int i = 0; i < kWindowSizeCount; ++i) {
+          const SIZE size = WindowSizeOfIndex(i);
+          if (size.cx == w && size.cy == h) {
+            EXPECT_EQ(app->m_ConfigData.m_GlobalValue[30 + i], 1) << i;
+          }
+          EXPECT_TRUE(app->m_ConfigData.m_GlobalValue[30 + i] == 0 || app->m_ConfigData.m_GlobalValue[30 + i] == 1);
+        }
         return true;
       }
       const SIZE client = Client(app);
