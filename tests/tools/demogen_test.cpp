@@ -27,6 +27,7 @@
 #include "talk/talk_manager.h"
 #include "talk/script_command_control.h"
 #include "talk/talk_command_table.h"
+#include "talk/talk_commands_common.h"
 
 namespace {
 
@@ -168,7 +169,9 @@ TEST(Demogen, EveryNamedFileExists) {
         used.insert(info->name);
       for (const std::string& text : c->strings)
         if (text.find('\\') != std::string::npos && text.find('.') != std::string::npos) {
-          EXPECT_TRUE(Exists(text)) << text;
+          // A voice may lie in a voice sub-folder: look for it as the talk engine does.
+          const bool voice = text.rfind("voice\\", 0) == 0;
+          EXPECT_TRUE(Exists(voice ? VeskGameSDK4th::GameLibrary::ResolveMessageVoice(text) : text)) << text;
         }
       if (c->code == 9 && c->ints[0] == 2) {
         // The rule-image fade's picture for each screen width.
