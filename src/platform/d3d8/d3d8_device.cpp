@@ -139,8 +139,7 @@ void Device8::SetDefaultState() {
 
 HRESULT Device8::TestCooperativeLevel() {
   if (HRESULT hr = D3DInjectedFailure("TestCooperativeLevel")) return hr;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
-  return loss_state_;
+  return loss_state_.load(std::memory_order_acquire);
 }
 
 UINT Device8::GetAvailableTextureMem() { return d3d_->profile().texture_memory; }

@@ -281,7 +281,9 @@ class Device8 final : public IDirect3DDevice8 {
   HWND window_;
   D3DPRESENT_PARAMETERS params_;
   std::atomic<ULONG> refs_{1};
-  HRESULT loss_state_ = D3D_OK;
+  // Written under the lock; read without it by TestCooperativeLevel, which
+  // callers ask before nearly every call.
+  std::atomic<HRESULT> loss_state_{D3D_OK};
   bool in_scene_ = false;
   Surface8* back_buffer_ = nullptr;  // one reference
   Surface8* target_ = nullptr;       // one reference
@@ -295,6 +297,9 @@ class Device8 final : public IDirect3DDevice8 {
   RasterBatch pending_;
   Surface8* pending_target_ = nullptr;
   std::vector<Texture8*> pending_textures_;
+  // A draw's vertices and indices, kept from draw to draw (under the lock).
+  std::vector<RasterVertex> draw_vertices_;
+  std::vector<std::uint32_t> draw_indices_;
 };
 
 // Internal helpers shared by the implementation files.

@@ -294,9 +294,10 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
   D3DRecord(name, {type, primitive_count, stride, state_.vertex_shader}, data, vertices * stride);
   if (loss_state_ != D3D_OK) return D3D_OK;  // a lost device draws nothing
   if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
-  std::vector<RasterVertex> v;
+  std::vector<RasterVertex>& v = draw_vertices_;
   if (!TransformVertices(data, vertices, stride, &v)) return D3DERR_INVALIDCALL;
-  std::vector<std::uint32_t> idx;
+  std::vector<std::uint32_t>& idx = draw_indices_;
+  idx.clear();
   idx.reserve(std::size_t{primitive_count} * 3);
   for (UINT i = 0; i < primitive_count; ++i) {
     std::uint32_t a, b, c;

@@ -22,6 +22,10 @@ std::atomic<bool> g_has_present_hook{false};
 std::set<Device8*> g_devices;
 std::atomic<int> g_threads{0};
 std::atomic<bool> g_deferred{true};
+std::atomic<bool> g_hidden_spans{true};
+std::atomic<int> g_hidden_span_batches{0};
+std::atomic<bool> g_diffuse_rows{true};
+std::atomic<int> g_diffuse_row_plans{0};
 
 }  // namespace
 
@@ -151,6 +155,16 @@ bool D3DPeekSurface(IDirect3DSurface8* surface, D3DLOCKED_RECT* bits, D3DSURFACE
 
 void SetD3DDeferredDrawing(bool on) { g_deferred = on; }
 bool D3DDeferredDrawing() { return g_deferred.load(); }
+
+void SetD3DHiddenSpanSkipping(bool on) { g_hidden_spans = on; }
+bool D3DHiddenSpanSkipping() { return g_hidden_spans.load(std::memory_order_relaxed); }
+int D3DHiddenSpanBatches() { return g_hidden_span_batches.load(); }
+void CountHiddenSpanBatch() { g_hidden_span_batches.fetch_add(1, std::memory_order_relaxed); }
+
+void SetD3DDiffuseRowPath(bool on) { g_diffuse_rows = on; }
+bool D3DDiffuseRowPath() { return g_diffuse_rows.load(std::memory_order_relaxed); }
+int D3DDiffuseRowPlans() { return g_diffuse_row_plans.load(); }
+void CountDiffuseRowPlan() { g_diffuse_row_plans.fetch_add(1, std::memory_order_relaxed); }
 
 void SetD3DRasterThreads(int count) { g_threads = std::clamp(count, 0, 8); }
 

@@ -86,4 +86,24 @@ int D3DRasterThreads();
 void SetD3DDeferredDrawing(bool on);
 bool D3DDeferredDrawing();
 
+// ---- Hidden spans ------------------------------------------------------------
+// Parts of recorded draws that a later draw of the same batch overwrites
+// whatever lies below it (an opaque picture, or blending off) are not shaded.
+// Off: every draw shades all its pixels, as a test's reference.
+void SetD3DHiddenSpanSkipping(bool on);
+bool D3DHiddenSpanSkipping();
+// Batches drawn with hidden spans skipped so far (tests).
+int D3DHiddenSpanBatches();
+void CountHiddenSpanBatch();
+
+// ---- Shaded-picture rows -------------------------------------------------------
+// Triangles whose one textured stage takes the texel, the interpolated
+// diffuse colour or their product are shaded a row at a time. Off: the
+// per-pixel stage evaluation, as a test's reference.
+void SetD3DDiffuseRowPath(bool on);
+bool D3DDiffuseRowPath();
+// Triangles set up for those rows so far (tests).
+int D3DDiffuseRowPlans();
+void CountDiffuseRowPlan();
+
 }  // namespace platform

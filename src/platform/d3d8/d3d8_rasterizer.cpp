@@ -374,6 +374,30 @@ void WriteSpan(const RasterState& st, int x, int y, const std::uint32_t* src, in
 enum class CopyMode { kIdentity, kModulate, kGeneric };
 CopyMode ClassifyCopy(const RasterState& st, std::uint32_t diffuse, std::uint32_t* mod);
 
+// Where a part (colour or alpha) of stage 0's result comes from when the
+// stage reads only the texel and the diffuse colour.
+enum DiffuseSource : std::uint8_t { kFromTexel, kFromDiffuse, kFromProduct, kFromOther };
+
+DiffuseSource ClassifyDiffusePart(DWORD op, DWORD arg1, DWORD arg2) {
+  // At stage 0 the current colour is the diffuse one.
+  auto which = [](DWORD arg) -> int {
+    if (arg == D3DTA_TEXTURE) return 0;
+    if (arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT) return 1;
+    return 2;
+  };
+  const int a = which(arg1), b = which(arg2);
+  switch (op) {
+    case D3DTOP_SELECTARG1:
+      return a == 0 ? kFromTexel : a == 1 ? kFromDiffuse : kFromOther;
+    case D3DTOP_SELECTARG2:
+      return b == 0 ? kFromTexel : b == 1 ? kFromDiffuse : kFromOther;
+    case D3DTOP_MODULATE:
+      return (a == 0 && b == 1) || (a == 1 && b == 0) ? kFromProduct : kFromOther;
+    default:
+      return kFromOther;
+  }
+}
+
 struct Plane {
   float a = 0, b = 0, c = 0;
   float At(float row_base, float x) const { return row_base + b * x; }
@@ -406,6 +430,15 @@ struct Tri {
   bool simple = false;
   ProgramRowPlan program_rows;  // rows of the blur-taps and rule-fade programs
   bool streak_rows = false;     // rows of the streak-noise program
+  // Stage 0 alone with an interpolated diffuse colour: how its colour and
+  // alpha come from the texel and the diffuse colour (DiffuseSource).
+  bool diffuse_rows = false;
+  std::uint8_t diffuse_color = 0, diffuse_alpha = 0;
+  // Its pixels do not depend on what lies below them (set by the batch).
+  bool opaque = false;
+  // Its filters are those of its state's prepared context (set by the batch).
+  bool state_linear = false;
+  int box_width = 1;  // pixels of its box within the clip, at least 1
 };
 
 Plane MakePlane(const RasterVertex* v[3], double a0, double a1, double a2) {
@@ -505,9 +538,18 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
   if (!t->const_color)
     for (int ch = 0; ch < 4; ++ch)
       t->col[ch] = MakePlane(v, channel(0, ch) * q[0], channel(1, ch) * q[1], channel(2, ch) * q[2]);
+  // The coordinate sets the pixels read: every one under a program, else
+  // those of the textured stages (the others stay zero, never read).
+  bool used[4] = {true, true, true, true};
+  if (st.program == RasterPixelProgram::kNone) {
+    used[0] = used[1] = used[2] = used[3] = false;
+    for (int s = 0; s < ActiveStages(st); ++s)
+      if (StageUsesTexture(st.stages[s])) used[st.stages[s].tex_coord_index & 3] = true;
+  }
   for (int s = 0; s < 4; ++s)
     for (int k = 0; k < 2; ++k)
-      t->tex[s][k] = MakePlane(v, v[0]->tex[s][k] * q[0], v[1]->tex[s][k] * q[1], v[2]->tex[s][k] * q[2]);
+      t->tex[s][k] = used[s] ? MakePlane(v, v[0]->tex[s][k] * q[0], v[1]->tex[s][k] * q[1], v[2]->tex[s][k] * q[2])
+                             : Plane{};
 
   // Minification or magnification per stage, from the texel area a pixel covers.
   double screen_area = static_cast<double>(area < 0 ? -area : area) / (kSub * kSub);
@@ -549,6 +591,26 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
     t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
     t->simple = later_inert && t->copy_mode != static_cast<int>(CopyMode::kGeneric);
   }
+  // Stage 0 with an interpolated diffuse colour, later stages without a
+  // texture (they pass the colour on).
+  t->diffuse_rows = false;
+  if (st.program == RasterPixelProgram::kNone && !t->const_color && ActiveStages(st) >= 1 &&
+      StageUsesTexture(st.stages[0]) && st.stages[0].sampler.width > 0 && st.stages[0].sampler.height > 0 &&
+      D3DDiffuseRowPath()) {
+    bool later_inert = true;
+    for (int s = 1; s < ActiveStages(st); ++s)
+      if (StageUsesTexture(st.stages[s])) later_inert = false;
+    const RasterStage& s0 = st.stages[0];
+    const DiffuseSource color = ClassifyDiffusePart(s0.color_op, s0.color_arg1, s0.color_arg2);
+    const DiffuseSource alpha =
+        s0.alpha_op == D3DTOP_DISABLE ? kFromDiffuse : ClassifyDiffusePart(s0.alpha_op, s0.alpha_arg1, s0.alpha_arg2);
+    if (later_inert && color != kFromOther && alpha != kFromOther) {
+      t->diffuse_rows = true;
+      t->diffuse_color = color;
+      t->diffuse_alpha = alpha;
+      CountDiffuseRowPlan();
+    }
+  }
   t->copy = false;
   if (st.program == RasterPixelProgram::kNone && !t->perspective && ActiveStages(st) >= 1 &&
       StageUsesTexture(st.stages[0])) {
@@ -583,7 +645,8 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
 // increment of c.
 class SpanWalker {
  public:
-  SpanWalker(const Tri& t, int y) : t_(t) {
+  SpanWalker() = default;
+  SpanWalker(const Tri& t, int y) : t_(&t) {
     std::int64_t Y = static_cast<std::int64_t>(y) << kSubBits;
     for (int i = 0; i < 3; ++i) {
       const Edge& e = t.e[i];
@@ -605,7 +668,7 @@ class SpanWalker {
     std::int64_t lo = *xl, hi = *xr;
     bool empty = false;
     for (int i = 0; i < 3; ++i) {
-      const Edge& e = t_.e[i];
+      const Edge& e = t_->e[i];
       if (e.dy > 0) {
         hi = std::min(hi, q_[i]);
       } else if (e.dy < 0) {
@@ -632,7 +695,7 @@ class SpanWalker {
     *r = b;
   }
   void Step(int i) {
-    const Edge& e = t_.e[i];
+    const Edge& e = t_->e[i];
     if (e.dy == 0) {
       c_[i] += e.dx << kSubBits;
       return;
@@ -645,7 +708,7 @@ class SpanWalker {
     }
   }
 
-  const Tri& t_;
+  const Tri* t_ = nullptr;
   std::int64_t q_[3] = {}, r_[3] = {}, qs_[3] = {}, rs_[3] = {}, d_[3] = {1, 1, 1}, c_[3] = {};
 };
 
@@ -836,6 +899,83 @@ bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::ui
   return true;
 }
 
+// dst[i] = a[i] times b[i], channel by channel (the stages' MODULATE); dst
+// may be a.
+void MultiplyPixels(std::uint32_t* dst, const std::uint32_t* a, const std::uint32_t* b, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i lo = Mul255Sse(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
+    const __m128i hi = Mul255Sse(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) dst[i] = StageOp4(D3DTOP_MODULATE, a[i], b[i], 0, 32);
+}
+
+// The interpolated diffuse colour of pixel fx: as the per-pixel path rounds
+// each channel (max and min keep NaN at 0), four channels at once.
+inline std::uint32_t DiffuseAt(__m128 row, __m128 step, float fx, float inv, bool perspective) {
+  __m128 v = _mm_add_ps(row, _mm_mul_ps(step, _mm_set1_ps(fx)));
+  if (perspective) v = _mm_mul_ps(v, _mm_set1_ps(inv));
+  v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+  __m128i i = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
+  i = _mm_packs_epi32(i, i);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(i, i)));
+}
+
+// A row of a triangle with diffuse_rows: the texels sampled a span at a time,
+// the diffuse colour and the stage's result worked out with the per-pixel
+// path's steps.
+void DiffuseRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, float qrow, const float crow[4],
+                const float trow[4][2], std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  const Sampler& smp = dc.samplers[0];
+  const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+  const Plane& pu = t.tex[set][0];
+  const Plane& pv = t.tex[set][1];
+  const float urow = trow[set][0], vrow = trow[set][1];
+  // Lanes b g r a, the order of the bytes of a pixel.
+  const __m128 row = _mm_setr_ps(crow[3], crow[2], crow[1], crow[0]);
+  const __m128 step = _mm_setr_ps(t.col[3].b, t.col[2].b, t.col[1].b, t.col[0].b);
+  const std::uint32_t color_mask = 0x00FFFFFFu;
+  raster_simd::SpanCoords sc;
+  if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective};
+  std::uint32_t diffuse[kChunk], product[kChunk];
+  for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+    const int m = std::min(kChunk, xr - x0 + 1);
+    if (smp.span) {
+      raster_simd::SpanTexture tex = smp.span_texture;
+      tex.linear = smp.linear;
+      raster_simd::SampleSpanAvx2(tex, sc, x0, m, buf);
+    } else {
+      for (int i = 0; i < m; ++i) {
+        const float fx = static_cast<float>(x0 + i);
+        const float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
+        buf[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
+      }
+    }
+    for (int i = 0; i < m; ++i) {
+      const float fx = static_cast<float>(x0 + i);
+      const float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
+      diffuse[i] = DiffuseAt(row, step, fx, inv, t.perspective);
+    }
+    if (t.diffuse_color == kFromProduct && t.diffuse_alpha == kFromProduct) {
+      MultiplyPixels(buf, buf, diffuse, m);
+    } else {
+      if (t.diffuse_color == kFromProduct || t.diffuse_alpha == kFromProduct) MultiplyPixels(product, buf, diffuse, m);
+      for (int i = 0; i < m; ++i) {
+        auto part = [&](std::uint8_t source) {
+          return source == kFromTexel ? buf[i] : source == kFromDiffuse ? diffuse[i] : product[i];
+        };
+        buf[i] = (part(t.diffuse_color) & color_mask) | (part(t.diffuse_alpha) & ~color_mask);
+      }
+    }
+    WriteSpan(st, x0, y, buf, m, 0u);
+  }
+}
+
 void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
   const RasterState& st = *dc.st;
   if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;
@@ -902,6 +1042,10 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
       if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) ModulateRow(buf, buf, m, t.copy_mod, 0u);
       WriteSpan(st, x0, y, buf, m, opaque ? 0xFF000000u : 0u);
     }
+    return;
+  }
+  if (t.diffuse_rows) {
+    DiffuseRow(dc, t, y, xl, xr, qrow, crow, trow, buf);
     return;
   }
   bool program = st.program != RasterPixelProgram::kNone;
@@ -1061,7 +1205,9 @@ class BandPool {
 struct PreparedState {
   RasterState source;  // as given
   RasterState st;
-  DrawContext dc;
+  DrawContext dc;  // its filters those of the first triangle prepared against it
+  bool linear_set = false;
+  int opaque_texture = -1;  // stage 0 reads alpha 255 everywhere: 1, not: 0, not known yet: -1
 };
 
 // A draw ready for its rows: triangles set up against a state, or a fill.
@@ -1071,6 +1217,7 @@ struct PreparedDraw {
   RECT fill{};
   D3DCOLOR color = 0;
   int top = 0, bottom = -1;  // rows, inclusive
+  int left = 0, right = -1;  // columns of its box, inclusive
   std::int64_t work = 0;     // about the pixels it touches
 };
 
@@ -1116,6 +1263,8 @@ bool PrepareState(const RasterState& state, PreparedState* ps) {
   const RasterSurface& target = state.target;
   if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return false;
   ps->source = state;
+  ps->linear_set = false;
+  ps->opaque_texture = -1;
   RasterState& st = ps->st;
   st = state;
   st.clip.left = std::max<LONG>(st.clip.left, 0);
@@ -1173,11 +1322,20 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   d->work = 0;
   d->top = st.clip.bottom;
   d->bottom = st.clip.top - 1;
+  d->left = st.clip.right;
+  d->right = st.clip.left - 1;
   for (std::size_t i = 0; i < triangle_count; ++i) {
     Tri t;
     if (!SetupTri(st, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]], &t))
       continue;
-    d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * (st.clip.right - st.clip.left);
+    // About the triangle's box within the clip.
+    const std::int64_t xmin = std::min({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits;
+    const std::int64_t xmax = (std::max({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits) + 1;
+    const std::int64_t width = std::min<std::int64_t>(xmax, st.clip.right) - std::max<std::int64_t>(xmin, st.clip.left);
+    t.box_width = static_cast<int>(std::max<std::int64_t>(width, 1));
+    d->left = static_cast<int>(std::min<std::int64_t>(d->left, std::max<std::int64_t>(xmin, st.clip.left)));
+    d->right = static_cast<int>(std::max<std::int64_t>(d->right, std::min<std::int64_t>(xmax, st.clip.right) - 1));
+    d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * t.box_width / 2;
     d->top = std::min(d->top, t.y0);
     d->bottom = std::max(d->bottom, t.y1);
     d->tris.push_back(t);
@@ -1198,17 +1356,37 @@ bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, 
   d->color = color;
   d->top = t;
   d->bottom = b - 1;
+  d->left = l;
+  d->right = r - 1;
   d->work = static_cast<std::int64_t>(r - l) * (b - t) / 4;  // a fill is a few times cheaper than a draw
   return true;
 }
 
 // What a band keeps from draw to draw: the context of the last state, which
 // the draws of a run that share a state reuse, and the row buffer.
+struct RowPiece;
+struct BandEntry;
 struct BandScratch {
   const PreparedState* state = nullptr;
   DrawContext dc;
   std::uint32_t buf[kChunk];
+  // The rows of a batch with hidden spans.
+  std::vector<BandEntry> entries;
+  std::vector<std::pair<int, int>> cover;
+  std::vector<RowPiece> pieces;
 };
+
+// The context a triangle is shaded with: its state's, or a copy with the
+// triangle's own filters.
+const DrawContext& TriContext(const PreparedState& ps, const Tri& t, BandScratch* scratch) {
+  if (t.state_linear) return ps.dc;
+  if (scratch->state != &ps) {
+    scratch->dc = ps.dc;
+    scratch->state = &ps;
+  }
+  for (int s = 0; s < 8; ++s) scratch->dc.samplers[s].linear = t.linear[s];
+  return scratch->dc;
+}
 
 // Draws the rows row0..row1 (inclusive) of a prepared draw.
 void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
@@ -1219,21 +1397,116 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
     return;
   }
   const RasterState& st = d.state->st;
-  if (scratch->state != d.state) {
-    scratch->dc = d.state->dc;
-    scratch->state = d.state;
-  }
-  DrawContext& local = scratch->dc;
   std::uint32_t* buf = scratch->buf;
   for (const Tri& t : d.tris) {
     int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
     if (ta > tb) continue;
-    for (int s = 0; s < 8; ++s) local.samplers[s].linear = t.linear[s];
+    const DrawContext& dc = TriContext(*d.state, t, scratch);
     SpanWalker walker(t, ta);
     for (int y = ta; y <= tb; ++y) {
       std::int64_t xl = st.clip.left, xr = st.clip.right - 1;
       if (!walker.Next(&xl, &xr)) continue;
-      ShadeRow(local, t, y, static_cast<int>(xl), static_cast<int>(xr), buf);
+      ShadeRow(dc, t, y, static_cast<int>(xl), static_cast<int>(xr), buf);
+    }
+  }
+}
+
+// A piece of a row left to shade: pixels a..b of a triangle, or of a fill
+// when tri is null.
+struct RowPiece {
+  const PreparedDraw* d;
+  const Tri* tri;
+  int a, b;
+};
+
+// One triangle (or fill) of the draws over a band, walked row by row.
+struct BandEntry {
+  const PreparedDraw* d;
+  const Tri* tri;  // null for a fill
+  int top, bottom;  // its rows within the band
+  SpanWalker walker;
+};
+
+// The rows row0..row1 of every draw of a batch, row by row: going from the
+// last draw to the first, each row keeps the pixels already covered by an
+// opaque triangle or fill, and only the rest of each earlier span is shaded,
+// in draw order. A pixel under an opaque draw ends with that draw's value
+// whatever was drawn before, so the pixels are those of drawing everything.
+void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
+                    BandScratch* scratch) {
+  std::vector<BandEntry>& entries = scratch->entries;
+  entries.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const PreparedDraw& d = draws[i];
+    const int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
+    if (a > b) continue;
+    if (d.state == nullptr) {
+      entries.push_back(BandEntry{&d, nullptr, a, b, SpanWalker()});
+      continue;
+    }
+    for (const Tri& t : d.tris) {
+      const int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
+      if (ta <= tb) entries.push_back(BandEntry{&d, &t, ta, tb, SpanWalker(t, ta)});
+    }
+  }
+  std::vector<std::pair<int, int>>& cover = scratch->cover;
+  std::vector<RowPiece>& pieces = scratch->pieces;
+  for (int y = row0; y <= row1; ++y) {
+    cover.clear();
+    pieces.clear();
+    for (std::size_t k = entries.size(); k-- > 0;) {
+      BandEntry& e = entries[k];
+      if (y < e.top || y > e.bottom) continue;
+      int a, b;
+      bool opaque;
+      if (e.tri == nullptr) {
+        a = e.d->fill.left;
+        b = e.d->fill.right - 1;
+        opaque = true;
+      } else {
+        const RECT& clip = e.d->state->st.clip;
+        std::int64_t xl = clip.left, xr = clip.right - 1;
+        if (!e.walker.Next(&xl, &xr)) continue;
+        a = static_cast<int>(xl);
+        b = static_cast<int>(xr);
+        opaque = e.tri->opaque;
+      }
+      // The parts of a..b outside the cover; cover is sorted, its ranges
+      // apart by at least one pixel.
+      std::size_t j = 0;
+      while (j < cover.size() && cover[j].second < a) ++j;
+      const std::size_t first = j;
+      int x = a;
+      for (; j < cover.size() && cover[j].first <= b; ++j) {
+        if (cover[j].first > x) pieces.push_back(RowPiece{e.d, e.tri, x, cover[j].first - 1});
+        x = std::max(x, cover[j].second + 1);
+      }
+      if (x <= b) pieces.push_back(RowPiece{e.d, e.tri, x, b});
+      if (!opaque) continue;
+      // Cover a..b too, merged with the ranges it overlaps or touches.
+      std::size_t lo = first;
+      if (lo > 0 && cover[lo - 1].second + 1 >= a) --lo;
+      std::size_t hi = lo;
+      int na = a, nb = b;
+      while (hi < cover.size() && cover[hi].first <= b + 1) {
+        na = std::min(na, cover[hi].first);
+        nb = std::max(nb, cover[hi].second);
+        ++hi;
+      }
+      if (hi == lo) {
+        cover.insert(cover.begin() + static_cast<std::ptrdiff_t>(lo), {na, nb});
+      } else {
+        cover[lo] = {na, nb};
+        cover.erase(cover.begin() + static_cast<std::ptrdiff_t>(lo) + 1, cover.begin() + static_cast<std::ptrdiff_t>(hi));
+      }
+    }
+    for (std::size_t k = pieces.size(); k-- > 0;) {
+      const RowPiece& p = pieces[k];
+      if (p.tri == nullptr) {
+        RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
+        continue;
+      }
+      ShadeRow(TriContext(*p.d->state, *p.tri, scratch), *p.tri, y, p.a, p.b, scratch->buf);
     }
   }
 }
@@ -1251,6 +1524,82 @@ struct RasterBatch::Impl {
   std::size_t triangles = 0;
   std::int64_t work = 0;
   int top = 0, bottom = -1;
+  // A triangle or fill after the first one overwrites what lies below it.
+  bool hides = false;
+  // The box of the draws so far.
+  int box_left = 0, box_right = -1, box_top = 0, box_bottom = -1;
+  // Some draw runs a pixel program.
+  bool programs = false;
+  // Textures found to hold alpha 255 everywhere (or not) during this batch.
+  struct OpaqueScan {
+    const BYTE* bits;
+    int pitch, width, height;
+    bool opaque;
+  };
+  std::vector<OpaqueScan> scans;
+  // Band cuts of a run on several threads.
+  std::vector<std::int64_t> row_work;
+  std::vector<int> band_starts;
+
+  bool TextureOpaque(const Sampler& smp) {
+    for (const OpaqueScan& o : scans)
+      if (o.bits == smp.bits && o.pitch == smp.pitch && o.width == smp.w && o.height == smp.h) return o.opaque;
+    bool opaque = false;
+    // Only small pictures are read through; a large one is taken as not opaque.
+    if (smp.format == D3DFMT_A8R8G8B8 && static_cast<std::int64_t>(smp.w) * smp.h <= 256 * 256) {
+      std::uint32_t all = 0xFF000000u;
+      for (int y = 0; y < smp.h; ++y) {
+        const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(y) * smp.pitch;
+        for (int x = 0; x < smp.w; ++x) {
+          std::uint32_t v;
+          std::memcpy(&v, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
+          all &= v;
+        }
+        if ((all >> 24) != 255) break;
+      }
+      opaque = (all >> 24) == 255;
+    }
+    scans.push_back(OpaqueScan{smp.bits, smp.pitch, smp.w, smp.h, opaque});
+    return opaque;
+  }
+
+  // Marks the triangles of d whose pixels do not depend on the target's.
+  void MarkOpaque(PreparedState& ps, PreparedDraw& d) {
+    const RasterState& st = ps.st;
+    if (st.program != RasterPixelProgram::kNone) programs = true;
+    DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
+    DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
+    if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
+    if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
+    const bool copy = sf == D3DBLEND_ONE && df == D3DBLEND_ZERO;
+    // Source-alpha blending of a picture whose alpha is 255 everywhere
+    // (filtering keeps 255) writes the picture's colour.
+    const bool alpha_blend = sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA &&
+                             st.program == RasterPixelProgram::kNone;
+    for (Tri& t : d.tris) {
+      if (!ps.linear_set) {
+        for (int s = 0; s < 8; ++s) ps.dc.samplers[s].linear = t.linear[s];
+        ps.linear_set = true;
+      }
+      t.state_linear = true;
+      for (int s = 0; s < 8; ++s)
+        if (t.linear[s] != ps.dc.samplers[s].linear) t.state_linear = false;
+      t.opaque = copy;
+      if (!copy && alpha_blend && t.simple &&
+          (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255)) {
+        const Sampler& smp = ps.dc.samplers[0];
+        const bool plain = !smp.present || !D3DFormatHasAlpha(smp.format);
+        // Reading the picture through pays only where the draw covers
+        // enough of the earlier ones.
+        const std::int64_t w = std::min(d.right, box_right) - std::max(d.left, box_left) + 1;
+        const std::int64_t h = std::min(d.bottom, box_bottom) - std::max(d.top, box_top) + 1;
+        const bool worth = w > 0 && h > 0 && w * h * 4 >= static_cast<std::int64_t>(smp.w) * smp.h;
+        if (ps.opaque_texture < 0 && (plain || worth)) ps.opaque_texture = plain || TextureOpaque(smp) ? 1 : 0;
+        t.opaque = ps.opaque_texture == 1;
+      }
+      if (t.opaque && (draws_used > 0 || &t != &d.tris.front())) hides = true;
+    }
+  }
 
   bool SameTarget(const RasterSurface& t) const {
     return t.bits == target.bits && t.pitch == target.pitch && t.width == target.width &&
@@ -1269,6 +1618,18 @@ struct RasterBatch::Impl {
       top = std::min(top, d.top);
       bottom = std::max(bottom, d.bottom);
     }
+    if (d.state == nullptr && draws_used > 0) hides = true;
+    if (draws_used == 0) {
+      box_left = d.left;
+      box_right = d.right;
+      box_top = d.top;
+      box_bottom = d.bottom;
+    } else {
+      box_left = std::min(box_left, d.left);
+      box_right = std::max(box_right, d.right);
+      box_top = std::min(box_top, d.top);
+      box_bottom = std::max(box_bottom, d.bottom);
+    }
     ++draws_used;
     triangles += d.tris.size();
     work += d.work;
@@ -1278,6 +1639,11 @@ struct RasterBatch::Impl {
     states_used = 0;
     triangles = 0;
     work = 0;
+    hides = false;
+    programs = false;
+    scans.clear();
+    box_right = box_left - 1;
+    box_bottom = box_top - 1;
   }
 };
 
@@ -1293,16 +1659,29 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
   Impl& b = *impl_;
   if (triangle_count == 0) return;
   if (b.draws_used > 0 && !b.SameTarget(state.target)) Run();
-  // The state is kept once for every run of draws that share it.
-  PreparedState* ps = b.states_used > 0 ? b.states[b.states_used - 1].get() : nullptr;
-  if (ps == nullptr || !SameState(ps->source, state)) {
+  // The state is kept once for the draws that share it; draws often take
+  // turns between several (the tiles of a few pictures).
+  PreparedState* ps = nullptr;
+  for (std::size_t k = b.states_used, seen = 0; k > 0 && seen < 16; --k, ++seen)
+    if (b.states[k - 1]->source.stages[0].sampler.bits == state.stages[0].sampler.bits &&
+        SameState(b.states[k - 1]->source, state)) {
+      ps = b.states[k - 1].get();
+      break;
+    }
+  bool fresh = false;
+  if (ps == nullptr) {
     if (b.states_used == b.states.size()) b.states.push_back(std::make_unique<PreparedState>());
     ps = b.states[b.states_used].get();
     if (!PrepareState(state, ps)) return;
     ++b.states_used;
+    fresh = true;
   }
   PreparedDraw* d = b.NextDraw();
-  if (!PrepareTriangles(*ps, vertices, indices, triangle_count, d)) return;
+  if (!PrepareTriangles(*ps, vertices, indices, triangle_count, d)) {
+    if (fresh) --b.states_used;  // a state no draw uses
+    return;
+  }
+  b.MarkOpaque(*ps, *d);
   if (b.draws_used == 0) b.target = state.target;
   b.Commit(*d);
 }
@@ -1327,8 +1706,14 @@ void RasterBatch::Run() {
   // Every draw, in order, on rows r0..r1: the rows stay in cache from the
   // first draw to the last. Each pixel depends only on the draws over it, so
   // the split into bands does not change the result.
+  const bool hidden = b.hides && !b.programs && D3DHiddenSpanSkipping();
+  if (hidden) CountHiddenSpanBatch();
   auto run_band = [&](int r0, int r1) {
     BandScratch scratch;
+    if (hidden) {
+      DrawRowsHidden(draws, count, target, r0, r1, &scratch);
+      return;
+    }
     for (std::size_t i = 0; i < count; ++i) DrawRows(draws[i], target, r0, r1, &scratch);
   };
   const int top = b.top, rows = b.bottom - b.top + 1;
@@ -1343,11 +1728,45 @@ void RasterBatch::Run() {
   if (threads <= 1 || b.work < 64 * 1024 || bands < 2) {
     for (int r = top; r < top + rows; r += band_rows) run_band(r, std::min(r + band_rows, top + rows) - 1);
   } else {
-    std::function<void(int)> job = [&](int band) {
-      int r0 = top + band * band_rows;
-      run_band(r0, std::min(r0 + band_rows, top + rows) - 1);
+    // Bands cut by the draws' work rather than by rows: many small draws
+    // in one place (a spray from a point) are shared out like a full frame.
+    std::vector<std::int64_t>& work = b.row_work;
+    work.assign(static_cast<std::size_t>(rows) + 1, 0);
+    auto add = [&](int y0, int y1, std::int64_t w) {
+      work[static_cast<std::size_t>(y0 - top)] += w;
+      work[static_cast<std::size_t>(y1 - top + 1)] -= w;
     };
-    BandPool::Get().Run(bands, job);
+    for (std::size_t i = 0; i < count; ++i) {
+      const PreparedDraw& d = draws[i];
+      if (d.state == nullptr) {
+        add(d.top, d.bottom, (d.fill.right - d.fill.left) / 4 + 1);
+        continue;
+      }
+      for (const Tri& t : d.tris) add(t.y0, t.y1, t.box_width);
+    }
+    std::int64_t total = 0, running = 0;
+    for (int r = 0; r < rows; ++r) {
+      running += work[static_cast<std::size_t>(r)];
+      work[static_cast<std::size_t>(r)] = running + 16;  // a row costs a little even when empty
+      total += running + 16;
+    }
+    const std::int64_t share = std::max<std::int64_t>(1, total / (threads * 4));
+    std::vector<int>& starts = b.band_starts;
+    starts.clear();
+    std::int64_t taken = 0;
+    for (int r = 0, start = 0; r < rows; ++r) {
+      taken += work[static_cast<std::size_t>(r)];
+      if (taken >= share || r + 1 - start >= band_rows || r + 1 == rows) {
+        starts.push_back(start);
+        start = r + 1;
+        taken = 0;
+      }
+    }
+    starts.push_back(rows);
+    std::function<void(int)> job = [&](int band) {
+      run_band(top + starts[static_cast<std::size_t>(band)], top + starts[static_cast<std::size_t>(band) + 1] - 1);
+    };
+    BandPool::Get().Run(static_cast<int>(starts.size()) - 1, job);
   }
   b.Reset();
 }

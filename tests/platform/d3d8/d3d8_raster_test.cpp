@@ -885,6 +885,178 @@ TEST_F(Raster, SpanSamplerMatchesOnePixelSampling) {
   x8->Release();
 }
 
+// Draws of a scene under a later opaque draw are partly skipped; the pixels
+// equal those of shading every draw in full, whatever the pictures, filters,
+// blending, scales, turns and thread count. Pictures with any alpha below
+// 255, or faded, hide nothing (the fill in the middle still does).
+TEST_F(Raster, SkippedHiddenSpansGiveTheFullDrawsBytes) {
+  Make(platform::DefaultCapsProfile(), 320, 240);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture8* solid = Pattern(64, 64, D3DFMT_A8R8G8B8, [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
+  IDirect3DTexture8* x8 = Pattern(32, 16, D3DFMT_X8R8G8B8, [](int x, int y) { return Hash(y, x) & 0x00FFFFFFu; });
+  IDirect3DTexture8* holes = Pattern(64, 64, D3DFMT_A8R8G8B8, [](int x, int y) {
+    return (x + y) % 7 == 0 ? Hash(x, y) & 0x00FFFFFFu : Hash(x, y) | 0xFF000000u;
+  });
+  struct Case {
+    const char* name;
+    IDirect3DTexture8* picture;
+    DWORD filter, address;
+    bool blend;
+    DWORD color;
+    bool hides;  // the pictures hide what lies below
+  };
+  const Case cases[] = {
+      {"opaque linear clamp", solid, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, true, 0xFFFFFFFFu, true},
+      {"opaque point wrap", solid, D3DTEXF_POINT, D3DTADDRESS_WRAP, true, 0xFFFFFFFFu, true},
+      {"no alpha, tinted", x8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, true, 0xFF80C0FFu, true},
+      {"blending off", holes, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, false, 0x80FFFFFFu, true},
+      {"holes", holes, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, true, 0xFFFFFFFFu, false},
+      {"faded", solid, D3DTEXF_POINT, D3DTADDRESS_CLAMP, true, 0xFEFFFFFFu, false},
+  };
+  // Scaled from a fraction up to twenty times, turned, partly off the target,
+  // between a translucent diffuse quad and a fill of part of the target.
+  auto scene = [&](const Case& c) {
+    dev_->BeginScene();
+    ClearTarget(0xFF102030u);
+    Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blend ? TRUE : FALSE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Filter(0, c.filter);
+    Address(0, c.address);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 24; ++i) {
+      if (i == 8) {
+        D3DRECT band{40, 30, 200, 90};
+        dev_->Clear(1, &band, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+      }
+      if (i == 16) {
+        dev_->SetTexture(0, nullptr);
+        Stage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT);
+        dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        Quad(30.3f, 20.6f, 290.2f, 210.7f, 0x80FF4000u);
+        dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blend ? TRUE : FALSE);
+        Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+      }
+      dev_->SetTexture(0, c.picture);
+      const float scale = i % 5 == 0 && i < 10 ? 20.0f * unit(random) : 0.2f + 2.0f * unit(random);
+      const float turn = i % 3 == 0 ? 0.0f : 6.2831853f * unit(random);
+      const float cx = -40.0f + 400.0f * unit(random), cy = -30.0f + 300.0f * unit(random);
+      const float h = 32.0f * scale, cs = std::cos(turn) * h, sn = std::sin(turn) * h;
+      TL1 v[4] = {{cx - cs + sn, cy - sn - cs, 0, 1, c.color, 0, 0},
+                  {cx + cs + sn, cy + sn - cs, 0, 1, c.color, 1, 0},
+                  {cx - cs - sn, cy - sn + cs, 0, 1, c.color, 0, 1},
+                  {cx + cs - sn, cy + sn + cs, 0, 1, c.color, 1, 1}};
+      dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+      dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+    }
+    // A 1:1 copy of the picture last.
+    Quad(99.5f, 59.5f, 163.5f, 123.5f, c.color);
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
+    return out;
+  };
+  for (const Case& c : cases) {
+    platform::SetD3DHiddenSpanSkipping(false);
+    platform::SetD3DRasterThreads(1);
+    const std::vector<std::uint32_t> full = scene(c);
+    platform::SetD3DHiddenSpanSkipping(true);
+    for (int threads : {1, 8}) {
+      platform::SetD3DRasterThreads(threads);
+      const int before = platform::D3DHiddenSpanBatches();
+      const std::vector<std::uint32_t> skipped = scene(c);
+      if (c.hides) {
+        EXPECT_GT(platform::D3DHiddenSpanBatches(), before) << c.name;
+      }
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < full.size(); ++i) differ += full[i] != skipped[i];
+      EXPECT_EQ(differ, 0u) << c.name << ", " << threads << " threads";
+    }
+  }
+  platform::SetD3DRasterThreads(0);
+  solid->Release();
+  x8->Release();
+  holes->Release();
+}
+
+// Pictures shaded with an interpolated diffuse colour (a streak fading from
+// head to tail) through the row path and through the per-pixel stages give
+// the same bytes, for each way stage 0 combines the texel and the colour.
+TEST_F(Raster, DiffuseRowsGiveThePerPixelStagesBytes) {
+  Make(platform::DefaultCapsProfile(), 300, 200);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture8* a8 = Pattern(64, 32, D3DFMT_A8R8G8B8, Hash);
+  IDirect3DTexture8* x8 = Pattern(32, 64, D3DFMT_X8R8G8B8, Hash);
+  IDirect3DTexture8* a4 = Pattern(16, 16, D3DFMT_A4R4G4B4, Hash);
+  struct Case {
+    const char* name;
+    DWORD cop, c1, c2, aop, a1, a2;
+  };
+  const Case cases[] = {
+      {"both modulated", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+      {"current first", D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+      {"texel colour", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+      {"diffuse colour", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+      {"alpha off", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+  };
+  auto frame = [&](const Case& c) {
+    std::vector<std::uint32_t> out;
+    Stage(0, c.cop, c.c1, c.c2, c.aop, c.a1, c.a2);
+    for (IDirect3DTexture8* tex : {a8, x8, a4})
+      for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+        for (DWORD blend : {D3DBLEND_INVSRCALPHA, D3DBLEND_ONE}) {
+          dev_->SetTexture(0, tex);
+          Filter(0, filter);
+          Address(0, filter == D3DTEXF_POINT ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+          Blend(D3DBLEND_SRCALPHA, blend);
+          ClearTarget(0xFF203040u);
+          dev_->BeginScene();
+          // Turned and stretched, colours and alphas from head to tail,
+          // partly off the target.
+          TL1 turned[4] = {{-30.3f, 20.2f, 0, 1, 0x00FFFFFFu, -0.2f, 0.1f},
+                           {320.1f, -10.7f, 0, 1, 0xC8FF8040u, 2.7f, -0.2f},
+                           {-10.6f, 190.4f, 0, 1, 0x10FFFFFFu, -0.5f, 1.6f},
+                           {290.9f, 215.3f, 0, 1, 0xFF4080FFu, 2.3f, 1.9f}};
+          dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+          dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, turned, sizeof(TL1));
+          // Tilted: perspective-correct colours too.
+          TL1 tilted[4] = {{50.5f, 20.5f, 0, 1.0f, 0xFFFF0000u, 0, 0},
+                           {260.5f, 40.5f, 0, 0.3f, 0x4000FF00u, 2.0f, 0},
+                           {60.5f, 180.5f, 0, 1.0f, 0x800000FFu, 0, 1.0f},
+                           {250.5f, 150.5f, 0, 0.3f, 0x00FFFFFFu, 2.0f, 1.0f}};
+          dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, tilted, sizeof(TL1));
+          dev_->EndScene();
+          for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x) out.push_back(BackPixel(x, y));
+        }
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  for (const Case& c : cases) {
+    platform::SetD3DDiffuseRowPath(false);
+    platform::SetD3DRasterThreads(1);
+    const std::vector<std::uint32_t> stages = frame(c);
+    platform::SetD3DDiffuseRowPath(true);
+    for (int threads : {1, 8}) {
+      platform::SetD3DRasterThreads(threads);
+      const int before = platform::D3DDiffuseRowPlans();
+      const std::vector<std::uint32_t> rows = frame(c);
+      EXPECT_GT(platform::D3DDiffuseRowPlans(), before) << c.name;
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < stages.size(); ++i) differ += stages[i] != rows[i];
+      EXPECT_EQ(differ, 0u) << c.name << ", " << threads << " threads";
+    }
+  }
+  platform::SetD3DRasterThreads(0);
+  a8->Release();
+  x8->Release();
+  a4->Release();
+}
+
 }  // namespace
 
 namespace {
