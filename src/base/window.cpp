@@ -434,7 +434,9 @@ LRESULT CGameWindow::_OnGameMessage(HWND, UINT message, WPARAM wparam, LPARAM lp
       }
       return 1;
     case WM_ACTIVATEAPP:
-      if (!IsActive() && IsFullScreen() && m_pChangeDisplay && m_pChangeDisplay->GetType() == 1)
+      // An activation arrives before the WM_ACTIVATE that sets the active
+      // flag, so only a deactivation may be judged by that flag.
+      if (!wparam && !IsActive() && IsFullScreen() && m_pChangeDisplay && m_pChangeDisplay->GetType() == 1)
         ChangeScreenMode(0);
       return 0;
     case WM_SYSCOMMAND:
@@ -502,6 +504,9 @@ bool CGameWindow::ChangeScreenMode(int depth) {
     }
     _FillBlack();
     BringWindowToTop(m_hWnd);
+    // A message handled while the window came up may have taken it back to
+    // windowed mode already; that call stored and reported the mode.
+    if (!IsFullScreen()) return false;
   } else {
     if (!IsFullScreen()) return true;
     bool minimized = ::IsIconic(m_hWnd) != FALSE;

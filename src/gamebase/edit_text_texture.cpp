@@ -135,6 +135,17 @@ void CEditTextTexture::_CreateCaret() {
   m_Caret.Fill(m_CaretColor);
 }
 
+void CEditTextTexture::SetCaretColor(DWORD color) {
+  m_CaretColor = color;
+  if (m_Caret.IsCreated()) m_Caret.Fill(m_CaretColor);
+}
+
+void CEditTextTexture::SetCaretWidth(int width) {
+  if (width < 1 || width == m_CaretWidth) return;
+  m_CaretWidth = width;
+  if (m_Caret.IsCreated()) _CreateCaret();
+}
+
 // ------------------------------------------------------------------ text
 
 void CEditTextTexture::SetText(const std::string& text) {

@@ -29,6 +29,12 @@ class CEditTextTexture : public Base::IWinMsgHook, public ITask {
   void SetPosition(int x, int y);
   void _UpdateCaretPos();
   void _UpdateCompositionPos();
+  // An existing caret takes a new colour or width at once; otherwise they
+  // apply at the next opening. A width below 1 is ignored.
+  void SetCaretColor(DWORD color);
+  void SetCaretWidth(int width);
+  DWORD GetCaretColor() const { return m_CaretColor; }
+  int GetCaretWidth() const { return m_CaretWidth; }
 
   LRESULT OnWinMsg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
 

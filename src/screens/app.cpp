@@ -88,6 +88,7 @@ CApp::CApp() {
   VeskGameSDK4th::Base::CAppManager::AddWinMsgHook(this);
   m_pTalkManager = new CTalkManager(&m_ConfigData, &m_TexturePool, &m_VirtualKey, &m_Mouse, false);
   m_EditTextTexture.OnAdd();
+  m_EditTextTexture.SetCaretColor(0xFFFFFFFFu);
 }
 
 CApp::~CApp() {
@@ -246,6 +247,7 @@ void CApp::_SetEditFontSize() {
     text->GetFont().m_Height = height;
     text->GetFont().m_Width = 0;
   }
+  m_EditTextTexture.SetCaretWidth(height);
 }
 
 void CApp::Run() {

@@ -25,6 +25,10 @@ using CgMatrix::Translation;
 
 constexpr int kFieldCount = 10;
 constexpr int kConfigScreenSize = 53;
+// Frame steps one update may take. A huge speed over many frames that take
+// little or no time would otherwise walk billions of steps in one frame; the
+// time left over carries on to the next update.
+constexpr int kMaxStepsPerUpdate = 1 << 20;
 
 bool ReadText(Base::CScriptReader& reader, ANIME2_TEXT* out) {
   std::string f[kFieldCount];
@@ -107,12 +111,25 @@ bool CTalkCgImageAnime2::Create(const std::string& file, int speed, bool loop) {
     DebugTrace("アニメーションの画像が大きすぎます:%s", file.c_str());
     return false;
   }
+  // Sheets together may not need more than the device's texture memory: a
+  // broken file repeating one "#init" line would otherwise allocate without
+  // end.
+  const unsigned long long memory = caps != nullptr ? caps->GetTextureMemory() : 0;
+  unsigned long long bytes = 0;
   for (ANIME2_TEXT::Sheet& s : text.sheets) {
     ANIME2_SHEET sheet;
     sheet.texture = std::make_unique<CTextureMulti>();
     // A picture that does not load leaves an empty sheet, whose frames draw
     // nothing.
     sheet.texture->CreateFromFile(s.file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+    const SIZE size = sheet.texture->GetSize();
+    bytes += static_cast<unsigned long long>(std::max<LONG>(size.cx, 0)) *
+             static_cast<unsigned long long>(std::max<LONG>(size.cy, 0)) * 4u;
+    if (memory != 0 && bytes > memory) {
+      DebugTrace("アニメーションの画像が大きすぎます:%s", file.c_str());
+      Release();
+      return false;
+    }
     sheet.columns = s.columns;
     sheet.rows = s.rows;
     m_Sheets.push_back(std::move(sheet));
@@ -150,7 +167,7 @@ void CTalkCgImageAnime2::_Walk() {
   // for ever (durations of 0 or less): the walk ends for this update.
   float passStart = m_Time;
   int passSteps = 0;
-  while (m_bPlay) {
+  for (int steps = 0; m_bPlay && steps < kMaxStepsPerUpdate; ++steps) {
     if (m_CurrentFrame < 0 || m_CurrentFrame >= count) m_CurrentFrame = 0;
     const int duration = m_Frames[static_cast<std::size_t>(m_CurrentFrame)].duration;
     if (static_cast<float>(duration) > m_Time) break;

@@ -87,7 +87,13 @@ bool CAura::Load(const std::string& file, int colorKind) {
   std::vector<AURA_STRIP> strips;
   if (!ReadAuraDescription(reader, file, &strips)) return false;
   m_ColorKind = colorKind;
+  long long pixels = 0;
   for (AURA_STRIP strip : strips) {
+    const long long area = static_cast<long long>(strip.srcRight) * strip.height;
+    if (area > kMaxStripPixels - pixels) {
+      DebugTrace("CAura::Load() %s: 炎の帯が大きすぎます (%d x %d)", file.c_str(), strip.srcRight, strip.height);
+      continue;
+    }
     auto texture = std::make_unique<CD3DTexture>();
     if (!texture->Create(strip.srcRight, strip.height, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) {
       DebugTrace("CAura::Load() %s: テクスチャ作成失敗 (%d x %d)", file.c_str(), strip.srcRight, strip.height);
@@ -101,6 +107,7 @@ bool CAura::Load(const std::string& file, int colorKind) {
         FlameStep(texture.get(), strip.phase, strip.heat, 0);
       }
     }
+    pixels += area;
     strip.texture = static_cast<int>(m_Textures.size());
     m_Textures.push_back(std::move(texture));
     m_Strips.push_back(strip);

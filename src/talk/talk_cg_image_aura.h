@@ -45,6 +45,10 @@ class CAura {
 
   static constexpr int kPreheatHeat = 40;
   static constexpr int kMaxHeat = 128;
+  // All strips of one aura together hold at most the pixels of one largest
+  // texture: the preheat grows with width x height squared, and a broken
+  // description of many large lines would stall the load for minutes.
+  static constexpr long long kMaxStripPixels = 2048LL * 2048LL;
 
   CAura() = default;
   virtual ~CAura();

@@ -1,6 +1,7 @@
 #include "talk/talk_cg_image_eye.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "base/debug_trace.h"
@@ -155,7 +156,9 @@ void CTalkCgImageEye::Update() {
           m_CurrentSequence = m_CurrentEntry = -1;
           // A range given upside down waits its minimum.
           const long long range = static_cast<long long>(m_BlankMax) - m_BlankMin;
-          m_Wait = m_BlankMin + (range > 0 ? static_cast<int>(random->NextBelow(static_cast<std::uint32_t>(range))) : 0);
+          const long long wait =
+              m_BlankMin + (range > 0 ? static_cast<long long>(random->NextBelow(static_cast<std::uint32_t>(range))) : 0);
+          m_Wait = static_cast<int>(std::min<long long>(wait, INT_MAX));
         }
       }
       ++m_Count;
@@ -173,7 +176,7 @@ POINT CTalkCgImageEye::GetCell() const {
   return {frames[static_cast<std::size_t>(entry)].column, frames[static_cast<std::size_t>(entry)].row};
 }
 
-D3DMATRIX CTalkCgImageEye::_Transform(int x, int y) const {
+D3DMATRIX CTalkCgImageEye::_Transform(long long x, long long y) const {
   const float rcx = static_cast<float>(m_RotateCenterX), rcy = static_cast<float>(m_RotateCenterY);
   const float scx = static_cast<float>(m_ScaleCenterX), scy = static_cast<float>(m_ScaleCenterY);
   D3DMATRIX rotation;
@@ -204,7 +207,8 @@ void CTalkCgImageEye::Draw() {
   const POINT cell = GetCell();
   const int a = std::clamp(m_BaseAlpha * m_Alpha / 255, 0, 255);
   const D3DCOLOR color = (static_cast<std::uint32_t>(a) << 24) | 0xFFFFFFu;
-  int x = m_X, y = m_Y;
+  // Wide sums: the eye offset comes from the script file unchecked.
+  long long x = m_X, y = m_Y;
   if (_IsEffectOn()) {
     x += m_ShakeX;
     y += m_ShakeY;

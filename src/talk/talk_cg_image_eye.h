@@ -74,7 +74,7 @@ class CTalkCgImageEye : public CTalkCgImageLayer {
   static void ResetSharedRandom();
 
  private:
-  D3DMATRIX _Transform(int x, int y) const;
+  D3DMATRIX _Transform(long long x, long long y) const;
   void _ReleaseTextures();
 
   std::string m_FileName;

@@ -118,6 +118,59 @@ TEST_F(GameWindowTest, RefusedModeFallsBackToWindowed) {
   EXPECT_FALSE(window_.IsDisplayModeSupported(32));
 }
 
+TEST_F(GameWindowTest, FullScreenFromAHiddenWindowAndBackAtEachDepth) {
+  // Hidden, the window is inactive; the switch activates it again, which must
+  // not count as losing the activation.
+  HWND hwnd = window_.GetHWnd();
+  for (int depth : {platform::GetDesktopBitsPerPixel(), 16, 32}) {
+    SCOPED_TRACE(depth);
+    ShowWindow(hwnd, SW_HIDE);
+    Pump();
+    ASSERT_FALSE(window_.IsActive());
+    EXPECT_TRUE(window_.ChangeScreenMode(depth));
+    Pump();
+    EXPECT_TRUE(window_.IsFullScreen());
+    EXPECT_EQ(window_.GetScreenMode(), depth);
+    EXPECT_TRUE(platform::IsWindowFullScreen(hwnd));
+
+    EXPECT_TRUE(window_.ChangeScreenMode(0));
+    Pump();
+    EXPECT_FALSE(window_.IsFullScreen());
+    EXPECT_EQ(window_.GetScreenMode(), 0);
+    EXPECT_FALSE(platform::IsWindowFullScreen(hwnd));
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & WS_CAPTION, WS_CAPTION);
+  }
+}
+
+// Leaves full screen from inside the switch, as a handler of the activation may.
+struct LeaveOnActivateHook : IWinMsgHook {
+  explicit LeaveOnActivateHook(CGameWindow* window) : window(window) {}
+  LRESULT OnWinMsg(HWND, UINT message, WPARAM wparam, LPARAM) override {
+    if (message == WM_ACTIVATE && LOWORD(wparam) != WA_INACTIVE && window->IsFullScreen()) window->ChangeScreenMode(0);
+    return 0;
+  }
+  CGameWindow* window;
+};
+
+TEST_F(GameWindowTest, LeavingDuringTheSwitchReportsWindowed) {
+  LeaveOnActivateHook hook(&window_);
+  window_.AddWinMsgHook(&hook);
+  ShowWindow(window_.GetHWnd(), SW_HIDE);
+  Pump();
+  EXPECT_FALSE(window_.ChangeScreenMode(32));
+  EXPECT_FALSE(window_.IsFullScreen());
+  EXPECT_EQ(window_.GetScreenMode(), 0);
+  window_.RemoveWinMsgHook(&hook);
+}
+
+TEST_F(GameWindowTest, LosingTheActivationLeavesFullScreen) {
+  ASSERT_TRUE(window_.ChangeScreenMode(32));
+  Send(WM_ACTIVATE, WA_INACTIVE);
+  Send(WM_ACTIVATEAPP, FALSE);
+  EXPECT_FALSE(window_.IsFullScreen());
+  EXPECT_EQ(window_.GetScreenMode(), 0);
+}
+
 TEST_F(GameWindowTest, CaptionBarDropsAtTheTopEdgeInFullScreen) {
   Send(WM_MOUSEMOVE, 0, MAKELPARAM(100, 0));
   EXPECT_FALSE(window_.IsCaptionBarShown());  // windowed: nothing

@@ -167,6 +167,40 @@ TEST_F(EditTextTextureTest, ClosingTakesTheContextAwayAndReopeningGivesItBack) {
   EXPECT_EQ(Text(), "ab");
 }
 
+TEST_F(EditTextTextureTest, TheCaretIsDrawnInItsColourAndWidth) {
+  field_->SetPosition(10, 10);
+  field_->_OpenIME();
+  struct Case {
+    DWORD color;
+    int width;      // asked for
+    int drawnWidth;
+  };
+  // The caret exists here, so each change shows at once; a width below 1 is ignored.
+  const Case cases[] = {{0xFFFFFFFFu, 2, 2}, {0xFFFF0000u, 6, 6}, {0xFF00FF00u, 0, 6}, {0xFFFFFFFFu, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    field_->SetCaretColor(c.color);
+    field_->SetCaretWidth(c.width);
+    EXPECT_EQ(field_->GetCaretWidth(), c.drawnWidth);
+    ASSERT_TRUE(Device()->ClearTarget(0xFF000000));
+    InScene([&] { field_->Draw(); });
+    const POINT caret = field_->GetCaretPos();
+    const int y = caret.y + 5;
+    for (int x = caret.x; x < caret.x + c.drawnWidth; ++x) EXPECT_EQ(BackPixel(x, y), c.color & 0xFFFFFFu) << x;
+    EXPECT_EQ(BackPixel(caret.x + c.drawnWidth, y), 0u);
+  }
+  // Set while closed, they apply at the next opening.
+  field_->_CloseIME();
+  field_->SetCaretWidth(3);
+  field_->SetCaretColor(0xFF0000FFu);
+  field_->_OpenIME();
+  ASSERT_TRUE(Device()->ClearTarget(0xFF000000));
+  InScene([&] { field_->Draw(); });
+  const POINT caret = field_->GetCaretPos();
+  EXPECT_EQ(BackPixel(caret.x + 2, caret.y + 5), 0x0000FFu);
+  EXPECT_EQ(BackPixel(caret.x + 3, caret.y + 5), 0u);
+}
+
 TEST(EditTextCharacters, ByteAndCharacterIndicesFollowShiftJisPairs) {
   const std::string text = "a" + kKana + "b";  // bytes: a=0, か=1, な=3, b=5, end=6
   const int bytes[][2] = {{0, 0}, {1, 1}, {2, 3}, {3, 5}, {4, 6}, {5, 0}, {-1, 0}};

@@ -235,6 +235,26 @@ TEST_F(AppRun, FramesPerSecondSetting) {
   }
 }
 
+TEST_F(AppRun, TextEntryCaretIsWhiteAndAsWideAsTheFontIsHigh) {
+  WriteSettings("");
+  // Size class, then the font height and caret width it gives; 7 changes nothing.
+  const int classes[][2] = {{0, 16}, {1, 12}, {7, 12}, {2, 10}};
+  std::size_t index = 0;
+  Run([&](int n, CApp* app) {
+    auto& entry = app->m_EditTextTexture;
+    EXPECT_EQ(entry.GetCaretColor(), 0xFFFFFFFFu);
+    if (n < 2) return true;
+    if (n > 2) {
+      EXPECT_EQ(entry.GetCaretWidth(), classes[index][1]) << classes[index][0];
+      EXPECT_EQ(entry.GetTextTexture().GetFont().m_Height, classes[index][1]) << classes[index][0];
+      if (++index == std::size(classes)) return false;
+    }
+    app->m_ConfigData.m_Config[53] = classes[index][0];
+    return true;
+  });
+  EXPECT_EQ(index, std::size(classes));
+}
+
 TEST_F(AppRun, InactivePassesDrawButNeitherUpdateNorTakeInput) {
   WriteSettings("");
   int updatesWhenMinimized = -1, drawsWhenMinimized = -1;
@@ -422,7 +442,8 @@ TEST_F(AppRun, DisplayModeComesBackAfterASizeChangeExceptTwentyFourBits) {
   struct Case {
     int mode, after;
   };
-  const Case cases[] = {{0, 0}, {24, 0}, {16, 16}, {32, 32}};
+  // A full-screen case comes first, so the way back to windowed is checked too.
+  const Case cases[] = {{32, 32}, {0, 0}, {16, 16}, {24, 0}};
   int index = 0, requestedAt = 0;
   std::vector<int> seen;
   Run([&](int n, CApp* app) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "talk_cg_test_support.h"
 
 namespace cg_test {
@@ -82,6 +84,16 @@ TEST_F(CgAnime2Test, FramesThatTakeNoTimeEndTheUpdateInsteadOfSpinning) {
     EXPECT_LT(layer->GetCurrentFrame(), static_cast<int>(durations.size()));
     InScene([&] { layer->Draw(); });
   }
+  // The greatest speed over many frames of no time: each update takes a
+  // bounded number of steps instead of billions.
+  std::vector<int> many(20000, 0);
+  many[0] = 1;
+  folder_.Write("a.txt", "#anime_text\n#init s.bmp 6 1\n" + Frames(many));
+  auto layer = Anime("a.txt", INT_MAX, true);
+  for (int i = 0; i < 3; ++i) layer->Update();
+  EXPECT_TRUE(layer->IsPlaying());
+  EXPECT_GE(layer->GetCurrentFrame(), 0);
+  EXPECT_LT(layer->GetCurrentFrame(), static_cast<int>(many.size()));
 }
 
 TEST_F(CgAnime2Test, ANonLoopingAnimationReleasesItselfAfterItsLastFrame) {
@@ -223,6 +235,29 @@ TEST_F(CgAnime2Test, LargePicturesAreAcceptedOnALargerDevice) {
   WriteSheet("l.bmp", 1, 1, 1024, 512);
   folder_.Write("a.txt", kTwoLarge);
   Anime("a.txt", 1000, true, true);
+}
+
+class CgAnime2MidDeviceTest : public CgAnime2Test {
+ protected:
+  CgAnime2MidDeviceTest() {
+    smallMemory_ = true;
+    textureMemoryMb_ = 48;
+  }
+};
+
+TEST_F(CgAnime2MidDeviceTest, SheetsBeyondTheTextureMemoryAreRefused) {
+  // 4 MB a sheet: twelve fit in 48 MB, thirteen do not.
+  WriteSheet("l.bmp", 1, 1, 1024, 1024);
+  for (int count : {12, 13}) {
+    SCOPED_TRACE(count);
+    std::string text = "#anime_text\n";
+    for (int i = 0; i < count; ++i) text += "#init l.bmp 1 1\n";
+    folder_.Write("a.txt", text + "#frame 0 0 0 0 0 255 1\n");
+    vesk_test::TraceCapture trace;
+    auto layer = Anime("a.txt", 1000, true, count == 12);
+    EXPECT_EQ(layer->GetSheets().size(), count == 12 ? 12u : 0u);
+    EXPECT_EQ(trace.Contains("大きすぎます"), count == 13);
+  }
 }
 
 }  // namespace

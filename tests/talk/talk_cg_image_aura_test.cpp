@@ -160,6 +160,23 @@ TEST_F(CgAuraTest, DescriptionFilesBuildTheirStrips) {
   }
 }
 
+TEST_F(CgAuraTest, StripsStopAtOneLargestTexturesWorthOfPixels) {
+  // 1024 strips of 2 x 2048 fill the allowance exactly; the next is skipped,
+  // and so is a one-pixel strip after it.
+  std::string text = "t\n#aura_pos\n";
+  for (int i = 0; i < 1025; ++i) text += "2 0 2048\n";
+  text += "1 0 1\n";
+  WriteCharacter(text);
+  vesk_test::TraceCapture trace;
+  auto layer = Layer();
+  const auto& strips = layer->GetAura().GetStrips();
+  EXPECT_EQ(strips.size(), 1024u);
+  long long pixels = 0;
+  for (const AURA_STRIP& s : strips) pixels += static_cast<long long>(s.srcRight) * s.height;
+  EXPECT_EQ(pixels, CAura::kMaxStripPixels);
+  EXPECT_TRUE(trace.Contains("大きすぎます"));
+}
+
 TEST_F(CgAuraTest, AMissingPictureFailsButAMissingDescriptionDoesNot) {
   auto layer = std::make_unique<CTalkCgImageAura>();
   layer->SetManager(&Manager());

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "platform/win32/time.h"
 #include "talk_cg_test_support.h"
 
@@ -102,7 +104,8 @@ TEST_F(CgEyeTest, TheBlankRangeSetsTheWait) {
   const struct {
     const char* blank;
     int low, high;  // the wait lies in [low, high]
-  } cases[] = {{"#blank 7 7\n", 7, 7}, {"", 0, 0}, {"#blank 9 3\n", 9, 9}, {"#blank 2 6\n", 2, 5}};
+  } cases[] = {{"#blank 7 7\n", 7, 7}, {"", 0, 0}, {"#blank 9 3\n", 9, 9}, {"#blank 2 6\n", 2, 5},
+               {"#blank -2147483648 2147483647\n", INT_MIN, INT_MAX - 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.blank);
     auto layer = Layer(Script(std::string(c.blank) + "#anime\n0 0 1\n"));
@@ -126,6 +129,12 @@ TEST_F(CgEyeTest, DrawsTheBaseAndTheCellThroughTheLayerPosition) {
   EXPECT_TRUE(Near(BackPixel(11, 21), 0x808080u, 2)) << std::hex << BackPixel(11, 21);
   EXPECT_TRUE(Near(BackPixel(15, 25), 0xFFFF00u, 2)) << std::hex << BackPixel(15, 25);
   EXPECT_TRUE(Near(BackPixel(19, 25), 0x808080u, 2)) << std::hex << BackPixel(19, 25);
+  // Offsets at the ends of the integer range place the pictures off the screen.
+  auto far = Layer("#eye_anime_sc\n#base eye\\base.bmp\n#eye eye\\eye.bmp 2 2 2147483647 -2147483648\n#anime\n0 0 1\n");
+  far->SetPosition(INT_MAX, INT_MIN);
+  far->Update();
+  InScene([&] { far->Draw(); });
+  EXPECT_EQ(LitBox().right, 0);
   // Half alpha: the base at half over black, the cell at half over it.
   layer->SetAlpha(128);
   InScene([&] { layer->Draw(); });

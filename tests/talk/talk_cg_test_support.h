@@ -44,7 +44,7 @@ class CgDeviceTest : public d3d_test::DeviceTest {
     // Set before the window's Direct3D object exists, which reads it.
     if (smallMemory_) {
       platform::D3DCapsProfile profile = platform::DefaultCapsProfile();
-      profile.texture_memory = 40u * 1024u * 1024u;
+      profile.texture_memory = textureMemoryMb_ * 1024u * 1024u;
       platform::InstallCapsProfile(profile);
     }
     d3d_test::DeviceTest::SetUp();
@@ -102,6 +102,7 @@ class CgDeviceTest : public d3d_test::DeviceTest {
   }
 
   bool smallMemory_ = false;
+  std::uint32_t textureMemoryMb_ = 40;  // the profile installed when smallMemory_
   vesk_test::TempGameFolder folder_;
   CConfigData config_;
   CTexturePool pool_;
