@@ -342,6 +342,7 @@ HRESULT Device8::CopyRects(IDirect3DSurface8* source, const RECT* source_rects, 
       for (LONG y = 0; y < h; ++y)
         std::memcpy(d.Row(static_cast<UINT>(p.y + y)) + p.x * bpp, s.Row(static_cast<UINT>(r.top + y)) + r.left * bpp,
                     static_cast<std::size_t>(w) * bpp);
+      dst->Touch();
       D3DRecord("CopyRects", {static_cast<DWORD>(r.left), static_cast<DWORD>(r.top), static_cast<DWORD>(r.right),
                               static_cast<DWORD>(r.bottom), static_cast<DWORD>(p.x), static_cast<DWORD>(p.y)});
     }
@@ -415,9 +416,15 @@ HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
     if (!D3DDeferredDrawing()) {
       FlushDraws();
       RasterFillRect(t, r, color);
+      target_->Touch();
       return;
     }
     SetPendingTarget();
+    if (KeepingDraws() || StartsKeptRun(r)) {
+      KeepFill(t, r, color);
+      if (kept_.size() >= kMaxPendingDraws) FlushDraws();
+      return;
+    }
     pending_.AddFill(t, r, color);
     if (pending_.DrawCount() >= kMaxPendingDraws) FlushDraws();
   };

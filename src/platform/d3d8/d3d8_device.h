@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8_frame_reuse.h"
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/d3d8/d3d8_rasterizer.h"
 #include "platform/d3d8/d3d8_shader_programs.h"
@@ -81,6 +82,12 @@ class Surface8 final : public IDirect3DSurface8 {
   void AddPendingUse() { pending_uses_.fetch_add(1, std::memory_order_release); }
   void RemovePendingUse() { pending_uses_.fetch_sub(1, std::memory_order_release); }
   bool HasPendingUse() const { return pending_uses_.load(std::memory_order_acquire) > 0; }
+  // Changes with every write to the pixels (see NextSurfaceVersion); a
+  // surface open for writing has no settled contents: a fresh number each time.
+  void Touch() { version_.store(NextSurfaceVersion(), std::memory_order_release); }
+  std::uint64_t Version() const {
+    return open_.load(std::memory_order_acquire) ? NextSurfaceVersion() : version_.load(std::memory_order_acquire);
+  }
 
  private:
   std::shared_ptr<DeviceShared> shared_;
@@ -92,6 +99,8 @@ class Surface8 final : public IDirect3DSurface8 {
   std::mutex lock_mutex_;
   bool locked_ = false;
   std::atomic<int> pending_uses_{0};
+  std::atomic<std::uint64_t> version_{NextSurfaceVersion()};
+  std::atomic<bool> open_{false};  // locked
   PixelStore store_;
 };
 
@@ -275,6 +284,15 @@ class Device8 final : public IDirect3DDevice8 {
   // the result (a draw that reads its own target, deferral off).
   void SubmitTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx, std::size_t count);
   void SetPendingTarget();
+  // Recorded draws kept as given, so that a run which repeats the last one
+  // into the same untouched target redraws only the rows that changed.
+  // Only a run that begins by filling the whole target is kept; any other
+  // is recorded for drawing in full.
+  bool KeepingDraws() const { return !kept_.empty(); }
+  bool StartsKeptRun(const RECT& fill) const;
+  void KeepFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color);
+  void KeepTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx, std::size_t count);
+  void RunKeptDraws();
 
   std::shared_ptr<DeviceShared> shared_;
   Direct3D8* d3d_;
@@ -297,6 +315,15 @@ class Device8 final : public IDirect3DDevice8 {
   RasterBatch pending_;
   Surface8* pending_target_ = nullptr;
   std::vector<Texture8*> pending_textures_;
+  std::vector<RecordedDraw> kept_;
+  std::size_t kept_triangles_ = 0;
+  // The last run drawn from kept draws: its draws, its target and the
+  // target's version right after it; usable only when it began by filling
+  // the whole target.
+  std::vector<RecordedDraw> last_run_;
+  const Surface8* last_target_ = nullptr;
+  std::uint64_t last_target_version_ = 0;
+  bool last_run_complete_ = false;
   // A draw's vertices and indices, kept from draw to draw (under the lock).
   std::vector<RasterVertex> draw_vertices_;
   std::vector<std::uint32_t> draw_indices_;

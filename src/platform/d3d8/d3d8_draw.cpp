@@ -353,6 +353,7 @@ void Device8::SubmitTriangles(const RasterState& rs, const RasterVertex* v, cons
   if (reads_target || !D3DDeferredDrawing()) {
     FlushDraws();
     RasterizeTriangles(rs, v, idx, count);
+    target_->Touch();
     return;
   }
   SetPendingTarget();
@@ -364,9 +365,108 @@ void Device8::SubmitTriangles(const RasterState& rs, const RasterVertex* v, cons
     t->level(0)->AddPendingUse();
     pending_textures_.push_back(t);
   }
+  if (KeepingDraws()) {
+    KeepTriangles(rs, v, idx, count);
+    if (kept_.size() >= kMaxPendingDraws || kept_triangles_ >= kMaxPendingTriangles) FlushDraws();
+    return;
+  }
   pending_.AddTriangles(rs, v, idx, count);
   // A scene that never ends (or draws without one) is drawn now and then.
   if (pending_.DrawCount() >= kMaxPendingDraws || pending_.TriangleCount() >= kMaxPendingTriangles) FlushDraws();
+}
+
+bool Device8::StartsKeptRun(const RECT& fill) const {
+  const PixelStore& t = target_->store();
+  return pending_.Empty() && D3DFrameReuse() && fill.left <= 0 && fill.top <= 0 &&
+         fill.right >= static_cast<LONG>(t.width) && fill.bottom >= static_cast<LONG>(t.height);
+}
+
+void Device8::KeepFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color) {
+  RecordedDraw& d = kept_.emplace_back();
+  d.fill = true;
+  d.rect = rect;
+  d.color = color;
+  d.state.target = target;
+  SetRecordedDrawRows(&d, target.height);
+}
+
+void Device8::KeepTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx,
+                            std::size_t count) {
+  RecordedDraw& d = kept_.emplace_back();
+  d.state = rs;
+  // Only the vertices the triangles use, renumbered, so that equal draws
+  // compare equal whatever else the caller's buffer held.
+  d.indices.reserve(count * 3);
+  std::vector<std::uint32_t> map;
+  for (std::size_t i = 0; i < count * 3; ++i) {
+    const std::uint32_t k = idx[i];
+    if (k >= map.size()) map.resize(std::size_t{k} + 1, UINT32_MAX);
+    if (map[k] == UINT32_MAX) {
+      map[k] = static_cast<std::uint32_t>(d.vertices.size());
+      d.vertices.push_back(v[k]);
+    }
+    d.indices.push_back(map[k]);
+  }
+  for (DWORD s = 0; s < kD3DMaxTextureStages && s < d.textures.size(); ++s) {
+    Texture8* t = state_.textures[s];
+    if (t == nullptr || !rs.stages[s].has_texture) continue;
+    d.textures[s] = t->level(0);
+    d.versions[s] = t->level(0)->Version();
+  }
+  kept_triangles_ += count;
+  SetRecordedDrawRows(&d, rs.target.height);
+}
+
+// Draws the kept draws. When they begin by filling the whole target, and the
+// last run did too into this same target, untouched since, with draw for
+// draw the same draws, only the rows reached by the draws that differ (in
+// either run) are drawn again: the rest already holds the same pixels.
+void Device8::RunKeptDraws() {
+  Surface8* target = pending_target_;
+  const int height = static_cast<int>(target->store().height);
+  const int width = static_cast<int>(target->store().width);
+  const RecordedDraw& first = kept_.front();
+  const bool complete = first.fill && first.rect.left <= 0 && first.rect.top <= 0 && first.rect.right >= width &&
+                        first.rect.bottom >= height;
+  int top = 0, bottom = height;
+  if (complete && last_run_complete_ && last_target_ == target && target->Version() == last_target_version_ &&
+      last_run_.size() == kept_.size()) {
+    top = height;
+    bottom = 0;
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      const RecordedDraw& a = kept_[i];
+      const RecordedDraw& b = last_run_[i];
+      if (SameRecordedDraw(a, b)) continue;
+      top = std::min({top, a.top, b.top});
+      bottom = std::max({bottom, a.bottom, b.bottom});
+    }
+  }
+  if (top < bottom) {
+    for (RecordedDraw& d : kept_) {
+      if (d.fill) {
+        RECT r = d.rect;
+        r.top = std::max<LONG>(r.top, top);
+        r.bottom = std::min<LONG>(r.bottom, bottom);
+        if (r.top < r.bottom) pending_.AddFill(d.state.target, r, d.color);
+        continue;
+      }
+      if (d.bottom <= top || d.top >= bottom) continue;
+      // Rows are drawn the same whichever rows the clip keeps.
+      RasterState rs = d.state;
+      rs.clip.top = std::max<LONG>(rs.clip.top, top);
+      rs.clip.bottom = std::min<LONG>(rs.clip.bottom, bottom);
+      pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3);
+    }
+    pending_.Run();
+    target->Touch();
+    CountKeptRowsDrawn(bottom - top);
+  }
+  last_run_.swap(kept_);
+  kept_.clear();
+  kept_triangles_ = 0;
+  last_target_ = target;
+  last_target_version_ = target->Version();
+  last_run_complete_ = complete;
 }
 
 // The target of the draws about to be recorded: the recorded ones run first
@@ -381,7 +481,13 @@ void Device8::SetPendingTarget() {
 }
 
 void Device8::FlushDraws() {
-  pending_.Run();
+  if (!kept_.empty() && pending_target_ != nullptr) RunKeptDraws();
+  kept_.clear();
+  kept_triangles_ = 0;
+  if (!pending_.Empty()) {
+    pending_.Run();
+    if (pending_target_ != nullptr) pending_target_->Touch();
+  }
   shared_->pending_draws.store(false, std::memory_order_release);
   // Released last: a resource whose last reference goes deletes itself, which
   // takes the device lock again.

@@ -149,6 +149,7 @@ bool D3DPeekSurface(IDirect3DSurface8* surface, D3DLOCKED_RECT* bits, D3DSURFACE
   if (bits != nullptr) {
     bits->pBits = s->store().data.data();
     bits->Pitch = s->store().pitch;
+    s->Touch();  // the caller may write through the pointer
   }
   return true;
 }

@@ -1097,6 +1097,10 @@ class BandPool {
     count = std::min(count, kMaxBands);
     std::lock_guard<std::mutex> run_lock(run_mutex_);
     EnsureWorkers(std::min(count, D3DRasterThreads()) - 1);
+    // Spinning pays only while runs follow each other closely; a still
+    // screen redrawn now and then should not keep the workers busy.
+    const auto start = std::chrono::steady_clock::now();
+    spin_.store(start - last_end_ < std::chrono::microseconds(kSpinMicroseconds), std::memory_order_relaxed);
     job_ = &job;
     done_.store(0, std::memory_order_relaxed);
     generation_ = (generation_ + 1) & 0xFFFFFFFFu;
@@ -1118,6 +1122,7 @@ class BandPool {
         _mm_pause();
     }
     job_ = nullptr;
+    last_end_ = std::chrono::steady_clock::now();
   }
 
   ~BandPool() {
@@ -1166,7 +1171,7 @@ class BandPool {
       std::uint64_t seen = Gen(claim_.load(std::memory_order_acquire));
       auto until = Clock::now() + std::chrono::microseconds(kSpinMicroseconds);
       bool fresh = false;
-      for (unsigned spins = 1; !fresh; ++spins) {
+      for (unsigned spins = 1; !fresh && spin_.load(std::memory_order_relaxed); ++spins) {
         std::uint64_t w = claim_.load(std::memory_order_acquire);
         if (stop_.load(std::memory_order_relaxed)) return;
         if (Gen(w) != seen) {
@@ -1191,6 +1196,8 @@ class BandPool {
   alignas(64) std::atomic<int> done_{0};
   alignas(64) const std::function<void(int)>* job_ = nullptr;
   std::uint64_t generation_ = 0;
+  std::chrono::steady_clock::time_point last_end_{};
+  std::atomic<bool> spin_{true};
   std::mutex run_mutex_;
   std::mutex mutex_;
   std::condition_variable cv_;

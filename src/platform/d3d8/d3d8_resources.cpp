@@ -92,6 +92,8 @@ HRESULT Surface8::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD /*fla
   locked->Pitch = store_.pitch;
   locked->pBits = store_.Row(static_cast<UINT>(r.top)) + r.left * D3DFormatBytes(store_.format);
   locked_ = true;
+  open_.store(true, std::memory_order_release);
+  Touch();
   return D3D_OK;
 }
 
@@ -100,6 +102,8 @@ HRESULT Surface8::UnlockRect() {
   std::lock_guard<std::mutex> lock(lock_mutex_);
   if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;
+  Touch();
+  open_.store(false, std::memory_order_release);
   return D3D_OK;
 }
 
@@ -189,7 +193,10 @@ HRESULT Texture8::UnlockRect(UINT level) {
 }
 
 void Texture8::LoseContents() {
-  for (auto& l : levels_) l->store().Zero();
+  for (auto& l : levels_) {
+    l->store().Zero();
+    l->Touch();
+  }
 }
 
 // ---- VertexBuffer8 ------------------------------------------------------------

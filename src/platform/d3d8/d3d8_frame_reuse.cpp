@@ -1,0 +1,110 @@
+#include "platform/d3d8/d3d8_frame_reuse.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+std::atomic<bool> g_reuse{true};
+std::atomic<std::uint64_t> g_version{0};
+std::atomic<std::uint64_t> g_rows{0};
+
+bool SameSurface(const RasterSurface& a, const RasterSurface& b) {
+  return a.bits == b.bits && a.pitch == b.pitch && a.width == b.width && a.height == b.height &&
+         a.format == b.format;
+}
+
+bool SameSampler(const RasterSampler& a, const RasterSampler& b) {
+  return a.bits == b.bits && a.pitch == b.pitch && a.width == b.width && a.height == b.height &&
+         a.format == b.format && a.address_u == b.address_u && a.address_v == b.address_v &&
+         a.min_filter == b.min_filter && a.mag_filter == b.mag_filter;
+}
+
+bool SameStage(const RasterStage& a, const RasterStage& b) {
+  return a.color_op == b.color_op && a.color_arg1 == b.color_arg1 && a.color_arg2 == b.color_arg2 &&
+         a.alpha_op == b.alpha_op && a.alpha_arg1 == b.alpha_arg1 && a.alpha_arg2 == b.alpha_arg2 &&
+         a.tex_coord_index == b.tex_coord_index && a.has_texture == b.has_texture && SameSampler(a.sampler, b.sampler);
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Bit patterns, so that NaNs compare equal to themselves and -0 differs from 0.
+bool SameBits(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
+
+// A field added to the state (or its stages and samplers) must be compared
+// below; these sizes stop the build until it is.
+static_assert(sizeof(RasterSampler) == 40 && sizeof(RasterStage) == 72 && sizeof(RasterState) == 792,
+              "compare every field of RasterState");
+static_assert(sizeof(RasterVertex) == sizeof(float) * 16, "vertices compare as bits");
+
+bool SameState(const RasterState& a, const RasterState& b) {
+  if (!SameSurface(a.target, b.target) || !SameRect(a.clip, b.clip) || a.cull != b.cull || a.blend != b.blend ||
+      a.src_blend != b.src_blend || a.dst_blend != b.dst_blend || a.texture_factor != b.texture_factor ||
+      a.stage_limit != b.stage_limit || a.program != b.program)
+    return false;
+  for (int s = 0; s < 8; ++s)
+    if (!SameStage(a.stages[s], b.stages[s])) return false;
+  return SameBits(a.ps_const, b.ps_const, sizeof(a.ps_const)) && SameBits(a.tap_min, b.tap_min, sizeof(a.tap_min)) &&
+         SameBits(a.tap_max, b.tap_max, sizeof(a.tap_max));
+}
+
+}  // namespace
+
+void SetD3DFrameReuse(bool on) { g_reuse = on; }
+bool D3DFrameReuse() { return g_reuse.load(); }
+
+std::uint64_t D3DKeptRowsDrawn() { return g_rows.load(); }
+void CountKeptRowsDrawn(int rows) { g_rows.fetch_add(static_cast<std::uint64_t>(rows), std::memory_order_relaxed); }
+
+std::uint64_t NextSurfaceVersion() { return g_version.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+void SetRecordedDrawRows(RecordedDraw* d, int target_height) {
+  int top, bottom;
+  if (d->fill) {
+    top = static_cast<int>(std::clamp<LONG>(d->rect.top, 0, target_height));
+    bottom = static_cast<int>(std::clamp<LONG>(d->rect.bottom, 0, target_height));
+  } else {
+    top = static_cast<int>(std::clamp<LONG>(d->state.clip.top, 0, target_height));
+    bottom = static_cast<int>(std::clamp<LONG>(d->state.clip.bottom, 0, target_height));
+    // The rows between the vertices, with a row's margin for rounding; any
+    // vertex off the usable range keeps the whole clip.
+    float lo = 0, hi = 0;
+    bool first = true, finite = true;
+    for (std::uint32_t i : d->indices) {
+      if (i >= d->vertices.size()) {
+        finite = false;
+        break;
+      }
+      float y = d->vertices[i].y;
+      if (!std::isfinite(y) || std::fabs(y) > 1.0e6f) {
+        finite = false;
+        break;
+      }
+      lo = first ? y : std::min(lo, y);
+      hi = first ? y : std::max(hi, y);
+      first = false;
+    }
+    if (finite && !first) {
+      top = std::max(top, static_cast<int>(std::floor(lo)) - 2);
+      bottom = std::min(bottom, static_cast<int>(std::ceil(hi)) + 2);
+    }
+  }
+  d->top = top;
+  d->bottom = std::max(top, bottom);
+}
+
+bool SameRecordedDraw(const RecordedDraw& a, const RecordedDraw& b) {
+  if (a.fill != b.fill) return false;
+  if (a.fill) return SameRect(a.rect, b.rect) && a.color == b.color;
+  return a.textures == b.textures && a.versions == b.versions && a.indices == b.indices &&
+         a.vertices.size() == b.vertices.size() &&
+         SameBits(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(RasterVertex)) &&
+         SameState(a.state, b.state);
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// Keeping the unchanged part of a redrawn target. A run of recorded draws
+// that starts by filling the whole target fully determines it; when the next
+// run into the same, untouched target has the same draws, only the rows the
+// differing draws reach need drawing again.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3d8/d3d8_rasterizer.h"
+
+namespace platform {
+
+class Surface8;
+
+// Test hook: on by default; off draws every recorded run in full.
+void SetD3DFrameReuse(bool on);
+bool D3DFrameReuse();
+// Test hook: the target rows drawn by runs of kept draws so far.
+std::uint64_t D3DKeptRowsDrawn();
+void CountKeptRowsDrawn(int rows);
+
+// A number never given out before: every write to a surface's pixels takes a
+// new one, so equal numbers mean equal contents (also across a surface freed
+// and another made at its address).
+std::uint64_t NextSurfaceVersion();
+
+// One recorded draw: a fill, or triangles with their state, and what its
+// textures held when it was recorded.
+struct RecordedDraw {
+  bool fill = false;
+  RECT rect{};  // the fill's rectangle
+  D3DCOLOR color = 0;
+  RasterState state;
+  std::vector<RasterVertex> vertices;
+  std::vector<std::uint32_t> indices;
+  std::array<const Surface8*, 8> textures{};
+  std::array<std::uint64_t, 8> versions{};
+  // Rows [top, bottom) of the target the draw may change.
+  int top = 0, bottom = 0;
+};
+
+// Fills in the rows a draw may change (state, vertices and indices set).
+void SetRecordedDrawRows(RecordedDraw* d, int target_height);
+// True when the two draws give the same pixels on the same target contents.
+bool SameRecordedDraw(const RecordedDraw& a, const RecordedDraw& b);
+
+}  // namespace platform

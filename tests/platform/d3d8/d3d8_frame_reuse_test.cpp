@@ -1,0 +1,287 @@
+// Frames that repeat the last one draw only the rows that changed. Every
+// presented frame must hold the bytes of drawing the whole frame, whatever
+// happened to the target and the textures between frames.
+#include <random>
+
+#include "d3d8_test_support.h"
+#include "platform/d3d8/d3d8_frame_reuse.h"
+
+namespace {
+
+struct TL1 {
+  float x, y, z, rhw;
+  DWORD color;
+  float u, v;
+};
+
+std::uint32_t Hash(int x, int y) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  return h ^ (h >> 15);
+}
+
+constexpr UINT kW = 320, kH = 240;
+
+// What happens before a frame is drawn.
+enum class Event {
+  kNone,
+  kLockBackBuffer,     // a stripe written into the back buffer through a lock
+  kCopyIntoBackBuffer, // an image copied into the back buffer
+  kUpdatePicture,      // the layer's picture changed through a lock
+  kPeekPicture,        // ... through the test read-back pointer
+  kReplacePicture,     // the picture released and another made (maybe at its address)
+  kRenderToTarget,     // the render-target texture shown by the frame drawn again
+  kDrawElsewhere,      // the frame's draws sent to the texture, then the frame
+  kReset,              // the device reset (the render target loses its contents)
+  kNoClear,            // the frame blends over the last one instead of clearing
+  kPartClear,          // the frame clears only a part of the back buffer
+  kDrawBeforeClear,    // a draw recorded before the frame's clear
+};
+
+struct FramePlan {
+  Event event = Event::kNone;
+  D3DCOLOR clear = 0xFF203040u;
+  int layer_x = 40;
+  DWORD layer_alpha = 0xC0;
+  DWORD mark_alpha = 0xFF;
+  float bg_shift = 0.0f;
+};
+
+class FrameReuse : public d3d8_test::DeviceFixture {
+ protected:
+  void SetUp() override { Make(platform::DefaultCapsProfile(), kW, kH); }
+  void TearDown() override {
+    platform::SetD3DFrameReuse(true);
+    Release();
+    d3d8_test::DeviceFixture::TearDown();
+  }
+  void Release() {
+    for (IDirect3DTexture8** t : {&bg_, &picture_, &mark_, &rt_})
+      if (*t != nullptr) (*t)->Release(), *t = nullptr;
+    if (image_ != nullptr) image_->Release(), image_ = nullptr;
+  }
+
+  IDirect3DTexture8* Picture(UINT w, UINT h, std::uint32_t salt, std::uint32_t alpha_mask) {
+    IDirect3DTexture8* t = Texture(w, h, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < h; ++y)
+      for (UINT x = 0; x < w; ++x) {
+        std::uint32_t v = Hash(static_cast<int>(x + salt), static_cast<int>(y)) | alpha_mask;
+        std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
+      }
+    t->UnlockRect(0);
+    return t;
+  }
+  void MakeResources() {
+    bg_ = Picture(100, 75, 3, 0xFF000000u);
+    picture_ = Picture(64, 48, 11, 0x80000000u);
+    mark_ = Picture(8, 8, 29, 0xFF000000u);
+    rt_ = Texture(64, 32, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+    ASSERT_EQ(dev_->CreateImageSurface(40, 20, D3DFMT_X8R8G8B8, &image_), D3D_OK);
+    Fill32(image_, [](int x, int y) { return Hash(y, x + 5) | 0xFF000000u; });
+  }
+
+  void Quad(float l, float t, float r, float b, DWORD color, float u0 = 0, float u1 = 1) {
+    TL1 v[4] = {{l, t, 0, 1, color, u0, 0}, {r, t, 0, 1, color, u1, 0}, {l, b, 0, 1, color, u0, 1},
+                {r, b, 0, 1, color, u1, 1}};
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1)), D3D_OK);
+  }
+  void States() {
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    dev_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  }
+  IDirect3DSurface8* BackBuffer() {
+    IDirect3DSurface8* back = nullptr;
+    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+    back->Release();  // the device keeps it
+    return back;
+  }
+  // The frame's draws into the current target.
+  void DrawScene(const FramePlan& f, bool clear) {
+    States();
+    if (clear) dev_->Clear(0, nullptr, D3DCLEAR_TARGET, f.clear, 1.0f, 0);
+    dev_->SetTexture(0, bg_);
+    Quad(-0.5f + f.bg_shift, -0.5f, kW - 0.5f + f.bg_shift, kH - 0.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, picture_);
+    Quad(f.layer_x - 0.5f, 100.5f, f.layer_x + 149.5f, 210.5f, f.layer_alpha << 24 | 0xFFFFFFu);
+    dev_->SetTexture(0, rt_);
+    Quad(200.5f, 20.5f, 300.5f, 80.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, mark_);
+    Quad(290.5f, 220.5f, 298.5f, 228.5f, f.mark_alpha << 24 | 0xFFFFFFu);
+  }
+  void DrawTarget(std::uint32_t salt) {
+    ASSERT_EQ(dev_->SetRenderTarget(Level0(rt_), nullptr), D3D_OK);
+    States();
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | salt, 1.0f, 0);
+    dev_->SetTexture(0, picture_);
+    Quad(-0.5f, -0.5f, 63.5f, 31.5f, 0xFFFFFFFFu);
+    ASSERT_EQ(dev_->SetRenderTarget(BackBuffer(), nullptr), D3D_OK);
+  }
+  void Before(Event e, int n) {
+    switch (e) {
+      case Event::kLockBackBuffer: {
+        D3DLOCKED_RECT lr{};
+        ASSERT_EQ(BackBuffer()->LockRect(&lr, nullptr, 0), D3D_OK);
+        for (UINT y = 10; y < 14; ++y) std::memset(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, 0x5A + n, kW * 4);
+        BackBuffer()->UnlockRect();
+        break;
+      }
+      case Event::kCopyIntoBackBuffer: {
+        POINT at{5, 30};
+        ASSERT_EQ(dev_->CopyRects(image_, nullptr, 0, BackBuffer(), &at), D3D_OK);
+        break;
+      }
+      case Event::kUpdatePicture: {
+        D3DLOCKED_RECT lr{};
+        RECT r{10, 10, 20, 12};
+        ASSERT_EQ(picture_->LockRect(0, &lr, &r, 0), D3D_OK);
+        for (int y = 0; y < 2; ++y) std::memset(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, 0x33 + n, 40);
+        picture_->UnlockRect(0);
+        break;
+      }
+      case Event::kPeekPicture: {
+        D3DLOCKED_RECT lr{};
+        platform::D3DPeekSurface(Level0(picture_), &lr, nullptr);
+        std::memset(static_cast<BYTE*>(lr.pBits) + 5 * lr.Pitch, 0x71 + n, 64);
+        break;
+      }
+      case Event::kReplacePicture:
+        picture_->Release();
+        picture_ = Picture(64, 48, 100 + static_cast<std::uint32_t>(n), 0x80000000u);
+        break;
+      case Event::kRenderToTarget:
+        DrawTarget(static_cast<std::uint32_t>(n) * 0x10101u);
+        break;
+      case Event::kReset: {
+        D3DPRESENT_PARAMETERS pp = Params(kW, kH);
+        ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  void Frame(const FramePlan& f, int n) {
+    Before(f.event, n);
+    dev_->BeginScene();
+    if (f.event == Event::kDrawElsewhere) {
+      ASSERT_EQ(dev_->SetRenderTarget(Level0(rt_), nullptr), D3D_OK);
+      DrawScene(f, true);
+      ASSERT_EQ(dev_->SetRenderTarget(BackBuffer(), nullptr), D3D_OK);
+    }
+    if (f.event == Event::kPartClear) {
+      D3DVIEWPORT8 part{20, 30, 200, 100, 0.0f, 1.0f};
+      dev_->SetViewport(&part);
+      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, f.clear, 1.0f, 0);
+      D3DVIEWPORT8 full{0, 0, kW, kH, 0.0f, 1.0f};
+      dev_->SetViewport(&full);
+    }
+    if (f.event == Event::kDrawBeforeClear) {
+      dev_->SetTexture(0, mark_);
+      Quad(0.5f, 0.5f, 8.5f, 8.5f, 0xFFFFFFFFu);
+    }
+    DrawScene(f, f.event != Event::kNoClear && f.event != Event::kPartClear);
+    dev_->EndScene();
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  }
+
+  // Every presented frame of the script, drawn on a fresh device.
+  std::vector<std::vector<std::uint32_t>> Run(const std::vector<FramePlan>& script, bool reuse, int threads) {
+    Release();
+    Make(platform::DefaultCapsProfile(), kW, kH);
+    platform::SetD3DFrameReuse(reuse);
+    platform::SetD3DRasterThreads(threads);
+    MakeResources();
+    DrawTarget(0x123456u);
+    std::vector<std::vector<std::uint32_t>> frames;
+    platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) { frames.push_back(f.pixels); });
+    for (std::size_t i = 0; i < script.size(); ++i) Frame(script[i], static_cast<int>(i));
+    platform::SetD3DPresentHook(nullptr);
+    return frames;
+  }
+  void ExpectSameBothWays(const std::vector<FramePlan>& script) {
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(threads);
+      auto full = Run(script, false, threads);
+      auto kept = Run(script, true, threads);
+      ASSERT_EQ(full.size(), script.size());
+      ASSERT_EQ(kept.size(), script.size());
+      for (std::size_t i = 0; i < script.size(); ++i)
+        EXPECT_TRUE(full[i] == kept[i]) << "frame " << i << " event " << static_cast<int>(script[i].event);
+    }
+  }
+
+  IDirect3DTexture8* bg_ = nullptr;
+  IDirect3DTexture8* picture_ = nullptr;
+  IDirect3DTexture8* mark_ = nullptr;
+  IDirect3DTexture8* rt_ = nullptr;
+  IDirect3DSurface8* image_ = nullptr;
+};
+
+TEST_F(FrameReuse, EachEventBetweenEqualFramesGivesTheFullFrame) {
+  const Event events[] = {Event::kLockBackBuffer, Event::kCopyIntoBackBuffer, Event::kUpdatePicture,
+                          Event::kPeekPicture,    Event::kReplacePicture,     Event::kRenderToTarget,
+                          Event::kDrawElsewhere,  Event::kReset,              Event::kNoClear,
+                          Event::kPartClear,      Event::kDrawBeforeClear};
+  std::vector<FramePlan> script;
+  for (Event e : events) {
+    // Two plain frames (the second kept whole), the event, then plain again.
+    for (int k = 0; k < 2; ++k) script.push_back(FramePlan{});
+    FramePlan f;
+    f.event = e;
+    script.push_back(f);
+    script.push_back(FramePlan{});
+  }
+  ExpectSameBothWays(script);
+}
+
+TEST_F(FrameReuse, RandomFrameSequencesGiveTheFullFrames) {
+  std::mt19937 rng(20261214u);
+  std::vector<FramePlan> script;
+  FramePlan f;
+  for (int i = 0; i < 60; ++i) {
+    // Mostly small changes, so that many frames repeat or nearly repeat.
+    f.event = Event::kNone;
+    switch (rng() % 12) {
+      case 0: f.layer_x = 20 + static_cast<int>(rng() % 100); break;
+      case 1: f.layer_alpha = rng() % 2 ? 0xC0 : 0x40; break;
+      case 2: f.clear = rng() % 2 ? 0xFF203040u : 0xFF000000u; break;
+      case 3: f.bg_shift = rng() % 2 ? 0.0f : 0.25f; break;
+      case 4: f.event = static_cast<Event>(1 + rng() % 11); break;
+      default: break;
+    }
+    f.mark_alpha = (i / 3) % 2 ? 0x40 : 0xFF;
+    script.push_back(f);
+  }
+  ExpectSameBothWays(script);
+}
+
+TEST_F(FrameReuse, RepeatedFramesDrawOnlyTheRowsThatChanged) {
+  std::vector<FramePlan> script(4);
+  script[2].mark_alpha = 0x40;  // the mark blinks
+  const std::uint64_t before = platform::D3DKeptRowsDrawn();
+  auto frames = Run(script, true, 1);
+  const std::uint64_t rows = platform::D3DKeptRowsDrawn() - before;
+  // The texture's 32 rows and the first frame whole, nothing for the
+  // repeat, then the mark's rows (with a margin) twice: off and on again.
+  EXPECT_GE(rows, kH + 32u + 16u);
+  EXPECT_LT(rows, kH + 32u + 40u);
+  EXPECT_TRUE(frames[0] == frames[1]);
+  EXPECT_FALSE(frames[2] == frames[1]);
+  EXPECT_TRUE(frames[3] == frames[1]);
+}
+
+}  // namespace
