@@ -182,6 +182,14 @@ TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
         const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
         for (int i = 0; i < kWindowSizeCount; ++i)
           EXPECT_EQ(app->m_ConfigData.m_GlobalValue[20 + i], FitsScreenSize(w, i, h) ? 0 : 1) << i;
+        // Full-screen sizes: the desktop's own mode is one the display offers.
+        for (int i = 0; i < kWindowSizeCount; ++i) {
+          const SIZE size = WindowSizeOfIndex(i);
+          if (size.cx == w && size.cy == h) {
+            EXPECT_EQ(app->m_ConfigData.m_GlobalValue[30 + i], 1) << i;
+          }
+          EXPECT_TRUE(app->m_ConfigData.m_GlobalValue[30 + i] == 0 || app->m_ConfigData.m_GlobalValue[30 + i] == 1);
+        }
         return true;
       }
       const SIZE client = Client(app);
@@ -362,6 +370,73 @@ TEST_F(AppRun, RequestedScreenModeRebuildsTheDeviceAndTellsTheListeners) {
   });
 }
 
+// Screens ignore input from the moment they ask for a change, before the
+// scene control has run the request.
+TEST_F(AppRun, ASceneRequestMarksTheSceneChangingInTheSameFrame) {
+  WriteSettings("");
+  const std::function<void(CApp*)> requests[] = {
+      [](CApp* app) { app->RequestCallScene(13, 10); },
+      [](CApp* app) { app->RequestReturnScene(); },
+      [](CApp* app) { app->RequestJumpScene(6, 0, 0); },
+  };
+  std::size_t next = 0;
+  std::vector<bool> changing;
+  Run([&](int, CApp* app) {
+    if (app->IsSceneChanging()) return true;  // the start-up fade or the last request
+    if (next == std::size(requests)) return false;
+    requests[next++](app);
+    changing.push_back(app->IsSceneChanging());
+    return true;
+  });
+  EXPECT_EQ(changing, (std::vector<bool>{true, true, true}));
+  EXPECT_FALSE(hitLimit_);
+}
+
+// The debug overlay's figures, shown fully by F8, are drawn again once a size
+// change has rebuilt the device.
+TEST_F(AppRun, DebugOverlayDrawsAgainAfterASizeChange) {
+  WriteSettings("DebugMode\t1\n");
+  platform::ClearKeyState();
+  std::vector<std::uint32_t> lastFrame;
+  int lastWidth = 0;
+  platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) {
+    lastFrame = f.pixels;
+    lastWidth = f.width;
+  });
+  // Light pixels where the overlay's rows lie (the probe scene draws nothing).
+  auto overlayInk = [&] {
+    int ink = 0;
+    for (int y = 10; y < 300 && lastWidth > 0; ++y)
+      for (int x = 10; x < 260; ++x)
+        if ((lastFrame[static_cast<std::size_t>(y * lastWidth + x)] & 0xFFu) > 0xC0u) ++ink;
+    return ink;
+  };
+  int before = -1, after = -1, widthAfter = 0;
+  Run([&](int n, CApp* app) {
+    switch (n) {
+      case 1:
+        platform::PostInputMessage(app->GetHWnd(), WM_KEYDOWN, 0x77, 0);  // F8
+        break;
+      case 4:
+        platform::PostInputMessage(app->GetHWnd(), WM_KEYUP, 0x77, 0);
+        break;
+      case 6:
+        before = overlayInk();
+        app->m_RequestedScreenMode = 0;
+        break;
+      case 10:
+        widthAfter = lastWidth;
+        after = overlayInk();
+        return false;
+    }
+    return true;
+  });
+  platform::SetD3DPresentHook(nullptr);
+  EXPECT_GT(before, 50);
+  EXPECT_EQ(widthAfter, 1280);
+  EXPECT_GT(after, 50);
+}
+
 TEST_F(AppRun, DisplayModeComesBackAfterASizeChangeExceptTwentyFourBits) {
   WriteSettings("");
   struct Case {
@@ -389,6 +464,29 @@ TEST_F(AppRun, DisplayModeComesBackAfterASizeChangeExceptTwentyFourBits) {
   std::vector<int> expected;
   for (const Case& c : cases) expected.push_back(c.after);
   EXPECT_EQ(seen, expected);
+}
+
+// A switch made by the window itself (full screen and back) reaches the
+// configuration on the next pass.
+TEST_F(AppRun, AWindowSwitchReachesTheConfiguration) {
+  WriteSettings("");
+  std::vector<int> seen;
+  Run([&](int n, CApp* app) {
+    switch (n) {
+      case 2:
+        app->ChangeScreenMode(16);
+        break;
+      case 4:
+        seen.push_back(app->m_ConfigData.m_Config[0]);
+        app->ChangeScreenMode(0);
+        break;
+      case 6:
+        seen.push_back(app->m_ConfigData.m_Config[0]);
+        return false;
+    }
+    return true;
+  });
+  EXPECT_EQ(seen, (std::vector<int>{16, 0}));
 }
 
 TEST_F(AppRun, DecideAndCancelKeysFollowTheSwapSetting) {
@@ -433,6 +531,21 @@ TEST_F(AppRun, PaintPresentsAgainAndOtherMessagesPassOn) {
     EXPECT_EQ(app->OnWinMsg(app->GetHWnd(), WM_KEYDOWN, 0, 0), 0);
     return false;
   });
+  // While the device is lost a paint presents nothing but is still handled.
+  bool sawLost = false;
+  Run([&](int n, CApp* app) {
+    if (n == 2) platform::D3DSimulateDeviceLoss();
+    if (n < 4) return true;
+    if (!app->m_DrawFrame.IsDeviceLost()) return n < 20;
+    sawLost = true;
+    const int before = presents;
+    EXPECT_EQ(app->OnWinMsg(app->GetHWnd(), WM_PAINT, 0, 0), 1);
+    EXPECT_EQ(presents, before);
+    platform::D3DAllowDeviceReset();
+    return false;
+  });
+  EXPECT_TRUE(sawLost);
+  platform::SetD3DPresentHook(nullptr);
 }
 
 // ---- The demo, played as a player would ---------------------------------------

@@ -143,6 +143,26 @@ TEST_F(PictureCommandTest, UpdateCgLoadsTheRuleOfTheScreenAndSkippingCuts) {
   EXPECT_EQ(G3D::GetSharedBitmapFadeInfo()->GetMap(), nullptr);
 }
 
+TEST_F(PictureCommandTest, UpdateCgFadesOverItsTimeTimesTheWaitSpeed) {
+  WriteSolid("bg/a.bmp", 64, 36, 0xFF0000FFu);
+  struct Case {
+    int waitSpeed;
+    int frames;  // updates until the fade is over
+  };
+  for (const Case& c : {Case{100, 30}, Case{50, 15}, Case{200, 60}}) {
+    SCOPED_TRACE(c.waitSpeed);
+    config_.m_Config[12] = c.waitSpeed;
+    EXPECT_EQ(Run(Command(10, {}, {"bg\\a.bmp"})), 2);  // LoadBg
+    EXPECT_EQ(Run(Command(9, {1, 500})), 1);
+    int n = 0;
+    while (n < 500 && Cg().IsInTransition()) {
+      Cg().Update();
+      ++n;
+    }
+    EXPECT_EQ(n, c.frames);
+  }
+}
+
 TEST(TalkTiltMatrix, TurnsAboutXThenY) {
   auto expectRows = [](const D3DMATRIX& m, const float (&rows)[3][3]) {
     for (int i = 0; i < 3; ++i)

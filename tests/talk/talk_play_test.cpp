@@ -14,6 +14,7 @@
 
 #include "base/app_initializer.h"
 #include "gamebase/gamebase_test_support.h"
+#include "platform/d3d8/d3d8_hooks.h"
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/win32/time.h"
 #include "sound/direct_sound.h"
@@ -172,6 +173,37 @@ class TalkPlayTest : public gamebase_test::GameBaseDeviceTest {
   std::unique_ptr<CTalkManager> manager_;
   int frame_ = 0;
 };
+
+// A lost device reset under a waiting message, with the owning scene's
+// restore: the pictures, the window and the typed text all show again.
+TEST_F(TalkPlayTest, AWaitingMessageComesBackAfterADeviceReset) {
+  ASSERT_TRUE(M().PlayScript(kScriptName));
+  ASSERT_TRUE(RunUntil([&] { return Msgs().IsTextBusy() && !Msgs().IsTextShowing() && !Msgs().IsWindowMoving(); }));
+  auto ink = [&] {  // the typed text: light pixels on the grey window
+    int n = 0;
+    for (int y = 580; y < 620; ++y)
+      for (int x = 140; x < 400; ++x)
+        if ((BackPixel(x, y) & 0xFF) > 0xC0) ++n;
+    return n;
+  };
+  auto shows = [&] {
+    EXPECT_TRUE(Near(BackPixel(50, 50), kBlue)) << std::hex << BackPixel(50, 50);
+    EXPECT_TRUE(Near(BackPixel(300, 200), kRed)) << std::hex << BackPixel(300, 200);
+    EXPECT_TRUE(Near(BackPixel(110, 530), kGrey)) << std::hex << BackPixel(110, 530);
+  };
+  Frame();
+  shows();
+  const int before = ink();
+  EXPECT_GT(before, 30);
+
+  platform::D3DSimulateDeviceLoss();
+  platform::D3DAllowDeviceReset();
+  ASSERT_TRUE(d3d_test::DeviceTest::frame_->RestoreDevice());
+  M().Restore();
+  Frame();
+  shows();
+  EXPECT_EQ(ink(), before);
+}
 
 TEST_F(TalkPlayTest, AScriptPlaysToItsEnd) {
   vesk_test::TraceCapture trace;

@@ -27,6 +27,7 @@
 #include "talk/talk_manager.h"
 #include "talk/script_command_control.h"
 #include "talk/talk_command_table.h"
+#include "talk/talk_commands_common.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(Demogen, WritesPicturesTonesAndScriptsTheEngineReads) {
   EXPECT_EQ(mid & 0xFF, 400u * 255 / 799);
 
   for (const char* tone : {"sys\\001.ogg", "sys\\002.ogg", "sys\\004.ogg", "se\\se_533b.ogg", "se\\se_531.ogg",
-                           "voice\\demo001.ogg", "bgm\\demo_bgm.ogg"}) {
+                           "voice\\cast1\\demo001.ogg", "bgm\\demo_bgm.ogg"}) {
     SCOPED_TRACE(tone);
     VeskGameSDK4th::Base::CAudioFileOGG ogg;
     ASSERT_TRUE(ogg.Open(tone));
@@ -168,7 +169,9 @@ TEST(Demogen, EveryNamedFileExists) {
         used.insert(info->name);
       for (const std::string& text : c->strings)
         if (text.find('\\') != std::string::npos && text.find('.') != std::string::npos) {
-          EXPECT_TRUE(Exists(text)) << text;
+          // A voice may lie in a voice sub-folder: look for it as the talk engine does.
+          const bool voice = text.rfind("voice\\", 0) == 0;
+          EXPECT_TRUE(Exists(voice ? VeskGameSDK4th::GameLibrary::ResolveMessageVoice(text) : text)) << text;
         }
       if (c->code == 9 && c->ints[0] == 2) {
         // The rule-image fade's picture for each screen width.
@@ -218,6 +221,11 @@ class DemogenPlay : public d3d_test::DeviceTest {
 };
 
 TEST_F(DemogenPlay, TheStoryPlaysToItsEndWithNothingMissing) {
+  // The guide's voice lies in a voice sub-folder and has a type of its own.
+  EXPECT_FALSE(Exists("voice\\demo001.ogg"));
+  EXPECT_TRUE(Exists("voice\\cast1\\demo001.ogg"));
+  const VeskGameSDK4th::GameLibrary::CConfigData read;  // reads the demo's voice types
+  EXPECT_EQ(read.GetVoiceType("voice\\cast1\\demo001.ogg"), 1);
   vesk_test::TraceCapture trace;
   for (const char* name : {"scr\\ep_08_00_00.txt", "scr\\ep_08_00_05.txt", "scr\\ep_08_00_13.txt"}) {
     SCOPED_TRACE(name);
