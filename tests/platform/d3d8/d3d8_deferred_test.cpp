@@ -9,18 +9,9 @@
 
 namespace {
 
-struct TL1 {
-  float x, y, z, rhw;
-  DWORD color;
-  float u, v;
-};
+using d3d8_test::TL1;
 
-std::uint32_t Hash(int x, int y) {
-  std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  return h ^ (h >> 15);
-}
+using d3d8_test::Hash;
 
 constexpr UINT kW = 64, kH = 48, kCellW = 20, kCellH = 10;
 
@@ -33,24 +24,9 @@ class Deferred : public d3d8_test::DeviceFixture {
   }
 
   void Quad(float l, float t, float r, float b, DWORD color) {
-    TL1 v[4] = {{l, t, 0, 1, color, 0, 0}, {r, t, 0, 1, color, 1, 0}, {l, b, 0, 1, color, 0, 1}, {r, b, 0, 1, color, 1, 1}};
-    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1)), D3D_OK);
+    ASSERT_EQ(d3d8_test::DrawTL1Quad(dev_, l, t, r, b, color), D3D_OK);
   }
-  // Textured, modulated by the diffuse colour and alpha blended, as a
-  // picture layer draws.
-  void LayerStates() {
-    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  }
+  void LayerStates() { d3d8_test::SetModulatedBlendStates(dev_); }
   IDirect3DTexture8* Cell(std::uint32_t salt) {
     IDirect3DTexture8* t = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
     D3DLOCKED_RECT lr{};

@@ -13,11 +13,7 @@
 
 namespace {
 
-struct TL1 {
-  float x, y, z, rhw;
-  DWORD color;
-  float u, v;
-};
+using d3d8_test::TL1;
 struct TL2 {
   float x, y, z, rhw;
   DWORD color;
@@ -102,12 +98,7 @@ class Raster : public d3d8_test::DeviceFixture {
   }
 };
 
-std::uint32_t Hash(int x, int y) {
-  std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  return h ^ (h >> 15);
-}
+using d3d8_test::Hash;
 
 TEST_F(Raster, HalfPixelShiftedQuadCopiesTexelsExactlyWithPointAndLinear) {
   IDirect3DTexture8* tex = Pattern(8, 8, D3DFMT_A8R8G8B8, Hash);

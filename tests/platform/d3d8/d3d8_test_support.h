@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,45 @@
 #include "platform/d3d8/window_bridge.h"
 
 namespace d3d8_test {
+
+// A transformed, lit vertex with one texture coordinate set.
+struct TL1 {
+  float x, y, z, rhw;
+  DWORD color;
+  float u, v;
+};
+
+// A well-mixed pixel pattern: neighbouring pixels differ in every channel.
+inline std::uint32_t Hash(int x, int y) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  return h ^ (h >> 15);
+}
+
+// Textured quads modulated by the diffuse colour and alpha blended over the
+// target, as the game's picture layers draw.
+inline void SetModulatedBlendStates(IDirect3DDevice8* dev) {
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+}
+
+// Draws the rectangle (l, t)-(r, b) as a two-triangle strip of TL1 vertices.
+inline HRESULT DrawTL1Quad(IDirect3DDevice8* dev, float l, float t, float r, float b, DWORD color, float u0 = 0,
+                           float u1 = 1) {
+  TL1 v[4] = {{l, t, 0, 1, color, u0, 0}, {r, t, 0, 1, color, u1, 0}, {l, b, 0, 1, color, u0, 1},
+              {r, b, 0, 1, color, u1, 1}};
+  dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  return dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+}
 
 // A device with an explicit back buffer, on a fresh Direct3D object with the
 // given caps profile; everything global is put back afterwards.
