@@ -12,6 +12,7 @@
 #include "screens/confirmation_window.h"
 #include "screens/game_task.h"
 #include "talk/game_data.h"
+#include "talk/talk_message_manager.h"
 
 class CApp;
 
@@ -21,26 +22,9 @@ class CTalkManager;
 
 class CGameTalkScene : public IGameMainTask, public VeskGameSDK4th::Base::IWinMsgHook, public IChangeWindow {
  public:
-  // Message-window button roles.
-  enum Role : int {
-    kSave = 0,
-    kLoad = 1,
-    kQuickSave = 2,
-    kQuickLoad = 3,
-    kBackSelection = 4,
-    kAuto = 5,
-    kSkip = 6,
-    kHideWin = 7,
-    kConfig = 8,
-    kTitle = 9,
-    kExit = 10,
-    kBackText = 11,
-    kNextText = 12,
-    kVoice = 13,
-    kGotoSystem = 14,
-    kReturnSystem = 15,
-    kRoleCount = 16,
-  };
+  // Message-window button roles: the message window's button ids.
+  using enum VeskGameSDK4th::GameLibrary::CTalkMessageManager::ButtonId;
+  static constexpr int kRoleCount = kReturnSystem + 1;
 
   explicit CGameTalkScene(bool playView);
   ~CGameTalkScene() override;

@@ -831,15 +831,7 @@ void CTalkCgImageManager::LoadMotion3D(int n, const std::string& text, POINT* po
   ITalkCgImageTaskBase* l = GetLayer(n);
   if (l == nullptr) return;
   const CG_MOTION_POSE pose = l->ReadMotion(text, z != nullptr);
-  if (position != nullptr) *position = pose.position;
-  if (z != nullptr) *z = pose.z;
-  if (alpha != nullptr) *alpha = pose.alpha;
-  if (blur != nullptr) *blur = pose.blur;
-  if (scaleX != nullptr) *scaleX = pose.scaleX;
-  if (scaleY != nullptr) *scaleY = pose.scaleY;
-  if (scaleCenter != nullptr) *scaleCenter = pose.scaleCenter;
-  if (angle != nullptr) *angle = pose.angle;
-  if (rotateCenter != nullptr) *rotateCenter = pose.rotateCenter;
+  WriteMotionPose(pose, position, z, alpha, blur, scaleX, scaleY, scaleCenter, angle, rotateCenter);
   if (GraphicsData* g = _Record(n)) {
     g->m_MotionFileName = text;
     g->m_MotionEnd.position = pose.position;

@@ -213,11 +213,8 @@ void ITalkCgImageTaskBase::LoadMotion(const std::string& text) {
   LoadMotion(text, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void ITalkCgImageTaskBase::LoadMotion3D(const std::string& text, POINT* position, int* z, int* alpha, int* blur,
-                                        float* scaleX, float* scaleY, POINT* scaleCenter, int* angle,
-                                        POINT* rotateCenter) {
-  // The reading without z keys is the one that passes no z out.
-  const CG_MOTION_POSE pose = ReadMotion(text, z != nullptr);
+void WriteMotionPose(const CG_MOTION_POSE& pose, POINT* position, int* z, int* alpha, int* blur, float* scaleX,
+                     float* scaleY, POINT* scaleCenter, int* angle, POINT* rotateCenter) {
   if (position != nullptr) *position = pose.position;
   if (z != nullptr) *z = pose.z;
   if (alpha != nullptr) *alpha = pose.alpha;
@@ -227,6 +224,14 @@ void ITalkCgImageTaskBase::LoadMotion3D(const std::string& text, POINT* position
   if (scaleCenter != nullptr) *scaleCenter = pose.scaleCenter;
   if (angle != nullptr) *angle = pose.angle;
   if (rotateCenter != nullptr) *rotateCenter = pose.rotateCenter;
+}
+
+void ITalkCgImageTaskBase::LoadMotion3D(const std::string& text, POINT* position, int* z, int* alpha, int* blur,
+                                        float* scaleX, float* scaleY, POINT* scaleCenter, int* angle,
+                                        POINT* rotateCenter) {
+  // The reading without z keys is the one that passes no z out.
+  const CG_MOTION_POSE pose = ReadMotion(text, z != nullptr);
+  WriteMotionPose(pose, position, z, alpha, blur, scaleX, scaleY, scaleCenter, angle, rotateCenter);
 }
 
 void ITalkCgImageTaskBase::LoadMotion3D(const std::string& text) {

@@ -52,6 +52,10 @@ struct CG_MOTION_POSE {
   POINT rotateCenter{0, 0};
 };
 
+// Copies a pose into the out-parameters that are given (null ones are skipped).
+void WriteMotionPose(const CG_MOTION_POSE& pose, POINT* position, int* z, int* alpha, int* blur, float* scaleX,
+                     float* scaleY, POINT* scaleCenter, int* angle, POINT* rotateCenter);
+
 // A number field of a layer script, read as "%d": leading blanks, a sign and
 // digits; 0 when nothing reads. Values out of range saturate rather than wrap.
 int CgScriptInt(const std::string& field);
