@@ -7,7 +7,7 @@
 #include "base/sin_table.h"
 #include "platform/win32/shift_jis.h"
 #include "talk/config_data.h"
-#include "talk/talk_cg_image_manager.h"
+#include "talk/cg/talk_cg_image_manager.h"
 #include "talk/talk_commands_common.h"
 #include "talk/talk_commands_picture.h"
 #include "talk/talk_manager.h"
