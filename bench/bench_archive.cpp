@@ -1,18 +1,17 @@
 // Opening and reading a 1 MiB archived entry through CFile, against a plain
 // zlib inflate of the same data.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/file/data_path.h"
 #include "base/file/file.h"
-#include "base/file/pack_writer.h"
+#include "writers/pack_writer.h"
+#include "writers/temp_folder.h"
 
 namespace {
 
@@ -30,32 +29,24 @@ std::vector<std::uint8_t> MakeData() {
 }
 
 struct Fixture {
-  std::string folder;
+  vesk_test::TempFolder folder;
   std::vector<std::uint8_t> data = MakeData();
   std::vector<std::uint8_t> zlibStream;
 
   Fixture() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vesk_bench_XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) return;
-    folder = tmpl;
     VeskGameSDK4th::Base::File::CFolderPackWriter writer;
     writer.Add("big.bin", data.data(), kEntrySize);
     writer.Add("other.bin", "x", 1);
     std::vector<std::uint8_t> bytes;
     writer.Build(&bytes);
-    std::filesystem::create_directories(folder + "/data");
-    std::ofstream(folder + "/data.pak", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    VeskGameSDK4th::Base::File::SetGameFolder(folder);
+    std::filesystem::create_directories(folder.File("data"));
+    folder.WriteBytes("data.pak", bytes);
+    VeskGameSDK4th::Base::File::SetGameFolder(folder.path());
 
     uLongf len = compressBound(kEntrySize);
     zlibStream.resize(len);
     compress2(zlibStream.data(), &len, data.data(), kEntrySize, 9);
     zlibStream.resize(len);
-  }
-  ~Fixture() {
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ec);
   }
 };
 

@@ -23,6 +23,8 @@
 #include "transitions/gaussian_blur.h"
 #include "transitions/trans3d_bitmap_fade.h"
 #include "transitions/trans3d_blur.h"
+#include "writers/bmp_writer.h"
+#include "writers/read_file.h"
 
 namespace {
 
@@ -55,14 +57,11 @@ bool LoadRule() {
     const std::string folder = (std::filesystem::temp_directory_path() / "vesk_bench_rule").string();
     std::filesystem::create_directories(folder);
     VeskGameSDK4th::Base::File::SetGameFolder(folder);
-    // Rows are stored bottom-up: y counts from the top.
-    const bool written = bench_support::WriteBmp24(folder + "/rule.bmp", kWidth, kHeight,
-                                                   [](int x, int row, std::uint8_t* p) {
-                                                     const int y = kHeight - 1 - row;
-                                                     const auto v = static_cast<std::uint8_t>(
-                                                         (x * 255 / kWidth + y * 64 / kHeight) & 255);
-                                                     p[0] = p[1] = p[2] = v;
-                                                   });
+    const bool written =
+        vesk_test::WriteBytes(folder + "/rule.bmp", vesk_test::MakeBmp24(kWidth, kHeight, [](int x, int y) {
+                                const auto v = static_cast<std::uint32_t>((x * 255 / kWidth + y * 64 / kHeight) & 255);
+                                return v * 0x010101u;
+                              }));
     return written && LoadBitmapFadeRule("rule.bmp", kWidth, kHeight);
   }();
   return loaded;

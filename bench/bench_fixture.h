@@ -1,12 +1,10 @@
 // Pieces the drawing benchmarks share: a headless window with its software
-// device, a 24-bit BMP writer for picture fixtures, and the back-buffer copy
-// most figures are measured against.
+// device and the back-buffer copy most figures are measured against.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,11 +14,11 @@
 
 #include "base/app_manager.h"
 #include "base/window.h"
-#include "bench_app.h"
 #include "graphics/d3d_device.h"
 #include "graphics/draw_frame.h"
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/win32/messages.h"
+#include "support/stub_app.h"
 
 namespace bench_support {
 
@@ -60,38 +58,9 @@ class BenchDevice {
  private:
   bool m_bCaps;
   VeskGameSDK4th::Base::CGameWindow m_Window;
-  BenchApp m_App{&m_Window};
+  vesk_test::StubApp m_App{&m_Window};
   std::unique_ptr<VeskGameSDK4th::Base::Graphics::CDirect3DDrawFrame> m_pFrame;
 };
-
-// A 24-bit BMP of width x height; pixel(x, row, bgr) fills the three bytes of
-// each pixel, rows in file order (the bottom row first).
-template <class Pixel>
-bool WriteBmp24(const std::string& path, int width, int height, Pixel pixel) {
-  const int rowBytes = (width * 3 + 3) & ~3;
-  const std::uint32_t dataBytes = static_cast<std::uint32_t>(rowBytes) * static_cast<std::uint32_t>(height);
-  std::vector<std::uint8_t> bmp(54 + dataBytes, 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(bmp.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  bmp[26] = 1;
-  bmp[28] = 24;
-  put32(34, dataBytes);
-  for (int row = 0; row < height; ++row)
-    for (int x = 0; x < width; ++x) pixel(x, row, &bmp[54 + static_cast<std::size_t>(row) * rowBytes + x * 3]);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
-  std::fclose(file);
-  return written;
-}
 
 // The reference of the screen figures: one memcpy of a width x height
 // 32-bit back buffer.

@@ -15,13 +15,13 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "movie_writer.h"
 #include "platform/dshow/base_video_renderer.h"
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/dshow_hooks.h"
 #include "platform/win32/com.h"
 #include "platform/win32/time.h"
 #include "sound/texture_renderer.h"
+#include "writers/movie_writer.h"
 
 namespace {
 

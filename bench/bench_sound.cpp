@@ -22,8 +22,8 @@
 #include "platform/win32/com.h"
 #include "sound/direct_sound.h"
 #include "sound/sound_ex.h"
-#include "support/audio_writer.h"
 #include "support/temp_game_folder.h"
+#include "writers/audio_writer.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "bench_fixture.h"
 #include "talk/cg/talk_cg_image.h"
 #include "talk/cg/talk_cg_image_anime.h"
+#include "writers/bmp_writer.h"
+#include "writers/read_file.h"
 
 namespace {
 
@@ -76,14 +78,10 @@ void WriteStrip() {
     const std::string folder = (std::filesystem::temp_directory_path() / "vesk_bench_anime").string();
     std::filesystem::create_directories(folder);
     VeskGameSDK4th::Base::File::SetGameFolder(folder);
-    return bench_support::WriteBmp24(folder + "/strip.bmp", kCellWidth * kCells, kCellHeight,
-                                     [](int x, int y, std::uint8_t* p) {
-                                       const std::uint32_t c =
-                                           kCellColors[x / kCellWidth] + static_cast<std::uint32_t>(y % 16);
-                                       p[0] = static_cast<std::uint8_t>(c);
-                                       p[1] = static_cast<std::uint8_t>(c >> 8);
-                                       p[2] = static_cast<std::uint8_t>(c >> 16);
-                                     });
+    return vesk_test::WriteBytes(folder + "/strip.bmp",
+                                 vesk_test::MakeBmp24(kCellWidth * kCells, kCellHeight, [](int x, int y) {
+                                   return kCellColors[x / kCellWidth] + static_cast<std::uint32_t>(y % 16);
+                                 }));
   }();
   (void)written;
 }

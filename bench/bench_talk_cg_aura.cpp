@@ -4,16 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/file/data_path.h"
 #include "bench_fixture.h"
 #include "talk/config_data.h"
 #include "talk/cg/talk_cg_image_aura.h"
 #include "talk/cg/talk_cg_image_manager.h"
+#include "writers/bmp_writer.h"
+#include "writers/read_file.h"
 
 namespace {
 
@@ -30,11 +32,11 @@ constexpr int kHeight = 720;
 constexpr int kStrips = 8;
 
 bool WriteBmp(const std::string& path, std::uint8_t shade) {
-  return bench_support::WriteBmp24(path, kWidth, kHeight, [shade](int x, int y, std::uint8_t* p) {
-    p[0] = static_cast<std::uint8_t>(x * shade / kWidth);
-    p[1] = static_cast<std::uint8_t>(y * shade / kHeight);
-    p[2] = shade;
-  });
+  return vesk_test::WriteBytes(path, vesk_test::MakeBmp24(kWidth, kHeight, [shade](int x, int y) {
+                                 return static_cast<std::uint32_t>(shade) << 16 |
+                                        static_cast<std::uint32_t>(y * shade / kHeight) << 8 |
+                                        static_cast<std::uint32_t>(x * shade / kWidth);
+                               }));
 }
 
 class AuraBench {
@@ -48,10 +50,7 @@ class AuraBench {
     std::string description = "aura\n#aura_pos\n";
     for (int i = 0; i < kStrips; ++i)
       description += std::to_string(kHeight) + " " + std::to_string(i * 160) + " " + std::to_string(i * 160 + 160) + "\n";
-    if (std::FILE* file = std::fopen((folder + "/a.txt").c_str(), "wb")) {
-      std::fwrite(description.data(), 1, description.size(), file);
-      std::fclose(file);
-    }
+    vesk_test::WriteBytes(folder + "/a.txt", std::vector<std::uint8_t>(description.begin(), description.end()));
     m_Config.Reset();
     m_Config.m_ScreenWidth = kWidth;
     m_Config.m_ScreenHeight = kHeight;

@@ -3,31 +3,24 @@
 // particle system with fixed seeds and 64 x 64 pictures, each against one
 // copy of a 1280 x 720 back buffer.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/app_manager.h"
 #include "base/file/data_path.h"
-#include "base/window.h"
-#include "bench_app.h"
+#include "bench_fixture.h"
 #include "gamebase/texture_pool.h"
 #include "graphics/d3d_device.h"
-#include "graphics/draw_frame.h"
-#include "platform/d3d8/d3d8_hooks.h"
-#include "platform/win32/messages.h"
 #include "talk/config_data.h"
 #include "talk/cg/talk_cg_image_manager.h"
 #include "talk/cg/talk_cg_image_noise.h"
 #include "talk/cg/talk_cg_image_particle.h"
 #include "talk/cg/talk_cg_image_rain.h"
 #include "talk/cg/talk_cg_image_sand.h"
+#include "writers/bmp_writer.h"
+#include "writers/temp_folder.h"
 
 namespace {
 
@@ -39,58 +32,23 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
 // A 24-bit picture with a soft pattern.
-void WriteBmp(const std::string& path, int width, int height) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  const int row = (width * 3 + 3) & ~3;
-  const std::uint32_t size = 54 + static_cast<std::uint32_t>(row * height);
-  std::vector<std::uint8_t> b(size, 0);
-  auto put32 = [&](int at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, size);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  b[26] = 1;
-  b[28] = 24;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = &b[54 + y * row + x * 3];
-      p[0] = static_cast<std::uint8_t>(x * 3);
-      p[1] = static_cast<std::uint8_t>(y * 5);
-      p[2] = static_cast<std::uint8_t>((x ^ y) | 0x40);
-    }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  std::fwrite(b.data(), 1, b.size(), f);
-  std::fclose(f);
+void WriteBmp(const vesk_test::TempFolder& folder, const std::string& name, int width, int height) {
+  folder.WriteBytes(name, vesk_test::MakeBmp24(width, height, [](int x, int y) {
+    return static_cast<std::uint32_t>((x ^ y) | 0x40) << 16 | static_cast<std::uint32_t>(y * 5 & 0xFF) << 8 |
+           static_cast<std::uint32_t>(x * 3 & 0xFF);
+  }));
 }
 
 class EffectBench {
  public:
   EffectBench() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    platform::SetD3DRasterThreads(0);
-    char folder[] = "/tmp/vesk_bench_XXXXXX";
-    if (mkdtemp(folder) != nullptr) m_Folder = folder;
     m_Previous = File::GetGameFolder();
-    File::SetGameFolder(m_Folder);
-    for (int i = 0; i < 3; ++i) WriteBmp(m_Folder + "/parts/0_000_00" + std::to_string(i) + ".bmp", 64, 64);
-    for (int i = 0; i < 5; ++i) WriteBmp(m_Folder + "/p" + std::to_string(i) + ".bmp", 64, 64);
-    WriteBmp(m_Folder + "/sys/rain.bmp", 404, 32);
-    WriteBmp(m_Folder + "/sys/noise2_small.bmp", 640, 360);
+    File::SetGameFolder(m_Folder.path());
+    for (int i = 0; i < 3; ++i) WriteBmp(m_Folder, "parts/0_000_00" + std::to_string(i) + ".bmp", 64, 64);
+    for (int i = 0; i < 5; ++i) WriteBmp(m_Folder, "p" + std::to_string(i) + ".bmp", 64, 64);
+    WriteBmp(m_Folder, "sys/rain.bmp", 404, 32);
+    WriteBmp(m_Folder, "sys/noise2_small.bmp", 640, 360);
 
-    CWindowInfo info;
-    info.m_ClassName = "TalkCgEffectBenchmark";
-    info.m_Width = kWidth;
-    info.m_Height = kHeight;
-    m_Window.Create(info);
-    platform::PumpThreadMessages();
-    CAppManager::GetInstance()->RegisterApp(&m_App);
-    m_pFrame = std::make_unique<CDirect3DDrawFrame>();
-    m_pFrame->Initialize();
     m_Config.Reset();
     m_Config.m_ScreenWidth = kWidth;
     m_Config.m_ScreenHeight = kHeight;
@@ -100,12 +58,7 @@ class EffectBench {
   ~EffectBench() {
     m_pLayer.reset();
     m_pManager.reset();
-    m_pFrame.reset();
-    CAppManager::GetInstance()->UnregisterApp(&m_App);
-    m_Window.Destroy();
     File::SetGameFolder(m_Previous);
-    std::error_code ec;
-    std::filesystem::remove_all(m_Folder, ec);
   }
 
   // The layer gets the configuration and the manager, then its creation.
@@ -119,7 +72,7 @@ class EffectBench {
   }
 
   void Frame() {
-    CD3DDevice* device = m_pFrame->GetDevice();
+    CD3DDevice* device = m_Device.Device();
     device->BeginScene();
     m_pLayer->Update();
     m_pLayer->Draw();
@@ -127,11 +80,9 @@ class EffectBench {
   }
 
  private:
-  std::string m_Folder;
+  vesk_test::TempFolder m_Folder;
   std::string m_Previous;
-  CGameWindow m_Window;
-  bench_support::BenchApp m_App{&m_Window};
-  std::unique_ptr<CDirect3DDrawFrame> m_pFrame;
+  bench_support::BenchDevice m_Device{"TalkCgEffectBenchmark", kWidth, kHeight};
   CConfigData m_Config;
   VeskGameSDK4th::GameBase::CTexturePool m_Pool;
   std::unique_ptr<CTalkCgImageManager> m_pManager;
@@ -148,14 +99,7 @@ void RunFrames(benchmark::State& state, Build build) {
   }
 }
 
-void BackBufferCopy(benchmark::State& state) {
-  std::vector<std::uint32_t> a(kWidth * kHeight, 0x12345678u), b(kWidth * kHeight);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), a.size() * 4);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
+void BackBufferCopy(benchmark::State& state) { bench_support::BackBufferCopy(state, kWidth, kHeight); }
 
 void BM_NoiseFrame(benchmark::State& state) {
   RunFrames<CTalkCgImageNoise>(state, [](CTalkCgImageNoise* l) {

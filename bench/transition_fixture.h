@@ -6,23 +6,17 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "bench_app.h"
-#include "base/app_base.h"
-#include "base/app_manager.h"
-#include "base/window.h"
+#include "bench_fixture.h"
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_surface.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/draw_frame.h"
 #include "graphics/texture_multi.h"
 #include "graphics/texture_single.h"
-#include "platform/d3d8/d3d8_hooks.h"
-#include "platform/win32/messages.h"
 
 namespace transition_bench {
 
@@ -32,8 +26,6 @@ using namespace VeskGameSDK4th::Base::Graphics;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-using bench_support::BenchApp;
-
 class TransitionFixture {
  public:
   // One per process, built on first use on the benchmark thread.
@@ -42,7 +34,7 @@ class TransitionFixture {
     return fixture;
   }
 
-  CD3DDevice* Device() { return m_Frame.GetDevice(); }
+  CD3DDevice* Device() { return m_Device.Device(); }
   ITexture* OldImage() { return &m_OldWrapper; }
   ITexture* NewImage() { return &m_NewWrapper; }
   // The two pictures as task lists would draw them.
@@ -51,17 +43,6 @@ class TransitionFixture {
 
  private:
   TransitionFixture() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    platform::SetD3DRasterThreads(0);
-    CWindowInfo info;
-    info.m_ClassName = "TransitionBenchmark";
-    info.m_Width = kWidth;
-    info.m_Height = kHeight;
-    m_Window.Create(info);
-    platform::PumpThreadMessages();
-    CAppManager::GetInstance()->RegisterApp(&m_App);
-    m_Frame.Initialize();
     m_pOld = _Capture(1);
     m_pNew = _Capture(2);
     m_OldWrapper.SetTexture(m_pOld.get());
@@ -70,7 +51,6 @@ class TransitionFixture {
   ~TransitionFixture() {
     m_pOld.reset();
     m_pNew.reset();
-    CAppManager::GetInstance()->UnregisterApp(&m_App);
   }
 
   // A detailed picture drawn onto the back buffer and copied into a
@@ -114,9 +94,7 @@ class TransitionFixture {
     return texture;
   }
 
-  CGameWindow m_Window;
-  BenchApp m_App{&m_Window};
-  CDirect3DDrawFrame m_Frame;
+  bench_support::BenchDevice m_Device{"TransitionBenchmark", kWidth, kHeight};
   // Released before the device goes.
   std::unique_ptr<CD3DTexture> m_pOld;
   std::unique_ptr<CD3DTexture> m_pNew;

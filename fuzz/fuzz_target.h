@@ -48,10 +48,10 @@ class GameFolder {
   std::string m_Path;
 };
 
-// Files of the source tree (for seeds made from the conformance scripts).
+// Files of the source tree (for seeds made from the conformance scripts);
+// vesk_test::ReadBytes reads them.
 std::string SourceDir();
 std::vector<std::string> ListFiles(const std::string& folder);  // sorted, empty when missing
-Bytes ReadFile(const std::string& path);
 
 }  // namespace vesk_fuzz
 

@@ -15,6 +15,7 @@
 #include "base/file/zip.h"
 #include "fuzz_target.h"
 #include "squirrel/squirrel.h"
+#include "writers/read_file.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST_P(Replay, SeedsAndRegressionsRunCleanly) {
   for (const vesk_fuzz::Bytes& seed : seeds) target->run(seed.data(), seed.size());
   for (const std::string& path : vesk_fuzz::ListFiles(kRegressions + "/" + target->name)) {
     SCOPED_TRACE(path);
-    const vesk_fuzz::Bytes input = vesk_fuzz::ReadFile(path);
+    const vesk_fuzz::Bytes input = vesk_test::ReadBytes(path);
     target->run(input.data(), input.size());
   }
 }

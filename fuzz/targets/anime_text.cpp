@@ -3,9 +3,9 @@
 // Input: one byte picking the speed and the loop flag, then the text.
 #include <string>
 
-#include "bmp_writer.h"
 #include "fuzz_target.h"
 #include "talk/cg/talk_cg_image_anime2.h"
+#include "writers/bmp_writer.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "base/file/archive.h"
-#include "base/file/pack_writer.h"
 #include "base/file/zip.h"
 #include "fuzz_target.h"
+#include "writers/pack_writer.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Ogg Vorbis sounds decoded through CAudioFileOGG from the game folder.
 // Input: the file.
 #include "audio_read.h"
-#include "audio_writer.h"
 #include "fuzz_target.h"
 #include "sound/audio_file_ogg.h"
+#include "writers/audio_writer.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // RIFF WAVE sounds read through CAudioFileWAVE from the game folder. Input:
 // the file.
 #include "audio_read.h"
-#include "audio_writer.h"
 #include "fuzz_target.h"
 #include "sound/audio_file_wave.h"
+#include "writers/audio_writer.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // file, then A bytes of alpha file (A = 0xFFFF: no alpha file).
 #include <algorithm>
 
-#include "bmp_writer.h"
 #include "fuzz_target.h"
 #include "graphics/image_file.h"
+#include "writers/bmp_writer.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // read by CInitializerScript; every key is then looked up as text and number.
 #include "base/initializer_script.h"
 #include "fuzz_target.h"
+#include "writers/read_file.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void Run(const std::uint8_t* data, std::size_t size) {
 std::vector<vesk_fuzz::Bytes> Seeds() {
   std::vector<vesk_fuzz::Bytes> seeds;
   for (const std::string& path : vesk_fuzz::ListFiles(vesk_fuzz::SourceDir() + "/demo/cfg"))
-    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ini") == 0) seeds.push_back(vesk_fuzz::ReadFile(path));
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ini") == 0) seeds.push_back(vesk_test::ReadBytes(path));
   seeds.push_back(vesk_fuzz::ToBytes(
       "AppName Demo\r\nWindowTitle My Game\nFPS 60fps\nDebugMode,-1\n\tWindowWidth 800\nKey=Value\n"
       "WindowHeight 600 // comment\n// all comment\nFPS 30\n"));

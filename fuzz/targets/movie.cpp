@@ -2,12 +2,12 @@
 // (container, decoders, conversion, sound), without a device: the frames are
 // decoded and converted, and the texture copy is refused. Input: the file.
 #include "fuzz_target.h"
-#include "movie_writer.h"
 #include "platform/dshow/dshow_hooks.h"
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/win32/com.h"
 #include "platform/win32/time.h"
 #include "sound/movie_texture.h"
+#include "writers/movie_writer.h"
 
 namespace {
 

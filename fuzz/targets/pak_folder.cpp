@@ -5,8 +5,8 @@
 
 #include "base/file/file.h"
 #include "base/file/pack_index.h"
-#include "base/file/pack_writer.h"
 #include "fuzz_target.h"
+#include "writers/pack_writer.h"
 
 namespace {
 

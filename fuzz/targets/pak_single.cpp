@@ -4,8 +4,8 @@
 
 #include "base/file/file.h"
 #include "base/file/pack_index.h"
-#include "base/file/pack_writer.h"
 #include "fuzz_target.h"
+#include "writers/pack_writer.h"
 
 namespace {
 

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "fuzz_target.h"
+#include "writers/read_file.h"
 
 namespace vesk_fuzz {
 
 inline std::vector<Bytes> SquirrelSeeds() {
   std::vector<Bytes> seeds;
   for (const std::string& path : ListFiles(SourceDir() + "/tests/squirrel/scripts"))
-    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".nut") == 0) seeds.push_back(ReadFile(path));
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".nut") == 0) seeds.push_back(vesk_test::ReadBytes(path));
   const char* programs[] = {
       "local a = [1, 2, 3]; foreach (i, v in a) print(i + v);",
       "function f(n) { return n < 2 ? n : f(n - 1) + f(n - 2); } print(f(10));",

@@ -4,7 +4,7 @@
 #include "fuzz_target.h"
 #include "talk/script_command_control.h"
 #include "talk/talk_script_compiler.h"
-#include "talk/talk_script_writer.h"
+#include "writers/talk_script_writer.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "base/thread_manager.h"
 #include "platform/win32/session.h"
 #include "platform/win32/window.h"
-#include "support/bmp_writer.h"
 #include "support/run_program.h"
 #include "support/wait_for.h"
+#include "writers/temp_folder.h"
 
 using namespace VeskGameSDK4th::Base;
 using vesk_test::ProgramOptions;

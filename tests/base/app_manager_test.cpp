@@ -10,30 +10,14 @@
 #include "base/win_msg_hook.h"
 #include "base/window.h"
 #include "platform/win32/thread.h"
+#include "support/stub_app.h"
 
 using namespace VeskGameSDK4th::Base;
+using vesk_test::StubApp;
 
 namespace {
 
 HWND FakeHandle(std::uintptr_t v) { return reinterpret_cast<HWND>(v); }
-
-class FakeApp : public IAppBase {
- public:
-  explicit FakeApp(HWND hwnd, IWindow* window = nullptr) : hwnd_(hwnd), window_(window) {}
-  void Execute() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void ForceClose() override {}
-  bool Update() override { return false; }
-  void RequestStop() override {}
-  IWindow* GetWindow() override { return window_; }
-  HWND GetHWnd() override { return hwnd_; }
-  CIntervalTimer* GetIntervalTimer() override { return nullptr; }
-
- private:
-  HWND hwnd_;
-  IWindow* window_;
-};
 
 class FakeFrame : public IAppFrame {
  public:
@@ -60,7 +44,7 @@ void OnOtherThread(F f) {
 
 TEST(AppManager, ThreadsSeeTheApplicationTheyWorkFor) {
   CAppManager* registry = CAppManager::GetInstance();
-  FakeApp app(FakeHandle(0x1234));
+  StubApp app(FakeHandle(0x1234));
   FakeFrame frame;
   const DWORD owner = GetCurrentThreadId();
 
@@ -110,7 +94,7 @@ class FunctionThread : public CThread {
 
 TEST(AppManager, AnEndedThreadIsForgotten) {
   CAppManager* registry = CAppManager::GetInstance();
-  FakeApp app(FakeHandle(0x42));
+  StubApp app(FakeHandle(0x42));
   registry->RegisterApp(&app);
   const DWORD owner = GetCurrentThreadId();
 
@@ -129,7 +113,7 @@ TEST(AppManager, AnEndedThreadIsForgotten) {
   EXPECT_EQ(CAppManager::GetCurrentApp(), &app);
 
   // An application thread that ends without unregistering leaves nothing behind.
-  FakeApp other(FakeHandle(0x43));
+  StubApp other(FakeHandle(0x43));
   DWORD app_thread = 0;
   FunctionThread registering([&] {
     app_thread = GetCurrentThreadId();
@@ -149,7 +133,7 @@ class ReturningHook : public IWinMsgHook {
 
 TEST(AppManager, HooksGoToTheCallingThreadsWindow) {
   CWindow window;
-  FakeApp app(FakeHandle(0x99), &window);
+  StubApp app(FakeHandle(0x99), &window);
   ReturningHook hook;
   constexpr UINT kMessage = 0x0400;
 

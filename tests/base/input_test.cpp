@@ -9,25 +9,10 @@
 #include "platform/win32/input_state.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/time.h"
+#include "support/stub_app.h"
 
 namespace VeskGameSDK4th::Base {
 namespace {
-
-// An application of the test thread with a real game window, so that the
-// input devices find their window through the registry.
-class TestApp : public IAppBase {
- public:
-  void Execute() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void ForceClose() override {}
-  bool Update() override { return true; }
-  void RequestStop() override {}
-  IWindow* GetWindow() override { return &window; }
-  HWND GetHWnd() override { return window.GetHWnd(); }
-  CIntervalTimer* GetIntervalTimer() override { return nullptr; }
-  CGameWindow window;
-};
 
 class InputTest : public ::testing::Test {
  protected:
@@ -38,7 +23,7 @@ class InputTest : public ::testing::Test {
     info.m_ClassName = "InputTest";
     info.m_Width = 320;
     info.m_Height = 240;
-    ASSERT_TRUE(app_.window.Create(info));
+    ASSERT_TRUE(window_.Create(info));
     CAppManager::GetInstance()->RegisterApp(&app_);
     Pump();
     keyboard_.Create();
@@ -49,7 +34,7 @@ class InputTest : public ::testing::Test {
     mouse_.Destroy();
     keyboard_.Destroy();
     CAppManager::GetInstance()->UnregisterApp(&app_);
-    app_.window.Destroy();
+    window_.Destroy();
     Pump();
     platform::SetSwapMouseButtons(false);
   }
@@ -65,7 +50,10 @@ class InputTest : public ::testing::Test {
     platform::PostInputMessage(hwnd_, message, wparam, MAKELPARAM(x, y));
   }
 
-  TestApp app_;
+  // The test thread's application has a real game window, so that the input
+  // devices find their window through the registry.
+  CGameWindow window_;
+  vesk_test::StubApp app_{&window_};
   HWND hwnd_ = nullptr;
   CKeyboard keyboard_;
   CMouse mouse_;

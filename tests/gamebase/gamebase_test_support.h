@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "support/d3d_test_support.h"
-#include "support/bmp_writer.h"
 #include "support/temp_game_folder.h"
+#include "writers/bmp_writer.h"
 
 namespace gamebase_test {
 
@@ -25,14 +25,8 @@ class GameBaseDeviceTest : public d3d_test::DeviceTest {
   // Writes name (24-bit BMP) and its ".alp" companion into the game folder;
   // pixels are 0xAARRGGBB, top row first.
   void WritePicture(const std::string& name, int width, int height, const std::vector<std::uint32_t>& pixels) {
-    std::vector<std::uint32_t> rgb;
-    std::vector<std::uint8_t> alpha;
-    for (std::uint32_t p : pixels) {
-      rgb.push_back(p & 0xFFFFFFu);
-      alpha.push_back(static_cast<std::uint8_t>(p >> 24));
-    }
-    folder_.WriteBytes(name, vesk_test::MakeBmp(width, height, 24, rgb));
-    folder_.WriteBytes(name.substr(0, name.rfind('.')) + ".alp", alpha);
+    folder_.WriteBytes(name, vesk_test::MakeBmp(width, height, 24, pixels));
+    folder_.WriteBytes(vesk_test::AlpName(name), vesk_test::MakeAlp(pixels));
   }
   // One colour for every pixel of a width x height picture.
   void WriteSolid(const std::string& name, int width, int height, std::uint32_t argb) {

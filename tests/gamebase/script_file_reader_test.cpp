@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <map>
 
-#include "base/file/pack_writer.h"
 #include "support/temp_game_folder.h"
 #include "support/trace_capture.h"
+#include "writers/pack_writer.h"
 
 namespace {
 

@@ -4,7 +4,9 @@
 #include "graphics/d3d_texture.h"
 #include "graphics/device_caps.h"
 #include "graphics/dib.h"
-#include "support/bmp_writer.h"
+#include "writers/bmp_writer.h"
+#include "writers/read_file.h"
+#include "writers/temp_folder.h"
 
 namespace d3d_test {
 namespace {

@@ -12,8 +12,8 @@
 #include "pixel/blend_table.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/gdi/device_context.h"
-#include "support/bmp_writer.h"
 #include "support/temp_game_folder.h"
+#include "writers/bmp_writer.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
 namespace {

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "graphics/dib_section.h"
-#include "support/bmp_writer.h"
 #include "support/trace_capture.h"
+#include "writers/bmp_writer.h"
+#include "writers/read_file.h"
+#include "writers/temp_folder.h"
 
 using vesk_test::MakeBmp;
 using VeskGameSDK4th::Base::Graphics::CImageFile;

@@ -7,7 +7,9 @@
 
 #include "graphics/dib.h"
 #include "graphics/image_file.h"
-#include "support/bmp_writer.h"
+#include "writers/bmp_writer.h"
+#include "writers/read_file.h"
+#include "writers/temp_folder.h"
 
 using VeskGameSDK4th::Base::Graphics::CDIB;
 using VeskGameSDK4th::Base::Graphics::CImageFile;

@@ -14,8 +14,8 @@
 #include "pixel/blend_table.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/dib_section.h"
-#include "support/bmp_writer.h"
 #include "support/temp_game_folder.h"
+#include "writers/bmp_writer.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
 namespace {

@@ -11,7 +11,9 @@
 #include "graphics/surface.h"
 #include "graphics/texture_multi.h"
 #include "graphics/texture_single.h"
-#include "support/bmp_writer.h"
+#include "writers/bmp_writer.h"
+#include "writers/read_file.h"
+#include "writers/temp_folder.h"
 
 namespace d3d_test {
 namespace {

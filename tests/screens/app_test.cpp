@@ -24,7 +24,7 @@
 #include "platform/win32/time.h"
 #include "platform/win32/window.h"
 #include "screens/change_window_manager.h"
-#include "support/bmp_writer.h"
+#include "writers/bmp_writer.h"
 #include "support/run_program.h"
 #include "support/trace_capture.h"
 #include "support/user_folder.h"

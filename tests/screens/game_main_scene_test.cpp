@@ -12,6 +12,7 @@
 #include "screens/game_talk_scene.h"
 #include "screens_test_support.h"
 #include "talk/talk_manager.h"
+#include "writers/read_file.h"
 
 namespace screens_test {
 namespace {

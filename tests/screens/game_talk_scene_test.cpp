@@ -13,7 +13,7 @@
 #include "base/string_util.h"
 #include "platform/dsound/dsound_hooks.h"
 #include "sound/direct_sound.h"
-#include "support/audio_writer.h"
+#include "writers/audio_writer.h"
 #include "platform/win32/messages.h"
 #include "screens/change_window_manager.h"
 #include "screens/game_main_scene.h"

@@ -12,20 +12,20 @@
 #include "gamebase/scene_task_control.h"
 #include "screens/scene_factory.h"
 #include "talk/talk_script_compiler.h"
-#include "talk/talk_script_writer.h"
+#include "writers/talk_script_writer.h"
 #include "transitions/trans3d_factory.h"
 #include "platform/win32/time.h"
 #include "screens/app.h"
-#include "support/bmp_writer.h"
+#include "writers/bmp_writer.h"
 #include "support/d3d_test_support.h"
 #include "support/user_folder.h"
 
 namespace screens_test {
 
 // The test's application: counts forced closes.
-class CountingApp : public d3d_test::TestApp {
+class CountingApp : public vesk_test::StubApp {
  public:
-  using d3d_test::TestApp::TestApp;
+  using vesk_test::StubApp::StubApp;
   void ForceClose() override { ++force_closes; }
   int force_closes = 0;
 };

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "base/file/pack_writer.h"
 #include "sound/audio_file.h"
-#include "support/audio_writer.h"
 #include "support/temp_game_folder.h"
 #include "support/trace_capture.h"
+#include "writers/audio_writer.h"
+#include "writers/pack_writer.h"
 
 namespace VeskGameSDK4th::Base {
 namespace {

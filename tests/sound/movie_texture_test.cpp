@@ -14,9 +14,9 @@
 #include "sound/texture_renderer.h"
 #include "sound/texture_renderer_rows.h"
 #include "support/d3d_test_support.h"
-#include "support/movie_writer.h"
 #include "support/temp_game_folder.h"
 #include "support/trace_capture.h"
+#include "writers/movie_writer.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "platform/win32/time.h"
 #include "sound/sound_ex.h"
 #include "sound/sound_test_support.h"
+#include "support/stub_app.h"
 #include "support/temp_game_folder.h"
 
 namespace sound_test {
@@ -60,8 +61,7 @@ TEST(SoundLevels, WorkedValuesAndTheirInverses) {
 // An application with a window on the dummy video driver, registered for the
 // test thread, so that sound objects bind to it as in the game: its window's
 // sound device and its interval timer.
-class WindowApp : public IAppBase {
- public:
+struct WindowApp {
   WindowApp() {
     CWindowInfo info;
     info.m_ClassName = "SoundExTest";
@@ -69,24 +69,17 @@ class WindowApp : public IAppBase {
     info.m_Height = 48;
     EXPECT_TRUE(window.Create(info));
     platform::PumpThreadMessages();
-    CAppManager::GetInstance()->RegisterApp(this);
+    CAppManager::GetInstance()->RegisterApp(&app);
   }
-  ~WindowApp() override {
-    CAppManager::GetInstance()->UnregisterApp(this);
+  ~WindowApp() {
+    CAppManager::GetInstance()->UnregisterApp(&app);
     window.Destroy();
     platform::PumpThreadMessages();
   }
-  void Execute() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void ForceClose() override {}
-  bool Update() override { return true; }
-  void RequestStop() override {}
-  IWindow* GetWindow() override { return &window; }
-  HWND GetHWnd() override { return window.GetHWnd(); }
-  CIntervalTimer* GetIntervalTimer() override { return &timer; }
+  HWND GetHWnd() { return app.GetHWnd(); }
   CGameWindow window;
   CIntervalTimer timer;
+  vesk_test::StubApp app{&window, &timer};
 };
 
 struct Probe : function_callback {

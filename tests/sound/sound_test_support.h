@@ -11,7 +11,7 @@
 
 #include "platform/dsound/dsound_hooks.h"
 #include "sound/direct_sound.h"
-#include "support/audio_writer.h"
+#include "writers/audio_writer.h"
 
 namespace sound_test {
 

@@ -4,21 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "script_runner.h"
+#include "writers/read_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::vector<std::string> ScriptNames() {
   std::vector<std::string> names;
@@ -32,8 +24,9 @@ class SquirrelConformance : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SquirrelConformance, OutputMatches) {
   fs::path dir = fs::path(VESK_TEST_DATA_DIR) / "scripts";
-  std::string src = ReadFile(dir / (GetParam() + ".nut"));
-  std::string expected = ReadFile(dir / (GetParam() + ".out"));
+  std::string src, expected;
+  ASSERT_TRUE(vesk_test::ReadFile((dir / (GetParam() + ".nut")).string(), &src));
+  ASSERT_TRUE(vesk_test::ReadFile((dir / (GetParam() + ".out")).string(), &expected));
   EXPECT_EQ(squirrel_test::RunScript(src, GetParam() + ".nut"), expected);
 }
 

@@ -20,30 +20,13 @@
 #include "platform/d3d8/window_bridge.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/window.h"
+#include "support/stub_app.h"
 #include "support/trace_capture.h"
 
 namespace d3d_test {
 
 using namespace VeskGameSDK4th::Base;
 using namespace VeskGameSDK4th::Base::Graphics;
-
-// Just enough of an application for the registry: its window.
-class TestApp : public IAppBase {
- public:
-  explicit TestApp(IWindow* window) : m_pWindow(window) {}
-  void Execute() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void ForceClose() override {}
-  bool Update() override { return true; }
-  void RequestStop() override {}
-  IWindow* GetWindow() override { return m_pWindow; }
-  HWND GetHWnd() override { return m_pWindow->GetHWnd(); }
-  CIntervalTimer* GetIntervalTimer() override { return nullptr; }
-
- private:
-  IWindow* m_pWindow;
-};
 
 class DeviceTest : public ::testing::Test {
  protected:
@@ -100,7 +83,7 @@ class DeviceTest : public ::testing::Test {
   int width_ = kWidth;
   int height_ = kHeight;
   CGameWindow window_;
-  TestApp app_{&window_};
+  vesk_test::StubApp app_{&window_};
   std::unique_ptr<CDirect3DDrawFrame> frame_;
 };
 

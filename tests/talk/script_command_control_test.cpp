@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/trace_capture.h"
-#include "talk/talk_script_writer.h"
+#include "writers/talk_script_writer.h"
 
 namespace {
 

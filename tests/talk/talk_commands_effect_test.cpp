@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "talk/talk_script_compiler.h"
-#include "talk/talk_script_writer.h"
 #include "talk_commands_test_support.h"
 #include "transitions/trans3d_simple.h"
+#include "writers/talk_script_writer.h"
 
 namespace command_test {
 namespace {

@@ -8,13 +8,13 @@
 #include "base/app_manager.h"
 #include "platform/win32/time.h"
 #include "sound/sound_test_support.h"
-#include "support/audio_writer.h"
 #include "support/temp_game_folder.h"
 #include "support/trace_capture.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_sound_manager.h"
 #include "talk_commands_test_support.h"
 #include "talk_sound_test_app.h"
+#include "writers/audio_writer.h"
 
 namespace command_test {
 namespace {

@@ -19,15 +19,15 @@
 #include "platform/dsound/dsound_hooks.h"
 #include "sound/direct_sound.h"
 #include "sound/sound_ex.h"
-#include "support/audio_writer.h"
 #include "support/trace_capture.h"
 #include "talk/cg/talk_cg_image_manager.h"
 #include "talk/cg/talk_cg_image_zangeki.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_script_compiler.h"
-#include "talk/talk_script_writer.h"
 #include "talk/talk_selection_manager.h"
 #include "talk_device_test.h"
+#include "writers/audio_writer.h"
+#include "writers/talk_script_writer.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/dsound/dsound_hooks.h"
 #include "sound/direct_sound.h"
-#include "support/audio_writer.h"
 #include "support/trace_capture.h"
 #include "talk_device_test.h"
+#include "writers/audio_writer.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/win32/time.h"
 #include "sound/direct_sound.h"
-#include "support/audio_writer.h"
 #include "support/trace_capture.h"
 #include "talk/cg/talk_cg_image_manager.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_script_compiler.h"
-#include "talk/talk_script_writer.h"
 #include "talk/talk_selection_manager.h"
+#include "writers/audio_writer.h"
+#include "writers/talk_script_writer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "talk/talk_script_writer.h"
+#include "writers/talk_script_writer.h"
 
 namespace {
 

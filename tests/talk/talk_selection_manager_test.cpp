@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/app_initializer.h"
-#include "support/bmp_writer.h"
 #include "support/d3d_test_support.h"
 #include "support/temp_game_folder.h"
 #include "talk/config_data.h"
+#include "writers/bmp_writer.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "base/event.h"
 #include "platform/win32/time.h"
 #include "sound/sound_test_support.h"
-#include "support/audio_writer.h"
 #include "support/temp_game_folder.h"
 #include "support/trace_capture.h"
 #include "support/wait_for.h"
 #include "talk/talk_test_support.h"
 #include "talk_sound_test_app.h"
+#include "writers/audio_writer.h"
 
 namespace {
 

@@ -4,26 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include "base/app_base.h"
 #include "base/event.h"
 #include "base/function_callback.h"
 #include "base/interval_timer.h"
 #include "platform/win32/time.h"
+#include "support/stub_app.h"
 
 namespace talk_test {
 
-class SoundApp : public VeskGameSDK4th::Base::IAppBase {
+class SoundApp : public vesk_test::StubApp {
  public:
-  explicit SoundApp(HWND hwnd) : hwnd_(hwnd) {}
-  void Execute() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void ForceClose() override {}
-  bool Update() override { return true; }
-  void RequestStop() override {}
-  VeskGameSDK4th::Base::IWindow* GetWindow() override { return nullptr; }
-  HWND GetHWnd() override { return hwnd_; }
-  VeskGameSDK4th::Base::CIntervalTimer* GetIntervalTimer() override { return &timer; }
+  explicit SoundApp(HWND hwnd) : vesk_test::StubApp(hwnd, nullptr, &timer) {}
 
   // Returns once the timer has served every entry due now: its entries are
   // served in order, and a probe added last runs after them.
@@ -49,8 +40,6 @@ class SoundApp : public VeskGameSDK4th::Base::IAppBase {
     explicit Probe(VeskGameSDK4th::Base::CEvent* c) : called(c) {}
     void Invoke() override { called->Set(); }
   };
-
-  HWND hwnd_;
 };
 
 }  // namespace talk_test

@@ -14,7 +14,7 @@
 #include "talk/cg/talk_cg_image_manager.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_script_compiler.h"
-#include "talk/talk_script_writer.h"
+#include "writers/talk_script_writer.h"
 
 namespace {
 

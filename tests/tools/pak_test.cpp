@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/bmp_writer.h"
 #include "support/run_program.h"
+#include "writers/temp_folder.h"
 
 namespace fs = std::filesystem;
 using vesk_test::RunProgram;

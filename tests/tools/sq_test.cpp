@@ -3,8 +3,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/bmp_writer.h"
 #include "support/run_program.h"
+#include "writers/temp_folder.h"
 
 using vesk_test::RunProgram;
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8_program_rows.h"
-#include "support/bmp_writer.h"
 #include "support/temp_game_folder.h"
 #include "support/transition_driver.h"
 #include "transitions/trans3d_bitmap_fade.h"
+#include "writers/bmp_writer.h"
 
 namespace transition_test {
 namespace {

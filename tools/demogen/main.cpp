@@ -2,20 +2,20 @@
 // Writes the demo game into OUTPUT_FOLDER: labelled pictures, a rule picture,
 // short Ogg Vorbis tones, the text files of the demo folder copied as they
 // are and its talk scripts (scr/*.txt) compiled under the same names.
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "talk/talk_script_compiler.h"
-#include "talk/talk_script_writer.h"
+#include "writers/audio_writer.h"
+#include "writers/bmp_writer.h"
+#include "writers/read_file.h"
+#include "writers/talk_script_writer.h"
 
 #ifndef VESK_DEMO_DIR
 #define VESK_DEMO_DIR "demo"
@@ -130,48 +130,8 @@ int FitScale(const std::string& text, int w, int h) {
   return std::max(1, std::min(byWidth, byHeight));
 }
 
-void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-
-// A 24-bit BMP, stored bottom-up with rows padded to 4 bytes.
-Bytes BmpBytes(const Picture& p) {
-  const std::uint32_t rowBytes = (static_cast<std::uint32_t>(p.width) * 3 + 3) & ~3u;
-  const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(p.height);
-  Bytes b;
-  b.push_back('B');
-  b.push_back('M');
-  Put32(b, 54 + imageBytes);
-  Put32(b, 0);
-  Put32(b, 54);
-  Put32(b, 40);
-  Put32(b, static_cast<std::uint32_t>(p.width));
-  Put32(b, static_cast<std::uint32_t>(p.height));
-  Put16(b, 1);
-  Put16(b, 24);
-  Put32(b, 0);
-  Put32(b, imageBytes);
-  Put32(b, 2835);
-  Put32(b, 2835);
-  Put32(b, 0);
-  Put32(b, 0);
-  for (int y = p.height - 1; y >= 0; --y) {
-    const std::size_t start = b.size();
-    for (int x = 0; x < p.width; ++x) {
-      const std::uint32_t c = p.pixels[static_cast<std::size_t>(y * p.width + x)];
-      b.push_back(static_cast<std::uint8_t>(c));
-      b.push_back(static_cast<std::uint8_t>(c >> 8));
-      b.push_back(static_cast<std::uint8_t>(c >> 16));
-    }
-    b.resize(start + rowBytes, 0);
-  }
-  return b;
-}
+// A 24-bit BMP.
+Bytes BmpBytes(const Picture& p) { return vesk_test::MakeBmp(p.width, p.height, 24, p.pixels); }
 
 // A grid of labelled cells; colors[row] fills row `row`, frames in `ink`.
 Picture LabelledGrid(int cellW, int cellH, const std::vector<std::vector<std::string>>& labels,
@@ -283,76 +243,18 @@ void WritePictures() {
 
 // ---- Tones -------------------------------------------------------------------
 
-void AppendPage(Bytes& out, const ogg_page& page) {
-  out.insert(out.end(), page.header, page.header + page.header_len);
-  out.insert(out.end(), page.body, page.body + page.body_len);
-}
-
 // A mono sine tone with short fades at both ends, as Ogg Vorbis.
 Bytes OggTone(double frequency, double seconds) {
   constexpr int kRate = 22050;
   const int frames = static_cast<int>(seconds * kRate);
-  Bytes out;
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 1, kRate, 0.3f) != 0) {
-    vorbis_info_clear(&vi);
-    return out;
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 1);
-  ogg_packet header, comments, codebooks;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &codebooks);
-  ogg_page page;
-  while (ogg_stream_flush(&os, &page) != 0) AppendPage(out, page);
-
   const int fade = std::max(1, std::min(kRate / 50, frames / 2));
-  int done = 0;
-  bool eos = false;
-  while (!eos) {
-    const int n = std::min(1024, frames - done);
-    if (n > 0) {
-      float** buffer = vorbis_analysis_buffer(&vd, n);
-      for (int i = 0; i < n; ++i) {
-        const int t = done + i;
-        const double envelope = std::min({1.0, static_cast<double>(t) / fade, static_cast<double>(frames - t) / fade});
-        buffer[0][i] = static_cast<float>(0.4 * envelope * std::sin(2.0 * M_PI * frequency * t / kRate));
-      }
-      done += n;
-    }
-    vorbis_analysis_wrote(&vd, n > 0 ? n : 0);
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-        ogg_stream_packetin(&os, &packet);
-        while (!eos && ogg_stream_pageout(&os, &page) != 0) {
-          AppendPage(out, page);
-          if (ogg_page_eos(&page)) eos = true;
-        }
-      }
-    }
-    if (n <= 0 && !eos) {
-      while (ogg_stream_flush(&os, &page) != 0) AppendPage(out, page);
-      eos = true;
-    }
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(std::max(0, frames)));
+  for (int t = 0; t < frames; ++t) {
+    const double envelope = std::min({1.0, static_cast<double>(t) / fade, static_cast<double>(frames - t) / fade});
+    samples[static_cast<std::size_t>(t)] =
+        static_cast<std::int16_t>(std::lrint(0.4 * 32767.0 * envelope * std::sin(2.0 * M_PI * frequency * t / kRate)));
   }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
+  return vesk_test::OggVorbisBytes(1, kRate, samples);
 }
 
 void WriteTones() {
@@ -379,13 +281,6 @@ void WriteTones() {
 
 // ---- The demo folder ---------------------------------------------------------
 
-bool ReadFile(const fs::path& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 // Talk scripts (scr/*.txt) are compiled under the same name; every other
 // file is copied.
 void WriteDemoFolder(const fs::path& demo) {
@@ -402,7 +297,7 @@ void WriteDemoFolder(const fs::path& demo) {
     std::string gameName = relative.generic_string();
     std::replace(gameName.begin(), gameName.end(), '/', '\\');
     std::string text;
-    if (!ReadFile(it->path(), &text)) {
+    if (!vesk_test::ReadFile(it->path().string(), &text)) {
       std::fprintf(stderr, "demogen: cannot read %s\n", it->path().string().c_str());
       g_Failed = true;
       continue;

@@ -12,15 +12,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/debug_window.h"
 #include "base/file/data_path.h"
 #include "base/file/pack_index.h"
-#include "base/file/pack_writer.h"
+#include "base/file/whole_file.h"
 #include "platform/win32/shift_jis.h"
+#include "writers/pack_writer.h"
+#include "writers/read_file.h"
 
 namespace fs = std::filesystem;
 using namespace VeskGameSDK4th::Base::File;
@@ -34,13 +35,6 @@ int Usage() {
                "       pak list ARCHIVE\n"
                "       pak extract ARCHIVE FOLDER\n");
   return 2;
-}
-
-bool ReadWhole(const fs::path& path, std::vector<std::uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 // True when path lies at or below folder (both made absolute, "." and ".."
@@ -101,7 +95,7 @@ int Create(const std::string& archive, const std::string& folder, bool force) {
       name += NativeToSjis(part.string());
     }
     std::vector<std::uint8_t> bytes;
-    if (!ReadWhole(file, &bytes) || bytes.size() > 0xFFFFFFFFu ||
+    if (!vesk_test::ReadFile(file.string(), &bytes) || bytes.size() > 0xFFFFFFFFu ||
         !writer.Add(name, bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
       std::fprintf(stderr, "pak: cannot add %s\n", file.c_str());
       return 1;
@@ -118,7 +112,7 @@ int Create(const std::string& archive, const std::string& folder, bool force) {
 int CreateSingle(const std::string& file) {
   fs::path path = fs::absolute(file);
   std::vector<std::uint8_t> bytes;
-  if (!fs::is_regular_file(path) || !ReadWhole(path, &bytes) || bytes.size() > 0xFFFFFFFFu) {
+  if (!fs::is_regular_file(path) || !vesk_test::ReadFile(path.string(), &bytes) || bytes.size() > 0xFFFFFFFFu) {
     std::fprintf(stderr, "pak: cannot read %s\n", file.c_str());
     return 1;
   }

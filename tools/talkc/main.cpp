@@ -2,24 +2,18 @@
 // talkc --dump SCRIPT    prints a compiled talk script in the text form
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "talk/script_command_control.h"
 #include "talk/talk_script_compiler.h"
-#include "talk/talk_script_writer.h"
+#include "writers/read_file.h"
+#include "writers/talk_script_writer.h"
 
 using namespace VeskGameSDK4th::GameLibrary;
+using vesk_test::ReadFile;
 
 namespace {
-
-bool ReadFile(const char* path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 int Usage() {
   std::fprintf(stderr, "usage: talkc SOURCE OUTPUT\n       talkc --dump SCRIPT\n");

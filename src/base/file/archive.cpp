@@ -7,7 +7,7 @@
 #include "base/debug_trace.h"
 #include "base/file/data_path.h"
 #include "base/file/normal_file.h"
-#include "base/file/pack_writer.h"
+#include "base/file/whole_file.h"
 #include "base/file/zip.h"
 
 namespace VeskGameSDK4th::Base::File {

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "base/file/pack_writer.h"
 #include "support/temp_game_folder.h"
+#include "writers/pack_writer.h"
 
 using VeskGameSDK4th::Base::File::CFilePool;
 

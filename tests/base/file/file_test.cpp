@@ -11,9 +11,9 @@
 #include "base/file/data_path.h"
 #include "base/file/find_file.h"
 #include "base/file/normal_file.h"
-#include "base/file/pack_writer.h"
 #include "support/temp_game_folder.h"
 #include "support/trace_capture.h"
+#include "writers/pack_writer.h"
 
 using namespace VeskGameSDK4th::Base::File;
 

@@ -10,10 +10,11 @@
 
 #include "base/file/file.h"
 #include "base/file/pack_index.h"
-#include "base/file/pack_writer.h"
+#include "base/file/whole_file.h"
 #include "base/file/zip.h"
 #include "support/temp_game_folder.h"
 #include "support/trace_capture.h"
+#include "writers/pack_writer.h"
 
 using namespace VeskGameSDK4th::Base::File;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "base/file/pack_writer.h"
 #include "support/temp_game_folder.h"
+#include "writers/pack_writer.h"
 
 using VeskGameSDK4th::Base::CScriptReader;
 

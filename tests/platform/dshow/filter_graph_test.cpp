@@ -15,7 +15,7 @@
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/win32/com.h"
 #include "platform/win32/time.h"
-#include "support/movie_writer.h"
+#include "writers/movie_writer.h"
 
 namespace {
 

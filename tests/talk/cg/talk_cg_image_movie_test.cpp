@@ -10,8 +10,8 @@
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/win32/time.h"
 #include "sound/direct_show.h"
-#include "support/movie_writer.h"
 #include "talk_cg_test_support.h"
+#include "writers/movie_writer.h"
 
 namespace cg_test {
 namespace {

@@ -9,9 +9,9 @@
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/win32/time.h"
 #include "sound/direct_sound.h"
-#include "support/audio_writer.h"
 #include "talk/cg/talk_cg_image_zangeki_sequences.h"
 #include "talk_cg_test_support.h"
+#include "writers/audio_writer.h"
 
 namespace cg_test {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "gamebase/texture_pool.h"
 #include "platform/d3d8/d3d8_hooks.h"
-#include "support/bmp_writer.h"
+#include "writers/bmp_writer.h"
 #include "support/d3d_test_support.h"
 #include "support/temp_game_folder.h"
 #include "support/trace_capture.h"
@@ -69,10 +69,9 @@ class CgDeviceTest : public d3d_test::DeviceTest {
     config_.NotifyUpdateConfig();
   }
   void WriteSolid(const std::string& name, int width, int height, std::uint32_t argb) {
-    std::vector<std::uint32_t> rgb(static_cast<std::size_t>(width * height), argb & 0xFFFFFFu);
-    folder_.WriteBytes(name, vesk_test::MakeBmp(width, height, 24, rgb));
-    folder_.WriteBytes(name.substr(0, name.rfind('.')) + ".alp",
-                       std::vector<std::uint8_t>(rgb.size(), static_cast<std::uint8_t>(argb >> 24)));
+    const std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height), argb);
+    folder_.WriteBytes(name, vesk_test::MakeBmp(width, height, 24, pixels));
+    folder_.WriteBytes(vesk_test::AlpName(name), vesk_test::MakeAlp(pixels));
   }
   template <class F>
   void InScene(F draw) {

@@ -32,8 +32,4 @@ class CFolderPackWriter {
 bool BuildSinglePack(const std::string& fileName, const void* data, std::uint32_t size,
                      std::vector<std::uint8_t>* out);
 
-// Writes bytes to a path of this machine through a temporary file and a
-// rename, so that a failed write never leaves a half file behind.
-bool WriteWholeFile(const std::string& nativePath, const std::vector<std::uint8_t>& bytes);
-
 }  // namespace VeskGameSDK4th::Base::File

@@ -1,4 +1,4 @@
-#include "talk/talk_script_writer.h"
+#include "writers/talk_script_writer.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "audio_writer.h"
+#include "writers/audio_writer.h"
 
 #include <vorbis/vorbisenc.h>
 

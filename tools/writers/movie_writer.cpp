@@ -1,12 +1,6 @@
-#include "movie_writer.h"
-
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include "writers/movie_writer.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,6 +9,9 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
+
+#include "writers/read_file.h"
+#include "writers/temp_folder.h"
 
 namespace vesk_test {
 namespace {
@@ -222,17 +219,10 @@ bool WriteMovie(const std::string& path, const MovieSpec& spec, std::string* err
 }
 
 std::vector<std::uint8_t> MovieBytes(const MovieSpec& spec) {
-  char name[] = "/tmp/vesk_movie_XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) return {};
-  close(fd);
-  std::vector<std::uint8_t> bytes;
-  if (WriteMovie(name, spec)) {
-    std::ifstream in(name, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  unlink(name);
-  return bytes;
+  TempFolder folder;
+  const std::string path = folder.File("movie");
+  if (folder.path().empty() || !WriteMovie(path, spec)) return {};
+  return ReadBytes(path);
 }
 
 }  // namespace vesk_test

@@ -1,8 +1,4 @@
-#include "bmp_writer.h"
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include "writers/bmp_writer.h"
 
 namespace vesk_test {
 
@@ -71,34 +67,21 @@ std::vector<std::uint8_t> MakeBmp(int width, int height, int bit_count,
   return out;
 }
 
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = bytes.empty() || std::fwrite(bytes.data(), bytes.size(), 1, f) == 1;
-  return std::fclose(f) == 0 && ok;
+std::vector<std::uint8_t> MakeBmp24(int width, int height, const std::function<std::uint32_t(int x, int y)>& color) {
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(color(x, y) & 0xFFFFFFu);
+  return MakeBmp(width, height, 24, pixels);
 }
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+std::vector<std::uint8_t> MakeAlp(const std::vector<std::uint32_t>& argb) {
   std::vector<std::uint8_t> out;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
-  std::uint8_t buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
-  std::fclose(f);
+  out.reserve(argb.size());
+  for (std::uint32_t p : argb) out.push_back(static_cast<std::uint8_t>(p >> 24));
   return out;
 }
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vesk_test_XXXXXX").string();
-  if (char* made = ::mkdtemp(pattern.data())) path_ = made;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempFolder::File(const std::string& name) const { return path_ + "/" + name; }
+std::string AlpName(const std::string& bmpName) { return bmpName.substr(0, bmpName.rfind('.')) + ".alp"; }
 
 }  // namespace vesk_test
