@@ -11,7 +11,7 @@
 #include "talk/script_command_control.h"
 #include "talk/talk_cg_image_manager.h"
 #include "talk/talk_manager.h"
-#include "talk_cg_test_support.h"
+#include "talk/talk_cg_test_support.h"
 
 namespace command_test {
 
