@@ -20,7 +20,6 @@ namespace G3D = VeskGameSDK4th::Base::Graphics::Graphics3D;
 
 namespace {
 
-constexpr int kConfigEffects = 1;
 constexpr int kDesignWidth = 1280;
 constexpr int kDesignHeight = 720;
 constexpr int kBackground = 100;
