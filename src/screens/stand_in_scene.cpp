@@ -3,9 +3,7 @@
 #include "screens/app.h"
 #include "screens/scene_factory.h"
 
-namespace {
-constexpr int kConfigLeaving = 25;
-}
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 void CStandInScene::Update() {
   if (m_owner == nullptr || m_bDone || m_owner->IsSceneChanging()) return;
