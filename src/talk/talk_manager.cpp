@@ -288,7 +288,7 @@ bool CTalkManager::IsSkip() {
   if (m_TalkData.m_SkipMode) return true;
   if (m_pVirtualKey == nullptr) return false;
   if (m_pVirtualKey->IsPush(kKeySkip)) return true;
-  return !m_LogKeyHold && _Config(kConfigRightButton) == 2 && m_pVirtualKey->IsPush(kKeyCancel);
+  return !m_LogKeyHold && _Config(kConfigRightClick) == 2 && m_pVirtualKey->IsPush(kKeyCancel);
 }
 
 bool CTalkManager::IsWait() {
@@ -356,7 +356,7 @@ bool CTalkManager::InputMouse(bool decide, bool cancel, int x, int y) {
   if (!m_WindowShown && (d || c)) {
     m_WindowShown = true;
     dropAll();
-  } else if (m_WindowShown && !_IsLogOpen() && _Config(kConfigRightButton) == 0 && c) {
+  } else if (m_WindowShown && !_IsLogOpen() && _Config(kConfigRightClick) == 0 && c) {
     HideMsgWindowByPlayer();
   }
 

@@ -24,7 +24,6 @@ using CgMatrix::ScalingAbout;
 using CgMatrix::Translation;
 
 constexpr int kFieldCount = 10;
-constexpr int kConfigScreenSize = 53;
 // Frame steps one update may take. A huge speed over many frames that take
 // little or no time would otherwise walk billions of steps in one frame; the
 // time left over carries on to the next update.
@@ -197,8 +196,8 @@ void CTalkCgImageAnime2::Draw() {
   if (!sheet.texture || !sheet.texture->IsCreated()) return;
 
   float screen = 0.0f;
-  switch (m_pConfig != nullptr && m_pConfig->m_Config.size() > kConfigScreenSize
-              ? m_pConfig->m_Config[kConfigScreenSize]
+  switch (m_pConfig != nullptr && m_pConfig->m_Config.size() > kConfigSizeClass
+              ? m_pConfig->m_Config[kConfigSizeClass]
               : 0) {
     case 0:
       screen = 1.0f;

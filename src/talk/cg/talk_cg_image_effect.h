@@ -20,15 +20,11 @@ constexpr int kObjectCeiling = 100000;
 // Updates run at creation so that a field is full when it first shows.
 constexpr int kPreRunUpdates = 1000;
 
-// Configuration values read by the effect layers.
-constexpr int kConfigEffect = 1;
-constexpr int kConfigScreenClass = 53;
-
 // The screen-size class (0 for 1280 wide, 1 for 1024, 2 for 800); 0 without
 // a configuration.
 inline int ScreenClass(const CConfigData* config) {
-  if (config == nullptr || config->m_Config.size() <= static_cast<std::size_t>(kConfigScreenClass)) return 0;
-  return config->m_Config[kConfigScreenClass];
+  if (config == nullptr || config->m_Config.size() <= static_cast<std::size_t>(kConfigSizeClass)) return 0;
+  return config->m_Config[kConfigSizeClass];
 }
 
 // Stage-0 filters.

@@ -20,7 +20,6 @@ namespace {
 
 using Base::CCriticalLock;
 
-constexpr int kConfigEffect = 1;
 
 bool SameParticleInfo(const ParticleInitializeInfo& a, const ParticleInitializeInfo& b) {
   for (int i = 0; i < ParticleInitializeInfo::kImageCount; ++i)
@@ -210,8 +209,8 @@ void CTalkCgImageManager::CLoaderThread::OnRequestStop() {
 }
 
 bool CTalkCgImageManager::_IsEffectOn() const {
-  if (m_pConfig == nullptr || m_pConfig->m_Config.size() <= static_cast<std::size_t>(kConfigEffect)) return true;
-  return m_pConfig->m_Config[kConfigEffect] != 0;
+  if (m_pConfig == nullptr || m_pConfig->m_Config.size() <= static_cast<std::size_t>(kConfigEffects)) return true;
+  return m_pConfig->m_Config[kConfigEffects] != 0;
 }
 
 // ---- Creation ---------------------------------------------------------------------------------

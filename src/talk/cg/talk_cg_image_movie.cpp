@@ -16,7 +16,6 @@ namespace VeskGameSDK4th::GameLibrary {
 
 namespace {
 
-constexpr int kConfigEffectVolume = 9;
 constexpr D3DCOLOR kOpaqueWhite = 0xFFFFFFFFu;
 constexpr float kScale = 1.25f;
 

@@ -27,7 +27,6 @@ using Base::CQuadraticCounter;
 using Base::ICounter;
 
 constexpr int kFieldCount = 8;
-constexpr int kConfigEffect = 1;
 
 // "%f" read as a float; 0 when nothing reads.
 float ReadFloat(const std::string& field) {
@@ -82,8 +81,8 @@ D3DMATRIX ITalkCgImageTaskBase::GetMatrix() {
 }
 
 bool ITalkCgImageTaskBase::_IsEffectOn() const {
-  if (m_pConfig == nullptr || m_pConfig->m_Config.size() <= static_cast<std::size_t>(kConfigEffect)) return true;
-  return m_pConfig->m_Config[kConfigEffect] != 0;
+  if (m_pConfig == nullptr || m_pConfig->m_Config.size() <= static_cast<std::size_t>(kConfigEffects)) return true;
+  return m_pConfig->m_Config[kConfigEffects] != 0;
 }
 
 float ITalkCgImageTaskBase::_ScreenScale() const {

@@ -14,11 +14,6 @@ namespace VeskGameSDK4th::GameLibrary {
 
 using VeskGameSDK4th::Base::CSinTable;
 
-namespace {
-// The effect volume, 0 to 100, in the configuration's values.
-constexpr std::size_t kConfigSeVolume = 9;
-}  // namespace
-
 // ---- CZangekiBase ----------------------------------------------------------------
 
 void CZangekiBase::Update() {
@@ -72,8 +67,8 @@ void CZangekiBase::_LoadSound(int slot, const char* file) {
 void CZangekiBase::_PlaySound(int slot, int percent) {
   // Without a configuration the effects play at full volume.
   int volume = 100;
-  if (m_pConfig != nullptr && m_pConfig->m_Config.size() > kConfigSeVolume)
-    volume = m_pConfig->m_Config[kConfigSeVolume];
+  if (m_pConfig != nullptr && m_pConfig->m_Config.size() > kConfigEffectVolume)
+    volume = m_pConfig->m_Config[kConfigEffectVolume];
   const int level = std::clamp(percent * volume / 100 * 10, 0, 1000);
   Base::CSoundEx& sound = m_Sounds[static_cast<std::size_t>(slot)];
   sound.SetVolumeLevel(level);

@@ -3,18 +3,16 @@
 #include <cstdint>
 
 #include "talk/config_data.h"
-#include "talk/talk_commands_common.h"
+#include "talk/commands/talk_commands_common.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_msg_task.h"
-#include "talk/talk_translator.h"
+#include "talk/commands/talk_translator.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
 namespace {
 
-constexpr int kConfigEffects = 1;
-constexpr int kConfigTextSpeed = 4;
 
 MSG_INFO MakeMessage(const TALK_COMMAND& command, const std::string& voice, const CConfigData* config) {
   MSG_INFO message;
