@@ -20,7 +20,9 @@ bool SameSurface(const RasterSurface& a, const RasterSurface& b) {
 bool SameSampler(const RasterSampler& a, const RasterSampler& b) {
   return a.bits == b.bits && a.pitch == b.pitch && a.width == b.width && a.height == b.height &&
          a.format == b.format && a.address_u == b.address_u && a.address_v == b.address_v &&
-         a.min_filter == b.min_filter && a.mag_filter == b.mag_filter && a.opaque == b.opaque;
+         a.min_filter == b.min_filter && a.mag_filter == b.mag_filter;
+  // opaque only picks a quicker way to the same pixels: a picture found
+  // opaque between two frames keeps the rows of the first.
 }
 
 bool SameStage(const RasterStage& a, const RasterStage& b) {
