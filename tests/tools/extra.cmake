@@ -2,3 +2,5 @@
 add_dependencies(tests_tools pak sq demogen)
 target_compile_definitions(tests_tools PRIVATE PAK_PROGRAM="$<TARGET_FILE:pak>" SQ_PROGRAM="$<TARGET_FILE:sq>"
                                                DEMOGEN_PROGRAM="$<TARGET_FILE:demogen>")
+# The layering check of ./check, run on fixture trees.
+target_compile_definitions(tests_tools PRIVATE LAYERS_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/layers")
