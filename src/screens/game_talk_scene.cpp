@@ -10,7 +10,7 @@
 #include "screens/change_window_manager.h"
 #include "screens/game_main_scene.h"
 #include "screens/scene_factory.h"
-#include "talk/talk_cg_image_manager.h"
+#include "talk/cg/talk_cg_image_manager.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_msg_task.h"

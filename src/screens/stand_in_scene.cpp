@@ -2,6 +2,7 @@
 
 #include "screens/app.h"
 #include "screens/scene_factory.h"
+#include "screens/screen_common.h"
 
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
@@ -18,6 +19,11 @@ void CStandInScene::_ClearLeavingFlag() {
   if (m_owner) m_owner->m_ConfigData.m_Config[kConfigLeaving] = 0;
 }
 
+void CStandInScene::_JumpToLogo() {
+  m_bDone = true;
+  m_owner->RequestJumpScene(SceneKind::kLogo, 0, 0);
+}
+
 void CStandInScene::_JumpToStory() {
   m_bDone = true;
   m_owner->RequestJumpScene(SceneKind::kJumpToGameMain, 0, 0);
@@ -26,6 +32,7 @@ void CStandInScene::_JumpToStory() {
 void CStandInScene::_ReturnToCaller() {
   m_bDone = true;
   m_owner->RequestReturnScene();
+  screen::ConvertTitleReturn(m_owner);
 }
 
 // Asked on every update until the frame loop ends.
