@@ -52,8 +52,20 @@ void BM_TitleFrame(benchmark::State& state) {
   WritePictures(folder);
   setenv("XDG_DATA_HOME", (std::string(folder) + "/home").c_str(), 1);
   VeskGameSDK4th::Base::File::SetGameFolder(folder);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform::SetD3DRasterThreads(0);
+  VeskGameSDK4th::Base::CWindowInfo info;
+  info.m_ClassName = "TitleBenchmark";
+  info.m_Width = kWidth;
+  info.m_Height = kHeight;
+  VeskGameSDK4th::Base::CGameWindow window;
+  window.Create(info);
+  platform::PumpThreadMessages();
+  bench_support::BenchApp base(&window);
+  VeskGameSDK4th::Base::CAppManager::GetInstance()->RegisterApp(&base);
   {
-    bench_support::BenchDevice device("TitleBenchmark", kWidth, kHeight);
+    // The application makes its own device on the window.
     CApp app;
     CTitleScene title;
     title.SetOwner(&app);
@@ -61,6 +73,7 @@ void BM_TitleFrame(benchmark::State& state) {
     // The logo waits for a key after its fade-in.
     for (int i = 0; i < 70; ++i) title.Update();
     auto* d3d = app.m_DrawFrame.GetDevice();
+    if (d3d == nullptr) state.SkipWithError("no device");
     for (auto _ : state) {
       title.Update();
       d3d->BeginScene();
@@ -69,6 +82,8 @@ void BM_TitleFrame(benchmark::State& state) {
       benchmark::ClobberMemory();
     }
   }
+  VeskGameSDK4th::Base::CAppManager::GetInstance()->UnregisterApp(&base);
+  window.Destroy();
   VeskGameSDK4th::Base::File::SetGameFolder(previous);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
