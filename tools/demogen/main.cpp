@@ -444,7 +444,7 @@ void WriteTones() {
   const Tone tones[] = {
       {"sys\\001.ogg", 880.0, 0.15},     {"sys\\002.ogg", 660.0, 0.15},    {"sys\\004.ogg", 440.0, 0.2},
       {"se\\se_533b.ogg", 1200.0, 0.1}, {"se\\se_531.ogg", 990.0, 0.25},  {"se\\demo_se.ogg", 520.0, 0.3},
-      {"voice\\cast1\\demo001.ogg", 330.0, 1.0}, {"bgm\\demo_bgm.ogg", 262.0, 3.0}, {"bgm\\bgm09.ogg", 196.0, 4.0},
+      {"voice\\cast1\\demo001.ogg", 330.0, 1.0}, {"bgm\\demo_bgm.ogg", 262.0, 3.0}, {"bgm\\bgm09.ogg", 196.0, 2.0},
   };
   for (const Tone& t : tones) {
     const Bytes bytes = OggTone(t.frequency, t.seconds);
