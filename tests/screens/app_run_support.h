@@ -29,6 +29,7 @@
 #include "screens/scene_factory.h"
 #include "screens/title/logo_scene.h"
 #include "screens/title/title_scene.h"
+#include "support/playable_story.h"
 #include "support/run_program.h"
 #include "support/trace_capture.h"
 #include "support/user_folder.h"
@@ -94,6 +95,7 @@ class AppRun : public ::testing::Test {
   }
   void Run(std::function<bool(int, CApp*)> pass, std::vector<std::string> args = {}) {
     pass_ = std::move(pass);
+    vesk_test::WritePlayableStory(folder_.Path());
     std::vector<std::string> argv_s = {"vesk", folder_.Path()};
     for (auto& a : args) argv_s.push_back(a);
     std::vector<const char*> argv;
