@@ -24,10 +24,10 @@
 #include "platform/win32/time.h"
 #include "platform/win32/window.h"
 #include "screens/change_window_manager.h"
-#include "support/playable_story.h"
 #include "support/run_program.h"
 #include "support/trace_capture.h"
 #include "support/user_folder.h"
+#include "app_run_support.h"
 #include "talk/config_data.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
@@ -36,118 +36,12 @@
 
 namespace {
 
+using namespace screens_test;
 using VeskGameSDK4th::Base::CAppInitializer;
 using VeskGameSDK4th::Base::CThreadManager;
 using VeskGameSDK4th::GameBase::ITask;
 using VeskGameSDK4th::GameBase::SceneRequest;
 using VeskGameSDK4th::GameLibrary::CConfigData;
-
-// A scene that counts what the frame loop asks of it.
-struct ProbeScene : ITask {
-  int updates = 0;
-  int draws = 0;
-  int restores = 0;
-  std::function<void()> drawing;
-  void OnAdd() override {}
-  void Update() override { ++updates; }
-  void Draw() override {
-    ++draws;
-    if (drawing) drawing();
-  }
-  void Restore() override { ++restores; }
-  void Suspend() override {}
-  void Resume() override {}
-  void OnRemove() override {}
-};
-
-struct ProbeFactory : VeskGameSDK4th::GameBase::ITaskFactory {
-  std::vector<int> created;
-  ProbeScene* last = nullptr;
-  ITask* Create(int kind) override {
-    created.push_back(kind);
-    last = new ProbeScene;
-    return last;
-  }
-  void Destroy(ITask* task) override {
-    if (task == last) last = nullptr;
-    delete task;
-  }
-};
-
-// Runs the program on a game folder of its own, with a manual clock, and
-// calls `pass` at the start of every pass until it answers false.
-class AppRun : public ::testing::Test {
- protected:
-  void WriteSettings(const std::string& extra) {
-    folder_.Write("cfg/init.ini", "AppName\tAppTest" + std::to_string(::getpid()) + "_" + std::to_string(++runs_) +
-                                      "\nWindowTitle\tAppTest\n" + extra);
-  }
-  // Saves a configuration as an earlier run would have.
-  void SaveConfig(const std::function<void(CConfigData&)>& edit) {
-    CConfigData config;
-    config.Reset();
-    edit(config);
-    ASSERT_TRUE(config.Save());
-  }
-  void Run(std::function<bool(int, CApp*)> pass, std::vector<std::string> args = {}) {
-    pass_ = std::move(pass);
-    vesk_test::WritePlayableStory(folder_.Path());
-    std::vector<std::string> argv_s = {"vesk", folder_.Path()};
-    for (auto& a : args) argv_s.push_back(a);
-    std::vector<const char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.c_str());
-    CAppInitializer::PrepareProcessCommandLine(static_cast<int>(argv.size()), argv.data());
-    CThreadManager::GetInstance()->ResetStoppingForTest();
-    CApp::SetSceneFactoryForTest(useProbeScenes_ ? &factory_ : nullptr);
-    CApp::SetPassHook(
-        [](int n, CApp* app, void* user) {
-          auto* self = static_cast<AppRun*>(user);
-          if (self->stopped_) return;
-          if (n > self->passLimit_ || !self->pass_(n, app)) {
-            self->hitLimit_ = n > self->passLimit_;
-            self->stopped_ = true;
-            app->ForceClose();
-          }
-        },
-        this);
-    {
-      platform::ManualClockScope clock;
-      std::thread program([] {
-        std::string line = CAppInitializer::GetProcessCommandLine();
-        WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
-      });
-      program.join();
-    }
-    CApp::SetPassHook(nullptr, nullptr);
-    CApp::SetSceneFactoryForTest(nullptr);
-    platform::SetD3DPresentHook(nullptr);
-    CThreadManager::GetInstance()->ResetStoppingForTest();
-    stopped_ = false;
-  }
-  static SIZE Client(CApp* app) {
-    RECT r{};
-    GetClientRect(app->GetHWnd(), &r);
-    return SIZE{r.right, r.bottom};
-  }
-  static std::vector<int> Queued(CApp* app, int requestKind) {
-    std::vector<int> out;
-    for (const SceneRequest& r : app->m_pSceneTaskControl->GetRequestQueue()) {
-      if (r.kind != requestKind) continue;
-      if (requestKind == SceneRequest::kJump) out.insert(out.end(), r.sceneKinds.begin(), r.sceneKinds.end());
-      if (requestKind == SceneRequest::kBeginTransition) out.push_back(r.transitionType);
-    }
-    return out;
-  }
-
-  vesk_test::UserFolder folder_;
-  ProbeFactory factory_;
-  std::function<bool(int, CApp*)> pass_;
-  std::atomic<bool> stopped_{false};
-  int runs_ = 0;
-  bool useProbeScenes_ = true;
-  int passLimit_ = 2000;
-  bool hitLimit_ = false;
-};
 
 TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
   struct Case {
@@ -552,78 +446,6 @@ TEST_F(AppRun, PaintPresentsAgainAndOtherMessagesPassOn) {
 
 // ---- The demo, played as a player would ---------------------------------------
 
-// The demo as tools/demogen writes it, played through the program's own entry
-// with the manual clock and the audio pumped once a pass. A pass hook reads
-// the state, looks at the presented frames and posts clicks.
-class DemoRun : public AppRun {
- protected:
-  void SetUp() override {
-    useProbeScenes_ = false;
-    passLimit_ = 20000;
-    const auto r = vesk_test::RunProgram({DEMOGEN_PROGRAM, folder_.Path()});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    // The single-instance lock is named after "AppName": a name of this run's
-    // own keeps other copies of the demo on the machine from stopping it.
-    std::string settings = folder_.Read("cfg/init.ini");
-    const std::size_t at = settings.find("VeskDemo");
-    ASSERT_NE(at, std::string::npos);
-    settings.replace(at, 8, "DemoRun" + std::to_string(::getpid()));
-    folder_.Write("cfg/init.ini", settings);
-    platform::SetD3DPresentHook([this](const platform::D3DPresentedFrame& f) {
-      frame_ = f.pixels;
-      frameWidth_ = f.width;
-      frameHeight_ = f.height;
-    });
-  }
-  void TearDown() override { platform::SetMessageBoxHandler(nullptr); }
-
-  // The message the talk engine waits on (typed out, window still), or null.
-  static const std::string* WaitingMessage(CApp* app) {
-    if (app->m_pGameMainScene == nullptr || app->m_pTalkManager == nullptr) return nullptr;
-    auto* msgs = app->m_pTalkManager->GetMessageManager();
-    if (msgs == nullptr || !msgs->IsTextBusy() || msgs->IsTextShowing() || msgs->IsWindowMoving()) return nullptr;
-    if (app->IsSceneChanging()) return nullptr;
-    return &msgs->GetMsgTask()->GetMessage().m_Text;
-  }
-  static void Click(CApp* app, UINT down, UINT up, int x, int y) {
-    platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-    platform::PostInputMessage(app->GetHWnd(), down, 0, MAKELPARAM(x, y));
-    platform::PostInputMessage(app->GetHWnd(), up, 0, MAKELPARAM(x, y));
-  }
-  std::uint32_t Pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= frameWidth_ || y >= frameHeight_) return 0xDEADBEEF;
-    return frame_[static_cast<std::size_t>(y * frameWidth_ + x)] & 0xFFFFFFu;
-  }
-  // Pixels of the rectangle close to white (the typed text's ink).
-  int WhiteInk(int x0, int y0, int x1, int y1) const {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const std::uint32_t p = Pixel(x, y);
-        if (p != 0xDEADBEEF && (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200) ++n;
-      }
-    return n;
-  }
-  static bool Near(std::uint32_t a, std::uint32_t b) {
-    for (int shift : {0, 8, 16})
-      if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 3) return false;
-    return true;
-  }
-  bool NoFailureTraced(const vesk_test::TraceCapture& trace) const {
-    for (const std::string& line : trace.Lines())
-      for (const char* bad : {"\xe5\xa4\xb1\xe6\x95\x97", "NotFind", "\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93"})
-        if (line.find(bad) != std::string::npos) {
-          ADD_FAILURE() << line;
-          return false;
-        }
-    return true;
-  }
-
-  platform::dsound::AudioManualPumpScope audio_;
-  std::vector<std::uint32_t> frame_;
-  int frameWidth_ = 0, frameHeight_ = 0;
-};
-
 // The demo opens at 800 x 600 (4:3): the window's picture lies at y 500 to
 // 606 scaled, its text line near y 550.
 constexpr int kTextTop = 538, kTextBottom = 570;
@@ -637,6 +459,7 @@ TEST_F(DemoRun, ClicksThroughTheStoryToItsEnd) {
   bool checkedBackground = false;
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
+    if (PassLogoAndTitle(app, n)) return true;
     const std::string* waiting = WaitingMessage(app);
     if (waiting == nullptr || n < clicked + 3) return true;
     if (seen.empty() || seen.back() != *waiting) {
@@ -696,6 +519,7 @@ TEST_F(DemoRun, ExitAsksInTheGameAndItsYesEndsWithoutTheCloseQuestion) {
   int at = -1, lastPass = 0;
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
+    if (PassLogoAndTitle(app, n)) return true;
     if (at < 0) {
       if (WaitingMessage(app) == nullptr) return true;
       at = n;
@@ -727,6 +551,7 @@ TEST_F(DemoRun, ClosingTheWindowAsksNoPlaysOnYesEnds) {
   int at = -1, lastPass = 0;
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
+    if (PassLogoAndTitle(app, n)) return true;
     lastPass = n;
     if (at < 0) {
       if (WaitingMessage(app) == nullptr) return true;
@@ -750,6 +575,7 @@ TEST_F(DemoRun, AScreenSizeChangeKeepsTheWaitingMessage) {
   std::vector<std::string> seen;
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
+    if (PassLogoAndTitle(app, n)) return true;
     const std::string* waiting = WaitingMessage(app);
     if (waiting == nullptr || n < clicked + 3) return true;
     if (changedAt < 0) {
