@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dsound/dsound_hooks.h"
 #include "screens_test_support.h"
+#include "sound/direct_sound.h"
 #include "support/audio_writer.h"
 #include "talk/fake_script_tool.h"
 
@@ -52,6 +54,8 @@ TEST_F(BeginSceneTest, UnderTheScriptToolTheFrameOpensTheToolSceneWithoutTransit
 }
 
 TEST_F(BeginSceneTest, OwnerHandsOverItsDevicesAndTheKindsDifferOnlyInTheFirstScript) {
+  platform::dsound::AudioManualPumpScope pump;
+  ASSERT_TRUE(VeskGameSDK4th::Base::CDirectSoundManager::Initialize(Hwnd()));
   for (const char* name : {"sys/004.ogg", "sys/001.ogg", "sys/002.ogg"})
     folder_->WriteBytes(name, vesk_test::OggVorbisBytes(1, 22050, vesk_test::Pattern16(1, 2205)));
   struct Case {
@@ -82,6 +86,7 @@ TEST_F(BeginSceneTest, OwnerHandsOverItsDevicesAndTheKindsDifferOnlyInTheFirstSc
     EXPECT_EQ(frame.GetScriptFilename(), c.script);
     StopScenes();
   }
+  VeskGameSDK4th::Base::CDirectSoundManager::Release(Hwnd());
 }
 
 // The application writes its configuration after the frame: the frame's
