@@ -9,8 +9,8 @@
 
 #include "base/file/data_path.h"
 #include "bench_fixture.h"
-#include "talk/talk_cg_image.h"
-#include "talk/talk_cg_image_anime.h"
+#include "talk/cg/talk_cg_image.h"
+#include "talk/cg/talk_cg_image_anime.h"
 
 namespace {
 

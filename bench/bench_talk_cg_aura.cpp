@@ -12,8 +12,8 @@
 #include "base/file/data_path.h"
 #include "bench_fixture.h"
 #include "talk/config_data.h"
-#include "talk/talk_cg_image_aura.h"
-#include "talk/talk_cg_image_manager.h"
+#include "talk/cg/talk_cg_image_aura.h"
+#include "talk/cg/talk_cg_image_manager.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/win32/messages.h"
 #include "talk/config_data.h"
-#include "talk/talk_cg_image_manager.h"
-#include "talk/talk_cg_image_noise.h"
-#include "talk/talk_cg_image_particle.h"
-#include "talk/talk_cg_image_rain.h"
-#include "talk/talk_cg_image_sand.h"
+#include "talk/cg/talk_cg_image_manager.h"
+#include "talk/cg/talk_cg_image_noise.h"
+#include "talk/cg/talk_cg_image_particle.h"
+#include "talk/cg/talk_cg_image_rain.h"
+#include "talk/cg/talk_cg_image_sand.h"
 
 namespace {
 

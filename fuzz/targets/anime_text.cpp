@@ -5,7 +5,7 @@
 
 #include "bmp_writer.h"
 #include "fuzz_target.h"
-#include "talk/talk_cg_image_anime2.h"
+#include "talk/cg/talk_cg_image_anime2.h"
 
 namespace {
 

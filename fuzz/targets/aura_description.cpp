@@ -5,7 +5,7 @@
 
 #include "base/script_reader.h"
 #include "fuzz_target.h"
-#include "talk/talk_cg_image_aura.h"
+#include "talk/cg/talk_cg_image_aura.h"
 
 namespace {
 

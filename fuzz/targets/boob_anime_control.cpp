@@ -5,7 +5,7 @@
 
 #include "base/script_reader.h"
 #include "fuzz_target.h"
-#include "talk/talk_cg_image_boob_anime.h"
+#include "talk/cg/talk_cg_image_boob_anime.h"
 
 namespace {
 

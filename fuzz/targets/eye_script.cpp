@@ -4,7 +4,7 @@
 
 #include "base/script_reader.h"
 #include "fuzz_target.h"
-#include "talk/talk_cg_image_eye.h"
+#include "talk/cg/talk_cg_image_eye.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_target.h"
-#include "talk/talk_cg_image_task_base.h"
+#include "talk/cg/talk_cg_image_task_base.h"
 
 namespace {
 

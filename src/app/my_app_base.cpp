@@ -37,8 +37,8 @@ void CMyAppBase::OnCreateWindowInfo(CWindowInfo& info) {
   int use_window_type = 0, window_type = -1;
   {
     CChangeWindowType type;
-    use_window_type = type.GetConfig(CChangeWindowType::kConfigUseWindowType);
-    window_type = type.GetConfig(CChangeWindowType::kConfigWindowType);
+    use_window_type = type.GetConfig(VeskGameSDK4th::GameLibrary::kConfigStartWithLogo);
+    window_type = type.GetConfig(VeskGameSDK4th::GameLibrary::kConfigScreenMode);
   }
   SIZE size = ClientSizeFor(use_window_type, window_type, CInitializerScript::GetInt("WindowWidth"),
                             CInitializerScript::GetInt("WindowHeight"));

@@ -18,6 +18,9 @@
 #include "talk/talk_manager.h"
 #include "transitions/trans3d_factory.h"
 
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
+
 using VeskGameSDK4th::Base::CInitializerScript;
 using VeskGameSDK4th::Base::IWindow;
 using VeskGameSDK4th::GameBase::CSceneTaskControl;
@@ -137,14 +140,14 @@ void CApp::RequestReturnScene() {
 bool CApp::IsSceneChanging() { return m_pSceneTaskControl != nullptr && m_pSceneTaskControl->IsInTransition(); }
 
 void CApp::_PlaySystemSound(int index) {
-  m_SystemSound[index].SetVolumeLevel(_Config(kConfigSeVolume) * kSystemSoundVolumeScale / 100);
+  m_SystemSound[index].SetVolumeLevel(_Config(kConfigEffectVolume) * kSystemSoundVolumeScale / 100);
   m_SystemSound[index].Play(false, 0.0);
 }
 
 void CApp::ApplyConfigVolumes() {
   if (_Config(kConfigDisplayMode) != GetScreenMode()) ChangeScreenMode(_Config(kConfigDisplayMode));
-  m_BgmSound.SetVolumeLevel(_Config(kConfigBgmVolume) * m_VolumeScale / 100);
-  for (CSoundEx& se : m_SeSound) se.SetVolumeLevel(_Config(kConfigSeVolume) * m_VolumeScale / 100);
+  m_BgmSound.SetVolumeLevel(_Config(kConfigMusicVolume) * m_VolumeScale / 100);
+  for (CSoundEx& se : m_SeSound) se.SetVolumeLevel(_Config(kConfigEffectVolume) * m_VolumeScale / 100);
   m_ConfigData.NotifyUpdateConfig();
 }
 
@@ -264,7 +267,7 @@ void CApp::Run() {
     _Config(kConfigScreenMode) = 12;
     _Config(kConfigAspect43) = 1;
     _Config(kConfigSizeClass) = 2;
-    _Config(kConfigStartUpScreenMode) = 12;
+    _Config(kConfigChosenScreenMode) = 12;
     ChangeScreenSize();
   }
   _MarkScreenSizes();

@@ -36,20 +36,6 @@ class CApp : public VeskGameSDK4th::Base::CAppFrame, public VeskGameSDK4th::Base
   using CTalkManager = VeskGameSDK4th::GameLibrary::CTalkManager;
   using CSceneTaskControl = VeskGameSDK4th::GameBase::CSceneTaskControl;
 
-  // Configuration and global values the application reads or writes.
-  static constexpr int kConfigDisplayMode = 0;
-  static constexpr int kConfigBgmVolume = 8;
-  static constexpr int kConfigSeVolume = 9;
-  static constexpr int kConfigSwapDecideKeys = 20;
-  static constexpr int kConfigStartWithLogo = 30;
-  static constexpr int kConfigScreenMode = 50;
-  static constexpr int kConfigStartUpScreenMode = 51;
-  static constexpr int kConfigAspect43 = 52;
-  static constexpr int kConfigSizeClass = 53;
-  static constexpr int kGlobalStartUpDone = 4;
-  static constexpr int kGlobalTooLarge = 20;     // + window-size index
-  static constexpr int kGlobalFullScreenSize = 30;  // + window-size index
-
   // The client size of a screen-mode code; false for a code naming no size.
   static bool ScreenModeSize(int code, SIZE* size);
 

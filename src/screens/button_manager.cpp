@@ -5,11 +5,12 @@
 #include "base/matrix.h"
 #include "screens/app.h"
 
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+
 using VeskGameSDK4th::GameBase::CMotionTextureBase;
 
 namespace {
 
-constexpr int kConfigShowExplanations = 13;
 constexpr int kFarAway = -9999;
 
 D3DMATRIX Identity() {
@@ -35,7 +36,7 @@ void CButtonManager::Add(VeskGameSDK4th::GameBase::CButton* button, CMotionTextu
 }
 
 bool CButtonManager::_ShowExplanations() const {
-  return m_owner && m_owner->m_ConfigData.m_Config[kConfigShowExplanations] != 0;
+  return m_owner && m_owner->m_ConfigData.m_Config[kConfigShowHelp] != 0;
 }
 
 void CButtonManager::SetInput(bool clicked, int x, int y) {

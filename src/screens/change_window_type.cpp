@@ -3,6 +3,6 @@
 CChangeWindowType::CChangeWindowType() { m_ConfigData.Load(); }
 
 int CChangeWindowType::GetConfig(int index) const {
-  if (index < 0 || index >= VeskGameSDK4th::GameLibrary::CConfigData::kConfigCount) return 0;
+  if (index < 0 || index >= VeskGameSDK4th::GameLibrary::kConfigCount) return 0;
   return m_ConfigData.m_Config[static_cast<std::size_t>(index)];
 }

@@ -6,11 +6,6 @@
 
 class CChangeWindowType {
  public:
-  // Index of "use the saved window size" (0: always 800 x 600).
-  static constexpr int kConfigUseWindowType = 30;
-  // Index of the saved screen mode (0, 1, 2, 10, 11; -1 when none).
-  static constexpr int kConfigWindowType = 50;
-
   // Builds a configuration record and reads the saved one; its defaults
   // stay when there is none.
   CChangeWindowType();

@@ -10,10 +10,10 @@
 #include "graphics/texture_draw.h"
 #include "screens/app.h"
 
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+
 namespace {
 
-constexpr int kConfigSeVolume = 9;
-constexpr int kConfigConfirm = 14;
 constexpr int kDesignWidth = 1280;
 constexpr int kPanelCount = 7;
 constexpr int kFarAway = -9999;
@@ -51,7 +51,7 @@ void CAnswerFrame::Open(const std::string& picture, VeskGameSDK4th::GameLibrary:
   m_Closing = 0;
   m_ArriveSound.Load("se\\se_533b.ogg");
   m_CompleteSound.Load("se\\se_531.ogg");
-  const int configVolume = config ? config->m_Config[kConfigSeVolume] : 0;
+  const int configVolume = config ? config->m_Config[kConfigEffectVolume] : 0;
   const int level = static_cast<int>(configVolume * 1.8) * 500 / 100;
   m_ArriveSound.SetVolumeLevel(level);
   m_CompleteSound.SetVolumeLevel(level);

@@ -17,6 +17,11 @@
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
+using enum VeskGameSDK4th::GameLibrary::ScenarioSlot;
+using enum VeskGameSDK4th::GameLibrary::SystemSlot;
+
 using VeskGameSDK4th::GameBase::ITask;
 using VeskGameSDK4th::GameLibrary::CGameData;
 using VeskGameSDK4th::GameLibrary::CTalkManager;
@@ -261,7 +266,7 @@ bool CGameMainScene::CaptureThumbnail(const std::string& path) {
       device->GetTexturePool().CreateTexture(Graphics::kPixelFormatDisplay, false, width, height);
 
   bool written = false;
-  const int layout = _Config(52);
+  const int layout = _Config(kConfigAspect43);
   if (texture && target.IsCreated() && (layout == 0 || layout == 1)) {
     m_owner->m_DrawFrame.Clear(0xFF000000);
     m_pSceneTaskControl->DrawCapture();

@@ -34,19 +34,6 @@ class CGameMainScene : public IGameTask {
  public:
   enum Mode { kNewGame, kPlayView, kSkipTitle, kRestore, kRestoreSelection, kTrial };
 
-  // System values of the game data the scene keeps.
-  static constexpr int kSystemGroup = 6;
-  static constexpr int kSystemHasSnapshot = 90;
-  static constexpr int kSystemTalkKind = 100;
-  static constexpr int kSystemStoryPosition = 101;
-  static constexpr int kSystemTotals = 200;
-  static constexpr int kSystemPending = 300;
-  static constexpr int kScenarioSkipTitle = 5000;
-  static constexpr int kGlobalGroupEntered = 100;  // + group
-  static constexpr int kGlobalReplayRunning = 201;
-  static constexpr int kGlobalReplayStart = 202;
-  static constexpr int kConfigLeaving = 25;
-  static constexpr int kConfigGalleryReturn = 36;
   // Story positions.
   static constexpr int kPositionLastEpisode = 13;
   static constexpr int kPositionToTitle = 999;

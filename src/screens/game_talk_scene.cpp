@@ -10,7 +10,7 @@
 #include "screens/change_window_manager.h"
 #include "screens/game_main_scene.h"
 #include "screens/scene_factory.h"
-#include "talk/talk_cg_image_manager.h"
+#include "talk/cg/talk_cg_image_manager.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_msg_task.h"
@@ -18,14 +18,14 @@
 #include "talk/talk_selection_manager.h"
 #include "talk/talk_sound_manager.h"
 
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+
 using VeskGameSDK4th::GameLibrary::CTalkManager;
 using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
 using VeskGameSDK4th::GameLibrary::CTalkMsgWinTask;
 
 namespace {
 
-constexpr int kConfigRightClick = 11;
-constexpr int kConfigLeaving = 25;
 constexpr int kKeyDecide = 0;
 constexpr int kKeyCancel = 1;
 constexpr int kFarAway = -9999;
@@ -187,7 +187,7 @@ void CGameTalkScene::Update() {
   }
 
   if (!m_bPlayView) {
-    if (app->m_SelectionGameData.m_SystemValue[CGameMainScene::kSystemHasSnapshot] == 0) {
+    if (app->m_SelectionGameData.m_SystemValue[VeskGameSDK4th::GameLibrary::kSystemHasSnapshot] == 0) {
       if (!talk->IsDisableMsgWinButton(kBackSelection)) talk->SetDisableMsgWinButton(kBackSelection);
     } else if (talk->IsDisableMsgWinButton(kBackSelection)) {
       talk->ResetCheckMsgWinButton(kBackSelection);

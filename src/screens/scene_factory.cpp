@@ -3,11 +3,15 @@
 #include <new>
 
 #include "screens/begin_scene.h"
+#include "screens/cg_view_scene.h"
 #include "screens/config_scene.h"
 #include "screens/data_scene.h"
 #include "screens/game_main_scene.h"
+#include "screens/inner_cg_view_scene.h"
 #include "screens/logo_scene.h"
+#include "screens/play_view_scene.h"
 #include "screens/scene_jump_tasks.h"
+#include "screens/sound_view_scene.h"
 #include "screens/start_up_scene.h"
 #include "screens/title_scene.h"
 
@@ -23,6 +27,10 @@ IGameTask* NewScene(int kind) {
     case kTitle: return new (std::nothrow) CTitleScene();
     case kLoad: return new (std::nothrow) CDataScene(true);
     case kSave: return new (std::nothrow) CDataScene(false);
+    case kCgView: return new (std::nothrow) CCgViewScene();
+    case kInnerCgView: return new (std::nothrow) CInnerCgViewScene();
+    case kPlayView: return new (std::nothrow) CPlayViewScene();
+    case kSoundView: return new (std::nothrow) CSoundViewScene();
     case kConfig: return new (std::nothrow) CConfigScene();
     case kGameMain: return new (std::nothrow) CGameMainScene(CGameMainScene::kNewGame);
     case kGameMainPlayView: return new (std::nothrow) CGameMainScene(CGameMainScene::kPlayView);
@@ -38,8 +46,7 @@ IGameTask* NewScene(int kind) {
     case kJumpToGameMainRestore: return new (std::nothrow) CJumpToGameMainRestoreScene();
     case kJumpToGameMainRestoreSelection: return new (std::nothrow) CJumpToGameMainRestoreSelectionScene();
     case kJumpToGameMainTrial: return new (std::nothrow) CJumpToGameMainTrial();
-    // The galleries, the replay list and the sound room
-    // are not part of this game yet; kinds 2 and 3 never had a scene.
+    // Kinds 2 and 3 never had a scene.
     default: return nullptr;
   }
 }

@@ -8,32 +8,33 @@
 class CApp;
 
 namespace SceneKind {
-constexpr int kBegin = 0;
-constexpr int kBeginScript = 1;
-constexpr int kStartUp = 4;
-constexpr int kLogo = 5;
-constexpr int kTitle = 6;
-constexpr int kLoad = 7;
-constexpr int kSave = 8;
-constexpr int kCgView = 9;
-constexpr int kInnerCgView = 10;
-constexpr int kPlayView = 11;
-constexpr int kSoundView = 12;
-constexpr int kConfig = 13;
-constexpr int kGameMain = 14;
-constexpr int kGameMainPlayView = 15;
-constexpr int kGameMainSkipTitle = 16;
-constexpr int kGameMainRestore = 17;
-constexpr int kGameMainRestoreSelection = 18;
-constexpr int kGameMainTrial = 19;
-constexpr int kJumpToExit = 20;
-constexpr int kJumpToTitle = 21;
-constexpr int kJumpToGameMain = 22;
-constexpr int kJumpToGameMainPlayView = 23;
-constexpr int kJumpToGameMainSkipTitle = 24;
-constexpr int kJumpToGameMainRestore = 25;
-constexpr int kJumpToGameMainRestoreSelection = 26;
-constexpr int kJumpToGameMainTrial = 27;
+using Kind = int;
+constexpr Kind kBegin = 0;
+constexpr Kind kBeginScript = 1;
+constexpr Kind kStartUp = 4;
+constexpr Kind kLogo = 5;
+constexpr Kind kTitle = 6;
+constexpr Kind kLoad = 7;
+constexpr Kind kSave = 8;
+constexpr Kind kCgView = 9;
+constexpr Kind kInnerCgView = 10;
+constexpr Kind kPlayView = 11;
+constexpr Kind kSoundView = 12;
+constexpr Kind kConfig = 13;
+constexpr Kind kGameMain = 14;
+constexpr Kind kGameMainPlayView = 15;
+constexpr Kind kGameMainSkipTitle = 16;
+constexpr Kind kGameMainRestore = 17;
+constexpr Kind kGameMainRestoreSelection = 18;
+constexpr Kind kGameMainTrial = 19;
+constexpr Kind kJumpToExit = 20;
+constexpr Kind kJumpToTitle = 21;
+constexpr Kind kJumpToGameMain = 22;
+constexpr Kind kJumpToGameMainPlayView = 23;
+constexpr Kind kJumpToGameMainSkipTitle = 24;
+constexpr Kind kJumpToGameMainRestore = 25;
+constexpr Kind kJumpToGameMainRestoreSelection = 26;
+constexpr Kind kJumpToGameMainTrial = 27;
 }  // namespace SceneKind
 
 class CSceneFactory : public VeskGameSDK4th::GameBase::ITaskFactory, public VeskGameSDK4th::Base::mediator<CApp> {

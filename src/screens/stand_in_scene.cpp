@@ -2,10 +2,9 @@
 
 #include "screens/app.h"
 #include "screens/scene_factory.h"
+#include "screens/screen_common.h"
 
-namespace {
-constexpr int kConfigLeaving = 25;
-}
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 void CStandInScene::Update() {
   if (m_owner == nullptr || m_bDone || m_owner->IsSceneChanging()) return;
@@ -20,6 +19,11 @@ void CStandInScene::_ClearLeavingFlag() {
   if (m_owner) m_owner->m_ConfigData.m_Config[kConfigLeaving] = 0;
 }
 
+void CStandInScene::_JumpToLogo() {
+  m_bDone = true;
+  m_owner->RequestJumpScene(SceneKind::kLogo, 0, 0);
+}
+
 void CStandInScene::_JumpToStory() {
   m_bDone = true;
   m_owner->RequestJumpScene(SceneKind::kJumpToGameMain, 0, 0);
@@ -28,6 +32,7 @@ void CStandInScene::_JumpToStory() {
 void CStandInScene::_ReturnToCaller() {
   m_bDone = true;
   m_owner->RequestReturnScene();
+  screen::ConvertTitleReturn(m_owner);
 }
 
 // Asked on every update until the frame loop ends.

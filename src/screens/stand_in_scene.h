@@ -1,6 +1,6 @@
 // The least form of a screen that this game does not show yet: it waits for
-// the change into it to end, then moves on once (to the story, back to its
-// caller, or out of the program), drawing black meanwhile.
+// the change into it to end, then moves on once (to the logo, the story, back
+// to its caller, or out of the program), drawing black meanwhile.
 #pragma once
 
 #include "screens/game_task.h"
@@ -19,7 +19,10 @@ class CStandInScene : public IGameTask {
   virtual void _OnIdle() = 0;
   // Clears the leaving flag, as the title's set-up does.
   void _ClearLeavingFlag();
+  void _JumpToLogo();
   void _JumpToStory();
+  // Back to the caller as a called screen leaves: the title's return mark
+  // turns into its returned form.
   void _ReturnToCaller();
   void _EndProgram();
 

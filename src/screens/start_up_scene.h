@@ -1,4 +1,4 @@
-// The start-up screen; for now it opens the game on the story.
+// The start-up screen; for now it goes on to the logo.
 #pragma once
 
 #include "screens/stand_in_scene.h"
@@ -8,5 +8,5 @@ class CStartUpScene : public CStandInScene {
   void OnAdd() override { _ClearLeavingFlag(); }
 
  protected:
-  void _OnIdle() override { _JumpToStory(); }
+  void _OnIdle() override { _JumpToLogo(); }
 };

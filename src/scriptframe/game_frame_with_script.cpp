@@ -26,6 +26,7 @@
 #include "scriptframe/execute_sound_view_scene.h"
 #include "scriptframe/execute_talk_scene.h"
 #include "scriptframe/script_tool_scene.h"
+#include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 #include "transitions/trans3d_factory.h"
 
@@ -37,9 +38,9 @@ using VeskGameSDK4th::GameBase::SceneRequest;
 
 namespace {
 
-constexpr int kConfigDisplayMode = 0;
-constexpr int kConfigSeVolume = 9;
-constexpr int kSystemPhase = 6;
+using VeskGameSDK4th::GameLibrary::kConfigDisplayMode;
+using VeskGameSDK4th::GameLibrary::kConfigEffectVolume;
+using VeskGameSDK4th::GameLibrary::kSystemGroup;
 constexpr int kSystemSoundLevel = 500;  // at full effect volume, of 1000
 
 IExecuteScene* NewScene(int kind, CGameFrameWithScript* frame) {
@@ -347,7 +348,7 @@ void CGameFrameWithScript::RemoveNotifyUpdateConfig(INotifyUpdateConfig* listene
 }
 
 void CGameFrameWithScript::_PlaySystemSound(VeskGameSDK4th::Base::CSoundEx& sound) {
-  sound.SetVolumeLevel(_Config(kConfigSeVolume) * kSystemSoundLevel / 100);
+  sound.SetVolumeLevel(_Config(kConfigEffectVolume) * kSystemSoundLevel / 100);
   sound.SetPanLevel(0);
   sound.Play(false, 0.0);
 }
@@ -368,7 +369,7 @@ bool CGameFrameWithScript::PlayTalkScript(bool replay, const std::string& file) 
 
 void CGameFrameWithScript::UpdatePhaseWindow() {
   // The number comes from save files: one outside the list is ignored.
-  const std::int32_t phase = m_GameData.m_SystemValue[kSystemPhase];
+  const std::int32_t phase = m_GameData.m_SystemValue[kSystemGroup];
   if (phase < 0 || phase >= kPhaseWindowCount) return;
   const std::string& file = m_PhaseWinFilename[phase];
   for (CTalkManager* talk : {m_pTalkManager0, m_pTalkManager1})

@@ -26,28 +26,26 @@ struct ConfigDefault {
 };
 
 constexpr ConfigDefault kDefaults[] = {
-    {1, 1},    // effects on
-    {2, 1},    // waits on
-    {4, 50},   // text speed
-    {5, 50},   // auto speed
-    {6, 100},  // message window brightness
-    {8, 60},   // music volume
-    {9, 60},   // effect volume
-    {10, 80},  // voice volume
-    {12, 100}, // wait speed
-    {13, 1},   // button help pictures
-    {14, 1},   // confirmations
-    {15, 2},   // kept and saved for the screens
-    {21, 1},   // voices on
-    {24, 1},   // stop the voice when its message is erased
-    {30, 1},   // no start-up screen at the next start
-    {50, -1},  // no screen mode chosen yet
-    {60, 60},  // sound room music volume
+    {kConfigEffects, 1},
+    {kConfigWaits, 1},
+    {kConfigTextSpeed, 50},
+    {kConfigAutoSpeed, 50},
+    {kConfigWindowAlpha, 100},
+    {kConfigMusicVolume, 60},
+    {kConfigEffectVolume, 60},
+    {kConfigVoiceVolume, 80},
+    {kConfigWaitSpeed, 100},
+    {kConfigShowHelp, 1},
+    {kConfigConfirm, 1},
+    {kConfigKept15, 2},
+    {kConfigVoices, 1},
+    {kConfigStopVoiceOnErase, 1},
+    {kConfigStartWithLogo, 1},
+    {kConfigScreenMode, -1},  // no screen mode chosen yet
+    {kConfigSoundRoomVolume, 60},
 };
 constexpr int kVoiceTypeVolumeDefault = 100;  // voice types 0 to 98
-constexpr int kSecondVoiceVolumeIndex = 199;  // voice type 99 and the second voice group
-constexpr std::int32_t kSecondVoiceVolumeDefault = 80;
-constexpr int kGlobalStarted = 3;
+constexpr std::int32_t kSubVoiceVolumeDefault = 80;
 
 std::string UserPath(const char* name) {
   return VeskGameSDK4th::Base::CollapseBackslashes(VeskGameSDK4th::Base::GetUserDataDirectory() + name);
@@ -79,9 +77,9 @@ CConfigData::CConfigData()
 void CConfigData::_SetDefaultConfig() {
   std::fill(m_Config.begin(), m_Config.end(), 0);
   for (const ConfigDefault& d : kDefaults) m_Config[d.index] = d.value;
-  for (int t = 0; t < kSecondVoiceVolumeIndex - kConfigVoiceTypeVolume; ++t)
+  for (int t = 0; t < kConfigSubVoiceVolume - kConfigVoiceTypeVolume; ++t)
     m_Config[kConfigVoiceTypeVolume + t] = kVoiceTypeVolumeDefault;
-  m_Config[kSecondVoiceVolumeIndex] = kSecondVoiceVolumeDefault;
+  m_Config[kConfigSubVoiceVolume] = kSubVoiceVolumeDefault;
 }
 
 void CConfigData::Reset() {

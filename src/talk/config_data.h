@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file/archive.h"
+#include "talk/config_slots.h"
 #include "talk/script_read_checker.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -23,18 +24,11 @@ class INotifyUpdateConfig {
 
 class CConfigData : public VeskGameSDK4th::Base::File::ISerialize {
  public:
-  static constexpr int kConfigCount = 1000;
   static constexpr int kGlobalValueCount = 10000;
   static constexpr int kGlobalStringCount = 1000;
   static constexpr int kCgViewSeenCount = 10000;
   static constexpr int kPlayViewRoomCount = 1000;
   static constexpr int kSoundViewPlayedCount = 1000;
-
-  // Settings the record itself reads.
-  static constexpr int kConfigScreenMode = 50;
-  static constexpr int kConfigVoiceTypeVolume = 100;  // + voice type
-  // Global value 6, bit 0: the alternative content "sys_1" is present.
-  static constexpr int kGlobalSys1 = 6;
 
   static constexpr const char* kConfigFile = "\\save\\cfg.sav";
   static constexpr const char* kReadFile = "\\save\\read.sav";

@@ -75,7 +75,7 @@ void CGameData::_Stamp() {
   if (localtime_r(&now, &local) == nullptr) return;  // the values stay
   const std::int32_t stamp[kStampValueCount] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                                 local.tm_hour,        local.tm_min,     local.tm_sec};
-  std::copy(std::begin(stamp), std::end(stamp), m_SystemValue.begin());
+  std::copy(std::begin(stamp), std::end(stamp), m_SystemValue.begin() + kSystemStamp);
 }
 
 bool CGameData::Save(const std::string& path, bool stamp) {

@@ -13,6 +13,46 @@
 
 namespace VeskGameSDK4th::GameLibrary {
 
+// The named slots of a game-data record: its system values, system [i], its
+// scenario values, scenario [i], and its system strings. Every reader and
+// writer uses these names; a slot has one name and one meaning.
+enum SystemSlot : int {
+  // 0..5: year, month, day, hour, minute, second of the last stamped save.
+  kSystemStamp = 0,
+  // Number of the current route or episode group; global value
+  // kGlobalGroupEntered + group is set when a game of it is restored; the
+  // script frame shows the phase picture of this number on its talk window.
+  kSystemGroup = 6,
+  // 1 while the record is a snapshot taken at a choice.
+  kSystemHasSnapshot = 90,
+  // Inner kind of the talk scene to return to: 1 normal, 2 play view.
+  kSystemTalkKind = 100,
+  // Story position of the main game.
+  kSystemStoryPosition = 101,
+  // Number of choices the choice scene lays out (1 to 3).
+  kSystemChoiceCount = 130,
+  // The choice: before it, the number of columns of the choice sheet; after
+  // the click, the index picked (from 0).
+  kSystemChoice = 131,
+  // + choice 0..2: column of that choice's cell in the choice sheet.
+  kSystemChoiceCell = 140,
+  // 200..299: accumulated values.
+  kSystemTotals = 200,
+  // 300..399: pending values, added to the accumulated ones at the end of
+  // each script.
+  kSystemPending = 300,
+};
+
+enum ScenarioSlot : int {
+  // 1 when the game was started with the skip-title flag, else 0.
+  kScenarioSkipTitle = 5000,
+};
+
+enum SystemStringSlot : int {
+  // Picture file of the choice sheet.
+  kSystemStringChoiceSheet = 100,
+};
+
 class CGameData : public VeskGameSDK4th::Base::File::ISerialize {
  public:
   static constexpr int kSenarioStringCount = 1000;

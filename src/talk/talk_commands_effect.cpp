@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "talk/config_data.h"
-#include "talk/talk_cg_image_manager.h"
+#include "talk/cg/talk_cg_image_manager.h"
 #include "talk/talk_commands_common.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_translator.h"

@@ -13,8 +13,6 @@ namespace VeskGameSDK4th::GameLibrary {
 
 namespace {
 
-constexpr int kConfigEffects = 1;
-constexpr int kConfigTextSpeed = 4;
 
 MSG_INFO MakeMessage(const TALK_COMMAND& command, const std::string& voice, const CConfigData* config) {
   MSG_INFO message;

@@ -7,7 +7,7 @@
 #include "base/sin_table.h"
 #include "platform/win32/shift_jis.h"
 #include "talk/config_data.h"
-#include "talk/talk_cg_image_manager.h"
+#include "talk/cg/talk_cg_image_manager.h"
 #include "talk/talk_commands_common.h"
 #include "talk/talk_commands_picture.h"
 #include "talk/talk_manager.h"
@@ -20,7 +20,6 @@ namespace G3D = VeskGameSDK4th::Base::Graphics::Graphics3D;
 
 namespace {
 
-constexpr int kConfigEffects = 1;
 constexpr int kDesignWidth = 1280;
 constexpr int kDesignHeight = 720;
 constexpr int kBackground = 100;

@@ -11,15 +11,17 @@ namespace VeskGameSDK4th::GameLibrary {
 
 namespace {
 
-constexpr int kMusic = CTalkSoundManager::kGroupMusic;
-constexpr int kEffect = CTalkSoundManager::kGroupEffect;
+using VeskGameSDK4th::Base::kSoundGroupEffect;
+using VeskGameSDK4th::Base::kSoundGroupMusic;
+using VeskGameSDK4th::Base::kSoundGroupSubVoice;
+using VeskGameSDK4th::Base::kSoundGroupVoice;
 
 // n + 1 without overflow: a script's voice channel 0 is channel 1 of its
 // group, and the voice fade-outs are one millisecond longer than given.
 int PlusOne(std::int32_t n) { return static_cast<int>(static_cast<std::uint32_t>(n) + 1u); }
 
 int VoiceGroup(std::int32_t second) {
-  return second != 0 ? CTalkSoundManager::kGroupSubVoice : CTalkSoundManager::kGroupVoice;
+  return second != 0 ? kSoundGroupSubVoice : kSoundGroupVoice;
 }
 
 // 0 or less loops endlessly.
@@ -37,62 +39,62 @@ void PlayOnChannel(CTalkManager& m, int group, const TALK_COMMAND& c, int repeat
 
 int CTransPlayBGM::Execute(TALK_COMMAND& command) {
   PreExecute(command, m_owner);
-  PlayOnChannel(*m_owner, kMusic, command, 0);
+  PlayOnChannel(*m_owner, kSoundGroupMusic, command, 0);
   if (CConfigData* config = m_owner->GetConfigData()) config->SetSoundViewPlayed(command.strings[0]);
   return 2;
 }
 
 int CTransStopBGM::Execute(TALK_COMMAND& command) {
   PreExecute(command, m_owner);
-  m_owner->GetSoundManager()->Stop(kMusic, command.ints[0], command.ints[1]);
+  m_owner->GetSoundManager()->Stop(kSoundGroupMusic, command.ints[0], command.ints[1]);
   return 2;
 }
 
 int CTransStopAllBGM::Execute(TALK_COMMAND& command) {
   PreExecute(command, m_owner);
-  m_owner->StopSoundGroup(kMusic, command.ints[1]);
+  m_owner->StopSoundGroup(kSoundGroupMusic, command.ints[1]);
   return 2;
 }
 
 int CTransSetBGMVolume::Execute(TALK_COMMAND& command) {
   PreExecute(command, m_owner);
-  m_owner->GetSoundManager()->FadeVolume(command.ints[0], kMusic, command.ints[1], command.ints[2]);
+  m_owner->GetSoundManager()->FadeVolume(command.ints[0], kSoundGroupMusic, command.ints[1], command.ints[2]);
   return 2;
 }
 
 int CTransSetBGMPan::Execute(TALK_COMMAND& command) {
   PreExecute(command, m_owner);
-  m_owner->SetSoundPan(command.ints[1], kMusic, command.ints[0], command.ints[2]);
+  m_owner->SetSoundPan(command.ints[1], kSoundGroupMusic, command.ints[0], command.ints[2]);
   return 2;
 }
 
 int CTransPlaySE::Execute(TALK_COMMAND& command) {
   PreExecute(command, m_owner);
-  PlayOnChannel(*m_owner, kEffect, command, RepeatCount(command.ints[4]));
+  PlayOnChannel(*m_owner, kSoundGroupEffect, command, RepeatCount(command.ints[4]));
   return 2;
 }
 
 int CTransStopSE::Execute(TALK_COMMAND& command) {
   PreExecute(command, m_owner);
-  m_owner->GetSoundManager()->Stop(kEffect, command.ints[0], command.ints[1]);
+  m_owner->GetSoundManager()->Stop(kSoundGroupEffect, command.ints[0], command.ints[1]);
   return 2;
 }
 
 int CTransStopAllSE::Execute(TALK_COMMAND& command) {
   PreExecute(command, m_owner);
-  m_owner->StopSoundGroup(kEffect, command.ints[1]);
+  m_owner->StopSoundGroup(kSoundGroupEffect, command.ints[1]);
   return 2;
 }
 
 int CTransSetSEVolume::Execute(TALK_COMMAND& command) {
   PreExecute(command, m_owner);
-  m_owner->GetSoundManager()->FadeVolume(command.ints[0], kEffect, command.ints[1], command.ints[2]);
+  m_owner->GetSoundManager()->FadeVolume(command.ints[0], kSoundGroupEffect, command.ints[1], command.ints[2]);
   return 2;
 }
 
 int CTransSetSEPan::Execute(TALK_COMMAND& command) {
   PreExecute(command, m_owner);
-  m_owner->SetSoundPan(command.ints[1], kEffect, command.ints[0], command.ints[2]);
+  m_owner->SetSoundPan(command.ints[1], kSoundGroupEffect, command.ints[0], command.ints[2]);
   return 2;
 }
 
@@ -133,8 +135,8 @@ int CTransStopAllVoice::Execute(TALK_COMMAND& command) {
   PreExecute(command, m_owner);
   m_owner->StopMultiVoice();
   // Even a fade-out of 0 fades over a millisecond.
-  m_owner->StopSoundGroup(CTalkSoundManager::kGroupVoice, PlusOne(command.ints[1]));
-  m_owner->StopSoundGroup(CTalkSoundManager::kGroupSubVoice, PlusOne(command.ints[1]));
+  m_owner->StopSoundGroup(kSoundGroupVoice, PlusOne(command.ints[1]));
+  m_owner->StopSoundGroup(kSoundGroupSubVoice, PlusOne(command.ints[1]));
   return 2;
 }
 
@@ -168,7 +170,7 @@ int CTransMultiPlayVoice::Execute(TALK_COMMAND& command) {
   std::vector<std::string>& list = m_owner->GetMultiVoiceList();
   list = std::move(names);
   // The effect channel of int 0 takes the sequence's volume as well.
-  m_owner->GetSoundManager()->SetVolume(command.ints[0], kEffect, command.ints[1]);
+  m_owner->GetSoundManager()->SetVolume(command.ints[0], kSoundGroupEffect, command.ints[1]);
   m_owner->_StartMultiVoice(command.ints[1], command.ints[2]);
   return 2;
 }

@@ -13,8 +13,8 @@
 #include "gamebase/button.h"
 #include "sound/sound_ex.h"
 #include "talk/script_tool_helper.h"
-#include "talk/talk_cg_image_manager.h"
-#include "talk/talk_cg_image_zangeki.h"
+#include "talk/cg/talk_cg_image_manager.h"
+#include "talk/cg/talk_cg_image_zangeki.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_selection_manager.h"
 #include "talk/talk_sound_manager.h"
@@ -288,7 +288,7 @@ bool CTalkManager::IsSkip() {
   if (m_TalkData.m_SkipMode) return true;
   if (m_pVirtualKey == nullptr) return false;
   if (m_pVirtualKey->IsPush(kKeySkip)) return true;
-  return !m_LogKeyHold && _Config(kConfigRightButton) == 2 && m_pVirtualKey->IsPush(kKeyCancel);
+  return !m_LogKeyHold && _Config(kConfigRightClick) == 2 && m_pVirtualKey->IsPush(kKeyCancel);
 }
 
 bool CTalkManager::IsWait() {
@@ -356,7 +356,7 @@ bool CTalkManager::InputMouse(bool decide, bool cancel, int x, int y) {
   if (!m_WindowShown && (d || c)) {
     m_WindowShown = true;
     dropAll();
-  } else if (m_WindowShown && !_IsLogOpen() && _Config(kConfigRightButton) == 0 && c) {
+  } else if (m_WindowShown && !_IsLogOpen() && _Config(kConfigRightClick) == 0 && c) {
     HideMsgWindowByPlayer();
   }
 

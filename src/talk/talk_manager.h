@@ -44,15 +44,6 @@ class CTalkManager : public VeskGameSDK4th::GameBase::ITask, public INotifyUpdat
   static constexpr int kKeyPageUp = 2;
   static constexpr int kKeyPageDown = 3;
   static constexpr int kKeySkip = 4;
-  // Configuration values it reads.
-  static constexpr int kConfigEffects = 1;
-  static constexpr int kConfigWaits = 2;
-  static constexpr int kConfigTextSpeed = 4;
-  static constexpr int kConfigAutoSpeed = 5;
-  static constexpr int kConfigSkipReadOnly = 7;
-  static constexpr int kConfigVoiceVolume = 10;
-  static constexpr int kConfigRightButton = 11;  // 0: the right button hides the window, 2: it skips
-  static constexpr int kConfigWaitSpeed = 12;    // percent
   // The black backdrop under every picture.
   static constexpr int kBackdropLayer = -999999;
   static constexpr std::uint32_t kBackdropColor = 0xFF000000u;

@@ -14,6 +14,7 @@
 #include "base/file/archive.h"
 #include "platform/d3d8/d3d8_types.h"
 #include "platform/win32/types.h"
+#include "sound/sound_group.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -194,8 +195,8 @@ class TalkSoundManagerData : public ISerialize {
     bool m_Silenced = false;  // faded to silence with its group
   };
 
-  // Music, effects, voices, second voices; 30 channels each.
-  static constexpr int kGroupCount = 4;
+  // 30 channels for each sound group.
+  static constexpr int kGroupCount = VeskGameSDK4th::Base::kSoundGroupCount;
   static constexpr int kChannelCount = 30;
   static constexpr int kSoundCount = kGroupCount * kChannelCount;
 

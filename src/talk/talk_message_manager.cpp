@@ -15,7 +15,6 @@ namespace {
 
 using Base::CInitializerScript;
 
-constexpr int kConfigSquareScreen = 52;  // 1: a 4:3 screen mode
 
 struct ButtonName {
   std::int32_t id;
@@ -81,8 +80,8 @@ int CTalkMessageManager::_Scaled(const char* key) const { return ScaleValue(Key(
 void CTalkMessageManager::_ReadSettings() {
   const int width = m_pConfig ? m_pConfig->m_ScreenWidth : 1280;
   m_Scale = static_cast<float>(width) / 1280.0f;
-  const bool square = m_pConfig && m_pConfig->m_Config.size() > kConfigSquareScreen &&
-                      m_pConfig->m_Config[kConfigSquareScreen] == 1;
+  const bool square = m_pConfig && m_pConfig->m_Config.size() > kConfigAspect43 &&
+                      m_pConfig->m_Config[kConfigAspect43] == 1;
   const int dy = square ? _Scaled("MsgWinSquareMovement") : 0;
 
   // Wait mark.

@@ -7,14 +7,6 @@
 
 namespace VeskGameSDK4th::GameLibrary {
 
-namespace {
-
-constexpr int kConfigVoiceVolume = 10;
-constexpr int kConfigStopVoiceOnErase = 24;
-constexpr int kConfigStopVoiceOnNext = 25;
-
-}  // namespace
-
 int VoiceLevel(const CConfigData& config, int volume, int voiceType) {
   const std::int64_t voice = config.m_Config[kConfigVoiceVolume];
   const std::int64_t type = config.GetVoiceTypeVolume(voiceType);
@@ -107,7 +99,7 @@ void CTalkMsgTask::PlayVoice() {
 }
 
 void CTalkMsgTask::StopVoice() {
-  if (_Config(kConfigStopVoiceOnErase) != 0 || _Config(kConfigStopVoiceOnNext) != 0) m_Voice.Stop();
+  if (_Config(kConfigStopVoiceOnErase) != 0 || _Config(kConfigLeaving) != 0) m_Voice.Stop();
 }
 
 // ---- CTalkMsgLogTask -----------------------------------------------------------

@@ -13,10 +13,6 @@ namespace {
 
 using GameBase::CMotionTextureBase;
 
-constexpr int kConfigWindowAlpha = 6;
-constexpr int kConfigShowHelp = 13;
-constexpr int kConfigCaptureSize = 53;
-
 D3DMATRIX Scaling(float s) {
   D3DMATRIX m;
   Base::MatrixScaling(&m, s, s, 1.0f);
@@ -498,7 +494,7 @@ void CTalkMsgWinTask::DrawSquare() { _DrawPicture(m_Square, m_Scale, m_SquarePos
 
 void CTalkMsgWinTask::DrawCapture() {
   if (m_WindowState == kHidden) return;
-  const float scale = CaptureScale(_Config(kConfigCaptureSize));
+  const float scale = CaptureScale(_Config(kConfigSizeClass));
   if (scale == 0.0f) return;
   const D3DCOLOR color = _Color(static_cast<int>(std::int64_t{_Config(kConfigWindowAlpha)} * m_WindowAlpha / 100));
   _DrawPicture(m_Window, scale, m_WindowPos.x, m_WindowPos.y, color);
@@ -569,8 +565,8 @@ void CTalkMsgWaitMarkTask::Update() {
 void CTalkMsgWaitMarkTask::Draw() {
   GameBase::SetTextureFilterLinear();
   if (!m_On || m_Divide.GetTexture() == nullptr) return;
-  const int size = (m_pConfig && m_pConfig->m_Config.size() > kConfigCaptureSize)
-                       ? m_pConfig->m_Config[kConfigCaptureSize]
+  const int size = (m_pConfig && m_pConfig->m_Config.size() > kConfigSizeClass)
+                       ? m_pConfig->m_Config[kConfigSizeClass]
                        : 0;
   const float scale = CaptureScale(size);
   if (scale == 0.0f) return;

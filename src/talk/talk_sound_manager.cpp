@@ -6,19 +6,20 @@
 #include "base/critical_lock.h"
 #include "base/debug_trace.h"
 #include "platform/win32/thread.h"
+#include "talk/config_slots.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
 using VeskGameSDK4th::Base::CAppManager;
 using VeskGameSDK4th::Base::CCriticalLock;
 using VeskGameSDK4th::Base::CSoundEx;
+using VeskGameSDK4th::Base::kSoundGroupEffect;
+using VeskGameSDK4th::Base::kSoundGroupMusic;
+using VeskGameSDK4th::Base::kSoundGroupSubVoice;
+using VeskGameSDK4th::Base::kSoundGroupVoice;
 
 namespace {
 
-constexpr int kConfigMusicVolume = 8;
-constexpr int kConfigEffectVolume = 9;
-constexpr int kConfigVoiceVolume = 10;
-constexpr int kConfigSubVoiceVolume = 199;  // the volume of voice type 99
 constexpr int kVoiceCutMilliseconds = 300;
 constexpr int kRestoreFadeIn = 500;
 // Second-voice channels that the voice cut acts on.
@@ -84,15 +85,15 @@ int CTalkSoundManager::_Level(int index, int volume) const {
   const std::int64_t v = volume;
   std::int64_t level = 0;
   switch (index / kChannelCount) {
-    case kGroupMusic:
+    case kSoundGroupMusic:
       level = config(kConfigMusicVolume) * v / 100;
       break;
-    case kGroupEffect:
+    case kSoundGroupEffect:
       level = config(kConfigEffectVolume) * v / 100;
       break;
     default: {
       const int type = m_pConfig->GetVoiceType(m_Data.m_Sound[index].m_FileName);
-      const int group = index / kChannelCount == kGroupVoice ? kConfigVoiceVolume : kConfigSubVoiceVolume;
+      const int group = index / kChannelCount == kSoundGroupVoice ? kConfigVoiceVolume : kConfigSubVoiceVolume;
       level = m_pConfig->GetVoiceTypeVolume(type) * (config(group) * v / 100) / 100;
       break;
     }
@@ -101,7 +102,7 @@ int CTalkSoundManager::_Level(int index, int volume) const {
 }
 
 void CTalkSoundManager::_ForgetCut(int index) {
-  if (index / kChannelCount == kGroupSubVoice) m_CutLevel[index % kChannelCount] = -1;
+  if (index / kChannelCount == kSoundGroupSubVoice) m_CutLevel[index % kChannelCount] = -1;
 }
 
 void CTalkSoundManager::_CheckIdle() {
@@ -271,13 +272,13 @@ void CTalkSoundManager::_CutFade(int channel, int level) {
   // would jump back up before every new fade down.
   if (m_CutLevel[channel] == level) return;
   m_CutLevel[channel] = level;
-  m_pSound[kGroupSubVoice * kChannelCount + channel]->FadeVolume(level, kVoiceCutMilliseconds);
+  m_pSound[kSoundGroupSubVoice * kChannelCount + channel]->FadeVolume(level, kVoiceCutMilliseconds);
 }
 
 void CTalkSoundManager::CutVoice(int voiceType) {
   CCriticalLock lock(&m_Lock);
   for (int k = kCutFirstChannel; k <= kCutLastChannel; ++k) {
-    const int index = kGroupSubVoice * kChannelCount + k;
+    const int index = kSoundGroupSubVoice * kChannelCount + k;
     if (!m_pSound[index]) continue;
     const std::int64_t type = m_pConfig ? m_pConfig->GetVoiceType(m_Data.m_Sound[index].m_FileName) : 0;
     const bool cut = type == std::int64_t{voiceType} + 50 || IsCutBy(voiceType, type);
@@ -288,7 +289,7 @@ void CTalkSoundManager::CutVoice(int voiceType) {
 void CTalkSoundManager::RestoreVoice() {
   CCriticalLock lock(&m_Lock);
   for (int k = kCutFirstChannel; k <= kCutLastChannel; ++k) {
-    const int index = kGroupSubVoice * kChannelCount + k;
+    const int index = kSoundGroupSubVoice * kChannelCount + k;
     if (m_pSound[index]) _CutFade(k, _Level(index, m_Data.m_Sound[index].m_Volume));
   }
 }

@@ -13,6 +13,7 @@
 #include "base/event.h"
 #include "base/thread.h"
 #include "sound/sound_ex.h"
+#include "sound/sound_group.h"
 #include "talk/config_data.h"
 #include "talk/talk_manager_data.h"
 
@@ -23,10 +24,6 @@ class CTalkSoundManager : public INotifyUpdateConfig, public VeskGameSDK4th::Bas
   static constexpr int kGroupCount = TalkSoundManagerData::kGroupCount;
   static constexpr int kChannelCount = TalkSoundManagerData::kChannelCount;
   static constexpr int kSoundCount = TalkSoundManagerData::kSoundCount;
-  static constexpr int kGroupMusic = 0;
-  static constexpr int kGroupEffect = 1;
-  static constexpr int kGroupVoice = 2;
-  static constexpr int kGroupSubVoice = 3;  // the second voice group
 
   // Starts the worker, listens to the configuration and applies its volumes.
   // The worker's sounds bind to the application of the constructing thread.

@@ -11,7 +11,7 @@
 #include "graphics/direct3d8.h"
 #include "platform/win32/shift_jis.h"
 #include "talk/script_tool_helper.h"
-#include "talk/talk_cg_image_manager.h"
+#include "talk/cg/talk_cg_image_manager.h"
 #include "talk/talk_command_table.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_sound_manager.h"

@@ -10,8 +10,8 @@ TEST(ChangeWindowType, ReadsTheSavedConfiguration) {
   vesk_test::UserFolder folder;
   {
     CChangeWindowType none;  // nothing saved: the defaults
-    EXPECT_EQ(none.GetConfig(CChangeWindowType::kConfigUseWindowType), 1);
-    EXPECT_EQ(none.GetConfig(CChangeWindowType::kConfigWindowType), -1);
+    EXPECT_EQ(none.GetConfig(VeskGameSDK4th::GameLibrary::kConfigStartWithLogo), 1);
+    EXPECT_EQ(none.GetConfig(VeskGameSDK4th::GameLibrary::kConfigScreenMode), -1);
     EXPECT_EQ(none.GetConfig(4), 50);
   }
   CConfigData saved;
@@ -20,8 +20,8 @@ TEST(ChangeWindowType, ReadsTheSavedConfiguration) {
   saved.m_Config[50] = 11;
   ASSERT_TRUE(saved.Save());
   CChangeWindowType type;
-  EXPECT_EQ(type.GetConfig(CChangeWindowType::kConfigUseWindowType), 0);
-  EXPECT_EQ(type.GetConfig(CChangeWindowType::kConfigWindowType), 11);
+  EXPECT_EQ(type.GetConfig(VeskGameSDK4th::GameLibrary::kConfigStartWithLogo), 0);
+  EXPECT_EQ(type.GetConfig(VeskGameSDK4th::GameLibrary::kConfigScreenMode), 11);
   EXPECT_EQ(type.GetConfig(-1), 0);
   EXPECT_EQ(type.GetConfig(1000), 0);
 }

@@ -27,7 +27,7 @@ class SceneFactoryTest : public AppTest {
 
 TEST_F(SceneFactoryTest, KindsWithoutASceneGiveNullAndEveryOtherSceneKnowsTheApplication) {
   CSceneFactory factory(&App());
-  const std::set<int> none = {-1, 2, 3, 9, 10, 11, 12, 28};
+  const std::set<int> none = {-1, 2, 3, 28};
   for (int kind = -1; kind <= 28; ++kind) {
     SCOPED_TRACE(kind);
     ITask* task = factory.Create(kind);
@@ -120,27 +120,28 @@ TEST_F(SceneFactoryTest, TitleJumpDropsAKeptMainGameButTheReplayJumpKeepsIt) {
 }
 
 TEST_F(SceneFactoryTest, StandInsMoveOnOnceIdle) {
-  // The start-up screen and the logo open the story and clear the leaving flag.
-  for (int kind : {SceneKind::kStartUp, SceneKind::kLogo}) {
-    SCOPED_TRACE(kind);
+  // The start-up screen opens the logo, the logo the story; both clear the leaving flag.
+  const int firsts[][2] = {{SceneKind::kStartUp, SceneKind::kLogo}, {SceneKind::kLogo, SceneKind::kGameMain}};
+  for (const auto& c : firsts) {
+    SCOPED_TRACE(c[0]);
     Config(25) = 1;
-    App().RequestJumpScene(kind, 1, 3);
+    App().RequestJumpScene(c[0], 1, 3);
     Step();
     EXPECT_EQ(Config(25), 0);
-    EXPECT_EQ(StepUntil([&] { return Scenes().GetCurrentScene() == SceneKind::kGameMain; }), 3 + 1 + 1 + 1);
+    StepUntil([&] { return Scenes().GetCurrentScene() == c[1]; });
+    EXPECT_EQ(Scenes().GetCurrentScene(), c[1]);
   }
-  // The title ends the program.
-  App().RequestJumpScene(SceneKind::kTitle, 0, 0);
-  Step(2);
-  EXPECT_GE(counting_app_.force_closes, 1);
-  // Save, load and configuration return to their caller.
-  for (int kind : {SceneKind::kSave, SceneKind::kLoad, SceneKind::kConfig}) {
+  // The called screens return to their caller (the story, here) and mark the title's return.
+  for (int kind : {SceneKind::kSave, SceneKind::kLoad, SceneKind::kConfig, SceneKind::kCgView, SceneKind::kInnerCgView,
+                   SceneKind::kPlayView, SceneKind::kSoundView}) {
     SCOPED_TRACE(kind);
+    Config(35) = kind % 2 + 1;
     App().RequestCallScene(kind, 2);
     Step();
     ASSERT_EQ(Scenes().GetCurrentScene(), kind);
     StepUntil([&] { return Scenes().GetCurrentScene() != kind; });
-    EXPECT_EQ(Scenes().GetCurrentScene(), SceneKind::kTitle);
+    EXPECT_EQ(Scenes().GetCurrentScene(), SceneKind::kGameMain);
+    EXPECT_EQ(Config(35), kind % 2 + 3);
   }
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "talk/script_command_control.h"
-#include "talk/talk_cg_image_manager.h"
+#include "talk/cg/talk_cg_image_manager.h"
 #include "talk/talk_manager.h"
-#include "talk_cg_test_support.h"
+#include "talk/cg/talk_cg_test_support.h"
 
 namespace command_test {
 

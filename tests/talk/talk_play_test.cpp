@@ -20,7 +20,7 @@
 #include "sound/direct_sound.h"
 #include "support/audio_writer.h"
 #include "support/trace_capture.h"
-#include "talk/talk_cg_image_manager.h"
+#include "talk/cg/talk_cg_image_manager.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_script_compiler.h"

@@ -11,7 +11,7 @@
 #include "fake_script_tool.h"
 #include "support/d3d_test_support.h"
 #include "support/temp_game_folder.h"
-#include "talk/talk_cg_image_manager.h"
+#include "talk/cg/talk_cg_image_manager.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_script_compiler.h"
 #include "talk/talk_script_writer.h"

@@ -1,0 +1,9 @@
+// The sound room; for now it returns to its caller at once.
+#pragma once
+
+#include "screens/stand_in_scene.h"
+
+class CSoundViewScene : public CStandInScene {
+ protected:
+  void _OnIdle() override { _ReturnToCaller(); }
+};

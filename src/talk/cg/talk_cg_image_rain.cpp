@@ -1,0 +1,237 @@
+#include "talk/cg/talk_cg_image_rain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/debug_trace.h"
+#include "gamebase/motion_texture.h"
+#include "graphics/d3d_texture.h"
+#include "graphics/texture_draw.h"
+#include "graphics/texture_multi.h"
+#include "graphics/texture_single.h"
+#include "talk/cg/talk_cg_image_effect.h"
+
+namespace VeskGameSDK4th::GameLibrary {
+
+using namespace CgEffect;
+using Base::Graphics::CTextureMulti;
+using Base::Graphics::CTextureSingle;
+using Base::Graphics::TexturedVertex;
+using GameBase::SetTextureFilterCurrent;
+
+namespace {
+
+// The part of the drop matrix before the field's turn.
+D3DMATRIX StreakMatrix(const CG_GRAIN& d) {
+  D3DMATRIX m = Multiply(Translation(-202.0f, -3.0f), Scaling(0.5f, 0.3f, 0.0f));
+  m = Multiply(m, Rotation(-static_cast<long long>(d.direction)));
+  return Multiply(m, Translation(static_cast<float>(d.drawX) + 202.0f, static_cast<float>(d.drawY) + 3.0f));
+}
+
+D3DMATRIX FieldMatrix(int turn) {
+  return Multiply(Multiply(Translation(-400.0f, -300.0f), Rotation(2LL * turn)), Translation(400.0f, 300.0f));
+}
+
+}  // namespace
+
+CTalkCgImageRainBase::CTalkCgImageRainBase(bool singleTile) {
+  for (int i = 0; i < kStreakCount; ++i) {
+    if (singleTile) {
+      m_Streak[i] = std::make_unique<CTextureSingle>();
+      m_Source[i] = std::make_unique<CTextureSingle>();
+    } else {
+      m_Streak[i] = std::make_unique<CTextureMulti>();
+      m_Source[i] = std::make_unique<CTextureMulti>();
+    }
+  }
+}
+
+CTalkCgImageRainBase::~CTalkCgImageRainBase() {
+  m_bActive = false;
+  for (int i = 0; i < kStreakCount; ++i) {
+    m_Streak[i]->Release();
+    m_Source[i]->Release();
+  }
+}
+
+D3DMATRIX CTalkCgImageRainBase::DropMatrix(const CG_GRAIN& drop, int turn) {
+  return Multiply(StreakMatrix(drop), FieldMatrix(turn));
+}
+
+void CTalkCgImageRainBase::_BuildTextures() {
+  for (int i = 0; i < kStreakCount; ++i) {
+    m_Source[i]->CreateFromFile(kFileName, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+    const SIZE size = m_Source[i]->GetSize();
+    // Without the picture the streak stays empty and nothing shows.
+    if (!m_Source[i]->IsCreated() || size.cx <= 0) {
+      m_Streak[i]->Release();
+      continue;
+    }
+    if (!m_Streak[i]->Create(size.cx, kStreakHeight, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) continue;
+    m_Streak[i]->Fill(0);
+    m_Streak[i]->CopyFromTexture(m_Source[i].get(), 0, 0, 0, 0, size.cx, std::min<int>(size.cy, kStreakHeight));
+  }
+}
+
+bool CTalkCgImageRainBase::_Start(int limit, int preRunUpdates) {
+  if (limit > kObjectCeiling) {
+    DebugTrace("雨の粒数%dは多すぎます(上限%d)", limit, kObjectCeiling);
+    return false;
+  }
+  m_Limit = limit;
+  _BuildTextures();
+  m_bActive = true;
+  for (int i = 0; i < preRunUpdates; ++i) Update();
+  return true;
+}
+
+void CTalkCgImageRainBase::Restore() {
+  if (m_bActive) _BuildTextures();
+}
+
+void CTalkCgImageRainBase::Update() {
+  if (!m_bActive) return;
+  const std::uint32_t n = CgGrain::SpawnCount(m_Random, m_Drops.size(), m_Limit);
+  for (std::uint32_t i = 0; i < n; ++i) _Spawn();
+  for (CG_GRAIN& d : m_Drops) {
+    CgGrain::Move(d);
+    _Grow(d);
+    if (CgGrain::IsOutside(d, kCullLeft, kCullTop, kCullRight, kCullBottom)) d.alive = false;
+  }
+  std::erase_if(m_Drops, [](const CG_GRAIN& d) { return !d.alive; });
+}
+
+// ---- Rain ----------------------------------------------------------------------------------
+
+bool CTalkCgImageRain::Create(int speedBase, int turn, int limit, int preRunUpdates) {
+  m_SpeedBase = speedBase;
+  m_Turn = turn;
+  m_Direction = 0;
+  return _Start(limit, preRunUpdates);
+}
+
+void CTalkCgImageRain::_Spawn() {
+  CG_GRAIN d;
+  d.image = m_Random.Next() % 3;
+  d.direction = CgGrain::Normalize(static_cast<long long>(m_Direction) + m_Random.Next() % 11 - 10);
+  d.scale = static_cast<float>((m_Random.Next() % 20480) / 1024.0);
+  long long x = 0, y = 0;
+  switch (m_Random.Next() & 3) {
+    case 0:
+      x = -888;
+      y = static_cast<long long>(m_Random.Next() % 1080) - 108;
+      break;
+    case 1:
+      x = 2168;
+      y = static_cast<long long>(m_Random.Next() % 1080) - 108;
+      break;
+    case 2:
+      x = static_cast<long long>(m_Random.Next() % 1920) - 192;
+      y = -888;
+      break;
+    default:
+      x = static_cast<long long>(m_Random.Next() % 1920) - 192;
+      y = 1608;
+      break;
+  }
+  d.x = Wrap32(x * 16);
+  d.y = Wrap32(y * 16);
+  d.speed = CgGrain::Speed(m_Random, d.image, m_SpeedBase);
+  m_Drops.push_back(d);
+}
+
+void CTalkCgImageRain::Draw() {
+  if (!_IsEffectOn()) return;
+  const D3DMATRIX field = FieldMatrix(m_Turn);
+  SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
+  for (const CG_GRAIN& d : m_Drops) {
+    Base::Graphics::IImageTexture* streak = m_Streak[d.image % kStreakCount].get();
+    if (!streak->IsCreated()) continue;
+    streak->DrawTransform(Multiply(StreakMatrix(d), field), 0.0f, 0.0f, 0x80C8C8C8u);
+  }
+  SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
+}
+
+// ---- Spray ---------------------------------------------------------------------------------
+
+bool CTalkCgImageRainEx::Create(int speedBase, int limit, int centerX, int centerY, int preRunUpdates) {
+  m_SpeedBase = speedBase;
+  m_CenterX = centerX;
+  m_CenterY = centerY;
+  m_Direction = 0;
+  m_Turn = 0;
+  return _Start(limit, preRunUpdates);
+}
+
+void CTalkCgImageRainEx::_Spawn() {
+  CG_GRAIN d;
+  d.image = m_Random.Next() % 3;
+  d.direction = static_cast<std::int32_t>(m_Random.Next() & 511);
+  d.scale = static_cast<float>((m_Random.Next() % 20480) / 1024.0);
+  d.headAlpha = -128;
+  d.tailAlpha = 0;
+  // The centre is given for the 1280-wide screen.
+  long long cx = m_CenterX, cy = m_CenterY;
+  const int screenClass = ScreenClass(m_pConfig);
+  if (screenClass != 0) {
+    const double s = screenClass == 1 ? 0.8 : 0.625;
+    cx = static_cast<long long>(static_cast<double>(m_CenterX) * s);
+    cy = static_cast<long long>(static_cast<double>(m_CenterY) * s);
+  }
+  const std::uint32_t j = m_Random.Next(), k = m_Random.Next();
+  d.x = Wrap32((cx + j % 20 - 212) * 16);
+  d.y = Wrap32((cy + k % 20 - 10) * 16);
+  d.speed = CgGrain::Speed(m_Random, d.image, m_SpeedBase);
+  d.swayPhase = static_cast<std::int32_t>(m_Random.Next() & 511);
+  m_Drops.push_back(d);
+}
+
+void CTalkCgImageRainEx::_Grow(CG_GRAIN& d) {
+  const double step = d.speed / 50.0;
+  auto grow = [step](std::int32_t alpha) {
+    const double v = alpha + step;
+    if (v >= 256.0) return 255;
+    // A negative speed fades forever: held far below zero instead of
+    // running out of range.
+    return static_cast<std::int32_t>(std::max(v, -1.0e9));
+  };
+  d.headAlpha = grow(d.headAlpha);
+  d.tailAlpha = grow(d.tailAlpha);
+}
+
+void CTalkCgImageRainEx::Draw() {
+  if (!_IsEffectOn()) return;
+  const D3DMATRIX field = FieldMatrix(m_Turn);
+  SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
+  for (const CG_GRAIN& d : m_Drops) {
+    Base::Graphics::IImageTexture* streak = m_Streak[d.image % kStreakCount].get();
+    Base::Graphics::CD3DTexture* tile = streak->IsCreated() ? streak->GetTile(0, 0) : nullptr;
+    if (tile == nullptr) continue;
+    const SIZE size = streak->GetSize(), allocated = tile->GetTextureSize();
+    if (allocated.cx <= 0 || allocated.cy <= 0) continue;
+    const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
+    const float u = w / static_cast<float>(allocated.cx), v = h / static_cast<float>(allocated.cy);
+    const D3DMATRIX m = Multiply(StreakMatrix(d), field);
+    const D3DCOLOR head = static_cast<D3DCOLOR>(std::clamp(d.headAlpha, 0, kMaxAlpha)) << 24 | 0xFFFFFFu;
+    const D3DCOLOR tail = static_cast<D3DCOLOR>(std::clamp(d.tailAlpha, 0, kMaxAlpha)) << 24 | 0xFFFFFFu;
+    const struct {
+      float x, y, u, v;
+      D3DCOLOR color;
+    } corners[4] = {
+        {-0.5f, -0.5f, 0.0f, 0.0f, head},
+        {w - 0.5f, -0.5f, u, 0.0f, tail},
+        {-0.5f, h - 0.5f, 0.0f, v, head},
+        {w - 0.5f, h - 0.5f, u, v, tail},
+    };
+    TexturedVertex vertices[4];
+    for (int i = 0; i < 4; ++i) {
+      float x, y;
+      TransformPoint(m, corners[i].x, corners[i].y, &x, &y);
+      vertices[i] = {x, y, 0.0f, 1.0f, corners[i].color, corners[i].u, corners[i].v};
+    }
+    tile->DrawPrimitives(vertices, sizeof(TexturedVertex), Base::Graphics::kTexturedVertexFVF, D3DPT_TRIANGLESTRIP, 2);
+  }
+  SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
+}
+
+}  // namespace VeskGameSDK4th::GameLibrary

@@ -1,0 +1,266 @@
+// The rain and spray layers: golden runs against the plain grain model, the
+// drop matrix, the spray's end alphas and what shows on the back buffer.
+#include "talk/cg/talk_cg_image_rain.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "base/matrix.h"
+#include "platform/win32/time.h"
+#include "talk_cg_grain_model.h"
+#include "talk_cg_test_support.h"
+
+namespace cg_test {
+namespace {
+
+using VeskGameSDK4th::GameLibrary::CTalkCgImageRain;
+using VeskGameSDK4th::GameLibrary::CTalkCgImageRainBase;
+using VeskGameSDK4th::GameLibrary::CTalkCgImageRainEx;
+
+class CgRainTest : public CgDeviceTest {
+ protected:
+  // A white streak picture: its top 20 rows are what shows.
+  void WriteRain(int width = 64, int height = 32) { WriteSolid("sys/rain.bmp", width, height, 0xFFFFFFFFu); }
+  template <class Layer>
+  std::unique_ptr<Layer> Make(std::uint32_t seed) {
+    auto layer = std::make_unique<Layer>();
+    layer->SetConfig(&config_);
+    layer->SetManager(&Manager());
+    layer->GetRandom().SetSeed(seed);
+    return layer;
+  }
+  static GrainModel Model(GrainModel::Kind kind, std::uint32_t seed, int speed, int limit) {
+    GrainModel m;
+    m.kind = kind;
+    m.speedBase = speed;
+    m.limit = limit;
+    m.random.SetSeed(seed);
+    return m;
+  }
+  template <class Layer>
+  static void RunAgainst(Layer* layer, GrainModel& model) {
+    int done = 0;
+    for (int after : {1, 100, 1000}) {
+      for (; done < after; ++done) {
+        layer->Update();
+        model.Update();
+      }
+      SCOPED_TRACE(after);
+      ExpectSameGrains(layer->GetDrops(), model.grains);
+    }
+  }
+};
+
+TEST_F(CgRainTest, DropListsFollowThePlainModel) {
+  const struct {
+    std::uint32_t seed;
+    int speed, limit;
+  } cases[] = {{4357, 64, 600}, {8, 300, 600}, {12, 20, 100}, {3, 0, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.seed << " " << c.speed << " " << c.limit);
+    auto rain = Make<CTalkCgImageRain>(c.seed);
+    ASSERT_TRUE(rain->Create(c.speed, 5, c.limit, 0));
+    GrainModel rainModel = Model(GrainModel::kRain, c.seed, c.speed, c.limit);
+    RunAgainst(rain.get(), rainModel);
+
+    for (int screenClass : {0, 1, 2}) {
+      SCOPED_TRACE(screenClass);
+      config_.m_Config[53] = screenClass;
+      auto spray = Make<CTalkCgImageRainEx>(c.seed);
+      ASSERT_TRUE(spray->Create(c.speed, c.limit, 640, 360, 0));
+      GrainModel sprayModel = Model(GrainModel::kSpray, c.seed, c.speed, c.limit);
+      sprayModel.centerX = 640;
+      sprayModel.centerY = 360;
+      sprayModel.centerScale = screenClass == 0 ? 1.0 : screenClass == 1 ? 0.8 : 0.625;
+      RunAgainst(spray.get(), sprayModel);
+    }
+  }
+}
+
+TEST_F(CgRainTest, TheFirstDropOfSeed4357IsTheHandWorkedOne) {
+  // 0xAAE64AC3: count (below 4 is 3, so 5 drops); 0x5E7C47DA: image 0;
+  // 0xB98E8121: deviation 3 - 10 = 507; 0xB010F327: scale; 0x92DA86B4:
+  // left side; 0xCF8F28C4: y 196 - 108; 0x4565C353: speed 19 + 64 - 16.
+  auto rain = Make<CTalkCgImageRain>(4357);
+  ASSERT_TRUE(rain->Create(64, 0, 600, 0));
+  rain->Update();
+  ASSERT_FALSE(rain->GetDrops().empty());
+  const auto& d = rain->GetDrops().front();
+  EXPECT_EQ(d.image, 0u);
+  EXPECT_EQ(d.direction, 507);
+  EXPECT_EQ(d.speed, 67);
+  EXPECT_EQ(d.swayStep, 0);
+  EXPECT_EQ(d.scale, 8999.0f / 1024.0f);
+  // One step of 67 along 507 from (-888, 88) * 16.
+  EXPECT_EQ(d.x, -888 * 16 - ((Sine(507 + 384) * 67) >> 16));
+  EXPECT_EQ(d.y, 88 * 16 + ((Sine(507 + 256) * 67) >> 16));
+}
+
+TEST_F(CgRainTest, SprayEndsFadeInFromTheHeadAndStayAtMost200) {
+  WriteRain();
+  auto spray = Make<CTalkCgImageRainEx>(17);
+  ASSERT_TRUE(spray->Create(100, 200, 80, 60, 0));
+  spray->Update();
+  for (const auto& d : spray->GetDrops()) {
+    EXPECT_LT(d.headAlpha, 0);  // -128 plus one step of at most 150 / 50
+    EXPECT_GE(d.tailAlpha, 0);
+  }
+  for (int i = 0; i < 200; ++i) spray->Update();
+  platform::D3DStartRecording();
+  InScene([&] { spray->Draw(); });
+  platform::D3DStopRecording();
+  int drawn = 0;
+  bool headBelowTail = false;
+  for (const auto& call : platform::D3DRecordedCalls()) {
+    if (call.call != "DrawPrimitiveUP") continue;
+    ASSERT_EQ(call.vertices.size(), 4u * 28u);
+    std::uint32_t colors[4];
+    for (int i = 0; i < 4; ++i) std::memcpy(&colors[i], call.vertices.data() + i * 28 + 16, 4);
+    for (std::uint32_t c : colors) {
+      EXPECT_LE(c >> 24, 200u);
+      EXPECT_EQ(c & 0xFFFFFFu, 0xFFFFFFu);
+    }
+    // The two left points carry the head, the two right ones the tail.
+    EXPECT_EQ(colors[0], colors[2]);
+    EXPECT_EQ(colors[1], colors[3]);
+    headBelowTail = headBelowTail || (colors[0] >> 24) < (colors[1] >> 24);
+    ++drawn;
+  }
+  EXPECT_EQ(drawn, static_cast<int>(spray->GetDrops().size()));
+  EXPECT_TRUE(headBelowTail);
+}
+
+TEST_F(CgRainTest, ASpeedOf0DiesOnTheFirstMove) {
+  auto rain = Make<CTalkCgImageRain>(2);
+  ASSERT_TRUE(rain->Create(0, 0, 300, 0));
+  auto spray = Make<CTalkCgImageRainEx>(2);
+  ASSERT_TRUE(spray->Create(0, 300, 640, 360, 0));
+  for (int i = 0; i < 20; ++i) {
+    rain->Update();
+    spray->Update();
+    EXPECT_TRUE(rain->GetDrops().empty());
+    EXPECT_TRUE(spray->GetDrops().empty());
+  }
+}
+
+// A point (z 0) through a row-vector matrix.
+void TransformPoint(const D3DMATRIX& m, float x, float y, float* ox, float* oy) {
+  *ox = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
+  *oy = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
+}
+
+TEST_F(CgRainTest, TheTurnRotatesTheFieldAbout400300) {
+  VeskGameSDK4th::GameLibrary::CG_GRAIN d;
+  d.direction = 37;
+  d.drawX = 250;
+  d.drawY = 410;
+  const struct { float x, y; } points[] = {{0, 0}, {202, 3}, {404, 20}, {13, 7}};
+  for (const auto& p : points) {
+    float plain[2], still[2], half[2];
+    // Without the turn: shrink by (0.5, 0.3) about (202, 3), lay along
+    // minus the direction, place at the drop.
+    const double a = -37 * 2 * M_PI / 512, sx = (p.x - 202) * 0.5, sy = (p.y - 3) * 0.3;
+    plain[0] = static_cast<float>(sx * std::cos(a) - sy * std::sin(a) + 250 + 202);
+    plain[1] = static_cast<float>(sx * std::sin(a) + sy * std::cos(a) + 410 + 3);
+    TransformPoint(CTalkCgImageRainBase::DropMatrix(d, 0), p.x, p.y, &still[0], &still[1]);
+    EXPECT_NEAR(still[0], plain[0], 0.01);
+    EXPECT_NEAR(still[1], plain[1], 0.01);
+    // Turn 128 is twice a quarter: half a turn about (400, 300).
+    TransformPoint(CTalkCgImageRainBase::DropMatrix(d, 128), p.x, p.y, &half[0], &half[1]);
+    EXPECT_NEAR(half[0], 800 - plain[0], 0.01);
+    EXPECT_NEAR(half[1], 600 - plain[1], 0.01);
+  }
+}
+
+TEST_F(CgRainTest, TheSprayCentreFollowsTheScreenSize) {
+  for (int screenClass : {0, 2}) {
+    config_.m_Config[53] = screenClass;
+    // A small speed keeps the drops near their spawn point.
+    auto moving = Make<CTalkCgImageRainEx>(6);
+    ASSERT_TRUE(moving->Create(2, 10, 800, 400, 0));
+    moving->Update();
+    ASSERT_FALSE(moving->GetDrops().empty());
+    const double s = screenClass == 0 ? 1.0 : 0.625;
+    for (const auto& d : moving->GetDrops()) {
+      const int x = d.x / 16, y = d.y / 16;
+      EXPECT_GE(x, static_cast<int>(800 * s) - 212 - 1);
+      EXPECT_LE(x, static_cast<int>(800 * s) - 193 + 1);
+      EXPECT_GE(y, static_cast<int>(400 * s) - 10 - 1);
+      EXPECT_LE(y, static_cast<int>(400 * s) + 9 + 1);
+    }
+  }
+}
+
+TEST_F(CgRainTest, StreaksShowOnlyWithThePictureAndWithEffectsOn) {
+  // Without the picture: created, running, nothing visible.
+  auto bare = Make<CTalkCgImageRain>(4);
+  ASSERT_TRUE(bare->Create(300, 0, 600));
+  EXPECT_FALSE(bare->GetDrops().empty());
+  EXPECT_FALSE(bare->GetStreak(0)->IsCreated());
+  InScene([&] { bare->Draw(); });
+  EXPECT_EQ(LitBox().right, 0);
+
+  WriteRain();
+  auto rain = Make<CTalkCgImageRain>(4);
+  ASSERT_TRUE(rain->Create(300, 0, 600));
+  EXPECT_EQ(rain->GetStreak(0)->GetSize().cy, 20);
+  InScene([&] { rain->Draw(); });
+  EXPECT_NE(LitBox().right, 0);
+  SetEffects(false);
+  InScene([&] { rain->Draw(); });
+  EXPECT_EQ(LitBox().right, 0);
+}
+
+TEST_F(CgRainTest, RestoreRebuildsTheStreaksWhileActive) {
+  WriteRain();
+  auto rain = Make<CTalkCgImageRainEx>(4);
+  ASSERT_TRUE(rain->Create(300, 600, 640, 360));
+  rain->GetStreak(1)->Release();
+  rain->Restore();
+  ASSERT_TRUE(rain->GetStreak(1)->IsCreated());
+  EXPECT_EQ(VeskGameSDK4th::Base::Graphics::GetTexturePixel(rain->GetStreak(1), 3, 3), 0xFFFFFFFFu);
+}
+
+TEST_F(CgRainTest, HugeLimitsAreRefused) {
+  for (int limit : {100001, INT_MAX}) {
+    vesk_test::TraceCapture trace;
+    EXPECT_FALSE(Make<CTalkCgImageRain>(1)->Create(64, 0, limit));
+    EXPECT_FALSE(Make<CTalkCgImageRainEx>(1)->Create(64, limit, 0, 0));
+    EXPECT_EQ(trace.Lines().size(), 2u);
+    EXPECT_FALSE(Manager().LoadRain(9997, true, 64, 0, limit));
+    EXPECT_FALSE(Manager().LoadRainEx(9996, true, 64, 0, limit, 0, 0));
+  }
+}
+
+TEST_F(CgRainTest, TheManagerBuildsBothAndRestoresThemFresh) {
+  platform::ManualClockScope clock(777);
+  CTalkCgImageManager& m = Manager();
+  ASSERT_TRUE(m.LoadRain(9997, true, 64, 0, 300));
+  // The second number is kept but not used.
+  ASSERT_TRUE(m.LoadRainEx(9996, true, 64, 12345, 300, 640, 360));
+  EXPECT_EQ(m.GetLayer(9997)->GetKind(), 7);
+  EXPECT_EQ(m.GetLayer(9996)->GetKind(), 8);
+  TalkCgImageManagerData saved;
+  m.GetSaveData(&saved);
+  CTalkCgImageManager other(&config_, &pool_);
+  other.RestoreSaveData(saved);
+  auto* rain = dynamic_cast<CTalkCgImageRain*>(other.GetLayer(9997));
+  auto* spray = dynamic_cast<CTalkCgImageRainEx*>(other.GetLayer(9996));
+  ASSERT_NE(rain, nullptr);
+  ASSERT_NE(spray, nullptr);
+  GrainModel rainModel = Model(GrainModel::kRain, 777, 64, 300);
+  GrainModel sprayModel = Model(GrainModel::kSpray, 777, 64, 300);
+  sprayModel.centerX = 640;
+  sprayModel.centerY = 360;
+  for (int i = 0; i < 1000; ++i) {
+    rainModel.Update();
+    sprayModel.Update();
+  }
+  ExpectSameGrains(rain->GetDrops(), rainModel.grains);
+  ExpectSameGrains(spray->GetDrops(), sprayModel.grains);
+}
+
+}  // namespace
+}  // namespace cg_test
