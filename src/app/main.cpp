@@ -13,6 +13,7 @@
 
 int main(int argc, char** argv) {
   platform::InstallTerminationSignals();
+  platform::InstallDisplayFaultGuard();
   // A first argument written as a path means a game folder; a typing error
   // there would otherwise run the current folder as the game.
   if (argc >= 2 && std::strchr(argv[1], '/') != nullptr) {

@@ -24,6 +24,7 @@
 #include "platform/win32/message_box.h"
 #include "platform/win32/native_path.h"
 #include "platform/win32/session.h"
+#include "screens/game_main_scene.h"
 #include "sound/direct_sound.h"
 #include "talk/script_tool_helper.h"
 
@@ -83,12 +84,25 @@ void WarnWithoutSettings() {
   DebugTrace("WinMain() %s に cfg\\init.ini がありません。既定の設定で続けます", folder.c_str());
 }
 
+// A folder without a story that loads would open a black window and close
+// it as if all went well.
+bool CheckPlayableStory() {
+  std::string first;
+  if (CGameMainScene::HasPlayableStory(&first)) return true;
+  const std::string folder = File::GetGameFolder();
+  std::fprintf(stderr, "vesk: %s has nothing to play: no story script could be loaded (the first is %s)\n",
+               folder.c_str(), first.c_str());
+  DebugTrace("WinMain() %s has nothing to play: no story script could be loaded (the first is %s)", folder.c_str(),
+             first.c_str());
+  return false;
+}
+
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int show_command) {
   std::string no_display;
   if (!platform::CanOpenDisplay(&no_display)) {
-    std::fprintf(stderr, "%s\n", platform::kNoDisplayMessage);
+    std::fprintf(stderr, "%s\n", platform::NoDisplayMessage().c_str());
     return 1;
   }
   CAppInitializer initializer(instance, prev_instance, command_line, show_command);
@@ -120,6 +134,7 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int
   CheckUserFolder();
   Auxiliary::CDebugWindow::GetInstance().StartLog();
   WarnWithoutSettings();
+  if (!CheckPlayableStory()) return 1;
   if (CInitializerScript::GetInt("DebugMode") != 0) Auxiliary::CDebugWindow::GetInstance().Show();
 
   {

@@ -14,6 +14,7 @@
 #include "screens/app.h"
 #include "screens/game_talk_scene.h"
 #include "screens/scene_factory.h"
+#include "talk/script_command_control.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 
@@ -173,12 +174,12 @@ void CGameMainScene::PlayTalkScript(const std::string& fileName) {
 void CGameMainScene::NextStory() {
   int& position = _System(kSystemStoryPosition);
   if (position >= 0 && position < kPositionLastEpisode) {
-    const std::string file = VeskGameSDK4th::Base::FormatString("scr\\ep_08_00_%02d.txt", position);
+    const std::string file = StoryScriptName(position);
     ++position;
     PlayTalkScript(file);
   } else if (position == kPositionLastEpisode) {
     position = kPositionToTitle;
-    PlayTalkScript("scr\\ep_08_00_13.txt");
+    PlayTalkScript(StoryScriptName(kPositionLastEpisode));
   } else if (position == kPositionToTitle) {
     position = kPositionAfterTitle;
     m_owner->RequestJumpScene(SceneKind::kJumpToTitle, 1, 30);
@@ -191,6 +192,18 @@ void CGameMainScene::NextStory() {
     position = kPositionEndReplay;
     PlayTalkScript("scr\\ep_08_00_12.txt");
   }
+}
+
+std::string CGameMainScene::StoryScriptName(int position) {
+  return VeskGameSDK4th::Base::FormatString("scr\\ep_08_00_%02d.txt", position);
+}
+
+bool CGameMainScene::HasPlayableStory(std::string* firstTried) {
+  if (firstTried) *firstTried = StoryScriptName(0);
+  VeskGameSDK4th::GameLibrary::CScriptCommandControl script;
+  for (int position = 0; position <= kPositionLastEpisode; ++position)
+    if (script.Load(StoryScriptName(position))) return true;
+  return false;
 }
 
 void CGameMainScene::AdvanceStoryPosition() { ++_System(kSystemStoryPosition); }

@@ -77,6 +77,11 @@ class CGameMainScene : public IGameTask {
 
   // The save folder: the user folder and "\save".
   static std::string SaveFolder();
+  // The story script played at a position from 0 to kPositionLastEpisode.
+  static std::string StoryScriptName(int position);
+  // True when at least one story script loads. A game folder where none does
+  // has nothing to play; `firstTried` then names the first one looked for.
+  static bool HasPlayableStory(std::string* firstTried);
 
  private:
   int& _System(int index);

@@ -16,7 +16,7 @@
 #include "talk/config_data.h"
 #include "talk/script_command_control.h"
 #include "talk/talk_manager_data.h"
-#include "talk/talk_translator.h"
+#include "talk/commands/talk_translator.h"
 
 namespace VeskGameSDK4th::Base {
 class IMouse;

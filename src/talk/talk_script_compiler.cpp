@@ -8,7 +8,7 @@
 #include <set>
 
 #include "platform/win32/shift_jis.h"
-#include "talk/talk_command_table.h"
+#include "talk/commands/talk_command_table.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 

@@ -18,6 +18,7 @@
 #include "platform/win32/messages.h"
 #include "platform/win32/shift_jis.h"
 #include "platform/win32/window.h"
+#include "support/playable_story.h"
 #include "support/wait_for.h"
 
 using namespace VeskGameSDK4th::Base;
@@ -89,6 +90,7 @@ class EntryTest : public ::testing::Test {
         << "WindowTitle\t" << platform::Utf8ToShiftJis("テスト") << "\n"
         << "UserDataDirectory\tEntryTest\n";
     ini.close();
+    vesk_test::WritePlayableStory(folder_);
     // Started from elsewhere: the settings still come from the game folder.
     ASSERT_EQ(::chdir("/"), 0);
     const char* argv[] = {"vesk", folder_.c_str()};

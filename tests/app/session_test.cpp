@@ -2,12 +2,14 @@
 // wrong game folder, an unwritable user folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,6 +18,7 @@
 #include "base/thread_manager.h"
 #include "platform/win32/session.h"
 #include "platform/win32/window.h"
+#include "support/playable_story.h"
 #include "support/bmp_writer.h"
 #include "support/run_program.h"
 #include "support/wait_for.h"
@@ -33,6 +36,7 @@ class ProgramTest : public ::testing::Test {
     home_ = dir_.File("home");
     std::filesystem::create_directories(game_ + "/cfg");
     std::filesystem::create_directories(home_);
+    vesk_test::WritePlayableStory(game_);
   }
   void WriteSettings(const std::string& text) { std::ofstream(game_ + "/cfg/init.ini") << text; }
   // Headless, with the user folder in the test's folder.
@@ -67,21 +71,31 @@ TEST_F(ProgramTest, SigtermEndsARunningProgramCleanly) {
 
 TEST_F(ProgramTest, NoDisplayIsOneLineAndStatusOne) {
   WriteSettings("AppName\tNoDisplayTest\n");
-  const std::string line = std::string(platform::kNoDisplayMessage) + "\n";
-  // Nothing names a display; then a driver that cannot start.
-  ProgramOptions none = Headless();
-  none.env.push_back({"SDL_VIDEODRIVER", std::nullopt});
-  none.env.push_back({"DISPLAY", std::nullopt});
-  none.env.push_back({"WAYLAND_DISPLAY", std::nullopt});
-  ProgramOptions broken = Headless();
-  broken.env.push_back({"SDL_VIDEODRIVER", "x11"});
-  broken.env.push_back({"DISPLAY", ":4093"});
-  broken.env.push_back({"WAYLAND_DISPLAY", std::nullopt});
-  for (const ProgramOptions* o : {&none, &broken}) {
-    auto r = RunProgram({VESK_PROGRAM, game_}, *o);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, line);
+  // Nothing names a display; a named driver that cannot start; displays that
+  // do not answer, where SDL would fall back on a driver without a screen.
+  struct Case {
+    std::optional<std::string> driver, display, wayland;
+    std::string line;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt, platform::kNoDisplayMessage},
+      {"x11", ":4093", std::nullopt, "vesk: cannot open the display DISPLAY=:4093 (is its server running?)"},
+      {std::nullopt, ":4093", std::nullopt, "vesk: cannot open the display DISPLAY=:4093 (is its server running?)"},
+      {std::nullopt, std::nullopt, "vesk-none-4093",
+       "vesk: cannot open the display WAYLAND_DISPLAY=vesk-none-4093 (is its server running?)"},
+      {std::nullopt, ":4093", "vesk-none-4093",
+       "vesk: cannot open the display DISPLAY=:4093, WAYLAND_DISPLAY=vesk-none-4093 (is its server running?)"},
+  };
+  for (const Case& c : cases) {
+    ProgramOptions o = Headless();
+    o.env.push_back({"SDL_VIDEODRIVER", c.driver});
+    o.env.push_back({"DISPLAY", c.display});
+    o.env.push_back({"WAYLAND_DISPLAY", c.wayland});
+    o.time_limit_ms = 10000;
+    auto r = RunProgram({VESK_PROGRAM, game_}, o);
+    EXPECT_FALSE(r.timed_out) << c.line;
+    EXPECT_EQ(r.exit_code, 1) << c.line;
+    EXPECT_EQ(r.err, c.line + "\n");
   }
 }
 
@@ -112,12 +126,63 @@ TEST_F(ProgramTest, MissingSettingsAndUnwritableUserFolderAreSaidOnceAndPlayGoes
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
 }
 
+TEST_F(ProgramTest, AFolderWithNothingToPlayIsSaidWithStatusOne) {
+  WriteSettings("AppName\tNothingTest\n");
+  const std::string line = "vesk: " + game_ +
+                           " has nothing to play: no story script could be loaded (the first is scr\\ep_08_00_00.txt)\n";
+  // No story at all; then only damaged ones.
+  std::filesystem::remove_all(game_ + "/scr");
+  auto r = RunProgram({VESK_PROGRAM, game_}, Headless());
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, line);
+  std::filesystem::create_directories(game_ + "/scr");
+  std::ofstream(game_ + "/scr/ep_08_00_00.txt") << "not a talk script";
+  std::ofstream(game_ + "/scr/ep_08_00_05.txt") << "";
+  r = RunProgram({VESK_PROGRAM, game_}, Headless());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, line);
+}
+
+// A fault in the display's libraries once the server is gone (its socket
+// closed, noticed or not) ends the program as a lost display does; with the
+// server there a fault is the crash it is. Run in a child process each.
+void FaultWithServer(bool closed) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) ::_exit(3);
+  platform::WatchConnectionFdForTest(fds[0], 60000);
+  platform::InstallDisplayFaultGuard();
+  if (closed) ::close(fds[1]);
+  *static_cast<volatile int*>(nullptr) = 1;
+}
+
+TEST(SessionDeathTest, AFaultWithTheServerGoneIsALostDisplay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(FaultWithServer(true), testing::ExitedWithCode(1), "the display connection was lost; stopping");
+  EXPECT_EXIT(FaultWithServer(false), testing::KilledBySignal(SIGSEGV), "");
+}
+
+// A program that the display's libraries keep waiting after the loss is
+// ended with the loss's status.
+TEST(SessionDeathTest, AProgramStuckAfterTheLossIsEnded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::WatchConnectionFdForTest(-1, 10);
+        platform::InstallDisplayFaultGuard();
+        platform::NoteDisplayLost();
+        for (;;) ::pause();
+      },
+      testing::ExitedWithCode(1), "the display connection was lost; stopping");
+}
+
 // The lost connection's path, as the X library's fatal-error hook takes it:
 // the application thread stops, WinMain returns 1, nothing waits forever.
 TEST(Session, LostDisplayStopsTheProgramWithStatusOne) {
   vesk_test::TempFolder dir;
   std::filesystem::create_directories(dir.File("cfg"));
   std::ofstream(dir.File("cfg/init.ini")) << "AppName\tLostDisplay" << ::getpid() << "\nWindowTitle\tLost\n";
+  vesk_test::WritePlayableStory(dir.path());
   const char* argv[] = {"vesk", dir.path().c_str()};
   CAppInitializer::PrepareProcessCommandLine(2, argv);
   CThreadManager::GetInstance()->ResetStoppingForTest();

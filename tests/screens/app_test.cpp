@@ -26,6 +26,7 @@
 #include "platform/win32/window.h"
 #include "screens/change_window_manager.h"
 #include "support/bmp_writer.h"
+#include "support/playable_story.h"
 #include "support/run_program.h"
 #include "support/trace_capture.h"
 #include "support/user_folder.h"
@@ -94,6 +95,7 @@ class AppRun : public ::testing::Test {
   }
   void Run(std::function<bool(int, CApp*)> pass, std::vector<std::string> args = {}) {
     pass_ = std::move(pass);
+    vesk_test::WritePlayableStory(folder_.Path());
     std::vector<std::string> argv_s = {"vesk", folder_.Path()};
     for (auto& a : args) argv_s.push_back(a);
     std::vector<const char*> argv;

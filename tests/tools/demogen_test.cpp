@@ -26,8 +26,8 @@
 #include "talk/config_data.h"
 #include "talk/talk_manager.h"
 #include "talk/script_command_control.h"
-#include "talk/talk_command_table.h"
-#include "talk/talk_commands_common.h"
+#include "talk/commands/talk_command_table.h"
+#include "talk/commands/talk_commands_common.h"
 
 namespace {
 

@@ -3,7 +3,12 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <poll.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,8 +23,16 @@ std::atomic<bool> g_DisplayLost{false};
 std::atomic<bool> g_ServerGone{false};
 std::atomic<bool> g_LossReported{false};
 std::atomic<Uint32> g_LostEventType{0};
+std::atomic<bool> g_DriverPinned{false};
 
 static_assert(std::atomic<bool>::is_always_lock_free, "flags are set from signal handlers");
+
+// The display connection's socket, for the fault handler; -1 when none.
+std::atomic<int> g_ConnectionFd{-1};
+// Posted (from any thread, or the fault path) when the server is gone.
+sem_t g_LossPosted;
+std::atomic<bool> g_WatchdogStarted{false};
+std::atomic<unsigned> g_WatchdogGraceMs{5000};
 
 void OnTerminationSignal(int) {
   // The handler was installed to reset itself: a second signal ends the
@@ -103,7 +116,7 @@ bool TerminationRequested() { return g_Termination.load(); }
 
 namespace {
 void NoteLoss(const char* line, std::size_t length, bool server_gone = true) {
-  if (server_gone) g_ServerGone.store(true);
+  if (server_gone && !g_ServerGone.exchange(true) && g_WatchdogStarted.load()) sem_post(&g_LossPosted);
   g_DisplayLost.store(true);
   if (g_LossReported.exchange(true)) return;
   ssize_t unused = ::write(STDERR_FILENO, line, length);
@@ -122,11 +135,79 @@ void NoteWindowLost() {
 }
 
 bool DisplayLost() { return g_DisplayLost.load(); }
+bool DisplayDriverPinned() { return g_DriverPinned.load(); }
 bool DisplayServerGone() { return g_ServerGone.load(); }
 
 void NoteSimulatedDisplayLost() {
   static const char kLine[] = "vesk: the display connection was lost; stopping\n";
   NoteLoss(kLine, sizeof kLine - 1, false);
+}
+
+namespace {
+
+// The display's libraries can wait for ever on a dead server (a map or unmap
+// waits for the server's notice in a loop) or fault on its missing answers.
+// Once the loss is known the program is given a while to stop as usual, then
+// it is ended with the loss's status.
+void* WatchdogMain(void*) {
+  while (sem_wait(&g_LossPosted) != 0) {
+  }
+  const unsigned ms = g_WatchdogGraceMs.load();
+  timespec rest{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&rest, &rest) != 0) {
+  }
+  ::_exit(1);
+  return nullptr;
+}
+
+bool ConnectionClosed(int fd) {
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  char byte;
+  return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+// A fault while the server is gone (noticed or not yet) comes from the
+// display's libraries working on answers that never came: it ends the
+// program as a lost display does. Any other fault keeps its usual end.
+void OnFault(int sig) {
+  if (g_ServerGone.load() || ConnectionClosed(g_ConnectionFd.load())) {
+    NoteDisplayLost();
+    ::_exit(1);
+  }
+  // The handler reset itself: the fault happens again and takes its usual course.
+  (void)sig;
+}
+
+void StartWatchdogOnce() {
+  if (g_WatchdogStarted.load()) return;
+  if (sem_init(&g_LossPosted, 0, 0) != 0) return;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  if (pthread_create(&thread, &attr, &WatchdogMain, nullptr) == 0) g_WatchdogStarted.store(true);
+  pthread_attr_destroy(&attr);
+}
+
+}  // namespace
+
+void InstallDisplayFaultGuard() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = &OnFault;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigaction(SIGSEGV, &action, nullptr);
+  sigaction(SIGBUS, &action, nullptr);
+  StartWatchdogOnce();
+}
+
+void WatchConnectionFdForTest(int fd, unsigned grace_ms) {
+  g_WatchdogGraceMs.store(grace_ms);
+  g_ConnectionFd.store(fd);
 }
 
 void WatchDisplayConnection(SDL_Window* window) {
@@ -143,6 +224,10 @@ void WatchDisplayConnection(SDL_Window* window) {
     set_exit(info.info.x11.display, &OnXIOErrorExit, nullptr);
     g_WatchedDisplay.store(info.info.x11.display);
   }
+  using ConnectionNumberFn = int (*)(Display*);
+  auto connection_number = reinterpret_cast<ConnectionNumberFn>(::dlsym(x11, "XConnectionNumber"));
+  if (connection_number != nullptr && info.info.x11.display != nullptr)
+    g_ConnectionFd.store(connection_number(info.info.x11.display));
   if (set_handler != nullptr) set_handler(&OnXIOError);
   // The server's word that the window is gone comes as a raw event.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -184,10 +269,39 @@ bool CanOpenDisplay(std::string* reason) {
     SDL_TLSCleanup();
     return false;
   }
+  // When the named display does not answer, SDL falls back on a driver
+  // without a screen, and the game would play unseen for ever. Such a driver
+  // is taken only when asked for by name (the tests ask for "dummy").
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool headless = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (headless && (asked == nullptr || std::strcmp(asked, driver) != 0)) {
+    if (reason) *reason = std::string("only the ") + driver + " driver started";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_TLSCleanup();
+    return false;
+  }
+  // The window's start later takes this driver or none: were the display to
+  // go away meanwhile, SDL would fall back on one without a screen.
+  if (asked == nullptr || *asked == '\0') {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    g_DriverPinned.store(true);
+  }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The video thread is another one; SDL would keep this thread's data.
   SDL_TLSCleanup();
   return true;
+}
+
+std::string NoDisplayMessage() {
+  std::string named;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (!IsSet(name)) continue;
+    named += named.empty() ? "" : ", ";
+    named += std::string(name) + "=" + std::getenv(name);
+  }
+  if (named.empty()) return kNoDisplayMessage;
+  return "vesk: cannot open the display " + named + " (is its server running?)";
 }
 
 void SimulateDisplayLost() {

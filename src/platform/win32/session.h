@@ -16,6 +16,13 @@ namespace platform {
 void InstallTerminationSignals();
 bool TerminationRequested();
 
+// In the program (not the tests): a segmentation or bus fault while the
+// display connection is closed ends the program as a lost display does
+// (the line, status 1), and once the display is lost the program has a few
+// seconds to stop before it is ended so, whatever the display's libraries
+// still wait for.
+void InstallDisplayFaultGuard();
+
 // The display connection or the window is gone: says so once on stderr and
 // makes DisplayLost true. Takes no lock, so that it is safe inside the X
 // library's fatal-error path, which may run while the window lock is held.
@@ -46,15 +53,23 @@ void CheckWindowSystemEvent(const SDL_Event& event);
 // Whether SDL video can start with the driver the environment chooses. With
 // no driver named and neither DISPLAY nor WAYLAND_DISPLAY set nothing is
 // tried (the dummy driver is used only when asked for by name).
+// On success with no driver named, later starts of SDL video take the same
+// driver (DisplayDriverPinned is then true).
 bool CanOpenDisplay(std::string* reason);
+bool DisplayDriverPinned();
 
-// The line printed when no display can be opened.
+// The line printed when no display can be opened: this one when none is
+// named, else NoDisplayMessage names the one that did not answer.
 inline constexpr const char* kNoDisplayMessage = "vesk: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)";
+std::string NoDisplayMessage();
 
 // Test hooks: the video thread's next pump takes the path of a lost X
 // connection; forget a stop request and a lost display; ask to stop as a
 // signal would.
 void SimulateDisplayLost();
+// Test hook: the fault guard and the watchdog look at this socket as at the
+// display's, and the watchdog waits `grace_ms` after a loss.
+void WatchConnectionFdForTest(int fd, unsigned grace_ms);
 void ResetSessionStateForTest();
 void RequestTerminationForTest();
 

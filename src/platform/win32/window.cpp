@@ -317,6 +317,10 @@ static HWND Impl_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         r.video_owned = true;
         r.video_thread = w->owner;
+      } else if (platform::DisplayDriverPinned()) {
+        // The display answered at start and is gone now: a game window
+        // without pixels would play unseen.
+        platform::NoteDisplayLost();
       }
     }
     if (r.video_owned) {

@@ -213,9 +213,13 @@ void RemoveSdlEventListener(SdlEventListener listener, void* user) {
 namespace detail {
 
 void PumpSdlEvents() {
+  // Once the server is gone, SDL's event code would work on answers that
+  // never came: nothing more is pumped, and what was queued is dropped.
+  if (platform::DisplayServerGone()) return;
+  // One pump a call: SDL_PollEvent would pump again for every event.
   SDL_PumpEvents();
   SDL_Event e;
-  while (SDL_PollEvent(&e) == 1) {
+  while (!platform::DisplayServerGone() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     std::vector<Listener> listeners;
     {
       std::lock_guard<std::mutex> lock(ListenerMutex());

@@ -8,7 +8,7 @@
 
 #include "base/critical_lock.h"
 #include "base/sin_table.h"
-#include "talk/talk_commands_picture.h"
+#include "talk/commands/talk_commands_picture.h"
 #include "talk_commands_test_support.h"
 #include "transitions/trans3d_bitmap_fade.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/trace_capture.h"
-#include "talk/talk_commands_common.h"
+#include "talk/commands/talk_commands_common.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_msg_task.h"
 #include "talk_commands_test_support.h"

@@ -14,7 +14,7 @@
 #include "talk/talk_manager.h"
 #include "talk/talk_sound_manager.h"
 #include "talk_commands_test_support.h"
-#include "talk_sound_test_app.h"
+#include "talk/talk_sound_test_app.h"
 
 namespace command_test {
 namespace {

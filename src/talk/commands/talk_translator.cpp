@@ -1,4 +1,4 @@
-#include "talk/talk_translator.h"
+#include "talk/commands/talk_translator.h"
 
 #include <atomic>
 #include <iterator>
@@ -12,7 +12,7 @@
 #include "platform/win32/shift_jis.h"
 #include "talk/script_tool_helper.h"
 #include "talk/cg/talk_cg_image_manager.h"
-#include "talk/talk_command_table.h"
+#include "talk/commands/talk_command_table.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_sound_manager.h"
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "talk/config_data.h"
-#include "talk/talk_commands_common.h"
+#include "talk/commands/talk_commands_common.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_msg_task.h"
-#include "talk/talk_translator.h"
+#include "talk/commands/talk_translator.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 

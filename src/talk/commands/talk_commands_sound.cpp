@@ -2,10 +2,10 @@
 #include <cstdint>
 
 #include "talk/config_data.h"
-#include "talk/talk_commands_common.h"
+#include "talk/commands/talk_commands_common.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_sound_manager.h"
-#include "talk/talk_translator.h"
+#include "talk/commands/talk_translator.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 

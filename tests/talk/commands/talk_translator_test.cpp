@@ -1,4 +1,4 @@
-#include "talk/talk_translator.h"
+#include "talk/commands/talk_translator.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/file/file_pool.h"
-#include "fake_script_tool.h"
+#include "talk/fake_script_tool.h"
 #include "support/d3d_test_support.h"
 #include "support/temp_game_folder.h"
 #include "talk/cg/talk_cg_image_manager.h"

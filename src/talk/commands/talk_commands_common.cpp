@@ -1,4 +1,4 @@
-#include "talk/talk_commands_common.h"
+#include "talk/commands/talk_commands_common.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "talk/talk_command_table.h"
+#include "talk/commands/talk_command_table.h"
 
 #include <strings.h>
 

@@ -8,10 +8,10 @@
 #include "platform/win32/shift_jis.h"
 #include "talk/config_data.h"
 #include "talk/cg/talk_cg_image_manager.h"
-#include "talk/talk_commands_common.h"
-#include "talk/talk_commands_picture.h"
+#include "talk/commands/talk_commands_common.h"
+#include "talk/commands/talk_commands_picture.h"
 #include "talk/talk_manager.h"
-#include "talk/talk_translator.h"
+#include "talk/commands/talk_translator.h"
 #include "transitions/trans3d_bitmap_fade.h"
 
 namespace VeskGameSDK4th::GameLibrary {
