@@ -39,13 +39,16 @@ std::vector<vesk_fuzz::Bytes> Seeds() {
       ("*top\nShowMsg s0=\"名前\" s1=\"一行目\\n二行目\" s2=\"a001\" i0=100\nWait i0=1000 i2=1\n"
       "PlayBGM i0=0 s0=\"bgm\\\\b01.ogg\" i1=80 next=*top\n"),
       "Comment id=1 next=end\n",
-      "LoadBg s0=\"bg01\" b0=1 b1=77\nLoadBg id=0x7FFFFFFF\nWait id=3\nWait label=\"dup\" next=2\n",
+      "LoadBg s0=\"bg01\" b0=1\nLoadBg id=0x7FFFFFFF\nWait id=3\nWait label=\"dup\" next=2\n",
   };
   std::vector<vesk_fuzz::Bytes> seeds;
   for (const char* source : sources) {
     std::vector<TALK_COMMAND> commands;
     std::string error;
-    if (CompileTalkScript(source, &commands, &error)) seeds.push_back(WriteTalkScript(commands));
+    if (!CompileTalkScript(source, &commands, &error)) __builtin_trap();
+    // A branch to an id no command has, which the compiler refuses to write.
+    if (commands.size() > 1) commands[1].branchIds[1] = 77;
+    seeds.push_back(WriteTalkScript(commands));
   }
   return seeds;
 }

@@ -14,12 +14,18 @@ namespace VeskGameSDK4th::GameLibrary {
 
 namespace {
 
+// A jump written in the text: a number (end = 0) or a label.
+struct Jump {
+  std::int32_t id = 0;
+  std::string label;
+};
+
 struct Pending {
   TALK_COMMAND command;
   int line = 0;
   bool hasId = false;
-  std::optional<std::int32_t> next;   // a number (or end = 0)
-  std::string nextLabel;              // or a label
+  std::optional<Jump> next;
+  std::optional<Jump> branches[TALK_COMMAND::kBranchCount];
 };
 
 bool ParseInt(const std::string& text, std::int32_t* v) {
@@ -89,7 +95,7 @@ bool ParseString(const std::string& text, std::size_t* pos, std::string* out, st
       case '"': pending += '"'; break;
       case '\\': pending += '\\'; break;
       case 'x': {
-        int h = i + 1 < text.size() + 0 ? HexDigit(text[i]) : -1;
+        int h = i < text.size() ? HexDigit(text[i]) : -1;
         int l = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
         if (h < 0 || l < 0) {
           *why = "bad \\x escape";
@@ -118,91 +124,188 @@ bool Fail(std::string* error, int line, const std::string& why) {
   return false;
 }
 
-bool Index(const std::string& key, std::size_t prefix, int limit, int* index) {
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The field a positional key (i3, s0, b1) names: false when the key is not
+// of that form; *inRange false when its number is past the record's fields.
+bool PositionalField(const std::string& key, TalkArgType* type, int* index, bool* inRange) {
+  if (key.size() < 2 || key.find_first_not_of("0123456789", 1) != std::string::npos) return false;
+  int limit = 0;
+  switch (key[0]) {
+    case 'i': *type = TalkArgType::kInt, limit = TALK_COMMAND::kIntCount; break;
+    case 's': *type = TalkArgType::kStr, limit = TALK_COMMAND::kStringCount; break;
+    case 'b': *type = TalkArgType::kBranch, limit = TALK_COMMAND::kBranchCount; break;
+    default: return false;
+  }
   std::int32_t v = 0;
-  const std::string digits = key.substr(prefix);
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || !ParseInt(digits, &v) ||
-      v < 0 || v >= limit)
-    return false;
-  *index = v;
+  *inRange = ParseInt(key.substr(1), &v) && v < limit;
+  *index = *inRange ? v : 0;
   return true;
 }
 
-bool ParseLine(const std::string& text, int line, Pending* p, std::string* error) {
-  std::size_t pos = 0;
-  auto skipSpace = [&]() {
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r')) ++pos;
-  };
-  auto word = [&]() {
-    std::size_t start = pos;
-    while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t' && text[pos] != '\r' && text[pos] != '=' &&
-           text[pos] != '"')
-      ++pos;
-    return text.substr(start, pos - start);
-  };
-  skipSpace();
-  const std::string name = word();
-  std::int32_t code = 0;
-  if (const TalkCommandInfo* info = FindTalkCommand(name)) {
-    code = info->code;
-  } else if (!ParseInt(name, &code)) {
-    return Fail(error, line, "unknown command '" + name + "'");
-  }
-  p->command.code = code;
-  p->line = line;
-  for (;;) {
-    skipSpace();
-    if (pos >= text.size() || text.compare(pos, 2, "//") == 0) break;
-    const std::string key = word();
-    if (pos >= text.size() || text[pos] != '=') return Fail(error, line, "expected '=' after '" + key + "'");
-    ++pos;
-    int index = 0;
-    const bool isString = (key == "label") || (key.size() > 1 && key[0] == 's' && key.rfind("spare", 0) != 0);
-    if (isString) {
-      std::string value, why;
-      if (pos >= text.size() || text[pos] != '"') return Fail(error, line, "expected a string for '" + key + "'");
-      if (!ParseString(text, &pos, &value, &why)) return Fail(error, line, why);
-      if (key == "label") {
-        p->command.label = value;
-      } else if (Index(key, 1, TALK_COMMAND::kStringCount, &index)) {
-        p->command.strings[index] = value;
-      } else {
-        return Fail(error, line, "field out of range '" + key + "'");
-      }
-      continue;
-    }
-    const std::string value = word();
-    if (key == "next") {
-      if (value == "end") {
-        p->next = 0;
-      } else if (!value.empty() && value[0] == '*') {
-        p->nextLabel = value.substr(1);
-      } else {
-        std::int32_t v = 0;
-        if (!ParseInt(value, &v)) return Fail(error, line, "bad next '" + value + "'");
-        p->next = v;
-      }
-      continue;
-    }
-    std::int32_t v = 0;
-    if (!ParseInt(value, &v)) return Fail(error, line, "bad number '" + value + "' for '" + key + "'");
-    if (key == "id") {
-      p->command.id = v;
-      p->hasId = true;
-    } else if (key == "spareA") {
-      p->command.spareA = v;
-    } else if (key == "spareB") {
-      p->command.spareB = v;
-    } else if (key.size() > 1 && key[0] == 'i' && Index(key, 1, TALK_COMMAND::kIntCount, &index)) {
-      p->command.ints[index] = v;
-    } else if (key.size() > 1 && key[0] == 'b' && Index(key, 1, TALK_COMMAND::kBranchCount, &index)) {
-      p->command.branchIds[index] = v;
-    } else {
-      return Fail(error, line, "field out of range '" + key + "'");
-    }
-  }
-  return true;
+std::string PositionalKey(TalkArgType type, int index) {
+  const char* prefix = type == TalkArgType::kInt ? "i" : type == TalkArgType::kStr ? "s" : "b";
+  return prefix + std::to_string(index);
 }
+
+std::string ArgumentNames(const TalkCommandInfo& info) {
+  std::string names;
+  for (const TalkArgInfo& arg : info.args) names += (names.empty() ? "" : ", ") + std::string(arg.name);
+  return names.empty() ? "none" : names;
+}
+
+// next=, bN= and a Branch argument: a number, "end" (0) or *label.
+bool ParseJump(const std::string& value, const std::string& key, int line, Jump* jump, std::string* error) {
+  if (value == "end") {
+    jump->id = 0;
+    return true;
+  }
+  if (!value.empty() && value[0] == '*') {
+    if (value.size() == 1) return Fail(error, line, "bad " + key + " \"*\": the label's name is missing");
+    jump->label = value.substr(1);
+    return true;
+  }
+  if (ParseInt(value, &jump->id)) return true;
+  return Fail(error, line, "bad " + key + " " + Quoted(value) + ": a label is written *" + value);
+}
+
+class LineParser {
+ public:
+  LineParser(const std::string& text, int line, Pending* p, std::string* error,
+             std::vector<std::string>* warnings)
+      : m_Text(text), m_Line(line), m_P(p), m_Error(error), m_Warnings(warnings) {}
+
+  bool Parse() {
+    SkipSpace();
+    const std::string name = Word();
+    std::int32_t code = 0;
+    if (const TalkCommandInfo* info = FindTalkCommand(name)) {
+      m_Info = info;
+      code = info->code;
+    } else if (ParseInt(name, &code)) {
+      // A bare code takes positional fields only; for a code with a command
+      // its names are known too.
+      m_Info = FindTalkCommand(code);
+      m_ByCode = true;
+    } else {
+      return Fail(m_Error, m_Line, "unknown command " + Quoted(name));
+    }
+    m_P->command.code = code;
+    m_P->line = m_Line;
+    for (;;) {
+      SkipSpace();
+      if (m_Pos >= m_Text.size() || m_Text.compare(m_Pos, 2, "//") == 0) break;
+      const std::string key = Word();
+      if (key.empty()) return Fail(m_Error, m_Line, "a value without a name: write name=value");
+      if (m_Pos >= m_Text.size() || m_Text[m_Pos] != '=')
+        return Fail(m_Error, m_Line, "expected '=' after " + Quoted(key));
+      ++m_Pos;
+      if (!Field(key)) return false;
+    }
+    if (m_P->hasId && m_P->command.id == 1 && code != 0 && code != 1)
+      return Fail(m_Error, m_Line, "id 1 is the start marker, which never runs: only Comment may carry it");
+    return true;
+  }
+
+ private:
+  void SkipSpace() {
+    while (m_Pos < m_Text.size() && (m_Text[m_Pos] == ' ' || m_Text[m_Pos] == '\t' || m_Text[m_Pos] == '\r'))
+      ++m_Pos;
+  }
+  std::string Word() {
+    const std::size_t start = m_Pos;
+    while (m_Pos < m_Text.size() && m_Text[m_Pos] != ' ' && m_Text[m_Pos] != '\t' && m_Text[m_Pos] != '\r' &&
+           m_Text[m_Pos] != '=' && m_Text[m_Pos] != '"')
+      ++m_Pos;
+    return m_Text.substr(start, m_Pos - start);
+  }
+  bool AtString() const { return m_Pos < m_Text.size() && m_Text[m_Pos] == '"'; }
+
+  bool Once(const std::string& field, const std::string& key) {
+    if (m_Given.insert(field).second) return true;
+    return Fail(m_Error, m_Line, Quoted(key) + " gives a field given before on the line");
+  }
+
+  bool StringValue(const std::string& key, std::string* out) {
+    if (!AtString()) {
+      const std::string value = Word();
+      return Fail(m_Error, m_Line,
+                  Quoted(key) + " takes a string in quotes" + (value.empty() ? "" : ", not " + value));
+    }
+    std::string why;
+    if (!ParseString(m_Text, &m_Pos, out, &why)) return Fail(m_Error, m_Line, why + " in " + Quoted(key));
+    return true;
+  }
+
+  bool IntValue(const std::string& key, std::int32_t* out) {
+    if (AtString()) return Fail(m_Error, m_Line, Quoted(key) + " takes a number, not a string");
+    const std::string value = Word();
+    if (value.empty()) return Fail(m_Error, m_Line, "missing value for " + Quoted(key));
+    if (!ParseInt(value, out)) return Fail(m_Error, m_Line, "bad number " + Quoted(value) + " for " + Quoted(key));
+    return true;
+  }
+
+  bool JumpValue(const std::string& key, std::optional<Jump>* out) {
+    if (AtString()) return Fail(m_Error, m_Line, Quoted(key) + " takes a *label or a command id, not a string");
+    const std::string value = Word();
+    if (value.empty()) return Fail(m_Error, m_Line, "missing value for " + Quoted(key));
+    Jump jump;
+    if (!ParseJump(value, key, m_Line, &jump, m_Error)) return false;
+    *out = jump;
+    return true;
+  }
+
+  bool Argument(const std::string& key, TalkArgType type, int index) {
+    if (!Once(PositionalKey(type, index), key)) return false;
+    switch (type) {
+      case TalkArgType::kInt: return IntValue(key, &m_P->command.ints[index]);
+      case TalkArgType::kStr: return StringValue(key, &m_P->command.strings[index]);
+      case TalkArgType::kBranch: return JumpValue(key, &m_P->branches[index]);
+    }
+    return false;
+  }
+
+  bool Field(const std::string& key) {
+    if (key == "id") {
+      if (!Once(key, key) || !IntValue(key, &m_P->command.id)) return false;
+      m_P->hasId = true;
+      return true;
+    }
+    if (key == "next") return Once(key, key) && JumpValue(key, &m_P->next);
+    if (key == "label") return Once(key, key) && StringValue(key, &m_P->command.label);
+    if (key == "spareA") return Once(key, key) && IntValue(key, &m_P->command.spareA);
+    if (key == "spareB") return Once(key, key) && IntValue(key, &m_P->command.spareB);
+    TalkArgType type = TalkArgType::kInt;
+    int index = 0;
+    bool inRange = false;
+    if (PositionalField(key, &type, &index, &inRange)) {
+      if (!inRange) return Fail(m_Error, m_Line, "field out of range " + Quoted(key));
+      // The raw form writes any field; a field the command does not read is
+      // worth a word, not a refusal (old scripts and dumps carry them).
+      if (m_Info != nullptr && !m_ByCode && FindTalkArg(*m_Info, type, index) == nullptr && m_Warnings)
+        m_Warnings->push_back("line " + std::to_string(m_Line) + ": " + m_Info->name + " does not read " + key);
+      return Argument(key, type, index);
+    }
+    if (m_Info == nullptr)
+      return Fail(m_Error, m_Line, "code " + std::to_string(m_P->command.code) +
+                                       " has no command: its fields are written i0=, s0=, b0=, not " + Quoted(key));
+    const TalkArgInfo* arg = FindTalkArg(*m_Info, key);
+    if (arg == nullptr)
+      return Fail(m_Error, m_Line, std::string(m_Info->name) + " takes no argument " + Quoted(key) +
+                                       " (it takes: " + ArgumentNames(*m_Info) + ")");
+    return Argument(key, arg->type, arg->index);
+  }
+
+  const std::string& m_Text;
+  int m_Line;
+  Pending* m_P;
+  std::string* m_Error;
+  std::vector<std::string>* m_Warnings;
+  std::size_t m_Pos = 0;
+  const TalkCommandInfo* m_Info = nullptr;
+  bool m_ByCode = false;
+  std::set<std::string> m_Given;
+};
 
 // The line without a comment ("//" outside a string).
 std::string StripComment(const std::string& line) {
@@ -221,11 +324,13 @@ std::string StripComment(const std::string& line) {
 
 }  // namespace
 
-bool CompileTalkScript(const std::string& source, std::vector<TALK_COMMAND>* commands, std::string* error) {
+bool CompileTalkScript(const std::string& source, std::vector<TALK_COMMAND>* commands, std::string* error,
+                       std::vector<std::string>* warnings) {
   std::vector<Pending> list;
   std::map<std::string, std::size_t> labels;  // label -> index into list
   std::vector<std::pair<std::string, int>> waiting;
-  std::size_t start = 0;
+  // Editors that save UTF-8 may put a byte-order mark first.
+  std::size_t start = source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int line = 0;
   while (start <= source.size()) {
     std::size_t end = source.find('\n', start);
@@ -244,9 +349,9 @@ bool CompileTalkScript(const std::string& source, std::vector<TALK_COMMAND>* com
       continue;
     }
     Pending p;
-    if (!ParseLine(text, line, &p, error)) return false;
+    if (!LineParser(text, line, &p, error, warnings).Parse()) return false;
     for (const auto& [name, at] : waiting)
-      if (!labels.emplace(name, list.size()).second) return Fail(error, at, "duplicate label '" + name + "'");
+      if (!labels.emplace(name, list.size()).second) return Fail(error, at, "duplicate label " + Quoted(name));
     waiting.clear();
     list.push_back(std::move(p));
   }
@@ -276,18 +381,30 @@ bool CompileTalkScript(const std::string& source, std::vector<TALK_COMMAND>* com
     p.command.id = static_cast<std::int32_t>(fresh);
     used.insert(p.command.id);
   }
+  // A jump lands on a label or on an id of the script; 0 ends the script.
+  auto resolve = [&](const Jump& jump, const std::string& key, int at, std::int32_t* id) {
+    if (!jump.label.empty()) {
+      auto it = labels.find(jump.label);
+      if (it == labels.end()) return Fail(error, at, "unknown label " + Quoted(jump.label));
+      *id = list[it->second].command.id;
+      return true;
+    }
+    if (jump.id != 0 && used.count(jump.id) == 0)
+      return Fail(error, at, key + " names id " + std::to_string(jump.id) + ", which no command has");
+    *id = jump.id;
+    return true;
+  };
   commands->clear();
   for (std::size_t i = 0; i < list.size(); ++i) {
     Pending& p = list[i];
-    if (!p.nextLabel.empty()) {
-      auto it = labels.find(p.nextLabel);
-      if (it == labels.end()) return Fail(error, p.line, "unknown label '" + p.nextLabel + "'");
-      p.command.nextId = list[it->second].command.id;
-    } else if (p.next) {
-      p.command.nextId = *p.next;
+    if (p.next) {
+      if (!resolve(*p.next, "next", p.line, &p.command.nextId)) return false;
     } else {
       p.command.nextId = i + 1 < list.size() ? list[i + 1].command.id : 0;
     }
+    for (int b = 0; b < TALK_COMMAND::kBranchCount; ++b)
+      if (p.branches[b] && !resolve(*p.branches[b], "b" + std::to_string(b), p.line, &p.command.branchIds[b]))
+        return false;
     commands->push_back(p.command);
   }
   return true;
@@ -326,25 +443,66 @@ std::string Quote(const std::string& sjis) {
   return out + "\"";
 }
 
+// The text of a field's value; empty for a field that is zero or empty.
+std::string FieldText(const TALK_COMMAND& c, TalkArgType type, int index) {
+  switch (type) {
+    case TalkArgType::kInt: return c.ints[index] != 0 ? std::to_string(c.ints[index]) : std::string();
+    case TalkArgType::kStr: return !c.strings[index].empty() ? Quote(c.strings[index]) : std::string();
+    case TalkArgType::kBranch: return c.branchIds[index] != 0 ? std::to_string(c.branchIds[index]) : std::string();
+  }
+  return std::string();
+}
+
 }  // namespace
 
 std::string DumpTalkScript(const std::vector<std::unique_ptr<TALK_COMMAND>>& commands) {
   std::string out;
   for (const auto& cp : commands) {
     const TALK_COMMAND& c = *cp;
+    // A code is written by its name only when the name compiles back to it
+    // (code 1 shares Comment's name).
     const TalkCommandInfo* info = FindTalkCommand(c.code);
+    if (info != nullptr && FindTalkCommand(std::string(info->name)) != info) info = nullptr;
     out += info != nullptr ? std::string(info->name) : std::to_string(c.code);
     out += " id=" + std::to_string(c.id);
-    for (int i = 0; i < TALK_COMMAND::kIntCount; ++i)
-      if (c.ints[i] != 0) out += " i" + std::to_string(i) + "=" + std::to_string(c.ints[i]);
-    for (int i = 0; i < TALK_COMMAND::kStringCount; ++i)
-      if (!c.strings[i].empty()) out += " s" + std::to_string(i) + "=" + Quote(c.strings[i]);
-    for (int i = 0; i < TALK_COMMAND::kBranchCount; ++i)
-      if (c.branchIds[i] != 0) out += " b" + std::to_string(i) + "=" + std::to_string(c.branchIds[i]);
+    if (info != nullptr) {
+      for (const TalkArgInfo& arg : info->args) {
+        const std::string value = FieldText(c, arg.type, arg.index);
+        if (!value.empty()) out += " " + std::string(arg.name) + "=" + value;
+      }
+    }
+    const struct {
+      TalkArgType type;
+      int count;
+    } kinds[] = {{TalkArgType::kInt, TALK_COMMAND::kIntCount},
+                 {TalkArgType::kStr, TALK_COMMAND::kStringCount},
+                 {TalkArgType::kBranch, TALK_COMMAND::kBranchCount}};
+    for (const auto& kind : kinds)
+      for (int i = 0; i < kind.count; ++i) {
+        if (info != nullptr && FindTalkArg(*info, kind.type, i) != nullptr) continue;
+        const std::string value = FieldText(c, kind.type, i);
+        if (!value.empty()) out += " " + PositionalKey(kind.type, i) + "=" + value;
+      }
     if (!c.label.empty()) out += " label=" + Quote(c.label);
     if (c.spareA != 0) out += " spareA=" + std::to_string(c.spareA);
     if (c.spareB != 0) out += " spareB=" + std::to_string(c.spareB);
     out += " next=" + std::to_string(c.nextId) + "\n";
+  }
+  return out;
+}
+
+std::string DescribeTalkCommands() {
+  std::string out;
+  for (const TalkCommandInfo& info : kTalkCommandTable) {
+    if (FindTalkCommand(std::string(info.name)) != &info) continue;
+    std::string code = std::to_string(info.code);
+    if (info.code == 0) code += ",1";  // code 1 runs Comment too
+    out += "  " + std::string(6 - std::min<std::size_t>(code.size(), 5), ' ') + code + "  " + info.name;
+    for (const TalkArgInfo& arg : info.args) {
+      out += " " + std::string(arg.name) + "=";
+      out += arg.type == TalkArgType::kInt ? "N" : arg.type == TalkArgType::kStr ? "\"...\"" : "*label";
+    }
+    out += "\n";
   }
   return out;
 }

@@ -1,4 +1,6 @@
 # The tools are tested as their users run them.
-add_dependencies(tests_tools pak sq demogen)
+add_dependencies(tests_tools pak sq demogen talkc)
 target_compile_definitions(tests_tools PRIVATE PAK_PROGRAM="$<TARGET_FILE:pak>" SQ_PROGRAM="$<TARGET_FILE:sq>"
-                                               DEMOGEN_PROGRAM="$<TARGET_FILE:demogen>")
+                                               DEMOGEN_PROGRAM="$<TARGET_FILE:demogen>"
+                                               TALKC_PROGRAM="$<TARGET_FILE:talkc>"
+                                               VESK_DEMO_DIR="${PROJECT_SOURCE_DIR}/demo")

@@ -1,5 +1,6 @@
 // talkc SOURCE OUTPUT    compiles the text form of a talk script
 // talkc --dump SCRIPT    prints a compiled talk script in the text form
+// talkc --commands       lists the commands and their arguments
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -21,14 +22,35 @@ bool ReadFile(const char* path, std::string* out) {
   return !in.bad();
 }
 
+constexpr const char* kUsage =
+    "usage: talkc SOURCE OUTPUT    compile a talk script's text\n"
+    "       talkc --dump SCRIPT    print a compiled talk script as text\n"
+    "       talkc --commands       list the commands (also --help)\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: talkc SOURCE OUTPUT\n       talkc --dump SCRIPT\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(kUsage, stdout);
+  std::fputs(
+      "\nOne command a line, its arguments by name in any order:\n"
+      "  PlayBGM channel=0 file=\"bgm\\\\demo.ogg\" volume=80\n"
+      "A line *name labels the command after it. Every command also takes id=N,\n"
+      "next=*label (or a command id, or end), label=\"...\", spareA=N and spareB=N;\n"
+      "i0..i31=N, s0..s31=\"...\" and b0..b15=*label write the record's fields by\n"
+      "position. // starts a comment. Strings are UTF-8, stored as Shift-JIS.\n"
+      "\nCommands (code, name, arguments):\n",
+      stdout);
+  std::fputs(DescribeTalkCommands().c_str(), stdout);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "--commands")) return Help();
   if (argc != 3) return Usage();
   const std::string first = argv[1];
   std::string input;
@@ -45,14 +67,21 @@ int main(int argc, char** argv) {
     std::fputs(DumpTalkScript(control.GetCommands()).c_str(), stdout);
     return 0;
   }
+  if (!first.empty() && first[0] == '-') return Usage();
   if (!ReadFile(argv[1], &input)) {
     std::fprintf(stderr, "talkc: cannot read %s\n", argv[1]);
     return 1;
   }
   std::vector<TALK_COMMAND> commands;
   std::string error;
-  if (!CompileTalkScript(input, &commands, &error)) {
-    std::fprintf(stderr, "%s:%s\n", argv[1], error.c_str() + 4);  // "line N: ..." -> "FILE: N: ..."
+  std::vector<std::string> warnings;
+  const bool compiled = CompileTalkScript(input, &commands, &error, &warnings);
+  // "line N: ..." -> "FILE:N: ..."
+  for (const std::string& warning : warnings)
+    std::fprintf(stderr, "%s:%s\n", argv[1], (warning.substr(5, warning.find(':') - 5) + ": warning" +
+                                              warning.substr(warning.find(':'))).c_str());
+  if (!compiled) {
+    std::fprintf(stderr, "%s:%s\n", argv[1], error.c_str() + 5);
     return 1;
   }
   const std::vector<std::uint8_t> bytes = WriteTalkScript(commands);

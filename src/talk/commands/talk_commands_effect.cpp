@@ -45,219 +45,149 @@ int ScreenHeight(const CTalkManager& m) {
 
 }  // namespace
 
-int CTransFlushCmd::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  const std::int32_t* v = command.ints;
+void CTransFlushCmd::Run(Args args) {
   const CConfigData* config = m_owner->GetConfigData();
   auto& colours = Base::Graphics::Graphics3D::GetTrans3DFlashColor();
   // Wait modes of the fade flash: 0 none, 1 the fade-out, 2 and the hold,
-  // 3 and the fade-in, 4 int 9 milliseconds.
-  const int mode = v[8];
+  // 3 and the fade-in, 4 the wait time given.
+  const int mode = args.waitMode();
   std::int64_t wait = 0;
-  if (v[4] != 0 || v[6] != 0) {
-    colours.FlashRed = v[1];
-    colours.FlashGreen = v[2];
-    colours.FlashBlue = v[3];
+  if (args.fadeOut() != 0 || args.fadeIn() != 0) {
+    colours.FlashRed = args.red();
+    colours.FlashGreen = args.green();
+    colours.FlashBlue = args.blue();
     int out = -1;
     std::int64_t total = 0;
-    if (v[4] != 0) {
-      out = TalkFrames(config, v[5]);
+    if (args.fadeOut() != 0) {
+      out = TalkFrames(config, args.fadeOutTime());
       total = out;
       if (mode > 0) wait = out;
     }
-    const int hold = TalkFrames(config, v[0]);
+    const int hold = TalkFrames(config, args.hold());
     total += hold;
     if (mode > 1) wait += hold;
     int in = -1;
-    if (v[6] != 0) {
-      in = TalkFrames(config, v[7]);
+    if (args.fadeIn() != 0) {
+      in = TalkFrames(config, args.fadeInTime());
       total += in;
       if (mode == 3) wait += in;
     }
-    if (mode == 4) wait = TalkFrames(config, v[9]);
+    if (mode == 4) wait = TalkFrames(config, args.waitTime());
     m_owner->BeginCgFlush(Clamped(total), out, hold, in);
   } else {
-    colours.FlashColor = 0xFF000000u | (static_cast<std::uint32_t>(v[1] & 0xFF) << 16) |
-                         (static_cast<std::uint32_t>(v[2] & 0xFF) << 8) | static_cast<std::uint32_t>(v[3] & 0xFF);
-    m_owner->BeginCgTransition(kFlashKind, TalkFrames(config, v[0]));
-    wait = TalkFrames(config, std::int64_t{v[0]} + kFlashExtraMs);
+    colours.FlashColor = 0xFF000000u | (static_cast<std::uint32_t>(args.red() & 0xFF) << 16) |
+                         (static_cast<std::uint32_t>(args.green() & 0xFF) << 8) |
+                         static_cast<std::uint32_t>(args.blue() & 0xFF);
+    m_owner->BeginCgTransition(kFlashKind, TalkFrames(config, args.hold()));
+    wait = TalkFrames(config, std::int64_t{args.hold()} + kFlashExtraMs);
   }
   m_owner->SetWait(false, Clamped(wait), false, false, false);
-  return 1;
 }
 
-int CTransBeginNoise::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransBeginNoise::Run(Args) {
   m_owner->GetCgImageManager()->LoadNoise(kNoiseLayer, false, ScreenWidth(*m_owner), ScreenHeight(*m_owner));
-  return 2;
 }
 
-int CTransEndNoise::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->DeleteCg(kNoiseLayer, false);
-  return 2;
-}
+void CTransEndNoise::Run(Args) { m_owner->DeleteCg(kNoiseLayer, false); }
 
-int CTransBeginShake::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransBeginShake::Run(Args args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
   cg.EndShake(false);
-  const int kind = command.ints[0];
+  const int kind = args.kind();
   // The shakes that die down by themselves are left out while skipping.
-  if (kind >= 4 && kind <= 6 && m_owner->IsSkip()) return 2;
-  cg.BeginShake(kind, command.ints[1]);
-  return 2;
+  if (kind >= 4 && kind <= 6 && m_owner->IsSkip()) return;
+  cg.BeginShake(kind, args.amplitude());
 }
 
-int CTransEndShake::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetCgImageManager()->EndShake(true);
-  return 2;
-}
+void CTransEndShake::Run(Args) { m_owner->GetCgImageManager()->EndShake(true); }
 
-int CTransIsPlayView::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+int CTransIsPlayView::Run(Args args) {
   if (!m_owner->IsPlayView()) return 2;
   // A branch naming no command ends the script.
-  m_owner->GetCommandControl()->SetPosition(command.branchIds[0]);
+  m_owner->GetCommandControl()->SetPosition(args.branch());
   return 4;
 }
 
-int CTransZangeki::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetCgImageManager()->LoadZangeki(command.ints[0], command.ints[1], command.ints[4]);
+void CTransZangeki::Run(Args args) {
+  m_owner->GetCgImageManager()->LoadZangeki(args.kind(), args.first(), args.second());
   m_owner->BeginCgTransition(kZangekiTransKind, kZangekiTransFrames);
-  return 2;
 }
 
-int CTransDelZangeki::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->DeleteCg(CTalkCgImageManager::kZangekiLayer, false);
-  return 2;
-}
+void CTransDelZangeki::Run(Args) { m_owner->DeleteCg(CTalkCgImageManager::kZangekiLayer, false); }
 
-int CTransIsZangekiWait::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetTalkData().m_SlashWait = true;
-  return 1;
-}
+void CTransIsZangekiWait::Run(Args) { m_owner->GetTalkData().m_SlashWait = true; }
 
-int CTransBeginMotionBlur::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetCgImageManager()->StartMotionBlur(command.ints[0]);
-  return 2;
-}
+void CTransBeginMotionBlur::Run(Args args) { m_owner->GetCgImageManager()->StartMotionBlur(args.strength()); }
 
-int CTransEndMotionBlur::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetCgImageManager()->FinishMotionBlur(command.ints[0]);
-  return 2;
-}
+void CTransEndMotionBlur::Run(Args args) { m_owner->GetCgImageManager()->FinishMotionBlur(args.frames()); }
 
-int CTransBeginFog::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  return 2;
-}
+void CTransBeginFog::Run(Args) {}
 
-int CTransEndFog::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransEndFog::Run(Args) {
   m_owner->DeleteCg(kFogLayer, false);
   m_owner->DeleteCg(kFogSubLayer, false);
-  return 2;
 }
 
-int CTransBeginSand::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetCgImageManager()->LoadSand(kSandLayer, false, command.ints[1], command.ints[0], command.ints[2]);
-  return 2;
+void CTransBeginSand::Run(Args args) {
+  m_owner->GetCgImageManager()->LoadSand(kSandLayer, false, args.speed(), args.turn(), args.limit());
 }
 
-int CTransEndSand::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransEndSand::Run(Args) {
   m_owner->DeleteCg(kSandLayer, false);
   m_owner->DeleteCg(kSandSubLayer, false);
-  return 2;
 }
 
-int CTransBeginRain::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetCgImageManager()->LoadRain(kRainLayer, false, command.ints[1], command.ints[0], command.ints[2]);
-  return 2;
+void CTransBeginRain::Run(Args args) {
+  m_owner->GetCgImageManager()->LoadRain(kRainLayer, false, args.speed(), args.turn(), args.limit());
 }
 
-int CTransEndRain::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransEndRain::Run(Args) {
   m_owner->DeleteCg(kRainLayer, false);
   m_owner->DeleteCg(kRainSubLayer, false);
-  return 2;
 }
 
-int CTransBeginRainEx::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  const std::int32_t* v = command.ints;
-  m_owner->GetCgImageManager()->LoadRainEx(kRainExLayer, false, v[1], v[0], v[2], v[3], v[4]);
-  return 2;
+void CTransBeginRainEx::Run(Args args) {
+  m_owner->GetCgImageManager()->LoadRainEx(kRainExLayer, false, args.speed(), args.turn(), args.limit(),
+                                           args.centreX(), args.centreY());
 }
 
-int CTransEndRainEx::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransEndRainEx::Run(Args) {
   m_owner->DeleteCg(kRainExLayer, false);
   m_owner->DeleteCg(kRainExSubLayer, false);
-  return 2;
 }
 
-int CTransBeginNoise2::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetCgImageManager()->LoadNoiseEx(kNoiseLayer, false, command.strings[0], ScreenWidth(*m_owner),
+void CTransBeginNoise2::Run(Args args) {
+  m_owner->GetCgImageManager()->LoadNoiseEx(kNoiseLayer, false, args.picture(), ScreenWidth(*m_owner),
                                             ScreenHeight(*m_owner));
-  return 2;
 }
 
-int CTransBeginParticle1::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransBeginParticle1::Run(Args args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
-  const int id = command.ints[0];
-  cg.LoadParticle1(id, false, command.ints[1], MakeParticleInitializeInfo(command));
+  const int id = args.layer();
+  cg.LoadParticle1(id, false, args.kind(), MakeParticleInitializeInfo(args.Record()));
   cg.SetAlpha(id, 255);
   cg.FinishFadeIn(id);
-  return 2;
 }
 
-int CTransEndParticle1::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->DeleteCg(command.ints[0], false);
-  return 2;
-}
+void CTransEndParticle1::Run(Args args) { m_owner->DeleteCg(args.layer(), false); }
 
-int CTransBeginWave::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransBeginWave::Run(Args args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
-  const int id = command.ints[0];
-  cg.SetWaveSpeed(id, command.ints[1]);
-  cg.SetWaveFrequency(id, command.ints[2]);
-  cg.SetWaveAmplitude(id, command.ints[3]);
+  const int id = args.layer();
+  cg.SetWaveSpeed(id, args.speed());
+  cg.SetWaveFrequency(id, args.frequency());
+  cg.SetWaveAmplitude(id, args.amplitude());
   cg.SetWave(id, true);
-  return 2;
 }
 
-int CTransEndWave::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetCgImageManager()->SetWave(command.ints[0], false);
-  return 2;
-}
+void CTransEndWave::Run(Args args) { m_owner->GetCgImageManager()->SetWave(args.layer(), false); }
 
-int CTransBeginMovie::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransBeginMovie::Run(Args args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
-  cg.LoadMovie(command.ints[3], false, command.strings[0]);
-  cg.FinishFadeIn(command.ints[3]);
-  return 2;
+  cg.LoadMovie(args.layer(), false, args.file());
+  cg.FinishFadeIn(args.layer());
 }
 
-int CTransEndMovie::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->DeleteCg(command.ints[0], false);
-  return 2;
-}
+void CTransEndMovie::Run(Args args) { m_owner->DeleteCg(args.layer(), false); }
 
 }  // namespace VeskGameSDK4th::GameLibrary

@@ -38,12 +38,12 @@ constexpr int kScSlotCount = static_cast<int>(std::size(kScSlots));
 // The order the bulk deletes go through the slots.
 constexpr int kScDeleteOrder[] = {200, 400, 300, 600, 500, 700};
 
-// How a placed layer's y follows from int 2 for alignments 1 to 3.
+// How a placed layer's y follows from the y given, for alignments 1 to 3.
 enum class PlaceY {
-  kGiven,           // int 2
-  kBottom,          // int 2 below the bottom of the design screen
-  kScreenCentre,    // centred on the real screen, moved by int 2
-  kScreenBottom,    // int 2 below the bottom of the real screen
+  kGiven,           // as given
+  kBottom,          // y below the bottom of the design screen
+  kScreenCentre,    // centred on the real screen, moved by y
+  kScreenBottom,    // y below the bottom of the real screen
 };
 
 DWORD Rgb(std::int32_t r, std::int32_t g, std::int32_t b) {
@@ -62,27 +62,28 @@ void SeenInGallery(CTalkManager& m, const std::string& file) {
   if (CConfigData* config = m.GetConfigData()) config->SetCgViewSeen(file);
 }
 
-// Alignment int 0, x offset int 1 and y int 2 of the record; an unknown
-// alignment places nothing. areaWidth is the design width, or the real one
-// for the layers measured on the screen.
-void Place(CTalkManager& m, int id, const TALK_COMMAND& c, int side, int areaWidth, PlaceY rule) {
+// Places a layer by the alignment, x offset and y of the command; an
+// unknown alignment places nothing. areaWidth is the design width, or the
+// real one for the layers measured on the screen.
+template <class Args>
+void Place(CTalkManager& m, int id, const Args& args, int side, int areaWidth, PlaceY rule) {
   CTalkCgImageManager& cg = *m.GetCgImageManager();
   const SIZE size = cg.GetSize(id);
   int x = 0;
-  if (!TalkAlignedX(c.ints[0], c.ints[1], side, areaWidth, size.cx, &x)) return;
-  int y = c.ints[2];
-  if (c.ints[0] != 0) {
+  if (!TalkAlignedX(args.alignment(), args.x(), side, areaWidth, size.cx, &x)) return;
+  int y = args.y();
+  if (args.alignment() != 0) {
     switch (rule) {
       case PlaceY::kGiven:
         break;
       case PlaceY::kBottom:
-        y = c.ints[2] - size.cy + kDesignHeight;
+        y = args.y() - size.cy + kDesignHeight;
         break;
       case PlaceY::kScreenCentre:
-        y = (ScreenHeight(m) - size.cy) / 2 + c.ints[2];
+        y = (ScreenHeight(m) - size.cy) / 2 + args.y();
         break;
       case PlaceY::kScreenBottom:
-        y = c.ints[2] + ScreenHeight(m) - size.cy;
+        y = args.y() + ScreenHeight(m) - size.cy;
         break;
     }
   }
@@ -90,11 +91,12 @@ void Place(CTalkManager& m, int id, const TALK_COMMAND& c, int side, int areaWid
 }
 
 // Mode 1 of the sprite loads: the layer fades in by its own motion.
-void PlayOwnFadeIn(CTalkManager& m, int id, const TALK_COMMAND& c) {
+template <class Args>
+void PlayOwnFadeIn(CTalkManager& m, const Args& args) {
   CTalkCgImageManager& cg = *m.GetCgImageManager();
-  cg.SetFadeInMotion(id, c.ints[5], TalkFrames(m.GetConfigData(), c.ints[6]));
-  m.PlayCgFadeIn(id);
-  if (m.IsSkip()) cg.FinishFadeIn(id);
+  cg.SetFadeInMotion(args.layer(), args.fadeKind(), TalkFrames(m.GetConfigData(), args.fadeTime()));
+  m.PlayCgFadeIn(args.layer());
+  if (m.IsSkip()) cg.FinishFadeIn(args.layer());
 }
 
 // A full-screen picture at the origin, shown at once.
@@ -109,19 +111,19 @@ void ShowPicture(CTalkManager& m, int layer, const std::string& file) {
 
 // The sprite loads whose layers always come with a fade: mode 0 shows the
 // layer at once, mode 1 fades it in; the layer is then placed and made opaque.
-template <class Load>
-void LoadFadingSprite(CTalkManager& m, const TALK_COMMAND& c, Load load) {
+template <class Args, class Load>
+void LoadFadingSprite(CTalkManager& m, const Args& args, Load load) {
   CTalkCgImageManager& cg = *m.GetCgImageManager();
-  const int id = c.ints[3];
-  SeenInGallery(m, c.strings[0]);
-  if (c.ints[4] == 0 || c.ints[4] == 1) {
+  const int id = args.layer();
+  SeenInGallery(m, args.file());
+  if (args.mode() == 0 || args.mode() == 1) {
     load(cg, id);
-    if (c.ints[4] == 0)
+    if (args.mode() == 0)
       cg.FinishFadeIn(id);
     else
-      PlayOwnFadeIn(m, id, c);
+      PlayOwnFadeIn(m, args);
   }
-  Place(m, id, c, 170, kDesignWidth, PlaceY::kBottom);
+  Place(m, id, args, 170, kDesignWidth, PlaceY::kBottom);
   cg.SetAlpha(id, 255);
 }
 
@@ -175,175 +177,146 @@ D3DMATRIX TalkTiltMatrix(int a, int b) {
   return Multiply(rx, ry);
 }
 
-int CTransUpdateCg::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+int CTransUpdateCg::Run(Args args) {
   if (m_owner->IsSkip()) {
     G3D::ReleaseBitmapFadeRule();
     m_owner->BeginCgTransition(0, 0);
     return 2;
   }
-  if (!command.strings[0].empty() && command.ints[0] == kRuleFadeKind) {
+  if (!args.rule().empty() && args.kind() == kRuleFadeKind) {
     const int width = ScreenWidth(*m_owner);
-    G3D::LoadBitmapFadeRule(TalkRuleFileName(command.strings[0], width), width, ScreenHeight(*m_owner));
+    G3D::LoadBitmapFadeRule(TalkRuleFileName(args.rule(), width), width, ScreenHeight(*m_owner));
     Base::CCriticalLock lock(&G3D::GetSharedBitmapFadeLock());
-    G3D::GetSharedBitmapFadeInfo()->SetVagueness(static_cast<BYTE>(std::clamp(command.ints[2], 0, 255)));
+    G3D::GetSharedBitmapFadeInfo()->SetVagueness(static_cast<BYTE>(std::clamp(args.edge(), 0, 255)));
   } else {
     G3D::ReleaseBitmapFadeRule();
   }
-  m_owner->BeginCgTransition(command.ints[0], TalkFrames(m_owner->GetConfigData(), command.ints[1]));
+  m_owner->BeginCgTransition(args.kind(), TalkFrames(m_owner->GetConfigData(), args.time()));
   return 1;
 }
 
-int CTransLoadBg::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransLoadBg::Run(Args args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
   for (int n = kBackground; n <= kBackground + 3; ++n) cg.DeleteLayer(n, false);
-  ShowPicture(*m_owner, kBackground, command.strings[0]);
-  return 2;
+  ShowPicture(*m_owner, kBackground, args.file());
 }
 
-int CTransLoadCg::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransLoadCg::Run(Args args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
   cg.DeleteLayer(kEventPicture, false);
   cg.DeleteLayer(kBackground, false);
-  ShowPicture(*m_owner, kEventPicture, command.strings[0]);
-  return 2;
+  ShowPicture(*m_owner, kEventPicture, args.file());
 }
 
-int CTransDeleteBg::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransDeleteBg::Run(Args args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
   cg.DeleteLayer(kBackground, false);
   m_owner->LoadColor(kBackground, ScreenWidth(*m_owner), ScreenHeight(*m_owner),
-                     Rgb(command.ints[0], command.ints[1], command.ints[2]));
+                     Rgb(args.red(), args.green(), args.blue()));
   cg.FinishFadeIn(kBackground);
   for (int n = kBackground + 1; n <= kBackground + 3; ++n) cg.DeleteLayer(n, false);
-  return 2;
 }
 
-int CTransLoadSc::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  const int slot = command.ints[0];
-  if (slot < 0 || slot >= kScSlotCount) return 2;
+void CTransLoadSc::Run(Args args) {
+  const int slot = args.slot();
+  if (slot < 0 || slot >= kScSlotCount) return;
   const SC_SLOT& sc = kScSlots[slot];
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
   // A ".txt" name is loaded as a picture too: no command makes eye layers.
-  cg.LoadImage(sc.layer, false, command.strings[0]);
+  cg.LoadImage(sc.layer, false, args.file());
   const SIZE size = cg.GetSize(sc.layer);
-  cg.SetPosition(sc.layer, sc.offset + (kDesignWidth - size.cx) / 2 + command.ints[2], command.ints[3] - 30);
+  cg.SetPosition(sc.layer, sc.offset + (kDesignWidth - size.cx) / 2 + args.x(), args.y() - 30);
   cg.SetAlpha(sc.layer, 255);
   cg.FinishFadeIn(sc.layer);
-  SeenInGallery(*m_owner, command.strings[0]);
-  return 2;
+  SeenInGallery(*m_owner, args.file());
 }
 
-int CTransDeleteSc::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  const int slot = command.ints[0];
-  if (slot < 0 || slot >= kScSlotCount) return 2;
+void CTransDeleteSc::Run(Args args) {
+  const int slot = args.slot();
+  if (slot < 0 || slot >= kScSlotCount) return;
   for (int i = 0; i < 3; ++i) m_owner->GetCgImageManager()->DeleteLayer(kScSlots[slot].layer + i, false);
-  return 2;
 }
 
-int CTransLoadSprite::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransLoadSprite::Run(Args args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
-  const int id = command.ints[3];
-  SeenInGallery(*m_owner, command.strings[0]);
-  if (command.ints[4] == 0) {
-    cg.LoadImage(id, false, command.strings[0]);
+  const int id = args.layer();
+  SeenInGallery(*m_owner, args.file());
+  if (args.mode() == 0) {
+    cg.LoadImage(id, false, args.file());
     cg.FinishFadeIn(id);
-  } else if (command.ints[4] == 1) {
-    cg.LoadImage(id, true, command.strings[0]);
-    PlayOwnFadeIn(*m_owner, id, command);
+  } else if (args.mode() == 1) {
+    cg.LoadImage(id, true, args.file());
+    PlayOwnFadeIn(*m_owner, args);
   }
-  Place(*m_owner, id, command, 272, kDesignWidth, PlaceY::kGiven);
+  Place(*m_owner, id, args, 272, kDesignWidth, PlaceY::kGiven);
   cg.SetAlpha(id, 255);
-  return 2;
 }
 
-int CTransLoadSpriteAnime::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  LoadFadingSprite(*m_owner, command, [&command](CTalkCgImageManager& cg, int id) {
-    cg.LoadAnime(id, true, command.strings[0], command.ints[7], command.ints[8], command.ints[9] != 0);
+void CTransLoadSpriteAnime::Run(Args args) {
+  LoadFadingSprite(*m_owner, args, [&args](CTalkCgImageManager& cg, int id) {
+    cg.LoadAnime(id, true, args.file(), args.cells(), args.speed(), args.crossFade() != 0);
   });
-  return 2;
 }
 
-int CTransLoadSpriteAura::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  LoadFadingSprite(*m_owner, command, [&command](CTalkCgImageManager& cg, int id) {
-    cg.LoadAura(id, true, command.strings[0], command.ints[7]);
+void CTransLoadSpriteAura::Run(Args args) {
+  LoadFadingSprite(*m_owner, args, [&args](CTalkCgImageManager& cg, int id) {
+    cg.LoadAura(id, true, args.file(), args.colourKind());
   });
-  return 2;
 }
 
-int CTransDeleteSprite::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransDeleteSprite::Run(Args args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
-  const int id = command.ints[0];
-  if (command.ints[1] == 0) {
+  const int id = args.layer();
+  if (args.mode() == 0) {
     m_owner->DeleteCg(id, false);
-  } else if (command.ints[1] == 1) {
+  } else if (args.mode() == 1) {
     // The layer stays, faded out.
-    cg.SetFadeOutMotion(id, command.ints[2], TalkFrames(m_owner->GetConfigData(), command.ints[3]));
+    cg.SetFadeOutMotion(id, args.fadeKind(), TalkFrames(m_owner->GetConfigData(), args.fadeTime()));
     if (TalkConfig(*m_owner, kConfigEffects) != 0)
       cg.PlayFadeOut(id);
     else
       cg.FinishFadeOut(id);
     if (m_owner->IsSkip()) cg.FinishFadeOut(id);
   }
-  return 2;
 }
 
-int CTransChangeSpriteInfo::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransChangeSpriteInfo::Run(Args args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
-  const std::int32_t* v = command.ints;
-  const int id = v[3];
+  const int id = args.layer();
   const SIZE size = cg.GetSize(id);
-  if (v[16] != 0) Place(*m_owner, id, command, 272, kDesignWidth, PlaceY::kBottom);
-  if (v[17] != 0) {
+  if (args.setPosition() != 0) Place(*m_owner, id, args, 272, kDesignWidth, PlaceY::kBottom);
+  if (args.setScale() != 0) {
     // Factors in thousandths: 1500 is one and a half.
-    cg.SetScale(id, static_cast<float>(v[4]) / 1000.0f, static_cast<float>(v[5]) / 1000.0f,
-                v[8] != 0 ? size.cx / 2 : v[6], v[9] != 0 ? size.cy / 2 : v[7]);
+    cg.SetScale(id, static_cast<float>(args.scaleX()) / 1000.0f, static_cast<float>(args.scaleY()) / 1000.0f,
+                args.scaleMiddleX() != 0 ? size.cx / 2 : args.scaleCentreX(),
+                args.scaleMiddleY() != 0 ? size.cy / 2 : args.scaleCentreY());
   }
-  if (v[18] != 0) {
-    m_owner->SetCgRotate(id, v[10], v[13] != 0 ? size.cx / 2 : v[11], v[14] != 0 ? size.cy / 2 : v[12]);
-    cg.SetMatrix(id, TalkTiltMatrix(v[22], v[23]));
+  if (args.setRotation() != 0) {
+    m_owner->SetCgRotate(id, args.angle(), args.rotateMiddleX() != 0 ? size.cx / 2 : args.rotateCentreX(),
+                         args.rotateMiddleY() != 0 ? size.cy / 2 : args.rotateCentreY());
+    cg.SetMatrix(id, TalkTiltMatrix(args.tiltX(), args.tiltY()));
   }
-  if (v[19] != 0) cg.SetAlpha(id, v[15]);
-  if (v[21] != 0) cg.SetBlur(id, v[20]);
-  return 2;
+  if (args.setAlpha() != 0) cg.SetAlpha(id, args.alpha());
+  if (args.setBlur() != 0) cg.SetBlur(id, args.blur());
 }
 
-int CTransBeginChangeSpriteInfoAnime::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransBeginChangeSpriteInfoAnime::Run(Args args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
-  const int id = command.ints[0];
-  cg.LoadMotion3D(id, command.strings[0]);
-  cg.PlayMotion(id, command.ints[1] != 0);
+  const int id = args.layer();
+  cg.LoadMotion3D(id, args.motion());
+  cg.PlayMotion(id, args.loop() != 0);
   if (TalkConfig(*m_owner, kConfigEffects) == 0) cg.FinishMotion(id);
-  return 2;
 }
 
-int CTransEndChangeSpriteInfoAnime::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetCgImageManager()->FinishMotion(command.ints[0]);
-  return 2;
-}
+void CTransEndChangeSpriteInfoAnime::Run(Args args) { m_owner->GetCgImageManager()->FinishMotion(args.layer()); }
 
-int CTransDeleteScAll::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransDeleteScAll::Run(Args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
   for (int i = 0; i < 3; ++i)
     for (int first : kScDeleteOrder) cg.DeleteLayer(first + i, false);
-  return 2;
 }
 
-int CTransDeleteCgAll::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransDeleteCgAll::Run(Args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
   cg.DeleteAllLayer(false);
   m_owner->LoadColor(CTalkManager::kBackdropLayer, ScreenWidth(*m_owner), ScreenHeight(*m_owner),
@@ -353,89 +326,78 @@ int CTransDeleteCgAll::Execute(TALK_COMMAND& command) {
   cg.DeleteLayer(kEventPicture, false);
   cg.FinishFadeIn(kBackground);
   for (int first : kScDeleteOrder) cg.DeleteLayer(first, false);
-  return 2;
 }
 
 namespace {
 
 // The two scroll commands differ in their load and position.
-void FinishScroll(CTalkManager& m, const TALK_COMMAND& c, int x, int y) {
+template <class Args>
+void FinishScroll(CTalkManager& m, const Args& args, int x, int y) {
   CTalkCgImageManager& cg = *m.GetCgImageManager();
-  const int id = c.ints[0];
+  const int id = args.layer();
   cg.SetPosition(id, x, y);
   cg.SetAlpha(id, 255);
   cg.FinishFadeIn(id);
-  m.SetCgRotate(id, c.ints[10], c.ints[11], c.ints[12]);
-  cg.SetDrawMode(id, c.ints[4]);
-  SeenInGallery(m, c.strings[0]);
+  m.SetCgRotate(id, args.angle(), args.rotateCentreX(), args.rotateCentreY());
+  cg.SetDrawMode(id, args.drawMode());
+  SeenInGallery(m, args.file());
 }
 
 }  // namespace
 
-int CTransLoadScrollX::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetCgImageManager()->LoadScrollX(command.ints[0], false, command.strings[0],
-                                            static_cast<float>(command.ints[3]) / 1000.0f);
-  FinishScroll(*m_owner, command, 0, command.ints[2]);
-  return 2;
+void CTransLoadScrollX::Run(Args args) {
+  m_owner->GetCgImageManager()->LoadScrollX(args.layer(), false, args.file(),
+                                            static_cast<float>(args.speed()) / 1000.0f);
+  FinishScroll(*m_owner, args, 0, args.y());
 }
 
-int CTransLoadScrollY::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetCgImageManager()->LoadScrollY(command.ints[0], false, command.strings[0],
-                                            static_cast<float>(command.ints[3]) / 1000.0f);
-  FinishScroll(*m_owner, command, command.ints[1], 0);
-  return 2;
+void CTransLoadScrollY::Run(Args args) {
+  m_owner->GetCgImageManager()->LoadScrollY(args.layer(), false, args.file(),
+                                            static_cast<float>(args.speed()) / 1000.0f);
+  FinishScroll(*m_owner, args, args.x(), 0);
 }
 
-int CTransLoadSprite2::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransLoadSprite2::Run(Args args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
-  const int id = command.ints[3];
-  SeenInGallery(*m_owner, command.strings[0]);
-  cg.LoadImage(id, false, command.strings[0]);
-  cg.SetDrawMode(id, command.ints[4]);
+  const int id = args.layer();
+  SeenInGallery(*m_owner, args.file());
+  cg.LoadImage(id, false, args.file());
+  cg.SetDrawMode(id, args.drawMode());
   cg.FinishFadeIn(id);
-  Place(*m_owner, id, command, 272, kDesignWidth, PlaceY::kBottom);
+  Place(*m_owner, id, args, 272, kDesignWidth, PlaceY::kBottom);
   cg.SetAlpha(id, 255);
-  return 2;
 }
 
-int CTransLoadText::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransLoadText::Run(Args args) {
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
-  const std::int32_t* v = command.ints;
-  const int id = v[3];
-  const DWORD colour = Rgb(v[7], v[8], v[9]);
-  const DWORD second = Rgb(v[10], v[11], v[12]);
-  const int alignment = v[13] == 0 ? 3 : v[13] == 1 ? 1 : 0;
-  if (v[4] == 0) {
-    m_owner->LoadText(id, false, command.strings[0], colour, second, v[14], alignment, 0, v[15]);
+  const int id = args.layer();
+  const DWORD colour = Rgb(args.red(), args.green(), args.blue());
+  const DWORD shadow = Rgb(args.shadowRed(), args.shadowGreen(), args.shadowBlue());
+  const int face = args.face() == 0 ? 3 : args.face() == 1 ? 1 : 0;
+  if (args.mode() == 0) {
+    m_owner->LoadText(id, false, args.text(), colour, shadow, args.type(), face, 0, args.size());
     m_owner->FinishCgFadeIn(id);
-  } else if (v[4] == 1) {
-    m_owner->LoadText(id, true, command.strings[0], colour, second, v[14], alignment, 0, v[15]);
-    PlayOwnFadeIn(*m_owner, id, command);
+  } else if (args.mode() == 1) {
+    m_owner->LoadText(id, true, args.text(), colour, shadow, args.type(), face, 0, args.size());
+    PlayOwnFadeIn(*m_owner, args);
   }
-  Place(*m_owner, id, command, 170, ScreenWidth(*m_owner), PlaceY::kScreenCentre);
+  Place(*m_owner, id, args, 170, ScreenWidth(*m_owner), PlaceY::kScreenCentre);
   cg.SetAlpha(id, 255);
-  return 2;
 }
 
-int CTransLoadAnime2::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  const int id = command.ints[3];
+void CTransLoadAnime2::Run(Args args) {
+  const int id = args.layer();
   if (m_owner->IsSkip()) {
     m_owner->DeleteCg(id, true);
-    return 2;
+    return;
   }
   CTalkCgImageManager& cg = *m_owner->GetCgImageManager();
-  SeenInGallery(*m_owner, command.strings[0]);
-  cg.LoadAnime2(id, false, command.strings[0], command.ints[8], command.ints[11] != 0);
-  cg.SetDrawMode(id, command.ints[10]);
+  SeenInGallery(*m_owner, args.file());
+  cg.LoadAnime2(id, false, args.file(), args.speed(), args.loop() != 0);
+  cg.SetDrawMode(id, args.drawMode());
   cg.FinishFadeIn(id);
-  Place(*m_owner, id, command, 170, ScreenWidth(*m_owner), PlaceY::kScreenBottom);
+  Place(*m_owner, id, args, 170, ScreenWidth(*m_owner), PlaceY::kScreenBottom);
   cg.SetAlpha(id, 255);
-  return 2;
 }
 
 }  // namespace VeskGameSDK4th::GameLibrary

@@ -1,11 +1,11 @@
 // Commands that play, stop and adjust music, effects and voices.
 #include <cstdint>
 
-#include "talk/config_data.h"
 #include "talk/commands/talk_commands_common.h"
+#include "talk/commands/talk_translator.h"
+#include "talk/config_data.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_sound_manager.h"
-#include "talk/commands/talk_translator.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -27,152 +27,100 @@ int VoiceGroup(std::int32_t second) {
 // 0 or less loops endlessly.
 int RepeatCount(std::int32_t count) { return count <= 0 ? 0 : count; }
 
-void PlayOnChannel(CTalkManager& m, int group, const TALK_COMMAND& c, int repeat) {
-  const int channel = c.ints[0];
-  m.LoadSound(group, channel, c.strings[0]);
-  m.SetSoundVolume(channel, group, c.ints[1]);
-  m.GetSoundManager()->SetPan(c.ints[2], group, channel);
-  m.PlaySound(channel, repeat, c.ints[3], 0.0, group);
+// PlayBGM and PlaySE.
+template <class Args>
+void PlayOnChannel(CTalkManager& m, int group, const Args& args, int repeat) {
+  const int channel = args.channel();
+  m.LoadSound(group, channel, args.file());
+  m.SetSoundVolume(channel, group, args.volume());
+  m.GetSoundManager()->SetPan(args.pan(), group, channel);
+  m.PlaySound(channel, repeat, args.fadeIn(), 0.0, group);
 }
 
 }  // namespace
 
-int CTransPlayBGM::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  PlayOnChannel(*m_owner, kSoundGroupMusic, command, 0);
-  if (CConfigData* config = m_owner->GetConfigData()) config->SetSoundViewPlayed(command.strings[0]);
-  return 2;
+void CTransPlayBGM::Run(Args args) {
+  PlayOnChannel(*m_owner, kSoundGroupMusic, args, 0);
+  if (CConfigData* config = m_owner->GetConfigData()) config->SetSoundViewPlayed(args.file());
 }
 
-int CTransStopBGM::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetSoundManager()->Stop(kSoundGroupMusic, command.ints[0], command.ints[1]);
-  return 2;
+void CTransStopBGM::Run(Args args) { m_owner->GetSoundManager()->Stop(kSoundGroupMusic, args.channel(), args.fadeOut()); }
+
+void CTransStopAllBGM::Run(Args args) { m_owner->StopSoundGroup(kSoundGroupMusic, args.fadeOut()); }
+
+void CTransSetBGMVolume::Run(Args args) {
+  m_owner->GetSoundManager()->FadeVolume(args.channel(), kSoundGroupMusic, args.volume(), args.time());
 }
 
-int CTransStopAllBGM::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->StopSoundGroup(kSoundGroupMusic, command.ints[1]);
-  return 2;
+void CTransSetBGMPan::Run(Args args) { m_owner->SetSoundPan(args.pan(), kSoundGroupMusic, args.channel(), args.time()); }
+
+void CTransPlaySE::Run(Args args) { PlayOnChannel(*m_owner, kSoundGroupEffect, args, RepeatCount(args.repeat())); }
+
+void CTransStopSE::Run(Args args) { m_owner->GetSoundManager()->Stop(kSoundGroupEffect, args.channel(), args.fadeOut()); }
+
+void CTransStopAllSE::Run(Args args) { m_owner->StopSoundGroup(kSoundGroupEffect, args.fadeOut()); }
+
+void CTransSetSEVolume::Run(Args args) {
+  m_owner->GetSoundManager()->FadeVolume(args.channel(), kSoundGroupEffect, args.volume(), args.time());
 }
 
-int CTransSetBGMVolume::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetSoundManager()->FadeVolume(command.ints[0], kSoundGroupMusic, command.ints[1], command.ints[2]);
-  return 2;
-}
+void CTransSetSEPan::Run(Args args) { m_owner->SetSoundPan(args.pan(), kSoundGroupEffect, args.channel(), args.time()); }
 
-int CTransSetBGMPan::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->SetSoundPan(command.ints[1], kSoundGroupMusic, command.ints[0], command.ints[2]);
-  return 2;
-}
-
-int CTransPlaySE::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  PlayOnChannel(*m_owner, kSoundGroupEffect, command, RepeatCount(command.ints[4]));
-  return 2;
-}
-
-int CTransStopSE::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetSoundManager()->Stop(kSoundGroupEffect, command.ints[0], command.ints[1]);
-  return 2;
-}
-
-int CTransStopAllSE::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->StopSoundGroup(kSoundGroupEffect, command.ints[1]);
-  return 2;
-}
-
-int CTransSetSEVolume::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetSoundManager()->FadeVolume(command.ints[0], kSoundGroupEffect, command.ints[1], command.ints[2]);
-  return 2;
-}
-
-int CTransSetSEPan::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->SetSoundPan(command.ints[1], kSoundGroupEffect, command.ints[0], command.ints[2]);
-  return 2;
-}
-
-int CTransStopAllSound::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransStopAllSound::Run(Args args) {
   for (int group = 0; group < CTalkSoundManager::kGroupCount; ++group)
-    m_owner->StopSoundGroup(group, command.ints[1]);
+    m_owner->StopSoundGroup(group, args.fadeOut());
   m_owner->StopMultiVoice();
-  return 2;
 }
 
-int CTransPlayVoice::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  const int group = VoiceGroup(command.ints[5]);
-  const int channel = PlusOne(command.ints[0]);
+void CTransPlayVoice::Run(Args args) {
+  const int group = VoiceGroup(args.second());
+  const int channel = PlusOne(args.channel());
   m_owner->StopMultiVoice();
   // The name is used as written; only a file that does not load is looked
   // for in the voice sub-folders, and a hit stays in the record.
-  if (!m_owner->LoadSound(group, channel, command.strings[0])) {
+  if (!m_owner->LoadSound(group, channel, args.file())) {
     std::string found;
-    if (FindVoiceInSubFolders(command.strings[0], &found)) command.strings[0] = found;
-    m_owner->LoadSound(group, channel, command.strings[0]);
+    if (FindVoiceInSubFolders(args.file(), &found)) args.file() = found;
+    m_owner->LoadSound(group, channel, args.file());
   }
-  m_owner->SetSoundVolume(channel, group, command.ints[1]);
-  m_owner->GetSoundManager()->SetPan(command.ints[2], group, channel);
-  m_owner->PlaySound(channel, RepeatCount(command.ints[4]), command.ints[3], 0.0, group);
-  return 2;
+  m_owner->SetSoundVolume(channel, group, args.volume());
+  m_owner->GetSoundManager()->SetPan(args.pan(), group, channel);
+  m_owner->PlaySound(channel, RepeatCount(args.repeat()), args.fadeIn(), 0.0, group);
 }
 
-int CTransStopVoice::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransStopVoice::Run(Args args) {
   m_owner->StopMultiVoice();
-  m_owner->GetSoundManager()->Stop(VoiceGroup(command.ints[2]), PlusOne(command.ints[0]), command.ints[1]);
-  return 2;
+  m_owner->GetSoundManager()->Stop(VoiceGroup(args.second()), PlusOne(args.channel()), args.fadeOut());
 }
 
-int CTransStopAllVoice::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
+void CTransStopAllVoice::Run(Args args) {
   m_owner->StopMultiVoice();
   // Even a fade-out of 0 fades over a millisecond.
-  m_owner->StopSoundGroup(kSoundGroupVoice, PlusOne(command.ints[1]));
-  m_owner->StopSoundGroup(kSoundGroupSubVoice, PlusOne(command.ints[1]));
-  return 2;
+  m_owner->StopSoundGroup(kSoundGroupVoice, PlusOne(args.fadeOut()));
+  m_owner->StopSoundGroup(kSoundGroupSubVoice, PlusOne(args.fadeOut()));
 }
 
-int CTransSetVoiceVolume::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->GetSoundManager()->FadeVolume(PlusOne(command.ints[0]), VoiceGroup(command.ints[3]), command.ints[1],
-                                         command.ints[2]);
-  return 2;
+void CTransSetVoiceVolume::Run(Args args) {
+  m_owner->GetSoundManager()->FadeVolume(PlusOne(args.channel()), VoiceGroup(args.second()), args.volume(),
+                                         args.time());
 }
 
-int CTransSetVoicePan::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  m_owner->SetSoundPan(command.ints[1], VoiceGroup(command.ints[3]), PlusOne(command.ints[0]), command.ints[2]);
-  return 2;
+void CTransSetVoicePan::Run(Args args) {
+  m_owner->SetSoundPan(args.pan(), VoiceGroup(args.second()), PlusOne(args.channel()), args.time());
 }
 
-int CTransMultiPlayBGM::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  return 2;
-}
+void CTransMultiPlayBGM::Run(Args) {}
 
-int CTransMultiPlaySE::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  return 2;
-}
+void CTransMultiPlaySE::Run(Args) {}
 
-int CTransMultiPlayVoice::Execute(TALK_COMMAND& command) {
-  PreExecute(command, m_owner);
-  std::vector<std::string> names = CTalkManager::ParseMultiVoiceList(command.strings[0]);
+void CTransMultiPlayVoice::Run(Args args) {
+  std::vector<std::string> names = CTalkManager::ParseMultiVoiceList(args.list());
   m_owner->StopMultiVoice();
   std::vector<std::string>& list = m_owner->GetMultiVoiceList();
   list = std::move(names);
-  // The effect channel of int 0 takes the sequence's volume as well.
-  m_owner->GetSoundManager()->SetVolume(command.ints[0], kSoundGroupEffect, command.ints[1]);
-  m_owner->_StartMultiVoice(command.ints[1], command.ints[2]);
-  return 2;
+  // The effect channel given takes the sequence's volume as well.
+  m_owner->GetSoundManager()->SetVolume(args.channel(), kSoundGroupEffect, args.volume());
+  m_owner->_StartMultiVoice(args.volume(), args.pan());
 }
 
 }  // namespace VeskGameSDK4th::GameLibrary

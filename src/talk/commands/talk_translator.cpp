@@ -20,26 +20,6 @@ namespace VeskGameSDK4th::GameLibrary {
 
 namespace {
 
-// The class list and the command table must name the same commands.
-constexpr bool SameText(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-constexpr bool InTable(int code, const char* name) {
-  for (const TalkCommandInfo& info : kTalkCommandTable)
-    if (info.code == code) return SameText(info.name, name);
-  return false;
-}
-#define VESK_TALK_TRANSLATOR_CHECK(code, name) \
-  static_assert(InTable(code, #name), "CTrans" #name " is not the command of code " #code);
-VESK_TALK_TRANSLATOR_CLASSES(VESK_TALK_TRANSLATOR_CHECK)
-#undef VESK_TALK_TRANSLATOR_CHECK
-#define VESK_TALK_TRANSLATOR_COUNT(code, name) +1
-// Code 1 is the one table entry without a class line of its own.
-static_assert(0 VESK_TALK_TRANSLATOR_CLASSES(VESK_TALK_TRANSLATOR_COUNT) + 1 == std::size(kTalkCommandTable),
-              "one class line per command code");
-#undef VESK_TALK_TRANSLATOR_COUNT
-
 // -1 not read yet, else whether "DebugMode" is non-zero.
 std::atomic<int> g_DebugMode{-1};
 
@@ -67,82 +47,114 @@ bool HasTxtExtension(const std::string& file) {
   return platform::ShiftJisToLowerAscii(extension) == "txt";
 }
 
-bool IsLineCode(int code) { return code == 2 || code == 5; }
+bool IsLineCode(int code) { return code == CTransWait::kCode || code == CTransShowMsg::kCode; }
 
 // The preload a coming command d asks for.
 void PreloadFor(const TALK_COMMAND& d, CTalkManager& m, bool* ruleRequested) {
   CTalkCgImageManager& cg = *m.GetCgImageManager();
-  const std::string& file = d.strings[0];
   const CConfigData* config = m.GetConfigData();
   const int width = config != nullptr ? config->m_ScreenWidth : 0;
   const int height = config != nullptr ? config->m_ScreenHeight : 0;
   switch (d.code) {
-    case 9:  // the rule picture of the coming transition
-      if (!*ruleRequested && !file.empty()) {
+    case CTransUpdateCg::kCode: {  // the rule picture of the coming transition
+      const CTransUpdateCg::ConstArgs args(d);
+      if (!*ruleRequested && !args.rule().empty()) {
         *ruleRequested = true;
-        Base::File::CFilePool::GetInstance()->Request(file);
+        Base::File::CFilePool::GetInstance()->Request(args.rule());
       }
       break;
-    case 10:
-    case 11:
-      cg.PreLoadImage(file);
+    }
+    case CTransLoadBg::kCode:
+      cg.PreLoadImage(CTransLoadBg::ConstArgs(d).file());
       break;
-    case 13:
-      if (d.ints[0] >= 0 && d.ints[0] <= 5) {
-        if (HasTxtExtension(file))
-          cg.PreLoadEye(file);
+    case CTransLoadCg::kCode:
+      cg.PreLoadImage(CTransLoadCg::ConstArgs(d).file());
+      break;
+    case CTransLoadSc::kCode: {
+      const CTransLoadSc::ConstArgs args(d);
+      if (args.slot() >= 0 && args.slot() <= 5) {
+        if (HasTxtExtension(args.file()))
+          cg.PreLoadEye(args.file());
         else
-          cg.PreLoadImage(file);
+          cg.PreLoadImage(args.file());
       }
       break;
-    case 15:
-      if (d.ints[4] == 1 || d.ints[4] == 2) cg.PreLoadImage(file);
+    }
+    case CTransLoadSprite::kCode: {
+      const CTransLoadSprite::ConstArgs args(d);
+      if (args.mode() == 1 || args.mode() == 2) cg.PreLoadImage(args.file());
       break;
-    case 16:
-      if (d.ints[4] == 0 || d.ints[4] == 1) cg.PreLoadAnime(file, d.ints[7], d.ints[8], d.ints[9] != 0);
+    }
+    case CTransLoadSpriteAnime::kCode: {
+      const CTransLoadSpriteAnime::ConstArgs args(d);
+      if (args.mode() == 0 || args.mode() == 1)
+        cg.PreLoadAnime(args.file(), args.cells(), args.speed(), args.crossFade() != 0);
       break;
-    case 30:
-      m.PreloadSound(0, d.ints[0], file);
+    }
+    case CTransPlayBGM::kCode: {
+      const CTransPlayBGM::ConstArgs args(d);
+      m.PreloadSound(0, args.channel(), args.file());
       break;
-    case 35:
-      m.PreloadSound(1, d.ints[0], file);
+    }
+    case CTransPlaySE::kCode: {
+      const CTransPlaySE::ConstArgs args(d);
+      m.PreloadSound(1, args.channel(), args.file());
       break;
-    case 41:  // voice channels count from 1
-      m.PreloadSound(2, static_cast<int>(static_cast<std::uint32_t>(d.ints[0]) + 1u), file);
+    }
+    case CTransPlayVoice::kCode: {  // voice channels count from 1
+      const CTransPlayVoice::ConstArgs args(d);
+      m.PreloadSound(2, static_cast<int>(static_cast<std::uint32_t>(args.channel()) + 1u), args.file());
       break;
-    case 51:
+    }
+    case CTransBeginNoise::kCode:
       cg.PreLoadNoise(width, height);
       break;
-    case 71:
-      cg.PreLoadZangeki(d.ints[0], d.ints[1], d.ints[4]);
+    case CTransZangeki::kCode: {
+      const CTransZangeki::ConstArgs args(d);
+      cg.PreLoadZangeki(args.kind(), args.first(), args.second());
       break;
-    case 82:
-      cg.PreLoadSand(d.ints[1], d.ints[0], d.ints[2]);
+    }
+    case CTransBeginSand::kCode: {
+      const CTransBeginSand::ConstArgs args(d);
+      cg.PreLoadSand(args.speed(), args.turn(), args.limit());
       break;
-    case 84:
-      cg.PreLoadRain(d.ints[1], d.ints[0], d.ints[2]);
+    }
+    case CTransBeginRain::kCode: {
+      const CTransBeginRain::ConstArgs args(d);
+      cg.PreLoadRain(args.speed(), args.turn(), args.limit());
       break;
-    case 86:
-      cg.PreLoadRainEx(d.ints[1], d.ints[0], d.ints[2], d.ints[3], d.ints[4]);
+    }
+    case CTransBeginRainEx::kCode: {
+      const CTransBeginRainEx::ConstArgs args(d);
+      cg.PreLoadRainEx(args.speed(), args.turn(), args.limit(), args.centreX(), args.centreY());
       break;
-    case 88:
-      if (d.ints[4] == 0 || d.ints[4] == 1) cg.PreLoadAura(file, d.ints[7]);
+    }
+    case CTransLoadSpriteAura::kCode: {
+      const CTransLoadSpriteAura::ConstArgs args(d);
+      if (args.mode() == 0 || args.mode() == 1) cg.PreLoadAura(args.file(), args.colourKind());
       break;
-    case 90:
-      cg.PreLoadScrollX(file, static_cast<float>(d.ints[3]) / 1000.0f);
+    }
+    case CTransLoadScrollX::kCode: {
+      const CTransLoadScrollX::ConstArgs args(d);
+      cg.PreLoadScrollX(args.file(), static_cast<float>(args.speed()) / 1000.0f);
       break;
-    case 91:
-      cg.PreLoadScrollY(file, static_cast<float>(d.ints[3]) / 1000.0f);
+    }
+    case CTransLoadScrollY::kCode: {
+      const CTransLoadScrollY::ConstArgs args(d);
+      cg.PreLoadScrollY(args.file(), static_cast<float>(args.speed()) / 1000.0f);
       break;
-    case 94:
-      cg.PreLoadNoiseEx(file, width, height);
+    }
+    case CTransBeginNoise2::kCode:
+      cg.PreLoadNoiseEx(CTransBeginNoise2::ConstArgs(d).picture(), width, height);
       break;
-    case 95:
-      cg.PreLoadParticle1(d.ints[1], MakeParticleInitializeInfo(d));
+    case CTransBeginParticle1::kCode:
+      cg.PreLoadParticle1(CTransBeginParticle1::ConstArgs(d).kind(), MakeParticleInitializeInfo(d));
       break;
-    case 97:
-      if (!m.IsSkip()) cg.PreLoadAnime2(file, d.ints[8], d.ints[11] != 0);
+    case CTransLoadAnime2::kCode: {
+      const CTransLoadAnime2::ConstArgs args(d);
+      if (!m.IsSkip()) cg.PreLoadAnime2(args.file(), args.speed(), args.loop() != 0);
       break;
+    }
     default:
       break;
   }
@@ -151,15 +163,18 @@ void PreloadFor(const TALK_COMMAND& d, CTalkManager& m, bool* ruleRequested) {
 }  // namespace
 
 ParticleInitializeInfo MakeParticleInitializeInfo(const TALK_COMMAND& command) {
+  const CTransBeginParticle1::ConstArgs args(command);
   ParticleInitializeInfo info;
-  for (int i = 0; i < ParticleInitializeInfo::kImageCount; ++i) info.m_ImageName[i] = command.strings[i];
-  info.m_Speed = static_cast<float>(command.ints[2]) / 1000.0f;
-  info.m_Sway = static_cast<float>(command.ints[7]) / 1000.0f;
-  info.m_Direction = command.ints[8];
-  info.m_Spread = command.ints[9];
-  info.m_Amount = command.ints[3];
-  info.m_CenterX = static_cast<float>(command.ints[4]);
-  info.m_CenterY = static_cast<float>(command.ints[5]);
+  const std::string* images[] = {&args.image0(), &args.image1(), &args.image2(), &args.image3(), &args.image4()};
+  static_assert(static_cast<int>(std::size(images)) == ParticleInitializeInfo::kImageCount);
+  for (int i = 0; i < ParticleInitializeInfo::kImageCount; ++i) info.m_ImageName[i] = *images[i];
+  info.m_Speed = static_cast<float>(args.speed()) / 1000.0f;
+  info.m_Sway = static_cast<float>(args.sway()) / 1000.0f;
+  info.m_Direction = args.direction();
+  info.m_Spread = args.spread();
+  info.m_Amount = args.amount();
+  info.m_CenterX = static_cast<float>(args.centreX());
+  info.m_CenterY = static_cast<float>(args.centreY());
   return info;
 }
 
@@ -185,9 +200,12 @@ void CTalkTranslatorBase::PreExecute(TALK_COMMAND& command, CTalkManager* manage
 }
 
 CTalkTranslatorCreator::CTalkTranslatorCreator() {
-#define VESK_TALK_TRANSLATOR_SLOT(code, name) m_Slots[code] = std::make_unique<CTrans##name>();
-  VESK_TALK_TRANSLATOR_CLASSES(VESK_TALK_TRANSLATOR_SLOT)
+#define VESK_TALK_TRANSLATOR_SLOT(code, name, result, arguments) m_Slots[code] = std::make_unique<CTrans##name>();
+#define VESK_TALK_NO_ARG(type, index, name)
+  VESK_TALK_COMMANDS(VESK_TALK_TRANSLATOR_SLOT, VESK_TALK_NO_ARG)
+#undef VESK_TALK_NO_ARG
 #undef VESK_TALK_TRANSLATOR_SLOT
+  // Code 1 is a second code of Comment.
   m_Slots[1] = std::make_unique<CTransComment>();
 }
 

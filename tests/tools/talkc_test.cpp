@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/bmp_writer.h"  // TempFolder
+#include "support/run_program.h"
+#include "talk/commands/talk_command_table.h"
+#include "talk/talk_script_compiler.h"
+#include "talk/talk_script_writer.h"
+
+namespace fs = std::filesystem;
+using namespace VeskGameSDK4th::GameLibrary;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class TalkcTest : public ::testing::Test {
+ protected:
+  void Put(const std::string& name, const std::string& text) {
+    std::ofstream(dir_.path() + "/" + name, std::ios::binary) << text;
+  }
+  std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
+  vesk_test::ProgramResult Talkc(std::vector<std::string> args) {
+    args.insert(args.begin(), TALKC_PROGRAM);
+    return vesk_test::RunProgram(args, {});
+  }
+  vesk_test::TempFolder dir_;
+};
+
+TEST_F(TalkcTest, CommandsListsEveryCommandWithItsArguments) {
+  for (const char* option : {"--help", "--commands"}) {
+    SCOPED_TRACE(option);
+    const auto r = Talkc({option});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const TalkCommandInfo& info : kTalkCommandTable)
+      EXPECT_NE(r.out.find(std::string(" ") + info.name), std::string::npos) << info.name;
+    EXPECT_NE(r.out.find(" ShowMsg speaker=\"...\" text=\"...\" voice=\"...\" voiceVolume=N voicePan=N\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+TEST_F(TalkcTest, AMisspeltNameIsRefusedWithItsLineAndNoOutput) {
+  Put("a.txt", "Wait time=5\n\nPlayBGM chanel=0 file=\"bgm\\\\a.ogg\"\n");
+  Put("old.scr", "kept");
+  const auto r = Talkc({Path("a.txt"), Path("a.scr")});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(Path("a.txt") + ":3: PlayBGM takes no argument \"chanel\""), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(Path("a.scr")));
+  EXPECT_EQ(Talkc({Path("a.txt"), Path("old.scr")}).exit_code, 1);
+  EXPECT_EQ(ReadText(Path("old.scr")), "kept");
+}
+
+TEST_F(TalkcTest, DumpWritesNamesAndCompilesBack) {
+  Put("a.txt", "\xEF\xBB\xBF*top\nPlayBGM volume=80 channel=1 file=\"b.ogg\" i7=3\nWait time=500 next=*top\n");
+  auto r = Talkc({Path("a.txt"), Path("a.scr")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find(":2: warning: PlayBGM does not read i7"), std::string::npos) << r.err;
+  r = Talkc({"--dump", Path("a.scr")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Comment id=1 next=2\n"
+            "PlayBGM id=2 channel=1 file=\"b.ogg\" volume=80 i7=3 next=3\n"
+            "Wait id=3 time=500 next=2\n");
+  Put("b.txt", r.out);
+  ASSERT_EQ(Talkc({Path("b.txt"), Path("b.scr")}).exit_code, 0);
+  EXPECT_EQ(ReadText(Path("b.scr")), ReadText(Path("a.scr")));
+}
+
+// The line with every named argument written by its position instead;
+// counts the fields the line wrote by position already.
+std::string Positional(const std::string& line, int* byPosition) {
+  std::string out;
+  const TalkCommandInfo* info = nullptr;
+  std::size_t i = 0;
+  bool first = true;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == '"') {  // copy a string whole
+      std::size_t end = i + 1;
+      while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+      out += line.substr(i, end + 1 - i);
+      i = end + 1;
+    } else if (line.compare(i, 2, "//") == 0) {
+      break;
+    } else if (std::isalnum(static_cast<unsigned char>(c))) {
+      std::size_t end = i;
+      while (end < line.size() && std::isalnum(static_cast<unsigned char>(line[end]))) ++end;
+      const std::string word = line.substr(i, end - i);
+      const TalkArgInfo* arg = info != nullptr && end < line.size() && line[end] == '=' ? FindTalkArg(*info, word)
+                                                                                         : nullptr;
+      if (first) info = FindTalkCommand(word);
+      if (!first && end < line.size() && line[end] == '=' && word.size() > 1 &&
+          std::string("isb").find(word[0]) != std::string::npos &&
+          word.find_first_not_of("0123456789", 1) == std::string::npos)
+        ++*byPosition;
+      first = false;
+      if (arg != nullptr)
+        out += (arg->type == TalkArgType::kInt ? "i" : arg->type == TalkArgType::kStr ? "s" : "b") +
+               std::to_string(arg->index);
+      else
+        out += word;
+      i = end;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+TEST(TalkcDemo, DemoScriptsUseNamesAndCompileAsTheirPositionalForm) {
+  int named = 0;
+  int byPosition = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(VESK_DEMO_DIR) / "scr")) {
+    if (entry.path().extension() != ".txt") continue;
+    SCOPED_TRACE(entry.path().string());
+    const std::string text = ReadText(entry.path());
+    std::string positional;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      positional += Positional(text.substr(start, end - start), &byPosition) + "\n";
+      start = end + 1;
+    }
+    std::vector<TALK_COMMAND> a, b;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(CompileTalkScript(text, &a, &error, &warnings)) << error;
+    EXPECT_EQ(warnings.size(), 0u);
+    ASSERT_TRUE(CompileTalkScript(positional, &b, &error)) << error << "\n" << positional;
+    EXPECT_EQ(WriteTalkScript(a), WriteTalkScript(b)) << positional;
+    if (positional != text) ++named;
+  }
+  EXPECT_EQ(byPosition, 0);
+  EXPECT_GT(named, 0);  // the rewrite had names to rewrite
+}
+
+}  // namespace
