@@ -75,17 +75,12 @@ bool IsAbsoluteName(const std::string& name) {
 bool ReadKeyed(const std::string& folder, const std::string& name, ScriptIncludeList* included,
                std::string* out, const ScriptFileSource& source, int depth);
 
-// Skips a line comment from just after "//": through the next line feed,
-// stepping over two-byte characters.
+// Skips a line comment from just after "//" up to its line feed, stepping
+// over two-byte characters. The line feed stays: dropping it would join the
+// next line to the statement before the comment and shift every line number.
 std::size_t SkipLineComment(const std::string& bytes, std::size_t i) {
   const std::size_t n = bytes.size();
-  while (i < n) {
-    if (IsLead(bytes[i])) {
-      i = std::min(i + 2, n);
-    } else if (bytes[i++] == '\n') {
-      break;
-    }
-  }
+  while (i < n && bytes[i] != '\n') i = IsLead(bytes[i]) ? std::min(i + 2, n) : i + 1;
   return i;
 }
 

@@ -147,6 +147,7 @@ void CStringTexture::_Render(Glyph& glyph) {
   glyph.h = size.cy;
   glyph.ox = margin.cx;
   glyph.oy = margin.cy;
+  glyph.below = image ? image->GetInkBelow() : 0;
   _GiveImage(glyph.show, image);
   _GiveImage(glyph.erase, image);
 }
@@ -189,7 +190,8 @@ void CStringTexture::AddString(const std::string& text) {
   // the maximum was lowered after they were laid out.
   std::vector<int> heights(static_cast<std::size_t>(std::max(m_MaxLineNum, lines)), 0);
   for (const Glyph& g : m_Glyphs)
-    heights[static_cast<std::size_t>(g.line)] = std::max(heights[static_cast<std::size_t>(g.line)], g.h - g.oy);
+    heights[static_cast<std::size_t>(g.line)] =
+        std::max(heights[static_cast<std::size_t>(g.line)], g.h - g.oy - g.below);
   m_String += text;
   // Nothing laid out yet starts at line 0; a start at or past the last line
   // lays out nothing, as the walk itself stops there.
@@ -262,7 +264,7 @@ void CStringTexture::_Walk(const std::string& text, int line, int column, int ke
       g.erase->SetAlpha(m_Alpha);
     }
     int& height = heights[static_cast<std::size_t>(line)];
-    height = std::max(height, g.h - g.oy);
+    height = std::max(height, g.h - g.oy - g.below);
     m_Glyphs.push_back(std::move(g));
     if (lead) {
       ++i;
@@ -311,7 +313,7 @@ void CStringTexture::_Place(const std::vector<int>& heights) {
     }
     current = g.line;
     g.x = x;
-    g.y = top + heights[static_cast<std::size_t>(g.line)] - g.h;
+    g.y = top + heights[static_cast<std::size_t>(g.line)] - (g.h - g.below);
     if (g.show) g.show->SetPosition(m_X + g.x, m_Y + g.y);
     if (g.erase) g.erase->SetPosition(m_X + g.x, m_Y + g.y);
     x += g.extra + g.w - g.ox;

@@ -166,6 +166,7 @@ class CStringTexture : public ITask {
     int h = 0;
     int ox = 0;
     int oy = 0;
+    int below = 0;  // ink rows under the cell: drawn, but no part of the line's height
     CMotionTextureBase* show = nullptr;
     CMotionTextureBase* erase = nullptr;
     int state = 0;  // 0 hidden, 1 coming, 2 shown, 3 going

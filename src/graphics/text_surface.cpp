@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "graphics/dib_section.h"
 #include "graphics/surface_manager.h"
@@ -47,6 +49,7 @@ void CTextSurface::Release() {
   m_Format = D3DFMT_UNKNOWN;
   m_bUseDIBSection = false;
   m_Margin = SIZE{0, 0};
+  m_InkBelow = 0;
   m_Text.clear();
 }
 
@@ -82,11 +85,15 @@ bool CTextSurface::_RenderText(const std::string& text, int anti_aliasing, D3DFO
   if (f == 0) return false;
   const SIZE extent = m_Font.GetTextExtent(text);
   if (extent.cx <= 0 || extent.cy <= 0) return false;
+  // A face's descenders may reach below its cell (the cell follows the em
+  // square, the ink does not): the canvas has room below the last line, and
+  // the surface keeps the rows that took ink.
+  const int room = extent.cy / 2 + 1;
+  const int rows = extent.cy + room;
 
   CDIBSection canvas;
   canvas.SetManaged(false);
-  if (!canvas.Create(extent.cx * f, extent.cy * f, false, false, D3DFMT_R8G8B8, 0)) return false;
-  if (!m_Surface.Create(extent.cx, extent.cy, true, false, format, use_dib_section ? 1 : 0)) return false;
+  if (!canvas.Create(extent.cx * f, rows * f, false, false, D3DFMT_R8G8B8, 0)) return false;
   m_Margin = SIZE{0, 0};
 
   canvas.Fill(0xFF000000u);
@@ -101,17 +108,16 @@ bool CTextSurface::_RenderText(const std::string& text, int anti_aliasing, D3DFO
   big.TextOut(dc, text);
   canvas.ReleaseDC();
 
+  std::vector<BYTE> coverage(static_cast<std::size_t>(extent.cx) * rows);
+  int inked = extent.cy;
   {
     CSurfaceLocker canvas_lock(&canvas);
-    CSurfaceLocker surface_lock(&m_Surface);
-    BYTE* plane = m_Surface.GetAlphaBits();
     const auto* bits = static_cast<const BYTE*>(canvas.GetBits());
-    if (!plane || !bits || !canvas_lock.IsLocked() || !surface_lock.IsLocked()) return false;
+    if (!bits || !canvas_lock.IsLocked()) return false;
     const int shift = f == 1 ? 0 : (f == 2 ? 2 : 4);
     const int canvas_pitch = canvas.GetPitch();
-    const int plane_pitch = m_Surface.GetAlphaPitch();
-    for (int y = 0; y < extent.cy; ++y) {
-      BYTE* out = plane + static_cast<std::ptrdiff_t>(y) * plane_pitch;
+    for (int y = 0; y < rows; ++y) {
+      BYTE* out = coverage.data() + static_cast<std::ptrdiff_t>(y) * extent.cx;
       for (int x = 0; x < extent.cx; ++x) {
         int sum = 0;
         for (int j = 0; j < f; ++j) {
@@ -119,8 +125,20 @@ bool CTextSurface::_RenderText(const std::string& text, int anti_aliasing, D3DFO
           for (int i = 0; i < f; ++i) sum += row[(x * f + i) * 3];  // blue byte
         }
         out[x] = static_cast<BYTE>(sum >> shift);
+        if (out[x] != 0 && y >= inked) inked = y + 1;
       }
     }
+  }
+  m_InkBelow = inked - extent.cy;
+  if (!m_Surface.Create(extent.cx, inked, true, false, format, use_dib_section ? 1 : 0)) return false;
+  {
+    CSurfaceLocker surface_lock(&m_Surface);
+    BYTE* plane = m_Surface.GetAlphaBits();
+    if (!plane || !surface_lock.IsLocked()) return false;
+    const int plane_pitch = m_Surface.GetAlphaPitch();
+    for (int y = 0; y < inked; ++y)
+      std::memcpy(plane + static_cast<std::ptrdiff_t>(y) * plane_pitch,
+                  coverage.data() + static_cast<std::ptrdiff_t>(y) * extent.cx, static_cast<std::size_t>(extent.cx));
   }
   return m_Surface.FillColor(GetColor());
 }
@@ -133,6 +151,7 @@ bool CTextSurface::_RenderShadow(const std::string& text, int anti_aliasing, D3D
   if (!layer.Create(text, 0, anti_aliasing, format, use_dib_section)) return false;
   const int dx = m_ShadowOffset.x, dy = m_ShadowOffset.y;
   m_Margin = SIZE{std::abs(dx), std::abs(dy)};
+  m_InkBelow = layer.GetInkBelow();
   const SIZE size = layer.GetSize();
   if (!m_Surface.Create(size.cx + m_Margin.cx, size.cy + m_Margin.cy, true, false, format, use_dib_section ? 1 : 0))
     return false;
@@ -152,6 +171,7 @@ bool CTextSurface::_RenderOutline(const std::string& text, int kind, int anti_al
   if (!layer.Create(text, 0, anti_aliasing, format, use_dib_section)) return false;
   const OutlineLayout& o = kOutlines[kind - 2];
   m_Margin = SIZE{o.margin_w, o.margin_h};
+  m_InkBelow = layer.GetInkBelow();
   const SIZE size = layer.GetSize();
   if (!m_Surface.Create(size.cx + m_Margin.cx, size.cy + m_Margin.cy, true, false, format, use_dib_section ? 1 : 0))
     return false;

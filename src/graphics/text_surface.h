@@ -52,6 +52,9 @@ class CTextSurface : public ISurface {
   virtual int GetEdgeAlpha() const { return m_EdgeAlpha; }
   // What the effect added to the text's extent.
   virtual SIZE GetMargin() const { return m_Margin; }
+  // Rows of ink below the text's cells (descenders that reach past the
+  // font's cell), included in the size but not in the margin.
+  int GetInkBelow() const { return m_InkBelow; }
 
   CFont m_Font;
   std::string m_Text;
@@ -61,6 +64,7 @@ class CTextSurface : public ISurface {
   POINT m_ShadowOffset{2, 2};
   int m_EdgeAlpha = 255;
   SIZE m_Margin{0, 0};
+  int m_InkBelow = 0;
 
  private:
   bool _RenderText(const std::string& text, int anti_aliasing, D3DFORMAT format, bool use_dib_section);

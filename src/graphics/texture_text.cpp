@@ -20,6 +20,7 @@ void CTextureText::Release() {
   m_Picture.Release();
   m_Text.clear();
   m_Margin = SIZE{0, 0};
+  m_InkBelow = 0;
   m_bResetSaved = false;
   m_bExplicitlySaved = false;
 }
@@ -50,6 +51,7 @@ bool CTextureText::CreateText(const std::string& text, int kind, int antiAliasin
   m_Format = format;
   m_Pool = pool;
   m_Margin = surface.GetMargin();
+  m_InkBelow = surface.GetInkBelow();
   _RegisterRestore(this);
   return true;
 }

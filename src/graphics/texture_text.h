@@ -42,6 +42,8 @@ class CTextureText : public ITexture {
   virtual DWORD GetEdgeColor() const { return m_EdgeColor; }
   virtual int GetEdgeAlpha() const { return m_EdgeAlpha; }
   virtual SIZE GetMargin() const { return m_Margin; }
+  // Rows of ink below the text's cells, within the size (see CTextSurface).
+  int GetInkBelow() const { return m_InkBelow; }
 
   // The font is given by copying a CFont into it.
   CFont& GetFont() { return m_Font; }
@@ -65,6 +67,7 @@ class CTextureText : public ITexture {
   POINT m_ShadowOffset{2, 2};
   int m_EdgeAlpha = 255;
   SIZE m_Margin{0, 0};
+  int m_InkBelow = 0;
   bool m_bResetSaved = false;
   bool m_bExplicitlySaved = false;
   D3DFORMAT m_Format = D3DFMT_UNKNOWN;

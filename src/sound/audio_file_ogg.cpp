@@ -89,8 +89,47 @@ bool CAudioFileOGG::Open(const std::string& name) {
   m_Format.cbSize = 0;
   const double total = ov_time_total(m_pVorbis, -1) * m_Format.nAvgBytesPerSec;
   m_TotalBytes = total > 0.0 && total < INT32_MAX ? static_cast<std::int32_t>(total) : 0;
+  m_Name = name;
+  m_bDamageTraced = false;
+  _TraceCutEnd();
   ov_time_seek(m_pVorbis, 0.0);
   return true;
+}
+
+void CAudioFileOGG::_TraceCutEnd() {
+  const std::uint32_t size = m_pFile->GetSize();
+  const std::uint32_t start = size > 65536 ? size - 65536 : 0;
+  std::string tail(size - start, '\0');
+  if (tail.empty() || !AudioFileSeek(*m_pFile, start, 0) ||
+      m_pFile->Read(tail.data(), 1, static_cast<std::uint32_t>(tail.size())) != tail.size())
+    return;
+  const std::size_t page = tail.rfind("OggS");
+  if (page == std::string::npos) return;
+  // Header: 27 bytes, the segment table, then the segments' bytes.
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(tail[page + i]); };
+  std::uint64_t end = page + 27;
+  if (end <= tail.size()) {
+    const unsigned segments = byte(26);
+    end += segments;
+    for (unsigned i = 0; i < segments && page + 27 + i < tail.size(); ++i) end += byte(27 + i);
+  }
+  const std::uint64_t pageAt = std::uint64_t{start} + page;
+  if (end > tail.size()) {
+    m_bDamageTraced = true;
+    DebugTrace("CAudioFileOGG::Open() ファイルが途中で切れています。最後のページ(%llu バイト目)が欠けています : %s",
+               static_cast<unsigned long long>(pageAt), m_Name.c_str());
+  } else if ((byte(5) & 4) == 0) {
+    m_bDamageTraced = true;
+    DebugTrace("CAudioFileOGG::Open() ファイルが途中で切れています。%u バイトで終わり、終わりの印がありません : %s", size,
+               m_Name.c_str());
+  }
+}
+
+void CAudioFileOGG::_TraceDamage(long error) {
+  if (m_bDamageTraced) return;
+  m_bDamageTraced = true;
+  DebugTrace("CAudioFileOGG::Read() 壊れたデータ(%ld)があります。%.3f 秒、%lld バイト目付近 : %s", error,
+             ov_time_tell(m_pVorbis), static_cast<long long>(ov_raw_tell(m_pVorbis)), m_Name.c_str());
 }
 
 void CAudioFileOGG::Close() {
@@ -104,6 +143,7 @@ void CAudioFileOGG::Close() {
   m_pFile = nullptr;
   m_TotalBytes = 0;
   m_Format = WAVEFORMATEX{};
+  m_Name.clear();
 }
 
 double CAudioFileOGG::GetLength() {
@@ -135,6 +175,7 @@ std::uint32_t CAudioFileOGG::Read(void* buffer, std::uint32_t bytes, bool loop, 
   while (written < bytes) {
     const std::uint32_t want = std::min<std::uint32_t>(bytes - written, INT_MAX);
     const long n = ov_read(m_pVorbis, out + written, static_cast<int>(want), 0, 2, 1, nullptr);
+    if (n < 0) _TraceDamage(n);
     if (n == OV_HOLE && ++holes <= kMaxHolesInRow) continue;
     if (n < 0) {
       // A damaged stream ends the read.

@@ -41,7 +41,14 @@ class CAudioFileOGG : public IAudioFile {
   static int _Close(void* source);
   static long _Tell(void* source);
 
+  // Looks at the last page: a file cut short ends inside a page or on a
+  // page without the end-of-stream mark. Traced with where it ends.
+  void _TraceCutEnd();
+  void _TraceDamage(long error);
+
   File::CFile* m_pFile = nullptr;
+  std::string m_Name;
+  bool m_bDamageTraced = false;  // one line a file is enough
   OggVorbis_File* m_pVorbis = nullptr;
   WAVEFORMATEX m_Format{};
   std::int32_t m_TotalBytes = 0;  // for information

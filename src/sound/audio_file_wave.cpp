@@ -11,8 +11,10 @@
 namespace VeskGameSDK4th::Base {
 namespace {
 
-// The scan for the data tag starts behind the 16-byte "fmt " chunk body.
-constexpr std::uint32_t kScanStart = 36;
+// The "fmt " chunk's body at 20; a PCM body is 16 bytes, and writers often
+// add an empty 2-byte extension. Larger bodies are no PCM we read.
+constexpr std::uint32_t kFormatBody = 20;
+constexpr std::uint32_t kMaxFormatSize = 64;
 
 }  // namespace
 
@@ -22,6 +24,7 @@ void CAudioFileWAVE::Close() {
   m_DataSize = 0;
   m_DataStart = 0;
   m_Format = WAVEFORMATEX{};
+  m_ScanStart = kFormatBody + 16;
   m_File.Close();
 }
 
@@ -37,12 +40,24 @@ bool CAudioFileWAVE::Open(const std::string& name) {
     Close();
     return false;
   }
-  // The "fmt " chunk is taken to be at 12 with its body at 20.
+  // The "fmt " chunk is taken to be at 12 with its body at 20; the first 16
+  // bytes of its body are the PCM format, and the search for the data tag
+  // starts behind the whole (even-padded) body.
+  std::uint8_t header[8];
   std::uint8_t fmt[16];
-  if (!AudioFileSeek(m_File, 20, 0) || m_File.Read(fmt, 1, 16) != 16) {
+  if (!AudioFileSeek(m_File, 12, 0) || m_File.Read(header, 1, 8) != 8 || m_File.Read(fmt, 1, 16) != 16) {
     DebugTrace("CAudioFileWAVE::Open() 形式を読めません : %s", name.c_str());
     Close();
     return false;
+  }
+  if (std::memcmp(header, "fmt ", 4) == 0) {
+    const std::uint32_t size = ReadLE32(header + 4);
+    if (size < 16 || size > kMaxFormatSize) {
+      DebugTrace("CAudioFileWAVE::Open() fmtチャンクの大きさ %u を扱えません : %s", size, name.c_str());
+      Close();
+      return false;
+    }
+    m_ScanStart = kFormatBody + size + (size & 1u);
   }
   m_Format.wFormatTag = ReadLE16(fmt);
   m_Format.nChannels = ReadLE16(fmt + 2);
@@ -72,13 +87,13 @@ bool CAudioFileWAVE::_SeekData() {
   if (!m_File.IsOpen()) return false;
   if (m_DataStart != 0) return AudioFileSeek(m_File, m_DataStart, 0);
   const std::uint64_t fileSize = m_File.GetSize();
-  if (fileSize <= kScanStart || !AudioFileSeek(m_File, kScanStart, 0)) {
+  if (fileSize <= m_ScanStart || !AudioFileSeek(m_File, m_ScanStart, 0)) {
     Close();
     return false;
   }
-  // Word by word from 36, without following chunk sizes; the tag needs more
-  // than four bytes behind it.
-  std::int64_t remaining = static_cast<std::int64_t>(fileSize - kScanStart);
+  // Word by word from behind the format, without following chunk sizes; the
+  // tag needs more than four bytes behind it.
+  std::int64_t remaining = static_cast<std::int64_t>(fileSize - m_ScanStart);
   std::uint8_t word[4] = {0, 0, 0, 0};
   bool haveWord = false;
   for (;;) {

@@ -38,6 +38,7 @@ class CAudioFileWAVE : public IAudioFile {
   WAVEFORMATEX m_Format{};
   std::uint32_t m_DataSize = 0;   // clamped to what the file holds
   std::uint32_t m_DataStart = 0;  // file offset of the first sample byte
+  std::uint32_t m_ScanStart = 36; // where the search for the data tag starts
 };
 
 }  // namespace VeskGameSDK4th::Base

@@ -6,7 +6,7 @@
 #include "base/com_initialize.h"
 #include "base/critical_lock.h"
 #include "base/debug_trace.h"
-#include "platform/dsound/dsound_hooks.h"
+#include "platform/dsound/dsound.h"
 #include "platform/win32/com.h"
 #include "sound/wave_sound_ds_manager.h"
 

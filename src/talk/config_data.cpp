@@ -110,6 +110,9 @@ void CConfigData::Serialize(IArchive& ar) {
 }
 
 bool CConfigData::Load() {
+  // The read marks are a file of their own: a damaged configuration must not
+  // cost them (the next save would write empty marks over them).
+  m_ReadChecker.Load(UserPath(kReadFile));
   const std::string path = UserPath(kConfigFile);
   CArchive ar(false);
   if (!ar.Load(path)) {
@@ -122,7 +125,6 @@ bool CConfigData::Load() {
     Reset();
     return false;
   }
-  m_ReadChecker.Load(UserPath(kReadFile));
   _CheckSys1();
   return true;
 }

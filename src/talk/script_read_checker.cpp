@@ -52,6 +52,7 @@ void CScriptReadChecker::Mark(const std::string& fileName, std::uint32_t id) {
   const std::uint64_t n = id;
   for (const RANGE& r : ranges)
     if (r.from <= id && id <= r.to) return;
+  m_KeepFile = false;
 
   std::size_t grown = ranges.size();
   bool downward = false;
@@ -96,12 +97,18 @@ bool CScriptReadChecker::IsRead(std::uint32_t id, const std::string& fileName) c
   return false;
 }
 
-void CScriptReadChecker::Clear() {
+void CScriptReadChecker::_Forget() {
   m_Entries.clear();
   m_Keys.clear();
 }
 
+void CScriptReadChecker::Clear() {
+  _Forget();
+  m_KeepFile = false;
+}
+
 bool CScriptReadChecker::Save(const std::string& path) const {
+  if (m_KeepFile) return true;
   CArchive ar(true);
   auto count = static_cast<std::int32_t>(m_Entries.size());
   ar.Serialize(count);
@@ -115,7 +122,8 @@ bool CScriptReadChecker::Save(const std::string& path) const {
 }
 
 bool CScriptReadChecker::Load(const std::string& path) {
-  Clear();
+  _Forget();
+  m_KeepFile = true;
   CArchive ar(false);
   if (!ar.Load(path)) return false;
   SerializeList(ar, m_Entries, kMinEntrySize, [&](ENTRY& e) {
@@ -124,10 +132,19 @@ bool CScriptReadChecker::Load(const std::string& path) {
   });
   if (ar.IsFailed()) {
     DebugTrace("CScriptReadChecker::Load() 既読データが壊れています。[%s]", path.c_str());
-    Clear();
+    _Forget();
     return false;
   }
+  // An inverted range reads as nothing, but the next mark would merge it
+  // over good ranges and turn read lines unread.
+  std::size_t dropped = 0;
+  for (ENTRY& e : m_Entries)
+    dropped += static_cast<std::size_t>(
+        std::erase_if(e.ranges, [](const RANGE& r) { return r.from > r.to; }));
+  if (dropped != 0)
+    DebugTrace("CScriptReadChecker::Load() 逆向きの範囲 %zu 個を捨てました。[%s]", dropped, path.c_str());
   for (const ENTRY& e : m_Entries) m_Keys.push_back(NormalizedName(e.fileName));
+  m_KeepFile = false;
   return true;
 }
 

@@ -31,10 +31,12 @@ class CScriptReadChecker {
   void Mark(const std::string& fileName, std::uint32_t id);
   bool IsRead(std::uint32_t id, const std::string& fileName) const;
   void Clear();
-  // The marks in a saved archive; CArchive::Save's result.
+  // The marks in a saved archive; CArchive::Save's result. After a failed
+  // Load nothing is written (true) until a new mark is made, so that a file
+  // that could not be read is never replaced by fewer marks than it holds.
   bool Save(const std::string& path) const;
   // Replaces the marks by those of the file; false, and no marks, when the
-  // file is missing or damaged.
+  // file is missing or damaged. Inverted ranges (from > to) are dropped.
   bool Load(const std::string& path);
 
   const std::vector<ENTRY>& GetEntries() const { return m_Entries; }
@@ -45,8 +47,11 @@ class CScriptReadChecker {
   const ENTRY* _Find(const std::string& fileName) const;
   ENTRY* _Find(const std::string& fileName);
 
+  void _Forget();
+
   std::vector<ENTRY> m_Entries;
   std::vector<std::string> m_Keys;  // the normalised name of each entry
+  bool m_KeepFile = false;          // the last Load failed and nothing was marked since
 };
 
 }  // namespace VeskGameSDK4th::GameLibrary

@@ -351,7 +351,13 @@ bool CTalkManager::InputMouse(bool decide, bool cancel, int x, int y) {
       windowInput = false;
   }
 
-  if (windowInput && m_pMessageManager->GetWinTask()->UpdateInput(x, y, d)) dropAll();
+  if (windowInput) {
+    if (m_pMessageManager->GetWinTask()->UpdateInput(x, y, d)) dropAll();
+  } else {
+    // The buttons of a hidden window take no input, but what they did last
+    // (a "HideWin" that sprang back) must not be seen again every frame.
+    m_pMessageManager->GetWinTask()->ForgetButtonInput();
+  }
 
   if (!m_WindowShown && (d || c)) {
     m_WindowShown = true;

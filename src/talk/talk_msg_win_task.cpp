@@ -443,6 +443,10 @@ bool CTalkMsgWinTask::UpdateInput(int x, int y, bool click) {
   return false;
 }
 
+void CTalkMsgWinTask::ForgetButtonInput() {
+  for (auto& button : m_Buttons) button.Update(-9999, -9999, false);
+}
+
 // ---- Frame -----------------------------------------------------------------------
 
 void CTalkMsgWinTask::Update() {

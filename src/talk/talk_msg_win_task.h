@@ -90,6 +90,8 @@ class CTalkMsgWinTask : public ITalkMsgWinTaskBase {
 
   void SetPlateSet(int set) { m_PlateSet = set; }
   int GetPlateSet() const { return m_PlateSet; }
+  // Clears the buttons' pointer and this-frame flags without new input.
+  void ForgetButtonInput();
   GameBase::CButton& GetButton(int slot) { return m_Buttons[static_cast<std::size_t>(slot)]; }
   GameBase::CMotionTextureBase* GetHelp(int slot) const { return m_Help[static_cast<std::size_t>(slot)].get(); }
   int GetHelpLink(int slot) const { return m_HelpLink[static_cast<std::size_t>(slot)]; }

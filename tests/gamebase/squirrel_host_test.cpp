@@ -114,10 +114,11 @@ TEST_F(SquirrelHost, LoadAnswersAndKeepsTheStack) {
   EXPECT_EQ(sq_gettop(host.GetVM()), top);
 }
 
-TEST_F(SquirrelHost, ALineCommentJoinsTheNextLine) {
-  // "return" would end the statement at the line feed the comment took.
-  EXPECT_TRUE(Load("local f = function() { return // why\n 5; }\nnote(\"\" + f());"));
-  EXPECT_EQ(natives.log, (std::vector<std::string>{"5"}));
+TEST_F(SquirrelHost, ATrailingLineCommentEndsItsStatement) {
+  // Joined to the next line, "local b" would follow "1" on the same line,
+  // which does not compile.
+  EXPECT_TRUE(Load("local a = 1 // one\nlocal b = 2; // two\nnote(\"\" + (a + b));"));
+  EXPECT_EQ(natives.log, (std::vector<std::string>{"3"}));
 }
 
 TEST_F(SquirrelHost, GettersTestTheTypeAndNeverConvert) {

@@ -10,8 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "gamebase_test_support.h"
 #include "graphics/texture_text_pool.h"
+#include "platform/gdi/font.h"
 
 namespace gamebase_test {
 namespace {
@@ -308,6 +312,67 @@ TEST_F(StringTextureTest, ShownGlyphsReachTheBackBuffer) {
   // Around the text the back buffer stays as it was.
   EXPECT_EQ(BackPixel(2, 2), 0u);
   EXPECT_EQ(BackPixel(4 + text_.GetSize().cx + 4, 6), 0u);
+}
+
+// The rows from the highest to the lowest ink of the characters, as FreeType
+// renders them at an em of `pixels`.
+int FreeTypeInkRows(const std::string& file, int pixels, const std::string& chars) {
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&lib) != 0) return -1;
+  int top = -1000, bottom = 1000;
+  if (FT_New_Face(lib, file.c_str(), 0, &face) == 0 && FT_Set_Pixel_Sizes(face, 0, pixels) == 0) {
+    for (char c : chars) {
+      if (FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_RENDER) != 0) continue;
+      top = std::max(top, face->glyph->bitmap_top);
+      bottom = std::min(bottom, face->glyph->bitmap_top - static_cast<int>(face->glyph->bitmap.rows));
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(lib);
+  return top - bottom;
+}
+
+class DescenderTest : public GameBaseDeviceTest {
+ protected:
+  DescenderTest() {
+    width_ = 320;
+    height_ = 100;
+  }
+};
+
+// The message face's descenders reach below its cell; a line still shows
+// every row of their ink, at every size.
+TEST_F(DescenderTest, DescendersKeepTheirWholeInk) {
+  const char kPGothic[] = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";
+  const std::string file = platform::gdi::ResolveFaceFile(kPGothic);
+  ASSERT_FALSE(file.empty());
+  const std::string chars = "gjpqy,";
+  for (const int size : {16, 24, 28, 36})
+    for (const int quality : {0, 2}) {
+    SCOPED_TRACE(testing::Message() << size << " quality " << quality);
+    CStringTexture text;
+    text.SetQuality(quality);
+    text.SetFaceKind(1);
+    text.GetFont().m_Height = size;
+    text.SetPosition(10, 10);
+    text.SetString(chars);
+    text.ShowAll();
+    for (int i = 0; i < 100; ++i) text.Update();  // typed, and every glyph's motion at rest
+    InScene([&] {
+      frame_->Clear(0);
+      text.Draw();
+    });
+    int first = -1, last = -1;
+    for (int y = 0; y < 10 + 2 * size; ++y)
+      for (int x = 0; x < 10 + 8 * size; ++x)
+        if (BackPixel(x, y) != 0) {
+          if (first < 0) first = y;
+          last = y;
+        }
+    EXPECT_GE(first, 10);
+    EXPECT_NEAR(last - first + 1, FreeTypeInkRows(file, size, chars), 1) << first << " " << last;
+  }
 }
 
 }  // namespace

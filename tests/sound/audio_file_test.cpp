@@ -85,6 +85,23 @@ TEST_F(AudioFileTest, WaveReadsItsFormatLengthAndSamples) {
   EXPECT_DOUBLE_EQ(file.GetCurrentPos(), 1.5);
 }
 
+// Writers often give PCM an 18-byte "fmt " body (an empty extension), or a
+// larger one; the format is its first 16 bytes, the samples follow it.
+TEST_F(AudioFileTest, WaveTakesAFormatBodyOf16BytesOrMore) {
+  for (const int size : {16, 17, 18, 22, 40}) {
+    SCOPED_TRACE(size);
+    WaveSpec spec;
+    spec.channels = 1;
+    spec.fmt_size = size;
+    game_.WriteBytes("f.wav", PatternWave(300, spec));
+    CAudioFile file;
+    ASSERT_TRUE(file.Open("f.wav"));
+    EXPECT_EQ(file.GetWaveFormat()->nChannels, 1);
+    bool end = false;
+    EXPECT_EQ(ReadAll(file, 600, false, &end), SampleBytes(Pattern16(1, 300)));
+  }
+}
+
 TEST_F(AudioFileTest, WaveReadsAtTheEndAndAcrossIt) {
   game_.WriteBytes("s.wav", PatternWave(1000));
   const auto all = SampleBytes(Pattern16(2, 1000));
@@ -160,6 +177,10 @@ TEST_F(AudioFileTest, BadFilesAreRefused) {
   auto dataTagOnly = WaveBytes({}, {});  // 44 bytes: no sample data
   auto renamedData = good;
   std::memcpy(renamedData.data() + 36, "dat4", 4);
+  auto shortFormat = good;
+  shortFormat[16] = 14;
+  auto hugeFormat = good;
+  std::memset(hugeFormat.data() + 16, 0xFF, 4);
   auto oggGarbage = OggVorbisBytes(1, 22050, Tone16(1, 22050, 2205, 300, 5000));
   for (std::size_t i = 40; i < oggGarbage.size(); ++i) oggGarbage[i] = static_cast<std::uint8_t>(i * 31);
   const auto ogg3 = OggVorbisBytes(3, 22050, Tone16(3, 22050, 2205, 300, 5000));
@@ -178,6 +199,8 @@ TEST_F(AudioFileTest, BadFilesAreRefused) {
       {"header cut short", "a.wav", std::vector<std::uint8_t>(good.begin(), good.begin() + 30)},
       {"empty", "a.wav", {}},
       {"no data tag", "a.wav", renamedData},
+      {"format body under 16 bytes", "a.wav", shortFormat},
+      {"format body of 4 GB", "a.wav", hugeFormat},
       {"six channels", "a.wav", PatternWave(100, sixChannels)},
       {"not PCM", "a.wav", PatternWave(100, adpcm)},
       {"block align", "a.wav", PatternWave(100, badAlign)},
@@ -284,6 +307,26 @@ TEST_F(AudioFileTest, OggWithoutAudioOrWithADamagedPageEnds) {
   EXPECT_GT(got, 441000u);
   EXPECT_LT(got, 441000u * 2);
   EXPECT_EQ(got % 2, 0u);
+}
+
+// A file cut short (a broken copy, a download stopped) plays the part that
+// decodes, and the trace says which file is damaged and where.
+TEST_F(AudioFileTest, ATruncatedOggPlaysWhatDecodesAndTracesTheDamage) {
+  auto bytes = OggVorbisBytes(1, 44100, Tone16(1, 44100, 88200, 440, 8000));
+  for (const std::size_t keep : {bytes.size() * 6 / 10, bytes.size() - 7}) {
+    SCOPED_TRACE(keep);
+    game_.WriteBytes("se/cut.ogg", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + keep));
+    vesk_test::TraceCapture trace;
+    CAudioFile file;
+    ASSERT_TRUE(file.Open("se\\cut.ogg"));
+    EXPECT_GT(file.GetLength(), 0.0);
+    std::vector<std::uint8_t> buffer(400000);
+    bool end = false;
+    const std::uint32_t got = file.Read(buffer.data(), 400000, false, &end);
+    EXPECT_TRUE(end);
+    EXPECT_GT(got, keep == bytes.size() - 7 ? 150000u : 60000u);
+    EXPECT_TRUE(trace.Contains("cut.ogg")) << keep;
+  }
 }
 
 }  // namespace

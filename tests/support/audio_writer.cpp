@@ -66,16 +66,19 @@ std::vector<std::uint8_t> WaveBytes(const WaveSpec& spec, const std::vector<std:
   std::vector<std::uint8_t> out;
   out.reserve(64 + data.size() + static_cast<std::size_t>(spec.extra_chunk_bytes));
   PutTag(out, "RIFF");
-  Put32(out, static_cast<std::uint32_t>(36 + (spec.extra_chunk_bytes ? 8 + spec.extra_chunk_bytes : 0) + data.size()));
+  const int fmtPadded = spec.fmt_size + (spec.fmt_size & 1);
+  Put32(out, static_cast<std::uint32_t>(20 + fmtPadded + (spec.extra_chunk_bytes ? 8 + spec.extra_chunk_bytes : 0) +
+                                        data.size()));
   PutTag(out, "WAVE");
   PutTag(out, "fmt ");
-  Put32(out, 16);
+  Put32(out, static_cast<std::uint32_t>(spec.fmt_size));
   Put16(out, static_cast<std::uint32_t>(spec.format_tag));
   Put16(out, static_cast<std::uint32_t>(spec.channels));
   Put32(out, static_cast<std::uint32_t>(spec.rate));
   Put32(out, bps);
   Put16(out, align);
   Put16(out, static_cast<std::uint32_t>(spec.bits));
+  if (fmtPadded > 16) out.insert(out.end(), static_cast<std::size_t>(fmtPadded - 16), 0);
   if (spec.extra_chunk_bytes) {
     PutTag(out, "LIST");
     Put32(out, static_cast<std::uint32_t>(spec.extra_chunk_bytes));

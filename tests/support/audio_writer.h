@@ -28,8 +28,10 @@ struct WaveSpec {
   int format_tag = 1;
   // Extra chunk ("LIST" with this many bytes) between "fmt " and "data".
   int extra_chunk_bytes = 0;
+  // The "fmt " body's size: bytes past 16 are zero (an odd size is padded).
+  int fmt_size = 16;
 };
-// A RIFF WAVE file: "fmt " at 12 with its 16-byte body at 20, then "data".
+// A RIFF WAVE file: "fmt " at 12 with its body at 20, then "data".
 std::vector<std::uint8_t> WaveBytes(const WaveSpec& spec, const std::vector<std::uint8_t>& data);
 
 // An Ogg Vorbis file of the interleaved samples (quality -0.1 .. 1.0).

@@ -293,6 +293,33 @@ TEST(ConfigData, FailedLoadGivesTheDefaults) {
   EXPECT_EQ(Stored(c), defaults);
 }
 
+// The read marks live in a file of their own: a damaged configuration
+// neither loses them nor lets the next save empty "read.sav".
+TEST(ConfigData, ADamagedConfigurationKeepsTheReadMarks) {
+  talk_test::UserFolder folder;
+  {
+    CConfigData c;
+    c.Reset();
+    c.m_ReadChecker.Mark("s.dat", 4);
+    ASSERT_TRUE(c.Save());
+  }
+  const auto marks = folder.ReadBytes("home/Morvel/save/read.sav");
+  folder.WriteBytes("home/Morvel/save/cfg.sav", {0x78, 0x9C, 0x01});
+  CConfigData c;
+  EXPECT_FALSE(c.Load());
+  EXPECT_TRUE(c.m_ReadChecker.IsRead(4, "s.dat"));
+  ASSERT_TRUE(c.Save());
+  EXPECT_EQ(folder.ReadBytes("home/Morvel/save/read.sav"), marks);
+
+  // A damaged "read.sav" is left alone by a save without new marks.
+  const talk_test::Bytes damaged = {9, 9, 9};
+  folder.WriteBytes("home/Morvel/save/read.sav", damaged);
+  CConfigData d;
+  EXPECT_TRUE(d.Load());
+  ASSERT_TRUE(d.Save());
+  EXPECT_EQ(folder.ReadBytes("home/Morvel/save/read.sav"), damaged);
+}
+
 TEST(ConfigData, CopyToTakesThePersistentPart) {
   talk_test::UserFolder folder;
   CConfigData a, b;

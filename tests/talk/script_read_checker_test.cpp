@@ -121,3 +121,37 @@ TEST(ScriptReadChecker, DamagedFilesLeaveNoMarks) {
   EXPECT_FALSE(checker.Load("missing.sav"));
   EXPECT_TRUE(checker.GetEntries().empty());
 }
+
+TEST(ScriptReadChecker, InvertedRangesAreDroppedAtLoad) {
+  talk_test::UserFolder folder;
+  ASSERT_TRUE(talk_test::WriteArchive(
+      "read.sav", ByteImage().I32(1).Str("a").I32(3).U32(1).U32(5).U32(9).U32(3).U32(7).U32(7).Get()));
+  CScriptReadChecker checker;
+  vesk_test::TraceCapture trace;
+  ASSERT_TRUE(checker.Load("read.sav"));
+  EXPECT_TRUE(trace.Contains("CScriptReadChecker::Load()"));
+  EXPECT_EQ(RangesOf(checker, "a"), (Ranges{{1, 5}, {7, 7}}));
+  // The next mark joins only the good ranges.
+  checker.Mark("a", 6);
+  EXPECT_EQ(RangesOf(checker, "a"), (Ranges{{1, 7}}));
+  for (std::uint32_t id : {1u, 4u, 6u, 7u}) EXPECT_TRUE(checker.IsRead(id, "a")) << id;
+  EXPECT_FALSE(checker.IsRead(8, "a"));
+}
+
+// A file that could not be read is not replaced by the few marks (or none)
+// made since, until the player has read something new.
+TEST(ScriptReadChecker, AFileThatDidNotLoadIsKeptUntilNewMarks) {
+  talk_test::UserFolder folder;
+  const talk_test::Bytes damaged = {1, 2, 3};
+  folder.WriteBytes("read.sav", damaged);
+  CScriptReadChecker checker;
+  EXPECT_FALSE(checker.Load("read.sav"));
+  EXPECT_TRUE(checker.Save("read.sav"));
+  EXPECT_EQ(folder.ReadBytes("read.sav"), damaged);
+  checker.Mark("a", 1);
+  checker.Mark("a", 1);
+  ASSERT_TRUE(checker.Save("read.sav"));
+  CScriptReadChecker back;
+  ASSERT_TRUE(back.Load("read.sav"));
+  EXPECT_TRUE(back.IsRead(1, "a"));
+}

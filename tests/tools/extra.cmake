@@ -4,3 +4,5 @@ target_compile_definitions(tests_tools PRIVATE PAK_PROGRAM="$<TARGET_FILE:pak>" 
                                                DEMOGEN_PROGRAM="$<TARGET_FILE:demogen>"
                                                TALKC_PROGRAM="$<TARGET_FILE:talkc>"
                                                VESK_DEMO_DIR="${PROJECT_SOURCE_DIR}/demo")
+# The layering check of ./check, run on fixture trees.
+target_compile_definitions(tests_tools PRIVATE LAYERS_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/layers")

@@ -88,6 +88,11 @@ class Surface8 final : public IDirect3DSurface8 {
   std::uint64_t Version() const {
     return open_.load(std::memory_order_acquire) ? NextSurfaceVersion() : version_.load(std::memory_order_acquire);
   }
+  // True when the pixels are A8R8G8B8 with alpha 255 everywhere, so that
+  // source-alpha blending writes them as they are. Read through once per
+  // version, from the second time that version is asked for, so that a
+  // picture rewritten every frame (a movie, a render target) is never read.
+  bool KnownOpaque();
 
  private:
   std::shared_ptr<DeviceShared> shared_;
@@ -102,6 +107,10 @@ class Surface8 final : public IDirect3DSurface8 {
   std::atomic<std::uint64_t> version_{NextSurfaceVersion()};
   std::atomic<bool> open_{false};  // locked
   PixelStore store_;
+  // KnownOpaque's memory: the version asked for last, and the one read.
+  std::uint64_t opaque_asked_ = 0;
+  std::uint64_t opaque_read_ = 0;
+  bool opaque_ = false;
 };
 
 class Texture8 final : public IDirect3DTexture8 {

@@ -231,6 +231,7 @@ bool Device8::BuildRasterState(RasterState* rs) {
       o.sampler.address_v = st[D3DTSS_ADDRESSV];
       o.sampler.min_filter = st[D3DTSS_MINFILTER];
       o.sampler.mag_filter = st[D3DTSS_MAGFILTER];
+      o.sampler.opaque = tex->level(0)->KnownOpaque();
     }
   }
   rs->program = RasterPixelProgram::kNone;

@@ -77,6 +77,7 @@ struct Sampler {
   bool wrap_v = false;
   bool linear = false;
   bool present = false;
+  bool opaque = false;  // the device knows its alpha is 255 everywhere
   // A 32-bit texture with mask or clamp addressing: whole spans are sampled
   // eight pixels at a time where the processor has AVX2.
   bool span = false;
@@ -428,6 +429,9 @@ struct Tri {
   int copy_mode = 0;  // a CopyMode
   std::uint32_t copy_mod = 0xFFFFFFFFu;
   bool simple = false;
+  // No stage reads a texture and the colour is constant: every pixel is
+  // the diffuse colour.
+  bool solid = false;
   ProgramRowPlan program_rows;  // rows of the blur-taps and rule-fade programs
   bool streak_rows = false;     // rows of the streak-noise program
   // Stage 0 alone with an interpolated diffuse colour: how its colour and
@@ -610,6 +614,15 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
       t->diffuse_alpha = alpha;
       CountDiffuseRowPlan();
     }
+  }
+  t->solid = false;
+  if (st.program == RasterPixelProgram::kNone && t->const_color) {
+    bool textured = false;
+    for (int s = 0; s < ActiveStages(st); ++s) {
+      const RasterStage& rs = st.stages[s];
+      if (StageUsesTexture(rs) && rs.sampler.width > 0 && rs.sampler.height > 0) textured = true;
+    }
+    t->solid = !textured;
   }
   t->copy = false;
   if (st.program == RasterPixelProgram::kNone && !t->perspective && ActiveStages(st) >= 1 &&
@@ -852,10 +865,10 @@ bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::ui
   if (mode == CopyMode::kIdentity && (smp.format == D3DFMT_A8R8G8B8 || smp.format == D3DFMT_X8R8G8B8)) {
     // Texels go straight from the texture row to the target.
     WriteSpan(st, xl, y, reinterpret_cast<const std::uint32_t*>(row) + sx, n,
-              smp.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u);
+              smp.format == D3DFMT_X8R8G8B8 || smp.opaque ? 0xFF000000u : 0u);
     return true;
   }
-  bool opaque_format = !D3DFormatHasAlpha(smp.format);
+  bool opaque_format = !D3DFormatHasAlpha(smp.format) || smp.opaque;
   bool opaque = opaque_format && (mode == CopyMode::kIdentity || (mod >> 24) == 255);
   for (int x0 = 0; x0 < n; x0 += kChunk) {
     int m = std::min(kChunk, n - x0);
@@ -1010,6 +1023,13 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     }
     return;
   }
+  if (t.solid) {
+    const int n = std::min(kChunk, xr - xl + 1);
+    std::fill(buf, buf + n, t.color);
+    const std::uint32_t src_or = (t.color >> 24) == 255 ? 0xFF000000u : 0u;
+    for (int x0 = xl; x0 <= xr; x0 += kChunk) WriteSpan(st, x0, y, buf, std::min(kChunk, xr - x0 + 1), src_or);
+    return;
+  }
   float fy = static_cast<float>(y);
   float qrow = t.q.Row(fy);
   float crow[4], trow[4][2];
@@ -1022,7 +1042,7 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     const Plane& pu = t.tex[set][0];
     const Plane& pv = t.tex[set][1];
     float urow = trow[set][0], vrow = trow[set][1];
-    bool opaque_format = !D3DFormatHasAlpha(smp.format);
+    bool opaque_format = !D3DFormatHasAlpha(smp.format) || smp.opaque;
     bool opaque = opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
     raster_simd::SpanCoords sc;
     if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective};
@@ -1231,12 +1251,12 @@ struct PreparedDraw {
 bool SameSampler(const RasterSampler& a, const RasterSampler& b) {
   return a.bits == b.bits && a.pitch == b.pitch && a.width == b.width && a.height == b.height &&
          a.format == b.format && a.address_u == b.address_u && a.address_v == b.address_v &&
-         a.min_filter == b.min_filter && a.mag_filter == b.mag_filter;
+         a.min_filter == b.min_filter && a.mag_filter == b.mag_filter && a.opaque == b.opaque;
 }
 
 // Field by field: a field added to the state must be compared here too, or
 // draws that differ in it would share one state (the sizes stop the build).
-static_assert(sizeof(RasterState) == 792 && sizeof(RasterStage) == 72 && sizeof(RasterSampler) == 40 &&
+static_assert(sizeof(RasterState) == 856 && sizeof(RasterStage) == 80 && sizeof(RasterSampler) == 48 &&
                   sizeof(RasterSurface) == 24,
               "compare the new state field in SameState");
 bool SameState(const RasterState& a, const RasterState& b) {
@@ -1294,6 +1314,7 @@ bool PrepareState(const RasterState& state, PreparedState* ps) {
     smp.w = rs.sampler.width;
     smp.h = rs.sampler.height;
     smp.format = rs.sampler.format;
+    smp.opaque = rs.sampler.opaque;
     smp.bpp = D3DFormatBytes(rs.sampler.format);
     smp.wrap_u = rs.sampler.address_u == D3DTADDRESS_WRAP;
     smp.wrap_v = rs.sampler.address_v == D3DTADDRESS_WRAP;
@@ -1591,11 +1612,11 @@ struct RasterBatch::Impl {
       t.state_linear = true;
       for (int s = 0; s < 8; ++s)
         if (t.linear[s] != ps.dc.samplers[s].linear) t.state_linear = false;
-      t.opaque = copy;
-      if (!copy && alpha_blend && t.simple &&
+      t.opaque = copy || (alpha_blend && t.solid && (t.color >> 24) == 255);
+      if (!t.opaque && alpha_blend && t.simple &&
           (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255)) {
         const Sampler& smp = ps.dc.samplers[0];
-        const bool plain = !smp.present || !D3DFormatHasAlpha(smp.format);
+        const bool plain = !smp.present || !D3DFormatHasAlpha(smp.format) || smp.opaque;
         // Reading the picture through pays only where the draw covers
         // enough of the earlier ones.
         const std::int64_t w = std::min(d.right, box_right) - std::max(d.left, box_left) + 1;

@@ -31,6 +31,7 @@ struct RasterSampler {
   DWORD address_v = D3DTADDRESS_WRAP;
   DWORD min_filter = D3DTEXF_POINT;
   DWORD mag_filter = D3DTEXF_POINT;
+  bool opaque = false;  // alpha 255 everywhere, as far as the device knows
 };
 
 struct RasterStage {

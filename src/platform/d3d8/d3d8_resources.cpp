@@ -107,6 +107,24 @@ HRESULT Surface8::UnlockRect() {
   return D3D_OK;
 }
 
+bool Surface8::KnownOpaque() {
+  if (store_.format != D3DFMT_A8R8G8B8 || IsRenderTarget() || open_.load(std::memory_order_acquire)) return false;
+  const std::uint64_t version = version_.load(std::memory_order_acquire);
+  if (version == opaque_read_) return opaque_;
+  if (version != opaque_asked_) {
+    opaque_asked_ = version;
+    return false;
+  }
+  std::uint32_t all = 0xFF000000u;
+  for (UINT y = 0; y < store_.height && (all >> 24) == 255; ++y) {
+    const BYTE* row = store_.Row(y);
+    for (UINT x = 0; x < store_.width; ++x) all &= static_cast<std::uint32_t>(row[x * 4 + 3]) << 24;
+  }
+  opaque_read_ = version;
+  opaque_ = (all >> 24) == 255;
+  return opaque_;
+}
+
 void Surface8::FlushPendingDraws(bool any_use) {
   if (any_use ? !shared_->pending_draws.load(std::memory_order_acquire) : !HasPendingUse()) return;
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);

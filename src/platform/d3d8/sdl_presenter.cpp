@@ -22,6 +22,8 @@ struct Presenter {
   // stale after the desktop uncovered or resized the window.
   std::vector<unsigned char> shown;
   bool stale = true;
+  // The kept copy is ahead of the texture (an update failed).
+  bool unsent = false;
 };
 
 std::mutex g_mutex;
@@ -60,23 +62,32 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
   return renderer;
 }
 
-bool SameFrame(const std::vector<unsigned char>& shown, const void* pixels, std::size_t row_bytes, int height,
-               int pitch) {
-  if (shown.size() != row_bytes * static_cast<std::size_t>(height)) return false;
+// Brings the kept copy of the frame up to date and gives the rows that
+// differed, [first, last); first == last when none did (a kept copy of
+// another size counts as all rows differing).
+void KeepChangedRows(std::vector<unsigned char>* shown, const void* pixels, std::size_t row_bytes, int height,
+                     int pitch, int* first, int* last) {
   const auto* src = static_cast<const unsigned char*>(pixels);
-  for (int y = 0; y < height; ++y)
-    if (std::memcmp(shown.data() + row_bytes * static_cast<std::size_t>(y),
-                    src + static_cast<std::ptrdiff_t>(pitch) * y, row_bytes) != 0)
-      return false;
-  return true;
-}
-
-void KeepFrame(std::vector<unsigned char>* shown, const void* pixels, std::size_t row_bytes, int height, int pitch) {
-  shown->resize(row_bytes * static_cast<std::size_t>(height));
-  const auto* src = static_cast<const unsigned char*>(pixels);
-  for (int y = 0; y < height; ++y)
-    std::memcpy(shown->data() + row_bytes * static_cast<std::size_t>(y), src + static_cast<std::ptrdiff_t>(pitch) * y,
-                row_bytes);
+  const std::size_t bytes = row_bytes * static_cast<std::size_t>(height);
+  *first = *last = 0;
+  if (shown->size() != bytes) {
+    shown->resize(bytes);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(shown->data() + row_bytes * static_cast<std::size_t>(y), src + static_cast<std::ptrdiff_t>(pitch) * y,
+                  row_bytes);
+    *last = height;
+    return;
+  }
+  bool any = false;
+  for (int y = 0; y < height; ++y) {
+    unsigned char* kept = shown->data() + row_bytes * static_cast<std::size_t>(y);
+    const unsigned char* row = src + static_cast<std::ptrdiff_t>(pitch) * y;
+    if (std::memcmp(kept, row, row_bytes) == 0) continue;
+    std::memcpy(kept, row, row_bytes);
+    if (!any) *first = y;
+    any = true;
+    *last = y + 1;
+  }
 }
 
 void Destroy(Presenter& p) {
@@ -121,35 +132,56 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
     need_w = std::max(p.width, part.x + width);
     need_h = std::max(p.height, part.y + height);
   }
-  // A whole frame equal to the one on screen: nothing to do.
+  // A whole frame: only the rows that changed since the last one go to the
+  // texture, and an unchanged frame on a screen that kept it is not sent.
   const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
-  if (dest == nullptr && !p.stale && p.texture != nullptr && need_w == p.width && need_h == p.height &&
-      SameFrame(p.shown, pixels, row_bytes, height, pitch))
-    return true;
-  if (p.texture == nullptr || need_w != p.width || need_h != p.height) {
+  int first = 0, last = height;
+  if (dest == nullptr) KeepChangedRows(&p.shown, pixels, row_bytes, height, pitch, &first, &last);
+  const bool same_size = p.texture != nullptr && need_w == p.width && need_h == p.height;
+  if (dest == nullptr && same_size && !p.stale && first == last) return true;
+  if (!same_size) {
     if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
     p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, need_w, need_h);
     if (p.texture == nullptr) {
       p.width = p.height = 0;
+      p.shown.clear();
       return false;
     }
     p.width = need_w;
     p.height = need_h;
+    first = 0;
+    last = height;
+  } else if (dest == nullptr && p.unsent) {
+    // An earlier frame's rows that never reached the texture.
+    first = 0;
+    last = height;
   }
-  if (SDL_UpdateTexture(p.texture, &part, pixels, pitch) != 0) return false;
+  if (first < last) {
+    SDL_Rect rows{part.x, part.y + first, part.w, last - first};
+    const auto* from = static_cast<const unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(pitch) * first;
+    if (SDL_UpdateTexture(p.texture, &rows, from, pitch) != 0) {
+      p.unsent = true;
+      return false;
+    }
+  }
+  p.unsent = false;
   int cw = 0, ch = 0;
   if (SDL_GetRendererOutputSize(p.renderer, &cw, &ch) != 0) return false;
   RECT box = LetterboxRect(p.width, p.height, cw, ch);
   SDL_Rect target{box.left, box.top, box.right - box.left, box.bottom - box.top};
-  SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(p.renderer);
+  // The bars beside a letterboxed picture need clearing; a picture that
+  // covers the whole output does not.
+  if (target.x != 0 || target.y != 0 || target.w != cw || target.h != ch) {
+    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(p.renderer);
+  }
   SDL_RenderCopy(p.renderer, p.texture, nullptr, &target);
   SDL_RenderPresent(p.renderer);
   if (dest == nullptr) {
-    KeepFrame(&p.shown, pixels, row_bytes, height, pitch);
     p.stale = false;
   } else {
     p.stale = true;
+    p.shown.clear();  // the next whole frame is sent in full
   }
   return true;
 }

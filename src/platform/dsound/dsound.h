@@ -1,8 +1,10 @@
 // The DirectSound interface the sound subsystem is written against: a device
 // object, sound buffers with cursors and two-part locks, and the values the
 // engine relies on. Behind it runs one software mixer per process that feeds
-// SDL2 audio (see dsound_hooks.h for its test controls).
+// SDL2 audio (its test controls are in dsound_hooks.h).
 #pragma once
+
+#include <string>
 
 #include "platform/win32/com.h"
 #include "platform/win32/types.h"
@@ -200,6 +202,28 @@ class IDirectSound {
 };
 
 namespace platform::dsound {
+
+// The mixer's output: 44100 Hz, stereo, signed 16-bit, at most this many
+// frames per block.
+constexpr int kOutputRate = 44100;
+constexpr int kOutputChannels = 2;
+constexpr int kMaxBlockFrames = 1024;
+// Every gain change, and the fade of a stopped buffer, spreads over this many
+// output frames, so that no change clicks.
+constexpr int kRampFrames = 64;
+
+struct OutputInfo {
+  bool open = false;
+  bool manual = false;      // the manual pump drives the mixer
+  bool fell_back = false;   // no device opened; SDL's dummy driver stands in
+  std::string driver;       // SDL's audio driver ("" for the manual pump)
+  int frequency = 0;
+  int channels = 0;
+  int block_frames = 0;     // frames per callback
+  std::string error;        // why the first device did not open (fell_back)
+};
+// What the mixer obtained (open is false while no device object is initialised).
+OutputInfo GetOutputInfo();
 
 // The object CoCreateInstance hands out for CLSID_DirectSound.
 HRESULT CreateDirectSound(IDirectSound** out);

@@ -1,6 +1,7 @@
-// Test controls and output facts of the process's sound mixer: the manual
-// pump, the caps profile, injected failures, buffer loss, the creation flags
-// of each buffer and a hook after every mixed block.
+// Test controls of the process's sound mixer: the manual pump, the caps
+// profile, injected failures, buffer loss, the creation flags of each buffer
+// and a hook after every mixed block. Engine code never includes it; the
+// mixer's output facts are in dsound.h.
 #pragma once
 
 #include <cstdint>
@@ -11,28 +12,6 @@
 #include "platform/dsound/dsound.h"
 
 namespace platform::dsound {
-
-// The mixer's output: 44100 Hz, stereo, signed 16-bit, at most this many
-// frames per block.
-constexpr int kOutputRate = 44100;
-constexpr int kOutputChannels = 2;
-constexpr int kMaxBlockFrames = 1024;
-// Every gain change, and the fade of a stopped buffer, spreads over this many
-// output frames, so that no change clicks.
-constexpr int kRampFrames = 64;
-
-struct OutputInfo {
-  bool open = false;
-  bool manual = false;      // the manual pump drives the mixer
-  bool fell_back = false;   // no device opened; SDL's dummy driver stands in
-  std::string driver;       // SDL's audio driver ("" for the manual pump)
-  int frequency = 0;
-  int channels = 0;
-  int block_frames = 0;     // frames per callback
-  std::string error;        // why the first device did not open (fell_back)
-};
-// What the mixer obtained (open is false while no device object is initialised).
-OutputInfo GetOutputInfo();
 
 // While it lives, an initialised device opens no SDL device: the mixer runs
 // only when Pump is called. Make it before the first device object.

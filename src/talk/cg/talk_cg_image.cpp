@@ -153,9 +153,13 @@ bool CTalkCgImage::IsCreated() { return m_pTexture != nullptr && m_pTexture->IsC
 
 void CTalkCgImage::Update() {
   if (m_bWave) {
-    m_WavePhase += m_WaveSpeed;
-    if (m_WavePhase < 0) m_WavePhase += 512;
-    if (m_WavePhase > 512) m_WavePhase -= 512;
+    // A speed from a script or a saved record may be any int: the sum is
+    // taken wide, and a step of more than a turn wraps into 0..511.
+    long long phase = static_cast<long long>(m_WavePhase) + m_WaveSpeed;
+    if (phase < 0) phase += 512;
+    if (phase > 512) phase -= 512;
+    if (phase < 0 || phase > 512) phase = (phase % 512 + 512) % 512;
+    m_WavePhase = static_cast<int>(phase);
   }
   m_pFadeIn->Update();
   m_pFadeOut->Update();
@@ -259,7 +263,11 @@ void CTalkCgImage::_DrawWave(const D3DMATRIX& matrix, D3DCOLOR color) {
   const float w = static_cast<float>(size.cx);
   SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
   for (int y = 0; y < size.cy; y += 2) {
-    const long long sine = Base::CSinTable::Get(static_cast<unsigned>(m_WaveFrequency * y + m_WavePhase));
+    // Unsigned arithmetic wraps where int would overflow; the table reads the
+    // angle modulo its power-of-two size, so the wrap changes nothing.
+    const unsigned angle = static_cast<unsigned>(m_WaveFrequency) * static_cast<unsigned>(y) +
+                           static_cast<unsigned>(m_WavePhase);
+    const long long sine = Base::CSinTable::Get(angle);
     const float dx = static_cast<float>(static_cast<long long>(m_WaveAmplitude) * sine / 65536);
     // An odd last row reads only the row that exists.
     const float bottom = static_cast<float>(std::min(y + 2, static_cast<int>(size.cy)));

@@ -214,3 +214,50 @@ TEST_F(Deferred, ResourcesOfAnotherDeviceAreRefused) {
   mine->Release();
   other->Release();
 }
+
+// A picture drawn frame after frame with source-alpha blending is written
+// as it is once it is known to be opaque everywhere; when its alpha changes
+// (through a lock or a copy into it) it blends again at once. Each frame
+// must equal the same picture drawn from a texture seen for the first time.
+TEST_F(Deferred, APictureThatStopsBeingOpaqueBlendsAgain) {
+  auto fill = [&](IDirect3DTexture8* t, std::uint32_t alpha) {
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < kCellH; ++y)
+      for (UINT x = 0; x < kCellW; ++x) {
+        const std::uint32_t v = (Hash(static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFFu) | alpha << 24;
+        std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
+      }
+    t->UnlockRect(0);
+  };
+  auto frame = [&](IDirect3DTexture8* t) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4080C0u, 1.0f, 0);
+    LayerStates();
+    dev_->SetTexture(0, t);
+    Quad(3.5f, 2.5f, 3.5f + kCellW, 2.5f + kCellH, 0xFFFFFFFFu);
+    dev_->SetTexture(0, nullptr);
+    return Back();
+  };
+  auto fresh = [&](std::uint32_t alpha) {
+    IDirect3DTexture8* t = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    fill(t, alpha);
+    std::vector<std::uint32_t> out = frame(t);
+    t->Release();
+    return out;
+  };
+  IDirect3DTexture8* kept = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  IDirect3DTexture8* source = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
+  fill(source, 0x40);
+  const std::vector<std::uint32_t> opaque = fresh(0xFF), blended = fresh(0x40);
+  ASSERT_NE(opaque, blended);
+  fill(kept, 0xFF);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(frame(kept), opaque) << "frame " << i;
+  fill(kept, 0x40);
+  EXPECT_EQ(frame(kept), blended);
+  fill(kept, 0xFF);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(frame(kept), opaque) << "frame " << i;
+  ASSERT_EQ(dev_->CopyRects(Level0(source), nullptr, 0, Level0(kept), nullptr), D3D_OK);
+  EXPECT_EQ(frame(kept), blended);
+  source->Release();
+  kept->Release();
+}

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/d3d8/sdl_presenter.h"
@@ -39,6 +41,42 @@ TEST(SdlPresenter, PresentsIntoAWindowWithoutAScreen) {
   RECT part{8, 8, 16, 16};
   EXPECT_TRUE(platform::PresentToSdlWindow(w, frame.data(), 8, 8, 32 * 4, &part));
   EXPECT_FALSE(platform::PresentToSdlWindow(nullptr, frame.data(), 32, 32, 32 * 4, nullptr));
+  platform::ReleaseSdlPresenter(w);
+  SDL_DestroyWindow(w);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Frames that differ in a few rows, in whole or not at all: the window shows
+// each frame as presented, whatever rows the one before it shared.
+TEST(SdlPresenter, EachFrameShowsWhateverRowsChanged) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  constexpr int kW = 48, kH = 40;
+  SDL_Window* w = SDL_CreateWindow("t", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(w, nullptr) << SDL_GetError();
+  auto shown = [&](const std::vector<std::uint32_t>& want) {
+    SDL_Surface* s = SDL_GetWindowSurface(w);
+    if (s == nullptr || s->w != kW || s->h != kH || s->format->BytesPerPixel != 4) return false;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4, 4);
+        if ((v & 0xFFFFFFu) != (want[static_cast<std::size_t>(y * kW + x)] & 0xFFFFFFu)) return false;
+      }
+    return true;
+  };
+  std::vector<std::uint32_t> a(kW * kH), b;
+  for (int i = 0; i < kW * kH; ++i) a[static_cast<std::size_t>(i)] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+  b = a;
+  for (int y = 10; y < 13; ++y)
+    for (int x = 0; x < kW; ++x) b[static_cast<std::size_t>(y * kW + x)] ^= 0x00FFFFFFu;
+  std::vector<std::uint32_t> c = b;
+  c[0] = 0xFF123456u;                     // first row
+  c[static_cast<std::size_t>(kW * kH - 1)] = 0xFF654321u;  // last row
+  const std::vector<std::uint32_t>* frames[] = {&a, &b, &b, &a, &c, &a};
+  for (const auto* f : frames) {
+    ASSERT_TRUE(platform::PresentToSdlWindow(w, f->data(), kW, kH, kW * 4, nullptr));
+    EXPECT_TRUE(shown(*f));
+  }
   platform::ReleaseSdlPresenter(w);
   SDL_DestroyWindow(w);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);

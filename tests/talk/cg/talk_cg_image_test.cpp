@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "talk_cg_test_support.h"
 
 namespace cg_test {
@@ -120,6 +122,24 @@ TEST_F(CgImageTest, WavePhaseWrapsAboveButNotAt512AndShiftsRowPairs) {
   layer->SetWaveSpeed(-10);
   layer->Update();
   EXPECT_EQ(layer->GetWavePhase(), 505);
+  // Speeds of more than a turn, up to the ends of int, wrap into a turn.
+  for (const int speed : {INT_MAX, INT_MIN, 5000, -5000}) {
+    SCOPED_TRACE(speed);
+    layer->SetWaveSpeed(speed);
+    for (int i = 0; i < 3; ++i) {
+      layer->Update();
+      EXPECT_GE(layer->GetWavePhase(), 0);
+      EXPECT_LE(layer->GetWavePhase(), 512);
+    }
+  }
+  layer->SetWaveSpeed(0);
+  layer->SetWaveFrequency(INT_MAX);
+  layer->SetWaveAmplitude(4);
+  InScene([&] { layer->Draw(); });
+  layer->SetWave(false);
+  layer->SetWave(true);
+  layer->SetWaveFrequency(0);
+  layer->SetWaveAmplitude(0);
 
   // Phase 128 with frequency 0: every row pair moves by the full amplitude.
   layer->SetWave(true);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "graphics/texture_text_pool.h"
 #include "talk_cg_test_support.h"
 
@@ -90,6 +92,27 @@ TEST_F(CgTextTest, AFailedRenderLeavesNoPicture) {
   // The manager's load of such a text fails and leaves nothing.
   EXPECT_FALSE(Manager().LoadText(3, true, "", 0xFFFFFFFFu, 0, 1, 0, 0, 24));
   EXPECT_EQ(Manager().GetLayer(3), nullptr);
+}
+
+// One script line must not take gigabytes: sizes beyond what a screen
+// shows are refused, with a trace, before anything is drawn.
+TEST_F(CgTextTest, SizesBeyondTheScreenAreRefusedAndTraced) {
+  struct Case {
+    const char* text;
+    int width, height;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"A", 0, 960, true},          {"A", 0, -960, true},         {"A", 0, 3000, false},
+      {"A", 0, -3000, false},       {"A", 0, INT_MIN, false},     {"A", 5000, 24, false},
+      {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 0, 200, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " " << c.text);
+    vesk_test::TraceCapture trace;
+    EXPECT_EQ(Manager().LoadText(4, true, c.text, 0xFFFFFFFFu, 0, 1, 0, c.width, c.height), c.loads);
+    EXPECT_EQ(trace.Contains("CTalkCgImageText::SetText()"), !c.loads);
+  }
 }
 
 TEST_F(CgTextTest, MotionScriptsMoveTheTextAndEnd) {
