@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/critical_lock.h"
+#include "base/debug_trace.h"
 #include "base/path_util.h"
 #include "base/string_util.h"
 #include "graphics/d3d_device.h"
@@ -191,6 +192,18 @@ void CGameMainScene::NextStory() {
   } else if (position == kPositionReplay12) {
     position = kPositionEndReplay;
     PlayTalkScript("scr\\ep_08_00_12.txt");
+  } else if (!m_bLeaving) {
+    // A position the table does not know (the skip-title and trial starts
+    // among them) would leave the story black for ever.
+    m_bLeaving = true;
+    if (m_bPlayView) {
+      DebugTrace("CGameMainScene::NextStory() story position %d has no episode; the replay ends", position);
+      EndPlayView();
+    } else {
+      DebugTrace("CGameMainScene::NextStory() story position %d has no episode; back to the title",
+                                       position);
+      m_owner->RequestJumpScene(SceneKind::kJumpToTitle, 1, 30);
+    }
   }
 }
 

@@ -96,6 +96,8 @@ class CGameMainScene : public IGameTask {
   bool m_bRestoreSelection;
   bool m_bSkipTitle;
   bool m_bTrial;
+  // The story asked once to leave for a position without an episode.
+  bool m_bLeaving = false;
   std::unique_ptr<VeskGameSDK4th::GameBase::CSceneTaskControl> m_pSceneTaskControl;
   std::unique_ptr<CGameMainSceneFactory> m_pFactory;
   VeskGameSDK4th::Base::Graphics::Graphics3D::CTrans3DFactory m_TransFactory;

@@ -8,12 +8,12 @@
 #include "screens/data_scene.h"
 #include "screens/game_main_scene.h"
 #include "screens/inner_cg_view_scene.h"
-#include "screens/logo_scene.h"
+#include "screens/title/logo_scene.h"
 #include "screens/play_view_scene.h"
 #include "screens/scene_jump_tasks.h"
 #include "screens/sound_view_scene.h"
 #include "screens/start_up_scene.h"
-#include "screens/title_scene.h"
+#include "screens/title/title_scene.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "graphics/d3d_device.h"
 #include "screens/app.h"
 #include "screens/button_manager.h"
+#include "talk/config_slots.h"
 
 namespace screen {
 
@@ -119,7 +120,7 @@ int ConvertTitleReturn(int mark) {
 
 void ConvertTitleReturn(CApp* app) {
   if (app == nullptr) return;
-  int& mark = app->m_ConfigData.m_Config[kConfigTitleReturn];
+  int& mark = app->m_ConfigData.m_Config[VeskGameSDK4th::GameLibrary::kConfigTitleReturn];
   mark = ConvertTitleReturn(mark);
 }
 

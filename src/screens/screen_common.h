@@ -72,9 +72,8 @@ bool PlayButtonSounds(CApp* app, CButtonManager& list, int index, bool uncheckSo
 
 // --- Title return mark ---
 
-// Config [35]: a screen called from the title turns 1 into 3 and 2 into 4 as
-// it returns, so the title unchecks the buttons that called it.
-constexpr int kConfigTitleReturn = 35;
+// The title's return mark: a screen called from the title turns 1 into 3 and
+// 2 into 4 as it returns, so the title unchecks the buttons that called it.
 constexpr int kTitleReturnMainMenu = 1;
 constexpr int kTitleReturnExtraMenu = 2;
 constexpr int kTitleReturnedMainMenu = 3;

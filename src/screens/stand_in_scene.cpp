@@ -34,6 +34,3 @@ void CStandInScene::_ReturnToCaller() {
   m_owner->RequestReturnScene();
   screen::ConvertTitleReturn(m_owner);
 }
-
-// Asked on every update until the frame loop ends.
-void CStandInScene::_EndProgram() { m_owner->ForceClose(); }

@@ -1,6 +1,6 @@
 // The least form of a screen that this game does not show yet: it waits for
-// the change into it to end, then moves on once (to the logo, the story, back
-// to its caller, or out of the program), drawing black meanwhile.
+// the change into it to end, then moves on once (to the logo, the story, or back
+// to its caller), drawing black meanwhile.
 #pragma once
 
 #include "screens/game_task.h"
@@ -24,7 +24,6 @@ class CStandInScene : public IGameTask {
   // Back to the caller as a called screen leaves: the title's return mark
   // turns into its returned form.
   void _ReturnToCaller();
-  void _EndProgram();
 
  private:
   bool m_bDone = false;

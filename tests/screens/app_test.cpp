@@ -26,12 +26,15 @@
 #include "platform/win32/window.h"
 #include "screens/change_window_manager.h"
 #include "support/bmp_writer.h"
-#include "support/playable_story.h"
 #include "support/run_program.h"
 #include "support/trace_capture.h"
 #include "support/user_folder.h"
+<<<<<<< HEAD
 #include "scriptframe/game_frame_with_script.h"
 #include "screens/begin_scene.h"
+=======
+#include "app_run_support.h"
+>>>>>>> main
 #include "talk/config_data.h"
 #include "talk/fake_script_tool.h"
 #include "talk/talk_manager.h"
@@ -40,12 +43,14 @@
 
 namespace {
 
+using namespace screens_test;
 using VeskGameSDK4th::Base::CAppInitializer;
 using VeskGameSDK4th::Base::CThreadManager;
 using VeskGameSDK4th::GameBase::ITask;
 using VeskGameSDK4th::GameBase::SceneRequest;
 using VeskGameSDK4th::GameLibrary::CConfigData;
 
+<<<<<<< HEAD
 // A scene that counts what the frame loop asks of it.
 struct ProbeScene : ITask {
   int updates = 0;
@@ -154,6 +159,8 @@ class AppRun : public ::testing::Test {
   int exitCode_ = -1;
 };
 
+=======
+>>>>>>> main
 TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
   struct Case {
     const char* name;
@@ -557,78 +564,6 @@ TEST_F(AppRun, PaintPresentsAgainAndOtherMessagesPassOn) {
 
 // ---- The demo, played as a player would ---------------------------------------
 
-// The demo as tools/demogen writes it, played through the program's own entry
-// with the manual clock and the audio pumped once a pass. A pass hook reads
-// the state, looks at the presented frames and posts clicks.
-class DemoRun : public AppRun {
- protected:
-  void SetUp() override {
-    useProbeScenes_ = false;
-    passLimit_ = 20000;
-    const auto r = vesk_test::RunProgram({DEMOGEN_PROGRAM, folder_.Path()});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    // The single-instance lock is named after "AppName": a name of this run's
-    // own keeps other copies of the demo on the machine from stopping it.
-    std::string settings = folder_.Read("cfg/init.ini");
-    const std::size_t at = settings.find("VeskDemo");
-    ASSERT_NE(at, std::string::npos);
-    settings.replace(at, 8, "DemoRun" + std::to_string(::getpid()));
-    folder_.Write("cfg/init.ini", settings);
-    platform::SetD3DPresentHook([this](const platform::D3DPresentedFrame& f) {
-      frame_ = f.pixels;
-      frameWidth_ = f.width;
-      frameHeight_ = f.height;
-    });
-  }
-  void TearDown() override { platform::SetMessageBoxHandler(nullptr); }
-
-  // The message the talk engine waits on (typed out, window still), or null.
-  static const std::string* WaitingMessage(CApp* app) {
-    if (app->m_pGameMainScene == nullptr || app->m_pTalkManager == nullptr) return nullptr;
-    auto* msgs = app->m_pTalkManager->GetMessageManager();
-    if (msgs == nullptr || !msgs->IsTextBusy() || msgs->IsTextShowing() || msgs->IsWindowMoving()) return nullptr;
-    if (app->IsSceneChanging()) return nullptr;
-    return &msgs->GetMsgTask()->GetMessage().m_Text;
-  }
-  static void Click(CApp* app, UINT down, UINT up, int x, int y) {
-    platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-    platform::PostInputMessage(app->GetHWnd(), down, 0, MAKELPARAM(x, y));
-    platform::PostInputMessage(app->GetHWnd(), up, 0, MAKELPARAM(x, y));
-  }
-  std::uint32_t Pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= frameWidth_ || y >= frameHeight_) return 0xDEADBEEF;
-    return frame_[static_cast<std::size_t>(y * frameWidth_ + x)] & 0xFFFFFFu;
-  }
-  // Pixels of the rectangle close to white (the typed text's ink).
-  int WhiteInk(int x0, int y0, int x1, int y1) const {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const std::uint32_t p = Pixel(x, y);
-        if (p != 0xDEADBEEF && (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200) ++n;
-      }
-    return n;
-  }
-  static bool Near(std::uint32_t a, std::uint32_t b) {
-    for (int shift : {0, 8, 16})
-      if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 3) return false;
-    return true;
-  }
-  bool NoFailureTraced(const vesk_test::TraceCapture& trace) const {
-    for (const std::string& line : trace.Lines())
-      for (const char* bad : {"\xe5\xa4\xb1\xe6\x95\x97", "NotFind", "\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93"})
-        if (line.find(bad) != std::string::npos) {
-          ADD_FAILURE() << line;
-          return false;
-        }
-    return true;
-  }
-
-  platform::dsound::AudioManualPumpScope audio_;
-  std::vector<std::uint32_t> frame_;
-  int frameWidth_ = 0, frameHeight_ = 0;
-};
-
 // The demo opens at 800 x 600 (4:3): the window's picture lies at y 500 to
 // 606 scaled, its text line near y 550.
 constexpr int kTextTop = 538, kTextBottom = 570;
@@ -642,6 +577,7 @@ TEST_F(DemoRun, ClicksThroughTheStoryToItsEnd) {
   bool checkedBackground = false;
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
+    if (PassLogoAndTitle(app, n)) return true;
     const std::string* waiting = WaitingMessage(app);
     if (waiting == nullptr || n < clicked + 3) return true;
     if (seen.empty() || seen.back() != *waiting) {
@@ -701,6 +637,7 @@ TEST_F(DemoRun, ExitAsksInTheGameAndItsYesEndsWithoutTheCloseQuestion) {
   int at = -1, lastPass = 0;
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
+    if (PassLogoAndTitle(app, n)) return true;
     if (at < 0) {
       if (WaitingMessage(app) == nullptr) return true;
       at = n;
@@ -732,6 +669,7 @@ TEST_F(DemoRun, ClosingTheWindowAsksNoPlaysOnYesEnds) {
   int at = -1, lastPass = 0;
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
+    if (PassLogoAndTitle(app, n)) return true;
     lastPass = n;
     if (at < 0) {
       if (WaitingMessage(app) == nullptr) return true;
@@ -755,6 +693,7 @@ TEST_F(DemoRun, AScreenSizeChangeKeepsTheWaitingMessage) {
   std::vector<std::string> seen;
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
+    if (PassLogoAndTitle(app, n)) return true;
     const std::string* waiting = WaitingMessage(app);
     if (waiting == nullptr || n < clicked + 3) return true;
     if (changedAt < 0) {

@@ -11,6 +11,7 @@
 #include "base/string_util.h"
 #include "screens/game_talk_scene.h"
 #include "screens_test_support.h"
+#include "support/trace_capture.h"
 #include "talk/talk_manager.h"
 
 namespace screens_test {
@@ -49,15 +50,13 @@ TEST_F(GameMainSceneTest, StoryTableMovesThePositionAndPlaysTheEpisodes) {
   CGameMainScene& scene = Start(SceneKind::kGameMain);
   struct Case {
     int position;
-    const char* script;  // null: none played
+    const char* script;
     int after;
   };
   const Case cases[] = {
       {0, "scr\\ep_08_00_00.txt", 1},      {7, "scr\\ep_08_00_07.txt", 8},
       {12, "scr\\ep_08_00_12.txt", 13},    {13, "scr\\ep_08_00_13.txt", 999},
       {60000, "scr\\ep_08_00_06.txt", 9999}, {60100, "scr\\ep_08_00_12.txt", 9999},
-      {1000, nullptr, 1000},               {5000, nullptr, 5000},
-      {-3, nullptr, -3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position);
@@ -67,13 +66,9 @@ TEST_F(GameMainSceneTest, StoryTableMovesThePositionAndPlaysTheEpisodes) {
     System(101) = c.position;
     scene.NextStory();
     EXPECT_EQ(System(101), c.after);
-    if (c.script) {
-      EXPECT_EQ(App().m_pTalkManager->GetScriptName(), c.script);
-      EXPECT_EQ(System(100), 1);
-      EXPECT_EQ(LastRequest(*scene.GetInnerControl()), std::make_pair(int{SceneRequest::kJump}, 1));
-    } else {
-      EXPECT_TRUE(scene.GetInnerControl()->GetRequestQueue().empty());
-    }
+    EXPECT_EQ(App().m_pTalkManager->GetScriptName(), c.script);
+    EXPECT_EQ(System(100), 1);
+    EXPECT_EQ(LastRequest(*scene.GetInnerControl()), std::make_pair(int{SceneRequest::kJump}, 1));
   }
   // 999 leaves for the title through its jump task, with a fade of 30.
   Scenes().ClearRequestQueue();
@@ -82,6 +77,30 @@ TEST_F(GameMainSceneTest, StoryTableMovesThePositionAndPlaysTheEpisodes) {
   EXPECT_EQ(System(101), 1000);
   EXPECT_EQ(LastRequest(Scenes()), std::make_pair(int{SceneRequest::kJump}, SceneKind::kJumpToTitle));
   EXPECT_EQ(Scenes().GetRequestQueue().back().frames, 30);
+}
+
+// The skip-title and trial starts, and any other position the table does not
+// know, leave for the title once instead of staying black; a replay ends.
+TEST_F(GameMainSceneTest, APositionWithoutAnEpisodeLeavesForTheTitleOnce) {
+  for (int kind : {SceneKind::kGameMainSkipTitle, SceneKind::kGameMainTrial}) {
+    SCOPED_TRACE(kind);
+    vesk_test::TraceCapture trace;
+    Start(kind);
+    Step();
+    EXPECT_TRUE(trace.Contains("has no episode"));
+    EXPECT_EQ(LastRequest(Scenes()), std::make_pair(int{SceneRequest::kJump}, SceneKind::kJumpToTitle));
+    StepUntil([&] { return Scenes().GetCurrentScene() == SceneKind::kTitle; });
+    EXPECT_EQ(Scenes().GetCurrentScene(), SceneKind::kTitle);
+  }
+  CGameMainScene& scene = Start(SceneKind::kGameMain);
+  Scenes().ClearRequestQueue();
+  for (int position : {-3, 14, 998, 1000}) {
+    SCOPED_TRACE(position);
+    System(101) = position;
+    scene.NextStory();
+  }
+  ASSERT_EQ(Scenes().GetRequestQueue().size(), 2u);  // the jump and its transition
+  EXPECT_TRUE(scene.GetInnerControl()->GetRequestQueue().empty());
 }
 
 TEST_F(GameMainSceneTest, NewGameStartsTheFirstEpisodeInATalkScene) {

@@ -120,18 +120,16 @@ TEST_F(SceneFactoryTest, TitleJumpDropsAKeptMainGameButTheReplayJumpKeepsIt) {
 }
 
 TEST_F(SceneFactoryTest, StandInsMoveOnOnceIdle) {
-  // The start-up screen opens the logo, the logo the story; both clear the leaving flag.
-  const int firsts[][2] = {{SceneKind::kStartUp, SceneKind::kLogo}, {SceneKind::kLogo, SceneKind::kGameMain}};
-  for (const auto& c : firsts) {
-    SCOPED_TRACE(c[0]);
-    Config(25) = 1;
-    App().RequestJumpScene(c[0], 1, 3);
-    Step();
-    EXPECT_EQ(Config(25), 0);
-    StepUntil([&] { return Scenes().GetCurrentScene() == c[1]; });
-    EXPECT_EQ(Scenes().GetCurrentScene(), c[1]);
-  }
+  // The start-up screen opens the logo and clears the leaving flag.
+  Config(25) = 1;
+  App().RequestJumpScene(SceneKind::kStartUp, 1, 3);
+  Step();
+  EXPECT_EQ(Config(25), 0);
+  StepUntil([&] { return Scenes().GetCurrentScene() == SceneKind::kLogo; });
+  EXPECT_EQ(Scenes().GetCurrentScene(), SceneKind::kLogo);
   // The called screens return to their caller (the story, here) and mark the title's return.
+  App().RequestJumpScene(SceneKind::kGameMain, 0, 0);
+  StepUntil([&] { return Scenes().GetCurrentScene() == SceneKind::kGameMain; });
   for (int kind : {SceneKind::kSave, SceneKind::kLoad, SceneKind::kConfig, SceneKind::kCgView, SceneKind::kInnerCgView,
                    SceneKind::kPlayView, SceneKind::kSoundView}) {
     SCOPED_TRACE(kind);

@@ -312,7 +312,9 @@ TEST_F(AudioFileTest, OggWithoutAudioOrWithADamagedPageEnds) {
 // A file cut short (a broken copy, a download stopped) plays the part that
 // decodes, and the trace says which file is damaged and where.
 TEST_F(AudioFileTest, ATruncatedOggPlaysWhatDecodesAndTracesTheDamage) {
-  auto bytes = OggVorbisBytes(1, 44100, Tone16(1, 44100, 88200, 440, 8000));
+  // Ten seconds of a rough pattern make many pages.
+  const auto bytes = OggVorbisBytes(1, 44100, Pattern16(1, 441000));
+  ASSERT_GT(bytes.size(), 20000u);
   for (const std::size_t keep : {bytes.size() * 6 / 10, bytes.size() - 7}) {
     SCOPED_TRACE(keep);
     game_.WriteBytes("se/cut.ogg", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + keep));
@@ -320,11 +322,11 @@ TEST_F(AudioFileTest, ATruncatedOggPlaysWhatDecodesAndTracesTheDamage) {
     CAudioFile file;
     ASSERT_TRUE(file.Open("se\\cut.ogg"));
     EXPECT_GT(file.GetLength(), 0.0);
-    std::vector<std::uint8_t> buffer(400000);
+    std::vector<std::uint8_t> buffer(1000000);
     bool end = false;
-    const std::uint32_t got = file.Read(buffer.data(), 400000, false, &end);
+    const std::uint32_t got = file.Read(buffer.data(), 1000000, false, &end);
     EXPECT_TRUE(end);
-    EXPECT_GT(got, keep == bytes.size() - 7 ? 150000u : 60000u);
+    EXPECT_GT(got, keep == bytes.size() - 7 ? 700000u : 400000u);
     EXPECT_TRUE(trace.Contains("cut.ogg")) << keep;
   }
 }

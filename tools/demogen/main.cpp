@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_palette.h"
 #include "talk/talk_script_compiler.h"
 #include "talk/talk_script_writer.h"
 
@@ -281,6 +282,85 @@ void WritePictures() {
                                       {0x304060, 0x5070B0, 0x806020}, 0xFFFFFF)));
 }
 
+// ---- The logo and the title ---------------------------------------------------
+
+// A picture of labelled cells, each filled with its own colour; the label sits
+// in the lower part of the cell, so its top rows show the fill alone.
+template <class Colour>
+Picture PaletteGrid(int cellW, int cellH, int columns, int rows, const std::vector<std::vector<std::string>>& labels,
+                    Colour colour) {
+  Picture p(cellW * columns, cellH * rows, 0);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const int x0 = c * cellW, y0 = r * cellH;
+      p.Fill(x0, y0, x0 + cellW, y0 + cellH, colour(c, r));
+      p.Frame(x0, y0, x0 + cellW, y0 + cellH, 2, 0xE0E0E0);
+      const std::string& text = labels[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      const int top = y0 + cellH / 3;
+      DrawLabel(p, text, x0 + 4, top, x0 + cellW - 4, y0 + cellH - 2, FitScale(text, cellW - 8, y0 + cellH - 2 - top),
+                0xFFFFFF);
+    }
+  return p;
+}
+
+Picture LabelledPlane(int w, int h, const std::string& text, std::uint32_t colour) {
+  return PaletteGrid(w, h, 1, 1, {{text}}, [colour](int, int) { return colour; });
+}
+
+// A square disc with a mark at its rim, so that its turn shows.
+Picture Disc(int side, std::uint32_t colour, const std::string& text) {
+  Picture p(side, side, colour);
+  p.Frame(0, 0, side, side, side / 40, 0x808080);
+  p.Fill(side / 2 - side / 20, side / 16, side / 2 + side / 20, side / 4, demo_palette::kDiscMark);
+  DrawLabel(p, text, 0, side / 3, side, side * 2 / 3, std::max(2, side / 80), 0xC0C0C0);
+  return p;
+}
+
+void WriteTitlePictures() {
+  namespace pal = demo_palette;
+  const char* looks[] = {"", " OVER", " ON", " ON OVER", " OFF"};
+  WriteGameFile("obj\\a002_000.bmp", BmpBytes(LabelledPlane(1280, 720, "LOGO BACKGROUND", pal::kLogoBackground)));
+  WriteGameFile("obj\\a002_001.bmp", BmpBytes(LabelledPlane(1280, 12, "", pal::kFrameStrip)));
+  WriteGameFile("obj\\b000_000.bmp",
+                BmpBytes(PaletteGrid(244, 126, 2, 1, {{"UPPER HALF", "LOWER HALF"}}, [](int c, int) {
+                  return c == 0 ? pal::kLogoUpperHalf : pal::kLogoLowerHalf;
+                })));
+  WriteGameFile("obj\\b000_001.bmp", BmpBytes(LabelledPlane(286, 60, "PIECE", pal::kLogoPiece)));
+  WriteGameFile("obj\\c000_000.bmp", BmpBytes(LabelledPlane(1050, 140, "SECOND LOGO", pal::kSecondLogo1)));
+  WriteGameFile("obj\\c000_001.bmp", BmpBytes(LabelledPlane(910, 420, "SECOND PICTURE", pal::kSecondLogo2)));
+  WriteGameFile("obj\\m000_000.bmp", BmpBytes(LabelledPlane(1280, 240, "BAND", pal::kBand)));
+
+  WriteGameFile("obj\\d000_000.bmp", BmpBytes(LabelledPlane(1280, 720, "TITLE BACKGROUND", pal::kTitleBackground)));
+  WriteGameFile("obj\\d000_001.bmp", BmpBytes(LabelledPlane(612, 110, "VESK DEMO", pal::kTitleTopOverlay)));
+  WriteGameFile("obj\\d000_002.bmp", BmpBytes(LabelledPlane(334, 50, "FRONT", pal::kTitleFrontOverlay)));
+  WriteGameFile("obj\\d000_003.bmp", BmpBytes(LabelledPlane(578, 150, "PRESS A KEY", pal::kTitleLogo)));
+  const std::vector<std::string> mainNames = {"START", "LOAD", "EXTRA", "CONFIG", "WEB", "EXIT"};
+  const std::vector<std::string> subNames = {"NEW GAME", "AFTER TITLE", "GALLERY", "REPLAY", "SOUND"};
+  auto sheet = [&](const std::vector<std::string>& names) {
+    std::vector<std::vector<std::string>> labels(5);
+    for (int r = 0; r < 5; ++r)
+      for (const std::string& n : names) labels[static_cast<std::size_t>(r)].push_back(n + looks[r]);
+    return labels;
+  };
+  WriteGameFile("obj\\d000_004.bmp",
+                BmpBytes(PaletteGrid(200, 40, 6, 5, sheet(mainNames), [](int c, int r) { return pal::MainMenuCell(c, r); })));
+  WriteGameFile("obj\\d000_005.bmp",
+                BmpBytes(PaletteGrid(200, 40, 5, 5, sheet(subNames), [](int c, int r) { return pal::SubMenuCell(c, r); })));
+  auto explanations = [](const std::vector<std::string>& names) {
+    std::vector<std::string> row;
+    for (const std::string& n : names) row.push_back("ABOUT " + n);
+    return std::vector<std::vector<std::string>>{row};
+  };
+  WriteGameFile("obj\\d000_006.bmp", BmpBytes(PaletteGrid(120, 40, 6, 1, explanations(mainNames),
+                                                          [](int c, int) { return pal::MainExplanation(c); })));
+  WriteGameFile("obj\\d000_007.bmp", BmpBytes(PaletteGrid(120, 40, 5, 1, explanations(subNames),
+                                                          [](int c, int) { return pal::SubExplanation(c); })));
+  const int discSides[3] = {640, 960, 480};
+  for (int i = 0; i < 3; ++i)
+    WriteGameFile("obj\\d001_00" + std::to_string(i) + ".bmp",
+                  BmpBytes(Disc(discSides[i], pal::kDiscs[i], "DISC " + std::to_string(i + 1))));
+}
+
 // ---- Tones -------------------------------------------------------------------
 
 void AppendPage(Bytes& out, const ogg_page& page) {
@@ -364,7 +444,7 @@ void WriteTones() {
   const Tone tones[] = {
       {"sys\\001.ogg", 880.0, 0.15},     {"sys\\002.ogg", 660.0, 0.15},    {"sys\\004.ogg", 440.0, 0.2},
       {"se\\se_533b.ogg", 1200.0, 0.1}, {"se\\se_531.ogg", 990.0, 0.25},  {"se\\demo_se.ogg", 520.0, 0.3},
-      {"voice\\cast1\\demo001.ogg", 330.0, 1.0}, {"bgm\\demo_bgm.ogg", 262.0, 3.0},
+      {"voice\\cast1\\demo001.ogg", 330.0, 1.0}, {"bgm\\demo_bgm.ogg", 262.0, 3.0}, {"bgm\\bgm09.ogg", 196.0, 2.0},
   };
   for (const Tone& t : tones) {
     const Bytes bytes = OggTone(t.frequency, t.seconds);
@@ -459,6 +539,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   WritePictures();
+  WriteTitlePictures();
   WriteScriptToolPictures();
   WriteTones();
   WriteDemoFolder(argc == 3 ? fs::path(argv[2]) : fs::path(VESK_DEMO_DIR));

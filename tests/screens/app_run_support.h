@@ -1,0 +1,297 @@
+// The program run on a game folder of its own under a manual clock, with a
+// pass hook that reads its state, looks at the presented frames and posts
+// input; and the demo, played through it as a player would.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/win_main.h"
+#include "base/app_initializer.h"
+#include "base/thread_manager.h"
+#include "gamebase/scene_task_control.h"
+#include "platform/d3d8/d3d8_hooks.h"
+#include "platform/dsound/dsound_hooks.h"
+#include "platform/win32/input_state.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/time.h"
+#include "platform/win32/window.h"
+#include "screens/app.h"
+#include "screens/scene_factory.h"
+#include "screens/title/logo_scene.h"
+#include "screens/title/title_scene.h"
+#include "support/playable_story.h"
+#include "support/run_program.h"
+#include "support/trace_capture.h"
+#include "support/user_folder.h"
+#include "talk/config_data.h"
+#include "talk/talk_manager.h"
+#include "talk/talk_message_manager.h"
+#include "talk/talk_msg_task.h"
+
+namespace screens_test {
+
+using VeskGameSDK4th::Base::CAppInitializer;
+using VeskGameSDK4th::Base::CThreadManager;
+using VeskGameSDK4th::GameBase::ITask;
+using VeskGameSDK4th::GameBase::SceneRequest;
+using VeskGameSDK4th::GameLibrary::CConfigData;
+
+// A scene that counts what the frame loop asks of it.
+struct ProbeScene : ITask {
+  int updates = 0;
+  int draws = 0;
+  int restores = 0;
+  std::function<void()> drawing;
+  void OnAdd() override {}
+  void Update() override { ++updates; }
+  void Draw() override {
+    ++draws;
+    if (drawing) drawing();
+  }
+  void Restore() override { ++restores; }
+  void Suspend() override {}
+  void Resume() override {}
+  void OnRemove() override {}
+};
+
+struct ProbeFactory : VeskGameSDK4th::GameBase::ITaskFactory {
+  std::vector<int> created;
+  ProbeScene* last = nullptr;
+  ITask* Create(int kind) override {
+    created.push_back(kind);
+    last = new ProbeScene;
+    return last;
+  }
+  void Destroy(ITask* task) override {
+    if (task == last) last = nullptr;
+    delete task;
+  }
+};
+
+// Runs the program on a game folder of its own, with a manual clock, and
+// calls `pass` at the start of every pass until it answers false.
+class AppRun : public ::testing::Test {
+ protected:
+  void WriteSettings(const std::string& extra) {
+    folder_.Write("cfg/init.ini", "AppName\tAppTest" + std::to_string(::getpid()) + "_" + std::to_string(++runs_) +
+                                      "\nWindowTitle\tAppTest\n" + extra);
+  }
+  // Saves a configuration as an earlier run would have.
+  void SaveConfig(const std::function<void(CConfigData&)>& edit) {
+    CConfigData config;
+    config.Reset();
+    edit(config);
+    ASSERT_TRUE(config.Save());
+  }
+  void Run(std::function<bool(int, CApp*)> pass, std::vector<std::string> args = {}) {
+    pass_ = std::move(pass);
+    vesk_test::WritePlayableStory(folder_.Path());
+    std::vector<std::string> argv_s = {"vesk", folder_.Path()};
+    for (auto& a : args) argv_s.push_back(a);
+    std::vector<const char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.c_str());
+    CAppInitializer::PrepareProcessCommandLine(static_cast<int>(argv.size()), argv.data());
+    CThreadManager::GetInstance()->ResetStoppingForTest();
+    CApp::SetSceneFactoryForTest(useProbeScenes_ ? &factory_ : nullptr);
+    CApp::SetPassHook(
+        [](int n, CApp* app, void* user) {
+          auto* self = static_cast<AppRun*>(user);
+          if (self->stopped_) return;
+          if (n > self->passLimit_ || !self->pass_(n, app)) {
+            self->hitLimit_ = n > self->passLimit_;
+            self->stopped_ = true;
+            app->ForceClose();
+          }
+        },
+        this);
+    {
+      platform::ManualClockScope clock;
+      std::thread program([] {
+        std::string line = CAppInitializer::GetProcessCommandLine();
+        WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
+      });
+      program.join();
+    }
+    CApp::SetPassHook(nullptr, nullptr);
+    CApp::SetSceneFactoryForTest(nullptr);
+    platform::SetD3DPresentHook(nullptr);
+    CThreadManager::GetInstance()->ResetStoppingForTest();
+    stopped_ = false;
+  }
+  static SIZE Client(CApp* app) {
+    RECT r{};
+    GetClientRect(app->GetHWnd(), &r);
+    return SIZE{r.right, r.bottom};
+  }
+  static std::vector<int> Queued(CApp* app, int requestKind) {
+    std::vector<int> out;
+    for (const SceneRequest& r : app->m_pSceneTaskControl->GetRequestQueue()) {
+      if (r.kind != requestKind) continue;
+      if (requestKind == SceneRequest::kJump) out.insert(out.end(), r.sceneKinds.begin(), r.sceneKinds.end());
+      if (requestKind == SceneRequest::kBeginTransition) out.push_back(r.transitionType);
+    }
+    return out;
+  }
+
+  vesk_test::UserFolder folder_;
+  ProbeFactory factory_;
+  std::function<bool(int, CApp*)> pass_;
+  std::atomic<bool> stopped_{false};
+  int runs_ = 0;
+  bool useProbeScenes_ = true;
+  int passLimit_ = 2000;
+  bool hitLimit_ = false;
+};
+
+
+// The demo as tools/demogen writes it, played through the program's own entry
+// with the manual clock and the audio pumped once a pass. A pass hook reads
+// the state, looks at the presented frames and posts clicks.
+class DemoRun : public AppRun {
+ protected:
+  void SetUp() override {
+    useProbeScenes_ = false;
+    passLimit_ = 20000;
+    const auto r = vesk_test::RunProgram({DEMOGEN_PROGRAM, folder_.Path()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The single-instance lock is named after "AppName": a name of this run's
+    // own keeps other copies of the demo on the machine from stopping it.
+    std::string settings = folder_.Read("cfg/init.ini");
+    const std::size_t at = settings.find("VeskDemo");
+    ASSERT_NE(at, std::string::npos);
+    settings.replace(at, 8, "DemoRun" + std::to_string(::getpid()));
+    folder_.Write("cfg/init.ini", settings);
+    InstallPresentHook();
+  }
+  void TearDown() override { platform::SetMessageBoxHandler(nullptr); }
+  // A run takes the hook away as it ends.
+  void InstallPresentHook() {
+    platform::SetD3DPresentHook([this](const platform::D3DPresentedFrame& f) {
+      frame_ = f.pixels;
+      frameWidth_ = f.width;
+      frameHeight_ = f.height;
+    });
+  }
+
+  // The message the talk engine waits on (typed out, window still), or null.
+  static const std::string* WaitingMessage(CApp* app) {
+    if (app->m_pGameMainScene == nullptr || app->m_pTalkManager == nullptr) return nullptr;
+    auto* msgs = app->m_pTalkManager->GetMessageManager();
+    if (msgs == nullptr || !msgs->IsTextBusy() || msgs->IsTextShowing() || msgs->IsWindowMoving()) return nullptr;
+    if (app->IsSceneChanging()) return nullptr;
+    return &msgs->GetMsgTask()->GetMessage().m_Text;
+  }
+  static void Click(CApp* app, UINT down, UINT up, int x, int y) {
+    platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    platform::PostInputMessage(app->GetHWnd(), down, 0, MAKELPARAM(x, y));
+    platform::PostInputMessage(app->GetHWnd(), up, 0, MAKELPARAM(x, y));
+  }
+  std::uint32_t Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= frameWidth_ || y >= frameHeight_) return 0xDEADBEEF;
+    return frame_[static_cast<std::size_t>(y * frameWidth_ + x)] & 0xFFFFFFu;
+  }
+  // Pixels of the rectangle close to white (the typed text's ink).
+  int WhiteInk(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const std::uint32_t p = Pixel(x, y);
+        if (p != 0xDEADBEEF && (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200) ++n;
+      }
+    return n;
+  }
+  static bool Near(std::uint32_t a, std::uint32_t b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 3) return false;
+    return true;
+  }
+  bool NoFailureTraced(const vesk_test::TraceCapture& trace) const {
+    for (const std::string& line : trace.Lines())
+      for (const char* bad : {"\xe5\xa4\xb1\xe6\x95\x97", "NotFind", "\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93"})
+        if (line.find(bad) != std::string::npos) {
+          ADD_FAILURE() << line;
+          return false;
+        }
+    return true;
+  }
+
+  platform::dsound::AudioManualPumpScope audio_;
+  std::vector<std::uint32_t> frame_;
+  int frameWidth_ = 0, frameHeight_ = 0;
+
+  // Saves a configuration the way a session of the program does (the
+  // application saves its own on leaving), in the screen mode given.
+  void SaveDemoConfig(const std::function<void(CConfigData&)>& edit, int screenMode) {
+    Run([&](int n, CApp* app) {
+      if (n == 1) {
+        edit(app->m_ConfigData);
+        app->m_RequestedScreenMode = screenMode;
+      }
+      return n < 4;
+    });
+    InstallPresentHook();
+  }
+
+  // The scene of a kind while it is current, else null.
+  template <class Scene>
+  static Scene* Current(CApp* app, int kind) {
+    auto* control = app->m_pSceneTaskControl;
+    if (control == nullptr || !control->HasCurrentScene() || control->GetCurrentScene() != kind) return nullptr;
+    return dynamic_cast<Scene*>(control->GetTaskControl().GetTask(kind));
+  }
+
+  // The logo and the title as a player passes them: a click cuts the logo's
+  // waits and brings the title's menu; the first time the menu's first
+  // button starts the story, once the story has run Exit is answered yes.
+  // True while the logo or the title is current (the pass is handled).
+  bool PassLogoAndTitle(CApp* app, int n) {
+    if (app->m_pGameMainScene) storyStarted_ = true;
+    if (n < titleClicked_ + 3) return Current<CLogoScene>(app, 5) || Current<CTitleScene>(app, 6);
+    if (CLogoScene* logo = Current<CLogoScene>(app, 5)) {
+      ++logoPasses_;
+      if (logo->GetState() == CLogoScene::kFirstWait || logo->GetState() == CLogoScene::kSecondWait) {
+        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
+        titleClicked_ = n;
+      }
+      return true;
+    }
+    CTitleScene* title = Current<CTitleScene>(app, 6);
+    if (title == nullptr) return false;
+    ++titlePasses_;
+    if (app->IsSceneChanging() || title->GetFlipState() != -1) return true;
+    const float s = static_cast<float>(frameWidth_) / 1280.0f;
+    auto at = [s](int design) { return static_cast<int>(static_cast<float>(design) * s); };
+    if (title->GetState() == CTitleScene::kLogoWait) {
+      Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
+      titleClicked_ = n;
+    } else if (title->GetState() == CTitleScene::kMainMenu) {
+      CConfirmationWindow* question = title->GetConfirmationWindow();
+      if (!storyStarted_) {
+        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, at(560), at(383));
+      } else if (question->GetState() == CConfirmationWindow::kOpen) {
+        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, at(376), at(331));  // yes
+      } else if (question->GetState() == CConfirmationWindow::kClosed) {
+        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, at(560), at(383 + 46 * 5));  // Exit
+      }
+      titleClicked_ = n;
+    }
+    return true;
+  }
+
+  bool storyStarted_ = false;
+  int titleClicked_ = -100;
+  int logoPasses_ = 0;
+  int titlePasses_ = 0;
+};
+
+}  // namespace screens_test

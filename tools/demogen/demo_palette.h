@@ -1,0 +1,49 @@
+// The fill colours (0x00RRGGBB) of the demo's labelled pictures, one per
+// labelled cell, so that a test finds "main button 1, pointer over" on a
+// presented frame by name.
+#pragma once
+
+#include <cstdint>
+
+namespace demo_palette {
+
+// Looks of a button cell, by row of its sheet.
+enum Look { kNormal = 0, kOver = 1, kChecked = 2, kCheckedOver = 3, kDisabled = 4 };
+
+// The logo's pictures.
+constexpr std::uint32_t kLogoBackground = 0x1C2A3C;
+constexpr std::uint32_t kFrameStrip = 0x8090A0;
+constexpr std::uint32_t kLogoUpperHalf = 0xC04040;
+constexpr std::uint32_t kLogoLowerHalf = 0x40C040;
+constexpr std::uint32_t kLogoPiece = 0xC0C040;
+constexpr std::uint32_t kSecondLogo1 = 0x6040A0;
+constexpr std::uint32_t kSecondLogo2 = 0x40A0A0;
+constexpr std::uint32_t kBand = 0x302818;
+
+// The title's pictures.
+constexpr std::uint32_t kTitleBackground = 0x243448;
+constexpr std::uint32_t kTitleTopOverlay = 0x3C5C8C;
+constexpr std::uint32_t kTitleFrontOverlay = 0x5C3C6C;
+constexpr std::uint32_t kTitleLogo = 0xE0A030;
+constexpr std::uint32_t kDiscs[3] = {0x284030, 0x30284C, 0x4C3028};
+constexpr std::uint32_t kDiscMark = 0xF0F0F0;
+
+// Main menu (6 buttons) and sub-menu (5 buttons) cells: one colour for each
+// button and look.
+constexpr std::uint32_t MainMenuCell(int button, int look) {
+  return (static_cast<std::uint32_t>(0x30 + 0x20 * button) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
+         0x60u;
+}
+constexpr std::uint32_t SubMenuCell(int button, int look) {
+  return (static_cast<std::uint32_t>(0x30 + 0x20 * button) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
+         0xA0u;
+}
+// The explanation of each button.
+constexpr std::uint32_t MainExplanation(int button) {
+  return (static_cast<std::uint32_t>(0x30 + 0x20 * button) << 16) | 0x1000u | 0xE0u;
+}
+constexpr std::uint32_t SubExplanation(int button) {
+  return (static_cast<std::uint32_t>(0x30 + 0x20 * button) << 16) | 0xF000u | 0x20u;
+}
+
+}  // namespace demo_palette
