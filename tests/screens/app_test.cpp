@@ -29,12 +29,9 @@
 #include "support/run_program.h"
 #include "support/trace_capture.h"
 #include "support/user_folder.h"
-<<<<<<< HEAD
+#include "app_run_support.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "screens/begin_scene.h"
-=======
-#include "app_run_support.h"
->>>>>>> main
 #include "talk/config_data.h"
 #include "talk/fake_script_tool.h"
 #include "talk/talk_manager.h"
@@ -50,117 +47,6 @@ using VeskGameSDK4th::GameBase::ITask;
 using VeskGameSDK4th::GameBase::SceneRequest;
 using VeskGameSDK4th::GameLibrary::CConfigData;
 
-<<<<<<< HEAD
-// A scene that counts what the frame loop asks of it.
-struct ProbeScene : ITask {
-  int updates = 0;
-  int draws = 0;
-  int restores = 0;
-  std::function<void()> drawing;
-  void OnAdd() override {}
-  void Update() override { ++updates; }
-  void Draw() override {
-    ++draws;
-    if (drawing) drawing();
-  }
-  void Restore() override { ++restores; }
-  void Suspend() override {}
-  void Resume() override {}
-  void OnRemove() override {}
-};
-
-struct ProbeFactory : VeskGameSDK4th::GameBase::ITaskFactory {
-  std::vector<int> created;
-  ProbeScene* last = nullptr;
-  ITask* Create(int kind) override {
-    created.push_back(kind);
-    last = new ProbeScene;
-    return last;
-  }
-  void Destroy(ITask* task) override {
-    if (task == last) last = nullptr;
-    delete task;
-  }
-};
-
-// Runs the program on a game folder of its own, with a manual clock, and
-// calls `pass` at the start of every pass until it answers false.
-class AppRun : public ::testing::Test {
- protected:
-  void WriteSettings(const std::string& extra) {
-    folder_.Write("cfg/init.ini", "AppName\tAppTest" + std::to_string(::getpid()) + "_" + std::to_string(++runs_) +
-                                      "\nWindowTitle\tAppTest\n" + extra);
-  }
-  // Saves a configuration as an earlier run would have.
-  void SaveConfig(const std::function<void(CConfigData&)>& edit) {
-    CConfigData config;
-    config.Reset();
-    edit(config);
-    ASSERT_TRUE(config.Save());
-  }
-  void Run(std::function<bool(int, CApp*)> pass, std::vector<std::string> args = {}) {
-    pass_ = std::move(pass);
-    vesk_test::WritePlayableStory(folder_.Path());
-    std::vector<std::string> argv_s = {"vesk", folder_.Path()};
-    for (auto& a : args) argv_s.push_back(a);
-    std::vector<const char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.c_str());
-    CAppInitializer::PrepareProcessCommandLine(static_cast<int>(argv.size()), argv.data());
-    CThreadManager::GetInstance()->ResetStoppingForTest();
-    CApp::SetSceneFactoryForTest(useProbeScenes_ ? &factory_ : nullptr);
-    CApp::SetPassHook(
-        [](int n, CApp* app, void* user) {
-          auto* self = static_cast<AppRun*>(user);
-          if (self->stopped_) return;
-          if (n > self->passLimit_ || !self->pass_(n, app)) {
-            self->hitLimit_ = n > self->passLimit_;
-            self->stopped_ = true;
-            app->ForceClose();
-          }
-        },
-        this);
-    {
-      platform::ManualClockScope clock;
-      std::thread program([this] {
-        std::string line = CAppInitializer::GetProcessCommandLine();
-        exitCode_ = WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
-      });
-      program.join();
-    }
-    CApp::SetPassHook(nullptr, nullptr);
-    CApp::SetSceneFactoryForTest(nullptr);
-    platform::SetD3DPresentHook(nullptr);
-    CThreadManager::GetInstance()->ResetStoppingForTest();
-    stopped_ = false;
-  }
-  static SIZE Client(CApp* app) {
-    RECT r{};
-    GetClientRect(app->GetHWnd(), &r);
-    return SIZE{r.right, r.bottom};
-  }
-  static std::vector<int> Queued(CApp* app, int requestKind) {
-    std::vector<int> out;
-    for (const SceneRequest& r : app->m_pSceneTaskControl->GetRequestQueue()) {
-      if (r.kind != requestKind) continue;
-      if (requestKind == SceneRequest::kJump) out.insert(out.end(), r.sceneKinds.begin(), r.sceneKinds.end());
-      if (requestKind == SceneRequest::kBeginTransition) out.push_back(r.transitionType);
-    }
-    return out;
-  }
-
-  vesk_test::UserFolder folder_;
-  ProbeFactory factory_;
-  std::function<bool(int, CApp*)> pass_;
-  std::atomic<bool> stopped_{false};
-  int runs_ = 0;
-  bool useProbeScenes_ = true;
-  int passLimit_ = 2000;
-  bool hitLimit_ = false;
-  int exitCode_ = -1;
-};
-
-=======
->>>>>>> main
 TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
   struct Case {
     const char* name;
