@@ -54,6 +54,7 @@ class BenchDevice {
   BenchDevice& operator=(const BenchDevice&) = delete;
 
   VeskGameSDK4th::Base::Graphics::CD3DDevice* Device() { return m_pFrame->GetDevice(); }
+  VeskGameSDK4th::Base::Graphics::CDirect3DDrawFrame* DrawFrame() { return m_pFrame.get(); }
 
  private:
   bool m_bCaps;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "screens/begin_scene.h"
 #include "screens/cg_view_scene.h"
 #include "screens/config_scene.h"
 #include "screens/data_scene.h"
@@ -19,6 +20,8 @@ namespace {
 IGameTask* NewScene(int kind) {
   using namespace SceneKind;
   switch (kind) {
+    case kBegin: return new (std::nothrow) CBeginScene();
+    case kBeginScript: return new (std::nothrow) CBeginScriptScene();
     case kStartUp: return new (std::nothrow) CStartUpScene();
     case kLogo: return new (std::nothrow) CLogoScene();
     case kTitle: return new (std::nothrow) CTitleScene();
@@ -43,8 +46,7 @@ IGameTask* NewScene(int kind) {
     case kJumpToGameMainRestore: return new (std::nothrow) CJumpToGameMainRestoreScene();
     case kJumpToGameMainRestoreSelection: return new (std::nothrow) CJumpToGameMainRestoreSelectionScene();
     case kJumpToGameMainTrial: return new (std::nothrow) CJumpToGameMainTrial();
-    // The begin scenes are not part of this game yet; kinds 2 and 3 never
-    // had a scene.
+    // Kinds 2 and 3 never had a scene.
     default: return nullptr;
   }
 }

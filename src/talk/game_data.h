@@ -20,7 +20,8 @@ enum SystemSlot : int {
   // 0..5: year, month, day, hour, minute, second of the last stamped save.
   kSystemStamp = 0,
   // Number of the current route or episode group; global value
-  // kGlobalGroupEntered + group is set when a game of it is restored.
+  // kGlobalGroupEntered + group is set when a game of it is restored; the
+  // script frame shows the phase picture of this number on its talk window.
   kSystemGroup = 6,
   // 1 while the record is a snapshot taken at a choice.
   kSystemHasSnapshot = 90,

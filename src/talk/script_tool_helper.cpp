@@ -18,17 +18,9 @@ CScriptToolInterface::CScriptToolInterface(std::string mappingName) : m_Requeste
 
 CScriptToolInterface::~CScriptToolInterface() { Close(); }
 
-bool CScriptToolInterface::Create() {
-  Close();
-  if (!m_Mapping.Create(m_RequestedName, kBlockSize)) return false;
-  m_Name = m_RequestedName;
-  return true;
-}
+bool CScriptToolInterface::Create() { return m_Mapping.Create(m_RequestedName, kBlockSize); }
 
 bool CScriptToolInterface::Lock() {
-  Unlock();
-  if (!m_Mapping.IsOpen()) return false;
-  m_MutexHeld = m_MutexSection.Enter((m_Name + kMutexSuffix).c_str());
   m_pView = static_cast<unsigned char*>(m_Mapping.Map());
   return m_pView != nullptr;
 }
@@ -36,14 +28,11 @@ bool CScriptToolInterface::Lock() {
 void CScriptToolInterface::Unlock() {
   m_Mapping.Unmap();
   m_pView = nullptr;
-  if (m_MutexHeld) m_MutexSection.Leave();
-  m_MutexHeld = false;
 }
 
 void CScriptToolInterface::Close() {
-  Unlock();
   m_Mapping.Close();
-  m_Name.clear();
+  m_pView = nullptr;
 }
 
 CScriptToolInterfaceClient::~CScriptToolInterfaceClient() {

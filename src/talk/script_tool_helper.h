@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/mutex.h"
-#include "platform/win32/shared_memory.h"
+#include "base/file/file_mapping.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -17,7 +16,7 @@ namespace VeskGameSDK4th::GameLibrary {
 class CScriptToolInterface {
  public:
   static constexpr const char* kMappingName = "ScriptToolInterfaceShareMapping";
-  static constexpr const char* kMutexSuffix = "MutexName";
+  static constexpr const char* kMutexSuffix = VeskGameSDK4th::Base::File::CFileMapping::kMutexSuffix;
   static constexpr std::size_t kBlockSize = 544;
 
   // Offsets in the block.
@@ -45,15 +44,12 @@ class CScriptToolInterface {
   // The mapped view while locked, else null.
   unsigned char* GetView() const { return m_pView; }
   // The name of the block created, empty before that.
-  const std::string& GetName() const { return m_Name; }
+  const std::string& GetName() const { return m_Mapping.GetName(); }
 
  private:
-  platform::SharedMemory m_Mapping;
-  VeskGameSDK4th::Base::CMutexSection m_MutexSection;
+  VeskGameSDK4th::Base::File::CFileMapping m_Mapping;
   std::string m_RequestedName;
-  std::string m_Name;
   unsigned char* m_pView = nullptr;
-  bool m_MutexHeld = false;
 };
 
 // The program's side: gone from the block when destroyed.

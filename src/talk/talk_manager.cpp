@@ -38,7 +38,7 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
 // ---- Construction --------------------------------------------------------------------
 
 CTalkManager::CTalkManager(CConfigData* config, CTexturePool* texturePool, Base::CVirtualKey* virtualKey,
-                           Base::CMouse* mouse, bool playView)
+                           Base::IMouse* mouse, bool playView)
     : m_pMultiVoiceSound(std::make_unique<Base::CSoundEx>()),
       m_PlayView(playView),
       m_pTexturePool(texturePool),

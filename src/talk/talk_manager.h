@@ -19,7 +19,7 @@
 #include "talk/commands/talk_translator.h"
 
 namespace VeskGameSDK4th::Base {
-class CMouse;
+class IMouse;
 class CSoundEx;
 class CVirtualKey;
 }  // namespace VeskGameSDK4th::Base
@@ -53,7 +53,7 @@ class CTalkManager : public VeskGameSDK4th::GameBase::ITask, public INotifyUpdat
   static constexpr int kMultiVoiceCount = 20;
 
   CTalkManager(CConfigData* config, CTexturePool* texturePool, VeskGameSDK4th::Base::CVirtualKey* virtualKey,
-               VeskGameSDK4th::Base::CMouse* mouse, bool playView);
+               VeskGameSDK4th::Base::IMouse* mouse, bool playView);
   ~CTalkManager() override;
   CTalkManager(const CTalkManager&) = delete;
   CTalkManager& operator=(const CTalkManager&) = delete;
@@ -232,7 +232,7 @@ class CTalkManager : public VeskGameSDK4th::GameBase::ITask, public INotifyUpdat
   CTexturePool* m_pTexturePool;
   CConfigData* m_pConfig;
   VeskGameSDK4th::Base::CVirtualKey* m_pVirtualKey;
-  VeskGameSDK4th::Base::CMouse* m_pMouse;
+  VeskGameSDK4th::Base::IMouse* m_pMouse;
   std::unique_ptr<CScriptCommandControl> m_pCommandControl;
   CTalkTranslatorFactory m_TranslatorFactory;
   bool m_ScriptEnd = false;

@@ -116,9 +116,9 @@ class AppRun : public ::testing::Test {
         this);
     {
       platform::ManualClockScope clock;
-      std::thread program([] {
+      std::thread program([this] {
         std::string line = CAppInitializer::GetProcessCommandLine();
-        WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
+        exitCode_ = WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
       });
       program.join();
     }
@@ -151,6 +151,7 @@ class AppRun : public ::testing::Test {
   bool useProbeScenes_ = true;
   int passLimit_ = 2000;
   bool hitLimit_ = false;
+  int exitCode_ = -1;
 };
 
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -28,7 +29,10 @@
 #include "support/trace_capture.h"
 #include "support/user_folder.h"
 #include "app_run_support.h"
+#include "scriptframe/game_frame_with_script.h"
+#include "screens/begin_scene.h"
 #include "talk/config_data.h"
+#include "talk/fake_script_tool.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_msg_task.h"
@@ -608,6 +612,138 @@ TEST_F(DemoRun, AScreenSizeChangeKeepsTheWaitingMessage) {
   EXPECT_FALSE(hitLimit_);
   ASSERT_FALSE(seen.empty());
   EXPECT_NE(seen.back().find("end of the demo"), std::string::npos);
+}
+
+// ---- The script tool -------------------------------------------------------------
+
+// The demo started by the script tool with a list of talk scripts, on a tool
+// block of the test's own.
+class ToolRun : public DemoRun {
+ protected:
+  using CGameFrameWithScript = VeskGameSDK4th::GameFrameWithScript::CGameFrameWithScript;
+  using CScriptToolHelper = VeskGameSDK4th::GameLibrary::CScriptToolHelper;
+
+  void SetUp() override {
+    DemoRun::SetUp();
+    CScriptToolHelper::SetInstanceForTest(&helper_);
+  }
+  void TearDown() override {
+    CScriptToolHelper::SetInstanceForTest(nullptr);
+    platform::SharedMemory::Remove(toolName_);
+    DemoRun::TearDown();
+  }
+  // The frame of the begin-script scene while it is current.
+  static CGameFrameWithScript* Frame(CApp* app) {
+    auto* scene = dynamic_cast<CBeginSceneBase*>(app->m_pSceneTaskControl->GetTaskControl().GetTask(1));
+    return scene ? &scene->GetFrame() : nullptr;
+  }
+  // The script whose message the frame's story talk manager waits on, or "".
+  static std::string WaitingScript(CApp* app) {
+    CGameFrameWithScript* frame = Frame(app);
+    if (frame == nullptr || frame->GetTalkManager(false) == nullptr || frame->IsTransition()) return "";
+    auto* talk = frame->GetTalkManager(false);
+    auto* msgs = talk->GetMessageManager();
+    if (!msgs->IsTextBusy() || msgs->IsTextShowing() || msgs->IsWindowMoving()) return "";
+    return talk->GetScriptName();
+  }
+  // Runs with stderr sent to a file; gives what was written.
+  std::string RunCapturingStderr(std::function<bool(int, CApp*)> pass, std::vector<std::string> args) {
+    const std::string path = folder_.Path() + "/stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    FILE* file = std::fopen(path.c_str(), "w");
+    ::dup2(::fileno(file), 2);
+    Run(std::move(pass), std::move(args));
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::fclose(file);
+    return folder_.Read("stderr.txt");
+  }
+
+  std::string toolName_ = talk_test::UniqueToolMappingName();
+  CScriptToolHelper helper_{toolName_};
+};
+
+// The labelled backgrounds of the two tool scripts, left of their labels.
+constexpr std::uint32_t kTool1Colour = 0x2E6B3A, kTool2Colour = 0x6A2E7A;
+
+TEST_F(ToolRun, PlaysTheListedScriptsInOrderAndEndsByItself) {
+  std::vector<std::string> seen;
+  int clicked = -100;
+  Run(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        const std::string waiting = WaitingScript(app);
+        if (waiting.empty() || n < clicked + 3) return true;
+        if (seen.empty() || seen.back() != waiting) {
+          seen.push_back(waiting);
+          const std::uint32_t want = seen.size() == 1 ? kTool1Colour : kTool2Colour;
+          EXPECT_TRUE(Near(Pixel(12, 300), want)) << waiting << " " << std::hex << Pixel(12, 300);
+          // A value of the frame's own record outlives the run.
+          Frame(app)->m_ConfigData.m_GlobalValue[321] = 654;
+        }
+        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+        clicked = n;
+        return true;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt", "scr\\tool_02.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(exitCode_, 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"scr\\tool_01.txt", "scr\\tool_02.txt"}));
+  EXPECT_EQ(helper_.GetScriptName(), "scr\\tool_02.txt");
+  VeskGameSDK4th::Base::File::CArchive saved(false);
+  ASSERT_TRUE(saved.Load(folder_.Path() + "/home/VeskDemo/save/cfg.sav"));
+  CConfigData config;
+  config.Serialize(saved);
+  EXPECT_EQ(config.m_GlobalValue[321], 654);
+}
+
+TEST_F(ToolRun, AMissingScriptIsReportedAndTheNextPlays) {
+  std::vector<std::string> seen;
+  int clicked = -100;
+  const std::string err = RunCapturingStderr(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        const std::string waiting = WaitingScript(app);
+        if (waiting.empty() || n < clicked + 3) return true;
+        if (seen.empty() || seen.back() != waiting) seen.push_back(waiting);
+        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+        clicked = n;
+        return true;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\none.txt", "scr\\tool_02.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(seen, std::vector<std::string>{"scr\\tool_02.txt"});
+  EXPECT_NE(err.find("scr\\none.txt"), std::string::npos) << err;
+  EXPECT_EQ(err.find("tool_02"), std::string::npos) << err;
+}
+
+// Back to the title from a talk scene: black while the talk sounds fade,
+// for 70 updates, then the title script starts.
+TEST_F(ToolRun, TheTitleRequestGivesSeventyBlackFrames) {
+  int at = -1, inClearScene = 0;
+  bool sawBlack = false;
+  Run(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        CGameFrameWithScript* frame = Frame(app);
+        if (at < 0) {
+          if (WaitingScript(app).empty()) return true;
+          at = n;
+          frame->JumpClearTitleScene();
+          return true;
+        }
+        const int current = frame->GetSceneTaskControl()->GetCurrentScene();
+        if (current == VeskGameSDK4th::GameFrameWithScript::FrameSceneKind::kClearJumpTitle) ++inClearScene;
+        if (n == at + 66) sawBlack = Pixel(12, 300) == 0 && Pixel(400, 590) == 0;
+        return n < at + 90;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  EXPECT_GT(at, 0);
+  EXPECT_TRUE(sawBlack);
+  EXPECT_GE(inClearScene, 69);
+  EXPECT_LE(inClearScene, 71);
 }
 
 // ---- Listener registry and size test -------------------------------------------

@@ -27,7 +27,7 @@ class SceneFactoryTest : public AppTest {
 
 TEST_F(SceneFactoryTest, KindsWithoutASceneGiveNullAndEveryOtherSceneKnowsTheApplication) {
   CSceneFactory factory(&App());
-  const std::set<int> none = {-1, 0, 1, 2, 3, 28};
+  const std::set<int> none = {-1, 2, 3, 28};
   for (int kind = -1; kind <= 28; ++kind) {
     SCOPED_TRACE(kind);
     ITask* task = factory.Create(kind);

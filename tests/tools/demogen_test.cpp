@@ -128,9 +128,14 @@ TEST(Demogen, EveryNamedFileExists) {
   std::set<std::string> keys;
   while (settings.ReadLine(f, 2)) {
     keys.insert(f[0]);
-    if (f[0].size() > 8 && f[0].compare(f[0].size() - 8, 8, "Filename") == 0) {
+    if (f[0].size() <= 8 || f[0].compare(f[0].size() - 8, 8, "Filename") != 0) continue;
+    if (f[0][0] != '#') {
       EXPECT_TRUE(Exists(f[1])) << f[0];
+      continue;
     }
+    // A list of names, one a line, up to "##".
+    const std::string list = f[0];
+    while (settings.ReadLine(f, 2) && f[0] != "##") EXPECT_TRUE(Exists(f[0])) << list << " " << f[0];
   }
   for (const char* key : {"FPS", "MsgWinFilename", "MsgButtonDeclFilename", "MsgFontSize", "SelectPlateFilename",
                           "SelectButton1PosX"})

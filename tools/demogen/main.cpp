@@ -359,6 +359,23 @@ void WriteTones() {
   }
 }
 
+// The pictures of the script tool's two demo scripts and the phase pictures
+// that the script frame shows on the message window.
+void WriteScriptToolPictures() {
+  const struct {
+    const char* name;
+    const char* label;
+    std::uint32_t colour;
+  } backgrounds[] = {{"bg\\tool_01.bmp", "TOOL 1", 0x2E6B3A}, {"bg\\tool_02.bmp", "TOOL 2", 0x6A2E7A}};
+  for (const auto& b : backgrounds) {
+    Picture bg(1280, 960, b.colour);
+    DrawLabel(bg, b.label, 0, 60, 1280, 220, 12, 0xFFFFFF);
+    WriteGameFile(b.name, BmpBytes(bg));
+  }
+  WriteGameFile("sys\\phase00.bmp", BmpBytes(LabelledGrid(200, 40, {{"PHASE 0"}}, {0x303030}, 0xF0E080)));
+  WriteGameFile("sys\\phase01.bmp", BmpBytes(LabelledGrid(200, 40, {{"PHASE 1"}}, {0x303030}, 0x80E0F0)));
+}
+
 // ---- The demo folder ---------------------------------------------------------
 
 // Talk scripts (scr/*.txt) are compiled under the same name; every other
@@ -418,6 +435,7 @@ int main(int argc, char** argv) {
   }
   WritePictures();
   WriteTitlePictures();
+  WriteScriptToolPictures();
   WriteTones();
   WriteDemoFolder(argc == 3 ? fs::path(argv[2]) : fs::path(VESK_DEMO_DIR));
   return g_Failed ? 1 : 0;

@@ -1,0 +1,109 @@
+// The script frame's small image of a talk scene at 800 x 600 (the scene
+// drawn for the capture, copied, shrunk and read back into the frame's
+// picture) against one plain draw of the same scene.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/app_initializer.h"
+#include "base/file/data_path.h"
+#include "base/mouse.h"
+#include "base/virtual_key.h"
+#include "bench_fixture.h"
+#include "scriptframe/game_frame_with_script.h"
+#include "talk/talk_script_compiler.h"
+#include "talk/talk_script_writer.h"
+
+namespace {
+
+using VeskGameSDK4th::GameFrameWithScript::CGameFrameWithScript;
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+// A game folder with a 1280 x 960 background and a talk script that shows
+// it under a message.
+std::string WriteGame() {
+  const std::string folder = (std::filesystem::temp_directory_path() / "vesk_bench_scriptframe").string();
+  std::filesystem::create_directories(folder + "/bg");
+  std::filesystem::create_directories(folder + "/scr");
+  std::filesystem::create_directories(folder + "/cfg");
+  bench_support::WriteBmp24(folder + "/bg/b.bmp", 1280, 960, [](int x, int y, std::uint8_t* p) {
+    p[0] = static_cast<std::uint8_t>(x);
+    p[1] = static_cast<std::uint8_t>(y);
+    p[2] = 0x60;
+  });
+  std::ofstream(folder + "/cfg/init.ini") << "UserDataDirectory\tBenchScriptFrame\n";
+  std::vector<VeskGameSDK4th::GameLibrary::TALK_COMMAND> commands;
+  std::string error;
+  VeskGameSDK4th::GameLibrary::CompileTalkScript(
+      "LoadBg s0=\"bg\\\\b.bmp\"\nUpdateCg i0=1 i1=0\nShowMsg s0=\"A\" s1=\"A line of the talk scene.\"\n", &commands,
+      &error);
+  const std::vector<std::uint8_t> bytes = VeskGameSDK4th::GameLibrary::WriteTalkScript(commands);
+  std::ofstream(folder + "/scr/t.txt", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return folder;
+}
+
+class CaptureBench {
+ public:
+  CaptureBench() {
+    const std::string folder = WriteGame();
+    setenv("XDG_DATA_HOME", (folder + "/home").c_str(), 1);
+    VeskGameSDK4th::Base::File::SetGameFolder(folder);
+    VeskGameSDK4th::Base::CAppInitializer::SetProcessCommandLine("game.exe");
+    m_pInit = std::make_unique<VeskGameSDK4th::Base::CAppInitializer>(nullptr, nullptr, "", 1);
+    m_pFrame = std::make_unique<CGameFrameWithScript>();
+    m_pFrame->m_ConfigData.m_ScreenWidth = kWidth;
+    m_pFrame->m_ConfigData.m_ScreenHeight = kHeight;
+    m_pFrame->m_pDrawFrame = m_Device.DrawFrame();
+    m_pFrame->SetMouse(&m_Mouse);
+    m_pFrame->SetVirtualKey(&m_VirtualKey);
+    if (!m_pFrame->CallFastTalkScene("scr\\t.txt", false, 0, 0))
+      std::fprintf(stderr, "bench_scriptframe: the talk script does not play\n");
+    for (int i = 0; i < 120; ++i) m_pFrame->Update();
+  }
+  ~CaptureBench() {
+    m_pFrame.reset();
+    m_pInit.reset();
+  }
+  void Capture() { m_pFrame->_CaptureSmallImage(); }
+  // Draws are recorded and carried out when the pixels are needed: peek at
+  // the back buffer so that the draw is made.
+  void Draw() {
+    m_Device.Device()->BeginScene();
+    m_pFrame->Draw();
+    m_Device.Device()->EndScene();
+    IDirect3DSurface8* back = m_Device.Device()->GetBackBuffer();
+    D3DLOCKED_RECT bits{};
+    platform::D3DPeekSurface(back, &bits, nullptr);
+    benchmark::DoNotOptimize(bits.pBits);
+    back->Release();
+  }
+
+ private:
+  bench_support::BenchDevice m_Device{"ScriptFrameBenchmark", kWidth, kHeight};
+  VeskGameSDK4th::Base::CMouse m_Mouse;
+  VeskGameSDK4th::Base::CVirtualKey m_VirtualKey;
+  std::unique_ptr<VeskGameSDK4th::Base::CAppInitializer> m_pInit;
+  std::unique_ptr<CGameFrameWithScript> m_pFrame;
+};
+
+void BM_SmallImageCapture(benchmark::State& state) {
+  CaptureBench bench;
+  for (auto _ : state) bench.Capture();
+}
+BENCHMARK(BM_SmallImageCapture)->Unit(benchmark::kMicrosecond);
+
+void BM_SmallImageCapture_Reference(benchmark::State& state) {
+  CaptureBench bench;
+  for (auto _ : state) bench.Draw();
+}
+BENCHMARK(BM_SmallImageCapture_Reference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,412 @@
+#include "scriptframe/game_frame_with_script.h"
+
+#include <algorithm>
+#include <new>
+
+#include "base/app_base.h"
+#include "base/critical_lock.h"
+#include "base/debug_trace.h"
+#include "base/mouse.h"
+#include "base/script_reader.h"
+#include "base/string_util.h"
+#include "base/virtual_key.h"
+#include "base/window.h"
+#include "gamebase/scene_task_control.h"
+#include "graphics/d3d_device.h"
+#include "graphics/d3d_surface.h"
+#include "graphics/d3d_texture.h"
+#include "graphics/draw_frame.h"
+#include "pixel/blend_blit.h"
+#include "scriptframe/clear_and_jump_scene.h"
+#include "scriptframe/execute_cg_view_scene.h"
+#include "scriptframe/execute_config_scene.h"
+#include "scriptframe/execute_data_scene.h"
+#include "scriptframe/execute_play_view_scene.h"
+#include "scriptframe/execute_script_scene.h"
+#include "scriptframe/execute_sound_view_scene.h"
+#include "scriptframe/execute_talk_scene.h"
+#include "scriptframe/script_tool_scene.h"
+#include "talk/config_slots.h"
+#include "talk/talk_manager.h"
+#include "transitions/trans3d_factory.h"
+
+namespace VeskGameSDK4th::GameFrameWithScript {
+
+namespace Graphics = VeskGameSDK4th::Base::Graphics;
+using VeskGameSDK4th::GameBase::ITask;
+using VeskGameSDK4th::GameBase::SceneRequest;
+
+namespace {
+
+using VeskGameSDK4th::GameLibrary::kConfigDisplayMode;
+using VeskGameSDK4th::GameLibrary::kConfigEffectVolume;
+using VeskGameSDK4th::GameLibrary::kSystemGroup;
+constexpr int kSystemSoundLevel = 500;  // at full effect volume, of 1000
+
+IExecuteScene* NewScene(int kind, CGameFrameWithScript* frame) {
+  using namespace FrameSceneKind;
+  switch (kind) {
+    case kNormal: return new (std::nothrow) CExecuteScriptScene(frame->GetScriptFilename(), frame->GetScriptLabel());
+    case kTalk: return new (std::nothrow) CExecuteTalkScene(false);
+    case kTalkPlayView: return new (std::nothrow) CExecuteTalkScene(true);
+    case kConfig: return new (std::nothrow) CExecuteConfigScene();
+    case kCgView: return new (std::nothrow) CExecuteCgViewScene();
+    case kPlayView: return new (std::nothrow) CExecutePlayViewScene();
+    case kSoundView: return new (std::nothrow) CExecuteSoundViewScene();
+    case kSave: return new (std::nothrow) CExecuteDataScene(false);
+    case kLoad: return new (std::nothrow) CExecuteDataScene(true);
+    case kCgViewInner: return new (std::nothrow) CExecuteCgViewInnerScene();
+    case kScriptTool: return new (std::nothrow) CExecuteScriptToolScene();
+    case kClearJumpInit: return new (std::nothrow) CExecuteClearAndJumpInitScene();
+    case kClearJumpTitle: return new (std::nothrow) CExecuteClearAndJumpTitleScene();
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+// ---- inner factory ----
+
+CGameFrameWithScript_InnerTaskFactory::~CGameFrameWithScript_InnerTaskFactory() {
+  for (ITask* task : m_Tasks) delete task;
+}
+
+ITask* CGameFrameWithScript_InnerTaskFactory::Create(int kind) {
+  if (kind < 0) {
+    VeskGameSDK4th::GameBase::ITaskFactory* user = m_owner ? m_owner->m_pUserTaskFactory : nullptr;
+    return user ? user->Create(-kind) : nullptr;
+  }
+  IExecuteScene* scene = NewScene(kind, m_owner);
+  if (scene == nullptr) return nullptr;
+  scene->SetOwner(m_owner);
+  m_Tasks.push_back(scene);
+  return scene;
+}
+
+void CGameFrameWithScript_InnerTaskFactory::Destroy(ITask* task) {
+  auto it = std::find(m_Tasks.begin(), m_Tasks.end(), task);
+  if (it != m_Tasks.end()) {
+    m_Tasks.erase(it);
+    delete task;
+    return;
+  }
+  if (m_owner && m_owner->m_pUserTaskFactory) m_owner->m_pUserTaskFactory->Destroy(task);
+}
+
+// ---- construction ----
+
+CGameFrameWithScript::CGameFrameWithScript() {
+  _ReadInitFile();
+  // Built also without the settings file, so that a frame always runs.
+  m_pInnerTaskFactory = new CGameFrameWithScript_InnerTaskFactory(this);
+  m_pSceneTaskControl = new CSceneTaskControl();
+  m_pTransFactory = new Graphics::Graphics3D::CTrans3DFactory();
+  m_pSceneTaskControl->SetSceneFactory(m_pInnerTaskFactory);
+  m_pSceneTaskControl->GetTaskControl().SetTransFactory(m_pTransFactory);
+  m_ConfigData.Load();
+}
+
+CGameFrameWithScript::~CGameFrameWithScript() {
+  m_ConfigData.Save();
+  delete m_pSceneTaskControl;
+  m_pSceneTaskControl = nullptr;
+  delete m_pInnerTaskFactory;
+  m_pInnerTaskFactory = nullptr;
+  delete m_pTransFactory;
+  m_pTransFactory = nullptr;
+  delete m_pTalkManager0;
+  m_pTalkManager0 = nullptr;
+  delete m_pTalkManager1;
+  m_pTalkManager1 = nullptr;
+}
+
+void CGameFrameWithScript::_ReadInitFile() {
+  VeskGameSDK4th::Base::CScriptReader reader;
+  if (!reader.Open(kInitFile)) {
+    DebugTrace("CGameFrameWithScript::CGameFrameWithScript() %s cannot be read; the frame runs on defaults", kInitFile);
+    return;
+  }
+  using VeskGameSDK4th::Base::StringToInt;
+  std::string fields[2];
+  while (reader.ReadLine(fields, 2)) {
+    const std::string& key = fields[0];
+    if (key == "EntryPointScriptFilename") {
+      m_EntryPointScriptFilename = fields[1];
+      m_EntryPointScriptLabel = "scene";
+    } else if (key == "TitleSceneScriptFilename") {
+      m_TitleSceneScriptFilename = fields[1];
+      m_TitleSceneScriptLabel = "scene";
+    } else if (key == "SaveSmallImageSizeW") {
+      m_SmallImageWidth = StringToInt(fields[1]);
+    } else if (key == "SaveSmallImageSizeH") {
+      m_SmallImageHeight = StringToInt(fields[1]);
+    } else if (key == "PhaseWinPosX") {
+      m_PhaseWinPosX = StringToInt(fields[1]);
+    } else if (key == "PhaseWinPosY") {
+      m_PhaseWinPosY = StringToInt(fields[1]);
+    } else if (key == "#PhaseWinFilename") {
+      // Names past the last slot are dropped.
+      int slot = 0;
+      while (reader.ReadLine(fields, 2) && fields[0] != "##") {
+        if (slot < kPhaseWindowCount) m_PhaseWinFilename[slot] = fields[0];
+        ++slot;
+      }
+    }
+  }
+}
+
+// ---- owner set-up ----
+
+void CGameFrameWithScript::SetMouse(VeskGameSDK4th::Base::IMouse* mouse) {
+  m_pMouse = mouse;
+  _CreateTalkManagers();
+}
+
+void CGameFrameWithScript::SetVirtualKey(VeskGameSDK4th::Base::CVirtualKey* virtualKey) {
+  m_pVirtualKey = virtualKey;
+  _CreateTalkManagers();
+}
+
+void CGameFrameWithScript::_CreateTalkManagers() {
+  if (m_pMouse == nullptr || m_pVirtualKey == nullptr) return;
+  delete m_pTalkManager0;
+  delete m_pTalkManager1;
+  m_pTalkManager0 = new CTalkManager(&m_ConfigData, &m_TexturePool, m_pVirtualKey, m_pMouse, false);
+  m_pTalkManager1 = new CTalkManager(&m_ConfigData, &m_TexturePool, m_pVirtualKey, m_pMouse, true);
+  UpdatePhaseWindow();
+}
+
+// ---- task ----
+
+void CGameFrameWithScript::Update() {
+  m_pSceneTaskControl->Update();
+  VeskGameSDK4th::Base::IWindow* window = m_pApp ? m_pApp->GetWindow() : nullptr;
+  if (window != nullptr && window->GetScreenMode() != _Config(kConfigDisplayMode)) {
+    // A change made by the window itself reaches the settings and listeners.
+    _Config(kConfigDisplayMode) = window->GetScreenMode();
+    ApplyConfig();
+  }
+}
+
+void CGameFrameWithScript::Draw() { m_pSceneTaskControl->Draw(); }
+void CGameFrameWithScript::Restore() { m_pSceneTaskControl->Restore(); }
+void CGameFrameWithScript::Suspend() { m_pSceneTaskControl->Suspend(); }
+void CGameFrameWithScript::Resume() { m_pSceneTaskControl->Resume(); }
+void CGameFrameWithScript::DrawCapture() { m_pSceneTaskControl->DrawCapture(); }
+
+// ---- requests ----
+
+void CGameFrameWithScript::_Request(int requestKind, int sceneKind, int transition, int frames) {
+  SceneRequest request;
+  request.kind = requestKind;
+  request.sceneKinds = {sceneKind};
+  m_pSceneTaskControl->AddRequest(request);
+  m_pSceneTaskControl->RequestTransition(transition, frames);
+}
+
+void CGameFrameWithScript::JumpScriptScene(const std::string& file, const std::string& label, int transition,
+                                           int frames) {
+  m_ScriptFilename = file;
+  m_ScriptLabel = label;
+  m_GameData.SetCurrentScene(FrameSceneKind::kNormal, file, label);
+  _Request(SceneRequest::kJump, FrameSceneKind::kNormal, transition, frames);
+}
+
+void CGameFrameWithScript::CallScriptScene(const std::string& file, const std::string& label, int transition,
+                                           int frames) {
+  m_ScriptFilename = file;
+  m_ScriptLabel = label;
+  m_GameData.PushScene(FrameSceneKind::kNormal, file, label);
+  _Request(SceneRequest::kCall, FrameSceneKind::kNormal, transition, frames);
+}
+
+void CGameFrameWithScript::CallFastScriptScene(const std::string& file, const std::string& label, int transition,
+                                               int frames) {
+  m_ScriptFilename = file;
+  m_ScriptLabel = label;
+  m_GameData.PushScene(FrameSceneKind::kNormal, file, label);
+  _Request(SceneRequest::kCallFast, FrameSceneKind::kNormal, transition, frames);
+}
+
+void CGameFrameWithScript::_CaptureOnEntering(int kind) {
+  const bool fromMenu =
+      m_pSceneTaskControl->HasCurrentScene() && FrameSceneKind::IsMenu(m_pSceneTaskControl->GetCurrentScene());
+  if (!fromMenu && FrameSceneKind::IsMenu(kind)) _CaptureSmallImage();
+}
+
+void CGameFrameWithScript::JumpScene(int kind, int transition, int frames) {
+  _CaptureOnEntering(kind);
+  m_GameData.SetCurrentScene(kind, "", "");
+  _Request(SceneRequest::kJump, kind, transition, frames);
+}
+
+void CGameFrameWithScript::CallScene(int kind, int transition, int frames) {
+  _CaptureOnEntering(kind);
+  m_GameData.PushScene(kind, "", "");
+  _Request(SceneRequest::kCall, kind, transition, frames);
+}
+
+void CGameFrameWithScript::CallFastScene(int kind, int transition, int frames) {
+  _CaptureOnEntering(kind);
+  m_GameData.PushScene(kind, "", "");
+  _Request(SceneRequest::kCallFast, kind, transition, frames);
+}
+
+void CGameFrameWithScript::JumpUserScene(int n, int transition, int frames) { JumpScene(-n, transition, frames); }
+void CGameFrameWithScript::CallUserScene(int n, int transition, int frames) { CallScene(-n, transition, frames); }
+void CGameFrameWithScript::CallFastUserScene(int n, int transition, int frames) {
+  CallFastScene(-n, transition, frames);
+}
+
+bool CGameFrameWithScript::CallTalkScene(const std::string& file, bool replay, int transition, int frames) {
+  if (!PlayTalkScript(replay, file)) return false;
+  const int kind = replay ? FrameSceneKind::kTalkPlayView : FrameSceneKind::kTalk;
+  m_GameData.PushScene(kind, "", "");
+  _Request(SceneRequest::kCall, kind, transition, frames);
+  return true;
+}
+
+bool CGameFrameWithScript::CallFastTalkScene(const std::string& file, bool replay, int transition, int frames) {
+  if (!PlayTalkScript(replay, file)) return false;
+  const int kind = replay ? FrameSceneKind::kTalkPlayView : FrameSceneKind::kTalk;
+  m_GameData.PushScene(kind, "", "");
+  _Request(SceneRequest::kCallFast, kind, transition, frames);
+  return true;
+}
+
+void CGameFrameWithScript::ReturnScene(int transition, int frames) {
+  m_GameData.PopScene();
+  if (const CGameData::SCENE* top = m_GameData.GetCurrentScene()) {
+    m_ScriptFilename = top->script;
+    m_ScriptLabel = top->label;
+  }
+  m_pSceneTaskControl->RequestReturnScene();
+  m_pSceneTaskControl->RequestTransition(transition, frames);
+}
+
+void CGameFrameWithScript::JumpClearTitleScene() { JumpScene(FrameSceneKind::kClearJumpTitle, 1, 60); }
+
+// ---- other operations ----
+
+bool CGameFrameWithScript::IsTransition() { return m_pSceneTaskControl->IsInTransition(); }
+
+void CGameFrameWithScript::ClearSceneHistory() {
+  m_GameData.m_SceneStack.clear();
+  m_pSceneTaskControl->ClearSceneStack();
+}
+
+bool CGameFrameWithScript::LoadGameData(const std::string& file) {
+  // Loaded aside: a missing or damaged file must not wipe the game in play.
+  CGameData loaded;
+  if (!loaded.Load(file)) {
+    DebugTrace("CGameFrameWithScript::LoadGameData() %s cannot be loaded", file.c_str());
+    return false;
+  }
+  m_GameData.Copy(loaded);
+  if (m_pTalkManager0) m_pTalkManager0->SetTalkManagerData(m_GameData.GetTalkData());
+  const CGameData::SCENE* top = m_GameData.GetCurrentScene();
+  if (top && (top->kind == FrameSceneKind::kSave || top->kind == FrameSceneKind::kLoad)) {
+    m_GameData.PopScene();
+    top = m_GameData.GetCurrentScene();
+  }
+  if (top == nullptr) return true;
+  m_ScriptFilename = top->script;
+  m_ScriptLabel = top->label;
+
+  // One clear, then one fast call that lists the saved kinds bottom to top:
+  // the top is created and the rest become the stack beneath it.
+  SceneRequest call;
+  call.kind = SceneRequest::kCallFast;
+  for (const CGameData::SCENE& scene : m_GameData.m_SceneStack) call.sceneKinds.push_back(scene.kind);
+  SceneRequest clear;
+  clear.kind = SceneRequest::kClear;
+  m_pSceneTaskControl->ClearRequestQueue();
+  m_pSceneTaskControl->AddRequest(clear);
+  m_pSceneTaskControl->AddRequest(call);
+  m_pSceneTaskControl->RequestTransition(1, 40);
+  return true;
+}
+
+bool CGameFrameWithScript::SaveGameData(const std::string& file) {
+  if (m_pTalkManager0) m_pTalkManager0->GetTalkManagerData(&m_GameData.GetTalkData());
+  return m_GameData.Save(file, true);
+}
+
+void CGameFrameWithScript::ApplyConfig() {
+  VeskGameSDK4th::Base::IWindow* window = m_pApp ? m_pApp->GetWindow() : nullptr;
+  if (window != nullptr && window->GetScreenMode() != _Config(kConfigDisplayMode))
+    window->ChangeScreenMode(_Config(kConfigDisplayMode));
+  m_ConfigData.NotifyUpdateConfig();
+}
+
+void CGameFrameWithScript::AddNotifyUpdateConfig(INotifyUpdateConfig* listener) {
+  m_ConfigData.AddNotifyUpdateConfig(listener);
+}
+
+void CGameFrameWithScript::RemoveNotifyUpdateConfig(INotifyUpdateConfig* listener) {
+  m_ConfigData.RemoveNotifyUpdateConfig(listener);
+}
+
+void CGameFrameWithScript::_PlaySystemSound(VeskGameSDK4th::Base::CSoundEx& sound) {
+  sound.SetVolumeLevel(_Config(kConfigEffectVolume) * kSystemSoundLevel / 100);
+  sound.SetPanLevel(0);
+  sound.Play(false, 0.0);
+}
+
+void CGameFrameWithScript::StopTalkSound() {
+  for (CTalkManager* talk : {m_pTalkManager0, m_pTalkManager1}) {
+    if (talk == nullptr) continue;
+    talk->FadeOutAllSound(1000);
+    talk->StopMsgVoice();
+    talk->StopMultiVoice();
+  }
+}
+
+bool CGameFrameWithScript::PlayTalkScript(bool replay, const std::string& file) {
+  CTalkManager* talk = replay ? m_pTalkManager1 : m_pTalkManager0;
+  return talk != nullptr && talk->PlayScript(file);
+}
+
+void CGameFrameWithScript::UpdatePhaseWindow() {
+  // The number comes from save files: one outside the list is ignored.
+  const std::int32_t phase = m_GameData.m_SystemValue[kSystemGroup];
+  if (phase < 0 || phase >= kPhaseWindowCount) return;
+  const std::string& file = m_PhaseWinFilename[phase];
+  for (CTalkManager* talk : {m_pTalkManager0, m_pTalkManager1})
+    if (talk != nullptr && talk->GetPhaseWindowFilename() != file)
+      talk->SetPhaseWindow(file, m_PhaseWinPosX, m_PhaseWinPosY);
+}
+
+void CGameFrameWithScript::_CaptureSmallImage() {
+  Graphics::CD3DDevice* device = m_pDrawFrame ? m_pDrawFrame->GetDevice() : nullptr;
+  if (device == nullptr || m_SmallImageWidth <= 0 || m_SmallImageHeight <= 0) return;
+  VeskGameSDK4th::Base::CCriticalLock lock(&device->GetLock());
+  const bool began = !device->IsInScene() && device->BeginScene();
+
+  Graphics::CD3DSurface target;
+  if (!target.Attach(device->GetRenderTargetSurface())) target.Attach(device->GetBackBuffer());
+  int width = 0, height = 0;
+  device->GetBackBufferSize(&width, &height);
+  // A full pool keeps the previous small image.
+  Graphics::CD3DTexture* texture =
+      device->GetTexturePool().CreateTexture(Graphics::kPixelFormatDisplay, false, width, height);
+  if (texture && target.IsCreated()) {
+    m_pDrawFrame->Clear(0xFF000000);
+    DrawCapture();
+    texture->CopyFromD3DSurface(&target, 0, 0, 0, 0, width, height);
+    device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
+    texture->DrawStretch(0.0f, 0.0f, static_cast<float>(m_SmallImageWidth), static_cast<float>(m_SmallImageHeight),
+                         0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 0xFFFFFFFFu);
+    Graphics::CD3DSurface small;
+    if (small.Create(m_SmallImageWidth, m_SmallImageHeight, target.GetFormat()) &&
+        Graphics::CopyD3DSurfaceRect(&small, &target, 0, 0, 0, 0, m_SmallImageWidth, m_SmallImageHeight) &&
+        m_SmallImage.Create(m_SmallImageWidth, m_SmallImageHeight, false, false, Graphics::kPixelFormatDisplay, 0)) {
+      const RECT all{0, 0, m_SmallImageWidth, m_SmallImageHeight};
+      Graphics::BlendSurfaceRect(&small, &m_SmallImage, 255, 0, 0, all);
+    }
+  }
+  if (texture) device->ReleasePoolTexture(texture);
+  if (began) device->EndScene();
+}
+
+}  // namespace VeskGameSDK4th::GameFrameWithScript

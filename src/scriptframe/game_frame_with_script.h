@@ -1,0 +1,200 @@
+// The script-driven game frame: a task that an owner scene keeps by value and
+// drives every frame. Inside runs a scene control of its own whose scenes
+// (script scenes, talk scenes, the frame's menu screens, the script tool) are
+// made by the frame's inner factory. Scenes change scenes only through the
+// frame's requests, each queued with a transition. The frame owns its
+// configuration and game data, a texture pool, three system sounds, two talk
+// managers and the small image of the screen that the save screen shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/mediator.h"
+#include "gamebase/task.h"
+#include "gamebase/task_factory.h"
+#include "gamebase/texture_pool.h"
+#include "graphics/dib.h"
+#include "sound/sound_ex.h"
+#include "talk/config_data.h"
+#include "talk/game_data.h"
+
+namespace VeskGameSDK4th::Base {
+class IAppBase;
+class IKeyboard;
+class IMouse;
+class CVirtualKey;
+}  // namespace VeskGameSDK4th::Base
+namespace VeskGameSDK4th::Base::Graphics {
+class CDirect3DDrawFrame;
+}
+namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
+class CTrans3DFactory;
+}
+namespace VeskGameSDK4th::GameBase {
+class CSceneTaskControl;
+}
+namespace VeskGameSDK4th::GameLibrary {
+class CTalkManager;
+}
+
+namespace VeskGameSDK4th::GameFrameWithScript {
+
+// The frame's scene kinds; a negative kind -n is user scene n.
+namespace FrameSceneKind {
+constexpr int kNormal = 0;
+constexpr int kTalk = 1;
+constexpr int kTalkPlayView = 2;
+constexpr int kConfig = 3;
+constexpr int kCgView = 4;
+constexpr int kPlayView = 5;
+constexpr int kSoundView = 6;
+constexpr int kSave = 7;
+constexpr int kLoad = 8;
+constexpr int kCgViewInner = 9;
+constexpr int kScriptTool = 10;
+constexpr int kClearJumpInit = 11;
+constexpr int kClearJumpTitle = 12;
+constexpr int kFirstMenu = kConfig;
+constexpr int kLastMenu = kCgViewInner;
+constexpr bool IsMenu(int kind) { return kind >= kFirstMenu && kind <= kLastMenu; }
+}  // namespace FrameSceneKind
+
+class CGameFrameWithScript;
+
+class CGameFrameWithScript_InnerTaskFactory : public VeskGameSDK4th::GameBase::ITaskFactory,
+                                              public VeskGameSDK4th::Base::mediator<CGameFrameWithScript> {
+ public:
+  explicit CGameFrameWithScript_InnerTaskFactory(CGameFrameWithScript* frame) { SetOwner(frame); }
+  ~CGameFrameWithScript_InnerTaskFactory() override;
+  CGameFrameWithScript_InnerTaskFactory(const CGameFrameWithScript_InnerTaskFactory&) = delete;
+  CGameFrameWithScript_InnerTaskFactory& operator=(const CGameFrameWithScript_InnerTaskFactory&) = delete;
+
+  VeskGameSDK4th::GameBase::ITask* Create(int kind) override;
+  void Destroy(VeskGameSDK4th::GameBase::ITask* task) override;
+
+ private:
+  std::vector<VeskGameSDK4th::GameBase::ITask*> m_Tasks;
+};
+
+class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
+ public:
+  using CConfigData = VeskGameSDK4th::GameLibrary::CConfigData;
+  using CGameData = VeskGameSDK4th::GameLibrary::CGameData;
+  using CTalkManager = VeskGameSDK4th::GameLibrary::CTalkManager;
+  using CSceneTaskControl = VeskGameSDK4th::GameBase::CSceneTaskControl;
+  using INotifyUpdateConfig = VeskGameSDK4th::GameLibrary::INotifyUpdateConfig;
+
+  static constexpr int kPhaseWindowCount = 200;
+  // The save screen's thumbnail size when the settings give none.
+  static constexpr int kDefaultSmallImageWidth = 160;
+  static constexpr int kDefaultSmallImageHeight = 90;
+  static constexpr const char* kInitFile = "cfg\\init.ini";
+
+  CGameFrameWithScript();
+  ~CGameFrameWithScript() override;
+  CGameFrameWithScript(const CGameFrameWithScript&) = delete;
+  CGameFrameWithScript& operator=(const CGameFrameWithScript&) = delete;
+
+  void OnAdd() override {}
+  void Update() override;
+  void Draw() override;
+  void Restore() override;
+  void Suspend() override;
+  void Resume() override;
+  void OnRemove() override {}
+  void DrawCapture() override;
+
+  // The second call that makes both non-null creates the talk managers.
+  void SetMouse(VeskGameSDK4th::Base::IMouse* mouse);
+  void SetVirtualKey(VeskGameSDK4th::Base::CVirtualKey* virtualKey);
+
+  // Scene requests, carried out at the scene control's next update.
+  void JumpScriptScene(const std::string& file, const std::string& label, int transition, int frames);
+  void CallScriptScene(const std::string& file, const std::string& label, int transition, int frames);
+  void CallFastScriptScene(const std::string& file, const std::string& label, int transition, int frames);
+  void JumpScene(int kind, int transition, int frames);
+  void CallScene(int kind, int transition, int frames);
+  void CallFastScene(int kind, int transition, int frames);
+  void JumpUserScene(int n, int transition, int frames);
+  void CallUserScene(int n, int transition, int frames);
+  void CallFastUserScene(int n, int transition, int frames);
+  // False, with nothing pushed or queued, when the talk script cannot start:
+  // a talk scene on a script that never runs would never return.
+  bool CallTalkScene(const std::string& file, bool replay, int transition, int frames);
+  bool CallFastTalkScene(const std::string& file, bool replay, int transition, int frames);
+  void ReturnScene(int transition, int frames);
+  void JumpClearTitleScene();
+
+  bool IsTransition();
+  void ClearSceneHistory();
+  // A failed load changes nothing and answers false.
+  bool LoadGameData(const std::string& file);
+  bool SaveGameData(const std::string& file);
+  void ApplyConfig();
+  void AddNotifyUpdateConfig(INotifyUpdateConfig* listener);
+  void RemoveNotifyUpdateConfig(INotifyUpdateConfig* listener);
+  void PlaySystemSound1() { _PlaySystemSound(m_SystemSound1); }
+  void PlaySystemSound2() { _PlaySystemSound(m_SystemSound2); }
+  void PlaySystemSound3() { _PlaySystemSound(m_SystemSound3); }
+  void StopTalkSound();
+  bool PlayTalkScript(bool replay, const std::string& file);
+  void UpdatePhaseWindow();
+
+  std::string GetEntryPointScriptFilename() const { return m_EntryPointScriptFilename; }
+  std::string GetEntryPointScriptLabel() const { return m_EntryPointScriptLabel; }
+  std::string GetTitleSceneScriptFilename() const { return m_TitleSceneScriptFilename; }
+  std::string GetTitleSceneScriptLabel() const { return m_TitleSceneScriptLabel; }
+  std::string GetScriptFilename() const { return m_ScriptFilename; }
+  std::string GetScriptLabel() const { return m_ScriptLabel; }
+  CSceneTaskControl* GetSceneTaskControl() const { return m_pSceneTaskControl; }
+  CTalkManager* GetTalkManager(bool replay) const { return replay ? m_pTalkManager1 : m_pTalkManager0; }
+  VeskGameSDK4th::Base::IAppBase* GetApp() const { return m_pApp; }
+
+  // The screen as the player sees it, shrunk into the small image.
+  void _CaptureSmallImage();
+
+  std::string m_DefaultScriptFile = "scene\\main.txt";
+  std::string m_DefaultScriptLabel = "main";
+  CGameFrameWithScript_InnerTaskFactory* m_pInnerTaskFactory = nullptr;
+  VeskGameSDK4th::GameBase::ITaskFactory* m_pUserTaskFactory = nullptr;
+  std::string m_ScriptFilename;
+  std::string m_ScriptLabel;
+  std::string m_EntryPointScriptFilename;
+  std::string m_EntryPointScriptLabel;
+  std::string m_TitleSceneScriptFilename;
+  std::string m_TitleSceneScriptLabel;
+  std::int32_t m_SmallImageWidth = kDefaultSmallImageWidth;
+  std::int32_t m_SmallImageHeight = kDefaultSmallImageHeight;
+  std::int32_t m_PhaseWinPosX = 0;
+  std::int32_t m_PhaseWinPosY = 0;
+  std::string m_PhaseWinFilename[kPhaseWindowCount];
+  CSceneTaskControl* m_pSceneTaskControl = nullptr;
+  VeskGameSDK4th::Base::Graphics::Graphics3D::CTrans3DFactory* m_pTransFactory = nullptr;
+  CConfigData m_ConfigData;
+  CGameData m_GameData;
+  VeskGameSDK4th::Base::IAppBase* m_pApp = nullptr;
+  VeskGameSDK4th::Base::Graphics::CDirect3DDrawFrame* m_pDrawFrame = nullptr;
+  VeskGameSDK4th::Base::IKeyboard* m_pKeyboard = nullptr;
+  VeskGameSDK4th::Base::IMouse* m_pMouse = nullptr;
+  VeskGameSDK4th::Base::CVirtualKey* m_pVirtualKey = nullptr;
+  VeskGameSDK4th::GameBase::CTexturePool m_TexturePool;
+  VeskGameSDK4th::Base::Graphics::CDIB m_SmallImage;
+  VeskGameSDK4th::Base::CSoundEx m_SystemSound1;
+  VeskGameSDK4th::Base::CSoundEx m_SystemSound2;
+  VeskGameSDK4th::Base::CSoundEx m_SystemSound3;
+  CTalkManager* m_pTalkManager0 = nullptr;
+  CTalkManager* m_pTalkManager1 = nullptr;
+
+ private:
+  void _ReadInitFile();
+  void _CreateTalkManagers();
+  void _PlaySystemSound(VeskGameSDK4th::Base::CSoundEx& sound);
+  // Captures when a menu screen is entered from a scene that is none.
+  void _CaptureOnEntering(int kind);
+  void _Request(int requestKind, int sceneKind, int transition, int frames);
+  int& _Config(int index) { return m_ConfigData.m_Config[static_cast<std::size_t>(index)]; }
+};
+
+}  // namespace VeskGameSDK4th::GameFrameWithScript

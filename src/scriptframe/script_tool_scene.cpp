@@ -1,0 +1,69 @@
+#include "scriptframe/script_tool_scene.h"
+
+#include <cstdio>
+
+#include "base/app_base.h"
+#include "base/debug_trace.h"
+#include "platform/win32/shift_jis.h"
+#include "scriptframe/game_frame_with_script.h"
+#include "talk/script_tool_helper.h"
+#include "talk/talk_manager.h"
+
+namespace VeskGameSDK4th::GameFrameWithScript {
+
+using VeskGameSDK4th::GameLibrary::CScriptToolHelper;
+
+void CExecuteScriptToolScene::OnAdd() {
+  if (m_owner == nullptr || !CScriptToolHelper::GetInstance()->IsAttached()) return;
+  if (CScriptToolHelper::HasCommandLineScripts()) {
+    m_ListMode = true;
+    m_NextIndex = 0;
+    if (!_PlayNextListed()) _End();
+    return;
+  }
+  m_ListMode = false;
+  const std::string file = CScriptToolHelper::GetInstance()->GetScriptFileName();
+  DebugTrace("%s", file.c_str());
+  _Play(file);
+}
+
+void CExecuteScriptToolScene::Update() {
+  if (m_owner == nullptr || m_Ended || !CScriptToolHelper::GetInstance()->IsAttached()) return;
+  GameLibrary::CTalkManager* talk = m_owner->GetTalkManager(false);
+  if (talk != nullptr && !talk->IsScriptEnd()) return;
+  if (!m_ListMode || !_PlayNextListed()) _End();
+}
+
+void CExecuteScriptToolScene::Draw() {
+  if (m_owner == nullptr) return;
+  if (GameLibrary::CTalkManager* talk = m_owner->GetTalkManager(false)) talk->Draw();
+}
+
+// The scripts run from argument 2 to the first empty one. A script that
+// cannot be played is reported and the next one tried.
+bool CExecuteScriptToolScene::_PlayNextListed() {
+  for (;;) {
+    const std::string file = CScriptToolHelper::GetCommandLineScript(m_NextIndex);
+    if (file.empty()) return false;
+    ++m_NextIndex;
+    if (_Play(file)) return true;
+  }
+}
+
+bool CExecuteScriptToolScene::_Play(const std::string& file) {
+  const bool started = m_owner->CallFastTalkScene(file, false, 0, 0);
+  GameLibrary::NotifyScriptToolPlayScript(file);
+  if (!started) {
+    // The talk manager has logged the failure; the maker also sees it here.
+    std::fprintf(stderr, "vesk: script tool: cannot play %s; going on with the next\n",
+                 platform::ShiftJisToUtf8(file).c_str());
+  }
+  return started;
+}
+
+void CExecuteScriptToolScene::_End() {
+  m_Ended = true;
+  if (VeskGameSDK4th::Base::IAppBase* app = m_owner->GetApp()) app->ForceClose();
+}
+
+}  // namespace VeskGameSDK4th::GameFrameWithScript

@@ -1,0 +1,121 @@
+// A script frame on the software device, with its own game and user
+// folders, input devices, an application whose window's display mode the
+// test sets, and the audio pumped by hand.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/mouse.h"
+#include "base/virtual_key.h"
+#include "gamebase/scene_task_control.h"
+#include "scriptframe/game_frame_with_script.h"
+#include "talk/talk_device_test.h"
+#include "talk/talk_manager.h"
+#include "talk/talk_script_compiler.h"
+#include "talk/talk_script_writer.h"
+
+namespace scriptframe_test {
+
+// A window whose display mode the test sets; 24 bits is refused and leaves
+// it windowed, as a real switch that fails does.
+class ModeWindow : public VeskGameSDK4th::Base::CGameWindow {
+ public:
+  int GetScreenMode() override { return mode; }
+  bool ChangeScreenMode(int depth) override {
+    ++changes;
+    mode = depth == 24 ? 0 : depth;
+    return depth != 24;
+  }
+  int mode = 0;
+  int changes = 0;
+};
+
+class ModeApp : public d3d_test::TestApp {
+ public:
+  explicit ModeApp(VeskGameSDK4th::Base::IWindow* window) : d3d_test::TestApp(window) {}
+  void ForceClose() override { ++forceCloses; }
+  int forceCloses = 0;
+};
+
+class FrameTest : public talk_test::TalkDeviceTest {
+ protected:
+  using CGameFrameWithScript = VeskGameSDK4th::GameFrameWithScript::CGameFrameWithScript;
+
+  // Room for the default small image.
+  FrameTest() {
+    width_ = 320;
+    height_ = 240;
+  }
+  void SetUp() override {
+    TalkDeviceTest::SetUp();
+    if (const char* old = getenv("XDG_DATA_HOME")) oldHome_ = old;
+    setenv("XDG_DATA_HOME", (folder_.Path() + "/home").c_str(), 1);
+  }
+  void TearDown() override {
+    frame_.reset();
+    if (oldHome_) {
+      setenv("XDG_DATA_HOME", oldHome_->c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+    TalkDeviceTest::TearDown();
+  }
+
+  // Writes the settings file (the user folder's name added) and builds the
+  // frame as an owner does, its first script scene queued.
+  void MakeFrame(const std::string& settings = "") {
+    folder_.Write("cfg/init.ini", "UserDataDirectory\tFrameTest\n" + settings);
+    MakeInitializer();
+    frame_ = std::make_unique<CGameFrameWithScript>();
+    CGameFrameWithScript& f = *frame_;
+    f.m_pApp = &app_;
+    f.m_ConfigData.m_ScreenWidth = width_;
+    f.m_ConfigData.m_ScreenHeight = height_;
+    f.m_pDrawFrame = DrawFrame();
+    f.SetMouse(&mouse_);
+    f.SetVirtualKey(&virtualKey_);
+  }
+  VeskGameSDK4th::Base::Graphics::CDirect3DDrawFrame* DrawFrame() { return d3d_test::DeviceTest::frame_.get(); }
+  CGameFrameWithScript& F() { return *frame_; }
+  VeskGameSDK4th::GameBase::CSceneTaskControl& Control() { return *frame_->GetSceneTaskControl(); }
+
+  void Updates(int n) {
+    for (int i = 0; i < n; ++i) F().Update();
+  }
+  // The kinds of the game data's scene history, bottom first.
+  std::vector<int> History() {
+    std::vector<int> kinds;
+    for (const auto& s : F().m_GameData.m_SceneStack) kinds.push_back(s.kind);
+    return kinds;
+  }
+  // The kinds of the control's stack, top first.
+  std::vector<int> ControlStack() {
+    std::vector<int> kinds;
+    for (const auto& e : Control().GetSceneStack()) kinds.push_back(e.sceneKind);
+    return kinds;
+  }
+  void WriteScript(const std::string& name, const std::string& source) {
+    std::vector<VeskGameSDK4th::GameLibrary::TALK_COMMAND> commands;
+    std::string error;
+    ASSERT_TRUE(VeskGameSDK4th::GameLibrary::CompileTalkScript(source, &commands, &error)) << error;
+    std::string path = name;
+    for (char& ch : path)
+      if (ch == '\\') ch = '/';
+    folder_.WriteBytes(path, VeskGameSDK4th::GameLibrary::WriteTalkScript(commands));
+  }
+
+  ModeWindow modeWindow_;
+  ModeApp app_{&modeWindow_};
+  VeskGameSDK4th::Base::CMouse mouse_;
+  VeskGameSDK4th::Base::CVirtualKey virtualKey_;
+  std::unique_ptr<CGameFrameWithScript> frame_;
+  std::optional<std::string> oldHome_;
+};
+
+}  // namespace scriptframe_test
