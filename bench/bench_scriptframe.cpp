@@ -17,7 +17,9 @@
 #include "bench_fixture.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "talk/talk_script_compiler.h"
-#include "talk/talk_script_writer.h"
+#include "writers/bmp_writer.h"
+#include "writers/read_file.h"
+#include "writers/talk_script_writer.h"
 
 namespace {
 
@@ -33,11 +35,9 @@ std::string WriteGame() {
   std::filesystem::create_directories(folder + "/bg");
   std::filesystem::create_directories(folder + "/scr");
   std::filesystem::create_directories(folder + "/cfg");
-  bench_support::WriteBmp24(folder + "/bg/b.bmp", 1280, 960, [](int x, int y, std::uint8_t* p) {
-    p[0] = static_cast<std::uint8_t>(x);
-    p[1] = static_cast<std::uint8_t>(y);
-    p[2] = 0x60;
-  });
+  vesk_test::WriteBytes(folder + "/bg/b.bmp", vesk_test::MakeBmp24(1280, 960, [](int x, int y) {
+                          return 0x600000u | static_cast<std::uint32_t>(y & 0xFF) << 8 | static_cast<std::uint32_t>(x & 0xFF);
+                        }));
   std::ofstream(folder + "/cfg/init.ini") << "UserDataDirectory\tBenchScriptFrame\n";
   std::vector<VeskGameSDK4th::GameLibrary::TALK_COMMAND> commands;
   std::string error;

@@ -6,7 +6,7 @@
 #include "platform/dsound/dsound_hooks.h"
 #include "screens_test_support.h"
 #include "sound/direct_sound.h"
-#include "support/audio_writer.h"
+#include "writers/audio_writer.h"
 #include "talk/fake_script_tool.h"
 
 namespace screens_test {

@@ -12,7 +12,7 @@
 #include "platform/d3d8/d3d8_hooks.h"
 #include "scriptframe/execute_scene.h"
 #include "scriptframe_test_support.h"
-#include "support/audio_writer.h"
+#include "writers/audio_writer.h"
 #include "support/trace_capture.h"
 #include "talk/config_data.h"
 

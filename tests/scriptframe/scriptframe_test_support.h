@@ -18,7 +18,7 @@
 #include "talk/talk_device_test.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_script_compiler.h"
-#include "talk/talk_script_writer.h"
+#include "writers/talk_script_writer.h"
 
 namespace scriptframe_test {
 
@@ -36,9 +36,9 @@ class ModeWindow : public VeskGameSDK4th::Base::CGameWindow {
   int changes = 0;
 };
 
-class ModeApp : public d3d_test::TestApp {
+class ModeApp : public vesk_test::StubApp {
  public:
-  explicit ModeApp(VeskGameSDK4th::Base::IWindow* window) : d3d_test::TestApp(window) {}
+  explicit ModeApp(VeskGameSDK4th::Base::IWindow* window) : vesk_test::StubApp(window) {}
   void ForceClose() override { ++forceCloses; }
   int forceCloses = 0;
 };
