@@ -153,7 +153,11 @@ void FaultWithServer(bool closed) {
   platform::WatchConnectionFdForTest(fds[0], 60000);
   platform::InstallDisplayFaultGuard();
   if (closed) ::close(fds[1]);
-  *static_cast<volatile int*>(nullptr) = 1;
+  // The fault is raised rather than made by a bad store, which the undefined
+  // behaviour checker would stop first. The guard resets itself, so a second
+  // fault takes its usual course, as a faulting instruction run again would.
+  ::raise(SIGSEGV);
+  ::raise(SIGSEGV);
 }
 
 TEST(SessionDeathTest, AFaultWithTheServerGoneIsALostDisplay) {
