@@ -49,7 +49,7 @@ constexpr std::uint32_t SubExplanation(int button) {
 // The start-up screen's pictures.
 constexpr std::uint32_t kStartUpBackground = 0x203828;
 constexpr std::uint32_t kStartUpHeading = 0x3C6048;
-// Size buttons (6 sizes), OK and the do-not-show box: one colour for each
+// Size buttons (6 sizes), OK and the show-at-start box: one colour for each
 // button and look.
 constexpr std::uint32_t StartUpSizeCell(int size, int look) {
   return (static_cast<std::uint32_t>(0x30 + 0x20 * size) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |

@@ -337,7 +337,7 @@ void WriteStartUpPictures() {
   for (int r = 0; r < 5; ++r) {
     for (const std::string& size : sizes) sizeLabels[static_cast<std::size_t>(r)].push_back(size + looks[r]);
     okLabels[static_cast<std::size_t>(r)].push_back(std::string("OK") + looks[r]);
-    boxLabels[static_cast<std::size_t>(r)].push_back(std::string("DO NOT SHOW AGAIN") + looks[r]);
+    boxLabels[static_cast<std::size_t>(r)].push_back(std::string("SHOW AT EVERY START") + looks[r]);
   }
   WriteGameFile("obj\\a001_001.bmp", BmpBytes(PaletteGrid(120, 40, 6, 5, sizeLabels, [](int c, int r) {
                   return pal::StartUpSizeCell(c, r);
