@@ -47,16 +47,9 @@ namespace {
 
 // ---- Colour helpers ---------------------------------------------------------
 
-inline std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) {
-  std::uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
-inline std::uint32_t Ch(std::uint32_t c, int shift) { return (c >> shift) & 255; }
-
-inline std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  return (a << 24) | (r << 16) | (g << 8) | b;
-}
+using raster_simd::Ch;
+using raster_simd::Mul255;
+using raster_simd::Pack;
 
 inline std::uint32_t RoundChannel(float v) {
   if (!(v > 0.0f)) return 0;
