@@ -310,7 +310,6 @@ void CApp::Run() {
     const bool iconic = window != nullptr && window->IsIconic();
     const bool active = window == nullptr || (window->IsActive() && !iconic);
     if (active) {
-      if (overlay) overlay->GetTimer().Start();
       if (m_bMuted) CWaveSound::RestoreAll();
       m_bMuted = false;
       m_Keyboard.Update();
