@@ -197,7 +197,9 @@ bool CD3DDevice::RestoreDevice() {
   const HWND key = CAppManager::GetHWnd();
   if (!m_bResetFailed) CRestore3DResourceManager::GetInstance()->ReleaseAll(key);
   _ReleaseDefaultSurfaces();
-  if (!ResetDevice(m_Width, m_Height)) {
+  // A windowed back buffer takes the client area's size at a reset: the size
+  // kept from before would be stale once the window was given another size.
+  if (!ResetDevice(0, 0)) {
     m_bResetFailed = true;
     return false;
   }
