@@ -288,6 +288,9 @@ void CApp::Run() {
   control->GetTaskControl().SetTransFactory(&transFactory);
   m_pSceneTaskControl = control.get();
   _QueueFirstScene();
+  // Shown once, with its size and device as they will stay (the start-up
+  // size change above shows it already).
+  if (IWindow* shown = GetApp() ? GetApp()->GetWindow() : nullptr; shown && !IsWindowVisible(GetHWnd())) shown->Show();
   BringWindowToTop(GetHWnd());
   m_RequestedScreenMode = _Config(kConfigScreenMode);
 

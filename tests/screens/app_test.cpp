@@ -96,6 +96,10 @@ TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
       EXPECT_EQ(client.cx, c.client.cx);
       EXPECT_EQ(client.cy, c.client.cy);
       EXPECT_EQ(factory_.created, std::vector<int>{c.kind});
+      // The desktop saw the window once, at its size, never hidden again.
+      const SIZE shows = platform::CountSdlShowsAndHides(app->GetHWnd());
+      EXPECT_EQ(shows.cx, 1);
+      EXPECT_EQ(shows.cy, 0);
       return false;
     });
     factory_.created.clear();
