@@ -2,6 +2,8 @@
 // restore. The wrappers are in d3d_device_wrappers.cpp.
 #include "graphics/d3d_device.h"
 
+#include <atomic>
+
 #include "base/app_base.h"
 #include "base/app_manager.h"
 #include "base/critical_lock.h"
@@ -36,6 +38,8 @@ constexpr DWORD kVSyncMemory = 0x5000000;
 }  // namespace
 
 CD3DDevice::CD3DDevice(CDirect3D8* owner) : m_pOwner(owner), m_TexturePool(this) {
+  static std::atomic<std::uint64_t> built{0};
+  m_Generation = ++built;
   CCriticalLock lock(&m_Lock);
   CreateDevice();
   SetDefaultState();
