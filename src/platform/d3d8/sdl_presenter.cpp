@@ -1,6 +1,8 @@
 #include "platform/d3d8/sdl_presenter.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -55,7 +57,39 @@ bool RendersOnTheProcessor(SDL_Renderer* renderer) {
          std::strstr(text, "Software Rasterizer") != nullptr;
 }
 
+// An X server that offers no direct rendering (neither DRI3 nor DRI2, as
+// Xvfb and remote displays) can give only a processor-drawn GL; finding that
+// out by making a GL renderer would load the GL driver, its threads and its
+// memory for nothing.
+bool XServerWithoutDirectRendering(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr)
+    return false;
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (x11 == nullptr) return false;
+  using QueryExtensionFn = int (*)(Display*, const char*, int*, int*, int*);
+  auto query = reinterpret_cast<QueryExtensionFn>(::dlsym(x11, "XQueryExtension"));
+  bool without = false;
+  if (query != nullptr) {
+    int opcode = 0, event = 0, error = 0;
+    without = query(info.info.x11.display, "DRI3", &opcode, &event, &error) == 0 &&
+              query(info.info.x11.display, "DRI2", &opcode, &event, &error) == 0;
+  }
+  ::dlclose(x11);  // only a reference taken by RTLD_NOLOAD; SDL keeps its own
+  return without;
+#else
+  (void)window;
+  return false;
+#endif
+}
+
 SDL_Renderer* CreateRenderer(SDL_Window* window) {
+  if (XServerWithoutDirectRendering(window)) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) return renderer;
+  }
   // In step with the display where the renderer can wait for it, so frames
   // never tear; the frame pacer still sets the rate.
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
