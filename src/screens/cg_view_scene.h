@@ -1,9 +1,9 @@
-// The CG gallery; for now it returns to its caller at once.
+// The CG gallery; for now the plain system screen.
 #pragma once
 
-#include "screens/stand_in_scene.h"
+#include "screens/plain_system_scene.h"
 
-class CCgViewScene : public CStandInScene {
- protected:
-  void _OnIdle() override { _ReturnToCaller(); }
+class CCgViewScene : public CPlainSystemScene {
+ public:
+  CCgViewScene() : CPlainSystemScene(CMenuBar::kCgView) {}
 };

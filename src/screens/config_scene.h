@@ -1,14 +1,12 @@
-// The configuration screen; for now it returns to its caller at once.
+// The configuration screen; for now the plain system screen.
 #pragma once
 
+#include "screens/plain_system_scene.h"
 #include "screens/screen_common.h"
-#include "screens/stand_in_scene.h"
 
-class CConfigScene : public CStandInScene {
+class CConfigScene : public CPlainSystemScene {
  public:
+  CConfigScene() : CPlainSystemScene(CMenuBar::kConfig) {}
   // Every screen called from the title marks its return this way.
   static void _ConvertTitleReturn(CApp* app) { screen::ConvertTitleReturn(app); }
-
- protected:
-  void _OnIdle() override { _ReturnToCaller(); }
 };

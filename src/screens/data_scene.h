@@ -1,15 +1,13 @@
-// The save and load screen; for now it returns to its caller at once.
+// The save and load screen; for now the plain system screen.
 #pragma once
 
-#include "screens/stand_in_scene.h"
+#include "screens/plain_system_scene.h"
 
-class CDataScene : public CStandInScene {
+class CDataScene : public CPlainSystemScene {
  public:
-  explicit CDataScene(bool loadMode) : m_bLoadMode(loadMode) {}
+  explicit CDataScene(bool loadMode)
+      : CPlainSystemScene(loadMode ? CMenuBar::kLoad : CMenuBar::kSave), m_bLoadMode(loadMode) {}
   bool IsLoadMode() const { return m_bLoadMode; }
-
- protected:
-  void _OnIdle() override { _ReturnToCaller(); }
 
  private:
   bool m_bLoadMode;

@@ -1,9 +1,9 @@
-// The scene replay list; for now it returns to its caller at once.
+// The scene replay list; for now the plain system screen.
 #pragma once
 
-#include "screens/stand_in_scene.h"
+#include "screens/plain_system_scene.h"
 
-class CPlayViewScene : public CStandInScene {
- protected:
-  void _OnIdle() override { _ReturnToCaller(); }
+class CPlayViewScene : public CPlainSystemScene {
+ public:
+  CPlayViewScene() : CPlainSystemScene(CMenuBar::kPlayView) {}
 };

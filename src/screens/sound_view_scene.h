@@ -1,9 +1,9 @@
-// The sound room; for now it returns to its caller at once.
+// The sound room; for now the plain system screen.
 #pragma once
 
-#include "screens/stand_in_scene.h"
+#include "screens/plain_system_scene.h"
 
-class CSoundViewScene : public CStandInScene {
- protected:
-  void _OnIdle() override { _ReturnToCaller(); }
+class CSoundViewScene : public CPlainSystemScene {
+ public:
+  CSoundViewScene() : CPlainSystemScene(CMenuBar::kSoundView) {}
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/clamp.h"
 #include "base/debug_trace.h"
 #include "base/file/data_path.h"
 #include "base/initializer_script.h"
@@ -265,7 +266,7 @@ int CConfigData::GetCgViewCategoryNum() const {
   if (m_CgView.empty()) return 1;
   std::int32_t highest = m_CgView.front().page;
   for (const CG_VIEW_ENTRY& e : m_CgView) highest = std::max(highest, e.page);
-  return static_cast<int>(std::min<std::int64_t>(std::int64_t{highest} + 1, INT32_MAX));
+  return Base::ClampToInt(std::int64_t{highest} + 1);
 }
 
 int CConfigData::GetCgViewCgNum(int page) const {

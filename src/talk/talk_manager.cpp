@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "base/clamp.h"
 #include "base/critical_lock.h"
 #include "base/debug_trace.h"
 #include "base/file/file_pool.h"
@@ -317,7 +318,7 @@ void CTalkManager::SetAutoWait(const std::string& text) {
     return;
   }
   const long long wait = static_cast<long long>(100 - speed) * static_cast<long long>(text.size()) / 16 + 25;
-  m_AutoWait = static_cast<int>(std::clamp<long long>(wait, INT_MIN, INT_MAX));
+  m_AutoWait = Base::ClampToInt(wait);
 }
 
 // ---- Input -------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clamp.h"
 #include "base/debug_trace.h"
 #include "base/initializer_script.h"
 #include "base/script_reader.h"
@@ -30,7 +31,7 @@ constexpr ButtonName kButtonNames[] = {
 
 int ToInt(const std::string& text) {
   const long long value = std::strtoll(text.c_str(), nullptr, 10);
-  return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+  return Base::ClampToInt(value);
 }
 
 // A setting times the screen scale, truncated; held to +-16M pixels so that

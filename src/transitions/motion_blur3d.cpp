@@ -6,6 +6,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_surface.h"
 #include "graphics/d3d_texture.h"
+#include "transitions/trans3d_base.h"
 
 namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
 
@@ -55,7 +56,7 @@ bool CMotionBlur3D::Draw() {
     const int strength = std::clamp(m_Strength, 0, 255);
     const int times = strength < 128 ? 1 : 3;
     const DWORD alpha = static_cast<DWORD>(strength < 128 ? strength : strength / 2);
-    for (int i = 0; i < times; ++i) m_pTexture->Draw(0.0f, 0.0f, (alpha << 24) | 0x00FFFFFFu);
+    for (int i = 0; i < times; ++i) m_pTexture->Draw(0.0f, 0.0f, WhiteAlpha(alpha));
   }
   CD3DSurface target;
   if (target.Attach(device->GetRenderTargetSurface())) {

@@ -4,12 +4,19 @@
 // draw operation that kind selects, once per frame inside the scene.
 #pragma once
 
+#include <cstdint>
+
 namespace VeskGameSDK4th::Base::Graphics {
 class CD3DDevice;
 class ITexture;
 }  // namespace VeskGameSDK4th::Base::Graphics
 
 namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
+
+// The alpha of a level: 0 to 256 over the levels 0 to 1024.
+constexpr std::uint32_t LevelAlpha(int level) { return static_cast<std::uint32_t>(level) >> 2; }
+// The vertex colour that draws a picture unchanged at alpha a (its low 8 bits).
+constexpr std::uint32_t WhiteAlpha(std::uint32_t a) { return (a << 24) | 0x00FFFFFFu; }
 
 // Image kinds: what the runner captures.
 enum Trans3DKind : int {

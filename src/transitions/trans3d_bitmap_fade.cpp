@@ -67,7 +67,7 @@ constexpr auto kMaskWriters = MakePixelFormatTable<MaskAlphaWriter>();
 
 // ---- Drawing ------------------------------------------------------------------
 
-std::uint32_t FadeColor(int level) { return ((255u - (static_cast<std::uint32_t>(level) >> 2)) << 24) | 0x00FFFFFFu; }
+std::uint32_t FadeColor(int level) { return WhiteAlpha(255u - LevelAlpha(level)); }
 
 struct ProgramVertex {
   float x, y, z, u, v;

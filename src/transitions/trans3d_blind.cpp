@@ -13,7 +13,7 @@ bool CTrans3DBlindBase::DrawNew(CD3DDevice* device, ITexture* newImage, int leve
   if (level >= 1023) return newImage->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
 
   const SIZE size = newImage->GetSize();
-  const D3DCOLOR color = m_Variant.fade ? ((static_cast<std::uint32_t>(level) >> 2) << 24) | 0x00FFFFFFu : 0xFFFFFFFFu;
+  const D3DCOLOR color = m_Variant.fade ? WhiteAlpha(LevelAlpha(level)) : 0xFFFFFFFFu;
   const bool vertical = m_Variant.vertical;
   // The band [from, to) along the axis, across the whole picture, in place.
   auto band = [&](int from, int to) {

@@ -14,7 +14,7 @@ namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
 
 namespace {
 
-std::uint32_t NewPictureColor(int level) { return ((static_cast<std::uint32_t>(level) >> 2) << 24) | 0x00FFFFFFu; }
+std::uint32_t NewPictureColor(int level) { return WhiteAlpha(LevelAlpha(level)); }
 
 bool SingleTile(ITexture* image) {
   const SIZE tiles = image->GetTileCount();

@@ -52,7 +52,7 @@ bool CTrans3DMosaicBase::DrawBoth(CD3DDevice* device, ITexture* oldImage, ITextu
   const Small o = shrink(oldImage, nOld);
   const Small n = shrink(newImage, nNew);
   expand(oldImage, o, 0xFFFFFFFFu);
-  expand(newImage, n, ((static_cast<std::uint32_t>(level) >> 2) << 24) | 0x00FFFFFFu);
+  expand(newImage, n, WhiteAlpha(LevelAlpha(level)));
   return true;
 }
 

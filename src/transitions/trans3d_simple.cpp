@@ -23,8 +23,7 @@ bool CTrans3DFade::DrawOld(CD3DDevice* device, ITexture* oldImage, int level) {
   if (device == nullptr || oldImage == nullptr) return false;
   if (level < 1) return oldImage->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
   if (level >= 1023) return true;
-  const std::uint32_t alpha = 255u - (static_cast<std::uint32_t>(level) >> 2);
-  return oldImage->Draw(0.0f, 0.0f, (alpha << 24) | 0x00FFFFFFu);
+  return oldImage->Draw(0.0f, 0.0f, WhiteAlpha(255u - LevelAlpha(level)));
 }
 
 bool CTrans3DFlush::Draw(CD3DDevice* device, int) {

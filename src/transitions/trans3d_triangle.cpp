@@ -116,8 +116,7 @@ bool CTrans3DTriangleBase::_Draw(CD3DDevice* device, ITexture* image, int level)
   const int progress = movesNew ? 1024 - level : level;
   D3DCOLOR color = 0xFFFFFFFFu;
   if (m_Variant.fade) {
-    const std::uint32_t a = movesNew ? static_cast<std::uint32_t>(level) >> 2 : 255u - (static_cast<std::uint32_t>(level) >> 2);
-    color = (a << 24) | 0x00FFFFFFu;
+    color = WhiteAlpha(movesNew ? LevelAlpha(level) : 255u - LevelAlpha(level));
   }
   const SIZE size = image->GetSize();
   const SIZE tiles = image->GetTileCount();

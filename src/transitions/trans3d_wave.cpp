@@ -9,10 +9,6 @@
 
 namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
 
-namespace {
-D3DCOLOR Alpha(int a) { return (static_cast<std::uint32_t>(a) << 24) | 0x00FFFFFFu; }
-}  // namespace
-
 bool CTrans3DWaveBase::DrawOld(CD3DDevice* device, ITexture* oldImage, int level) {
   if (m_Variant.kind != kTrans3DKindOld) return false;
   if (oldImage == nullptr) return false;
@@ -51,8 +47,8 @@ bool CTrans3DWaveBase::_Draw(CD3DDevice* device, ITexture* oldImage, ITexture* n
     phase = 1024 - level;
     step = 4;
   }
-  const D3DCOLOR oldColor = both ? 0xFFFFFFFFu : Alpha(255 - (level >> 2));
-  const D3DCOLOR newColor = Alpha(level >> 2);
+  const D3DCOLOR oldColor = both ? 0xFFFFFFFFu : WhiteAlpha(255u - LevelAlpha(level));
+  const D3DCOLOR newColor = WhiteAlpha(LevelAlpha(level));
 
   // Gaps left by the shifted strips show black, not the scene underneath.
   if (both) device->ClearTarget(0xFF000000u);

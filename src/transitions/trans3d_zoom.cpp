@@ -19,8 +19,6 @@ float QuarterCos(int x) { return SinIndex(x / 8 + 128); }
 // The spin: up to two turns, fast at first.
 int SpinAngle(int x) { return CSinTable::Get(static_cast<unsigned>(x / 8)) >> 6; }
 
-D3DCOLOR Alpha(std::uint32_t a) { return (a << 24) | 0x00FFFFFFu; }
-
 // Moves the centre of a w x h picture to the origin.
 D3DMATRIX ToCentre(const SIZE& size) {
   D3DMATRIX m;
@@ -79,7 +77,7 @@ bool CTrans3DZoomBase::_Draw(CD3DDevice* device, ITexture* image, int level) {
   const int x = movesNew ? level : 1024 - level;
   D3DCOLOR color = 0xFFFFFFFFu;
   if (m_Variant.fade)
-    color = Alpha(movesNew ? static_cast<std::uint32_t>(level) >> 2 : 255u - (static_cast<std::uint32_t>(level) >> 2));
+    color = WhiteAlpha(movesNew ? LevelAlpha(level) : 255u - LevelAlpha(level));
 
   using Turn = Trans3DZoomVariant::Turn;
   if (m_Variant.turn == Turn::kNone) {
@@ -125,7 +123,7 @@ bool CTrans3DZoom3::DrawBoth(CD3DDevice* device, ITexture* oldImage, ITexture* n
   device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
   oldImage->DrawTransform(Times(ToCentre(size), ScaleBack(size, oldScale)), 0.0f, 0.0f, 0xFFFFFFFFu);
   newImage->DrawTransform(Times(ToCentre(size), ScaleBack(size, newScale)), 0.0f, 0.0f,
-                          Alpha(static_cast<std::uint32_t>(level) >> 2));
+                          WhiteAlpha(LevelAlpha(level)));
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
   return true;
 }

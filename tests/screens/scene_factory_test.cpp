@@ -127,11 +127,10 @@ TEST_F(SceneFactoryTest, StandInsMoveOnOnceIdle) {
   EXPECT_EQ(Config(25), 0);
   StepUntil([&] { return Scenes().GetCurrentScene() == SceneKind::kLogo; });
   EXPECT_EQ(Scenes().GetCurrentScene(), SceneKind::kLogo);
-  // The called screens return to their caller (the story, here) and mark the title's return.
+  // The gallery's viewer returns to its caller (the story, here) and marks the title's return.
   App().RequestJumpScene(SceneKind::kGameMain, 0, 0);
   StepUntil([&] { return Scenes().GetCurrentScene() == SceneKind::kGameMain; });
-  for (int kind : {SceneKind::kSave, SceneKind::kLoad, SceneKind::kConfig, SceneKind::kCgView, SceneKind::kInnerCgView,
-                   SceneKind::kPlayView, SceneKind::kSoundView}) {
+  for (int kind : {SceneKind::kInnerCgView}) {
     SCOPED_TRACE(kind);
     Config(35) = kind % 2 + 1;
     App().RequestCallScene(kind, 2);

@@ -46,4 +46,24 @@ constexpr std::uint32_t SubExplanation(int button) {
   return (static_cast<std::uint32_t>(0x30 + 0x20 * button) << 16) | 0xF000u | 0x20u;
 }
 
+// The system screens' pictures: fifteen backgrounds and five filters picked
+// at random, the frame, the emblem strip (one cell per screen) and the menu
+// bar (nine items in five looks, nine explanations).
+constexpr std::uint32_t kSystemBackgrounds[15] = {0x402020, 0x204020, 0x202840, 0x404020, 0x402040,
+                                                  0x204040, 0x503828, 0x285038, 0x382850, 0x585020,
+                                                  0x205058, 0x582058, 0x304858, 0x584830, 0x485830};
+constexpr std::uint32_t kSystemFilters[5] = {0xC08080, 0x80C080, 0x8080C0, 0xC0C080, 0x80C0C0};
+constexpr std::uint32_t kSystemFrame = 0x7088A0;
+constexpr std::uint32_t kMenuBarBack = 0x283040;
+constexpr std::uint32_t EmblemCell(int screen) {
+  return (static_cast<std::uint32_t>(0x40 + 0x20 * screen) << 16) | 0x8000u | 0x40u;
+}
+constexpr std::uint32_t MenuBarCell(int item, int look) {
+  return (static_cast<std::uint32_t>(0x28 + 0x18 * item) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
+         0xC8u;
+}
+constexpr std::uint32_t MenuBarExplanation(int item) {
+  return (static_cast<std::uint32_t>(0x28 + 0x18 * item) << 16) | 0xD000u | 0x50u;
+}
+
 }  // namespace demo_palette

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/clamp.h"
 #include "base/debug_trace.h"
 #include "base/file/data_path.h"
 #include "base/file/pack_index.h"
@@ -90,7 +91,7 @@ bool CCompressFileBase::Seek(std::int32_t offset, int origin) {
   }
   const std::int64_t pos = base + offset;
   // The position is kept in 32 bits; one beyond that range reads nothing.
-  m_Position = pos > INT32_MAX ? INT32_MAX : pos < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(pos);
+  m_Position = ClampToInt(pos);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <memory>
 
+#include "base/clamp.h"
 #include "base/debug_trace.h"
 #include "base/matrix.h"
 #include "base/random.h"
@@ -158,7 +159,7 @@ void CTalkCgImageEye::Update() {
           const long long range = static_cast<long long>(m_BlankMax) - m_BlankMin;
           const long long wait =
               m_BlankMin + (range > 0 ? static_cast<long long>(random->NextBelow(static_cast<std::uint32_t>(range))) : 0);
-          m_Wait = static_cast<int>(std::min<long long>(wait, INT_MAX));
+          m_Wait = Base::ClampToInt(wait);
         }
       }
       ++m_Count;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/clamp.h"
 #include "base/matrix.h"
 #include "base/script_reader.h"
 #include "talk/config_data.h"
@@ -17,7 +18,7 @@ int CgScriptInt(const std::string& field) {
   char* end = nullptr;
   const long long v = std::strtoll(s, &end, 10);
   if (end == s) return 0;
-  return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return Base::ClampToInt(v);
 }
 
 namespace {
@@ -47,10 +48,7 @@ int ScaleUnits(double factor) {
   return static_cast<int>(v);
 }
 
-int SaturatedSum(long long a, long long b) {
-  return static_cast<int>(
-      std::clamp<long long>(a + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
+int SaturatedSum(long long a, long long b) { return Base::ClampToInt(a + b); }
 
 // "quadratic" bends; every other word ("bezier" too, which has no curve of
 // its own) runs straight.
@@ -259,7 +257,7 @@ void ITalkCgImageTaskBase::FinishMotion() {
         if (end >= frame) next = std::min(next, end);
       }
       if (next != std::numeric_limits<long long>::max() && next > frame)
-        m_MotionFrame = static_cast<int>(std::min<long long>(next, std::numeric_limits<int>::max()));
+        m_MotionFrame = Base::ClampToInt(next);
       _StepMotion();
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/clamp.h"
 #include "base/debug_trace.h"
 #include "base/file/file.h"
 #include "base/path_util.h"
@@ -32,8 +33,7 @@ std::string WithPrefixAndExtension(std::string v) {
 
 int TalkFrames(int frameRate, std::int64_t milliseconds) {
   const std::int64_t frames = static_cast<std::int64_t>(frameRate) * milliseconds / 1000;
-  return static_cast<int>(std::clamp<std::int64_t>(frames, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
+  return Base::ClampToInt(frames);
 }
 
 int TalkFrames(const CConfigData* config, std::int64_t milliseconds) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/clamp.h"
 #include "talk/config_data.h"
 #include "talk/cg/talk_cg_image_manager.h"
 #include "talk/commands/talk_commands_common.h"
@@ -30,11 +31,6 @@ constexpr int kFlashExtraMs = 120;
 // Slash effects start with a fade of this kind and length.
 constexpr int kZangekiTransKind = 1;
 constexpr int kZangekiTransFrames = 20;
-
-int Clamped(std::int64_t n) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 int ScreenWidth(const CTalkManager& m) {
   return m.GetConfigData() != nullptr ? m.GetConfigData()->m_ScreenWidth : 0;
@@ -73,7 +69,7 @@ void CTransFlushCmd::Run(Args args) {
       if (mode == 3) wait += in;
     }
     if (mode == 4) wait = TalkFrames(config, args.waitTime());
-    m_owner->BeginCgFlush(Clamped(total), out, hold, in);
+    m_owner->BeginCgFlush(Base::ClampToInt(total), out, hold, in);
   } else {
     colours.FlashColor = 0xFF000000u | (static_cast<std::uint32_t>(args.red() & 0xFF) << 16) |
                          (static_cast<std::uint32_t>(args.green() & 0xFF) << 8) |
@@ -81,7 +77,7 @@ void CTransFlushCmd::Run(Args args) {
     m_owner->BeginCgTransition(kFlashKind, TalkFrames(config, args.hold()));
     wait = TalkFrames(config, std::int64_t{args.hold()} + kFlashExtraMs);
   }
-  m_owner->SetWait(false, Clamped(wait), false, false, false);
+  m_owner->SetWait(false, Base::ClampToInt(wait), false, false, false);
 }
 
 void CTransBeginNoise::Run(Args) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/clamp.h"
 #include "talk/commands/talk_commands_common.h"
 #include "talk/commands/talk_translator.h"
 #include "talk/config_data.h"
@@ -34,7 +35,7 @@ void CTransComment::Run(Args) {}
 void CTransWait::Run(Args args) {
   // Two frames more than the time, so that even 0 ms lets a frame pass.
   const std::int64_t frames = std::int64_t{TalkFrames(m_owner->GetConfigData(), args.time())} + 2;
-  m_owner->SetWait(args.absolute() != 0, static_cast<int>(std::min<std::int64_t>(frames, INT32_MAX)),
+  m_owner->SetWait(args.absolute() != 0, Base::ClampToInt(frames),
                    args.untilInput() != 0, args.cutByDecide() != 0, args.cutByCancel() != 0);
 }
 

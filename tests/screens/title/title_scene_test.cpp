@@ -11,6 +11,7 @@
 #include "demogen/demo_palette.h"
 #include "platform/win32/shell.h"
 #include "screens/app_run_support.h"
+#include "screens/plain_system_scene.h"
 
 namespace screens_test {
 namespace {
@@ -160,9 +161,20 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
   };
   std::size_t next = 0;
   int lastAct = -100;
+  int screensVisited = 0;
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
     if (Current<CLogoScene>(app, 5)) return PassLogoAndTitle(app, n);
+    // The screens the title calls go back through their menu bar's back item.
+    for (int kind : {SceneKind::kLoad, SceneKind::kCgView, SceneKind::kPlayView, SceneKind::kSoundView, SceneKind::kConfig}) {
+      CPlainSystemScene* screen = Current<CPlainSystemScene>(app, kind);
+      if (screen == nullptr || app->IsSceneChanging() || n < lastAct + 4 || screen->IsLeaving()) continue;
+      EXPECT_TRUE(screen->GetMenuBar().GetButton(screen->GetItem()).IsCheck());
+      const POINT back = CMenuBar::ItemPosition(CMenuBar::kBack);
+      Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, back.x + 60, back.y + 20);
+      ++screensVisited;
+      lastAct = n;
+    }
     CTitleScene* title = Current<CTitleScene>(app, 6);
     if (title == nullptr) return true;
     if (titleStartPass < 0) titleStartPass = n;
@@ -192,6 +204,7 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
   EXPECT_EQ(next, steps.size());
   EXPECT_TRUE(checkedCells);
   EXPECT_TRUE(checkedExplanation);
+  EXPECT_EQ(screensVisited, 5);  // load, configuration, gallery, replay, sound room
   EXPECT_EQ(questions.load(), 0);  // ended by the title's own question
   // Fade and pause (30 + 30 updates) before the logo waits, clicks or not.
   EXPECT_NEAR(reachedLogoWait, 62, 3);
