@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include "platform/win32/processor.h"
 
@@ -60,6 +61,9 @@ std::uint64_t MeasureClockMHz() {
 }  // namespace
 
 std::uint64_t ForceCPUClockMHz(std::uint64_t mhz) { return g_ForcedClockMHz.exchange(mhz); }
+
+static_assert(std::is_same_v<void (*)(DWORD), platform::KernelChooser>, "the flags are the platform's bits");
+bool ChooseKernels(void (*choose)(DWORD flags)) { return platform::ChooseKernels(choose); }
 
 DWORD ForceCPUIDFlags(DWORD flags) {
   CCPUID* cpu = CCPUID::GetInstance();

@@ -41,6 +41,12 @@ class CCPUID {
   std::string m_Brand;
 };
 
+// The engine's kernel families choose their variant once, not per call:
+// `choose` runs now with the flags, and again whenever a test forces others
+// (ForceCPUIDFlags). Returns true, for a namespace-scope constant beside the
+// family's dispatcher; the chooser keeps its choice in atomics.
+bool ChooseKernels(void (*choose)(DWORD flags));
+
 // Test hook: replaces the flags that the engine reads (and the platform's
 // processor bits, which the rasteriser reads) and answers the previous value
 // (pass it back to restore). Lets tests reach the plain code paths.

@@ -12,6 +12,7 @@
 #include "base/script_reader.h"
 #include "base/system_util.h"
 #include "platform/win32/shift_jis.h"
+#include "platform/win32/utf8.h"
 
 namespace VeskGameSDK4th::Base::Auxiliary {
 namespace {
@@ -43,26 +44,6 @@ std::string DateTimeText(const char* format) {
   return text;
 }
 
-// Length of the well-formed UTF-8 sequence at text[i] (more than one byte),
-// or 0 when none starts there.
-std::size_t Utf8SequenceAt(const std::string& text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = byte(i);
-  std::size_t n = 0;
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4;
-  else return 0;
-  if (i + n > text.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  // Overlong and out-of-range forms are not UTF-8.
-  if (c == 0xE0 && byte(i + 1) < 0xA0) return 0;
-  if (c == 0xF0 && byte(i + 1) < 0x90) return 0;
-  if (c == 0xF4 && byte(i + 1) > 0x8F) return 0;
-  return n;
-}
-
 // Messages are UTF-8, but a Shift-JIS argument (a file or script name) may be
 // formatted into one: such stretches are converted, so the log and stderr
 // hold UTF-8 only.
@@ -78,10 +59,10 @@ std::string AsUtf8(const std::string& text) {
     if (c < 0x80) {
       flush();
       out += text[i++];
-    } else if (std::size_t n = Utf8SequenceAt(text, i)) {
+    } else if (const int n = platform::DecodeUtf8Char(text.data() + i, text.size() - i, nullptr)) {
       flush();
-      out.append(text, i, n);
-      i += n;
+      out.append(text, i, static_cast<std::size_t>(n));
+      i += static_cast<std::size_t>(n);
     } else {
       const bool pair = platform::IsShiftJisLead(c) && i + 1 < text.size();
       sjis.append(text, i, pair ? 2 : 1);

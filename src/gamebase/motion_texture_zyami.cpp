@@ -13,6 +13,7 @@
 #include "graphics/texture_draw.h"
 #include "graphics/vertex_buffer.h"
 #include "pixel/transitions/transition_blit.h"
+#include "transitions/streak_noise.h"
 #include "transitions/trans3d_shader.h"
 
 namespace VeskGameSDK4th::GameBase {
@@ -22,29 +23,8 @@ using namespace Base::Graphics;
 int StreakNoiseAmplitude(int v, bool vertical) { return ((256 - v) * 127) / (vertical ? 512 : 256); }
 
 void FillStreakNoise(void* bits, int pitch, int width, int v, bool vertical, Base::CRandom& random) {
-  const int a = StreakNoiseAmplitude(v, vertical);
-  const int channelShift = vertical ? 8 : 16;
-  auto* row = static_cast<std::uint8_t*>(bits);
-  for (int y = 0; y < 256; ++y, row += pitch) {
-    auto* texels = reinterpret_cast<std::uint32_t*>(row);
-    std::uint32_t skip = random.NextBelow(static_cast<std::uint32_t>(std::max(a, 0)));
-    int i = 0;
-    while (i < width) {
-      const int j = static_cast<int>(random.NextBelow(static_cast<std::uint32_t>(std::max(a, 0))));
-      if (j == 0) {
-        texels[i++] = kNeutralNoise;
-        continue;
-      }
-      for (int d = j; d >= -j && i < width; --d) {
-        if (skip > 0) {
-          --skip;
-          continue;
-        }
-        const std::uint32_t channel = static_cast<std::uint32_t>(d + 128) & 0xFFu;
-        texels[i++] = (kNeutralNoise & ~(0xFFu << channelShift)) | (channel << channelShift);
-      }
-    }
-  }
+  Graphics3D::FillStreakNoiseRows(bits, pitch, width, StreakNoiseAmplitude(v, vertical), vertical,
+                                  Graphics3D::StreakHeights::kBelowAmplitude, random);
 }
 
 PerspectivePoint PerspectiveVertex(const float reference[3], const float corner[3], const D3DMATRIX& world) {

@@ -9,16 +9,16 @@
 #include "base/counter.h"
 #include "base/random.h"
 #include "gamebase/motion_texture_families.h"
+#include "transitions/streak_noise.h"
 
 namespace VeskGameSDK4th::GameBase {
 
-// Neutral noise texel; a displacing one has (d + 128) & 255 in red
-// (horizontal) or green (vertical) and 0x80 elsewhere.
-constexpr std::uint32_t kNeutralNoise = 0x80808080u;
+constexpr std::uint32_t kNeutralNoise = Base::Graphics::Graphics3D::kNeutralStreakNoise;
 
 // Noise amplitude at counter value v.
 int StreakNoiseAmplitude(int v, bool vertical);
-// Fills 256 rows of `width` texels (A8R8G8B8, rows `pitch` bytes apart).
+// The motion textures' noise: ramp heights below the amplitude, rows and
+// columns alike.
 void FillStreakNoise(void* bits, int pitch, int width, int v, bool vertical, Base::CRandom& random);
 
 struct PerspectivePoint {

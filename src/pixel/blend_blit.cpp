@@ -1,6 +1,7 @@
 #include "pixel/blend_blit.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/cpuid.h"
 #include "pixel/affected_rect.h"
@@ -79,6 +80,19 @@ void MoveBlitDest24(PixelBlitContext* c, int dx, int dy) {
 
 namespace {
 
+// The flags the blits choose their rows by (MMX, SSE, SSE2), taken once from
+// the processor's flags rather than per blit.
+std::atomic<DWORD> g_BlitFlags{0};
+
+void ChooseBlendBlits(DWORD flags) {
+  g_BlitFlags.store(flags & (Auxiliary::CCPUID::kFlagMMX | Auxiliary::CCPUID::kFlagSSE | Auxiliary::CCPUID::kFlagSSE2),
+                    std::memory_order_relaxed);
+}
+
+const bool kBlendBlitsChosen = Auxiliary::ChooseKernels(ChooseBlendBlits);
+
+DWORD BlitFlags() { return g_BlitFlags.load(std::memory_order_relaxed); }
+
 constexpr bool HasRowKernels(D3DFORMAT f) {
   return f == D3DFMT_R8G8B8 || f == D3DFMT_X8R8G8B8 || f == D3DFMT_R5G6B5 || f == D3DFMT_X1R5G5B5;
 }
@@ -110,7 +124,7 @@ void BlendRowsByMode(PixelBlitContext& c, int w, int h, BYTE o) {
   // The vector rows give the per-pixel kernel's bytes; a processor reported
   // without SSE2 (or a test forcing that) takes the per-pixel loop below.
   if constexpr (kMode == 0 && D == D3DFMT_X8R8G8B8 && S == D3DFMT_A8R8G8B8) {
-    if (Auxiliary::CCPUID::GetInstance()->m_Flags & Auxiliary::CCPUID::kFlagSSE2) {
+    if (BlitFlags() & Auxiliary::CCPUID::kFlagSSE2) {
       for (int row = 0; row < h; ++row, c.destCursor += c.destPitch, c.sourceCursor += c.sourcePitch)
         BlendRowArgbOverX8(c.destCursor, c.sourceCursor, w, o);
       return;
@@ -153,7 +167,7 @@ struct BlendBlitOp {
     const BYTE* s = static_cast<const BYTE*>(src);
     if constexpr (D == S && HasRowKernels(D)) {
       if (!alphaPlane && (mask || !colorKeyFlag)) {
-        const DWORD flags = Auxiliary::CCPUID::GetInstance()->m_Flags & 3;
+        const DWORD flags = BlitFlags() & 3;
         if (flags != 0) {
           const bool sse = flags != 1;
           if (mask) {

@@ -1,5 +1,6 @@
 #include "pixel/blend_rows.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "base/cpuid.h"
@@ -291,9 +292,22 @@ void BlendRowArgbOverX8Sse2(BYTE* d, const BYTE* s, int n, BYTE o) {
   for (; i < n; ++i) BlendPixelT<D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8>(s + 4 * i, d + 4 * i, o);
 }
 
+namespace {
+
+// The wide row's availability, chosen once from the processor's flags.
+std::atomic<bool> g_RowAvx2{false};
+
+void ChooseBlendRows(DWORD flags) {
+  g_RowAvx2.store((flags & Auxiliary::CCPUID::kFlagAVX2) != 0, std::memory_order_relaxed);
+}
+
+const bool kBlendRowsChosen = Auxiliary::ChooseKernels(ChooseBlendRows);
+
+}  // namespace
+
 bool BlendRowArgbOverX8Avx2(BYTE* d, const BYTE* s, int n, BYTE o) {
 #ifdef VESK_HAVE_AVX2
-  if (!(Auxiliary::CCPUID::GetInstance()->m_Flags & Auxiliary::CCPUID::kFlagAVX2)) return false;
+  if (!g_RowAvx2.load(std::memory_order_relaxed)) return false;
   if (o == 0) return true;
   const int i = blend_rows_simd::ArgbOverX8Avx2(d, s, n, o);
   BlendRowArgbOverX8Sse2(d + 4 * i, s + 4 * i, n - i, o);

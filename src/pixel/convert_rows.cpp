@@ -1,5 +1,6 @@
 #include "pixel/convert_rows.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "base/cpuid.h"
@@ -15,12 +16,21 @@ namespace {
 
 enum class AlphaPolicy { kImage, kPlane, kColorKey };
 
+// The row expanders' variant, chosen once from the processor's flags.
+std::atomic<bool> g_Ssse3{false};
+
+void ChooseConvertRows(DWORD flags) {
+  g_Ssse3.store((flags & Auxiliary::CCPUID::kFlagSSSE3) != 0, std::memory_order_relaxed);
+}
+
+const bool kConvertRowsChosen = Auxiliary::ChooseKernels(ChooseConvertRows);
+
 // 24-bit pixels to 32-bit ones with a fixed fourth byte, four at a time from
 // three 32-bit words: the picture-load path of almost every image.
 void Expand24To32(BYTE* d, const BYTE* s, int width, DWORD top) {
   int x = 0;
 #ifdef VESK_HAVE_SSSE3_PATH
-  if (Auxiliary::CCPUID::GetInstance()->m_Flags & Auxiliary::CCPUID::kFlagSSSE3) {
+  if (g_Ssse3.load(std::memory_order_relaxed)) {
     x = convert_rows_simd::Expand24To32Ssse3(d, s, width, top);
     d += 4 * x;
     s += 3 * x;

@@ -1,6 +1,7 @@
 #include "sound/texture_renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,12 +32,20 @@ void RowToA1R5G5B5(const BYTE* src, BYTE* dst, int width) {
 
 using RowFunction = void (*)(const BYTE*, BYTE*, int);
 
-// Chosen once from the processor probe.
+// Chosen once from the processor probe (again when a test forces its flags).
+std::atomic<RowFunction> g_RowToA8R8G8B8{nullptr};
+
+void ChooseMovieRows(DWORD flags) {
+  g_RowToA8R8G8B8.store(
+      (flags & Auxiliary::CCPUID::kFlagSSSE3) ? MovieRows::ToA8R8G8B8Ssse3 : MovieRows::ToA8R8G8B8,
+      std::memory_order_relaxed);
+}
+
+const bool kMovieRowsChosen = Auxiliary::ChooseKernels(ChooseMovieRows);
+
 RowFunction RowToA8R8G8B8() {
-  static const RowFunction row =
-      (Auxiliary::CCPUID::GetInstance()->m_Flags & Auxiliary::CCPUID::kFlagSSSE3) ? MovieRows::ToA8R8G8B8Ssse3
-                                                                                  : MovieRows::ToA8R8G8B8;
-  return row;
+  const RowFunction row = g_RowToA8R8G8B8.load(std::memory_order_relaxed);
+  return row != nullptr ? row : MovieRows::ToA8R8G8B8;
 }
 
 }  // namespace

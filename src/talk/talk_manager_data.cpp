@@ -15,6 +15,7 @@ TalkCgImageManagerData::GraphicsData::GraphicsData() { VeskGameSDK4th::Base::Mat
 
 void TalkCgImageManagerData::GraphicsData::Serialize(IArchive& ar) {
   for (auto& v : m_Spare) ar.Serialize(v);
+  ar.Serialize(m_MotionWithZ);
   ar.Serialize(m_Use).Serialize(m_Show).Serialize(m_Id).Serialize(m_Type).Serialize(m_FileName);
   ar.Serialize(m_Param1).Serialize(m_Param2).Serialize(m_Param3);
   ar.Serialize(m_DrawMode).Serialize(m_Param4).Serialize(m_Param5).Serialize(m_Param6).Serialize(m_Param7);
@@ -37,7 +38,7 @@ void TalkCgImageManagerData::GraphicsData::Serialize(IArchive& ar) {
   ar.Serialize(m_MotionEnd.scaleX).Serialize(m_MotionEnd.scaleY).Serialize(m_MotionEnd.scaleCenter);
   ar.Serialize(m_MotionEnd.angle).Serialize(m_MotionEnd.rotateCenter);
   ar.Serialize(m_Param11).Serialize(m_Param12).Serialize(m_Param13);
-  ar.Serialize(m_BasePosition).Serialize(m_Spare2).Serialize(m_MotionEndZ);
+  ar.Serialize(m_BasePosition).Serialize(m_PositionZ).Serialize(m_MotionEndZ);
 }
 
 void TalkCgImageManagerData::Serialize(IArchive& ar) {

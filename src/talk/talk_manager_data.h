@@ -75,7 +75,8 @@ class TalkCgImageManagerData : public ISerialize {
     GraphicsData();
     void Serialize(IArchive& ar) override;
 
-    std::int32_t m_Spare[10] = {};
+    std::int32_t m_Spare[9] = {};
+    std::int32_t m_MotionWithZ = 0;  // 1: the motion was read with its "pos_z" keys
     bool m_Use = false;
     bool m_Show = false;
     std::int32_t m_Id = 0;
@@ -131,7 +132,7 @@ class TalkCgImageManagerData : public ISerialize {
     std::int32_t m_Param12 = 0;
     std::int32_t m_Param13 = 0;
     POINT m_BasePosition{0, 0};
-    std::int32_t m_Spare2 = 0;
+    std::int32_t m_PositionZ = 0;  // depth at rest: before the running motion, or after the last one
     std::int32_t m_MotionEndZ = 0;
   };
 

@@ -14,7 +14,7 @@ namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
 
 namespace {
 
-constexpr int kNoiseRows = 256;
+constexpr int kNoiseRows = kStreakNoiseRows;
 
 // Position in clip space and the two coordinate sets (XYZ | TEX2).
 struct ZyamiVertex {
@@ -35,29 +35,8 @@ int ZyamiNoiseAmplitude(int level, bool vertical) {
 }
 
 void FillZyamiNoise(void* bits, int pitch, int width, int amplitude, bool vertical, Base::CRandom& random) {
-  const std::uint32_t a = amplitude > 0 ? static_cast<std::uint32_t>(amplitude) : 0u;
-  const std::uint32_t b = a / 2;
-  const std::uint32_t step = vertical ? 256u : 65536u;
-  auto* row = static_cast<BYTE*>(bits);
-  for (int y = 0; y < kNoiseRows; ++y, row += pitch) {
-    auto* texels = reinterpret_cast<std::uint32_t*>(row);
-    std::uint32_t skip = random.NextBelow(a);
-    int x = 0;
-    while (x < width) {
-      const int j = static_cast<int>(vertical ? random.NextBelow(b) + b : random.NextBelow(a));
-      if (j == 0) {
-        texels[x++] = kZyamiNeutralNoise;
-        continue;
-      }
-      for (int k = j; k >= -j && x < width; --k) {
-        if (skip > 0) {
-          --skip;
-          continue;
-        }
-        texels[x++] = kZyamiNeutralNoise + static_cast<std::uint32_t>(k) * step;
-      }
-    }
-  }
+  FillStreakNoiseRows(bits, pitch, width, amplitude, vertical,
+                      vertical ? StreakHeights::kUpperHalf : StreakHeights::kBelowAmplitude, random);
 }
 
 Base::CRandom& CTrans3DZyamiZyami1::GetRandom() {

@@ -9,24 +9,20 @@
 #include <cstdint>
 
 #include "base/random.h"
+#include "transitions/streak_noise.h"
 #include "transitions/trans3d_base.h"
 #include "transitions/trans3d_shader.h"
 
 namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
 
-// A texel that displaces nothing; a displacement d (-127..127) is added in
-// red (rows, d * 65536) or green (columns, d * 256).
-constexpr std::uint32_t kZyamiNeutralNoise = 0x80808080u;
+constexpr std::uint32_t kZyamiNeutralNoise = kNeutralStreakNoise;
 
 // The noise amplitude at a level (1..1022): rising over the old picture,
 // falling over the new one.
 int ZyamiNoiseAmplitude(int level, bool vertical);
 
-// Fills 256 rows of `width` A8R8G8B8 texels, `pitch` bytes apart, with
-// zigzag ramps: each row starts a random number of samples into its first
-// ramp; a ramp of height j runs j, j - 1, ..., -j. Rows take heights below
-// the amplitude A; columns heights from B to 2B - 1 with B = A / 2, so once B
-// is positive no ramp is flat.
+// The transitions' noise: rows take ramp heights below the amplitude,
+// columns the upper half.
 void FillZyamiNoise(void* bits, int pitch, int width, int amplitude, bool vertical, Base::CRandom& random);
 
 class CTrans3DZyamiZyamiBase : public ITrans3DBase {

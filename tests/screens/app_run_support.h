@@ -27,6 +27,7 @@
 #include "platform/win32/window.h"
 #include "screens/app.h"
 #include "screens/scene_factory.h"
+#include "screens/start_up_scene.h"
 #include "screens/title/logo_scene.h"
 #include "screens/title/title_scene.h"
 #include "support/playable_story.h"
@@ -251,13 +252,28 @@ class DemoRun : public AppRun {
     return dynamic_cast<Scene*>(control->GetTaskControl().GetTask(kind));
   }
 
-  // The logo and the title as a player passes them: a click cuts the logo's
-  // waits and brings the title's menu; the first time the menu's first
-  // button starts the story, once the story has run Exit is answered yes.
-  // True while the logo or the title is current (the pass is handled).
+  // The start-up screen, the logo and the title as a player passes them:
+  // the start-up window's own size (800 x 600) is picked and kept; a click
+  // cuts the logo's waits and brings the title's menu; the first time the
+  // menu's first button starts the story, once the story has run Exit is
+  // answered yes. True while one of them is current (the pass is handled).
   bool PassLogoAndTitle(CApp* app, int n) {
     if (app->m_pGameMainScene) storyStarted_ = true;
-    if (n < titleClicked_ + 3) return Current<CLogoScene>(app, 5) || Current<CTitleScene>(app, 6);
+    if (n < titleClicked_ + 3)
+      return Current<CStartUpScene>(app, 4) || Current<CLogoScene>(app, 5) || Current<CTitleScene>(app, 6);
+    if (CStartUpScene* startUp = Current<CStartUpScene>(app, 4)) {
+      if (app->IsSceneChanging()) return true;
+      if (startUp->GetState() == CStartUpScene::kChoosing) {
+        const bool picked = startUp->GetSelectedSize() == 5;
+        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, picked ? 400 : 560, picked ? 476 : 410);  // OK, or 800 x 600
+        titleClicked_ = n;
+      } else if (startUp->GetState() == CStartUpScene::kAsking &&
+                 startUp->GetConfirmationWindow()->GetState() == CConfirmationWindow::kOpen) {
+        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 235, 207);  // keep
+        titleClicked_ = n;
+      }
+      return true;
+    }
     if (CLogoScene* logo = Current<CLogoScene>(app, 5)) {
       ++logoPasses_;
       if (logo->GetState() == CLogoScene::kFirstWait || logo->GetState() == CLogoScene::kSecondWait) {

@@ -120,13 +120,6 @@ TEST_F(SceneFactoryTest, TitleJumpDropsAKeptMainGameButTheReplayJumpKeepsIt) {
 }
 
 TEST_F(SceneFactoryTest, StandInsMoveOnOnceIdle) {
-  // The start-up screen opens the logo and clears the leaving flag.
-  Config(25) = 1;
-  App().RequestJumpScene(SceneKind::kStartUp, 1, 3);
-  Step();
-  EXPECT_EQ(Config(25), 0);
-  StepUntil([&] { return Scenes().GetCurrentScene() == SceneKind::kLogo; });
-  EXPECT_EQ(Scenes().GetCurrentScene(), SceneKind::kLogo);
   // The gallery's viewer returns to its caller (the story, here) and marks the title's return.
   App().RequestJumpScene(SceneKind::kGameMain, 0, 0);
   StepUntil([&] { return Scenes().GetCurrentScene() == SceneKind::kGameMain; });

@@ -61,6 +61,7 @@ TEST(TalkManagerData, LayerLayoutIsPinned) {
   TalkCgImageManagerData::GraphicsData g;
   int n = 1;
   for (auto& v : g.m_Spare) v = n++;
+  g.m_MotionWithZ = n;
   g.m_Use = true;
   g.m_Show = false;
   g.m_Id = 200;
@@ -100,7 +101,7 @@ TEST(TalkManagerData, LayerLayoutIsPinned) {
   e.scaleCenter = POINT{41, 42}, e.angle = 43, e.rotateCenter = POINT{44, 45};
   g.m_Param11 = 211, g.m_Param12 = 212, g.m_Param13 = 213;
   g.m_BasePosition = POINT{51, 52};
-  g.m_Spare2 = 99;
+  g.m_PositionZ = 99;
   g.m_MotionEndZ = -300;
 
   ByteImage x;

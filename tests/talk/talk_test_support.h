@@ -115,7 +115,7 @@ inline void Fill(VeskGameSDK4th::GameLibrary::TalkManagerData& d) {
     g.m_MotionFileName = "move 0 0 10 10";
     g.m_MotionEnd.rotateCenter = POINT{3, 4};
     g.m_MotionEndZ = 9;
-    g.m_Spare[9] = 1;
+    g.m_MotionWithZ = 1;
     d.m_CgData.m_GraphicsData.push_back(g);
   }
   d.m_CgData.m_IsShake = true;

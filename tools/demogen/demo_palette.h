@@ -46,6 +46,27 @@ constexpr std::uint32_t SubExplanation(int button) {
   return (static_cast<std::uint32_t>(0x30 + 0x20 * button) << 16) | 0xF000u | 0x20u;
 }
 
+// The start-up screen's pictures.
+constexpr std::uint32_t kStartUpBackground = 0x203828;
+constexpr std::uint32_t kStartUpHeading = 0x3C6048;
+// Size buttons (6 sizes), OK and the show-at-start box: one colour for each
+// button and look.
+constexpr std::uint32_t StartUpSizeCell(int size, int look) {
+  return (static_cast<std::uint32_t>(0x30 + 0x20 * size) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
+         0x30u;
+}
+constexpr std::uint32_t StartUpOkCell(int look) {
+  return 0x804000u | (static_cast<std::uint32_t>(0x20 + 0x28 * look) & 0xFFu);
+}
+constexpr std::uint32_t StartUpBoxCell(int look) {
+  return 0x406000u | (static_cast<std::uint32_t>(0x20 + 0x28 * look) & 0xFFu);
+}
+// The screen-size previews: desktop, window, frame and the digit sheet.
+constexpr std::uint32_t kPreviewDesktop = 0x2850A0;
+constexpr std::uint32_t kPreviewWindow = 0xD0C060;
+constexpr std::uint32_t kPreviewFrame = 0x404048;
+constexpr std::uint32_t kPreviewDigits = 0x101010;
+
 // The system screens' pictures: fifteen backgrounds and five filters picked
 // at random, the frame, the emblem strip (one cell per screen) and the menu
 // bar (nine items in five looks, nine explanations).

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/d3d8/d3d8_types.h"
 
 namespace platform {
@@ -68,9 +69,7 @@ inline std::uint16_t Load16(const BYTE* p) {
   return v;
 }
 inline void Store16(BYTE* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
-inline std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  return (a << 24) | (r << 16) | (g << 8) | b;
-}
+using raster_simd::Pack;
 }  // namespace detail
 
 inline std::uint32_t ReadPixel(D3DFORMAT f, const BYTE* p) {

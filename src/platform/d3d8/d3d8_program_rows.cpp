@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d8/d3d8_rasterizer_simd.h"
+
 namespace platform {
 namespace {
 
@@ -66,7 +68,7 @@ Stage MakeStage(const RasterStage& rs, bool linear) {
           s.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
 }
 
-inline std::uint32_t Ch(std::uint32_t c, int shift) { return (c >> shift) & 255; }
+using raster_simd::Ch;
 
 // The bilinear mix of the rasteriser's LINEAR filter.
 inline std::uint32_t Mix(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01, std::uint32_t c11, std::uint32_t fx,

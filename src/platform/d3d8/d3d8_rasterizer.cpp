@@ -47,16 +47,23 @@ namespace {
 
 // ---- Colour helpers ---------------------------------------------------------
 
-inline std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) {
-  std::uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
+using raster_simd::Ch;
+using raster_simd::Mul255;
+using raster_simd::Pack;
+
+// ---- Instruction sets ---------------------------------------------------------
+
+// The row kernels' variant (AVX2 or the SSE2 baseline), chosen once from the
+// processor's bits rather than per row.
+std::atomic<bool> g_RowsAvx2{false};
+
+void ChooseRowKernels(unsigned features) {
+  g_RowsAvx2.store((features & kProcessorAVX2) != 0, std::memory_order_relaxed);
 }
 
-inline std::uint32_t Ch(std::uint32_t c, int shift) { return (c >> shift) & 255; }
+const bool kRowKernelsChosen = ChooseKernels(ChooseRowKernels);
 
-inline std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  return (a << 24) | (r << 16) | (g << 8) | b;
-}
+inline bool RowsAvx2() { return g_RowsAvx2.load(std::memory_order_relaxed); }
 
 inline std::uint32_t RoundChannel(float v) {
   if (!(v > 0.0f)) return 0;
@@ -321,7 +328,7 @@ void OrCopy(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t m
     std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
     return;
   }
-  if (ProcessorHas(kProcessorAVX2)) {
+  if (RowsAvx2()) {
     raster_simd::OrCopyAvx2(dst, src, n, m);
     return;
   }
@@ -355,7 +362,7 @@ void WriteSpan(const RasterState& st, int x, int y, const std::uint32_t* src, in
       OrCopy(dst, src, n, dst_or | src_or);
       return;
     }
-    if (ProcessorHas(kProcessorAVX2))
+    if (RowsAvx2())
       raster_simd::BlendRowAvx2(sf, df)(dst, src, n, dst_or, src_or);
     else
       kBlendRows[sf * 12 + df](dst, src, n, dst_or, src_or);
@@ -831,7 +838,7 @@ CopyMode ClassifyCopy(const RasterState& st, std::uint32_t diffuse, std::uint32_
 }
 
 void ModulateRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t mod, std::uint32_t src_or) {
-  if (ProcessorHas(kProcessorAVX2)) {
+  if (RowsAvx2()) {
     raster_simd::ModulateRowAvx2(dst, src, n, mod, src_or);
     return;
   }
@@ -1302,7 +1309,7 @@ bool PrepareState(const RasterState& state, PreparedState* ps) {
   DrawContext& dc = ps->dc;
   dc.st = &st;
   dc.active = st.program != RasterPixelProgram::kNone ? 0 : ActiveStages(st);
-  const bool avx2 = ProcessorHas(kProcessorAVX2);
+  const bool avx2 = RowsAvx2();
   for (int s = 0; s < 8; ++s) {
     const RasterStage& rs = st.stages[s];
     Sampler& smp = dc.samplers[s];

@@ -12,13 +12,6 @@
 namespace platform::raster_simd {
 namespace {
 
-inline std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) {
-  std::uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
-inline std::uint32_t Ch(std::uint32_t c, int shift) { return (c >> shift) & 255; }
-
 inline __m256i AlphaAvx(__m256i x) {
   return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
 }

@@ -1,6 +1,7 @@
-// The AVX2 forms of the rasteriser's row kernels (d3d8_rasterizer_avx2.cpp,
-// the one file compiled with AVX2); d3d8_rasterizer.cpp runs them where the
-// processor probe reports AVX2. Internal to the rasteriser.
+// The byte arithmetic the rasteriser's scalar and vector row code share, and
+// the AVX2 forms of its row kernels (d3d8_rasterizer_avx2.cpp, the one file
+// compiled with AVX2); d3d8_rasterizer.cpp runs them where the processor
+// probe reports AVX2. Internal to the software device.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,24 @@
 #include "platform/d3d8/d3d8_types.h"
 
 namespace platform::raster_simd {
+
+// ---- Byte arithmetic of the scalar and vector row code ----------------------
+
+// a * b / 255 for bytes, rounded to nearest.
+inline std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+// The byte of c at bit `shift`.
+inline std::uint32_t Ch(std::uint32_t c, int shift) { return (c >> shift) & 255; }
+
+// An A8R8G8B8 value from its four bytes.
+inline std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// ---- Row kernels -------------------------------------------------------------
 
 // One row of n X8R8G8B8/A8R8G8B8 pixels blended: dst = blend(src | srcOr, dst | dstOr) | dstOr.
 using BlendRowFn = void (*)(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t dstOr,

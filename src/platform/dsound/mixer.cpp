@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -89,10 +90,19 @@ int RenderGeneric(const BYTE* data, DWORD frames, std::uint64_t& pos, std::uint6
   return count;
 }
 
+// The wide kernel of the common case, chosen once from the processor's bits.
+std::atomic<bool> g_MixAvx2{false};
+
+void ChooseMixKernels(unsigned features) {
+  g_MixAvx2.store((features & kProcessorAVX2) != 0, std::memory_order_relaxed);
+}
+
+const bool kMixKernelsChosen = ChooseKernels(ChooseMixKernels);
+
 // The common case: 16-bit stereo at the output rate with steady gains.
 void MixUnitS16Stereo(const BYTE* src, float* acc, int count, float gainLeft, float gainRight) {
   const __m128 gain = _mm_setr_ps(gainLeft, gainRight, gainLeft, gainRight);
-  int i = ProcessorHas(kProcessorAVX2) ? MixUnitS16StereoAvx2(src, acc, count, gainLeft, gainRight) : 0;
+  int i = g_MixAvx2.load(std::memory_order_relaxed) ? MixUnitS16StereoAvx2(src, acc, count, gainLeft, gainRight) : 0;
   for (; i + 4 <= count; i += 4) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
     const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(s, s), 16);

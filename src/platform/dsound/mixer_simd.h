@@ -1,5 +1,5 @@
 // The mixer's kernels for wider instruction sets, each in a file of its own
-// (mixer_avx2.cpp), chosen per call from the processor probe.
+// (mixer_avx2.cpp), chosen once from the processor probe (mixer.cpp).
 #pragma once
 
 #include "platform/win32/types.h"

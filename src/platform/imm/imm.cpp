@@ -7,6 +7,7 @@
 
 #include "platform/imm/imm_internal.h"
 #include "platform/win32/shift_jis.h"
+#include "platform/win32/utf8.h"
 #include "platform/win32/window_internal.h"
 
 namespace platform::detail {
@@ -88,10 +89,7 @@ std::string WholeCharacters(std::string sjis) {
 // The bytes of the first `chars` code points of a UTF-8 text.
 std::size_t Utf8Prefix(const std::string& utf8, int chars) {
   std::size_t i = 0;
-  for (int n = 0; n < chars && i < utf8.size(); ++n) {
-    ++i;
-    while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
-  }
+  for (int n = 0; n < chars && i < utf8.size(); ++n) i = NextUtf8Char(utf8, i);
   return i;
 }
 

@@ -17,6 +17,7 @@ struct DisplayState {
   bool forced = false;
   DisplayMode mode{};
   DisplayChangeHook hook;
+  std::optional<TestDesktop> test_desktop;
 };
 
 DisplayState& Display() {
@@ -51,6 +52,14 @@ int GetDesktopRefreshRate() {
 }
 
 std::vector<DisplayMode> GetDisplayModes() {
+  {
+    DisplayState& d = Display();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (d.test_desktop) {
+      if (!d.test_desktop->modes.empty()) return d.test_desktop->modes;
+      return {DisplayMode{d.test_desktop->size.cx, d.test_desktop->size.cy, 32, 60}};
+    }
+  }
   std::vector<DisplayMode> modes;
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     int n = SDL_GetNumDisplayModes(0);
@@ -85,7 +94,21 @@ void ResetDisplayMode() {
   d.forced = false;
 }
 
+void SetDesktopForTest(std::optional<TestDesktop> desktop) {
+  DisplayState& d = Display();
+  std::lock_guard<std::mutex> lock(d.mutex);
+  d.test_desktop = std::move(desktop);
+}
+
 namespace detail {
+bool TestDesktopSize(SIZE* size) {
+  DisplayState& d = Display();
+  std::lock_guard<std::mutex> lock(d.mutex);
+  if (!d.test_desktop) return false;
+  *size = d.test_desktop->size;
+  return true;
+}
+
 bool ForcedDisplayMode(int* width, int* height) {
   DisplayMode m{};
   if (!GetForcedDisplayMode(&m)) return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/win32/types.h"
@@ -74,5 +75,16 @@ using DisplayChangeHook = std::function<LONG(const DEVMODEA* mode, DWORD flags)>
 void SetDisplayChangeHook(DisplayChangeHook hook);
 // Test hook: back to the desktop mode without any window noticing.
 void ResetDisplayMode();
+
+// Test hook: the desktop size (GetSystemMetrics, GetDesktopSize) and the
+// mode list (GetDisplayModes, the device's adapter modes) as a display of
+// that kind would report them, since the dummy video driver has one fixed
+// desktop. An empty mode list reports the desktop size alone. Nothing (the
+// default) goes back to what SDL says.
+struct TestDesktop {
+  SIZE size;
+  std::vector<DisplayMode> modes;
+};
+void SetDesktopForTest(std::optional<TestDesktop> desktop = std::nullopt);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32/shift_jis.h"
+#include "platform/win32/utf8.h"
 #include "platform/win32/session.h"
 #include "platform/win32/window.h"
 #include "platform/win32/window_internal.h"
@@ -37,7 +38,7 @@ SIZE EstimatedBoxSize(const std::string& utf8) {
       columns = 0;
       continue;
     }
-    if ((c & 0xC0) == 0x80) continue;  // continuation byte
+    if (IsUtf8Continuation(c)) continue;
     columns += c >= 0xE0 ? 2 : 1;
     widest = std::max(widest, columns);
   }

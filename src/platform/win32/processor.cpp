@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -43,7 +45,32 @@ std::atomic<unsigned>& Features() {
 
 unsigned ProcessorFeatures() { return Features().load(std::memory_order_relaxed); }
 
-unsigned ForceProcessorFeatures(unsigned bits) { return Features().exchange(bits); }
+namespace {
+struct Choosers {
+  std::mutex lock;
+  std::vector<KernelChooser> list;
+};
+Choosers& AllChoosers() {
+  static Choosers choosers;
+  return choosers;
+}
+}  // namespace
+
+bool ChooseKernels(KernelChooser choose) {
+  Choosers& c = AllChoosers();
+  std::lock_guard<std::mutex> hold(c.lock);
+  c.list.push_back(choose);
+  choose(ProcessorFeatures());
+  return true;
+}
+
+unsigned ForceProcessorFeatures(unsigned bits) {
+  Choosers& c = AllChoosers();
+  std::lock_guard<std::mutex> hold(c.lock);
+  const unsigned previous = Features().exchange(bits);
+  for (KernelChooser choose : c.list) choose(bits);
+  return previous;
+}
 
 std::string ProcessorVendor() {
 #ifdef VESK_HAVE_CPUID

@@ -1,6 +1,7 @@
 // The one processor probe: which instruction sets this machine runs, asked
-// once at start-up. CCPUID (src/base) reports it to the engine; the pixel
-// engine and the rasteriser choose their SIMD kernels from it.
+// once at start-up. CCPUID (src/base) reports it to the engine; the kernel
+// families (pixel engine, rasteriser, mixer, ...) choose their SIMD variants
+// from it once, through ChooseKernels.
 #pragma once
 
 #include <string>
@@ -22,8 +23,16 @@ enum : unsigned {
 unsigned ProcessorFeatures();
 inline bool ProcessorHas(unsigned bits) { return (ProcessorFeatures() & bits) == bits; }
 
-// Test hook: replaces the bits every reader sees and answers the previous ones
-// (pass them back to restore).
+// Kernel families choose their variant once, not per call: `choose` runs now
+// with the processor's bits, and again whenever a test forces other bits.
+// Returns true, so that a family can register from a namespace-scope
+// constant next to its dispatcher. A chooser stores its choice in atomics,
+// since a test may change it while other threads read it.
+using KernelChooser = void (*)(unsigned features);
+bool ChooseKernels(KernelChooser choose);
+
+// Test hook: replaces the bits every reader sees, chooses every kernel family
+// again, and answers the previous bits (pass them back to restore).
 unsigned ForceProcessorFeatures(unsigned bits);
 
 // The vendor text ("GenuineIntel") and brand text of the processor; empty

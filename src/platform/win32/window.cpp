@@ -866,6 +866,8 @@ int CountWindows() {
 }
 
 SIZE GetDesktopSize() {
+  SIZE test{};
+  if (detail::TestDesktopSize(&test)) return test;
   std::lock_guard<std::mutex> lock(Mutex());
   Registry& r = WindowRegistry();
   if (!r.desktop_known) {

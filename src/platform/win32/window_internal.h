@@ -72,6 +72,8 @@ void InstallWindowBridgeOnce();
 
 // Display mode in force (desktop full screen), from the display unit.
 bool ForcedDisplayMode(int* width, int* height);
+// The desktop size a test set, if any (display unit; takes its own lock).
+bool TestDesktopSize(SIZE* size);
 
 // Under Mutex(): a window of the calling thread that needs painting (only
 // the filter window when given); validates it when asked.

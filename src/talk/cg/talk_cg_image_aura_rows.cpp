@@ -1,5 +1,8 @@
 #include "talk/cg/talk_cg_image_aura_rows.h"
 
+#include <atomic>
+
+#include "base/cpuid.h"
 #include "base/sin_table.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -61,6 +64,34 @@ void AuraRiseRow8888Scalar(std::uint32_t* out, const std::uint32_t* center, cons
     }
     out[k] = (pixel & kind.keepMask) | kAlpha;
   }
+}
+
+namespace {
+
+using RiseRow = void (*)(std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int, const AURA_COLOR_KIND&);
+
+void RiseAvx2(std::uint32_t* out, const std::uint32_t* center, const std::uint32_t* below, int width,
+              const AURA_COLOR_KIND& kind) {
+  AuraRiseRow8888Avx2(out, center, below, width, kind);
+}
+
+std::atomic<RiseRow> g_Rise{AuraRiseRow8888Sse2};
+
+void ChooseRise(DWORD flags) {
+  std::uint32_t probe = 0;
+  // The eight-pixel file may have been built without the set.
+  const bool avx2 = (flags & Base::Auxiliary::CCPUID::kFlagAVX2) &&
+                    AuraRiseRow8888Avx2(&probe, &probe, &probe, 1, GetAuraColorKind(0));
+  g_Rise.store(avx2 ? RiseAvx2 : AuraRiseRow8888Sse2, std::memory_order_relaxed);
+}
+
+const bool kRiseChosen = Base::Auxiliary::ChooseKernels(ChooseRise);
+
+}  // namespace
+
+void AuraRiseRow8888Simd(std::uint32_t* out, const std::uint32_t* center, const std::uint32_t* below, int width,
+                         const AURA_COLOR_KIND& kind) {
+  g_Rise.load(std::memory_order_relaxed)(out, center, below, width, kind);
 }
 
 void AuraRiseRow4444(std::uint16_t* out, const std::uint16_t* center, const std::uint16_t* below, int width,

@@ -1,8 +1,7 @@
 // The rise of the aura's flame, four pixels at a time; the same bytes as the
-// scalar row. The eight-pixel form takes over where the processor has it.
+// scalar row. talk_cg_image_aura_rows.cpp chooses between it and the
+// eight-pixel form.
 #include "talk/cg/talk_cg_image_aura_rows.h"
-
-#include "base/cpuid.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -37,32 +36,6 @@ void AuraRiseRow8888Sse2(std::uint32_t* out, const std::uint32_t* center, const 
   if (last >= 1) return;
 #endif
   AuraRiseRow8888Scalar(out, center, below, width, kind);
-}
-
-namespace {
-
-using RiseRow = void (*)(std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int, const AURA_COLOR_KIND&);
-
-void RiseAvx2(std::uint32_t* out, const std::uint32_t* center, const std::uint32_t* below, int width,
-              const AURA_COLOR_KIND& kind) {
-  AuraRiseRow8888Avx2(out, center, below, width, kind);
-}
-
-RiseRow ChooseRise() {
-  const auto flags = Base::Auxiliary::CCPUID::GetInstance()->m_Flags;
-  std::uint32_t probe = 0;
-  // The eight-pixel file may have been built without the set.
-  if ((flags & Base::Auxiliary::CCPUID::kFlagAVX2) && AuraRiseRow8888Avx2(&probe, &probe, &probe, 1, GetAuraColorKind(0)))
-    return RiseAvx2;
-  return AuraRiseRow8888Sse2;
-}
-
-}  // namespace
-
-void AuraRiseRow8888Simd(std::uint32_t* out, const std::uint32_t* center, const std::uint32_t* below, int width,
-                         const AURA_COLOR_KIND& kind) {
-  static const RiseRow rise = ChooseRise();
-  rise(out, center, below, width, kind);
 }
 
 }  // namespace VeskGameSDK4th::GameLibrary

@@ -13,6 +13,7 @@
 #include "graphics/device_caps.h"
 #include "graphics/direct3d8.h"
 #include "talk/cg/talk_cg_image_task_base.h"
+#include "talk/script_place.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -255,7 +256,13 @@ bool CTalkCgImageManager::_Load(int type, int n, bool now, const GraphicsData& i
     break;
   }
   if (layer == nullptr) layer = _Create(type, inputs);
-  if (layer == nullptr) return false;
+  if (layer == nullptr) {
+    // Here, not in the creators: a preload that failed on the loader thread
+    // says nothing, and this load tries again and says where it was asked for.
+    if (GetCreator(type).traceFailure)
+      DebugTrace("画像ロード失敗:%s%s", inputs.m_FileName.c_str(), CScriptPlace::Suffix().c_str());
+    return false;
+  }
 
   GraphicsData record = inputs;
   record.m_Use = true;
@@ -576,8 +583,18 @@ void CTalkCgImageManager::DrawLayersForCapture() {
 
 void CTalkCgImageManager::GetSaveData(TalkCgImageManagerData* out) {
   CCriticalLock lock(&m_Lock);
-  for (GraphicsData& g : m_Data.m_GraphicsData)
-    if (g.m_Use && IsPlayMotion(g.m_Id)) g.m_MotionFrame = GetMotionFrame(g.m_Id);
+  std::vector<int> ended;
+  for (GraphicsData& g : m_Data.m_GraphicsData) {
+    if (!g.m_Use) continue;
+    if (IsPlayMotion(g.m_Id))
+      g.m_MotionFrame = GetMotionFrame(g.m_Id);
+    else if (g.m_IsMotion && GetLayer(g.m_Id) != nullptr)
+      ended.push_back(g.m_Id);
+  }
+  // A motion that ended by itself still reads as playing in the record: the
+  // record takes its end pose, so a load neither replays it nor puts the layer
+  // back where the motion began.
+  for (int n : ended) FinishMotion(n);
   if (out != nullptr) *out = m_Data;
 }
 
@@ -596,15 +613,21 @@ void CTalkCgImageManager::RestoreSaveData(const TalkCgImageManagerData& data) {
     SetFadeInMotion(n, r.m_FadeInMotion.kind, r.m_FadeInMotion.frames);
     SetFadeOutMotion(n, r.m_FadeOutMotion.kind, r.m_FadeOutMotion.frames);
     if (r.m_Show) FinishFadeIn(n);
-    SetPosition(n, r.m_BasePosition.x, r.m_BasePosition.y);
+    // Where the layer stood: a finished motion moves it away from the
+    // position last set.
+    SetPosition(n, r.m_Position.x, r.m_Position.y);
     SetRotate(n, r.m_Rotate.angle, r.m_Rotate.center.x, r.m_Rotate.center.y);
     SetMatrix(n, r.m_Matrix);
     SetScale(n, r.m_Scale.x, r.m_Scale.y, r.m_ScaleCenter.x, r.m_ScaleCenter.y);
     SetAlpha(n, r.m_Alpha);
     SetBlur(n, r.m_Blur);
     SetDrawMode(n, r.m_DrawMode);
+    _SetRestZ(n, r.m_PositionZ, r.m_MotionEndZ);
     if (r.m_IsMotion) {
-      LoadMotion(n, r.m_MotionFileName);
+      if (r.m_MotionWithZ != 0)
+        LoadMotion3D(n, r.m_MotionFileName);
+      else
+        LoadMotion(n, r.m_MotionFileName);
       PlayMotion(n, r.m_IsMotionLoop);
       SetMotionFrame(n, r.m_MotionFrame);
     }
@@ -814,6 +837,7 @@ void CTalkCgImageManager::FinishFadeOut(int n) {
 
 void CTalkCgImageManager::ClearMotion(int n) {
   CCriticalLock lock(&m_Lock);
+  FinishMotion(n);  // the layer stands where the motion ends; so must the record
   if (ITalkCgImageTaskBase* l = GetLayer(n)) l->ClearMotion();
   if (GraphicsData* g = _Record(n)) {
     g->m_IsMotion = false;
@@ -829,10 +853,13 @@ void CTalkCgImageManager::LoadMotion3D(int n, const std::string& text, POINT* po
   FinishMotion(n);
   ITalkCgImageTaskBase* l = GetLayer(n);
   if (l == nullptr) return;
+  const int restZ = l->GetPositionZ();
   const CG_MOTION_POSE pose = l->ReadMotion(text, z != nullptr);
   WriteMotionPose(pose, position, z, alpha, blur, scaleX, scaleY, scaleCenter, angle, rotateCenter);
   if (GraphicsData* g = _Record(n)) {
     g->m_MotionFileName = text;
+    g->m_MotionWithZ = z != nullptr ? 1 : 0;
+    g->m_PositionZ = restZ;
     g->m_MotionEnd.position = pose.position;
     g->m_MotionEnd.alpha = pose.alpha;
     g->m_MotionEnd.blur = pose.blur;
@@ -872,8 +899,8 @@ void CTalkCgImageManager::PlayMotion(int n, bool loop) {
 
 void CTalkCgImageManager::ResumeMotion(int n, int frame, bool loop) {
   CCriticalLock lock(&m_Lock);
+  FinishMotion(n);
   if (ITalkCgImageTaskBase* l = GetLayer(n)) {
-    l->FinishMotion();
     l->PlayMotion(loop);
     l->SetMotionFrame(frame);
   }
@@ -886,20 +913,44 @@ void CTalkCgImageManager::ResumeMotion(int n, int frame, bool loop) {
 
 void CTalkCgImageManager::FinishMotion(int n) {
   CCriticalLock lock(&m_Lock);
-  if (ITalkCgImageTaskBase* l = GetLayer(n)) l->FinishMotion();
+  ITalkCgImageTaskBase* l = GetLayer(n);
+  if (l != nullptr) l->FinishMotion();
+  GraphicsData* g = _Record(n);
+  if (g == nullptr) return;
+  if (g->m_IsMotion && !g->m_IsMotionLoop) {
+    const auto& end = g->m_MotionEnd;
+    g->m_Position = end.position;
+    g->m_Scale = {end.scaleX, end.scaleY};
+    g->m_ScaleCenter = end.scaleCenter;
+    g->m_Alpha = end.alpha;
+    g->m_Blur = end.blur;
+    g->m_Rotate.angle = end.angle;
+    g->m_Rotate.center = end.rotateCenter;
+  } else if (g->m_IsMotion && l != nullptr) {
+    // A loop stops where it is: the record takes the pose it stopped in.
+    g->m_Position = l->GetPosition();
+    l->GetScale(&g->m_Scale.x, &g->m_Scale.y, &g->m_ScaleCenter);
+    g->m_Alpha = l->GetAlpha();
+    g->m_Blur = l->GetBlur();
+    l->GetRotate(&g->m_Rotate.angle, &g->m_Rotate.center);
+  }
+  if (g->m_IsMotion) {
+    g->m_BasePosition = g->m_Position;
+    g->m_IsBlur = g->m_Blur != 0;
+    if (l != nullptr)
+      g->m_PositionZ = l->GetPositionZ();
+    else if (g->m_MotionWithZ != 0 && !g->m_IsMotionLoop)
+      g->m_PositionZ = g->m_MotionEndZ;
+  }
+  g->m_IsMotion = false;
+  g->m_IsMotionLoop = false;
+}
+
+void CTalkCgImageManager::_SetRestZ(int n, int z, int endZ) {
+  if (ITalkCgImageTaskBase* l = GetLayer(n)) l->SetPositionZ(z);
   if (GraphicsData* g = _Record(n)) {
-    if (g->m_IsMotion && !g->m_IsMotionLoop) {
-      const auto& end = g->m_MotionEnd;
-      g->m_Position = end.position;
-      g->m_Scale = {end.scaleX, end.scaleY};
-      g->m_ScaleCenter = end.scaleCenter;
-      g->m_Alpha = end.alpha;
-      g->m_Blur = end.blur;
-      g->m_Rotate.angle = end.angle;
-      g->m_Rotate.center = end.rotateCenter;
-    }
-    g->m_IsMotion = false;
-    g->m_IsMotionLoop = false;
+    g->m_PositionZ = z;
+    g->m_MotionEndZ = endZ;
   }
 }
 

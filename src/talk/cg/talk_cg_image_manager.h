@@ -248,6 +248,8 @@ class CTalkCgImageManager : public VeskGameSDK4th::GameBase::ITask, public INoti
   std::list<CG_PRELOAD_ENTRY>::iterator _NextToBuild();
   ITalkCgImageTaskBase* _Create(int type, const GraphicsData& inputs);
   GraphicsData* _Record(int n);
+  // Depth is set only by motions; a restore puts the layer back at its depth.
+  void _SetRestZ(int n, int z, int endZ);
   void _EraseRecord(int n);
   void _ShakeStep();
   void _StopShakeNow();

@@ -373,6 +373,71 @@ TEST_F(CgManagerTest, FinishingAMotionMirrorsItsEndPoseIntoTheRecord) {
   EXPECT_TRUE(m.GetData().m_GraphicsData.back().m_MotionFileName.empty());
 }
 
+// A scene saved after one motion ended by itself (with depth), one was
+// finished by a later setting, one stopped in a loop and one is half-way
+// (with depth) comes back as the same picture, and goes on the same way.
+TEST_F(CgManagerTest, ALoadedSceneIsThePictureThatWasSaved) {
+  WriteSolid("c.bmp", 8, 8, 0xFF0000FFu);
+  WriteSolid("d.bmp", 6, 6, 0xFFFFFFFFu);
+  CTalkCgImageManager& m = Manager();
+  ASSERT_TRUE(m.LoadImage(1, true, "a.bmp"));
+  ASSERT_TRUE(m.LoadImage(2, true, "b.bmp"));
+  ASSERT_TRUE(m.LoadImage(3, true, "c.bmp"));
+  ASSERT_TRUE(m.LoadImage(4, true, "d.bmp"));
+  for (int n = 1; n <= 4; ++n) m.FinishFadeIn(n);
+  m.LoadMotion3D(1, "pos_x 40 0 5\npos_y 30 0 5\npos_z 100 0 5\nbright 128 0 5");
+  m.PlayMotion(1, false);
+  m.SetPosition(2, 100, 10);
+  m.LoadMotion3D(2, "pos_x 20 0 3\nscale 2.0 0 0 0 3");
+  m.PlayMotion(2, false);
+  m.LoadMotion3D(4, "pos_y 90 0 4\npos_y 10 4 4");
+  m.PlayMotion(4, true);
+  for (int i = 0; i < 10; ++i) m.Update();
+  m.SetAlpha(2, 200);  // finishes layer 2's motion first
+  m.FinishMotion(4);   // the loop stops half-way up
+  m.LoadMotion3D(3, "pos_x 120 0 40\npos_y 60 0 40\npos_z -50 0 40");
+  m.PlayMotion(3, false);
+  for (int i = 0; i < 10; ++i) m.Update();
+  ASSERT_FALSE(m.IsPlayMotion(1));
+  ASSERT_TRUE(m.IsPlayMotion(3));
+
+  TalkCgImageManagerData saved;
+  m.GetSaveData(&saved);
+  CTalkCgImageManager other(&config_, &pool_);
+  other.RestoreSaveData(saved);
+
+  auto frame = [&](CTalkCgImageManager& manager) {
+    std::vector<std::uint32_t> pixels;
+    InScene([&] { manager.Draw(); });
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) pixels.push_back(BackPixel(x, y));
+    return pixels;
+  };
+  // A half-way motion takes its next step at the next update, as the saved one would.
+  for (int step = 0; step < 40; ++step) {
+    SCOPED_TRACE(step);
+    m.Update();
+    other.Update();
+    for (int n = 1; n <= 4; ++n) {
+      SCOPED_TRACE(n);
+      ITalkCgImageTaskBase* a = m.GetLayer(n);
+      ITalkCgImageTaskBase* b = other.GetLayer(n);
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(a->GetPosition().x, b->GetPosition().x);
+      EXPECT_EQ(a->GetPosition().y, b->GetPosition().y);
+      EXPECT_EQ(a->GetPositionZ(), b->GetPositionZ());
+      EXPECT_EQ(a->GetAlpha(), b->GetAlpha());
+      EXPECT_EQ(a->IsPlayMotion(), b->IsPlayMotion());
+    }
+    const std::vector<std::uint32_t> want = frame(m);
+    ASSERT_EQ(frame(other), want);
+  }
+  EXPECT_EQ(other.GetPosition(1).x, 40);
+  EXPECT_EQ(other.GetLayer(1)->GetPositionZ(), 100);
+  EXPECT_EQ(other.GetPosition(2).x, 20);
+  EXPECT_EQ(other.GetLayer(3)->GetPositionZ(), -50);
+}
+
 TEST_F(CgManagerTest, ThumbnailsDrawEvenIdsInAscendingOrder) {
   CTalkCgImageManager& m = Manager();
   ASSERT_TRUE(m.LoadColor(2, true, 0xFF00FF00u, 10, 10));
