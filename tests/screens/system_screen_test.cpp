@@ -2,7 +2,9 @@
 // and the menu bar, reached from the title and from the story.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "screens/play_view_scene.h"
 #include "screens/random_background.h"
 #include "screens/sound_view_scene.h"
+#include "screens/sound_view_tracks.h"
 #include "screens/app_run_support.h"
 
 namespace screens_test {
@@ -401,6 +404,244 @@ TEST_F(SystemScreenRun, FromTheStoryOverAReplayLockedAndResized) {
   };
   passLimit_ = 6000;
   Play(steps);
+}
+
+// The sound room from the title: the played tracks only, play, pause and
+// resume, a missing file, repeat-one, play-on and shuffle, the slider, and
+// the right click that resumes and then leaves.
+TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
+  SaveDemoConfig(
+      [](CConfigData& config) {
+        config.m_GlobalValue[4] = 1;
+        config.m_Config[30] = 1;
+        config.m_Config[52] = 0;
+        config.m_Config[60] = 60;
+        config.SetSoundViewPlayed("bgm\\bgm29.ogg");
+        config.SetSoundViewPlayed("bgm\\bgm01.ogg");
+      },
+      0);
+  // Track 2's file is gone: it fails once and is skipped from then on.
+  std::filesystem::remove(std::filesystem::path(folder_.Path()) / "bgm" / "bgm29.ogg");
+  CSoundViewScene::SeedShuffle(7);
+  VeskGameSDK4th::Base::CRandom expectedRandom;
+  expectedRandom.SetSeed(7);
+  sound_view::CTrackList expectedOrder(6);
+  expectedOrder.Shuffle(expectedRandom);
+  const std::vector<int> order = expectedOrder.GetShuffleOrder();
+
+  const auto control = [](int i) { return POINT{443 + 70 * i + 32, 614 + 32}; };
+  const auto room = [](CApp* app) { return Idle<CSoundViewScene>(app, 12); };
+  double pausedAt = -1.0;
+  int restarts = 0;
+  double lastPos = 0.0;
+  bool leftWithTitleMusic = false;
+  watch_ = [&](CApp* app) {
+    CSoundViewScene* r = Current<CSoundViewScene>(app, 12);
+    if (r && r->IsLeaving() && !r->IsLeavePending() && !leftWithTitleMusic)
+      leftWithTitleMusic = app->m_BgmSound.IsPlay() && app->m_VolumeScale == 500;
+    if (r == nullptr || !r->IsPlaying() || r->IsPaused() || r->GetCurrentTrack() != 3 || !r->IsRepeatOne()) return;
+    const double pos = r->GetSound().GetCurrentPos();
+    if (pos + 0.5 < lastPos) ++restarts;
+    lastPos = pos;
+  };
+  vesk_test::TraceCapture trace;
+  const std::vector<Step> steps = {
+      {"configuration from the title", [](CApp* app) { return TitleMenu(app) != nullptr; },
+       [](CApp* app) {
+         EXPECT_TRUE(app->m_BgmSound.IsPlay());
+         ClickAt(app, TitleButton(3));
+       }},
+      {"the bar's sound room", [](CApp* app) { return Idle<CConfigScene>(app, 13) != nullptr; },
+       [](CApp* app) { ClickAt(app, Item(CMenuBar::kSoundView)); }},
+      {"the room: played tracks only, stopped",
+       [&](CApp* app) { return room(app) && room(app)->GetParts().GetEmblemSpin().GetDegrees() == -360; },
+       [&](CApp* app) {
+         CSoundViewScene* r = room(app);
+         EXPECT_TRUE(r->IsBgmWasPlaying());
+         EXPECT_TRUE(r->GetMenuBar().GetButton(CMenuBar::kSoundView).IsCheck());
+         for (int i = 0; i < 6; ++i) {
+           const bool shown = i == 0 || i == 2 || i == 3;
+           SCOPED_TRACE(i);
+           EXPECT_EQ(r->GetTrackButton(i).IsDisable(), !shown);
+           const POINT at = sound_view::TrackPosition(i, 6);
+           EXPECT_EQ(Near(Pixel(at.x + 6, at.y + 6), pal::SoundTrackCell(i, pal::kNormal)), shown)
+               << std::hex << Pixel(at.x + 6, at.y + 6);
+           if (!shown) {
+             EXPECT_EQ(r->GetTrackButton(i).GetPosition().x, -9999);
+           }
+         }
+         EXPECT_TRUE(r->GetControl(CSoundViewScene::kStop).IsCheck());
+         EXPECT_TRUE(r->GetControl(CSoundViewScene::kPause).IsDisable());
+         EXPECT_EQ(r->GetCurrentTrack(), -1);
+         ClickAt(app, control(CSoundViewScene::kPlay));
+       }},
+      {"play starts the first played track", room,
+       [&](CApp* app) {
+         CSoundViewScene* r = room(app);
+         EXPECT_EQ(r->GetCurrentTrack(), 0);
+         EXPECT_TRUE(r->IsPlaying());
+         EXPECT_TRUE(r->GetSound().IsPlay());
+         EXPECT_EQ(r->GetSound().GetVolumeLevel(), 600);
+         EXPECT_TRUE(r->GetControl(CSoundViewScene::kPlay).IsCheck());
+         EXPECT_TRUE(Near(Pixel(332 + 6, 511 + 6), pal::SoundTitleCell(0))) << std::hex << Pixel(338, 517);
+         ClickAt(app, control(CSoundViewScene::kPause));
+       }},
+      {"paused", room,
+       [&](CApp* app) {
+         CSoundViewScene* r = room(app);
+         EXPECT_TRUE(r->IsPaused());
+         EXPECT_TRUE(r->GetControl(CSoundViewScene::kPause).IsCheck());
+         pausedAt = r->GetSound().GetCurrentPos();
+         EXPECT_GT(pausedAt, 0.0);
+       }},
+      {"still paused; play resumes", room,
+       [&](CApp* app) {
+         EXPECT_DOUBLE_EQ(room(app)->GetSound().GetCurrentPos(), pausedAt);
+         ClickAt(app, control(CSoundViewScene::kPlay));
+       }},
+      {"resumed where it stood; next reaches the missing file", room,
+       [&](CApp* app) {
+         CSoundViewScene* r = room(app);
+         EXPECT_TRUE(r->IsPlaying());
+         EXPECT_FALSE(r->IsPaused());
+         const double pos = r->GetSound().GetCurrentPos();
+         EXPECT_GE(pos, pausedAt);
+         EXPECT_LT(pos, pausedAt + 0.3);
+         ClickAt(app, control(CSoundViewScene::kNext));
+       }},
+      // Next springs back by itself before it reacts again.
+      {"the missing file stops playback; next skips it",
+       [&](CApp* app) { return room(app) && !room(app)->GetControl(CSoundViewScene::kNext).IsCheck(); },
+       [&](CApp* app) {
+         CSoundViewScene* r = room(app);
+         EXPECT_EQ(r->GetCurrentTrack(), 2);
+         EXPECT_TRUE(r->GetTracks().IsFailed(2));
+         EXPECT_FALSE(r->IsPlaying());
+         EXPECT_TRUE(r->GetControl(CSoundViewScene::kStop).IsCheck());
+         ClickAt(app, control(CSoundViewScene::kNext));
+       }},
+      {"track 3 selected while stopped; play", room,
+       [&](CApp* app) {
+         CSoundViewScene* r = room(app);
+         EXPECT_EQ(r->GetCurrentTrack(), 3);
+         EXPECT_FALSE(r->IsPlaying());
+         ClickAt(app, control(CSoundViewScene::kPlay));
+       }},
+      {"repeat-one starts the short track again", [&](CApp* app) { return room(app) && restarts >= 1; },
+       [&](CApp* app) {
+         CSoundViewScene* r = room(app);
+         EXPECT_EQ(r->GetCurrentTrack(), 3);
+         EXPECT_TRUE(r->IsPlaying());
+         ClickAt(app, control(CSoundViewScene::kPlayOn));
+       }},
+      {"play-on: the next played track follows", [&](CApp* app) { return room(app) && room(app)->GetCurrentTrack() != 3; },
+       [&](CApp* app) {
+         CSoundViewScene* r = room(app);
+         EXPECT_FALSE(r->IsRepeatOne());
+         EXPECT_TRUE(r->GetControl(CSoundViewScene::kPlayOn).IsCheck());
+         EXPECT_EQ(r->GetCurrentTrack(), 0);  // 4 and 5 unplayed, wrapping
+         EXPECT_TRUE(r->GetSound().IsPlay());
+         EXPECT_LT(r->GetSound().GetCurrentPos(), 0.3);
+         ClickAt(app, control(CSoundViewScene::kShuffle));
+       }},
+      {"shuffle unchecks play-on and draws the order", room,
+       [&](CApp* app) {
+         CSoundViewScene* r = room(app);
+         EXPECT_TRUE(r->IsShuffle());
+         EXPECT_TRUE(r->GetControl(CSoundViewScene::kShuffle).IsCheck());
+         EXPECT_FALSE(r->GetControl(CSoundViewScene::kPlayOn).IsCheck());
+         EXPECT_EQ(r->GetTracks().GetShuffleOrder(), order);
+         ClickAt(app, control(CSoundViewScene::kNext));
+       }},
+      {"next follows the shuffled order", room,
+       [&](CApp* app) {
+         CSoundViewScene* r = room(app);
+         int expected = -1;
+         const auto at = std::find(order.begin(), order.end(), 0) - order.begin();
+         for (int step = 1; step <= 6 && expected < 0; ++step) {
+           const int t = order[static_cast<std::size_t>((at + step) % 6)];
+           if (t == 3) expected = t;  // 2 failed; 1, 4 and 5 unplayed
+           if (t == 0) expected = 0;
+         }
+         EXPECT_EQ(r->GetCurrentTrack(), expected);
+         ClickAt(app, control(CSoundViewScene::kShuffle));
+       }},
+      {"shuffle off: repeat-one and a new order", room,
+       [&](CApp* app) {
+         CSoundViewScene* r = room(app);
+         EXPECT_FALSE(r->IsShuffle());
+         EXPECT_TRUE(r->IsRepeatOne());
+         EXPECT_NE(r->GetTracks().GetShuffleOrder(), order);
+         ClickAt(app, control(CSoundViewScene::kShuffle));
+       }},
+      {"shuffle again; play-on unchecks it", room,
+       [&](CApp* app) {
+         EXPECT_TRUE(room(app)->IsShuffle());
+         ClickAt(app, control(CSoundViewScene::kPlayOn));
+       }},
+      {"play-on; press on the slider", room,
+       [&](CApp* app) {
+         CSoundViewScene* r = room(app);
+         EXPECT_FALSE(r->IsShuffle());
+         EXPECT_FALSE(r->IsRepeatOne());
+         EXPECT_FALSE(r->GetControl(CSoundViewScene::kShuffle).IsCheck());
+         EXPECT_TRUE(r->GetControl(CSoundViewScene::kPlayOn).IsCheck());
+         platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(243, 600));
+         platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(243, 600));
+       }},
+      {"drag to the left", room,
+       [&](CApp* app) {
+         EXPECT_TRUE(room(app)->IsVolumeDragging());
+         EXPECT_EQ(app->m_ConfigData.m_Config[60], 50);
+         platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 700));
+       }},
+      {"zero; drag to the right", room,
+       [&](CApp* app) {
+         EXPECT_EQ(app->m_ConfigData.m_Config[60], 0);
+         EXPECT_EQ(room(app)->GetSound().GetVolumeLevel(), 0);
+         platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(900, 600));
+         platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONUP, 0, MAKELPARAM(900, 600));
+       }},
+      {"a hundred, the drag over; press outside and move in", room,
+       [&](CApp* app) {
+         EXPECT_EQ(app->m_ConfigData.m_Config[60], 100);
+         EXPECT_EQ(room(app)->GetSound().GetVolumeLevel(), 1000);
+         EXPECT_FALSE(room(app)->IsVolumeDragging());
+         platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(100, 560));
+         platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 560));
+       }},
+      {"held, moved in", room,
+       [&](CApp* app) {
+         platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 600));
+       }},
+      {"no drag", room,
+       [&](CApp* app) {
+         EXPECT_FALSE(room(app)->IsVolumeDragging());
+         EXPECT_EQ(app->m_ConfigData.m_Config[60], 100);
+         EXPECT_TRUE(room(app)->IsPlaying());
+         platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONUP, 0, MAKELPARAM(200, 600));
+       }},
+      {"pause", room, [&](CApp* app) { ClickAt(app, control(CSoundViewScene::kPause)); }},
+      {"a right click while paused resumes", [&](CApp* app) { return room(app) && room(app)->IsPaused(); },
+       [&](CApp* app) { RightClick(app); }},
+      {"still here and playing; the next right click leaves", room,
+       [&](CApp* app) {
+         CSoundViewScene* r = room(app);
+         EXPECT_FALSE(r->IsPaused());
+         EXPECT_TRUE(r->IsPlaying());
+         EXPECT_FALSE(r->IsLeaving());
+         EXPECT_TRUE(r->IsLeavePending());
+         RightClick(app);
+       }},
+      {"back on the title; the room brought its music back as it left",
+       [](CApp* app) { return TitleMenu(app) != nullptr; }, [&](CApp*) { EXPECT_TRUE(leftWithTitleMusic); }},
+  };
+  passLimit_ = 8000;
+  Play(steps);
+  const std::vector<std::string> lines = trace.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("could not be loaded") != std::string::npos; }),
+            1);
 }
 
 }  // namespace

@@ -444,6 +444,41 @@ void WriteSystemScreenPictures() {
                 BmpBytes(PaletteGrid(150, 40, 9, 1, {about}, [](int c, int) { return pal::MenuBarExplanation(c); })));
 }
 
+// The sound room: labelled track buttons in five looks and their titles, the
+// slider's base, knob and fill, and the control buttons with explanations.
+void WriteSoundRoomPictures() {
+  namespace pal = demo_palette;
+  constexpr int kTracks = pal::kSoundTracks;
+  const char* looks[] = {"", " OVER", " ON", " ON OVER", " OFF"};
+  WriteGameFile("obj\\g000_000.bmp", BmpBytes(LabelledPlane(1080, 360, "", pal::kSoundTrackPanel)));
+  std::vector<std::vector<std::string>> tracks(5);
+  for (int r = 0; r < 5; ++r)
+    for (int t = 0; t < kTracks; ++t)
+      tracks[static_cast<std::size_t>(r)].push_back("TRACK " + std::to_string(t + 1) + looks[r]);
+  WriteGameFile("obj\\g000_001.bmp",
+                BmpBytes(PaletteGrid(260, 40, kTracks, 5, tracks, [](int c, int r) { return pal::SoundTrackCell(c, r); })));
+  WriteGameFile("obj\\g001_000.bmp", BmpBytes(LabelledPlane(600, 84, "", pal::kSoundTitlePanel)));
+  const std::vector<std::string> titles = {"TITLE THEME", "STORY THEME", "STAFF ROLL", "FIRST THEME", "LOCKED A",
+                                           "LOCKED B"};
+  WriteGameFile("obj\\g001_001.bmp",
+                BmpBytes(PaletteGrid(500, 52, kTracks, 1, {titles}, [](int c, int) { return pal::SoundTitleCell(c); })));
+  WriteGameFile("obj\\g002_000.bmp", BmpBytes(LabelledPlane(200, 80, "VOLUME", pal::kSoundSliderBase)));
+  WriteGameFile("obj\\g002_001.bmp", BmpBytes(LabelledPlane(12, 28, "", pal::kSoundSliderKnob)));
+  WriteGameFile("obj\\g002_002.bmp", BmpBytes(LabelledPlane(112, 16, "", pal::kSoundSliderFill)));
+  WriteGameFile("obj\\g003_000.bmp", BmpBytes(LabelledPlane(520, 110, "", pal::kSoundControlPanel)));
+  const std::vector<std::string> controls = {"PREV", "PAUSE", "PLAY", "STOP", "NEXT", "ON", "SHUF"};
+  std::vector<std::vector<std::string>> controlLabels(5);
+  for (int r = 0; r < 5; ++r)
+    for (const std::string& c : controls) controlLabels[static_cast<std::size_t>(r)].push_back(c + looks[r]);
+  WriteGameFile("obj\\g003_001.bmp", BmpBytes(PaletteGrid(64, 64, 7, 5, controlLabels, [](int c, int r) {
+                  return pal::SoundControlCell(c, r);
+                })));
+  const std::vector<std::string> about = {"ABOUT PREV", "ABOUT PLAY", "ABOUT PAUSE", "ABOUT STOP",
+                                          "ABOUT NEXT", "ABOUT ON",   "ABOUT SHUF",  "ABOUT VOLUME"};
+  WriteGameFile("obj\\g003_002.bmp",
+                BmpBytes(PaletteGrid(150, 40, 8, 1, {about}, [](int c, int) { return pal::SoundExplanation(c); })));
+}
+
 // ---- Tones -------------------------------------------------------------------
 
 // A mono sine tone with short fades at both ends, as Ogg Vorbis.
@@ -470,6 +505,9 @@ void WriteTones() {
       {"sys\\001.ogg", 880.0, 0.15},     {"sys\\002.ogg", 660.0, 0.15},    {"sys\\004.ogg", 440.0, 0.2},
       {"se\\se_533b.ogg", 1200.0, 0.1}, {"se\\se_531.ogg", 990.0, 0.25},  {"se\\demo_se.ogg", 520.0, 0.3},
       {"voice\\cast1\\demo001.ogg", 330.0, 1.0}, {"bgm\\demo_bgm.ogg", 262.0, 3.0}, {"bgm\\bgm09.ogg", 196.0, 2.0},
+      // The sound room's other tracks; the last two are never played by the demo.
+      {"bgm\\bgm29.ogg", 294.0, 1.5}, {"bgm\\bgm01.ogg", 349.0, 1.5}, {"bgm\\bgm90.ogg", 392.0, 1.0},
+      {"bgm\\bgm91.ogg", 523.0, 1.0},
   };
   for (const Tone& t : tones) {
     const Bytes bytes = OggTone(t.frequency, t.seconds);
@@ -569,6 +607,7 @@ int main(int argc, char** argv) {
   WriteTitlePictures();
   WriteStartUpPictures();
   WriteSystemScreenPictures();
+  WriteSoundRoomPictures();
   WriteScriptToolPictures();
   WriteTones();
   WriteDemoFolder(argc == 3 ? fs::path(argv[2]) : fs::path(VESK_DEMO_DIR));

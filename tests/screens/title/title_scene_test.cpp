@@ -12,6 +12,7 @@
 #include "platform/win32/shell.h"
 #include "screens/app_run_support.h"
 #include "screens/plain_system_scene.h"
+#include "screens/sound_view_scene.h"
 
 namespace screens_test {
 namespace {
@@ -167,9 +168,20 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
     if (Current<CLogoScene>(app, 5)) return PassLogoAndTitle(app, n);
     // The screens the title calls go back through their menu bar's back item.
     for (int kind : {SceneKind::kLoad, SceneKind::kCgView, SceneKind::kPlayView, SceneKind::kSoundView, SceneKind::kConfig}) {
-      CPlainSystemScene* screen = Current<CPlainSystemScene>(app, kind);
-      if (screen == nullptr || app->IsSceneChanging() || n < lastAct + 4 || screen->IsLeaving()) continue;
-      EXPECT_TRUE(screen->GetMenuBar().GetButton(screen->GetItem()).IsCheck());
+      CMenuBar* bar = nullptr;
+      int item = -1;
+      bool leaving = false;
+      if (CPlainSystemScene* screen = Current<CPlainSystemScene>(app, kind)) {
+        bar = &screen->GetMenuBar();
+        item = screen->GetItem();
+        leaving = screen->IsLeaving();
+      } else if (CSoundViewScene* room = Current<CSoundViewScene>(app, kind)) {
+        bar = &room->GetMenuBar();
+        item = CMenuBar::kSoundView;
+        leaving = room->IsLeaving();
+      }
+      if (bar == nullptr || app->IsSceneChanging() || n < lastAct + 4 || leaving) continue;
+      EXPECT_TRUE(bar->GetButton(item).IsCheck());
       const POINT back = CMenuBar::ItemPosition(CMenuBar::kBack);
       Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, back.x + 60, back.y + 20);
       ++screensVisited;
