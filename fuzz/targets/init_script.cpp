@@ -13,12 +13,13 @@ void Run(const std::uint8_t* data, std::size_t size) {
   folder.Reset();
   folder.Write("cfg/init.ini", data, size);
   CInitializerScript script;
-  volatile int sink = 0;
+  // Unsigned: the values are any the file holds, and their sum may wrap.
+  volatile unsigned sink = 0;
   for (const auto& [key, value] : script.GetEntries()) {
-    sink = sink + script.GetIntValue(key);
+    sink = sink + static_cast<unsigned>(script.GetIntValue(key));
     if (script.GetValue(key).size() > size) __builtin_trap();
   }
-  sink = sink + script.GetIntValue("FPS");
+  sink = sink + static_cast<unsigned>(script.GetIntValue("FPS"));
 }
 
 std::vector<vesk_fuzz::Bytes> Seeds() {

@@ -34,9 +34,14 @@ void Run(const std::uint8_t* data, std::size_t size) {
   };
   ScriptIncludeList included;
   std::string out;
-  ReadScriptFile(kNames[0], &included, &out, source);
-  // Each file is read at most once and preprocessing only removes bytes.
-  if (included.size() > 3 || out.size() > size) __builtin_trap();
+  const bool read = ReadScriptFile(kNames[0], &included, &out, source);
+  // Each file is read at most once and preprocessing only removes bytes. A
+  // name that could not be read is listed too: one at most, and only when
+  // the whole read failed.
+  std::size_t unknown = 0;
+  for (const std::string& key : included)
+    if (key != kNames[0] && key != kNames[1] && key != kNames[2]) ++unknown;
+  if (unknown > (read ? 0u : 1u) || included.size() - unknown > 3 || out.size() > size) __builtin_trap();
 }
 
 std::vector<vesk_fuzz::Bytes> Seeds() {

@@ -45,6 +45,8 @@ void CMyAppBase::OnCreateWindowInfo(CWindowInfo& info) {
   info.m_Width = size.cx;
   info.m_Height = size.cy;
   info.m_Title = CInitializerScript::GetString("WindowTitle");
+  // The game sizes the window and builds its device at start, then shows it.
+  info.m_ShowLater = true;
   if (CAppInitializer* init = CAppInitializer::GetInstance()) info.m_WndClass.hInstance = init->GetInstanceHandle();
   HICON icon = LoadIconA(info.m_WndClass.hInstance, "ID_ICON");
   info.m_WndClass.hIcon = icon;

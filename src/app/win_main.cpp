@@ -20,6 +20,8 @@
 #include "base/path_util.h"
 #include "base/thread_manager.h"
 #include "pixel/blend_table.h"
+#include "graphics/font.h"
+#include "platform/gdi/font.h"
 #include "platform/win32/display_modes.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/native_path.h"
@@ -97,6 +99,20 @@ bool CheckPlayableStory() {
   return false;
 }
 
+// Text in a face whose font is not installed is drawn in another or not at
+// all: the player hears of it at start, on stderr and in the log.
+void CheckFonts() {
+  platform::gdi::SetFontWarningSink([](const char* line) {
+    std::fprintf(stderr, "%s\n", line);
+    DebugTrace("%s", line);
+  });
+  for (int kind = 0; kind < 4; ++kind) {
+    Graphics::CFont font;
+    font.SetFaceKind(kind);
+    platform::gdi::ResolveFaceFile(font.m_FaceName);
+  }
+}
+
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int show_command) {
@@ -135,6 +151,7 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int
   Auxiliary::CDebugWindow::GetInstance().StartLog();
   WarnWithoutSettings();
   if (!CheckPlayableStory()) return 1;
+  CheckFonts();
   if (CInitializerScript::GetInt("DebugMode") != 0) Auxiliary::CDebugWindow::GetInstance().Show();
 
   {

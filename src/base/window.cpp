@@ -57,7 +57,7 @@ void CWindowInfo::Clear() {
   m_Style = m_ExStyle = 0;
   m_X = m_Y = m_Width = m_Height = 0;
   m_hParent = nullptr;
-  m_Center = m_ClientSize = m_SetFocus = false;
+  m_Center = m_ClientSize = m_SetFocus = m_ShowLater = false;
   m_ChildId = nullptr;
 }
 
@@ -155,7 +155,7 @@ bool CWindow::_Create(const CWindowInfo& source) {
   } else {
     m_PrevWndProc = nullptr;
   }
-  if (info.m_Style & WS_VISIBLE) {
+  if ((info.m_Style & WS_VISIBLE) && !info.m_ShowLater) {
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
     BringWindowToTop(hwnd);

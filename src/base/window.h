@@ -39,6 +39,9 @@ class CWindowInfo {
   bool m_Center = false;
   bool m_ClientSize = false;
   bool m_SetFocus = false;
+  // With WS_VISIBLE: the owner shows the window itself once what it builds
+  // at start (a device, a size) is ready, so the desktop sees it once.
+  bool m_ShowLater = false;
   HMENU m_ChildId = nullptr;
 };
 

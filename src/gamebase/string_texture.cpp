@@ -173,6 +173,7 @@ void CStringTexture::_GiveImage(CMotionTextureBase* motion, CTextureText* image)
 void CStringTexture::SetString(const std::string& text) {
   Clear();
   _FreeGlyphs();
+  m_Dropped.clear();
   if (m_MaxLineNum <= 0) return;
   m_String = text;
   m_PendingBreaks = 0;
@@ -184,6 +185,7 @@ void CStringTexture::SetString(const std::string& text) {
 }
 
 void CStringTexture::AddString(const std::string& text) {
+  m_Dropped.clear();
   if (m_MaxLineNum <= 0) return;
   const int lines = GetLineNum();
   // The per-line heights cover every line that holds a character, also when
@@ -201,10 +203,17 @@ void CStringTexture::AddString(const std::string& text) {
       _Walk(text, line, 0, 0, heights);
     else
       _Walk(text, line, GetLineBytes(line), GetLineCharNum(line), heights);
+  } else {
+    _NoteDropped(text, 0);
   }
   _JoinDashes();
   _Place(heights);
   ClearStyle();
+}
+
+void CStringTexture::_NoteDropped(const std::string& text, std::size_t from) {
+  // Line feeds past the last line drop nothing that shows.
+  if (text.find_first_not_of('\n', from) != std::string::npos) m_Dropped = text.substr(from);
 }
 
 void CStringTexture::_Walk(const std::string& text, int line, int column, int key, std::vector<int>& heights) {
@@ -215,7 +224,10 @@ void CStringTexture::_Walk(const std::string& text, int line, int column, int ke
       ++line;
       column = 0;
       key = 0;
-      if (line >= m_MaxLineNum) return;
+      if (line >= m_MaxLineNum) {
+        _NoteDropped(text, i);
+        return;
+      }
       wrapped = true;
     }
     const auto byte = static_cast<unsigned char>(text[i]);
@@ -226,7 +238,10 @@ void CStringTexture::_Walk(const std::string& text, int line, int column, int ke
       // A break right after a wrap would leave an empty line.
       if (!wrapped) {
         ++line;
-        if (line >= m_MaxLineNum) return;
+        if (line >= m_MaxLineNum) {
+          _NoteDropped(text, i + 1);
+          return;
+        }
       }
       ++m_PendingBreaks;
       continue;

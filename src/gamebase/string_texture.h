@@ -82,6 +82,9 @@ class CStringTexture : public ITask {
   virtual int GetLineInterval() const { return m_LineInterval; }
   virtual int GetMaxCharNum() const { return m_MaxCharNum; }
   virtual int GetMaxLineNum() const { return m_MaxLineNum; }
+  // The text the last SetString or AddString left out for want of lines;
+  // empty when all of it was laid out.
+  const std::string& GetDroppedText() const { return m_Dropped; }
 
   // What the text effect of the quality adds around a character.
   virtual POINT GetMargin() const;
@@ -200,6 +203,7 @@ class CStringTexture : public ITask {
   void _Render(Glyph& glyph);
   static void _GiveImage(CMotionTextureBase* motion, CTextureText* image);
   // Lays out text from (line, byte column, column key) into new glyphs.
+  void _NoteDropped(const std::string& text, std::size_t from);
   void _Walk(const std::string& text, int line, int column, int key, std::vector<int>& heights);
   void _JoinDashes();
   void _Place(const std::vector<int>& heights);
@@ -215,6 +219,7 @@ class CStringTexture : public ITask {
   std::map<std::pair<int, int>, Style> m_Styles;
   int m_PendingBreaks = 0;
   std::string m_String;
+  std::string m_Dropped;
   int m_X = 0;
   int m_Y = 0;
   int m_Alpha = 255;

@@ -2,6 +2,8 @@
 // restore. The wrappers are in d3d_device_wrappers.cpp.
 #include "graphics/d3d_device.h"
 
+#include <atomic>
+
 #include "base/app_base.h"
 #include "base/app_manager.h"
 #include "base/critical_lock.h"
@@ -36,6 +38,8 @@ constexpr DWORD kVSyncMemory = 0x5000000;
 }  // namespace
 
 CD3DDevice::CD3DDevice(CDirect3D8* owner) : m_pOwner(owner), m_TexturePool(this) {
+  static std::atomic<std::uint64_t> built{0};
+  m_Generation = ++built;
   CCriticalLock lock(&m_Lock);
   CreateDevice();
   SetDefaultState();
@@ -197,7 +201,9 @@ bool CD3DDevice::RestoreDevice() {
   const HWND key = CAppManager::GetHWnd();
   if (!m_bResetFailed) CRestore3DResourceManager::GetInstance()->ReleaseAll(key);
   _ReleaseDefaultSurfaces();
-  if (!ResetDevice(m_Width, m_Height)) {
+  // A windowed back buffer takes the client area's size at a reset: the size
+  // kept from before would be stale once the window was given another size.
+  if (!ResetDevice(0, 0)) {
     m_bResetFailed = true;
     return false;
   }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "base/critical_section.h"
@@ -50,6 +51,9 @@ class CD3DDevice {
   void GetBackBufferSize(int* width, int* height);
   D3DFORMAT GetBackBufferFormat();
   CDirect3D8* GetDirect3D8() { return m_pOwner; }
+  // Which device object of the process this is, counted from 1 in the order
+  // they were built; addresses of freed devices may come back, this never does.
+  std::uint64_t GetGeneration() const { return m_Generation; }
   CD3DDeviceCaps* GetDeviceCaps();
   IDirect3DDevice8* GetD3DDevice8() { return m_pDevice; }
   bool IsVSyncPresent();
@@ -197,6 +201,7 @@ class CD3DDevice {
   CCriticalSection m_Lock;
   CDirect3D8* m_pOwner;
   IDirect3DDevice8* m_pDevice = nullptr;
+  std::uint64_t m_Generation = 0;
   int m_Width = 0;
   int m_Height = 0;
   D3DFORMAT m_Format = D3DFMT_UNKNOWN;

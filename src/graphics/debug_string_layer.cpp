@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -62,6 +63,53 @@ ProcessFigures ParseProcessStatus(const std::string& text) {
   return figures;
 }
 
+bool ParseMachineTicks(const std::string& text, ProcessorTicks* ticks) {
+  std::istringstream in(text);
+  std::string name;
+  if (!(in >> name) || name != "cpu") return false;
+  // user nice system idle iowait irq softirq steal; guest time is inside user.
+  std::uint64_t field[8] = {};
+  int read = 0;
+  while (read < 8 && in >> field[read]) ++read;
+  if (read < 4) return false;
+  std::uint64_t total = 0;
+  for (int i = 0; i < read; ++i) total += field[i];
+  const std::uint64_t idle = field[3] + (read > 4 ? field[4] : 0);
+  ticks->machine_total = total;
+  ticks->machine_busy = total - idle;
+  return true;
+}
+
+bool ParseProcessTicks(const std::string& text, ProcessorTicks* ticks) {
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream in(text.substr(close + 1));
+  // From the state (the third field) on: utime and stime are the 14th and 15th.
+  std::string field;
+  for (int i = 3; i <= 13; ++i)
+    if (!(in >> field)) return false;
+  std::uint64_t user = 0, system = 0;
+  if (!(in >> user >> system)) return false;
+  ticks->process = user + system;
+  return true;
+}
+
+namespace {
+std::uint32_t Percent(std::uint64_t part, std::uint64_t whole) {
+  if (whole == 0) return 0;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(100, (part * 100 + whole / 2) / whole));
+}
+std::uint64_t Gain(std::uint64_t before, std::uint64_t after) { return after > before ? after - before : 0; }
+}  // namespace
+
+std::uint32_t MachineBusyPercent(const ProcessorTicks& before, const ProcessorTicks& after) {
+  return Percent(Gain(before.machine_busy, after.machine_busy), Gain(before.machine_total, after.machine_total));
+}
+
+std::uint32_t ProcessPercent(const ProcessorTicks& before, const ProcessorTicks& after) {
+  return Percent(Gain(before.process, after.process), Gain(before.machine_total, after.machine_total));
+}
+
 Graphics::CTextureText* CDebugStringLayer3D::_MakeText(const std::string& text) {
   auto* texture = new Graphics::CTextureText();
   texture->GetFont().m_Width = 0;
@@ -71,6 +119,7 @@ Graphics::CTextureText* CDebugStringLayer3D::_MakeText(const std::string& text) 
 }
 
 CDebugStringLayer3D::CDebugStringLayer3D() {
+  m_Timer.Start();
   for (int digit = 0; digit < 10; ++digit) m_Digits[digit] = _MakeText(std::to_string(digit));
   for (int row = 0; row < kLabels; ++row) m_Labels[row] = _MakeText(kLabelTexts[row]);
   DebugPrint("DebugLayer : [F6]Disable [F7]HalfVisible [F8]Visible");
@@ -90,11 +139,30 @@ CDebugStringLayer3D::~CDebugStringLayer3D() {
 }
 
 void CDebugStringLayer3D::_Refresh() {
-  std::uint32_t sum = 0;
-  for (std::uint32_t ms : m_FrameTimes) sum += ms;
-  const std::uint32_t mean = sum / kFrames;
-  m_Values[kRowFPS] = mean == 0 ? 1000 : 1000 / mean;
+  // Frames shown per second over the last 15 (fewer at first).
+  const int frames = std::min(m_FramesSeen, kFrames);
+  std::uint64_t sum = 0;
+  for (int i = 0; i < frames; ++i) sum += m_FrameTimes[(m_FrameIndex + kFrames - 1 - i) % kFrames];
+  m_Values[kRowFPS] = sum == 0 ? 0 : static_cast<std::uint32_t>((1000u * frames + sum / 2) / sum);
   for (int row = 1; row <= kRowVirtualPeak; ++row) m_Values[row] = 0;
+
+  // The processor shares since the previous refresh, both of the whole
+  // machine's time.
+  ProcessorTicks ticks;
+  const auto readText = [](const char* path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    if (file) text << file.rdbuf();
+    return text.str();
+  };
+  if (ParseMachineTicks(readText("/proc/stat"), &ticks) && ParseProcessTicks(readText("/proc/self/stat"), &ticks)) {
+    if (m_HaveTicks) {
+      m_Values[kRowProcessorTime] = MachineBusyPercent(m_LastTicks, ticks);
+      m_Values[kRowProcessProcessorTime] = ProcessPercent(m_LastTicks, ticks);
+    }
+    m_LastTicks = ticks;
+    m_HaveTicks = true;
+  }
 
   // This system has no processor-time counters nor GDI and USER objects;
   // it shows the figures the kernel gives for the process instead.
@@ -148,7 +216,9 @@ void CDebugStringLayer3D::DrawNumber(std::uint32_t value, int x, int y) {
 
 void CDebugStringLayer3D::EndFrame() {
   m_FrameTimes[m_FrameIndex] = m_Timer.GetTime();
+  m_Timer.Start();
   m_FrameIndex = (m_FrameIndex + 1) % kFrames;
+  if (m_FramesSeen < kFrames) ++m_FramesSeen;
 }
 
 }  // namespace VeskGameSDK4th::Base::Auxiliary

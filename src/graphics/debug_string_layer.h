@@ -1,5 +1,6 @@
 // The on-screen debug overlay: a column of labelled figures drawn over every
-// frame while "DebugMode" is set: the frame rate over 15 frames, the
+// frame while "DebugMode" is set: the frame rate over the last 15 frames
+// shown, the machine's and the process's share of the processors, the
 // process's memory and thread figures, and the texture memory in use. F6
 // hides it, F7 shows it half transparent, F8 fully.
 #pragma once
@@ -24,6 +25,21 @@ struct ProcessFigures {
 // Reads the text of /proc/self/status; lines it does not know are skipped.
 ProcessFigures ParseProcessStatus(const std::string& text);
 
+// Processor time in clock ticks, summed over every processor.
+struct ProcessorTicks {
+  std::uint64_t machine_busy = 0;   // /proc/stat: all but idle and waiting for input
+  std::uint64_t machine_total = 0;  // /proc/stat: everything
+  std::uint64_t process = 0;        // /proc/self/stat: user and system time
+};
+// The first ("cpu") line of /proc/stat; false when there is none.
+bool ParseMachineTicks(const std::string& text, ProcessorTicks* ticks);
+// /proc/self/stat (the name in brackets may hold blanks); false when cut.
+bool ParseProcessTicks(const std::string& text, ProcessorTicks* ticks);
+// Percent of the machine's processor time between two readings that the
+// machine was busy, and that this process used; 0 when no time passed.
+std::uint32_t MachineBusyPercent(const ProcessorTicks& before, const ProcessorTicks& after);
+std::uint32_t ProcessPercent(const ProcessorTicks& before, const ProcessorTicks& after);
+
 class CDebugStringLayer3D {
  public:
   static constexpr int kSlots = 20;
@@ -31,6 +47,8 @@ class CDebugStringLayer3D {
   static constexpr int kFrames = 15;
   enum Row {
     kRowFPS = 0,
+    kRowProcessorTime = 1,
+    kRowProcessProcessorTime = 2,
     kRowAvailableMemory = 3,
     kRowHandles = 4,
     kRowThreads = 5,
@@ -52,10 +70,9 @@ class CDebugStringLayer3D {
   // Figures (every 16th call), keys and drawing; after the scene is drawn
   // and before it is ended. Answers true.
   bool Update();
-  // Records the frame's time; after the frame is presented.
+  // Records the time since the previous frame was presented (since the
+  // overlay was made, for the first); after the frame is presented.
   void EndFrame();
-  // Started by the frame loop at the beginning of each frame's work.
-  CTimer& GetTimer() { return m_Timer; }
 
   // Draws the value's decimal digits from x, 10 pixels each.
   void DrawNumber(std::uint32_t value, int x, int y);
@@ -74,8 +91,11 @@ class CDebugStringLayer3D {
   std::uint32_t m_Values[kSlots] = {};
   std::uint32_t m_FrameTimes[kFrames] = {};
   int m_FrameIndex = 0;
+  int m_FramesSeen = 0;
   int m_Calls = 0;
   CTimer m_Timer;
+  ProcessorTicks m_LastTicks;
+  bool m_HaveTicks = false;
 };
 
 }  // namespace VeskGameSDK4th::Base::Auxiliary

@@ -288,6 +288,9 @@ void CApp::Run() {
   control->GetTaskControl().SetTransFactory(&transFactory);
   m_pSceneTaskControl = control.get();
   _QueueFirstScene();
+  // Shown once, with its size and device as they will stay (the start-up
+  // size change above shows it already).
+  if (IWindow* shown = GetApp() ? GetApp()->GetWindow() : nullptr; shown && !IsWindowVisible(GetHWnd())) shown->Show();
   BringWindowToTop(GetHWnd());
   m_RequestedScreenMode = _Config(kConfigScreenMode);
 
@@ -310,7 +313,6 @@ void CApp::Run() {
     const bool iconic = window != nullptr && window->IsIconic();
     const bool active = window == nullptr || (window->IsActive() && !iconic);
     if (active) {
-      if (overlay) overlay->GetTimer().Start();
       if (m_bMuted) CWaveSound::RestoreAll();
       m_bMuted = false;
       m_Keyboard.Update();

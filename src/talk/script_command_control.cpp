@@ -8,6 +8,7 @@
 #include "base/debug_trace.h"
 #include "base/file/file.h"
 #include "base/little_endian.h"
+#include "talk/script_place.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -194,6 +195,7 @@ bool CScriptCommandControl::Execute(std::int32_t* lastId) {
     if (c.id != 1) {
       IScriptTranslator* t = m_Factory->Create(c.code);
       if (t != nullptr) {
+        const CScriptPlace place(m_ScriptName, m_Position, c.code);
         r = t->Execute(c);
         m_Factory->Destroy(t);
       } else {

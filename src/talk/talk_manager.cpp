@@ -19,6 +19,8 @@
 #include "talk/talk_message_manager.h"
 #include "talk/talk_selection_manager.h"
 #include "talk/talk_sound_manager.h"
+#include "talk/script_place.h"
+#include "talk/commands/talk_commands_common.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -209,7 +211,7 @@ bool CTalkManager::ResumeScript(const std::string& fileName, std::uint32_t id) {
   m_TalkData.m_CurrentId = id;
   NotifyScriptToolPlayScript(fileName);
   if (!m_pCommandControl->Load(fileName)) {
-    DebugTrace("スクリプト再生失敗 : %s", fileName.c_str());
+    DebugTrace("スクリプト再生失敗 : %s%s", fileName.c_str(), CScriptPlace::Suffix().c_str());
     return false;
   }
   m_pCommandControl->SetPosition(static_cast<std::int32_t>(id));
@@ -630,7 +632,17 @@ void CTalkManager::PreloadSound(int group, int channel, const std::string& fileN
 
 bool CTalkManager::LoadSound(int group, int channel, const std::string& fileName) {
   if (m_pConfig != nullptr) m_pConfig->SetSoundViewPlayed(fileName);
-  return m_pSoundManager->Load(group, channel, fileName);
+  const bool loaded = m_pSoundManager->Load(group, channel, fileName);
+  // Music and effects are silent without it; voices are looked for in other
+  // folders after a miss, and their callers trace what is not found. Once a
+  // name: a script may ask again and again.
+  const bool musicOrEffect = group == Base::kSoundGroupMusic || group == Base::kSoundGroupEffect;
+  if (!loaded && musicOrEffect && !fileName.empty() && m_UnloadedSounds.insert(fileName).second) {
+    DebugTrace("CTalkManager::LoadSound() %s \"%s\" %s%s", group == Base::kSoundGroupMusic ? "music" : "sound effect",
+               fileName.c_str(), TalkFileExists(fileName) ? "cannot be played" : "is missing",
+               CScriptPlace::Suffix().c_str());
+  }
+  return loaded;
 }
 
 bool CTalkManager::SetSoundVolume(int channel, int group, int volume) {

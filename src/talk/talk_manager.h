@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,7 @@ class CTalkManager : public VeskGameSDK4th::GameBase::ITask, public INotifyUpdat
   VeskGameSDK4th::GameBase::CButton* _MsgWinButton(int index);
 
   std::vector<std::string> m_MultiVoice;
+  std::set<std::string> m_UnloadedSounds;  // music and effects already traced as not loaded
   int m_MultiVoiceIndex = 0;
   bool m_MultiVoicePlaying = false;
   std::unique_ptr<VeskGameSDK4th::Base::CSoundEx> m_pMultiVoiceSound;

@@ -4,6 +4,8 @@
 
 #include "base/debug_trace.h"
 #include "talk/talk_message_manager.h"
+#include "talk/script_place.h"
+#include "base/string_util.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -76,6 +78,16 @@ void CTalkMsgTask::SetMessage(const MSG_INFO& message) {
   m_Name.SetString(message.m_Name);
   m_Text.SetString(message.m_Text);
   m_Message = message;
+  const std::string& dropped = m_Text.GetDroppedText();
+  if (!dropped.empty()) {
+    // The start of what is left out, whole characters only.
+    std::size_t end = 0;
+    while (end < dropped.size() && end < 24) end += Base::IsSjisLeadByte(static_cast<unsigned char>(dropped[end])) ? 2 : 1;
+    DebugTrace("CTalkMsgTask::SetMessage() the message is longer than the window's %d lines of %d bytes; "
+               "dropped from \"%s...\"%s",
+               m_Text.GetMaxLineNum(), m_Text.GetMaxCharNum(), dropped.substr(0, end).c_str(),
+               CScriptPlace::Suffix().c_str());
+  }
 }
 
 void CTalkMsgTask::Clear() {

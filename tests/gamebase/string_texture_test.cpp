@@ -55,18 +55,22 @@ TEST_F(StringTextureTest, WrapsByBytesAndKeepsBreaksAfterAWrap) {
     const char* what;
     std::string text;
     std::vector<int> bytes;
+    std::string dropped;  // what did not fit in the lines
   };
   const Case cases[] = {
-      {"20 full-width fill a line", Repeat(kA, 20) + "b", {40, 1}},
-      {"one starting at byte 39 stays", "a" + Repeat(kA, 21), {41, 2}},
-      {"a break right after a wrap adds no line", Repeat(kA, 20) + "\nb", {40, 1}},
-      {"two breaks leave one empty line", "a\n\nb", {1, 0, 1}},
-      {"the last line stops the text", "a\nb\nc\nd", {1, 1, 1}},
-      {"a lead byte without its trail is dropped", "ab\x82", {2}},
+      {"20 full-width fill a line", Repeat(kA, 20) + "b", {40, 1}, ""},
+      {"one starting at byte 39 stays", "a" + Repeat(kA, 21), {41, 2}, ""},
+      {"a break right after a wrap adds no line", Repeat(kA, 20) + "\nb", {40, 1}, ""},
+      {"two breaks leave one empty line", "a\n\nb", {1, 0, 1}, ""},
+      {"the last line stops the text", "a\nb\nc\nd", {1, 1, 1}, "d"},
+      {"the last line wraps into nothing", Repeat(kA, 60) + kA + "b", {40, 40, 40}, kA + "b"},
+      {"breaks past the last line drop nothing", "a\nb\nc\n\n", {1, 1, 1}, ""},
+      {"a lead byte without its trail is dropped", "ab\x82", {2}, ""},
   };
   for (const Case& c : cases) {
     text_.SetString(c.text);
     EXPECT_EQ(LineBytes(text_), c.bytes) << c.what;
+    EXPECT_EQ(text_.GetDroppedText(), c.dropped) << c.what;
   }
   text_.SetString("a\n\nb");
   EXPECT_EQ(text_.GetChar(2, 0), "b");
@@ -162,6 +166,7 @@ TEST_F(StringTextureTest, AddStringContinuesTheLayout) {
   text_.SetMaxLineNum(2);
   text_.AddString("\nd");
   EXPECT_EQ(LineBytes(text_), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(text_.GetDroppedText(), "\nd");
   text_.SetMaxLineNum(3);
   text_.SetString("a\nb\nc\n");
   text_.AddString("d");

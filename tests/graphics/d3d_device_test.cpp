@@ -29,6 +29,30 @@ TEST_F(DeviceTest, FrameBuildsAUsableDeviceAtTheClientSize) {
   EXPECT_EQ(CDirect3D8Manager::GetInstance()->GetDirect3D8(Hwnd())->GetDevice(), device);
 }
 
+// The window fitted to another size, then the device restored: the back
+// buffer the scenes measure is the one presented.
+TEST_F(DeviceTest, RestoreTakesTheWindowsNewClientSize) {
+  ASSERT_TRUE(MakeFrame());
+  CD3DDevice* device = Device();
+  ASSERT_TRUE(window_.SetClientSize(kWidth + 160, kHeight + 120));
+  ASSERT_TRUE(frame_->RestoreDevice());
+  int w = 0, h = 0;
+  device->GetBackBufferSize(&w, &h);
+  EXPECT_EQ(w, kWidth + 160);
+  EXPECT_EQ(h, kHeight + 120);
+  int presentedWidth = 0, presentedHeight = 0;
+  platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) {
+    presentedWidth = f.width;
+    presentedHeight = f.height;
+  });
+  ASSERT_TRUE(frame_->BeginScene());
+  frame_->EndScene();
+  frame_->Present();
+  platform::SetD3DPresentHook(nullptr);
+  EXPECT_EQ(presentedWidth, w);
+  EXPECT_EQ(presentedHeight, h);
+}
+
 TEST_F(DeviceTest, FailedCreationTriesFourWaysAndReportsOncePerChange) {
   TraceCapture trace;
   platform::D3DFailNextCalls("IDirect3D8::CreateDevice", D3DERR_NOTAVAILABLE, 4);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "support/d3d_test_support.h"
 #include "graphics/debug_string_layer.h"
@@ -27,9 +29,8 @@ class DebugOverlayTest : public DeviceTest {
     platform::ClearKeyState();
     DeviceTest::TearDown();
   }
-  // One pass of the frame loop taking `ms` milliseconds.
+  // One pass of the frame loop, `ms` milliseconds after the previous one.
   static void Frame(CDebugStringLayer3D& layer, DWORD ms) {
-    layer.GetTimer().Start();
     platform::AdvanceManualClock(ms);
     layer.Update();
     layer.EndFrame();
@@ -48,17 +49,19 @@ class DebugOverlayTest : public DeviceTest {
   platform::ManualClockScope clock_{1000};
 };
 
-TEST_F(DebugOverlayTest, FrameRateIsTheMeanOfFifteenFramesRefreshedEverySixteenth) {
+TEST_F(DebugOverlayTest, FrameRateIsOfTheLastFifteenFramesShownRefreshedEverySixteenth) {
   CDebugStringLayer3D layer;
   EXPECT_EQ(layer.GetAlpha(), 0);  // invisible until a key asks
   Frame(layer, 20);
-  EXPECT_EQ(layer.GetRowValue(CDebugStringLayer3D::kRowFPS), 1000u);  // the ring was all zeros
+  EXPECT_EQ(layer.GetRowValue(CDebugStringLayer3D::kRowFPS), 0u);  // no frame shown yet
   for (int i = 1; i < 16; ++i) Frame(layer, 20);
-  EXPECT_EQ(layer.GetRowValue(CDebugStringLayer3D::kRowFPS), 1000u);  // not refreshed yet
+  EXPECT_EQ(layer.GetRowValue(CDebugStringLayer3D::kRowFPS), 0u);  // not refreshed yet
   Frame(layer, 20);  // the 17th call refreshes
   EXPECT_EQ(layer.GetRowValue(CDebugStringLayer3D::kRowFPS), 50u);
-  for (int i = 0; i < 16; ++i) Frame(layer, 0);
-  EXPECT_EQ(layer.GetRowValue(CDebugStringLayer3D::kRowFPS), 1000u);  // a coarse clock
+  // Frames of 16 and 17 ms, as a 60 Hz pacer gives them: the rate, not the
+  // time the work took.
+  for (int i = 0; i < 16; ++i) Frame(layer, i % 3 == 0 ? 16 : 17);
+  EXPECT_EQ(layer.GetRowValue(CDebugStringLayer3D::kRowFPS), 60u);
   EXPECT_EQ(layer.GetRowValue(CDebugStringLayer3D::kRowGDIObjects), 0u);
   EXPECT_GT(layer.GetRowValue(CDebugStringLayer3D::kRowWorkingSet), 0u);
   EXPECT_GT(layer.GetRowValue(CDebugStringLayer3D::kRowThreads), 0u);
@@ -96,6 +99,48 @@ TEST_F(DebugOverlayTest, NumbersStartAtTheirXTenPixelsADigit) {
   const std::multiset<float> lefts = DrawnLefts();
   EXPECT_EQ(lefts.count(9.5f), 14u);
   EXPECT_GE(lefts.count(185.5f), 14u);
+}
+
+TEST(DebugOverlayFigures, ProcessorSharesOfTheMachine) {
+  using VeskGameSDK4th::Base::Auxiliary::ProcessorTicks;
+  using namespace VeskGameSDK4th::Base::Auxiliary;
+  ProcessorTicks before, after;
+  ASSERT_TRUE(ParseMachineTicks("cpu  100 0 50 800 50 0 0 0 0 0\ncpu0 1 2 3 4\n", &before));
+  EXPECT_EQ(before.machine_total, 1000u);
+  EXPECT_EQ(before.machine_busy, 150u);  // idle and waiting for input are not busy
+  ASSERT_TRUE(ParseProcessTicks("42 (vesk (game) x) S 1 2 3 4 5 6 7 8 9 10 30 12 0 0\n", &before));
+  EXPECT_EQ(before.process, 42u);
+  EXPECT_FALSE(ParseMachineTicks("intr 1 2 3\n", &after));
+  EXPECT_FALSE(ParseProcessTicks("42 (vesk) S 1 2\n", &after));
+  after = before;
+  EXPECT_EQ(MachineBusyPercent(before, after), 0u);  // no time passed
+  after.machine_total += 400;
+  after.machine_busy += 100;
+  after.process += 40;
+  EXPECT_EQ(MachineBusyPercent(before, after), 25u);
+  EXPECT_EQ(ProcessPercent(before, after), 10u);
+}
+
+TEST_F(DebugOverlayTest, ProcessorRowsShowWhatTheProcessUsed) {
+  CDebugStringLayer3D layer;
+  for (int i = 0; i < 16; ++i) Frame(layer, 20);  // the first refresh takes the first reading
+  // Work until the kernel has counted some of it, then refresh.
+  auto processTicks = [] {
+    std::ifstream file("/proc/self/stat");
+    std::stringstream text;
+    text << file.rdbuf();
+    VeskGameSDK4th::Base::Auxiliary::ProcessorTicks ticks;
+    VeskGameSDK4th::Base::Auxiliary::ParseProcessTicks(text.str(), &ticks);
+    return ticks.process;
+  };
+  const std::uint64_t start = processTicks();
+  volatile std::uint64_t sink = 0;
+  while (processTicks() < start + 5)
+    for (int i = 0; i < 100000; ++i) sink = sink + static_cast<std::uint64_t>(i);
+  Frame(layer, 20);
+  EXPECT_GT(layer.GetRowValue(CDebugStringLayer3D::kRowProcessProcessorTime), 0u);
+  EXPECT_GE(layer.GetRowValue(CDebugStringLayer3D::kRowProcessorTime),
+            layer.GetRowValue(CDebugStringLayer3D::kRowProcessProcessorTime));
 }
 
 TEST(DebugOverlayFigures, ReadsTheProcessStatus) {

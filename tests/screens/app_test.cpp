@@ -96,6 +96,10 @@ TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
       EXPECT_EQ(client.cx, c.client.cx);
       EXPECT_EQ(client.cy, c.client.cy);
       EXPECT_EQ(factory_.created, std::vector<int>{c.kind});
+      // The desktop saw the window once, at its size, never hidden again.
+      const SIZE shows = platform::CountSdlShowsAndHides(app->GetHWnd());
+      EXPECT_EQ(shows.cx, 1);
+      EXPECT_EQ(shows.cy, 0);
       return false;
     });
     factory_.created.clear();
@@ -186,20 +190,20 @@ TEST_F(AppRun, InactivePassesDrawButNeitherUpdateNorTakeInput) {
 struct SizeProbe : IChangeWindow {
   CApp* app = nullptr;
   std::vector<std::string> calls;
-  void* deviceBefore = nullptr;
-  void* deviceAfter = nullptr;
+  std::uint64_t deviceBefore = 0;  // the devices' generations (0: none)
+  std::uint64_t deviceAfter = 0;
   void* talkBefore = nullptr;
   void* talkAfter = nullptr;
   int widthAfter = 0, heightAfter = 0;
   void BeforeChangeWindow() override {
     calls.push_back("before");
-    deviceBefore = app->m_DrawFrame.GetDevice();
+    if (auto* device = app->m_DrawFrame.GetDevice()) deviceBefore = device->GetGeneration();
     talkBefore = app->m_pTalkManager;
   }
   void AfterChangeWindow() override {
     calls.push_back("after");
     auto* device = app->m_DrawFrame.GetDevice();
-    deviceAfter = device;
+    deviceAfter = device ? device->GetGeneration() : 0;
     talkAfter = app->m_pTalkManager;
     if (device) device->GetBackBufferSize(&widthAfter, &heightAfter);
     EXPECT_EQ(app->m_pPlayViewTalkManager, nullptr);
@@ -238,9 +242,8 @@ TEST_F(AppRun, RequestedScreenModeRebuildsTheDeviceAndTellsTheListeners) {
         break;
       case 4: {
         EXPECT_EQ(probe.calls, (std::vector<std::string>{"before", "after", "done"}));
-        EXPECT_NE(probe.deviceBefore, nullptr);
-        EXPECT_NE(probe.deviceAfter, probe.deviceBefore);
-        EXPECT_NE(probe.deviceAfter, nullptr);
+        EXPECT_NE(probe.deviceBefore, 0u);
+        EXPECT_GT(probe.deviceAfter, probe.deviceBefore);
         EXPECT_EQ(probe.widthAfter, 1280);
         EXPECT_EQ(probe.heightAfter, 720);
         EXPECT_NE(probe.talkAfter, nullptr);

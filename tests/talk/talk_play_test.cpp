@@ -315,4 +315,37 @@ TEST_F(TalkPlayTest, AScriptPlaysToItsEnd) {
   }
 }
 
+// What a script asks for and cannot have is traced with the script and the
+// command (counted as `talkc --dump` lists them, after the start marker the
+// compiler adds): a missing picture and missing sounds (music once, though
+// asked twice), and a message longer than the window holds.
+TEST_F(TalkPlayTest, WhatAScriptCannotHaveIsTracedWithItsPlace) {
+  const std::string source =
+      "LoadBg s0=\"bg\\\\nothing.bmp\"\n"
+      "PlayBGM i0=0 s0=\"bgm\\\\gone.ogg\" i1=100 i2=0 i3=0\n"
+      "PlaySE i0=0 s0=\"se\\\\gone.ogg\" i1=100 i2=0 i3=0 i4=1\n"
+      "PlayBGM i0=0 s0=\"bgm\\\\gone.ogg\" i1=100 i2=0 i3=0\n"
+      "ShowMsg s0=\"Guide\" s1=\"" + std::string(180, 'a') + "the rest\"\n";
+  std::vector<TALK_COMMAND> commands;
+  std::string error;
+  ASSERT_TRUE(CompileTalkScript(source, &commands, &error)) << error;
+  folder_.WriteBytes("scr/mistakes.scr", WriteTalkScript(commands));
+
+  vesk_test::TraceCapture trace;
+  ASSERT_TRUE(M().PlayScript("scr\\mistakes.scr"));
+  ASSERT_TRUE(RunUntil([&] { return Msgs().IsTextBusy(); }));
+  auto with = [&](const std::string& a, const std::string& b) {
+    std::vector<std::string> found;
+    for (const std::string& line : trace.Lines())
+      if (line.find(a) != std::string::npos && line.find(b) != std::string::npos) found.push_back(line);
+    return found;
+  };
+  EXPECT_EQ(with("画像ロード失敗:bg\\nothing.bmp", "(scr\\mistakes.scr, command 2: LoadBg)").size(), 1u);
+  EXPECT_EQ(with("music \"bgm\\gone.ogg\" is missing", "(scr\\mistakes.scr, command 3: PlayBGM)").size(), 1u);
+  EXPECT_EQ(with("bgm\\gone.ogg", "LoadSound").size(), 1u);
+  EXPECT_EQ(with("sound effect \"se\\gone.ogg\" is missing", "(scr\\mistakes.scr, command 4: PlaySE)").size(), 1u);
+  EXPECT_EQ(with("3 lines of 60 bytes; dropped from \"the rest...\"", "(scr\\mistakes.scr, command 6: ShowMsg)").size(),
+            1u);
+}
+
 }  // namespace

@@ -110,6 +110,24 @@ TEST(Demogen, WritesPicturesTonesAndScriptsTheEngineReads) {
   EXPECT_NE(game.Read("cfg/init.ini").find("VeskDemo"), std::string::npos);
 }
 
+// A folder that holds files is written into only when asked: an empty or new
+// one is the demo's, any other may be the player's.
+TEST(Demogen, AFolderThatHoldsFilesNeedsForce) {
+  vesk_test::TempGameFolder game;
+  game.Write("notes.txt", "mine");
+  auto r = Demogen({game.Path()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "demogen: " + game.Path() + " already holds files (use --force to write into it)\n");
+  EXPECT_FALSE(std::filesystem::exists(game.Native("cfg")));
+  r = Demogen({"--force", game.Path()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(game.Native("cfg/init.ini")));
+  EXPECT_EQ(game.Read("notes.txt"), "mine");
+  // A new folder below it needs nothing.
+  r = Demogen({game.Native("new/demo")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 bool Exists(const std::string& gameName) {
   std::string native;
   return VeskGameSDK4th::Base::File::ResolveExistingName(gameName, &native);

@@ -1,7 +1,8 @@
-// demogen OUTPUT_FOLDER [DEMO_FOLDER]
+// demogen [--force] OUTPUT_FOLDER [DEMO_FOLDER]
 // Writes the demo game into OUTPUT_FOLDER: labelled pictures, a rule picture,
 // short Ogg Vorbis tones, the text files of the demo folder copied as they
-// are and its talk scripts (scr/*.txt) compiled under the same names.
+// are and its talk scripts (scr/*.txt) compiled under the same names. A
+// folder that already holds files is written into only with --force.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -520,12 +521,21 @@ void WriteDemoFolder(const fs::path& demo) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool force = argc >= 2 && std::string(argv[1]) == "--force";
+  if (force) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: demogen OUTPUT_FOLDER [DEMO_FOLDER]\n");
+    std::fprintf(stderr, "usage: demogen [--force] OUTPUT_FOLDER [DEMO_FOLDER]\n");
     return 2;
   }
   g_Output = argv[1];
   std::error_code ec;
+  if (!force && fs::is_directory(g_Output, ec) && !fs::is_empty(g_Output, ec)) {
+    std::fprintf(stderr, "demogen: %s already holds files (use --force to write into it)\n", argv[1]);
+    return 1;
+  }
   fs::create_directories(g_Output, ec);
   if (!fs::is_directory(g_Output, ec)) {
     std::fprintf(stderr, "demogen: cannot make the folder %s\n", argv[1]);

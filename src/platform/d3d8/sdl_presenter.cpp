@@ -186,6 +186,14 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
   return true;
 }
 
+void PrepareSdlPresenter(SDL_Window* window) {
+  if (window == nullptr || DisplayServerGone()) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Presenter& p = g_presenters[window];
+  if (p.renderer == nullptr) p.renderer = CreateRenderer(window);
+  if (p.renderer != nullptr) SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+}
+
 void MarkSdlPresenterStale(SDL_Window* window) {
   std::lock_guard<std::mutex> lock(g_mutex);
   auto it = g_presenters.find(window);

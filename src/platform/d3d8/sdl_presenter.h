@@ -22,6 +22,10 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
 // screen rests); this makes the next one go out anyway (the window was
 // uncovered, resized or shown).
 void MarkSdlPresenterStale(SDL_Window* window);
+// Builds the window's renderer now, while the window is still hidden: a
+// renderer may need SDL to make the window anew, which the desktop would
+// see as a second window.
+void PrepareSdlPresenter(SDL_Window* window);
 
 // Frees the renderer kept for the window; call before destroying it.
 void ReleaseSdlPresenter(SDL_Window* window);

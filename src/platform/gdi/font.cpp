@@ -6,6 +6,7 @@
 #include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/win32/shift_jis.h"
@@ -126,20 +128,76 @@ std::string MatchFamily(const char* family, bool require_exact) {
   return file;
 }
 
-std::string ResolveFamily(const char* family) {
-  static std::mutex m;
-  static std::map<std::string, std::string> cache;
-  std::lock_guard<std::mutex> lock(m);
-  auto it = cache.find(family);
-  if (it != cache.end()) return it->second;
-  std::string file = MatchFamily(family, true);
-  if (file.empty() && std::strcmp(family, "IPAGothic") != 0) file = MatchFamily("IPAGothic", true);
-  if (file.empty()) file = MatchFamily("sans-serif:lang=ja", false);
-  cache.emplace(family, file);
+struct FamilyCache {
+  std::mutex m;
+  std::map<std::string, std::string> files;
+  std::set<std::string> hidden;  // families a test pretends are not installed
+  FontWarningSink sink = nullptr;
+};
+FamilyCache& Families() {
+  static auto* c = new FamilyCache;
+  return *c;
+}
+
+// The Debian package that installs a family.
+const char* PackageOf(const std::string& family) {
+  return family.find("Mincho") != std::string::npos ? "fonts-ipafont-mincho" : "fonts-ipafont-gothic";
+}
+
+// Resolved once a family; a family fontconfig does not have is said once,
+// with the face that asked for it and the package that installs it.
+std::string ResolveFamily(const char* family, const std::string& face_utf8) {
+  FamilyCache& c = Families();
+  std::string line;
+  std::string file;
+  FontWarningSink sink = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(c.m);
+    auto it = c.files.find(family);
+    if (it != c.files.end()) return it->second;
+    const bool hidden = c.hidden.count(family) != 0;
+    file = hidden ? std::string() : MatchFamily(family, true);
+    if (file.empty()) {
+      std::string fallback;
+      if (std::strcmp(family, "IPAGothic") != 0 && !c.hidden.count("IPAGothic")) {
+        file = MatchFamily("IPAGothic", true);
+        if (!file.empty()) fallback = "IPAGothic";
+      }
+      if (file.empty()) {
+        file = MatchFamily("sans-serif:lang=ja", false);
+        if (!file.empty()) fallback = "a Japanese sans-serif face";
+      }
+      line = std::string("vesk: no font for the face \"") + face_utf8 + "\": fontconfig has no " + family +
+             " (install the Debian package " + PackageOf(family) + "); " +
+             (file.empty() ? std::string("its text stays empty") : "using " + fallback + " instead");
+      sink = c.sink;
+    }
+    c.files.emplace(family, file);
+  }
+  if (!line.empty()) {
+    if (sink != nullptr) {
+      sink(line.c_str());
+    } else {
+      line += "\n";
+      ssize_t unused = ::write(STDERR_FILENO, line.data(), line.size());
+      (void)unused;
+    }
+  }
   return file;
 }
 
 }  // namespace
+
+void SetFontWarningSink(FontWarningSink sink) {
+  std::lock_guard<std::mutex> lock(Families().m);
+  Families().sink = sink;
+}
+
+void HideFontFamiliesForTest(const std::vector<std::string>& families) {
+  std::lock_guard<std::mutex> lock(Families().m);
+  Families().hidden = std::set<std::string>(families.begin(), families.end());
+  Families().files.clear();
+}
 
 std::string ResolveFaceFile(const std::string& face_name_sjis) {
   const std::string face = platform::ShiftJisToUtf8(face_name_sjis);
@@ -147,7 +205,7 @@ std::string ResolveFaceFile(const std::string& face_name_sjis) {
   if (face == "ＭＳ Ｐゴシック") family = "IPAPGothic";
   else if (face == "ＭＳ 明朝") family = "IPAMincho";
   else if (face == "ＭＳ Ｐ明朝") family = "IPAPMincho";
-  return ResolveFamily(family);
+  return ResolveFamily(family, face);
 }
 
 // ---- font objects ----

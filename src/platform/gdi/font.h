@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/types.h"
 
@@ -63,8 +64,15 @@ Font* FontFromHandle(HGDIOBJ object);
 bool DeleteFont(HGDIOBJ object);
 
 // Font file that a face name resolves to (after the mapping and fallback), or
-// "" when no usable font is installed.
+// "" when no usable font is installed. A face whose font fontconfig does not
+// have is said once (the face, the font, the package that installs it and
+// what stands in), to the sink, else on stderr.
 std::string ResolveFaceFile(const std::string& face_name_sjis);
+using FontWarningSink = void (*)(const char* line);
+void SetFontWarningSink(FontWarningSink sink);
+// Test hook: fontconfig is taken to have none of these families (the cache
+// of resolved faces is emptied); an empty list undoes it.
+void HideFontFamiliesForTest(const std::vector<std::string>& families);
 
 struct Canvas {
   BYTE* bits = nullptr;  // row 0 is the top row

@@ -99,10 +99,13 @@ void ApplySdlLocked(WindowState& w) {
     }
   }
   if (w.visible != w.applied_visible) {
-    if (w.visible)
+    if (w.visible) {
       SDL_ShowWindow(w.sdl);
-    else
+      ++w.sdl_shows;
+    } else {
       SDL_HideWindow(w.sdl);
+      ++w.sdl_hides;
+    }
     w.applied_visible = w.visible;
   }
   if (w.iconic != w.applied_iconic) {
@@ -330,6 +333,7 @@ static HWND Impl_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title
                                 SDL_WINDOW_HIDDEN);
       if (w->sdl) {
         InstallWindowBridgeOnce();
+        platform::PrepareSdlPresenter(w->sdl);
         platform::WatchDisplayConnection(w->sdl);
         ++r.sdl_windows;
         w->applied_title = w->title;
@@ -848,6 +852,12 @@ bool IsWindowFullScreen(HWND hwnd) {
   std::lock_guard<std::mutex> lock(Mutex());
   WindowState* w = Find(hwnd);
   return w && w->applied_fullscreen;
+}
+
+SIZE CountSdlShowsAndHides(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  WindowState* w = Find(hwnd);
+  return w ? SIZE{w->sdl_shows, w->sdl_hides} : SIZE{0, 0};
 }
 
 int CountWindows() {

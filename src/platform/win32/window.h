@@ -203,6 +203,10 @@ using SdlEventListener = void (*)(const SDL_Event& event, void* user);
 void AddSdlEventListener(SdlEventListener listener, void* user);
 void RemoveSdlEventListener(SdlEventListener listener, void* user);
 
+// Test hook: how often the window was shown (cx) and hidden (cy) on the
+// desktop.
+SIZE CountSdlShowsAndHides(HWND hwnd);
+
 // Test hook: the desktop minimises or restores the window (the dummy video
 // driver cannot); its SDL event follows on the next pump.
 void SimulateDesktopMinimize(HWND hwnd, bool minimized);

@@ -35,6 +35,7 @@ struct WindowState {
   std::string applied_title;
   int applied_x = -100000, applied_y = -100000, applied_w = -1, applied_h = -1;
   bool applied_visible = false, applied_fullscreen = false, applied_iconic = false;
+  int sdl_shows = 0, sdl_hides = 0;  // what the desktop saw, for tests
   bool dirty = true;
   // SDL reported the window minimised (and not restored since).
   bool sdl_minimized = false;

@@ -179,7 +179,6 @@ ITalkCgImageTaskBase* CreateCgBoobAnime(CTalkCgImageManager* manager, const Talk
   layer->SetConfig(manager->GetConfig());
   layer->SetManager(manager);
   if (layer->Load(in.m_FileName, false)) return layer;
-  DebugTrace("画像ロード失敗:%s", in.m_FileName.c_str());
   delete layer;
   return nullptr;
 }

@@ -37,7 +37,6 @@ Layer* NewLayer(CTalkCgImageManager* manager) {
 ITalkCgImageTaskBase* CreateImage(CTalkCgImageManager* manager, const GraphicsData& in) {
   CTalkCgImage* layer = NewLayer<CTalkCgImage>(manager);
   if (layer->Load(in.m_FileName)) return layer;
-  DebugTrace("画像ロード失敗:%s", in.m_FileName.c_str());
   delete layer;
   return nullptr;
 }
@@ -55,7 +54,6 @@ ITalkCgImageTaskBase* CreateAnime(CTalkCgImageManager* manager, const GraphicsDa
     layer->SetSpeed(in.m_Param2);
     return layer;
   }
-  DebugTrace("画像ロード失敗:%s", in.m_FileName.c_str());
   delete layer;
   return nullptr;
 }
@@ -63,7 +61,6 @@ ITalkCgImageTaskBase* CreateAnime(CTalkCgImageManager* manager, const GraphicsDa
 ITalkCgImageTaskBase* CreateAnime2(CTalkCgImageManager* manager, const GraphicsData& in) {
   CTalkCgImageAnime2* layer = NewLayer<CTalkCgImageAnime2>(manager);
   if (layer->Create(in.m_FileName, in.m_Param2, in.m_Param3)) return layer;
-  DebugTrace("画像ロード失敗:%s", in.m_FileName.c_str());
   delete layer;
   return nullptr;
 }
@@ -150,18 +147,18 @@ const CG_CREATOR_ENTRY kCreators[CTalkCgImageManager::kTypeCount] = {
     {CreateAnime2, true, true, false}, // 2 animation text
     {CreateColor, false, false, true}, // 3 colour
     {CreateNoise, false, true, true},  // 4 noise
-    {CreateNoiseEx, false, true, true},  // 5 noise over a picture
-    {CreateScrollX, false, true, true},  // 6 horizontal scroll
-    {CreateScrollY, false, true, true},  // 7 vertical scroll
+    {CreateNoiseEx, true, true, true},  // 5 noise over a picture
+    {CreateScrollX, true, true, true},  // 6 horizontal scroll
+    {CreateScrollY, true, true, true},  // 7 vertical scroll
     {CreateSand, false, true, true},   // 8 sand
     {CreateRain, false, true, true},   // 9 rain
     {CreateRainEx, false, true, true},  // 10 second rain
-    {CreateCgAura, false, true, true}, // 11 aura
+    {CreateCgAura, true, true, true}, // 11 aura
     {CreateZangeki, false, true, false},  // 12 slash
-    {CreateMovie, false, false, true}, // 13 movie
+    {CreateMovie, true, false, true}, // 13 movie
     {CreateText, false, false, true},  // 14 text
     {CreateParticle1, false, true, true},  // 15 particles
-    {CreateCgEye, false, true, true},  // 16 eye animation
+    {CreateCgEye, true, true, true},  // 16 eye animation
     {CreateCgGlasses2, true, false, true},  // 17 glasses
     {CreateCgBoobAnime, true, false, true}, // 18 body animation
 };

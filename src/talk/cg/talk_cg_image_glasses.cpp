@@ -10,7 +10,6 @@ ITalkCgImageTaskBase* CreateCgGlasses2(CTalkCgImageManager* manager, const TalkC
   layer->SetConfig(manager->GetConfig());
   layer->SetManager(manager);
   if (layer->Load(in.m_FileName)) return layer;
-  DebugTrace("画像ロード失敗:%s", in.m_FileName.c_str());
   delete layer;
   return nullptr;
 }

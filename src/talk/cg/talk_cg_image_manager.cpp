@@ -13,6 +13,7 @@
 #include "graphics/device_caps.h"
 #include "graphics/direct3d8.h"
 #include "talk/cg/talk_cg_image_task_base.h"
+#include "talk/script_place.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -255,7 +256,13 @@ bool CTalkCgImageManager::_Load(int type, int n, bool now, const GraphicsData& i
     break;
   }
   if (layer == nullptr) layer = _Create(type, inputs);
-  if (layer == nullptr) return false;
+  if (layer == nullptr) {
+    // Here, not in the creators: a preload that failed on the loader thread
+    // says nothing, and this load tries again and says where it was asked for.
+    if (GetCreator(type).traceFailure)
+      DebugTrace("画像ロード失敗:%s%s", inputs.m_FileName.c_str(), CScriptPlace::Suffix().c_str());
+    return false;
+  }
 
   GraphicsData record = inputs;
   record.m_Use = true;

@@ -9,6 +9,7 @@
 #include "base/path_util.h"
 #include "talk/config_data.h"
 #include "talk/talk_manager.h"
+#include "talk/script_place.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -62,7 +63,7 @@ bool FindVoiceInSubFolders(const std::string& name, std::string* found) {
       return true;
     }
   }
-  DebugTrace("VoiceFile NotFind : %s , %s", name.c_str(), fileName.c_str());
+  DebugTrace("VoiceFile NotFind : %s , %s%s", name.c_str(), fileName.c_str(), CScriptPlace::Suffix().c_str());
   return false;
 }
 

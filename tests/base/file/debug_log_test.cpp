@@ -114,6 +114,19 @@ TEST(DebugTrace, ReachesTheLogAndPrintOnlyWithTheWindow) {
   EXPECT_EQ(lines[2], "shown 2");
 }
 
+// "DebugMode" shows the window: from then on each trace line is also
+// written to standard error, as the log has it.
+TEST(DebugTrace, AShownWindowCopiesEachLineToStandardError) {
+  CDebugWindow& window = CDebugWindow::GetInstance();
+  testing::internal::CaptureStderr();
+  DebugTrace("hidden %d", 1);
+  window.Show();
+  DebugTrace("画像ロード失敗:%s (%s)", "bg\\none.bmp", "scr\\a.txt, command 3: LoadBg");
+  window.Hide();
+  DebugTrace("hidden %d", 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "画像ロード失敗:bg\\none.bmp (scr\\a.txt, command 3: LoadBg)\n");
+}
+
 TEST(DebugLog, ShiftJisArgumentsAreWrittenAsUtf8) {
   vesk_test::TempGameFolder game;
   CDebugWindow window;

@@ -48,6 +48,29 @@ TEST(GdiFont, StandardFacesMapToTheirOwnFontsAndOthersToGothic) {
   EXPECT_EQ(platform::gdi::ResolveFaceFile(""), gothic);
 }
 
+std::vector<std::string> g_FontWarnings;
+
+// A face whose font is not installed is said once, with the package that
+// installs it, and the Gothic face stands in.
+TEST(GdiFont, AMissingFontIsSaidOnceWithItsPackage) {
+  const std::string gothic = platform::gdi::ResolveFaceFile(kGothic);
+  g_FontWarnings.clear();
+  platform::gdi::SetFontWarningSink([](const char* line) { g_FontWarnings.push_back(line); });
+  platform::gdi::HideFontFamiliesForTest({"IPAPGothic", "IPAMincho"});
+  EXPECT_EQ(platform::gdi::ResolveFaceFile(kPGothic), gothic);
+  EXPECT_EQ(platform::gdi::ResolveFaceFile(kPGothic), gothic);
+  EXPECT_EQ(platform::gdi::ResolveFaceFile(kMincho), gothic);
+  EXPECT_EQ(platform::gdi::ResolveFaceFile(kGothic), gothic);
+  platform::gdi::HideFontFamiliesForTest({});
+  platform::gdi::SetFontWarningSink(nullptr);
+  EXPECT_EQ(g_FontWarnings,
+            (std::vector<std::string>{"vesk: no font for the face \"ＭＳ Ｐゴシック\": fontconfig has no IPAPGothic "
+                                      "(install the Debian package fonts-ipafont-gothic); using IPAGothic instead",
+                                      "vesk: no font for the face \"ＭＳ 明朝\": fontconfig has no IPAMincho "
+                                      "(install the Debian package fonts-ipafont-mincho); using IPAGothic instead"}));
+  EXPECT_NE(platform::gdi::ResolveFaceFile(kPGothic), gothic);
+}
+
 TEST(GdiFont, CellHeightAndAdvancesFollowTheFixedPitchGrid) {
   HFONT h = MakeFont(12);
   auto* f = FontFromHandle(h);
