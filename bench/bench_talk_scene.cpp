@@ -101,6 +101,9 @@ const std::string& GameFolder() {
 class TalkSceneBench {
  public:
   explicit TalkSceneBench(bool shake) {
+    // One raster thread: the figure is CPU time, which sees the calling
+    // thread only, so every pixel must be drawn there.
+    platform::SetD3DRasterThreads(1);
     VeskGameSDK4th::Base::File::SetGameFolder(GameFolder());
     VeskGameSDK4th::Base::File::FlushFolderCache();
     m_Config.Reset();
@@ -120,6 +123,7 @@ class TalkSceneBench {
   ~TalkSceneBench() {
     m_pTalk.reset();
     m_pInit.reset();
+    platform::SetD3DRasterThreads(0);
   }
   bool Ready() const { return m_bReady; }
   void Frame() {

@@ -30,12 +30,21 @@ void PresentToWindow(HWND window, const void* pixels, int width, int height, int
   if (sdl != nullptr) platform::PresentToSdlWindow(sdl, pixels, width, height, pitch, dest);
 }
 
+void PresentRowsToWindow(HWND window, const void* pixels, int width, int height, int pitch,
+                         const platform::PresentRows& rows) {
+  SDL_Window* sdl = platform::GetSdlWindow(window);
+  if (sdl != nullptr) platform::PresentToSdlWindow(sdl, pixels, width, height, pitch, nullptr, &rows);
+}
+
 }  // namespace
 
 void InstallDeviceWindowBridge() {
   platform::WindowBridge bridge = platform::GetWindowBridge();
   if (bridge.client_size == nullptr) bridge.client_size = &WindowClientSize;
-  if (bridge.present == nullptr) bridge.present = &PresentToWindow;
+  if (bridge.present == nullptr) {
+    bridge.present = &PresentToWindow;
+    bridge.present_rows = &PresentRowsToWindow;
+  }
   platform::SetWindowBridge(bridge);
 }
 

@@ -517,6 +517,74 @@ TEST_F(DemoRun, ClicksThroughTheStoryToItsEnd) {
   EXPECT_TRUE(NoFailureTraced(trace));
 }
 
+// "HideWin" hides the window until the next click, whether the declaration
+// makes it spring back (1) or toggle (2, the second click hides).
+TEST_F(DemoRun, TheHideButtonHidesTheWindowUntilTheNextClick) {
+  using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
+  const std::string declaration = folder_.Read("cfg/msg_button.txt");
+  const std::string entry = "#under\tHideWin\nsys\\msg_button.bmp\n1\n";
+  const std::size_t at = declaration.find(entry);
+  ASSERT_NE(at, std::string::npos);
+  for (const char behaviour : {'1', '2'}) {
+    SCOPED_TRACE(behaviour);
+    std::string changed = declaration;
+    changed[at + entry.size() - 2] = behaviour;
+    folder_.Write("cfg/msg_button.txt", changed);
+    const int hideClicks = behaviour == '1' ? 1 : 2;
+    enum { kWaiting, kPointing, kHidden, kBack, kDone } step = kWaiting;
+    int clicks = 0, since = 0;
+    storyStarted_ = false;
+    titleClicked_ = -100;
+    InstallPresentHook();  // a run takes it away as it ends
+    Run([&](int n, CApp* app) {
+      audio_.Pump(735);
+      if (PassLogoAndTitle(app, n)) return true;
+      const std::string* waiting = WaitingMessage(app);
+      auto* messages = app->m_pTalkManager ? app->m_pTalkManager->GetMessageManager() : nullptr;
+      switch (step) {
+        case kWaiting:
+          if (waiting != nullptr) step = kPointing;
+          since = n;
+          return true;
+        case kPointing: {
+          // The pointer rests on the button until it reacts, then clicks it.
+          const int slot = messages->GetButtonSlot(CTalkMessageManager::kHideWin);
+          const auto& button = messages->GetWinTask()->GetButton(slot);
+          const RECT hit = button.GetHitRect();
+          const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
+          platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+          if (n < since + 10 || !button.IsMouseOver()) return true;
+          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
+          since = n;
+          if (++clicks == hideClicks) step = kHidden;
+          return true;
+        }
+        case kHidden:
+          if (n < since + 40) return true;
+          EXPECT_FALSE(app->m_pTalkManager->m_WindowShown);
+          EXPECT_FALSE(Near(Pixel(400, 590), kWindowColour)) << std::hex << Pixel(400, 590);
+          EXPECT_EQ(WhiteInk(30, kTextTop, 700, kTextBottom), 0);
+          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+          since = n;
+          step = kBack;
+          return true;
+        case kBack:
+          if (n < since + 40) return true;
+          EXPECT_TRUE(app->m_pTalkManager->m_WindowShown);
+          EXPECT_TRUE(Near(Pixel(400, 590), kWindowColour)) << std::hex << Pixel(400, 590);
+          EXPECT_GT(WhiteInk(30, kTextTop, 700, kTextBottom), 20);
+          step = kDone;
+          return false;
+        case kDone:
+          return false;
+      }
+      return false;
+    });
+    EXPECT_FALSE(hitLimit_);
+    EXPECT_EQ(step, kDone);
+  }
+}
+
 TEST_F(DemoRun, ExitAsksInTheGameAndItsYesEndsWithoutTheCloseQuestion) {
   std::atomic<int> questions{0};
   platform::SetMessageBoxHandler([&](const platform::MessageBoxCall&) {

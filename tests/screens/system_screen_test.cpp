@@ -172,6 +172,7 @@ TEST_F(SystemScreenRun, FromTheTitleTheBarLeadsBetweenScreensBackAndAway) {
          ASSERT_GE(bg, 0);
          EXPECT_TRUE(Near(Pixel(600, 400), pal::kSystemBackgrounds[bg])) << std::hex << Pixel(600, 400);
          EXPECT_FALSE(config->GetParts().GetFilterName().empty());
+         EXPECT_FALSE(config->GetParts().HasBand());
          // The bar's strip from x 1103, the frame at the edge, the emblem turned back to face.
          EXPECT_TRUE(Near(Pixel(1106, 30), pal::kMenuBarBack)) << std::hex << Pixel(1106, 30);
          EXPECT_FALSE(Near(Pixel(1100, 30), pal::kMenuBarBack));
@@ -368,26 +369,33 @@ TEST_F(SystemScreenRun, FromTheStoryOverAReplayLockedAndResized) {
          EXPECT_TRUE(leftChecked);
          EXPECT_EQ(requests_.back(), (Request{{7}, 1, 30}));
          app->m_PlayViewSceneCount = 0;
-         app->m_RequestedScreenMode = 1;  // 1024 x 576
+         // 800 x 600, a 4:3 size, as the configuration screen would ask for it.
+         app->m_ConfigData.m_Config[52] = 1;
+         app->m_ConfigData.m_Config[53] = 2;
+         app->m_RequestedScreenMode = 12;
        }},
       {"the bar at the new scale",
-       [](CApp* app) { return Client(app).cx == 1024 && Idle<CDataScene>(app, 7) != nullptr; },
+       [](CApp* app) { return Client(app).cx == 800 && Idle<CDataScene>(app, 7) != nullptr; },
        [&](CApp* app) {
-         CMenuBar& bar = Current<CDataScene>(app, 7)->GetMenuBar();
+         CDataScene* load = Current<CDataScene>(app, 7);
+         CMenuBar& bar = load->GetMenuBar();
          const POINT at = bar.GetButton(CMenuBar::kPlayView).GetPosition();
-         EXPECT_EQ(at.x, static_cast<int>(1114 * 0.8f));
-         EXPECT_EQ(at.y, static_cast<int>(271 * 0.8f));
+         EXPECT_EQ(at.x, static_cast<int>(1114 * 0.625f));
+         EXPECT_EQ(at.y, static_cast<int>(271 * 0.625f));
          const RECT hit = bar.GetButton(CMenuBar::kPlayView).GetHitRect();
-         EXPECT_EQ(hit.right, 1024);
-         EXPECT_EQ(hit.bottom - hit.top, static_cast<int>(56 * 0.8f));
+         EXPECT_EQ(hit.right, 800);
+         EXPECT_EQ(hit.bottom - hit.top, static_cast<int>(56 * 0.625f));
+         // The band covers what lies under the 16:9 picture.
+         EXPECT_TRUE(load->GetParts().HasBand());
+         EXPECT_TRUE(Near(Pixel(20, 500), pal::kBand)) << std::hex << Pixel(20, 500);
          EXPECT_TRUE(bar.GetButton(CMenuBar::kLoad).IsCheck());
          EXPECT_FALSE(bar.GetButton(CMenuBar::kSave).IsDisable());
-         ClickAt(app, POINT{1020, at.y + 10});
+         ClickAt(app, POINT{796, at.y + 10});
        }},
       {"the replay; back to the story", [](CApp* app) { return Idle<CPlayViewScene>(app, 11) != nullptr; },
        [&](CApp* app) {
          EXPECT_EQ(requests_.back(), (Request{{11}, 1, 30}));
-         ClickAt(app, Item(CMenuBar::kBack, 0.8f));
+         ClickAt(app, Item(CMenuBar::kBack, 0.625f));
        }},
       {"the story again", story, [](CApp*) {}},
   };

@@ -56,10 +56,10 @@ TEST(Demogen, WritesPicturesTonesAndScriptsTheEngineReads) {
     int columns, rows;  // labelled cells
   };
   const PictureCase pictures[] = {
-      {"obj\\a003_000.bmp", 1680, 64, 7, 1},  {"obj\\a003_001.bmp", 320, 56, 2, 1},
-      {"obj\\a003_002.bmp", 280, 200, 2, 5},   {"bg\\demo_bg.bmp", 1280, 960, 1, 1},
+      {"obj\\a003_000.bmp", 2954, 80, 7, 1},  {"obj\\a003_001.bmp", 160, 150, 2, 1},
+      {"obj\\a003_002.bmp", 500, 220, 2, 5},   {"bg\\demo_bg.bmp", 1280, 960, 1, 1},
       {"cg\\demo_chara.bmp", 400, 560, 1, 1},  {"rule\\demo_rule.bmp", 800, 600, 1, 1},
-      {"sys\\select_a.bmp", 320, 144, 1, 3},   {"sys\\msg_button.bmp", 512, 96, 8, 3},
+      {"sys\\select_a.bmp", 320, 144, 1, 3},   {"sys\\msg_button.bmp", 768, 96, 8, 3},
       {"sys\\msg_win.bmp", 1240, 170, 1, 1},   {"rule\\demo_rule1_c.bmp", 800, 600, 1, 1},
       {"rule\\demo_rule1_b.bmp", 1024, 576, 1, 1}, {"bg\\demo_bg2.bmp", 1280, 960, 1, 1},
   };
@@ -85,6 +85,12 @@ TEST(Demogen, WritesPicturesTonesAndScriptsTheEngineReads) {
       EXPECT_EQ(colours.size(), 2u) << c.name << " cell " << cell;
     }
   }
+  // The answers' decoration is no empty box: a diamond across the join of
+  // its two halves.
+  CImageFileBMP decoration;
+  ASSERT_TRUE(decoration.Load("obj\\a003_001.bmp"));
+  EXPECT_NE(Pixel(decoration, 79, 42), Pixel(decoration, 40, 120));
+  EXPECT_EQ(Pixel(decoration, 79, 42), Pixel(decoration, 80, 42));
   // The rule picture is grey, dark at the left and light at the right.
   CImageFileBMP rule;
   ASSERT_TRUE(rule.Load("rule\\demo_rule.bmp"));

@@ -5,6 +5,7 @@
 // folder that already holds files is written into only with --force.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -136,10 +137,15 @@ int FitScale(const std::string& text, int w, int h) {
 Bytes BmpBytes(const Picture& p) { return vesk_test::MakeBmp(p.width, p.height, 24, p.pixels); }
 
 // A grid of labelled cells; colors[row] fills row `row`, frames in `ink`.
+// With oneScale every label takes the scale of the longest, so a row of
+// buttons reads alike.
 Picture LabelledGrid(int cellW, int cellH, const std::vector<std::vector<std::string>>& labels,
-                     const std::vector<std::uint32_t>& colors, std::uint32_t ink) {
+                     const std::vector<std::uint32_t>& colors, std::uint32_t ink, bool oneScale = false) {
   const int rows = static_cast<int>(labels.size());
   const int columns = static_cast<int>(labels.front().size());
+  int common = 1 << 20;
+  for (const auto& row : labels)
+    for (const std::string& text : row) common = std::min(common, FitScale(text, cellW, cellH));
   Picture p(cellW * columns, cellH * rows, 0);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) {
@@ -147,23 +153,39 @@ Picture LabelledGrid(int cellW, int cellH, const std::vector<std::vector<std::st
       p.Fill(x0, y0, x0 + cellW, y0 + cellH, colors[static_cast<std::size_t>(r) % colors.size()]);
       p.Frame(x0 + 2, y0 + 2, x0 + cellW - 2, y0 + cellH - 2, 3, ink);
       const std::string& text = labels[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-      DrawLabel(p, text, x0, y0, x0 + cellW, y0 + cellH, FitScale(text, cellW, cellH), ink);
+      DrawLabel(p, text, x0, y0, x0 + cellW, y0 + cellH, oneScale ? common : FitScale(text, cellW, cellH), ink);
     }
   return p;
 }
 
 void WritePictures() {
-  // Questions of the confirmation window, one panel per question kind's column.
+  // The confirmation window, laid out by the program on a 1280-wide design:
+  // the question's panel at x 392, the answers at x 306 and 650 (y 312), the
+  // decoration's halves from x 351 and 695 (y 228). The sizes put each
+  // decoration's middle on its answer's and the panel's middle halfway
+  // between the answers (x 603).
+  // Questions, one panel per question kind's column.
   WriteGameFile("obj\\a003_000.bmp",
-                BmpBytes(LabelledGrid(240, 64,
+                BmpBytes(LabelledGrid(422, 80,
                                       {{"KEEP THIS SIZE?", "SAVE HERE?", "LOAD THIS?", "OVERWRITE?", "QUIT GAME?",
                                         "BACK TO TITLE?", "BACK TO CHOICE?"}},
                                       {0x203050}, 0xF0F0F0)));
-  // The answers' decoration, two cells.
-  WriteGameFile("obj\\a003_001.bmp", BmpBytes(LabelledGrid(160, 56, {{"", ""}}, {0x405070}, 0xC0D0F0)));
+  // The answers' decoration, a medallion cut in two halves that slide
+  // together behind the answer: the answer (84 rows down) crosses it, the
+  // diamond shows above.
+  {
+    Picture medallion(160, 150, 0x304868);
+    medallion.Frame(0, 0, 160, 150, 3, 0xC0D0F0);
+    for (int y = 0; y < medallion.height; ++y)
+      for (int x = 0; x < medallion.width; ++x) {
+        const int d = std::abs(x * 2 - 159) / 2 + std::abs(y - 42);
+        if (d <= 30) medallion.pixels[static_cast<std::size_t>(y * medallion.width + x)] = d > 24 ? 0xC0D0F0 : 0x5878A8;
+      }
+    WriteGameFile("obj\\a003_001.bmp", BmpBytes(medallion));
+  }
   // Yes and no in five looks: normal, pointer over, checked, checked over, disabled.
   WriteGameFile("obj\\a003_002.bmp",
-                BmpBytes(LabelledGrid(140, 40, std::vector<std::vector<std::string>>(5, {"YES", "NO"}),
+                BmpBytes(LabelledGrid(250, 44, std::vector<std::vector<std::string>>(5, {"YES", "NO"}),
                                       {0x304060, 0x5070B0, 0x806020, 0xA08040, 0x505050}, 0xFFFFFF)));
 
   // Pictures the talk engine shows are made for a 1280-pixel-wide screen
@@ -224,10 +246,12 @@ void WritePictures() {
   Picture window(1240, 170, 0x182028);
   window.Frame(0, 0, 1240, 170, 4, 0x90A0C0);
   WriteGameFile("sys\\msg_win.bmp", BmpBytes(window));
-  WriteGameFile("sys\\msg_plate.bmp", BmpBytes(LabelledGrid(580, 44, {{""}}, {0x28384C}, 0x6070A0)));
+  // Buttons 96 wide, 100 apart: the labels are drawn twice their font's
+  // size, readable on an 800-wide screen.
+  WriteGameFile("sys\\msg_plate.bmp", BmpBytes(LabelledGrid(840, 44, {{""}}, {0x28384C}, 0x6070A0)));
   const std::vector<std::string> buttons = {"SAVE", "LOAD", "AUTO", "SKIP", "HIDE", "CONFIG", "TITLE", "EXIT"};
-  WriteGameFile("sys\\msg_button.bmp", BmpBytes(LabelledGrid(64, 32, std::vector<std::vector<std::string>>(3, buttons),
-                                                             {0x304060, 0x5070B0, 0x806020}, 0xFFFFFF)));
+  WriteGameFile("sys\\msg_button.bmp", BmpBytes(LabelledGrid(96, 32, std::vector<std::vector<std::string>>(3, buttons),
+                                                             {0x304060, 0x5070B0, 0x806020}, 0xFFFFFF, true)));
   Picture mark(96, 24, 0x182028);
   for (int c = 0; c < 4; ++c) mark.Fill(c * 24 + 6, 6 + c, c * 24 + 18, 18 - c % 2, 0xF0E080);
   WriteGameFile("sys\\msg_mark.bmp", BmpBytes(mark));

@@ -69,6 +69,7 @@ void Device8::SetLossState(HRESULT state) {
 void Device8::MakeBackBuffer(UINT width, UINT height, D3DFORMAT format) {
   if (back_buffer_ != nullptr) back_buffer_->Release();
   back_buffer_ = new Surface8(shared_, Surface8::Kind::kBackBuffer, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, nullptr);
+  last_present_ = 0;
   if (!back_buffer_->store().Allocate(format, width, height)) back_buffer_->store().Allocate(format, 1, 1);
   SetTargetInternal(back_buffer_);
 }
@@ -227,7 +228,16 @@ HRESULT Device8::Present(const RECT* source, const RECT* dest, HWND dest_window,
   HWND window = dest_window != nullptr ? dest_window : window_;
   D3DRecord("Present", {static_cast<DWORD>(src.left), static_cast<DWORD>(src.top), static_cast<DWORD>(src.right),
                         static_cast<DWORD>(src.bottom)});
-  BridgePresent(window, first, w, h, bb.pitch, dest);
+  // A whole frame goes with the rows written since the last one, so the
+  // window need not look for them.
+  PresentRows rows;
+  const bool whole = source == nullptr && dest == nullptr;
+  if (whole) {
+    back_buffer_->TakeChangedRows(&rows.first, &rows.last);
+    rows.previous = last_present_;
+    rows.serial = last_present_ = NextSurfaceVersion();
+  }
+  BridgePresent(window, first, w, h, bb.pitch, dest, whole ? &rows : nullptr);
   if (D3DHasPresentHook()) {
     D3DPresentedFrame frame;
     frame.window = window;

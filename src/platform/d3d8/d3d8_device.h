@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -84,7 +85,12 @@ class Surface8 final : public IDirect3DSurface8 {
   bool HasPendingUse() const { return pending_uses_.load(std::memory_order_acquire) > 0; }
   // Changes with every write to the pixels (see NextSurfaceVersion); a
   // surface open for writing has no settled contents: a fresh number each time.
-  void Touch() { version_.store(NextSurfaceVersion(), std::memory_order_release); }
+  void Touch() { TouchRows(0, INT_MAX); }
+  // A write to rows [top, bottom) only: the rows are added to those changed.
+  void TouchRows(int top, int bottom);
+  // The rows written since the last call, [*top, *bottom) within the
+  // surface (every row at the first call); *top == *bottom when none were.
+  void TakeChangedRows(int* top, int* bottom);
   std::uint64_t Version() const {
     return open_.load(std::memory_order_acquire) ? NextSurfaceVersion() : version_.load(std::memory_order_acquire);
   }
@@ -106,6 +112,8 @@ class Surface8 final : public IDirect3DSurface8 {
   std::atomic<int> pending_uses_{0};
   std::atomic<std::uint64_t> version_{NextSurfaceVersion()};
   std::atomic<bool> open_{false};  // locked
+  // The rows changed since TakeChangedRows: first row << 32 | end row.
+  std::atomic<std::uint64_t> changed_{0xFFFFFFFFull};
   PixelStore store_;
   // KnownOpaque's memory: the version asked for last, and the one read.
   std::uint64_t opaque_asked_ = 0;
@@ -319,6 +327,9 @@ class Device8 final : public IDirect3DDevice8 {
   std::atomic<HRESULT> loss_state_{D3D_OK};
   bool in_scene_ = false;
   Surface8* back_buffer_ = nullptr;  // one reference
+  // The number of the last whole present of the back buffer (0: none), so
+  // that the window can tell whether the changed rows it gets follow it.
+  std::uint64_t last_present_ = 0;
   Surface8* target_ = nullptr;       // one reference
   DeviceState state_;
   std::vector<VertexShaderEntry> vertex_shaders_;  // handle = (index << 1) | 1 + base

@@ -467,7 +467,7 @@ void Device8::RunKeptDraws() {
       pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3);
     }
     pending_.Run();
-    target->Touch();
+    target->TouchRows(top, bottom);
     CountKeptRowsDrawn(bottom - top);
   }
   last_run_.swap(kept_);

@@ -107,6 +107,26 @@ HRESULT Surface8::UnlockRect() {
   return D3D_OK;
 }
 
+void Surface8::TouchRows(int top, int bottom) {
+  version_.store(NextSurfaceVersion(), std::memory_order_release);
+  const std::uint64_t t = static_cast<std::uint64_t>(std::max(top, 0));
+  const std::uint64_t b = static_cast<std::uint64_t>(std::max(bottom, 0));
+  if (t >= b) return;
+  std::uint64_t now = changed_.load(std::memory_order_relaxed);
+  for (;;) {
+    const std::uint64_t want = std::min(now >> 32, t) << 32 | std::max(now & 0xFFFFFFFFu, b);
+    if (want == now || changed_.compare_exchange_weak(now, want, std::memory_order_acq_rel)) return;
+  }
+}
+
+void Surface8::TakeChangedRows(int* top, int* bottom) {
+  const std::uint64_t was = changed_.exchange(0xFFFFFFFFull << 32, std::memory_order_acq_rel);
+  const std::uint64_t h = store_.height;
+  const std::uint64_t t = std::min(was >> 32, h), b = std::min(was & 0xFFFFFFFFu, h);
+  *top = static_cast<int>(t);
+  *bottom = static_cast<int>(std::max(t, b));
+}
+
 bool Surface8::KnownOpaque() {
   if (store_.format != D3DFMT_A8R8G8B8 || IsRenderTarget() || open_.load(std::memory_order_acquire)) return false;
   const std::uint64_t version = version_.load(std::memory_order_acquire);

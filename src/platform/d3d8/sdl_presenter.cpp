@@ -1,6 +1,8 @@
 #include "platform/d3d8/sdl_presenter.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,6 +26,13 @@ struct Presenter {
   bool stale = true;
   // The kept copy is ahead of the texture (an update failed).
   bool unsent = false;
+  // The number of the device's frame the texture (or the window's surface)
+  // holds whole (0: none known), when it came with its changed rows.
+  std::uint64_t serial = 0;
+  // The renderer draws on the processor into the window's own surface.
+  bool software = false;
+  // Frames go straight into that surface (the texture is not kept).
+  bool direct = false;
 };
 
 std::mutex g_mutex;
@@ -48,7 +57,39 @@ bool RendersOnTheProcessor(SDL_Renderer* renderer) {
          std::strstr(text, "Software Rasterizer") != nullptr;
 }
 
+// An X server that offers no direct rendering (neither DRI3 nor DRI2, as
+// Xvfb and remote displays) can give only a processor-drawn GL; finding that
+// out by making a GL renderer would load the GL driver, its threads and its
+// memory for nothing.
+bool XServerWithoutDirectRendering(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr)
+    return false;
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (x11 == nullptr) return false;
+  using QueryExtensionFn = int (*)(Display*, const char*, int*, int*, int*);
+  auto query = reinterpret_cast<QueryExtensionFn>(::dlsym(x11, "XQueryExtension"));
+  bool without = false;
+  if (query != nullptr) {
+    int opcode = 0, event = 0, error = 0;
+    without = query(info.info.x11.display, "DRI3", &opcode, &event, &error) == 0 &&
+              query(info.info.x11.display, "DRI2", &opcode, &event, &error) == 0;
+  }
+  ::dlclose(x11);  // only a reference taken by RTLD_NOLOAD; SDL keeps its own
+  return without;
+#else
+  (void)window;
+  return false;
+#endif
+}
+
 SDL_Renderer* CreateRenderer(SDL_Window* window) {
+  if (XServerWithoutDirectRendering(window)) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) return renderer;
+  }
   // In step with the display where the renderer can wait for it, so frames
   // never tear; the frame pacer still sets the rate.
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -90,6 +131,82 @@ void KeepChangedRows(std::vector<unsigned char>* shown, const void* pixels, std:
   }
 }
 
+// The rows of a whole frame to send: those the device names when the frame
+// follows the one held, else those that differ from the kept copy.
+void RowsToSend(Presenter& p, const void* pixels, int height, int pitch, std::size_t row_bytes, const PresentRows* rows,
+                int* first, int* last) {
+  const std::uint64_t held = p.serial;
+  p.serial = 0;  // until this frame is held whole
+  *first = 0;
+  *last = height;
+  if (rows != nullptr) {
+    // The device says which rows changed: nothing to compare or keep.
+    std::vector<unsigned char>().swap(p.shown);
+    if (held != 0 && rows->previous == held && !p.unsent) {
+      *first = std::clamp(rows->first, 0, height);
+      *last = std::clamp(rows->last, *first, height);
+    }
+    return;
+  }
+  KeepChangedRows(&p.shown, pixels, row_bytes, height, pitch, first, last);
+}
+
+// The window's surface when a frame can go straight into it: the software
+// renderer draws there anyway, and a frame of the surface's size and pixel
+// layout needs no scaling, so one copy of the changed rows replaces the copy
+// into the texture and the texture's copy onto the surface.
+SDL_Surface* DirectSurface(Presenter& p, SDL_Window* window, int width, int height) {
+  int cw = 0, ch = 0;
+  if (SDL_GetRendererOutputSize(p.renderer, &cw, &ch) != 0 || cw != width || ch != height) return nullptr;
+  SDL_Surface* s = SDL_GetWindowSurface(window);
+  if (s == nullptr || s->w != width || s->h != height || s->format == nullptr ||
+      s->format->format != SDL_PIXELFORMAT_RGB888)
+    return nullptr;
+  return s;
+}
+
+bool PresentDirect(Presenter& p, SDL_Window* window, SDL_Surface* surface, const void* pixels, int width, int height,
+                   int pitch, const PresentRows* rows) {
+  if (!p.direct) {
+    // What the texture held is not on the surface's side; the texture goes.
+    p.direct = true;
+    p.serial = 0;
+    p.shown.clear();
+    if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
+    p.texture = nullptr;
+    p.width = p.height = 0;
+  }
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  int first = 0, last = height;
+  RowsToSend(p, pixels, height, pitch, row_bytes, rows, &first, &last);
+  if (p.stale) {
+    // The desktop may have remade the surface: all of it again.
+    first = 0;
+    last = height;
+  } else if (first == last) {
+    if (rows != nullptr) p.serial = rows->serial;
+    return true;
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    p.shown.clear();
+    return false;
+  }
+  const auto* from = static_cast<const unsigned char*>(pixels);
+  auto* to = static_cast<unsigned char*>(surface->pixels);
+  for (int y = first; y < last; ++y)
+    std::memcpy(to + static_cast<std::ptrdiff_t>(surface->pitch) * y, from + static_cast<std::ptrdiff_t>(pitch) * y,
+                row_bytes);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  const SDL_Rect changed{0, first, width, last - first};
+  if (SDL_UpdateWindowSurfaceRects(window, &changed, 1) != 0) {
+    p.shown.clear();
+    return false;
+  }
+  p.stale = false;
+  if (rows != nullptr) p.serial = rows->serial;
+  return true;
+}
+
 void Destroy(Presenter& p) {
   if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
   if (p.renderer != nullptr) SDL_DestroyRenderer(p.renderer);
@@ -114,6 +231,12 @@ RECT LetterboxRect(int frame_width, int frame_height, int client_width, int clie
 
 bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int height, int pitch,
                         const RECT* dest) {
+  return PresentToSdlWindow(window, pixels, width, height, pitch, dest, nullptr);
+}
+
+bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int height, int pitch,
+                        const RECT* dest, const PresentRows* rows) {
+  if (dest != nullptr) rows = nullptr;
   if (window == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
   if (DisplayServerGone()) return false;  // the server would never answer
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -122,6 +245,18 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
     p.renderer = CreateRenderer(window);
     if (p.renderer == nullptr) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_RendererInfo info;
+    p.software = SDL_GetRendererInfo(p.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  }
+  if (dest == nullptr && p.software) {
+    if (SDL_Surface* surface = DirectSurface(p, window, width, height))
+      return PresentDirect(p, window, surface, pixels, width, height, pitch, rows);
+  }
+  if (p.direct) {
+    // Back to the texture, which holds nothing of the frames since.
+    p.direct = false;
+    p.serial = 0;
+    p.shown.clear();
   }
   // The texture holds the whole back buffer; a partial present updates its part.
   int need_w = width, need_h = height;
@@ -136,8 +271,16 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
   // texture, and an unchanged frame on a screen that kept it is not sent.
   const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
   int first = 0, last = height;
-  if (dest == nullptr) KeepChangedRows(&p.shown, pixels, row_bytes, height, pitch, &first, &last);
+  if (dest == nullptr) {
+    RowsToSend(p, pixels, height, pitch, row_bytes, rows, &first, &last);
+  } else {
+    p.serial = 0;
+  }
   const bool same_size = p.texture != nullptr && need_w == p.width && need_h == p.height;
+  if (rows != nullptr && same_size && !p.stale && first == last) {
+    p.serial = rows->serial;
+    return true;
+  }
   if (dest == nullptr && same_size && !p.stale && first == last) return true;
   if (!same_size) {
     if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
@@ -179,6 +322,7 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
   SDL_RenderPresent(p.renderer);
   if (dest == nullptr) {
     p.stale = false;
+    if (rows != nullptr) p.serial = rows->serial;
   } else {
     p.stale = true;
     p.shown.clear();  // the next whole frame is sent in full

@@ -1,9 +1,11 @@
 // Shows finished frames of the software device in an SDL window: the frame
 // goes into a streaming texture that the renderer scales to the window,
-// letterboxed when the aspects differ. The window layer calls it from its
+// letterboxed when the aspects differ; on the software renderer a frame of
+// the window's own size is copied straight into the window's surface. The window layer calls it from its
 // WindowBridge::present, on the thread that owns the window.
 #pragma once
 
+#include "platform/d3d8/window_bridge.h"
 #include "platform/win32/types.h"
 
 struct SDL_Window;
@@ -17,6 +19,11 @@ RECT LetterboxRect(int frame_width, int frame_height, int client_width, int clie
 // back-buffer coordinates). False when the window cannot render.
 bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int height, int pitch,
                         const RECT* dest);
+// A whole frame with the rows the device wrote since its last one: when the
+// window showed that one, only those rows are sent and the frame is not
+// compared with the last (nor kept).
+bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int height, int pitch,
+                        const RECT* dest, const PresentRows* rows);
 
 // A whole frame equal to the last one shown is not sent again (a still
 // screen rests); this makes the next one go out anyway (the window was

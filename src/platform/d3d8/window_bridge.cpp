@@ -35,9 +35,13 @@ bool BridgeClientSize(HWND window, int* width, int* height) {
   return b.client_size(window, width, height);
 }
 
-void BridgePresent(HWND window, const void* pixels, int width, int height, int pitch, const RECT* dest) {
+void BridgePresent(HWND window, const void* pixels, int width, int height, int pitch, const RECT* dest,
+                   const PresentRows* rows) {
   WindowBridge b = Current();
-  if (b.present != nullptr) b.present(window, pixels, width, height, pitch, dest);
+  if (rows != nullptr && dest == nullptr && b.present_rows != nullptr)
+    b.present_rows(window, pixels, width, height, pitch, *rows);
+  else if (b.present != nullptr)
+    b.present(window, pixels, width, height, pitch, dest);
 }
 
 DisplayModeInfo BridgeDesktopMode() {

@@ -3,6 +3,8 @@
 // (and in headless tests) the defaults below apply.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win32/types.h"
 
 namespace platform {
@@ -13,6 +15,16 @@ struct DisplayModeInfo {
   int refresh_rate = 0;
 };
 
+// The rows of a whole frame written since the frame numbered previous was
+// presented: [first, last), none when equal. A window that showed frame
+// previous last needs only these rows; any other shows the frame whole.
+struct PresentRows {
+  int first = 0;
+  int last = 0;
+  std::uint64_t previous = 0;  // 0: no earlier frame
+  std::uint64_t serial = 0;    // this frame's number, unique
+};
+
 struct WindowBridge {
   // Client-area size of a window. Default: unknown (false), so CreateDevice
   // and Reset need an explicit back-buffer size.
@@ -20,6 +32,9 @@ struct WindowBridge {
   // Shows a finished X8R8G8B8 frame in the window, scaled into dest (client
   // coordinates; null = the whole client area). Default: nothing to show.
   void (*present)(HWND window, const void* pixels, int width, int height, int pitch, const RECT* dest) = nullptr;
+  // The same for a whole frame with its changed rows (null: present is used).
+  void (*present_rows)(HWND window, const void* pixels, int width, int height, int pitch,
+                       const PresentRows& rows) = nullptr;
   // The desktop's current mode. Default: 1280 x 720 at 60 Hz.
   bool (*desktop_mode)(DisplayModeInfo* mode) = nullptr;
   // The display modes the adapter offers. Default: a short fixed list.
@@ -37,7 +52,8 @@ WindowBridge GetWindowBridge();
 // The calls the device makes; each falls back to the default when the
 // registered bridge leaves it out.
 bool BridgeClientSize(HWND window, int* width, int* height);
-void BridgePresent(HWND window, const void* pixels, int width, int height, int pitch, const RECT* dest);
+void BridgePresent(HWND window, const void* pixels, int width, int height, int pitch, const RECT* dest,
+                   const PresentRows* rows = nullptr);
 DisplayModeInfo BridgeDesktopMode();
 int BridgeModeCount();
 bool BridgeModeAt(int index, DisplayModeInfo* mode);

@@ -14,13 +14,10 @@
 #include <utility>
 #include <vector>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
-
 #include "platform/dshow/base_video_renderer.h"
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/dshow_hooks.h"
+#include "platform/dshow/ffmpeg_api.h"
 #include "platform/dshow/movie_source.h"
 #include "platform/dsound/dsound.h"
 #include "platform/win32/time.h"
@@ -28,6 +25,7 @@ extern "C" {
 namespace platform::dshow {
 namespace {
 
+using detail::Ff;
 using detail::MovieSource;
 
 constexpr int kRate = 44100;
@@ -418,8 +416,9 @@ class FilterGraph final : public IGraphBuilder,
     if (sound_) sound_->Release();
     if (renderer_) renderer_->SetConnected(false);
     source_.reset();
-    av_frame_free(&due_);
-    av_frame_free(&next_);
+    // Made by the playing thread, which runs only with a source open.
+    if (due_ != nullptr) Ff().av_frame_free(&due_);
+    if (next_ != nullptr) Ff().av_frame_free(&next_);
     for (auto& f : filters_) f.filter->Release();
   }
 
@@ -496,8 +495,8 @@ class FilterGraph final : public IGraphBuilder,
   }
 
   void ThreadMain() {
-    due_ = av_frame_alloc();
-    next_ = av_frame_alloc();
+    due_ = Ff().av_frame_alloc();
+    next_ = Ff().av_frame_alloc();
     std::unique_lock<std::mutex> lk(lock_);
     while (!quit_) {
       if (state_ != State_Running) {
@@ -558,7 +557,7 @@ class FilterGraph final : public IGraphBuilder,
       last_end_ = dueTime + dueLength;
       Deliver();
     }
-    if (haveDue) av_frame_unref(due_);
+    if (haveDue) Ff().av_frame_unref(due_);
     const bool videoDone = video_end_ || (next_valid_ && next_time_ >= stop);
     if (!finished_ && (clock >= stop || (videoDone && clock + kDueSlack >= last_end_))) {
       // The end: the last frame once more, so that it is the one on show.

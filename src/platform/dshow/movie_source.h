@@ -76,6 +76,7 @@ class MovieSource {
   int height_ = 0;
   double frame_duration_ = 0.0;
   double duration_ = 0.0;
+  bool loaded_ = false;  // the libraries were loaded for this source
   std::int64_t start_ = 0;  // AV_TIME_BASE units
   bool demux_end_ = false;
   bool video_flushed_ = false;

@@ -27,6 +27,12 @@ void Present(HWND hwnd, const void* pixels, int width, int height, int pitch, co
   PresentToSdlWindow(sdl, pixels, width, height, pitch, dest);
 }
 
+void PresentRowsOf(HWND hwnd, const void* pixels, int width, int height, int pitch, const PresentRows& rows) {
+  SDL_Window* sdl = GetSdlWindow(hwnd);
+  if (!sdl || !detail::IsVideoThread()) return;
+  PresentToSdlWindow(sdl, pixels, width, height, pitch, nullptr, &rows);
+}
+
 bool DesktopMode(DisplayModeInfo* mode) {
   if (!mode) return false;
   SIZE s = GetDesktopSize();
@@ -50,6 +56,7 @@ void InstallWindowBridge() {
   WindowBridge bridge;
   bridge.client_size = &ClientSize;
   bridge.present = &Present;
+  bridge.present_rows = &PresentRowsOf;
   bridge.desktop_mode = &DesktopMode;
   bridge.mode_count = &ModeCount;
   bridge.mode_at = &ModeAt;

@@ -386,6 +386,50 @@ TEST_F(DeviceFixture, PresentHandsTheFrameToTheHookAndTheWindow) {
   EXPECT_EQ(frames[1].dest.left, 3);
 }
 
+// A whole frame reaches the window with the rows written since the one
+// before, numbered so that the window can tell whether it showed that one.
+TEST_F(DeviceFixture, PresentNamesTheRowsWrittenSinceTheLastFrame) {
+  static std::vector<platform::PresentRows> s_rows;
+  static int s_whole_calls;
+  s_rows.clear();
+  s_whole_calls = 0;
+  platform::WindowBridge bridge;
+  bridge.present = [](HWND, const void*, int, int, int, const RECT*) { ++s_whole_calls; };
+  bridge.present_rows = [](HWND, const void*, int, int, int, const platform::PresentRows& r) { s_rows.push_back(r); };
+  platform::SetWindowBridge(bridge);
+  auto frame = [&](const D3DRECT* spot) {
+    dev_->BeginScene();
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+    if (spot != nullptr) dev_->Clear(1, spot, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+    dev_->EndScene();
+    return dev_->Present(nullptr, nullptr, nullptr, nullptr);
+  };
+  const D3DRECT spot{3, 5, 4, 6}, spot2{3, 2, 4, 4};
+  ASSERT_EQ(frame(&spot), D3D_OK);   // all rows: the first frame
+  ASSERT_EQ(frame(&spot), D3D_OK);   // the same draws: none
+  ASSERT_EQ(frame(&spot2), D3D_OK);  // the rows of either spot
+  IDirect3DSurface8* bb = nullptr;
+  ASSERT_EQ(dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(bb->LockRect(&lr, nullptr, 0), D3D_OK);
+  bb->UnlockRect();
+  bb->Release();
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);  // a lock: all rows
+  RECT part{0, 0, 8, 4};
+  ASSERT_EQ(dev_->Present(&part, nullptr, nullptr, nullptr), D3D_OK);  // part of a frame: no rows
+  EXPECT_EQ(s_whole_calls, 1);
+  ASSERT_EQ(s_rows.size(), 4u);
+  const int want[4][2] = {{0, 8}, {0, 0}, {2, 6}, {0, 8}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(s_rows[i].last - s_rows[i].first, want[i][1] - want[i][0]) << i;
+    if (want[i][0] != want[i][1]) {
+      EXPECT_EQ(s_rows[i].first, want[i][0]) << i;
+    }
+    EXPECT_NE(s_rows[i].serial, 0u);
+    EXPECT_EQ(s_rows[i].previous, i == 0 ? 0u : s_rows[i - 1].serial) << i;
+  }
+}
+
 TEST_F(DeviceFixture, RecorderSeesStateChangesAndDrawsInOrder) {
   platform::D3DStartRecording();
   dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);

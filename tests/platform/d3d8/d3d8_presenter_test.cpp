@@ -82,4 +82,62 @@ TEST(SdlPresenter, EachFrameShowsWhateverRowsChanged) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// Frames with the rows the device names: the window shows each frame whole
+// as long as it showed the one the rows follow, and a frame that follows
+// another (or one presented in part) goes out whole whatever rows it names.
+TEST(SdlPresenter, NamedRowsAreSentOnlyAfterTheFrameTheyFollow) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  constexpr int kW = 40, kH = 24;
+  SDL_Window* w = SDL_CreateWindow("t", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(w, nullptr) << SDL_GetError();
+  auto shown = [&](const std::vector<std::uint32_t>& want) {
+    SDL_Surface* s = SDL_GetWindowSurface(w);
+    if (s == nullptr || s->w != kW || s->h != kH || s->format->BytesPerPixel != 4) return false;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4, 4);
+        if ((v & 0xFFFFFFu) != (want[static_cast<std::size_t>(y * kW + x)] & 0xFFFFFFu)) return false;
+      }
+    return true;
+  };
+  auto filled = [](std::uint32_t seed) {
+    std::vector<std::uint32_t> f(kW * kH);
+    for (int i = 0; i < kW * kH; ++i) f[static_cast<std::size_t>(i)] = 0xFF000000u | ((i + seed) * 2654435761u >> 8);
+    return f;
+  };
+  const std::vector<std::uint32_t> a = filled(1), b = filled(2);
+  std::vector<std::uint32_t> a2 = a;
+  for (int x = 0; x < kW; ++x) a2[static_cast<std::size_t>(7 * kW + x)] = 0xFF102030u;
+  struct Step {
+    const std::vector<std::uint32_t>* frame;
+    int first, last;
+    std::uint64_t previous, serial;
+    bool part;  // presented in part before, at dest
+  };
+  const Step steps[] = {
+      {&a, 0, 0, 0, 1, false},   // no frame shown yet: whole
+      {&a2, 7, 8, 1, 2, false},  // one row
+      {&a2, 0, 0, 2, 3, false},  // nothing changed
+      {&b, 0, 0, 9, 4, false},   // follows a frame not shown: whole
+      {&a, 0, 0, 4, 5, true},    // after a part: whole
+  };
+  for (const Step& st : steps) {
+    if (st.part) {
+      RECT dest{0, 0, 8, 8};
+      ASSERT_TRUE(platform::PresentToSdlWindow(w, b.data(), 8, 8, kW * 4, &dest));
+    }
+    platform::PresentRows rows;
+    rows.first = st.first;
+    rows.last = st.last;
+    rows.previous = st.previous;
+    rows.serial = st.serial;
+    ASSERT_TRUE(platform::PresentToSdlWindow(w, st.frame->data(), kW, kH, kW * 4, nullptr, &rows));
+    EXPECT_TRUE(shown(*st.frame)) << st.serial;
+  }
+  platform::ReleaseSdlPresenter(w);
+  SDL_DestroyWindow(w);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
