@@ -31,15 +31,6 @@ namespace {
 using namespace transition_bench;
 using namespace VeskGameSDK4th::Base::Graphics::Graphics3D;
 
-void BackBufferReference(benchmark::State& state) {
-  BackBufferCopy copy;
-  for (auto _ : state) {
-    copy.Run();
-    benchmark::DoNotOptimize(copy.Data());
-    benchmark::ClobberMemory();
-  }
-}
-
 void BM_TransitionBlur(benchmark::State& state) {
   TransitionFixture& f = TransitionFixture::Get();
   CTrans3DBlur3 blur;

@@ -17,15 +17,6 @@ namespace {
 using namespace transition_bench;
 using namespace VeskGameSDK4th::Base::Graphics::Graphics3D;
 
-void BackBufferReference(benchmark::State& state) {
-  BackBufferCopy copy;
-  for (auto _ : state) {
-    copy.Run();
-    benchmark::DoNotOptimize(copy.Data());
-    benchmark::ClobberMemory();
-  }
-}
-
 void DrawOldAt512(benchmark::State& state, ITrans3DBase& trans) {
   TransitionFixture& f = TransitionFixture::Get();
   for (auto _ : state) {

@@ -49,12 +49,6 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // A picture of the demo's size: a gradient with a framed block, so that rows
 // differ as the demo's labelled pictures do.
 bool WritePicture(const fs::path& path, int width, int height, std::uint32_t base) {
@@ -76,7 +70,7 @@ const std::string& GameFolder() {
     const fs::path demo = VESK_DEMO_DIR;
     for (const char* name : {"init.ini", "msg_button.txt"}) {
       const std::string text = ReadText(demo / "cfg" / name);
-      WriteBytes(root / "cfg" / name, std::vector<std::uint8_t>(text.begin(), text.end()));
+      vesk_test::WriteBytes((root / "cfg" / name).string(), std::vector<std::uint8_t>(text.begin(), text.end()));
     }
     WritePicture(root / "bg/demo_bg.bmp", 1280, 960, 0x283C50u);
     WritePicture(root / "cg/demo_chara.bmp", 400, 560, 0xD08060u);
@@ -92,11 +86,12 @@ const std::string& GameFolder() {
     const std::string line = "ShowMsg s0=\"Guide\" s1=\"The screen shakes. A line of the demo's length, typed.\"\n";
     const std::string scripts[2][2] = {{"scr/still.scr", std::string(head) + line},
                                        {"scr/shake.scr", std::string(head) + "BeginShake i0=1 i1=8\n" + line}};
+    fs::create_directories(root / "scr");
     for (const auto& [name, source] : scripts) {
       std::vector<TALK_COMMAND> commands;
       std::string error;
       if (!CompileTalkScript(source, &commands, &error)) std::fprintf(stderr, "script: %s\n", error.c_str());
-      WriteBytes(root / name, WriteTalkScript(commands));
+      vesk_test::WriteBytes((root / name).string(), WriteTalkScript(commands));
     }
     return root.string();
   }();

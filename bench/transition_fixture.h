@@ -103,16 +103,7 @@ class TransitionFixture {
 };
 
 // The reference of every transition figure: one back buffer's bytes.
-class BackBufferCopy {
- public:
-  BackBufferCopy() : m_From(kBytes, 0x5A), m_To(kBytes, 0) {}
-  void Run() { std::memcpy(m_To.data(), m_From.data(), kBytes); }
-  const std::uint8_t* Data() const { return m_To.data(); }
-
- private:
-  static constexpr std::size_t kBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
-  std::vector<std::uint8_t> m_From;
-  std::vector<std::uint8_t> m_To;
-};
+// The reference of every transition figure: one copy of the back buffer.
+inline void BackBufferReference(benchmark::State& state) { bench_support::BackBufferCopy(state, kWidth, kHeight); }
 
 }  // namespace transition_bench

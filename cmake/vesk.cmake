@@ -23,6 +23,8 @@ function(vesk_library name folder)
   endif()
   if(sources)
     add_library(${name} STATIC ${sources})
+    # The engine's own code names nothing twice in nested scopes.
+    target_compile_options(${name} PRIVATE -Wshadow)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     if(ARG_PRIVATE_DEPS)

@@ -245,9 +245,9 @@ SQVM::GetResult SQVM::Get(const Value& obj, const Value& key, Value* out, bool u
         Value* mm = t->delegate->Find(ss->metaNames[MT_GET]);
         if (mm && !mm->IsNull()) {
           Value m = *mm;
-          Value self(t);
+          Value owner(t);
           Value r;
-          if (CallMeta(m, self, &key, 1, &r)) {
+          if (CallMeta(m, owner, &key, 1, &r)) {
             *out = r;
             return kGetFound;
           }
@@ -1956,9 +1956,9 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         uint32_t word = *ip++;
         const Value& a = OPND(OperandA(ins));
         const Value& b = OPND(OperandB(ins));
-        uint32_t kind = word & 0x7F;
+        uint32_t cmp = word & 0x7F;
         bool r;
-        if (kind < kCmpEq) {
+        if (cmp < kCmpEq) {
           int c;
           if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
             c = a.u.i < b.u.i ? -1 : a.u.i > b.u.i ? 1 : 0;
@@ -1967,7 +1967,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             Value av = a, bv = b;
             if (!Compare(av, bv, &c)) goto error;
           }
-          switch (kind) {
+          switch (cmp) {
             case kCmpLt: r = c < 0; break;
             case kCmpLe: r = c <= 0; break;
             case kCmpGt: r = c > 0; break;
@@ -1978,7 +1978,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           if (a.type == b.type) eq = RawEqual(a, b);
           else if (a.IsNumber() && b.IsNumber()) eq = a.ToFloat() == b.ToFloat();
           else eq = false;
-          r = kind == kCmpEq ? eq : !eq;
+          r = cmp == kCmpEq ? eq : !eq;
         }
         if (InstrOp(ins) == OP_CMP2) {
           Push(Value::Bool(r));

@@ -8,13 +8,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "squirrel/sqstdaux.h"
 #include "squirrel/squirrel.h"
+#include "writers/read_file.h"
 
 namespace {
 
@@ -121,18 +120,11 @@ bool ReadScript(const char* path, std::string* text) {
     std::fprintf(stderr, "sq: %s is a folder, not a script\n", path);
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "sq: cannot open %s: %s\n", path, std::strerror(errno));
+  errno = 0;
+  if (!vesk_test::ReadFile(path, text)) {
+    std::fprintf(stderr, "sq: cannot read %s: %s\n", path, std::strerror(errno));
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    std::fprintf(stderr, "sq: cannot read %s\n", path);
-    return false;
-  }
-  *text = ss.str();
   // Editors that save UTF-8 may put a byte-order mark first; the language
   // knows no such character.
   if (text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);

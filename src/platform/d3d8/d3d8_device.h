@@ -296,7 +296,13 @@ class Device8 final : public IDirect3DDevice8 {
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* data, std::size_t available, UINT stride,
                const char* name);
   bool BuildRasterState(RasterState* rs);
+  // The vertices in screen space, through the recognised vertex program or the
+  // fixed-function transform of a flexible vertex format.
   bool TransformVertices(const BYTE* data, std::size_t count, UINT stride, std::vector<RasterVertex>* out);
+  bool TransformProgramVertices(const VertexShaderEntry& e, const BYTE* data, std::size_t count, UINT stride,
+                                std::vector<RasterVertex>* out);
+  bool TransformFvfVertices(DWORD fvf, const BYTE* data, std::size_t count, UINT stride,
+                            std::vector<RasterVertex>* out);
   // Records the triangles, or draws them at once where recording cannot keep
   // the result (a draw that reads its own target, deferral off).
   void SubmitTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx, std::size_t count);

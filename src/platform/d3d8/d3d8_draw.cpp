@@ -71,79 +71,87 @@ bool Device8::TransformVertices(const BYTE* data, std::size_t count, UINT stride
   out->assign(count, RasterVertex{});
   DWORD vs = state_.vertex_shader;
   if (vs == 0) return false;
-  if (vs & 1) {
-    const VertexShaderEntry& e = vertex_shaders_[(vs - kVertexShaderHandleBase) / 2];
-    // Declaration: stream 0 registers in order, each with its type.
-    struct Input {
-      DWORD reg, type, offset;
-    };
-    std::vector<Input> inputs;
-    DWORD offset = 0;
-    for (DWORD token : e.declaration) {
-      if (token == D3DVSD_END()) break;
-      if ((token >> 29) == 2) {
-        DWORD type = (token >> 16) & 0xF, reg = token & 0x1F;
-        DWORD size = type <= D3DVSDT_FLOAT4 ? (type + 1) * 4 : (type == D3DVSDT_SHORT4 ? 8 : 4);
-        inputs.push_back({reg, type, offset});
-        offset += size;
-      }
-    }
-    if (offset > stride) return false;
-    const D3DVIEWPORT8& vp = state_.viewport;
-    const bool blur_taps_pixel = state_.pixel_shader != 0 && state_.pixel_shader <= pixel_shaders_.size() &&
-                                 pixel_shaders_[state_.pixel_shader - 1] == ShaderProgramId::kBlurTapsPixel;
-    for (std::size_t i = 0; i < count; ++i) {
-      const BYTE* p = data + i * stride;
-      Float4 reg[16];
-      for (const Input& in : inputs) {
-        if (in.reg >= 16) continue;
-        Float4& r = reg[in.reg];
-        if (in.type == D3DVSDT_D3DCOLOR) {
-          DWORD c = ReadDword(p + in.offset);
-          r.v[0] = static_cast<float>((c >> 16) & 255) / 255.0f;
-          r.v[1] = static_cast<float>((c >> 8) & 255) / 255.0f;
-          r.v[2] = static_cast<float>(c & 255) / 255.0f;
-          r.v[3] = static_cast<float>(c >> 24) / 255.0f;
-        } else if (in.type <= D3DVSDT_FLOAT4) {
-          r.v[1] = 0;
-          r.v[2] = 0;
-          for (DWORD k = 0; k <= in.type; ++k) r.v[k] = ReadFloat(p + in.offset + k * 4);
-        }
-      }
-      RasterVertex& v = (*out)[i];
-      float pos[4] = {reg[0].v[0], reg[0].v[1], reg[0].v[2], reg[0].v[3]};
-      switch (e.program) {
-        case ShaderProgramId::kRuleFadeVertex:
-          v.tex[0][0] = v.tex[1][0] = reg[1].v[0];
-          v.tex[0][1] = v.tex[1][1] = reg[1].v[1];
-          break;
-        case ShaderProgramId::kStreakNoiseVertex:
-          v.tex[0][0] = reg[1].v[0];
-          v.tex[0][1] = reg[1].v[1];
-          v.tex[1][0] = reg[2].v[0];
-          v.tex[1][1] = reg[2].v[1];
-          break;
-        case ShaderProgramId::kBlurTapsVertex:
-          // Under the blur-taps pixel program the clamp to [c4, c5] is made at
-          // every pixel (see d3d8_program_rows.h), so a tap beyond the picture
-          // reads its edge instead of squeezing the whole quad.
-          for (int k = 0; k < 4; ++k)
-            for (int c = 0; c < 2; ++c) {
-              float t = reg[1].v[c] + state_.vs_const[k][c];
-              if (!blur_taps_pixel) t = std::min(std::max(t, state_.vs_const[4][c]), state_.vs_const[5][c]);
-              v.tex[k][c] = t;
-            }
-          break;
-        default:
-          return false;
-      }
-      if (!ToScreen(pos, vp, &v)) v.rhw = -1.0f;  // behind the eye: its triangles are dropped
-    }
-    return true;
-  }
+  if (vs & 1)
+    return TransformProgramVertices(vertex_shaders_[(vs - kVertexShaderHandleBase) / 2], data, count, stride, out);
+  return TransformFvfVertices(vs, data, count, stride, out);
+}
 
-  // A flexible vertex format.
-  DWORD fvf = vs;
+// Runs the vertex program the shader was recognised as.
+bool Device8::TransformProgramVertices(const VertexShaderEntry& e, const BYTE* data, std::size_t count, UINT stride,
+                                       std::vector<RasterVertex>* out) {
+  // Declaration: stream 0 registers in order, each with its type.
+  struct Input {
+    DWORD reg, type, offset;
+  };
+  std::vector<Input> inputs;
+  DWORD offset = 0;
+  for (DWORD token : e.declaration) {
+    if (token == D3DVSD_END()) break;
+    if ((token >> 29) == 2) {
+      DWORD type = (token >> 16) & 0xF, reg = token & 0x1F;
+      DWORD size = type <= D3DVSDT_FLOAT4 ? (type + 1) * 4 : (type == D3DVSDT_SHORT4 ? 8 : 4);
+      inputs.push_back({reg, type, offset});
+      offset += size;
+    }
+  }
+  if (offset > stride) return false;
+  const D3DVIEWPORT8& vp = state_.viewport;
+  const bool blur_taps_pixel = state_.pixel_shader != 0 && state_.pixel_shader <= pixel_shaders_.size() &&
+                               pixel_shaders_[state_.pixel_shader - 1] == ShaderProgramId::kBlurTapsPixel;
+  for (std::size_t i = 0; i < count; ++i) {
+    const BYTE* p = data + i * stride;
+    Float4 reg[16];
+    for (const Input& in : inputs) {
+      if (in.reg >= 16) continue;
+      Float4& r = reg[in.reg];
+      if (in.type == D3DVSDT_D3DCOLOR) {
+        DWORD c = ReadDword(p + in.offset);
+        r.v[0] = static_cast<float>((c >> 16) & 255) / 255.0f;
+        r.v[1] = static_cast<float>((c >> 8) & 255) / 255.0f;
+        r.v[2] = static_cast<float>(c & 255) / 255.0f;
+        r.v[3] = static_cast<float>(c >> 24) / 255.0f;
+      } else if (in.type <= D3DVSDT_FLOAT4) {
+        r.v[1] = 0;
+        r.v[2] = 0;
+        for (DWORD k = 0; k <= in.type; ++k) r.v[k] = ReadFloat(p + in.offset + k * 4);
+      }
+    }
+    RasterVertex& v = (*out)[i];
+    float pos[4] = {reg[0].v[0], reg[0].v[1], reg[0].v[2], reg[0].v[3]};
+    switch (e.program) {
+      case ShaderProgramId::kRuleFadeVertex:
+        v.tex[0][0] = v.tex[1][0] = reg[1].v[0];
+        v.tex[0][1] = v.tex[1][1] = reg[1].v[1];
+        break;
+      case ShaderProgramId::kStreakNoiseVertex:
+        v.tex[0][0] = reg[1].v[0];
+        v.tex[0][1] = reg[1].v[1];
+        v.tex[1][0] = reg[2].v[0];
+        v.tex[1][1] = reg[2].v[1];
+        break;
+      case ShaderProgramId::kBlurTapsVertex:
+        // Under the blur-taps pixel program the clamp to [c4, c5] is made at
+        // every pixel (see d3d8_program_rows.h), so a tap beyond the picture
+        // reads its edge instead of squeezing the whole quad.
+        for (int k = 0; k < 4; ++k)
+          for (int c = 0; c < 2; ++c) {
+            float t = reg[1].v[c] + state_.vs_const[k][c];
+            if (!blur_taps_pixel) t = std::min(std::max(t, state_.vs_const[4][c]), state_.vs_const[5][c]);
+            v.tex[k][c] = t;
+          }
+        break;
+      default:
+        return false;
+    }
+    if (!ToScreen(pos, vp, &v)) v.rhw = -1.0f;  // behind the eye: its triangles are dropped
+  }
+  return true;
+}
+
+// A flexible vertex format: pretransformed, or through world, view and
+// projection.
+bool Device8::TransformFvfVertices(DWORD fvf, const BYTE* data, std::size_t count, UINT stride,
+                                   std::vector<RasterVertex>* out) {
   DWORD position = fvf & D3DFVF_POSITION_MASK;
   if (position != D3DFVF_XYZ && position != D3DFVF_XYZRHW) return false;
   std::size_t off = position == D3DFVF_XYZRHW ? 16 : 12;

@@ -495,9 +495,20 @@ int ActiveStages(const RasterState& st) {
   return n;
 }
 
-bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* b, const RasterVertex* c, Tri* t) {
-  const RasterVertex* v[3] = {a, b, c};
+// The corners in 1/256 pixels, wound clockwise, with the triangle's doubled
+// area (positive) and its rows.
+struct TriCorners {
   std::int64_t X[3], Y[3];
+  std::int64_t area;
+  std::int64_t ymin, ymax;
+};
+
+// Corners, culling and edges: false when the triangle draws nothing (a corner
+// out of range, no area, culled, or no row inside the clip). Swaps v[1] and
+// v[2] to wind the corners clockwise.
+bool SetupEdges(const RasterState& st, const RasterVertex* v[3], Tri* t, TriCorners* k) {
+  std::int64_t* X = k->X;
+  std::int64_t* Y = k->Y;
   for (int i = 0; i < 3; ++i) {
     if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > kCoordLimit ||
         std::fabs(v[i]->y) > kCoordLimit)
@@ -515,6 +526,7 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
     std::swap(X[1], X[2]);
     std::swap(Y[1], Y[2]);
   }
+  k->area = area < 0 ? -area : area;
   for (int i = 0; i < 3; ++i) {
     int j = (i + 1) % 3;
     Edge& e = t->e[i];
@@ -524,13 +536,18 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
     e.dy = Y[j] - Y[i];
     e.bias = (e.dy < 0 || (e.dy == 0 && e.dx > 0)) ? 1 : 0;  // left and top edges are inclusive
   }
-  std::int64_t ymin = std::min({Y[0], Y[1], Y[2]}), ymax = std::max({Y[0], Y[1], Y[2]});
+  k->ymin = std::min({Y[0], Y[1], Y[2]});
+  k->ymax = std::max({Y[0], Y[1], Y[2]});
   // Rows whose centre can be inside: ceil(ymin) .. floor(ymax).
-  std::int64_t r0 = (ymin + 255) >> kSubBits, r1 = ymax >> kSubBits;
+  std::int64_t r0 = (k->ymin + 255) >> kSubBits, r1 = k->ymax >> kSubBits;
   t->y0 = static_cast<int>(std::max<std::int64_t>(r0, st.clip.top));
   t->y1 = static_cast<int>(std::min<std::int64_t>(r1, st.clip.bottom - 1));
-  if (t->y1 < t->y0) return false;
+  return t->y1 >= t->y0;
+}
 
+// The planes of 1/w, the colour channels (unless constant) and the
+// coordinate sets the pixels read.
+void SetupPlanes(const RasterState& st, const RasterVertex* v[3], Tri* t) {
   t->perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
   double q[3];
   for (int i = 0; i < 3; ++i) q[i] = t->perspective ? static_cast<double>(v[i]->rhw) : 1.0;
@@ -561,9 +578,11 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
     for (int k = 0; k < 2; ++k)
       t->tex[s][k] = used[s] ? MakePlane(v, v[0]->tex[s][k] * q[0], v[1]->tex[s][k] * q[1], v[2]->tex[s][k] * q[2])
                              : Plane{};
+}
 
-  // Minification or magnification per stage, from the texel area a pixel covers.
-  double screen_area = static_cast<double>(area < 0 ? -area : area) / (kSub * kSub);
+// Minification or magnification per stage, from the texel area a pixel covers.
+void ChooseStageFilters(const RasterState& st, const RasterVertex* v[3], const TriCorners& k, Tri* t) {
+  double screen_area = static_cast<double>(k.area) / (kSub * kSub);
   for (int s = 0; s < 8; ++s) {
     const RasterStage& rs = st.stages[s];
     if (!rs.has_texture) continue;
@@ -575,42 +594,52 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
     DWORD f = minify ? rs.sampler.min_filter : rs.sampler.mag_filter;
     t->linear[s] = f == D3DTEXF_LINEAR || f == D3DTEXF_ANISOTROPIC;
   }
+}
 
+// No fixed-function stage after the first reads a texture.
+bool LaterStagesInert(const RasterState& st) {
+  for (int s = 1; s < ActiveStages(st); ++s)
+    if (StageUsesTexture(st.stages[s])) return false;
+  return true;
+}
+
+// The row paths of the pixel programs.
+void ClassifyProgramRows(const RasterState& st, const TriCorners& k, Tri* t) {
   t->program_rows.usable = false;
   if ((st.program == RasterPixelProgram::kBlurTaps || st.program == RasterPixelProgram::kRuleFade) &&
       !t->perspective) {
     float planes[4][2][3];
     TexPlanes(*t, planes);
-    const std::int64_t xmin = std::min({X[0], X[1], X[2]}) >> kSubBits;
-    const std::int64_t xmax = (std::max({X[0], X[1], X[2]}) + 255) >> kSubBits;
+    const std::int64_t xmin = std::min({k.X[0], k.X[1], k.X[2]}) >> kSubBits;
+    const std::int64_t xmax = (std::max({k.X[0], k.X[1], k.X[2]}) + 255) >> kSubBits;
     PlanProgramRows(st, planes, t->linear, static_cast<int>(std::max<std::int64_t>(xmin, st.clip.left)),
                     static_cast<int>(std::min<std::int64_t>(xmax, st.clip.right - 1)), &t->program_rows);
   }
 
   t->streak_rows = st.program == RasterPixelProgram::kStreakNoise && !t->perspective && D3DProgramRowPath();
   if (t->streak_rows) CountProgramRowPlan();
+}
 
-  // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
-  // One textured stage with a constant colour: the texel needs at most a
-  // constant multiply, whatever the mapping.
+// 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
+// One textured stage with a constant colour: the texel needs at most a
+// constant multiply, whatever the mapping.
+void ClassifySimple(const RasterState& st, Tri* t) {
   t->simple = false;
   if (st.program == RasterPixelProgram::kNone && t->const_color && ActiveStages(st) >= 1 &&
       StageUsesTexture(st.stages[0])) {
-    bool later_inert = true;
-    for (int s = 1; s < ActiveStages(st); ++s)
-      if (StageUsesTexture(st.stages[s])) later_inert = false;
     t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
-    t->simple = later_inert && t->copy_mode != static_cast<int>(CopyMode::kGeneric);
+    t->simple = LaterStagesInert(st) && t->copy_mode != static_cast<int>(CopyMode::kGeneric);
   }
-  // Stage 0 with an interpolated diffuse colour, later stages without a
-  // texture (they pass the colour on).
+}
+
+// Stage 0 with an interpolated diffuse colour, later stages without a
+// texture (they pass the colour on).
+void ClassifyDiffuseRows(const RasterState& st, Tri* t) {
   t->diffuse_rows = false;
   if (st.program == RasterPixelProgram::kNone && !t->const_color && ActiveStages(st) >= 1 &&
       StageUsesTexture(st.stages[0]) && st.stages[0].sampler.width > 0 && st.stages[0].sampler.height > 0 &&
       D3DDiffuseRowPath()) {
-    bool later_inert = true;
-    for (int s = 1; s < ActiveStages(st); ++s)
-      if (StageUsesTexture(st.stages[s])) later_inert = false;
+    const bool later_inert = LaterStagesInert(st);
     const RasterStage& s0 = st.stages[0];
     const DiffuseSource color = ClassifyDiffusePart(s0.color_op, s0.color_arg1, s0.color_arg2);
     const DiffuseSource alpha =
@@ -622,6 +651,10 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
       CountDiffuseRowPlan();
     }
   }
+}
+
+// No stage reads a texture and the colour is constant.
+void ClassifySolid(const RasterState& st, Tri* t) {
   t->solid = false;
   if (st.program == RasterPixelProgram::kNone && t->const_color) {
     bool textured = false;
@@ -631,19 +664,22 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
     }
     t->solid = !textured;
   }
+}
+
+// Stage 0 maps texels 1:1 onto pixels, to within 1/2048 texel over the box.
+void ClassifyTexelCopy(const RasterState& st, const TriCorners& k, Tri* t) {
   t->copy = false;
   if (st.program == RasterPixelProgram::kNone && !t->perspective && ActiveStages(st) >= 1 &&
       StageUsesTexture(st.stages[0])) {
-    bool later_inert = true;
-    for (int s = 1; s < ActiveStages(st); ++s)
-      if (StageUsesTexture(st.stages[s])) later_inert = false;
+    const bool later_inert = LaterStagesInert(st);
     int set = StageSet(st, 0);
     const Plane& pu = t->tex[set][0];
     const Plane& pv = t->tex[set][1];
     double W = st.stages[0].sampler.width, H = st.stages[0].sampler.height;
     double sb = pu.b * W, sc = pu.c * W, tb = pv.b * H, tc = pv.c * H;
-    double xspan = static_cast<double>(std::max({X[0], X[1], X[2]}) - std::min({X[0], X[1], X[2]})) / kSub + 2;
-    double yspan = static_cast<double>(ymax - ymin) / kSub + 2;
+    double xspan =
+        static_cast<double>(std::max({k.X[0], k.X[1], k.X[2]}) - std::min({k.X[0], k.X[1], k.X[2]})) / kSub + 2;
+    double yspan = static_cast<double>(k.ymax - k.ymin) / kSub + 2;
     double drift = std::fabs(sb - 1) * xspan + std::fabs(sc) * yspan + std::fabs(tb) * xspan + std::fabs(tc - 1) * yspan;
     double so = pu.a * W - 0.5, to = pv.a * H - 0.5;
     double ks = std::nearbyint(so), kt = std::nearbyint(to);
@@ -655,6 +691,20 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
       t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
     }
   }
+}
+
+bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* b, const RasterVertex* c, Tri* t) {
+  const RasterVertex* v[3] = {a, b, c};
+  TriCorners corners{};
+  if (!SetupEdges(st, v, t, &corners)) return false;
+  SetupPlanes(st, v, t);
+  ChooseStageFilters(st, v, corners, t);
+  // The fast paths, from the most special.
+  ClassifyProgramRows(st, corners, t);
+  ClassifySimple(st, t);
+  ClassifyDiffuseRows(st, t);
+  ClassifySolid(st, t);
+  ClassifyTexelCopy(st, corners, t);
   return true;
 }
 

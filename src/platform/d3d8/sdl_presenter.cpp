@@ -300,9 +300,9 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
     last = height;
   }
   if (first < last) {
-    SDL_Rect rows{part.x, part.y + first, part.w, last - first};
+    SDL_Rect changed{part.x, part.y + first, part.w, last - first};
     const auto* from = static_cast<const unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(pitch) * first;
-    if (SDL_UpdateTexture(p.texture, &rows, from, pitch) != 0) {
+    if (SDL_UpdateTexture(p.texture, &changed, from, pitch) != 0) {
       p.unsent = true;
       return false;
     }

@@ -32,7 +32,7 @@ struct D3DXVECTOR3 : public D3DVECTOR {
 
 struct D3DXMATRIX : public D3DMATRIX {
   D3DXMATRIX() : D3DMATRIX{} {}
-  D3DXMATRIX(const D3DMATRIX& m) : D3DMATRIX(m) {}
+  D3DXMATRIX(const D3DMATRIX& source) : D3DMATRIX(source) {}
   float& operator()(int row, int col) { return m[row][col]; }
   float operator()(int row, int col) const { return m[row][col]; }
   D3DXMATRIX operator*(const D3DXMATRIX& other) const;

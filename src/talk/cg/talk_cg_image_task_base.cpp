@@ -57,6 +57,114 @@ std::unique_ptr<ICounter> MakeCounter(const std::string& curve) {
   return std::make_unique<CLinearCounter>();
 }
 
+// ---- Motion scripts ------------------------------------------------------------
+
+// One line of a motion script as its key's reader sees it: the fields, the
+// pose so far (which the line moves on), and the track it fills.
+struct MotionLine {
+  const std::string* f;
+  bool relative;
+  CG_MOTION_POSE& cur;
+  SIZE size;
+  float screenScale;
+  CG_MOTION_TRACK& track;
+  int from = 0, to = 0;
+};
+
+// A centre field: "center" is half the extent.
+int Centre(const std::string& field, LONG extent) {
+  return field == "center" ? static_cast<int>(extent / 2) : CgScriptInt(field);
+}
+
+// Each reader sets the track's values and centres, moves the pose on and
+// answers the field of the start frame (the frame count and curve follow it).
+
+// value start frames curve: one number of the pose.
+int ReadPlainKey(MotionLine& m, int& current) {
+  const int value = CgScriptInt(m.f[1]);
+  m.from = current;
+  m.to = m.relative ? SaturatedSum(current, value) : value;
+  current = m.to;
+  return 2;
+}
+
+// value start frames curve; a relative depth is in screen units.
+int ReadDepthKey(MotionLine& m) {
+  int value = CgScriptInt(m.f[1]);
+  if (m.relative) value = static_cast<int>(std::trunc(value * static_cast<double>(m.screenScale)));
+  m.from = m.cur.z;
+  m.to = m.relative ? SaturatedSum(m.cur.z, value) : value;
+  m.cur.z = m.to;
+  return 2;
+}
+
+// angle centreX centreY start frames curve.
+int ReadRotateKey(MotionLine& m) {
+  const int value = CgScriptInt(m.f[1]);
+  m.from = m.cur.angle;
+  m.to = m.relative ? SaturatedSum(m.cur.angle, value) : value;
+  m.track.centerX = Centre(m.f[2], m.size.cx);
+  m.track.centerY = Centre(m.f[3], m.size.cy);
+  m.cur.angle = m.to;
+  m.cur.rotateCenter = {m.track.centerX, m.track.centerY};
+  return 4;
+}
+
+// factor centreX centreY start frames curve: both axes.
+int ReadScaleKey(MotionLine& m) {
+  const float factor = m.relative ? m.cur.scaleX + ReadFloat(m.f[1]) : ReadFloat(m.f[1]);
+  m.from = ScaleUnits(m.cur.scaleX);
+  m.to = ScaleUnits(factor);
+  m.track.centerX = Centre(m.f[2], m.size.cx);
+  m.track.centerY = Centre(m.f[3], m.size.cy);
+  m.cur.scaleX = m.cur.scaleY = factor;
+  m.cur.scaleCenter = {m.track.centerX, m.track.centerY};
+  return 4;
+}
+
+// factor centre start frames curve: one axis, whose centre it sets.
+int ReadScaleAxisKey(MotionLine& m, bool x) {
+  float& current = x ? m.cur.scaleX : m.cur.scaleY;
+  const float factor = m.relative ? current + ReadFloat(m.f[1]) : ReadFloat(m.f[1]);
+  m.from = ScaleUnits(current);
+  m.to = ScaleUnits(factor);
+  m.track.centerX = m.cur.scaleCenter.x;
+  m.track.centerY = m.cur.scaleCenter.y;
+  if (x)
+    m.track.centerX = m.cur.scaleCenter.x = Centre(m.f[2], m.size.cx);
+  else
+    m.track.centerY = m.cur.scaleCenter.y = Centre(m.f[2], m.size.cy);
+  current = factor;
+  return 3;
+}
+
+// The keys of a motion script ("relative_" before one moves by its value).
+struct MotionKey {
+  const char* name;
+  int kind;
+  bool depth;  // read only by the readings with z
+  int (*read)(MotionLine&);
+};
+
+constexpr MotionKey kMotionKeys[] = {
+    {"pos_x", CG_MOTION_TRACK::kPosX, false, [](MotionLine& m) { return ReadPlainKey(m, m.cur.position.x); }},
+    {"pos_y", CG_MOTION_TRACK::kPosY, false, [](MotionLine& m) { return ReadPlainKey(m, m.cur.position.y); }},
+    {"pos_z", CG_MOTION_TRACK::kPosZ, true, ReadDepthKey},
+    {"bright", CG_MOTION_TRACK::kAlpha, false, [](MotionLine& m) { return ReadPlainKey(m, m.cur.alpha); }},
+    {"blur", CG_MOTION_TRACK::kBlur, false, [](MotionLine& m) { return ReadPlainKey(m, m.cur.blur); }},
+    {"rotate", CG_MOTION_TRACK::kRotate, false, ReadRotateKey},
+    {"scale", CG_MOTION_TRACK::kScale, false, ReadScaleKey},
+    {"scale_x", CG_MOTION_TRACK::kScaleX, false, [](MotionLine& m) { return ReadScaleAxisKey(m, true); }},
+    {"scale_y", CG_MOTION_TRACK::kScaleY, false, [](MotionLine& m) { return ReadScaleAxisKey(m, false); }},
+};
+
+// The row of a key; null for a key the reading ignores.
+const MotionKey* FindMotionKey(const std::string& key, bool withZ) {
+  for (const MotionKey& k : kMotionKeys)
+    if (key == k.name) return k.depth && !withZ ? nullptr : &k;
+  return nullptr;
+}
+
 }  // namespace
 
 ITalkCgImageTaskBase::~ITalkCgImageTaskBase() = default;
@@ -104,10 +212,7 @@ CG_MOTION_POSE ITalkCgImageTaskBase::ReadMotion(const std::string& text, bool wi
   GetRotate(&cur.angle, &cur.rotateCenter);
 
   const SIZE size = GetSize();
-  auto centre = [](const std::string& f, LONG extent) {
-    return f == "center" ? static_cast<int>(extent / 2) : CgScriptInt(f);
-  };
-
+  const float screenScale = _ScreenScale();
   Base::CScriptReader reader;
   if (!text.empty()) reader.OpenMemory(text.data(), static_cast<std::uint32_t>(text.size()));
   std::string f[kFieldCount];
@@ -115,86 +220,16 @@ CG_MOTION_POSE ITalkCgImageTaskBase::ReadMotion(const std::string& text, bool wi
     std::string key = f[0];
     const bool relative = key.rfind("relative_", 0) == 0;
     if (relative) key = key.substr(9);
+    const MotionKey* k = FindMotionKey(key, withZ);
+    if (k == nullptr) continue;
 
     auto track = std::make_unique<CG_MOTION_TRACK>();
-    int from = 0, to = 0, start = 0, frames = 0;
-    std::string curve;
-    // value, start, frames, curve
-    auto plain = [&](int kind, int current, int* out) {
-      track->kind = kind;
-      const int value = CgScriptInt(f[1]);
-      from = current;
-      to = relative ? SaturatedSum(current, value) : value;
-      start = CgScriptInt(f[2]);
-      frames = CgScriptInt(f[3]);
-      curve = f[4];
-      *out = to;
-    };
-    if (key == "pos_x") {
-      plain(CG_MOTION_TRACK::kPosX, cur.position.x, &cur.position.x);
-    } else if (key == "pos_y") {
-      plain(CG_MOTION_TRACK::kPosY, cur.position.y, &cur.position.y);
-    } else if (key == "pos_z" && withZ) {
-      track->kind = CG_MOTION_TRACK::kPosZ;
-      int value = CgScriptInt(f[1]);
-      if (relative) value = static_cast<int>(std::trunc(value * static_cast<double>(_ScreenScale())));
-      from = cur.z;
-      to = relative ? SaturatedSum(cur.z, value) : value;
-      start = CgScriptInt(f[2]);
-      frames = CgScriptInt(f[3]);
-      curve = f[4];
-      cur.z = to;
-    } else if (key == "bright") {
-      plain(CG_MOTION_TRACK::kAlpha, cur.alpha, &cur.alpha);
-    } else if (key == "blur") {
-      plain(CG_MOTION_TRACK::kBlur, cur.blur, &cur.blur);
-    } else if (key == "rotate") {
-      track->kind = CG_MOTION_TRACK::kRotate;
-      const int value = CgScriptInt(f[1]);
-      from = cur.angle;
-      to = relative ? SaturatedSum(cur.angle, value) : value;
-      track->centerX = centre(f[2], size.cx);
-      track->centerY = centre(f[3], size.cy);
-      start = CgScriptInt(f[4]);
-      frames = CgScriptInt(f[5]);
-      curve = f[6];
-      cur.angle = to;
-      cur.rotateCenter = {track->centerX, track->centerY};
-    } else if (key == "scale") {
-      track->kind = CG_MOTION_TRACK::kScale;
-      const float factor = relative ? cur.scaleX + ReadFloat(f[1]) : ReadFloat(f[1]);
-      from = ScaleUnits(cur.scaleX);
-      to = ScaleUnits(factor);
-      track->centerX = centre(f[2], size.cx);
-      track->centerY = centre(f[3], size.cy);
-      start = CgScriptInt(f[4]);
-      frames = CgScriptInt(f[5]);
-      curve = f[6];
-      cur.scaleX = cur.scaleY = factor;
-      cur.scaleCenter = {track->centerX, track->centerY};
-    } else if (key == "scale_x" || key == "scale_y") {
-      const bool x = key == "scale_x";
-      track->kind = x ? CG_MOTION_TRACK::kScaleX : CG_MOTION_TRACK::kScaleY;
-      float& current = x ? cur.scaleX : cur.scaleY;
-      const float factor = relative ? current + ReadFloat(f[1]) : ReadFloat(f[1]);
-      from = ScaleUnits(current);
-      to = ScaleUnits(factor);
-      track->centerX = cur.scaleCenter.x;
-      track->centerY = cur.scaleCenter.y;
-      if (x)
-        track->centerX = cur.scaleCenter.x = centre(f[2], size.cx);
-      else
-        track->centerY = cur.scaleCenter.y = centre(f[2], size.cy);
-      start = CgScriptInt(f[3]);
-      frames = CgScriptInt(f[4]);
-      curve = f[5];
-      current = factor;
-    } else {
-      continue;
-    }
-    track->counter = MakeCounter(curve);
-    track->counter->Set(from, to, frames);
-    track->startFrame = start;
+    track->kind = k->kind;
+    MotionLine line{f, relative, cur, size, screenScale, *track};
+    const int timing = k->read(line);
+    track->counter = MakeCounter(f[timing + 2]);
+    track->counter->Set(line.from, line.to, CgScriptInt(f[timing + 1]));
+    track->startFrame = CgScriptInt(f[timing]);
     m_Tracks.push_back(std::move(track));
   }
   return cur;
