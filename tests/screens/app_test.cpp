@@ -463,7 +463,7 @@ TEST_F(DemoRun, ClicksThroughTheStoryToItsEnd) {
   std::vector<std::string> seen;
   int clicked = -100, hiddenAt = -1, shownAt = -1;
   enum { kPlaying, kHiding, kHidden, kShowing } step = kPlaying;
-  bool checkedBackground = false;
+  bool checkedBackground = false, checkedGallery = false;
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
     if (PassLogoAndTitle(app, n)) return true;
@@ -479,6 +479,14 @@ TEST_F(DemoRun, ClicksThroughTheStoryToItsEnd) {
         // Left of the title, 400 rows down the 1280 x 960 design.
         EXPECT_TRUE(Near(Pixel(12, 250), 0x283C82)) << std::hex << Pixel(12, 250);
       }
+    }
+    if (seen.size() == 5 && !checkedGallery) {
+      // The first part's backgrounds and its one CG unlock three of the
+      // gallery's items (ids category * 1000 + running number).
+      checkedGallery = true;
+      const CConfigData& config = app->m_ConfigData;
+      for (int id : {5000, 5002, 5004}) EXPECT_TRUE(config.IsCgViewSeen(id)) << id;
+      for (int id : {5001, 5003, 5005}) EXPECT_FALSE(config.IsCgViewSeen(id)) << id;
     }
     if (seen.size() == 2 && step == kPlaying) {
       // A right click hides the window; the next click brings it back.
@@ -511,6 +519,7 @@ TEST_F(DemoRun, ClicksThroughTheStoryToItsEnd) {
   EXPECT_FALSE(hitLimit_);
   EXPECT_GT(shownAt, hiddenAt);
   EXPECT_GT(hiddenAt, 0);
+  EXPECT_TRUE(checkedGallery);
   ASSERT_EQ(seen.size(), 6u);  // five in the first part, one in the ending
   EXPECT_NE(seen.front().find("Welcome"), std::string::npos);
   EXPECT_NE(seen.back().find("end of the demo"), std::string::npos);

@@ -112,4 +112,27 @@ constexpr std::uint32_t SoundExplanation(int i) {
   return (static_cast<std::uint32_t>(0x30 + 0x10 * i) << 16) | 0x6000u | 0xB0u;
 }
 
+// The CG gallery and its viewer: thirteen items of category 5 (thumbnails
+// and pictures labelled with item and picture), the thumbnail frame's five
+// looks, and the wide picture's two edges, which show how far it panned.
+constexpr int kGalleryItems = 13;
+constexpr std::uint32_t GalleryThumbnail(int item) {
+  return (static_cast<std::uint32_t>(0x40 + 0x0C * item) << 16) | 0x7000u | 0x50u;
+}
+constexpr std::uint32_t GalleryFrame(int look) {
+  return 0x304000u | (static_cast<std::uint32_t>(0x40 + 0x28 * look) << 16 & 0xFF0000u) | 0x90u;
+}
+constexpr std::uint32_t GalleryPicture(int item, int picture) {
+  return (static_cast<std::uint32_t>(0x30 + 0x0C * item) << 16) | (static_cast<std::uint32_t>(0x50 + 0x30 * picture) << 8) |
+         0x40u;
+}
+constexpr std::uint32_t kGalleryWideLeft = 0xE04040;
+constexpr std::uint32_t kGalleryWideRight = 0x40E040;
+constexpr std::uint32_t kGalleryPanel = 0x283848;
+constexpr std::uint32_t kViewerPanel = 0x302838;
+constexpr std::uint32_t ViewerButtonCell(int button, int look) {
+  return (static_cast<std::uint32_t>(0x50 + 0x18 * button) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
+         0xB0u;
+}
+
 }  // namespace demo_palette
