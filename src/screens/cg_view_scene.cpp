@@ -237,7 +237,6 @@ void CCgViewScene::_SwapFade() {
   if (!m_Cascade.IsSwapRequested()) return;
   if (m_Cascade.GetKind() == screen::CCascadeFade::kCategory) {
     _SelectCategory(m_Cascade.GetTarget());
-    _DisableOtherCategories();
   } else {
     _SetPage(m_Cascade.GetTarget());
   }

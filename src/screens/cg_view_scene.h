@@ -72,6 +72,9 @@ class CCgViewScene : public IGameTask, public IChangeWindow {
   CConfirmationWindow* GetConfirmationWindow() { return m_pConfirmationWindow.get(); }
   bool IsLeaving() const { return m_bLeaving || m_MenuBar.m_Leaving; }
 
+  // Starts the cascade to another page, as the page's tab does.
+  void ChangePage(int page) { _StartFade(page, screen::CCascadeFade::kPage); }
+
   // A two-digit number as its digit cells (tens, ones); above 99 reads 99.
   static void TwoDigits(int value, int* tens, int* ones);
 

@@ -119,20 +119,18 @@ TEST_F(SceneFactoryTest, TitleJumpDropsAKeptMainGameButTheReplayJumpKeepsIt) {
   }
 }
 
-TEST_F(SceneFactoryTest, StandInsMoveOnOnceIdle) {
-  // The gallery's viewer returns to its caller (the story, here) and marks the title's return.
+TEST_F(SceneFactoryTest, TheGallerysViewerWithNothingSeenReturnsToItsCaller) {
+  // No table here, so no picture to show: the viewer goes back as its
+  // cancel key would, taking its 100 off the gallery's mark.
   App().RequestJumpScene(SceneKind::kGameMain, 0, 0);
   StepUntil([&] { return Scenes().GetCurrentScene() == SceneKind::kGameMain; });
-  for (int kind : {SceneKind::kInnerCgView}) {
-    SCOPED_TRACE(kind);
-    Config(35) = kind % 2 + 1;
-    App().RequestCallScene(kind, 2);
-    Step();
-    ASSERT_EQ(Scenes().GetCurrentScene(), kind);
-    StepUntil([&] { return Scenes().GetCurrentScene() != kind; });
-    EXPECT_EQ(Scenes().GetCurrentScene(), SceneKind::kGameMain);
-    EXPECT_EQ(Config(35), kind % 2 + 3);
-  }
+  Config(36) = 103;
+  App().RequestCallScene(SceneKind::kInnerCgView, 2);
+  Step();
+  ASSERT_EQ(Scenes().GetCurrentScene(), SceneKind::kInnerCgView);
+  StepUntil([&] { return Scenes().GetCurrentScene() != SceneKind::kInnerCgView; });
+  EXPECT_EQ(Scenes().GetCurrentScene(), SceneKind::kGameMain);
+  EXPECT_EQ(Config(36), 3);
 }
 
 }  // namespace
