@@ -1,10 +1,7 @@
 #include "scriptframe/message_box_task.h"
 
-#include <vector>
-
 #include "base/debug_trace.h"
 #include "base/matrix.h"
-#include "scriptframe/layout_reader.h"
 
 namespace VeskGameSDK4th::GameFrameWithScript {
 
@@ -29,9 +26,9 @@ CGameScript_MessageBoxTask::CGameScript_MessageBoxTask(GameBase::CTexturePool* p
 
 CGameScript_MessageBoxTask::~CGameScript_MessageBoxTask() { Close(); }
 
-void CGameScript_MessageBoxTask::_ReadLayout() {
-  const auto store = [this](int kind) {
-    return [this, kind](const CLayoutEntry& e) {
+std::vector<LayoutKey> CGameScript_MessageBoxTask::LayoutKeys(KindLayout* layouts) {
+  const auto store = [layouts](int kind) {
+    return [layouts, kind](const CLayoutEntry& e) {
       // A short entry gives 0 and empty names for what it leaves out, never
       // the values of an earlier entry.
       KindLayout layout;
@@ -52,14 +49,16 @@ void CGameScript_MessageBoxTask::_ReadLayout() {
         for (int look = 0; look < CButton::kLookCount; ++look)
           b.cells[look] = {e.Int(at + 3 + look, 0), e.Int(at + 3 + look, 1)};
       }
-      m_Layouts[kind] = layout;
+      layouts[kind] = layout;
     };
   };
   const std::vector<int> lines = LayoutLines(kPlateLines + kButtonCount * kLinesPerButton);
-  CLayoutReader::Read(kLayoutFile, {{"#msgbox_exit", lines, store(kKindExit)},
-                                    {"#msgbox_gototitle", lines, store(kKindGotoTitle)},
-                                    {"#msgbox_moresave", lines, store(kKindMoreSave)}});
+  return {{"#msgbox_exit", lines, store(kKindExit)},
+          {"#msgbox_gototitle", lines, store(kKindGotoTitle)},
+          {"#msgbox_moresave", lines, store(kKindMoreSave)}};
 }
+
+void CGameScript_MessageBoxTask::_ReadLayout() { CLayoutReader::Read(kLayoutFile, LayoutKeys(m_Layouts)); }
 
 void CGameScript_MessageBoxTask::_CreateDimmer() {
   m_DimTexture.Release();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/counter.h"
 #include "gamebase/button.h"
@@ -14,6 +15,7 @@
 #include "gamebase/task.h"
 #include "gamebase/texture_pool.h"
 #include "graphics/texture_multi.h"
+#include "scriptframe/layout_reader.h"
 
 namespace VeskGameSDK4th::GameFrameWithScript {
 
@@ -80,6 +82,10 @@ class CGameScript_MessageBoxTask : public VeskGameSDK4th::GameBase::ITask {
   void Suspend() override {}
   void Resume() override {}
   void OnRemove() override {}
+
+  // The keys of the layout file, storing each entry into its kind of
+  // `layouts` (kKindCount of them).
+  static std::vector<LayoutKey> LayoutKeys(KindLayout* layouts);
 
   // For inspection.
   const KindLayout& GetLayout(int kind) const { return m_Layouts[kind]; }

@@ -112,4 +112,11 @@ constexpr std::uint32_t SoundExplanation(int i) {
   return (static_cast<std::uint32_t>(0x30 + 0x10 * i) << 16) | 0x6000u | 0xB0u;
 }
 
+// The script frame's question box: the plate's three questions (one cell a
+// row) and the yes and no answers in five looks.
+constexpr std::uint32_t kFrameMsgBoxPlate[3] = {0x283C58, 0x3C2858, 0x28583C};
+constexpr std::uint32_t FrameMsgBoxAnswer(int look) {
+  return 0x600000u | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) | 0x98u;
+}
+
 }  // namespace demo_palette

@@ -537,6 +537,19 @@ void WriteScriptToolPictures() {
   WriteGameFile("sys\\phase01.bmp", BmpBytes(LabelledGrid(200, 40, {{"PHASE 1"}}, {0x303030}, 0x80E0F0)));
 }
 
+// The script frame's question box (laid out by "cfg\\MessageBox.ini").
+void WriteFrameMessageBoxPictures() {
+  using namespace demo_palette;
+  WriteGameFile("sys\\msgbox.bmp",
+                BmpBytes(LabelledGrid(400, 160, {{"QUIT THE GAME?"}, {"BACK TO THE TITLE?"}, {"OVERWRITE THIS SLOT?"}},
+                                      {kFrameMsgBoxPlate[0], kFrameMsgBoxPlate[1], kFrameMsgBoxPlate[2]}, 0xF0F0F0,
+                                      true)));
+  std::vector<std::uint32_t> looks;
+  for (int look = 0; look < 5; ++look) looks.push_back(FrameMsgBoxAnswer(look));
+  WriteGameFile("sys\\msgbox_yesno.bmp",
+                BmpBytes(LabelledGrid(140, 44, std::vector<std::vector<std::string>>(5, {"YES", "NO"}), looks, 0xFFFFFF)));
+}
+
 // ---- The demo folder ---------------------------------------------------------
 
 // Talk scripts (scr/*.txt) are compiled under the same name; every other
@@ -609,6 +622,7 @@ int main(int argc, char** argv) {
   WriteSystemScreenPictures();
   WriteSoundRoomPictures();
   WriteScriptToolPictures();
+  WriteFrameMessageBoxPictures();
   WriteTones();
   WriteDemoFolder(argc == 3 ? fs::path(argv[2]) : fs::path(VESK_DEMO_DIR));
   return g_Failed ? 1 : 0;
