@@ -882,13 +882,13 @@ TEST_F(ToolRun, ExitAsksInTheQuestionBox) {
                         scripts.size() > 1)
                 << std::hex << Pixel(12, 300);
             EXPECT_TRUE(Near(Pixel(210, 212), demo_palette::kFrameMsgBoxPlate[0])) << std::hex << Pixel(210, 212);
-            EXPECT_TRUE(Near(Pixel(240, 308), demo_palette::FrameMsgBoxAnswer(demo_palette::kNormal)))
-                << std::hex << Pixel(240, 308);
+            EXPECT_TRUE(Near(Pixel(240, 318), demo_palette::FrameMsgBoxAnswer(demo_palette::kNormal)))
+                << std::hex << Pixel(240, 318);
             if (scripts.size() == 1) {
-              Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 500, 318);  // no
+              Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 500, 328);  // no
               step = kHidden;
             } else {
-              Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 300, 318);  // yes
+              Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 300, 328);  // yes
               step = kYes;
             }
             since = n;
