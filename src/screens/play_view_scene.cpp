@@ -6,7 +6,6 @@
 #include "graphics/d3d_device.h"
 #include "screens/app.h"
 #include "screens/change_window_manager.h"
-#include "screens/random_background.h"
 #include "screens/scene_factory.h"
 #include "talk/config_slots.h"
 #include "talk/talk_manager.h"
@@ -21,33 +20,10 @@ constexpr D3DCOLOR kWhite = 0xFFFFFFFFu;
 // thumbnail to release once the main game is back.
 constexpr int kReplayMark = 100;
 
-struct CategoryLook {
-  const char* header;
-  const char* filter;  // null: a random filter
-  POINT position;
-};
-constexpr CategoryLook kCategoryLooks[CPlayViewScene::kCategories] = {
-    {"sc\\sc_000_000_000.bmp", "obj\\d002_000.bmp", {-80, 0}},
-    {"sc\\sc_000_001_000.bmp", "obj\\d002_001.bmp", {-60, 0}},
-    {"sc\\sc_000_002_000.bmp", "obj\\d002_002.bmp", {-450, 0}},
-    {"sc\\sc_000_003_000.bmp", "obj\\d002_003.bmp", {-140, 0}},
-    {"sc\\sc_000_004_000.bmp", "obj\\d002_004.bmp", {-80, 0}},
-    {"obj\\f002_000.bmp", nullptr, {-170, 0}},
-};
-
-const CategoryLook& Look(int category) {
-  return kCategoryLooks[category >= 0 && category < CPlayViewScene::kCategories ? category
-                                                                                 : CPlayViewScene::kOpeningCategory];
-}
-
 void LoadImage(VeskGameSDK4th::Base::Graphics::CTextureMulti& texture, const std::string& file) {
   texture.CreateFromFile(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
 }
 
-D3DCOLOR Tint(int alpha, int grey) {
-  const auto c = static_cast<D3DCOLOR>(grey);
-  return (static_cast<D3DCOLOR>(alpha) << 24) | (c << 16) | (c << 8) | c;
-}
 
 }  // namespace
 
@@ -75,8 +51,8 @@ void CPlayViewScene::OnAdd() {
   play_view::LoadList(play_view::ListFileName(app.m_ConfigData.m_GlobalValue[kGlobalSys1]), &m_Lists);
   _LoadImages();
   _SelectCategory(kOpeningCategory);
-  m_HeaderSlide.Set(kOpeningCategory, Look(kOpeningCategory).header,
-                    PickRandomBackground(m_Parts.GetRandom(), kRandomFilter));
+  m_HeaderSlide.Set(kOpeningCategory, screen::GetCategoryHeader(kOpeningCategory).header,
+                    screen::CategoryFilterName(kOpeningCategory, m_Parts.GetRandom()));
   // Only the opening category has a page of its own so far.
   for (int i = 0; i < kCategories; ++i)
     if (i != kOpeningCategory) m_CategoryButtons[i].SetDisable();
@@ -168,9 +144,8 @@ void CPlayViewScene::AfterChangeWindow() {
   _LoadImages();
   _SelectCategory(m_Category);
   _SetPage(page);
-  m_HeaderSlide.Set(m_Category, Look(m_Category).header,
-                    Look(m_Category).filter ? Look(m_Category).filter
-                                            : PickRandomBackground(m_Parts.GetRandom(), kRandomFilter));
+  m_HeaderSlide.Set(m_Category, screen::GetCategoryHeader(m_Category).header,
+                    screen::CategoryFilterName(m_Category, m_Parts.GetRandom()));
   for (int i = 0; i < kCategories; ++i)
     if (i != kOpeningCategory) m_CategoryButtons[i].SetDisable();
 }
@@ -261,9 +236,8 @@ void CPlayViewScene::_SwapFade() {
 }
 
 void CPlayViewScene::_StartHeaderSlide(int category) {
-  const CategoryLook& look = Look(category);
-  m_HeaderSlide.Start(category, look.header,
-                      look.filter ? look.filter : PickRandomBackground(m_Parts.GetRandom(), kRandomFilter));
+  m_HeaderSlide.Start(category, screen::GetCategoryHeader(category).header,
+                      screen::CategoryFilterName(category, m_Parts.GetRandom()));
 }
 
 void CPlayViewScene::_RestartMusic() {
@@ -396,11 +370,10 @@ void CPlayViewScene::_DrawThumbnails(float s) {
   const bool cascade = m_Cascade.IsRunning();
   for (int i = 0; i < kSlots; ++i) {
     CButton& button = m_ThumbnailButtons[i];
-    const int grey = m_Unlocked[i] ? 255 : kLockedGrey;
     const POINT picture = ThumbnailPosition(i);
     const bool shown = button.GetPosition().y != kHidden;
     if (!cascade) {
-      const D3DCOLOR tint = Tint(255, grey);
+      const D3DCOLOR tint = screen::CascadeCellColour(255, m_Unlocked[i]);
       button.DrawMatrix(tint, scale);
       const float pressed = button.IsCheck() ? 2.0f : 0.0f;
       m_Thumbnails[i].DrawTransform(scale, static_cast<float>(picture.x) + pressed,
@@ -408,7 +381,7 @@ void CPlayViewScene::_DrawThumbnails(float s) {
       if (shown) _DrawNumber(i, pressed, pressed, s, tint);
     } else {
       const int element = m_Cascade.GetKind() == screen::CCascadeFade::kCategory ? i % 3 : i / 3;
-      const D3DCOLOR colour = Tint(m_Cascade.GetAlpha(element), grey);
+      const D3DCOLOR colour = screen::CascadeCellColour(m_Cascade.GetAlpha(element), m_Unlocked[i]);
       const POINT at = button.GetPosition();
       m_ThumbnailFrames.DrawCellMatrix(scale, static_cast<float>(at.x), static_cast<float>(at.y), colour, 0,
                                        button.IsDisable() ? 4 : 0);
@@ -431,7 +404,8 @@ void CPlayViewScene::Draw() {
   m_Parts.DrawBackground(s);
   m_HeaderSlide.DrawFilters(s);
   const int incoming = m_HeaderSlide.GetIncoming();
-  m_HeaderSlide.DrawHeaders(s, Look(m_HeaderSlide.GetShown()).position, Look(incoming).position);
+  m_HeaderSlide.DrawHeaders(s, screen::GetCategoryHeader(m_HeaderSlide.GetShown()).position,
+                            screen::GetCategoryHeader(incoming).position);
   m_ListFrameImage.DrawTransform(scale, 0.0f, 360.0f, kWhite);
   _DrawThumbnails(s);
   m_CategoryManager.DrawMatrix(scale, kWhite);

@@ -16,20 +16,20 @@
 #include "screens/game_task.h"
 #include "screens/menu_bar.h"
 #include "screens/play_view_list.h"
+#include "screens/cascade_fade.h"
 #include "screens/screen_common.h"
 #include "screens/system_screen_parts.h"
 #include "talk/game_data.h"
 
 class CPlayViewScene : public IGameTask, public IChangeWindow {
  public:
-  static constexpr int kCategories = 6;
-  static constexpr int kOpeningCategory = 5;
+  static constexpr int kCategories = screen::kCategoryCount;
+  static constexpr int kOpeningCategory = screen::kOpeningCategory;
   static constexpr int kPages = play_view::kPageCount;
   static constexpr int kSlots = play_view::kSlotsPerPage;
   static constexpr int kLooks = 5;
   static constexpr int kHidden = -9999;
   static constexpr int kFadeMilliseconds = 500;
-  static constexpr int kLockedGrey = 180;
   static constexpr const char* kTitleMusic = "bgm\\bgm09.ogg";
   static constexpr const char* kListFrameFile = "obj\\d003_000.bmp";
   static constexpr const char* kCategoryButtonFile = "obj\\f001_000.bmp";

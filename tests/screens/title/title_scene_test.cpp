@@ -180,7 +180,7 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
         bar = &room->GetMenuBar();
         item = CMenuBar::kSoundView;
         leaving = room->IsLeaving();
-       else if (CPlayViewScene* list = Current<CPlayViewScene>(app, kind)) {
+      } else if (CPlayViewScene* list = Current<CPlayViewScene>(app, kind)) {
         bar = &list->GetMenuBar();
         item = CMenuBar::kPlayView;
         leaving = list->IsLeaving();
