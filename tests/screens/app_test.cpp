@@ -513,7 +513,7 @@ TEST_F(DemoRun, ClicksThroughTheStoryToItsEnd) {
   EXPECT_FALSE(hitLimit_);
   EXPECT_GT(shownAt, hiddenAt);
   EXPECT_GT(hiddenAt, 0);
-  ASSERT_EQ(seen.size(), 6u);  // five in the first part, one in the ending
+  ASSERT_EQ(seen.size(), 8u);  // five in the first part, one each in parts 06 and 12, one in the ending
   EXPECT_NE(seen.front().find("Welcome"), std::string::npos);
   EXPECT_NE(seen.back().find("end of the demo"), std::string::npos);
   EXPECT_TRUE(NoFailureTraced(trace));

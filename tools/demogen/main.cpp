@@ -488,6 +488,16 @@ void WriteSoundRoomPictures() {
                 BmpBytes(PaletteGrid(150, 40, 8, 1, {about}, [](int c, int) { return pal::SoundExplanation(c); })));
 }
 
+// The replay list's thumbnails, one per entry of cfg\\play_view2.ini; the
+// screen's other pictures are the CG gallery's.
+void WriteReplayListPictures() {
+  namespace pal = demo_palette;
+  for (int i = 0; i < pal::kReplayThumbnails; ++i)
+    WriteGameFile(pal::kReplayThumbnailFiles[i],
+                  BmpBytes(LabelledPlane(pal::kReplayThumbnailWidth, pal::kReplayThumbnailHeight,
+                                         pal::kReplayThumbnailLabels[i], pal::kReplayThumbnailColours[i])));
+}
+
 // ---- Tones -------------------------------------------------------------------
 
 // A mono sine tone with short fades at both ends, as Ogg Vorbis.
@@ -689,6 +699,7 @@ int main(int argc, char** argv) {
   WriteStartUpPictures();
   WriteSystemScreenPictures();
   WriteSoundRoomPictures();
+  WriteReplayListPictures();
   WriteScriptToolPictures();
   WriteFrameMessageBoxPictures();
   WriteFrameMenuPictures();
