@@ -134,6 +134,14 @@ constexpr std::uint32_t ViewerButtonCell(int button, int look) {
   return (static_cast<std::uint32_t>(0x50 + 0x18 * button) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
          0xB0u;
 }
+// The replay list's thumbnails, one colour each.
+constexpr int kReplayThumbnails = 3;
+constexpr int kReplayThumbnailWidth = 156;
+constexpr int kReplayThumbnailHeight = 88;
+constexpr const char* kReplayThumbnailFiles[kReplayThumbnails] = {"thumb\\pv_06.bmp", "thumb\\pv_12.bmp",
+                                                                  "thumb\\pv_never.bmp"};
+constexpr const char* kReplayThumbnailLabels[kReplayThumbnails] = {"PART 06", "PART 12", "NEVER"};
+constexpr std::uint32_t kReplayThumbnailColours[kReplayThumbnails] = {0x3C7850, 0x785A3C, 0x5A3C78};
 
 // The script frame's question box: the plate's three questions (one cell a
 // row) and the yes and no answers in five looks.

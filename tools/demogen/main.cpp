@@ -589,6 +589,16 @@ void WriteGalleryPictures() {
                 })));
 }
 
+// The replay list's thumbnails, one per entry of cfg\\play_view2.ini; the
+// screen's other pictures are the CG gallery's.
+void WriteReplayListPictures() {
+  namespace pal = demo_palette;
+  for (int i = 0; i < pal::kReplayThumbnails; ++i)
+    WriteGameFile(pal::kReplayThumbnailFiles[i],
+                  BmpBytes(LabelledPlane(pal::kReplayThumbnailWidth, pal::kReplayThumbnailHeight,
+                                         pal::kReplayThumbnailLabels[i], pal::kReplayThumbnailColours[i])));
+}
+
 // ---- Tones -------------------------------------------------------------------
 
 // A mono sine tone with short fades at both ends, as Ogg Vorbis.
@@ -791,6 +801,7 @@ int main(int argc, char** argv) {
   WriteSystemScreenPictures();
   WriteSoundRoomPictures();
   WriteGalleryPictures();
+  WriteReplayListPictures();
   WriteScriptToolPictures();
   WriteFrameMessageBoxPictures();
   WriteFrameMenuPictures();

@@ -13,6 +13,7 @@
 #include "screens/app_run_support.h"
 #include "screens/cg_view_scene.h"
 #include "screens/plain_system_scene.h"
+#include "screens/play_view_scene.h"
 #include "screens/sound_view_scene.h"
 
 namespace screens_test {
@@ -184,6 +185,10 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
         bar = &gallery->GetMenuBar();
         item = CMenuBar::kCgView;
         leaving = gallery->IsLeaving();
+      } else if (CPlayViewScene* list = Current<CPlayViewScene>(app, kind)) {
+        bar = &list->GetMenuBar();
+        item = CMenuBar::kPlayView;
+        leaving = list->IsLeaving();
       }
       if (bar == nullptr || app->IsSceneChanging() || n < lastAct + 4 || leaving) continue;
       EXPECT_TRUE(bar->GetButton(item).IsCheck());
