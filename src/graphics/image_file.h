@@ -128,9 +128,8 @@ bool ConvertImageRows(void* destination, const void* source, D3DFORMAT destinati
                       D3DFORMAT source_format, int destination_pitch, int source_pitch, int width, int height);
 
 // Writes the surface as a 24-bit BMP (pixel data at offset 54, bottom row
-// first, rows padded with zeros). Alpha is not saved. The file is written
-// to a temporary name and renamed, so on any failure the old file stays
-// whole and the answer is false.
+// first, rows padded with zeros). Alpha is not saved. On any failure the
+// partial file is removed and the answer is false.
 bool SaveSurfaceBitmap(ISurface* surface, const std::string& path);
 
 }  // namespace VeskGameSDK4th::Base::Graphics

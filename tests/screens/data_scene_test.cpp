@@ -3,6 +3,8 @@
 // loading from the title.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -12,10 +14,12 @@
 #include "base/file/data_path.h"
 #include "demogen/demo_palette.h"
 #include "screens/game_main_scene.h"
+#include "platform/imm/imm.h"
 #include "screens/app_run_support.h"
 #include "screens/data_scene.h"
 #include "screens/menu_bar.h"
 #include "talk/save_slots.h"
+#include "writers/bmp_writer.h"
 #include "writers/read_file.h"
 
 namespace screens_test {
@@ -115,6 +119,43 @@ class DataSceneRun : public DemoRun {
     ClickAt(app, at.x + 20, at.y + 20);
   }
   static void ClickYes(CApp* app) { ClickAt(app, 376, 331); }
+  // The message window's Save button, under the pointer once it rests there.
+  static VeskGameSDK4th::GameBase::CButton* SaveButton(CApp* app) {
+    if (WaitingMessage(app) == nullptr) return nullptr;
+    auto* messages = app->m_pTalkManager->GetMessageManager();
+    const int slot = messages->GetButtonSlot(VeskGameSDK4th::GameLibrary::CTalkMessageManager::kSave);
+    return slot < 0 ? nullptr : &messages->GetWinTask()->GetButton(slot);
+  }
+  static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  // Two steps: the pointer onto Save, then the click once it reacts.
+  static std::vector<Step> SaveSteps() {
+    return {{"point at the message window's save", [](CApp* app) { return SaveButton(app) != nullptr; },
+             [](CApp* app) {
+               const POINT p = Centre(SaveButton(app)->GetHitRect());
+               platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+             }},
+            {"click it",
+             [](CApp* app) {
+               VeskGameSDK4th::GameBase::CButton* save = SaveButton(app);
+               return save && save->IsMouseOver();
+             },
+             [](CApp* app) {
+               const POINT p = Centre(SaveButton(app)->GetHitRect());
+               ClickAt(app, p.x, p.y);
+             }}};
+  }
+  // The steps with the two of Save put where a step is named "save".
+  static std::vector<Step> WithSave(const std::vector<Step>& steps) {
+    std::vector<Step> out;
+    for (const Step& step : steps) {
+      if (std::string(step.name) != "save") {
+        out.push_back(step);
+        continue;
+      }
+      for (const Step& s : SaveSteps()) out.push_back(s);
+    }
+    return out;
+  }
   // A digit cell's colour, read inside its top left corner.
   bool DigitAt(int x, int y, int digit) const { return Near(Pixel(x + 1, y + 1), pal::DataDigit(digit)); }
 
@@ -131,11 +172,9 @@ TEST_F(DataSceneRun, SaveFromTheStoryAndLoadFromTheTitle) {
   std::string thumbnailPath;
   const std::vector<Step> steps = {
       {"start", [](CApp* app) { return TitleMenu(app) != nullptr; }, [](CApp* app) { ClickAt(app, 580, 383); }},
-      {"the message window's save", [](CApp* app) { return WaitingMessage(app) != nullptr; },
-       [&](CApp* app) {
-         savedMessage = *WaitingMessage(app);
-         ClickAt(app, 480, 570);
-       }},
+      {"the message", [](CApp* app) { return WaitingMessage(app) != nullptr; },
+       [&](CApp* app) { savedMessage = *WaitingMessage(app); }},
+      {"save", nullptr, nullptr},
       {"an empty page; slot 1", [](CApp* app) { return Screen(app, 8) != nullptr; },
        [&](CApp* app) {
          CDataScene* save = Screen(app, 8);
@@ -207,11 +246,9 @@ TEST_F(DataSceneRun, SaveFromTheStoryAndLoadFromTheTitle) {
          EXPECT_FALSE(Screen(app, 8)->GetSlotFrame(0).IsCheck());
          RightClick(app);
        }},
-      {"back at the same message; save screen again", [](CApp* app) { return WaitingMessage(app) != nullptr; },
-       [&](CApp* app) {
-         EXPECT_EQ(*WaitingMessage(app), savedMessage);
-         ClickAt(app, 480, 570);
-       }},
+      {"back at the same message", [](CApp* app) { return WaitingMessage(app) != nullptr; },
+       [&](CApp* app) { EXPECT_EQ(*WaitingMessage(app), savedMessage); }},
+      {"save", nullptr, nullptr},
       {"to the title", [](CApp* app) { return Screen(app, 8) != nullptr; },
        [](CApp* app) {
          const POINT at = CMenuBar::ItemPosition(CMenuBar::kTitle);
@@ -242,7 +279,7 @@ TEST_F(DataSceneRun, SaveFromTheStoryAndLoadFromTheTitle) {
        [&](CApp* app) { EXPECT_EQ(*WaitingMessage(app), savedMessage); }},
   };
   passLimit_ = 8000;
-  Play(steps);
+  Play(WithSave(steps));
 
   const std::vector<std::uint8_t> bmp = vesk_test::ReadBytes(thumbnailPath);
   ASSERT_GE(bmp.size(), 54u);
@@ -261,6 +298,295 @@ TEST_F(DataSceneRun, SaveFromTheStoryAndLoadFromTheTitle) {
   ASSERT_LT(at + 2, bmp.size());
   EXPECT_EQ(bmp[at + 2], 40);
   EXPECT_EQ(bmp[at + 1], 60);
+}
+
+// The names: typed text and a composed Japanese name are stored when the
+// name is clicked again, the date stays; 30 bytes are kept, more are cut at
+// a whole character with "…".
+TEST_F(DataSceneRun, NamesAreTypedInPlace) {
+  const std::string hero = "\x97\x45\x8e\xd2";  // the composed name in Shift-JIS
+  const std::string ellipsis = "\x81\x63";
+  auto editing = [](CApp* app, const std::string& text) {
+    CDataScene* save = Screen(app, 8);
+    if (save == nullptr || !app->m_EditTextTexture.IsEditing() || save->GetSelectedName() != 0) return false;
+    std::string now;
+    app->m_EditTextTexture.GetText(now);
+    return now == text;
+  };
+  auto stored = [](CApp* app, const std::string& name) {
+    CDataScene* save = Screen(app, 8);
+    return save && !app->m_EditTextTexture.IsEditing() && save->GetRecord(0).m_Name == name;
+  };
+  auto clickName = [](CApp* app) {
+    const POINT at = CDataScene::NameButtonPosition(0);
+    ClickAt(app, at.x + 10, at.y + 10);
+  };
+  const std::vector<Step> steps = {
+      {"start", [](CApp* app) { return TitleMenu(app) != nullptr; }, [](CApp* app) { ClickAt(app, 580, 383); }},
+      {"save", nullptr, nullptr},
+      {"slot 1", [](CApp* app) { return Screen(app, 8) != nullptr; }, [](CApp* app) { ClickSlot(app, 0); }},
+      {"yes", [](CApp* app) { return Screen(app, 8, CConfirmationWindow::kOpen) != nullptr; },
+       [](CApp* app) { ClickYes(app); }},
+      {"the name", [&](CApp* app) { return stored(app, ""); }, clickName},
+      {"type", [&](CApp* app) { return editing(app, ""); },
+       [](CApp* app) {
+         // The game's keys are held off while the name is typed.
+         EXPECT_TRUE(Screen(app, 8)->GetNameButton(0).IsCheck());
+         platform::PostTextInput(app->GetHWnd(), "Hero");
+       }},
+      {"store it a month later", [&](CApp* app) { return editing(app, "Hero"); },
+       [&](CApp* app) {
+         g_Now += 40 * 86400;
+         clickName(app);
+       }},
+      {"stored, dated as saved; compose", [&](CApp* app) { return stored(app, "Hero"); },
+       [&](CApp* app) {
+         const CGameData& record = Screen(app, 8)->GetRecord(0);
+         EXPECT_EQ(record.m_SystemValue[1], 7);
+         EXPECT_EQ(record.m_SystemValue[2], 4);
+         clickName(app);
+       }},
+      {"the composition", [&](CApp* app) { return editing(app, "Hero"); },
+       [](CApp* app) {
+         platform::PostTextEditing(app->GetHWnd(), "\xe3\x82\x86\xe3\x81\x86\xe3\x81\x97\xe3\x82\x83", 4);
+         platform::PostTextInput(app->GetHWnd(), "\xe5\x8b\x87\xe8\x80\x85");
+       }},
+      {"store the composed name", [&](CApp* app) { return editing(app, hero + "Hero"); }, clickName},
+      {"27 bytes before it", [&](CApp* app) { return stored(app, hero + "Hero"); }, clickName},
+      {"type them", [&](CApp* app) { return editing(app, hero + "Hero"); },
+       [](CApp* app) { platform::PostTextInput(app->GetHWnd(), std::string(27, 'x')); }},
+      // The field holds 34 bytes at most.
+      {"store 34 bytes", [&](CApp* app) { return editing(app, std::string(27, 'x') + hero + "Her"); }, clickName},
+      {"cut before the pair; one more byte",
+       [&](CApp* app) { return stored(app, std::string(27, 'x') + ellipsis); },
+       clickName},
+      {"type it", [&](CApp* app) { return editing(app, std::string(27, 'x') + ellipsis); },
+       [](CApp* app) { platform::PostTextInput(app->GetHWnd(), "a"); }},
+      {"store 30 bytes", [&](CApp* app) { return editing(app, "a" + std::string(27, 'x') + ellipsis); }, clickName},
+      {"kept whole", [&](CApp* app) { return stored(app, "a" + std::string(27, 'x') + ellipsis); },
+       [](CApp*) {}},
+  };
+  passLimit_ = 6000;
+  Play(WithSave(steps));
+}
+
+// Damaged slot files, one kind per slot, written before the screen opens:
+// nothing crashes, the other slots show as they were, and saving over the
+// broken slot asks to overwrite and mends it.
+TEST_F(DataSceneRun, DamagedSlotsAreShownBrokenAndCanBeSavedOver) {
+  namespace slots = VeskGameSDK4th::GameLibrary::save_slots;
+  auto native = [](const std::string& name) {
+    std::string path;
+    VeskGameSDK4th::Base::File::ResolveExistingName(name, &path);
+    return path;
+  };
+  auto damage = [&](int index, int which, int how) {
+    const slots::SlotFiles f = slots::FileNames(CGameMainScene::SaveFolder(), index);
+    const std::string path = native(which == 0 ? f.record : which == 1 ? f.selection : f.thumbnail);
+    std::vector<std::uint8_t> bytes = vesk_test::ReadBytes(path);
+    if (how == 0) std::filesystem::remove(path);
+    if (how == 1) bytes.resize(bytes.size() / 2);
+    if (how == 2)
+      for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    if (how != 0) vesk_test::WriteBytes(path, bytes);
+  };
+  struct Case {
+    const char* what;
+    int which;  // 0 record, 1 snapshot, 2 thumbnail
+    int how;    // 0 removed, 1 cut, 2 garbage of the same length
+    SlotState state;
+    bool thumbnail;
+  };
+  // Slot 1 stays whole; slots 2 to 6 are damaged.
+  const Case cases[] = {
+      {"truncated record", 0, 1, SlotState::kBroken, false},
+      {"garbage record", 0, 2, SlotState::kBroken, false},
+      {"missing snapshot", 1, 0, SlotState::kSaved, true},
+      {"bad picture", 2, 2, SlotState::kSaved, false},
+      {"cut picture", 2, 1, SlotState::kSaved, false},
+  };
+  const std::vector<Step> steps = {
+      {"start", [](CApp* app) { return TitleMenu(app) != nullptr; }, [](CApp* app) { ClickAt(app, 580, 383); }},
+      {"six slots written, five damaged", [](CApp* app) { return WaitingMessage(app) != nullptr; },
+       [&](CApp* app) {
+         std::vector<std::uint32_t> pixels(154 * 87, 0x102030);
+         for (int i = 0; i < 6; ++i) {
+           app->m_GameData.m_SystemValue[101] = 500 + i;
+           app->m_SelectionGameData.m_SystemValue[101] = 600 + i;
+           const slots::WriteResult w = slots::WriteSlot(
+               CGameMainScene::SaveFolder(), i, &app->m_GameData, app->m_SelectionGameData,
+               [&pixels](const std::string& path) {
+                 std::string out;
+                 return VeskGameSDK4th::Base::File::ResolveNameForWrite(path, &out) &&
+                        vesk_test::WriteBytes(out, vesk_test::MakeBmp(154, 87, 24, pixels));
+               });
+           ASSERT_TRUE(w.record && w.selection && w.thumbnail) << i;
+         }
+         for (int i = 0; i < 5; ++i) damage(i + 1, cases[i].which, cases[i].how);
+         VeskGameSDK4th::Base::File::FlushFolderCache();
+       }},
+      {"save", nullptr, nullptr},
+      {"as told apart", [](CApp* app) { return Screen(app, 8) != nullptr; },
+       [&](CApp* app) {
+         CDataScene* save = Screen(app, 8);
+         EXPECT_EQ(save->GetSlotState(0), SlotState::kSaved);
+         EXPECT_TRUE(save->HasThumbnail(0));
+         for (int i = 0; i < 5; ++i) {
+           const Case& c = cases[i];
+           EXPECT_EQ(save->GetSlotState(i + 1), c.state) << c.what;
+           EXPECT_EQ(save->HasThumbnail(i + 1), c.thumbnail) << c.what;
+           EXPECT_EQ(save->GetRecord(i + 1).m_SystemValue[101], c.state == SlotState::kSaved ? 501 + i : 0) << c.what;
+         }
+         EXPECT_EQ(save->GetSelection(3).m_SystemValue[101], 0);
+         EXPECT_EQ(save->GetSelection(4).m_SystemValue[101], 604);
+         EXPECT_EQ(save->GetSlotState(6), SlotState::kEmpty);
+         // The broken slot shows its number, 002, with no name to edit.
+         const POINT o = CDataScene::SlotOrigin(1);
+         EXPECT_TRUE(DigitAt(o.x + 299 + 30, o.y + 105, 2));
+         EXPECT_TRUE(save->GetNameButton(1).IsDisable());
+         ClickSlot(app, 1);
+       }},
+      {"saving over a broken slot asks to overwrite",
+       [](CApp* app) { return Screen(app, 8, CConfirmationWindow::kOpen) != nullptr; },
+       [](CApp* app) {
+         EXPECT_EQ(Screen(app, 8, CConfirmationWindow::kOpen)->GetConfirmationWindow()->GetQuestion(),
+                   CConfirmationWindow::kOverwrite);
+         ClickYes(app);
+       }},
+      {"mended",
+       [](CApp* app) {
+         CDataScene* save = Screen(app, 8);
+         return save && save->GetSlotState(1) == SlotState::kSaved;
+       },
+       [](CApp* app) {
+         CDataScene* save = Screen(app, 8);
+         EXPECT_TRUE(save->HasThumbnail(1));
+         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[0], 1);
+         EXPECT_EQ(save->GetSlotState(2), SlotState::kBroken);
+       }},
+  };
+  passLimit_ = 6000;
+  Play(WithSave(steps));
+}
+
+// Confirmations off: saving to an empty slot and overwriting act at once,
+// and so does loading.
+TEST_F(DataSceneRun, WithoutConfirmationsSlotsActAtOnce) {
+  SaveDemoConfig([](CConfigData& config) { config.m_Config[14] = 0; }, 0);
+  std::vector<int> jumps;
+  watch_ = [&](CApp* app) {
+    if (app->m_pSceneTaskControl == nullptr) return;
+    for (int kind : Queued(app, SceneRequest::kJump))
+      if (jumps.empty() || jumps.back() != kind) jumps.push_back(kind);
+  };
+  const std::vector<Step> steps = {
+      {"start", [](CApp* app) { return TitleMenu(app) != nullptr; }, [](CApp* app) { ClickAt(app, 580, 383); }},
+      {"save", nullptr, nullptr},
+      {"slot 1", [](CApp* app) { return Screen(app, 8) != nullptr; }, [](CApp* app) { ClickSlot(app, 0); }},
+      {"saved at once; again a day later",
+       [](CApp* app) {
+         CDataScene* save = Screen(app, 8);
+         return save && save->GetSlotState(0) == SlotState::kSaved;
+       },
+       [](CApp* app) {
+         EXPECT_EQ(Screen(app, 8)->GetRecord(0).m_SystemValue[2], 4);
+         g_Now += 86400;
+         ClickSlot(app, 0);
+       }},
+      {"overwritten at once",
+       [](CApp* app) {
+         CDataScene* save = Screen(app, 8);
+         return save && save->GetRecord(0).m_SystemValue[2] == 5;
+       },
+       [](CApp* app) {
+         const POINT at = CMenuBar::ItemPosition(CMenuBar::kLoad);
+         ClickAt(app, at.x + 60, at.y + 20);
+       }},
+      {"load slot 1", [](CApp* app) { return Screen(app, 7) != nullptr; }, [](CApp* app) { ClickSlot(app, 0); }},
+      {"the story", [](CApp* app) { return WaitingMessage(app) != nullptr && Current<CDataScene>(app, 7) == nullptr; },
+       [&](CApp*) { EXPECT_NE(std::find(jumps.begin(), jumps.end(), 25), jumps.end()); }},
+  };
+  passLimit_ = 6000;
+  Play(WithSave(steps));
+}
+
+// Page turns: the current page's tab does not react; a higher page slides
+// the slots out to the left and in from the right, a lower one the other
+// way. The screen opens on the page of the last written slot (95: page 10).
+TEST_F(DataSceneRun, PagesTurnBySliding) {
+  SaveDemoConfig([](CConfigData& config) { config.m_GlobalValue[0] = 95; }, 0);
+  struct Frame {
+    int phase;
+    int slide;
+  };
+  std::vector<Frame> turn;
+  CDataScene* watched = nullptr;
+  watch_ = [&](CApp* app) {
+    CDataScene* save = Current<CDataScene>(app, 8);
+    if (save == nullptr || save != watched || save->GetDirection() == CDataScene::kNoTurn) return;
+    turn.push_back(Frame{save->GetPhase(), save->GetSlide()});
+  };
+  auto clickTab = [](CApp* app, int tab) {
+    const POINT at = CDataScene::TabPosition(tab);
+    ClickAt(app, at.x + 20, at.y + 10);
+  };
+  auto checkTurn = [&](int sign) {
+    std::vector<int> out, in;
+    for (const Frame& f : turn) (f.phase == CDataScene::kSlidingOut ? out : in).push_back(f.slide);
+    // One value a frame: out from 0 over 20 steps (the last, the full width,
+    // swaps the page), in from the other side over 30.
+    ASSERT_EQ(out.size(), 20u);
+    ASSERT_EQ(in.size(), 30u);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_GT(sign * out[19], 1100);
+    EXPECT_LT(std::abs(out[4]), std::abs(out[14]) / 4);
+    EXPECT_EQ(in.front(), -sign * 1280);
+    EXPECT_GT(std::abs(in[5]), std::abs(in[20]));
+    turn.clear();
+  };
+  const std::vector<Step> steps = {
+      {"start", [](CApp* app) { return TitleMenu(app) != nullptr; }, [](CApp* app) { ClickAt(app, 580, 383); }},
+      {"save", nullptr, nullptr},
+      {"on page 10; its own tab", [](CApp* app) { return Screen(app, 8) != nullptr; },
+       [&](CApp* app) {
+         CDataScene* save = Screen(app, 8);
+         EXPECT_EQ(save->GetPage(), 9);
+         EXPECT_TRUE(save->GetTab(9).IsCheck());
+         // Slot 91's number on the first position.
+         EXPECT_TRUE(DigitAt(299, 105, 0));
+         EXPECT_TRUE(DigitAt(299 + 15, 105, 9));
+         EXPECT_TRUE(DigitAt(299 + 30, 105, 1));
+         watched = save;
+         clickTab(app, 9);
+       }},
+      {"no turn; to page 1", [](CApp* app) { return Screen(app, 8) != nullptr; },
+       [&](CApp* app) {
+         EXPECT_TRUE(turn.empty());
+         clickTab(app, 0);
+       }},
+      {"on page 1; to page 3",
+       [](CApp* app) {
+         CDataScene* save = Screen(app, 8);
+         return save && save->GetPage() == 0;
+       },
+       [&](CApp* app) {
+         checkTurn(+1);
+         clickTab(app, 2);
+       }},
+      {"on page 3",
+       [](CApp* app) {
+         CDataScene* save = Screen(app, 8);
+         return save && save->GetPage() == 2;
+       },
+       [&](CApp* app) {
+         checkTurn(-1);
+         EXPECT_TRUE(Screen(app, 8)->GetTab(2).IsCheck());
+         EXPECT_FALSE(Screen(app, 8)->GetTab(0).IsCheck());
+         EXPECT_TRUE(DigitAt(299 + 15, 105, 2));
+       }},
+  };
+  passLimit_ = 6000;
+  Play(WithSave(steps));
 }
 
 }  // namespace

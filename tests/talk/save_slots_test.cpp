@@ -120,7 +120,8 @@ TEST_F(SaveSlots, AWrittenSlotReadsBackStamped) {
 
   // A missing slot reads cleared and empty.
   EXPECT_EQ(slots::ReadSlot("save", 98, &record, &selection), slots::SlotState::kEmpty);
-  EXPECT_EQ(Stored(record), Stored(CGameData()));
+  CGameData cleared;
+  EXPECT_EQ(Stored(record), Stored(cleared));
 }
 
 TEST_F(SaveSlots, ANewNameKeepsTheStamp) {
@@ -171,7 +172,9 @@ TEST_F(SaveSlots, DamagedFilesAreToldApart) {
     EXPECT_EQ(slots::ReadSlot("save", 2, &record, &selection), c.state) << c.what;
     EXPECT_EQ(record.m_SystemValue[101], c.state == slots::SlotState::kSaved ? 1002 : 0) << c.what;
     EXPECT_EQ(selection.m_SystemValue[101], c.snapshot ? 2002 : 0) << c.what;
-    if (c.damage != 0) EXPECT_TRUE(trace.Contains(c.file + 5)) << c.what;
+    if (c.damage != 0) {
+      EXPECT_TRUE(trace.Contains(c.file + 5)) << c.what;
+    }
     for (int other : {1, 3}) {
       EXPECT_EQ(slots::ReadSlot("save", other, &record, &selection), slots::SlotState::kSaved) << c.what;
       EXPECT_EQ(record.m_SystemValue[101], 1000 + other) << c.what;
