@@ -524,6 +524,16 @@ void WriteDataScreenPictures() {
   WriteGameFile("obj\\e003_000.bmp", BmpBytes(LabelledPlane(44, 24, "NEW", pal::kDataMarker)));
 }
 
+// The replay list's thumbnails, one per entry of cfg\\play_view2.ini; the
+// screen's other pictures are the CG gallery's.
+void WriteReplayListPictures() {
+  namespace pal = demo_palette;
+  for (int i = 0; i < pal::kReplayThumbnails; ++i)
+    WriteGameFile(pal::kReplayThumbnailFiles[i],
+                  BmpBytes(LabelledPlane(pal::kReplayThumbnailWidth, pal::kReplayThumbnailHeight,
+                                         pal::kReplayThumbnailLabels[i], pal::kReplayThumbnailColours[i])));
+}
+
 // ---- Tones -------------------------------------------------------------------
 
 // A mono sine tone with short fades at both ends, as Ogg Vorbis.
@@ -725,6 +735,7 @@ int main(int argc, char** argv) {
   WriteStartUpPictures();
   WriteSystemScreenPictures();
   WriteSoundRoomPictures();
+  WriteReplayListPictures();
   WriteDataScreenPictures();
   WriteScriptToolPictures();
   WriteFrameMessageBoxPictures();

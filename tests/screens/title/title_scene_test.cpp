@@ -13,6 +13,7 @@
 #include "screens/app_run_support.h"
 #include "screens/data_scene.h"
 #include "screens/plain_system_scene.h"
+#include "screens/play_view_scene.h"
 #include "screens/sound_view_scene.h"
 
 namespace screens_test {
@@ -180,6 +181,10 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
         bar = &room->GetMenuBar();
         item = CMenuBar::kSoundView;
         leaving = room->IsLeaving();
+      } else if (CPlayViewScene* list = Current<CPlayViewScene>(app, kind)) {
+        bar = &list->GetMenuBar();
+        item = CMenuBar::kPlayView;
+        leaving = list->IsLeaving();
       } else if (CDataScene* data = Current<CDataScene>(app, kind)) {
         bar = &data->GetMenuBar();
         item = data->IsLoadMode() ? CMenuBar::kLoad : CMenuBar::kSave;
