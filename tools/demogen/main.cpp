@@ -490,8 +490,9 @@ void WriteSoundRoomPictures() {
 
 // ---- The CG gallery and its viewer ----------------------------------------------
 
-// The gallery's grid pieces, headers and digits, the thumbnails and pictures
-// of demo/cfg/cg_view.ini, and the viewer's panel. Item 3's picture is 1600
+// The gallery's grid pieces and headers, the thumbnails and pictures of
+// demo/cfg/cg_view.ini, and the viewer's panel; the page tabs and the digits
+// are the save screen's. Item 3's picture is 1600
 // wide: its left and right 320 columns are coloured apart, so a pan shows.
 void WriteGalleryPictures() {
   namespace pal = demo_palette;
@@ -521,11 +522,6 @@ void WriteGalleryPictures() {
   WriteGameFile("obj\\f001_000.bmp", BmpBytes(PaletteGrid(100, 72, 6, 5, withLooks(categories), [](int c, int r) {
                   return pal::MenuBarCell(c, r) ^ 0x202000u;
                 })));
-  std::vector<std::string> tabs;
-  for (int t = 0; t < 10; ++t) tabs.push_back(std::to_string(t + 1));
-  WriteGameFile("obj\\e001_003.bmp", BmpBytes(PaletteGrid(58, 40, 10, 5, withLooks(tabs), [](int c, int r) {
-                  return pal::MenuBarCell(c % 9, r) ^ 0x004020u;
-                })));
   // The thumbnail frame: a plate per look; the thumbnail and the numbers cover its middle.
   {
     Picture frames(224, 140 * 5, 0);
@@ -535,7 +531,6 @@ void WriteGalleryPictures() {
     }
     WriteGameFile("obj\\f000_000.bmp", BmpBytes(frames));
   }
-  WriteGameFile("obj\\e002_002.bmp", BmpBytes(digitStrip(14, 18, 2)));
   {
     Picture slash(12, 18, 0x101010);
     DrawLabel(slash, "/", 0, 0, 12, 18, 2, 0xFFFFFF);
@@ -587,6 +582,42 @@ void WriteGalleryPictures() {
   WriteGameFile("obj\\i000_004.bmp", BmpBytes(PaletteGrid(150, 40, 6, 1, {about}, [](int c, int) {
                   return pal::ViewerButtonCell(c, 1) ^ 0x303030u;
                 })));
+}
+
+// The save and load screen: the page tabs labelled 1 to 10 in five looks,
+// the slot frame and the name button in five looks, the digits (each in its
+// own colour, so a test reads which digit is drawn where) and the marker of
+// the last written slot.
+void WriteDataScreenPictures() {
+  namespace pal = demo_palette;
+  const char* looks[] = {"", "+", "ON", "ON+", "OFF"};
+  std::vector<std::vector<std::string>> tabs(5);
+  for (int r = 0; r < 5; ++r)
+    for (int t = 0; t < 10; ++t) tabs[static_cast<std::size_t>(r)].push_back(std::to_string(t + 1));
+  WriteGameFile("obj\\e001_003.bmp",
+                BmpBytes(PaletteGrid(58, 48, 10, 5, tabs, [](int c, int r) { return pal::DataTabCell(c, r); })));
+  {
+    Picture frames(450, 116 * 5, 0);
+    for (int r = 0; r < 5; ++r) {
+      frames.Fill(0, 116 * r, 450, 116 * (r + 1), pal::DataSlotFrame(r));
+      frames.Frame(0, 116 * r, 450, 116 * (r + 1), 3, 0xE0E0E0);
+      DrawLabel(frames, looks[r], 4, 116 * r + 80, 28, 116 * r + 112, 1, 0xFFFFFF);
+    }
+    WriteGameFile("obj\\e002_000.bmp", BmpBytes(frames));
+  }
+  std::vector<std::vector<std::string>> names;
+  for (int r = 0; r < 5; ++r) names.push_back({std::string("NAME") + (r == 4 ? " -" : "")});
+  WriteGameFile("obj\\e002_001.bmp",
+                BmpBytes(PaletteGrid(64, 36, 1, 5, names, [](int, int r) { return pal::DataNameButton(r); })));
+  {
+    Picture digits(14 * 10, 20, 0);
+    for (int d = 0; d < 10; ++d) {
+      digits.Fill(14 * d, 0, 14 * (d + 1), 20, pal::DataDigit(d));
+      DrawLabel(digits, std::to_string(d), 14 * d, 0, 14 * (d + 1), 20, 2, 0xFFFFFF);
+    }
+    WriteGameFile("obj\\e002_002.bmp", BmpBytes(digits));
+  }
+  WriteGameFile("obj\\e003_000.bmp", BmpBytes(LabelledPlane(44, 24, "NEW", pal::kDataMarker)));
 }
 
 // The replay list's thumbnails, one per entry of cfg\\play_view2.ini; the
@@ -802,6 +833,7 @@ int main(int argc, char** argv) {
   WriteSoundRoomPictures();
   WriteGalleryPictures();
   WriteReplayListPictures();
+  WriteDataScreenPictures();
   WriteScriptToolPictures();
   WriteFrameMessageBoxPictures();
   WriteFrameMenuPictures();
