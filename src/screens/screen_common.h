@@ -1,7 +1,6 @@
 // What the system screens share: the 1280-wide design scale, the menu
-// emblem's coin turn, the button sounds, the title's return mark, and the
-// two animations of the list screens (the cascade fade of a page or
-// category change and the sliding header).
+// emblem's coin turn, the button sounds and the title's return mark. The
+// list screens' two animations live in cascade_fade.h (included here).
 #pragma once
 
 #include <memory>
@@ -12,6 +11,7 @@
 #include "gamebase/divide_texture.h"
 #include "graphics/texture_multi.h"
 #include "platform/d3d8/d3d8_types.h"
+#include "screens/cascade_fade.h"
 
 class CApp;
 class CButtonManager;
@@ -80,102 +80,5 @@ constexpr int kTitleReturnedMainMenu = 3;
 constexpr int kTitleReturnedExtraMenu = 4;
 int ConvertTitleReturn(int mark);
 void ConvertTitleReturn(CApp* app);
-
-// --- Cascade fade ---
-
-// A page or category change fades the grid out and in again one column
-// (category, 3 steps) or one row (page, 4 steps) after another, each step
-// starting when the one before it is half way.
-class CCascadeFade {
- public:
-  enum Kind { kCategory = 0, kPage = 1 };
-  enum Phase { kIdle = -1, kFadingOut = 0, kFadingIn = 10 };
-  static constexpr int kSteps = 10;
-  static constexpr int kNextAt = 5;
-
-  void Start(int current, int target, int kind);
-  // One frame; true while the cascade runs.
-  bool Update();
-  // The owner applies GetTarget() when a swap is asked, then calls Swap.
-  bool IsSwapRequested() const { return m_bSwapRequested; }
-  void Swap();
-
-  bool IsRunning() const { return m_bRunning; }
-  int GetPhase() const { return m_Phase; }
-  int GetTarget() const { return m_Target; }
-  int GetKind() const { return m_Kind; }
-  int GetDirection() const { return m_Direction; }
-  int GetLength() const { return static_cast<int>(m_Counters.size()); }
-  bool IsStarted(int element) const;
-  // The alpha of a column (category) or row (page); 255 when idle.
-  int GetAlpha(int element) const;
-
- private:
-  int _First() const { return m_Direction > 0 ? 0 : GetLength() - 1; }
-  int _Last() const { return m_Direction > 0 ? GetLength() - 1 : 0; }
-  void _StartCounters(int from, int to);
-
-  bool m_bRunning = false;
-  int m_Phase = kIdle;
-  int m_Target = -1;
-  int m_Direction = 1;
-  int m_Kind = -1;
-  bool m_bSwapRequested = false;
-  std::vector<char> m_Started;
-  std::vector<VeskGameSDK4th::Base::CQuadraticCounter> m_Counters;
-};
-
-// --- Header slide ---
-
-// A category change slides the shown header out (shrinking, fading) while the
-// incoming one slides in from the other side; its filter cross-fades. At the
-// end the incoming pictures take the shown ones' place.
-class CHeaderSlide {
- public:
-  using CTextureMulti = VeskGameSDK4th::Base::Graphics::CTextureMulti;
-  static constexpr int kSteps = 10;
-  static constexpr float kTravel = 200.0f;
-
-  // Shows a category at once, without a slide.
-  void Set(int category, const std::string& header, const std::string& filter);
-  void Start(int category, const std::string& header, const std::string& filter);
-  // One frame; true on the frame the incoming pictures became the shown ones.
-  bool Update();
-  void Release();
-
-  bool IsRunning() const { return m_bRunning; }
-  int GetShown() const { return m_Shown; }
-  int GetIncoming() const { return m_Incoming; }
-  int GetDirection() const { return m_Direction; }
-  // 0 to 1 over the slide.
-  float Progress() const { return static_cast<float>(m_Counter.GetValue()) / 100.0f; }
-  int ShownAlpha() const { return static_cast<int>(255.0f - 255.0f * Progress()); }
-  int IncomingAlpha() const { return static_cast<int>(255.0f * Progress()); }
-  float ShownScale() const { return 1.0f - 0.2f * Progress(); }
-  float IncomingScale() const { return 0.8f + 0.2f * Progress(); }
-  // Horizontal design offsets.
-  float ShownOffset() const { return static_cast<float>(m_Direction) * kTravel * Progress(); }
-  float IncomingOffset() const { return static_cast<float>(m_Direction) * kTravel * (Progress() - 1.0f); }
-
-  CTextureMulti* GetHeader() const { return m_pHeader.get(); }
-  CTextureMulti* GetIncomingHeader() const { return m_pIncomingHeader.get(); }
-
-  // Filters at design (0, 0); headers at their design positions.
-  void DrawFilters(float s) const;
-  void DrawHeaders(float s, POINT shownPosition, POINT incomingPosition) const;
-
- private:
-  static std::unique_ptr<CTextureMulti> _Load(const std::string& file);
-
-  bool m_bRunning = false;
-  int m_Shown = -1;
-  int m_Incoming = -1;
-  int m_Direction = 1;
-  VeskGameSDK4th::Base::CLinearCounter m_Counter;
-  std::unique_ptr<CTextureMulti> m_pHeader;
-  std::unique_ptr<CTextureMulti> m_pIncomingHeader;
-  std::unique_ptr<CTextureMulti> m_pFilter;
-  std::unique_ptr<CTextureMulti> m_pIncomingFilter;
-};
 
 }  // namespace screen

@@ -9,9 +9,7 @@
 
 namespace {
 
-using screen::CCascadeFade;
 using screen::CEmblemSpin;
-using screen::CHeaderSlide;
 
 class ScreenCommonTest : public screens_test::AppTest {};
 
@@ -57,120 +55,6 @@ TEST(EmblemSpin, AngleIsBroughtIntoATurnOnceAndRestartsOnceOnAMenuChoice) {
 TEST(TitleReturn, MarksOfTheTitleBecomeReturnedMarks) {
   const int cases[][2] = {{0, 0}, {1, 3}, {2, 4}, {3, 3}, {4, 4}, {-1, -1}, {5, 5}};
   for (const auto& c : cases) EXPECT_EQ(screen::ConvertTitleReturn(c[0]), c[1]) << c[0];
-}
-
-// Frames at which each element starts, and the alphas seen on one frame.
-struct CascadeTrace {
-  std::vector<int> startFrame;
-  int swapFrame = -1;
-  int endFrame = -1;
-};
-
-CascadeTrace RunCascade(int current, int target, int kind) {
-  CCascadeFade fade;
-  fade.Start(current, target, kind);
-  CascadeTrace trace;
-  trace.startFrame.assign(static_cast<std::size_t>(fade.GetLength()), -1);
-  for (int frame = 0; frame < 200; ++frame) {
-    // As the owner does each frame: swap when asked, then step.
-    if (fade.IsSwapRequested()) {
-      EXPECT_EQ(fade.GetTarget(), target);
-      // Every element is faded out when the owner swaps the contents.
-      for (int i = 0; i < fade.GetLength(); ++i) EXPECT_EQ(fade.GetAlpha(i), 0) << i;
-      trace.swapFrame = frame;
-      fade.Swap();
-      EXPECT_EQ(fade.GetPhase(), CCascadeFade::kFadingIn);
-      trace.startFrame.assign(trace.startFrame.size(), -1);
-    }
-    for (int i = 0; i < fade.GetLength(); ++i)
-      if (fade.IsStarted(i) && trace.startFrame[static_cast<std::size_t>(i)] < 0)
-        trace.startFrame[static_cast<std::size_t>(i)] = frame;
-    if (!fade.Update()) {
-      trace.endFrame = frame;
-      EXPECT_FALSE(fade.IsRunning());
-      EXPECT_EQ(fade.GetAlpha(0), 255);
-      break;
-    }
-  }
-  return trace;
-}
-
-TEST(CascadeFade, StepsStartFiveFramesApartInTheDirectionOfTheChange) {
-  struct Case {
-    const char* name;
-    int current, target, kind;
-    std::vector<int> fadeInStarts;
-  };
-  // Fading in restarts the elements from the swap frame on.
-  const Case cases[] = {
-      {"category forward", 0, 2, CCascadeFade::kCategory, {0, 5, 10}},
-      {"category back", 2, 0, CCascadeFade::kCategory, {10, 5, 0}},
-      {"page forward", 1, 3, CCascadeFade::kPage, {0, 5, 10, 15}},
-      {"page back", 3, 1, CCascadeFade::kPage, {15, 10, 5, 0}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const CascadeTrace trace = RunCascade(c.current, c.target, c.kind);
-    const int n = static_cast<int>(c.fadeInStarts.size());
-    // The last element starts 5 (n - 1) frames late and runs 10 steps.
-    EXPECT_EQ(trace.swapFrame, 5 * (n - 1) + 10);
-    std::vector<int> relative;
-    for (int f : trace.startFrame) relative.push_back(f - trace.swapFrame);
-    EXPECT_EQ(relative, c.fadeInStarts);
-    EXPECT_EQ(trace.endFrame, trace.swapFrame + 5 * (n - 1) + 9);
-  }
-}
-
-TEST(CascadeFade, AlphasFallQuadraticallyAndTheNextStepWaitsForTheFifth) {
-  CCascadeFade fade;
-  fade.Start(0, 1, CCascadeFade::kCategory);
-  EXPECT_EQ(fade.GetDirection(), 1);
-  EXPECT_EQ(fade.GetAlpha(0), 255);
-  std::vector<int> first, second;
-  for (int frame = 0; frame < 10; ++frame) {
-    fade.Update();
-    first.push_back(fade.GetAlpha(0));
-    second.push_back(fade.GetAlpha(1));
-  }
-  EXPECT_EQ(first.back(), 0);
-  for (std::size_t i = 1; i < first.size(); ++i) EXPECT_LE(first[i], first[i - 1]);
-  // Slow at first.
-  EXPECT_LT(255 - first[0], first[8] - first[9]);
-  EXPECT_EQ(second[4], 255);  // started at the fifth, not yet moved
-  EXPECT_LT(second[5], 255);
-}
-
-TEST(HeaderSlide, ShownHeaderShrinksAndLeavesWhileTheIncomingOneArrives) {
-  CHeaderSlide slide;
-  slide.Set(2, "", "");
-  struct Case {
-    int target, direction;
-  };
-  for (const Case c : {Case{4, -1}, Case{1, 1}}) {
-    SCOPED_TRACE(c.target);
-    const int shown = slide.GetShown();
-    slide.Start(c.target, "", "");
-    EXPECT_EQ(slide.GetDirection(), c.direction);
-    EXPECT_EQ(slide.ShownAlpha(), 255);
-    EXPECT_EQ(slide.IncomingAlpha(), 0);
-    EXPECT_FLOAT_EQ(slide.IncomingOffset(), -c.direction * 200.0f);
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(slide.Update());
-    EXPECT_EQ(slide.ShownAlpha(), 127);  // trunc(127.5)
-    EXPECT_EQ(slide.IncomingAlpha(), 127);
-    EXPECT_FLOAT_EQ(slide.ShownScale(), 0.9f);
-    EXPECT_FLOAT_EQ(slide.IncomingScale(), 0.9f);
-    EXPECT_FLOAT_EQ(slide.ShownOffset(), c.direction * 100.0f);
-    EXPECT_FLOAT_EQ(slide.IncomingOffset(), -c.direction * 100.0f);
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(slide.Update());
-    EXPECT_EQ(slide.ShownAlpha(), 0);
-    EXPECT_FLOAT_EQ(slide.ShownOffset(), c.direction * 200.0f);
-    EXPECT_EQ(slide.GetShown(), shown);
-    EXPECT_TRUE(slide.Update());  // the swap, one frame after the end
-    EXPECT_FALSE(slide.IsRunning());
-    EXPECT_EQ(slide.GetShown(), c.target);
-    EXPECT_EQ(slide.GetIncoming(), -1);
-    EXPECT_EQ(slide.ShownAlpha(), 255);
-  }
 }
 
 }  // namespace
