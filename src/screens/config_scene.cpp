@@ -208,6 +208,7 @@ void CConfigScene::_LoadImages() {
   m_Preview.Create(client.cx, client.cy);
   m_VoicePageCounter.Set(100, 0, kPageFrames);
   _UpdateWidgets();
+  ++m_LoadCount;
   m_LoadMilliseconds = timeGetTime() - started;
   DebugTrace("CConfigScene::_LoadImages() %u ms", m_LoadMilliseconds);
 }

@@ -82,6 +82,8 @@ class CConfigScene : public IGameTask,
   bool IsLeaving() const { return m_bLeaving || m_MenuBar.m_Leaving; }
   // Milliseconds the last load of the pictures took.
   unsigned GetLoadMilliseconds() const { return m_LoadMilliseconds; }
+  // How many times the pictures were loaded (on entry and after each size change).
+  int GetLoadCount() const { return m_LoadCount; }
 
  private:
   using CTextureMulti = VeskGameSDK4th::Base::Graphics::CTextureMulti;
@@ -169,4 +171,5 @@ class CConfigScene : public IGameTask,
   bool m_bRegistered = false;
   bool m_bListening = false;
   unsigned m_LoadMilliseconds = 0;
+  int m_LoadCount = 0;
 };

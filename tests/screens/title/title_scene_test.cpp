@@ -11,6 +11,7 @@
 #include "demogen/demo_palette.h"
 #include "platform/win32/shell.h"
 #include "screens/app_run_support.h"
+#include "screens/config_scene.h"
 #include "screens/plain_system_scene.h"
 #include "screens/sound_view_scene.h"
 
@@ -179,6 +180,10 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
         bar = &room->GetMenuBar();
         item = CMenuBar::kSoundView;
         leaving = room->IsLeaving();
+      } else if (CConfigScene* config = Current<CConfigScene>(app, kind)) {
+        bar = &config->GetMenuBar();
+        item = CMenuBar::kConfig;
+        leaving = config->IsLeaving();
       }
       if (bar == nullptr || app->IsSceneChanging() || n < lastAct + 4 || leaving) continue;
       EXPECT_TRUE(bar->GetButton(item).IsCheck());
