@@ -462,17 +462,26 @@ void WriteSoundRoomPictures() {
                                            "LOCKED B"};
   WriteGameFile("obj\\g001_001.bmp",
                 BmpBytes(PaletteGrid(500, 52, kTracks, 1, {titles}, [](int c, int) { return pal::SoundTitleCell(c); })));
-  WriteGameFile("obj\\g002_000.bmp", BmpBytes(LabelledPlane(200, 80, "VOLUME", pal::kSoundSliderBase)));
+  // The label sits above the slider's track (rows 34 on carry the fill and the knob).
+  Picture volume = LabelledPlane(200, 80, "", pal::kSoundSliderBase);
+  DrawLabel(volume, "VOLUME", 0, 4, 200, 32, 3, 0xE0E0E0);
+  WriteGameFile("obj\\g002_000.bmp", BmpBytes(volume));
   WriteGameFile("obj\\g002_001.bmp", BmpBytes(LabelledPlane(12, 28, "", pal::kSoundSliderKnob)));
   WriteGameFile("obj\\g002_002.bmp", BmpBytes(LabelledPlane(112, 16, "", pal::kSoundSliderFill)));
   WriteGameFile("obj\\g003_000.bmp", BmpBytes(LabelledPlane(520, 110, "", pal::kSoundControlPanel)));
   const std::vector<std::string> controls = {"PREV", "PAUSE", "PLAY", "STOP", "NEXT", "ON", "SHUF"};
-  std::vector<std::vector<std::string>> controlLabels(5);
+  // Small cells: the name large, the look in small letters under it, so
+  // both read at 800 wide.
+  Picture controlCells = PaletteGrid(64, 64, 7, 5, std::vector<std::vector<std::string>>(5, std::vector<std::string>(7)),
+                                     [](int c, int r) { return pal::SoundControlCell(c, r); });
   for (int r = 0; r < 5; ++r)
-    for (const std::string& c : controls) controlLabels[static_cast<std::size_t>(r)].push_back(c + looks[r]);
-  WriteGameFile("obj\\g003_001.bmp", BmpBytes(PaletteGrid(64, 64, 7, 5, controlLabels, [](int c, int r) {
-                  return pal::SoundControlCell(c, r);
-                })));
+    for (int c = 0; c < 7; ++c) {
+      const int x0 = c * 64, y0 = r * 64;
+      DrawLabel(controlCells, controls[static_cast<std::size_t>(c)], x0, y0 + 22, x0 + 64, y0 + 40, 2, 0xFFFFFF);
+      DrawLabel(controlCells, std::string(looks[r]).substr(looks[r][0] == ' ' ? 1 : 0), x0, y0 + 44, x0 + 64, y0 + 58,
+                1, 0xFFFFFF);
+    }
+  WriteGameFile("obj\\g003_001.bmp", BmpBytes(controlCells));
   const std::vector<std::string> about = {"ABOUT PREV", "ABOUT PLAY", "ABOUT PAUSE", "ABOUT STOP",
                                           "ABOUT NEXT", "ABOUT ON",   "ABOUT SHUF",  "ABOUT VOLUME"};
   WriteGameFile("obj\\g003_002.bmp",
@@ -635,6 +644,78 @@ void WriteScriptToolPictures() {
   WriteGameFile("sys\\phase01.bmp", BmpBytes(LabelledGrid(200, 40, {{"PHASE 1"}}, {0x303030}, 0x80E0F0)));
 }
 
+// The script frame's question box (laid out by "cfg\\MessageBox.ini").
+void WriteFrameMessageBoxPictures() {
+  using namespace demo_palette;
+  WriteGameFile("sys\\msgbox.bmp",
+                BmpBytes(LabelledGrid(400, 160, {{"QUIT THE GAME?"}, {"BACK TO THE TITLE?"}, {"OVERWRITE THIS SLOT?"}},
+                                      {kFrameMsgBoxPlate[0], kFrameMsgBoxPlate[1], kFrameMsgBoxPlate[2]}, 0xF0F0F0,
+                                      true)));
+  std::vector<std::uint32_t> looks;
+  for (int look = 0; look < 5; ++look) looks.push_back(FrameMsgBoxAnswer(look));
+  WriteGameFile("sys\\msgbox_yesno.bmp",
+                BmpBytes(LabelledGrid(140, 44, std::vector<std::vector<std::string>>(5, {"YES", "NO"}), looks, 0xFFFFFF)));
+}
+
+// The script frame's menu screens (laid out by their "cfg" files). The
+// navigation sheet is shared by every menu screen.
+void WriteFrameMenuPictures() {
+  using namespace demo_palette;
+  const auto looks = [](std::uint32_t (*colour)(int)) {
+    std::vector<std::uint32_t> colours;
+    for (int look = 0; look < 5; ++look) colours.push_back(colour(look));
+    return colours;
+  };
+  const std::vector<std::string> nav = {"SAVE", "LOAD", "CG", "PLAY", "SOUND", "CONFIG", "TITLE", "EXIT", "RETURN"};
+  WriteGameFile("sys\\menu_nav.bmp", BmpBytes(LabelledGrid(84, 30, std::vector<std::vector<std::string>>(5, nav),
+                                                            looks(FrameMenuNav), 0xFFFFFF, true)));
+
+  Picture bg(800, 600, kFrameConfigBackground);
+  bg.Frame(0, 0, 800, 600, 4, 0x607080);
+  bg.Fill(0, 48, 800, 50, 0x607080);
+  WriteGameFile("sys\\cfg_bg.bmp", BmpBytes(bg));
+  WriteGameFile("sys\\cfg_labels.bmp",
+                BmpBytes(LabelledGrid(140, 24,
+                                      {{"WINDOW"}, {"TEXT SPEED"}, {"AUTO SPEED"}, {"WAIT SPEED"}, {"MUSIC"},
+                                       {"EFFECTS"}, {"VOICE"}},
+                                      {kFrameConfigLabel}, 0xE0E0E0, true)));
+  const std::vector<std::string> options = {
+      "WINDOW",    "FULL",     "16BIT",   "24BIT",   "32BIT",   "EFFECT ON", "EFFECT OFF",
+      "WAIT ON",   "WAIT OFF", "HINT ON", "HINT OFF", "ASK ON",  "ASK OFF",   "SKIP READ",
+      "SKIP ALL",  "R WINDOW", "R SKIP",  "R SAVE",  "R LOAD",  "R CONFIG"};
+  WriteGameFile("sys\\cfg_options.bmp", BmpBytes(LabelledGrid(90, 26, std::vector<std::vector<std::string>>(5, options),
+                                                               looks(FrameConfigOption), 0xFFFFFF, true)));
+  std::vector<std::string> voices;
+  for (int v = 1; v <= 20; ++v) voices.push_back("VOICE " + std::to_string(v));
+  WriteGameFile("sys\\cfg_voices.bmp", BmpBytes(LabelledGrid(74, 22, std::vector<std::vector<std::string>>(5, voices),
+                                                              looks(FrameConfigVoice), 0xFFFFFF, true)));
+  const std::vector<std::string> commands = {"INIT", "CANCEL", "OK", "BGM TEST", "SE TEST", "VOICE TEST"};
+  WriteGameFile("sys\\cfg_commands.bmp",
+                BmpBytes(LabelledGrid(100, 30, std::vector<std::vector<std::string>>(5, commands),
+                                      looks(FrameConfigCommand), 0xFFFFFF, true)));
+
+  // The base, drawn over the fill, is the rail under it.
+  WriteGameFile("sys\\cfg_slider_base.bmp", BmpBytes(Picture(220, 3, kFrameSliderBase)));
+  WriteGameFile("sys\\cfg_slider_fill.bmp", BmpBytes(Picture(200, 10, kFrameSliderFill)));
+  WriteGameFile("sys\\cfg_slider_knob.bmp", BmpBytes(Picture(8, 18, kFrameSliderKnob)));
+  Picture digits(12 * 12, 16, kFrameDigitPlate);
+  const std::string glyphs = "0123456789X.";
+  for (int g = 0; g < 12; ++g) DrawLabel(digits, std::string(1, glyphs[static_cast<std::size_t>(g)]), g * 12, 0, g * 12 + 12, 16, 2, 0xFFFFFF);
+  WriteGameFile("sys\\cfg_digits.bmp", BmpBytes(digits));
+
+  // One explanation per control; the voice switches share one.
+  const auto hint = [](const std::string& name, const std::string& text) {
+    WriteGameFile("sys\\hint_" + name + ".bmp", BmpBytes(LabelledGrid(400, 22, {{"HINT: " + text}}, {kFrameHint}, 0xF0F0C0)));
+  };
+  for (int i = 0; i < 8; ++i) hint("nav" + std::to_string(i), nav[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 20; ++i) hint("opt" + std::to_string(i), options[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 3; ++i) hint("cmd" + std::to_string(i), commands[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 3; ++i) hint("preview" + std::to_string(i), commands[static_cast<std::size_t>(3 + i)]);
+  hint("voice", "VOICE SWITCH");
+  const char* sliders[] = {"WINDOW", "TEXT SPEED", "AUTO SPEED", "WAIT SPEED", "MUSIC", "EFFECTS", "VOICE"};
+  for (int i = 0; i < 7; ++i) hint("slider" + std::to_string(i), sliders[i]);
+}
+
 // ---- The demo folder ---------------------------------------------------------
 
 // Talk scripts (scr/*.txt) are compiled under the same name; every other
@@ -708,6 +789,8 @@ int main(int argc, char** argv) {
   WriteSoundRoomPictures();
   WriteConfigPictures();
   WriteScriptToolPictures();
+  WriteFrameMessageBoxPictures();
+  WriteFrameMenuPictures();
   WriteTones();
   WriteConfigTones();
   WriteDemoFolder(argc == 3 ? fs::path(argv[2]) : fs::path(VESK_DEMO_DIR));
