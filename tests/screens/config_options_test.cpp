@@ -252,7 +252,9 @@ TEST_F(ConfigOptionsRun, EveryOptionChangesItsValueAtOnce) {
                    }});
   steps.push_back({"reads 200", Ready, [this](CApp* app) {
                      EXPECT_FALSE(Config(app)->IsDragging());
-                     for (int x : {435, 459, 474}) EXPECT_TRUE(Near(Pixel(x + 1, 603), pal::kConfigDigits)) << x;
+                     EXPECT_TRUE(Near(Pixel(435 + 1, 603), pal::DataDigit(2)));
+                     EXPECT_TRUE(Near(Pixel(459 + 1, 603), pal::DataDigit(0)));
+                     EXPECT_TRUE(Near(Pixel(474 + 1, 603), pal::DataDigit(0)));
                      // The effect test's tone (1568 Hz) is not heard yet.
                      EXPECT_LT(Amplitude(1568.0), 30.0);
                      Press(app, Config(app)->GetTestButton(1));

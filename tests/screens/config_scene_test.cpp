@@ -181,11 +181,14 @@ TEST_F(ConfigSceneRun, ShowsTheSettingsFollowsTheVoicePageAndASizeChange) {
          // Knobs: text speed 7 and brightness 100; read-outs "7", "100" and the wait speed's "007".
          EXPECT_TRUE(Near(At(s, 88 - 6 + 28 + 6, 512 + 12), pal::kConfigKnob)) << std::hex << At(s, 116, 524);
          EXPECT_TRUE(Near(At(s, 88 - 6 + 400 + 6, 315 + 12), pal::kConfigKnob));
-         auto digitAt = [&](int x, int y) { return Near(At(s, x + 1, y + 1), pal::kConfigDigits); };
-         EXPECT_TRUE(digitAt(473, 490));
-         EXPECT_FALSE(digitAt(458, 490));
-         EXPECT_TRUE(digitAt(443, 293));
-         for (int x : {435, 459, 474}) EXPECT_TRUE(digitAt(x, 602)) << x;
+         // Each digit cell has a colour of its own.
+         auto digitAt = [&](int x, int y, int d) { return Near(At(s, x + 1, y + 1), pal::DataDigit(d)); };
+         EXPECT_TRUE(digitAt(473, 490, 7));
+         for (int d = 0; d < 10; ++d) EXPECT_FALSE(digitAt(458, 490, d)) << d;
+         EXPECT_TRUE(digitAt(443, 293, 1));
+         EXPECT_TRUE(digitAt(435, 602, 0));
+         EXPECT_TRUE(digitAt(459, 602, 0));
+         EXPECT_TRUE(digitAt(474, 602, 7));
          // The pointer onto the last sound row.
          MoveTo(app, At(700, s), At(600, s));
        }},
@@ -206,7 +209,9 @@ TEST_F(ConfigSceneRun, ShowsTheSettingsFollowsTheVoicePageAndASizeChange) {
        [&](CApp* app) {
          const float s = Scale(app);
          EXPECT_TRUE(Near(At(s, 555 + 8, 407 + 2), pal::ConfigHelp(20))) << std::hex << At(s, 563, 409);
-         for (int x : {435, 459, 474}) EXPECT_TRUE(Near(At(s, x + 1, 603), pal::kConfigDigits)) << x;
+         EXPECT_TRUE(Near(At(s, 435 + 1, 603), pal::DataDigit(2)));
+         EXPECT_TRUE(Near(At(s, 459 + 1, 603), pal::DataDigit(0)));
+         EXPECT_TRUE(Near(At(s, 474 + 1, 603), pal::DataDigit(0)));
          EXPECT_TRUE(Near(At(s, 88 - 6 + 400 + 6, 624 + 12), pal::kConfigKnob));
          app->m_ConfigData.m_Config[13] = 0;
        }},

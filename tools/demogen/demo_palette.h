@@ -112,6 +112,15 @@ constexpr std::uint32_t SoundExplanation(int i) {
   return (static_cast<std::uint32_t>(0x30 + 0x10 * i) << 16) | 0x6000u | 0xB0u;
 }
 
+// The replay list's thumbnails, one colour each.
+constexpr int kReplayThumbnails = 3;
+constexpr int kReplayThumbnailWidth = 156;
+constexpr int kReplayThumbnailHeight = 88;
+constexpr const char* kReplayThumbnailFiles[kReplayThumbnails] = {"thumb\\pv_06.bmp", "thumb\\pv_12.bmp",
+                                                                  "thumb\\pv_never.bmp"};
+constexpr const char* kReplayThumbnailLabels[kReplayThumbnails] = {"PART 06", "PART 12", "NEVER"};
+constexpr std::uint32_t kReplayThumbnailColours[kReplayThumbnails] = {0x3C7850, 0x785A3C, 0x5A3C78};
+
 // The script frame's question box: the plate's three questions (one cell a
 // row) and the yes and no answers in five looks.
 constexpr std::uint32_t kFrameMsgBoxPlate[3] = {0x283C58, 0x3C2858, 0x28583C};
@@ -156,7 +165,6 @@ constexpr std::uint32_t kConfigTrack = 0x202020;
 constexpr std::uint32_t kConfigFill = 0x20A0E0;
 constexpr std::uint32_t kConfigScaleMark = 0xF0F0F0;
 constexpr std::uint32_t kConfigKnob = 0xF0A020;
-constexpr std::uint32_t kConfigDigits = 0x101030;
 constexpr std::uint32_t ConfigHelp(int k) {
   return (static_cast<std::uint32_t>(0x30 + 0x08 * k) << 16) | 0x9000u | 0xF0u;
 }
@@ -164,5 +172,23 @@ constexpr std::uint32_t ConfigCommandHelp(int i) {
   return (static_cast<std::uint32_t>(0x60 + 0x30 * i) << 16) | 0xF000u | 0x90u;
 }
 constexpr std::uint32_t kConfigVoicePage = 0x182838;
+
+// The save and load screen: page tabs (ten pages, five looks), the slot
+// frame and name button (five looks each), the digits (one colour each) and
+// the marker of the last written slot.
+constexpr std::uint32_t DataTabCell(int page, int look) {
+  return (static_cast<std::uint32_t>(0x20 + 0x14 * page) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
+         0x70u;
+}
+constexpr std::uint32_t DataSlotFrame(int look) {
+  return 0x280058u | (static_cast<std::uint32_t>(0x40 + 0x20 * look) << 8);
+}
+constexpr std::uint32_t DataNameButton(int look) {
+  return 0x700028u | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8);
+}
+constexpr std::uint32_t DataDigit(int digit) {
+  return (static_cast<std::uint32_t>(0x80 + 0x0C * digit) << 16) | 0x2000u | static_cast<std::uint32_t>(0xF0 - 0x10 * digit);
+}
+constexpr std::uint32_t kDataMarker = 0xF04080;
 
 }  // namespace demo_palette

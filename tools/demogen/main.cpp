@@ -489,8 +489,8 @@ void WriteSoundRoomPictures() {
 }
 
 // The configuration screen: the four panels, the option buttons in five
-// looks (each cell labelled with its option and look), the slider pictures
-// and digits, the explanation strips and the voice page with its twelve
+// looks (each cell labelled with its option and look), the slider pictures,
+// the explanation strips and the voice page with its twelve
 // character switches.
 void WriteConfigPictures() {
   namespace pal = demo_palette;
@@ -544,10 +544,7 @@ void WriteConfigPictures() {
     WriteTranslucent("obj\\h001_005.bmp", scale, alpha);
   }
   WriteGameFile("obj\\h001_004.bmp", BmpBytes(Picture(12, 24, pal::kConfigKnob)));
-  Picture digits(10 * 14, 20, pal::kConfigDigits);
-  for (int i = 0; i < 10; ++i)
-    DrawLabel(digits, std::string(1, static_cast<char>('0' + i)), i * 14, 0, (i + 1) * 14, 20, 2, 0xFFFFFF);
-  WriteGameFile("obj\\e002_002.bmp", BmpBytes(digits));
+  // The read-outs use the save screen's digit sheet "obj\e002_002.bmp".
 
   // Explanations: one column each, labelled with its row.
   auto strip = [&](const char* file, int first, int count, int cellW) {
@@ -566,6 +563,52 @@ void WriteConfigPictures() {
   WriteGameFile("obj\\h000_001.bmp", BmpBytes(PaletteGrid(120, 30, 3, 1, {commands}, [](int c, int) {
                   return pal::ConfigCommandHelp(c);
                 })));
+}
+
+// The save and load screen: the page tabs labelled 1 to 10 in five looks,
+// the slot frame and the name button in five looks, the digits (each in its
+// own colour, so a test reads which digit is drawn where) and the marker of
+// the last written slot.
+void WriteDataScreenPictures() {
+  namespace pal = demo_palette;
+  const char* looks[] = {"", "+", "ON", "ON+", "OFF"};
+  std::vector<std::vector<std::string>> tabs(5);
+  for (int r = 0; r < 5; ++r)
+    for (int t = 0; t < 10; ++t) tabs[static_cast<std::size_t>(r)].push_back(std::to_string(t + 1));
+  WriteGameFile("obj\\e001_003.bmp",
+                BmpBytes(PaletteGrid(58, 48, 10, 5, tabs, [](int c, int r) { return pal::DataTabCell(c, r); })));
+  {
+    Picture frames(450, 116 * 5, 0);
+    for (int r = 0; r < 5; ++r) {
+      frames.Fill(0, 116 * r, 450, 116 * (r + 1), pal::DataSlotFrame(r));
+      frames.Frame(0, 116 * r, 450, 116 * (r + 1), 3, 0xE0E0E0);
+      DrawLabel(frames, looks[r], 4, 116 * r + 80, 28, 116 * r + 112, 1, 0xFFFFFF);
+    }
+    WriteGameFile("obj\\e002_000.bmp", BmpBytes(frames));
+  }
+  std::vector<std::vector<std::string>> names;
+  for (int r = 0; r < 5; ++r) names.push_back({std::string("NAME") + (r == 4 ? " -" : "")});
+  WriteGameFile("obj\\e002_001.bmp",
+                BmpBytes(PaletteGrid(64, 36, 1, 5, names, [](int, int r) { return pal::DataNameButton(r); })));
+  {
+    Picture digits(14 * 10, 20, 0);
+    for (int d = 0; d < 10; ++d) {
+      digits.Fill(14 * d, 0, 14 * (d + 1), 20, pal::DataDigit(d));
+      DrawLabel(digits, std::to_string(d), 14 * d, 0, 14 * (d + 1), 20, 2, 0xFFFFFF);
+    }
+    WriteGameFile("obj\\e002_002.bmp", BmpBytes(digits));
+  }
+  WriteGameFile("obj\\e003_000.bmp", BmpBytes(LabelledPlane(44, 24, "NEW", pal::kDataMarker)));
+}
+
+// The replay list's thumbnails, one per entry of cfg\\play_view2.ini; the
+// screen's other pictures are the CG gallery's.
+void WriteReplayListPictures() {
+  namespace pal = demo_palette;
+  for (int i = 0; i < pal::kReplayThumbnails; ++i)
+    WriteGameFile(pal::kReplayThumbnailFiles[i],
+                  BmpBytes(LabelledPlane(pal::kReplayThumbnailWidth, pal::kReplayThumbnailHeight,
+                                         pal::kReplayThumbnailLabels[i], pal::kReplayThumbnailColours[i])));
 }
 
 // ---- Tones -------------------------------------------------------------------
@@ -788,6 +831,8 @@ int main(int argc, char** argv) {
   WriteSystemScreenPictures();
   WriteSoundRoomPictures();
   WriteConfigPictures();
+  WriteReplayListPictures();
+  WriteDataScreenPictures();
   WriteScriptToolPictures();
   WriteFrameMessageBoxPictures();
   WriteFrameMenuPictures();
