@@ -12,6 +12,7 @@
 #include "platform/win32/shell.h"
 #include "screens/app_run_support.h"
 #include "screens/cg_view_scene.h"
+#include "screens/config_scene.h"
 #include "screens/data_scene.h"
 #include "screens/plain_system_scene.h"
 #include "screens/play_view_scene.h"
@@ -186,6 +187,10 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
         bar = &gallery->GetMenuBar();
         item = CMenuBar::kCgView;
         leaving = gallery->IsLeaving();
+      } else if (CConfigScene* config = Current<CConfigScene>(app, kind)) {
+        bar = &config->GetMenuBar();
+        item = CMenuBar::kConfig;
+        leaving = config->IsLeaving();
       } else if (CPlayViewScene* list = Current<CPlayViewScene>(app, kind)) {
         bar = &list->GetMenuBar();
         item = CMenuBar::kPlayView;
