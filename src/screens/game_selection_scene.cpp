@@ -173,12 +173,14 @@ void CGameSelectionScene::OnAdd() {
   if (m_bSkipped) return;
   m_Frame.PlayOpenSound();
   _ShowMessageWindow();
-  // The last line of the script does not stay under the choice, nor in a
-  // save made during it.
+  // The script has run out: its last line does not stay under the choice,
+  // and a save or snapshot taken during it does not play that line again.
   if (CTalkManager* talk = _Talk()) {
     CTalkMessageManager& messages = *talk->GetMessageManager();
     messages.GetMsgTask()->Clear();
     messages.GetDataRef().m_Message = VeskGameSDK4th::GameLibrary::MSG_INFO();
+    messages.GetDataRef().m_TextShown = false;
+    talk->ForgetScript();
   }
 }
 
