@@ -338,3 +338,73 @@ TEST_F(ChoiceSceneTest, AReplayWhoseTalkEngineIsGoneEnds) {
 
 }  // namespace
 }  // namespace screens_test
+
+// ---- The demo --------------------------------------------------------------
+
+#include "app_run_support.h"
+#include "demogen/demo_palette.h"
+
+namespace screens_test {
+namespace {
+
+// After the demo's first part the story stops for a choice of three, drawn
+// over the dimmed talk screen at 800 x 600; clicks before the flash has gone
+// do nothing, "CHOICE B" is kept, and the story goes on to its end.
+TEST_F(DemoRun, TheStoryStopsForAChoiceAfterTheFirstPart) {
+  vesk_test::TraceCapture trace;
+  choiceToPick_ = 1;
+  int earlyClick = -100;
+  bool looked = false, ended = false;
+  int chosen = -2, snapshotColumns = -2, snapshotMark = -2;
+  Run([&](int n, CApp* app) {
+    audio_.Pump(735);
+    const float s = static_cast<float>(frameWidth_) / 1280.0f;
+    auto at = [s](int design) { return static_cast<int>(static_cast<float>(design) * s); };
+    if (CGameSelectionScene* choice = CurrentChoice(app)) {
+      if (choice->GetState() == CGameSelectionScene::kOpening) {
+        if (n > earlyClick + 10 && !app->IsSceneChanging()) {
+          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, at(640), at(276));
+          earlyClick = n;
+        }
+        return true;
+      }
+      if (choice->GetState() == CGameSelectionScene::kChoosing && !looked && n > choiceClicked_ + 40) {
+        looked = true;
+        EXPECT_EQ(app->m_GameData.m_SystemValue[131], 3);
+        EXPECT_TRUE(Near(Pixel(at(392 + 20), at(51 + 8)), demo_palette::kChoicePlate)) << std::hex
+                                                                                       << Pixel(at(412), at(59));
+        for (int i = 0; i < 3; ++i) {
+          const POINT p = choice->GetButton(i).GetPosition();
+          EXPECT_EQ(p.x, at(640 - 125));
+          EXPECT_EQ(p.y, at(168 + 80 * i));
+          EXPECT_TRUE(Near(Pixel(at(515 + 20), at(168 + 80 * i + 8)), demo_palette::ChoiceCell(i, demo_palette::kNormal)))
+              << i << " " << std::hex << Pixel(at(535), at(176 + 80 * i));
+        }
+        // Dimmed: the background's blue is far darker than undimmed.
+        EXPECT_LT(Pixel(12, 250) & 0xFF, 0x30u) << std::hex << Pixel(12, 250);
+      }
+    }
+    if (PassLogoAndTitle(app, n)) return true;
+    const std::string* waiting = WaitingMessage(app);
+    if (waiting != nullptr && waiting->find("end of the demo") != std::string::npos) {
+      ended = true;
+      chosen = app->m_GameData.m_SystemValue[131];
+      snapshotColumns = app->m_SelectionGameData.m_SystemValue[131];
+      snapshotMark = app->m_SelectionGameData.m_SystemValue[90];
+      return false;
+    }
+    if (waiting != nullptr && n % 10 == 0) Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, at(640), at(600));
+    return true;
+  });
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(choicesClicked_, 1);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(snapshotColumns, 3);
+  EXPECT_EQ(snapshotMark, 1);
+  EXPECT_TRUE(NoFailureTraced(trace));
+}
+
+}  // namespace
+}  // namespace screens_test
