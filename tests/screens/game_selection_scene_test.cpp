@@ -408,3 +408,47 @@ TEST_F(DemoRun, TheStoryStopsForAChoiceAfterTheFirstPart) {
 
 }  // namespace
 }  // namespace screens_test
+
+namespace screens_test {
+namespace {
+
+// A size change to 1024 x 576 during the demo's choice brings the same choice
+// back at the new scale; the files that carried it across are gone.
+TEST_F(DemoRun, AScreenSizeChangeDuringTheChoiceShowsItAgain) {
+  int changedAt = -1;
+  bool checked = false;
+  Run([&](int n, CApp* app) {
+    audio_.Pump(735);
+    CGameSelectionScene* choice = CurrentChoice(app);
+    if (choice != nullptr && choice->GetState() == CGameSelectionScene::kChoosing && changedAt < 0) {
+      app->m_ConfigData.m_Config[52] = 0;
+      app->m_ConfigData.m_Config[53] = 1;
+      app->m_RequestedScreenMode = 1;
+      changedAt = n;
+      return true;
+    }
+    if (changedAt >= 0) {
+      if (choice == nullptr || choice->GetState() != CGameSelectionScene::kChoosing) return true;
+      EXPECT_EQ(frameWidth_, 1024);
+      const float s = 1024.0f / 1280.0f;
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(choice->GetButton(i).GetPosition().x, static_cast<int>(515 * s));
+        EXPECT_EQ(choice->GetButton(i).GetPosition().y, static_cast<int>((168 + 80 * i) * s));
+      }
+      EXPECT_EQ(app->m_GameData.m_SystemValue[131], 3);
+      const std::string save = folder_.Path() + "/home/VeskDemo/save/";
+      EXPECT_FALSE(std::filesystem::exists(save + "save00.sav"));
+      EXPECT_FALSE(std::filesystem::exists(save + "save00s.sav"));
+      checked = true;
+      return false;
+    }
+    if (PassLogoAndTitle(app, n)) return true;
+    if (WaitingMessage(app) != nullptr && n % 10 == 0) Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 560);
+    return true;
+  });
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_TRUE(checked);
+}
+
+}  // namespace
+}  // namespace screens_test
