@@ -501,6 +501,16 @@ void WriteChoicePictures() {
                 BmpBytes(PaletteGrid(250, 56, 3, 5, labels, [](int c, int r) { return pal::ChoiceCell(c, r); })));
 }
 
+// The replay list's thumbnails, one per entry of cfg\\play_view2.ini; the
+// screen's other pictures are the CG gallery's.
+void WriteReplayListPictures() {
+  namespace pal = demo_palette;
+  for (int i = 0; i < pal::kReplayThumbnails; ++i)
+    WriteGameFile(pal::kReplayThumbnailFiles[i],
+                  BmpBytes(LabelledPlane(pal::kReplayThumbnailWidth, pal::kReplayThumbnailHeight,
+                                         pal::kReplayThumbnailLabels[i], pal::kReplayThumbnailColours[i])));
+}
+
 // ---- Tones -------------------------------------------------------------------
 
 // A mono sine tone with short fades at both ends, as Ogg Vorbis.
@@ -705,6 +715,7 @@ int main(int argc, char** argv) {
   WriteSystemScreenPictures();
   WriteSoundRoomPictures();
   WriteChoicePictures();
+  WriteReplayListPictures();
   WriteScriptToolPictures();
   WriteFrameMessageBoxPictures();
   WriteFrameMenuPictures();
