@@ -11,6 +11,8 @@
 #include "demogen/demo_palette.h"
 #include "platform/win32/shell.h"
 #include "screens/app_run_support.h"
+#include "screens/config_scene.h"
+#include "screens/data_scene.h"
 #include "screens/plain_system_scene.h"
 #include "screens/play_view_scene.h"
 #include "screens/sound_view_scene.h"
@@ -180,10 +182,18 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
         bar = &room->GetMenuBar();
         item = CMenuBar::kSoundView;
         leaving = room->IsLeaving();
+      } else if (CConfigScene* config = Current<CConfigScene>(app, kind)) {
+        bar = &config->GetMenuBar();
+        item = CMenuBar::kConfig;
+        leaving = config->IsLeaving();
       } else if (CPlayViewScene* list = Current<CPlayViewScene>(app, kind)) {
         bar = &list->GetMenuBar();
         item = CMenuBar::kPlayView;
         leaving = list->IsLeaving();
+      } else if (CDataScene* data = Current<CDataScene>(app, kind)) {
+        bar = &data->GetMenuBar();
+        item = data->IsLoadMode() ? CMenuBar::kLoad : CMenuBar::kSave;
+        leaving = data->IsLeaving();
       }
       if (bar == nullptr || app->IsSceneChanging() || n < lastAct + 4 || leaving) continue;
       EXPECT_TRUE(bar->GetButton(item).IsCheck());
