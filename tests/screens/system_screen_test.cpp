@@ -14,6 +14,7 @@
 #include "demogen/demo_palette.h"
 #include "screens/config_scene.h"
 #include "screens/data_scene.h"
+#include "screens/game_main_scene.h"
 #include "screens/menu_bar.h"
 #include "base/file/archive.h"
 #include "base/path_util.h"
@@ -25,6 +26,7 @@
 #include "talk/talk_manager.h"
 #include "talk/talk_sound_manager.h"
 #include "screens/app_run_support.h"
+#include "writers/bmp_writer.h"
 
 namespace screens_test {
 namespace {
@@ -475,8 +477,10 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
   int restarts = 0;
   double lastPos = 0.0;
   bool leftWithTitleMusic = false;
+  int trackAlone = 0;  // passes in a row with the track playing and the title music gone
   watch_ = [&](CApp* app) {
     CSoundViewScene* r = Current<CSoundViewScene>(app, 12);
+    trackAlone = r && r->IsPlaying() && !r->IsPaused() && !app->m_BgmSound.IsPlay() ? trackAlone + 1 : 0;
     if (r && r->IsLeaving() && !r->IsLeavePending() && !leftWithTitleMusic)
       leftWithTitleMusic = app->m_BgmSound.IsPlay() && app->m_VolumeScale == 500;
     if (r == nullptr || !r->IsPlaying() || r->IsPaused() || r->GetCurrentTrack() != 3 || !r->IsRepeatOne()) return;
@@ -524,6 +528,11 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
          EXPECT_EQ(r->GetSound().GetVolumeLevel(), 600);
          EXPECT_TRUE(r->GetControl(CSoundViewScene::kPlay).IsCheck());
          EXPECT_TRUE(Near(Pixel(332 + 6, 511 + 6), pal::SoundTitleCell(0))) << std::hex << Pixel(338, 517);
+       }},
+      // The title music fades out on its own timer; then what the player hears is the track.
+      {"the track alone is heard", [&](CApp* app) { return room(app) && trackAlone >= 8; },
+       [&](CApp* app) {
+         EXPECT_EQ(LoudestMusic(), 196.0);
          ClickAt(app, control(CSoundViewScene::kPause));
        }},
       {"paused", room,
@@ -547,9 +556,6 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
          const double pos = r->GetSound().GetCurrentPos();
          EXPECT_GE(pos, pausedAt);
          EXPECT_LT(pos, pausedAt + 0.3);
-         // What the player hears is the track, not the title music, which faded out.
-         EXPECT_FALSE(app->m_BgmSound.IsPlay());
-         EXPECT_EQ(LoudestMusic(), 196.0);
          ClickAt(app, control(CSoundViewScene::kNext));
        }},
       // Next springs back by itself before it reacts again.
@@ -703,18 +709,216 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
             1);
 }
 
+// The list's buttons take the pointer only with their picture, which the
+// demo shares with the gallery; a plain one stands in while it is missing.
+void EnsureThumbnailButtons(const vesk_test::TempFolder& folder) {
+  if (std::filesystem::exists(folder.File("obj/f000_000.bmp"))) return;
+  folder.WriteBytes("obj/f000_000.bmp",
+                    vesk_test::MakeBmp(224, 700, 32, std::vector<std::uint32_t>(224 * 700, 0xFF405060u)));
+}
+
+// The replay list's talk engine: the message it waits on in a replay, or null.
+const std::string* ReplayWaiting(CApp* app) {
+  VeskGameSDK4th::GameLibrary::CTalkManager* talk = app->m_pPlayViewTalkManager;
+  if (talk == nullptr || app->m_PlayViewSceneCount == 0 || app->IsSceneChanging()) return nullptr;
+  auto* msgs = talk->GetMessageManager();
+  if (!msgs->IsTextBusy() || msgs->IsTextShowing() || msgs->IsWindowMoving()) return nullptr;
+  return &msgs->GetMsgTask()->GetMessage().m_Text;
+}
+
+// A game record's values, strings and scene stack: neither the time stamp of
+// the last save (values 0 to 5) nor the saved flag, which any save sets, nor
+// the talk record, whose engine the test compares by its waiting message.
+std::vector<std::uint8_t> RecordBytes(const VeskGameSDK4th::GameLibrary::CGameData& record) {
+  VeskGameSDK4th::GameLibrary::CGameData copy, blank;
+  copy.Copy(record);
+  copy.GetTalkData().Copy(blank.GetTalkData());
+  std::fill(copy.m_SystemValue.begin(), copy.m_SystemValue.begin() + 6, 0);
+  copy.m_Saved = false;
+  VeskGameSDK4th::Base::File::CArchive archive(true);
+  copy.Serialize(archive);
+  return archive.GetBuffer();
+}
+std::vector<std::uint8_t> GameBytes(CApp* app) { return RecordBytes(app->m_GameData); }
+std::vector<std::uint8_t> SelectionBytes(CApp* app) { return RecordBytes(app->m_SelectionGameData); }
+// Where two records first differ, for the failure message.
+std::size_t FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return i;
+}
+
+// From the story through the menu bar: the part the story has passed is
+// unlocked; its replay saves the game, runs in the replay's own talk engine,
+// ends through the window's Exit, and the story comes back as it was.
+TEST_F(SystemScreenRun, AReplayFromTheStoryPutsTheGameBack) {
+  EnsureThumbnailButtons(folder_);
+  int pass = 0, lastClick = -100, hoveredAt = -1;
+  bool clicking = true;
+  std::string waitingBefore;
+  std::vector<std::uint8_t> gameBefore, selectionBefore;
+  watch_ = [&](CApp* app) {
+    ++pass;
+    const std::string* waiting = WaitingMessage(app);
+    if (!clicking || waiting == nullptr || waiting->find("Part twelve") != std::string::npos || pass < lastClick + 3)
+      return;
+    Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 640, 200);
+    lastClick = pass;
+  };
+  auto list = [](CApp* app) { return Idle<CPlayViewScene>(app, 11); };
+  const std::vector<Step> steps = {
+      {"start", [](CApp* app) { return TitleMenu(app) != nullptr; }, [](CApp* app) { ClickAt(app, TitleButton(0)); }},
+      {"the story waits in part 12",
+       [](CApp* app) {
+         const std::string* waiting = WaitingMessage(app);
+         return waiting && waiting->find("Part twelve") != std::string::npos;
+       },
+       [&](CApp* app) {
+         clicking = false;
+         waitingBefore = *WaitingMessage(app);
+         gameBefore = GameBytes(app);
+         selectionBefore = SelectionBytes(app);
+         app->RequestCallScene(SceneKind::kConfig, 30);
+       }},
+      {"the bar's replay list", [](CApp* app) { return Idle<CConfigScene>(app, 13) != nullptr; },
+       [](CApp* app) { ClickAt(app, Item(CMenuBar::kPlayView)); }},
+      {"part 06 unlocked, part 12 not yet; a click on part 06", list,
+       [&](CApp* app) {
+         CPlayViewScene* scene = list(app);
+         EXPECT_FALSE(scene->IsBgmWasPlaying());
+         EXPECT_TRUE(scene->GetMenuBar().GetButton(CMenuBar::kPlayView).IsCheck());
+         const bool unlocked[] = {true, false, false, true};
+         for (int i = 0; i < 12; ++i) {
+           SCOPED_TRACE(i);
+           EXPECT_EQ(scene->IsUnlocked(i), i < 4 && unlocked[i]);
+           EXPECT_EQ(scene->GetThumbnailButton(i).GetPosition().y == -9999, i >= 4);
+         }
+         const POINT picture = CPlayViewScene::ThumbnailPosition(0);
+         EXPECT_TRUE(Near(Pixel(picture.x + 6, picture.y + 6), pal::kReplayThumbnailColours[0]))
+             << std::hex << Pixel(picture.x + 6, picture.y + 6);
+         // The moved name leaves the fourth entry without a picture.
+         const POINT moved = CPlayViewScene::ThumbnailPosition(3);
+         EXPECT_FALSE(Near(Pixel(moved.x + 6, moved.y + 6), pal::kReplayThumbnailColours[0]));
+         const POINT at = CPlayViewScene::ThumbnailButtonPosition(0);
+         ClickAt(app, POINT{at.x + 40, at.y + 30});
+       }},
+      {"part 06 replays", [](CApp* app) { return ReplayWaiting(app) != nullptr; },
+       [&](CApp* app) {
+         EXPECT_NE(ReplayWaiting(app)->find("Part six"), std::string::npos);
+         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[201], 1);
+         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[202], 60000);
+         EXPECT_EQ(app->m_ConfigData.m_Config[36], 100);
+         const std::string folder = CGameMainScene::SaveFolder();
+         VeskGameSDK4th::GameLibrary::CGameData saved;
+         EXPECT_TRUE(saved.Load(folder + "\\play_view.sav"));
+         EXPECT_TRUE(saved.Load(folder + "\\play_view2.sav"));
+         // The pointer over the window brings the button plate.
+         platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(640, 620));
+         hoveredAt = pass;
+       }},
+      {"the window's Exit", [&](CApp* app) { return pass > hoveredAt + 60 && ReplayWaiting(app) != nullptr; },
+       [](CApp* app) { ClickAt(app, POINT{1140 + 48, 558 + 16}); }},
+      {"back in the list, the thumbnail released; back to the story",
+       [&](CApp* app) { return list(app) && app->m_PlayViewSceneCount == 0; },
+       [&](CApp* app) {
+         CPlayViewScene* scene = list(app);
+         EXPECT_FALSE(scene->GetThumbnailButton(0).IsCheck());
+         EXPECT_FALSE(scene->GetThumbnailButton(0).IsDisable());
+         EXPECT_EQ(app->m_ConfigData.m_Config[36], -1);
+         EXPECT_FALSE(app->m_BgmSound.IsPlay());  // the story's music is not the list's to restart
+         ClickAt(app, Item(CMenuBar::kBack));
+       }},
+      {"the story as it was", [](CApp* app) { return WaitingMessage(app) != nullptr; },
+       [&](CApp* app) {
+         EXPECT_EQ(*WaitingMessage(app), waitingBefore);
+         const std::vector<std::uint8_t> game = GameBytes(app), selection = SelectionBytes(app);
+         EXPECT_TRUE(game == gameBefore) << FirstDifference(game, gameBefore) << " of " << game.size();
+         EXPECT_TRUE(selection == selectionBefore) << FirstDifference(selection, selectionBefore);
+         EXPECT_EQ(app->m_pPlayViewTalkManager, nullptr);
+         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[201], 0);
+       }},
+  };
+  passLimit_ = 12000;
+  Play(steps);
+}
+
+// From the title's extra menu with the title music playing: the music comes
+// back after the replay.
+TEST_F(SystemScreenRun, AReplayFromTheTitleBringsTheTitleMusicBack) {
+  SaveDemoConfig(
+      [](CConfigData& config) {
+        config.m_GlobalValue[4] = 1;
+        config.m_Config[30] = 1;
+        config.m_Config[52] = 0;
+        config.m_ReadChecker.Mark("scr\\ep_08_00_06.txt", play_view::kScriptEndMark);
+      },
+      0);
+  EnsureThumbnailButtons(folder_);
+  int pass = 0, hoveredAt = -1;
+  watch_ = [&](CApp*) { ++pass; };
+  auto list = [](CApp* app) { return Idle<CPlayViewScene>(app, 11); };
+  const std::vector<Step> steps = {
+      {"the extra menu", [](CApp* app) { return TitleMenu(app) != nullptr; },
+       [](CApp* app) {
+         EXPECT_TRUE(app->m_BgmSound.IsPlay());
+         ClickAt(app, TitleButton(2));
+       }},
+      {"its second entry",
+       [](CApp* app) {
+         CTitleScene* title = Current<CTitleScene>(app, 6);
+         return title && title->GetState() == CTitleScene::kExtraMenu && title->GetFlipState() == -1 &&
+                !app->IsSceneChanging();
+       },
+       [](CApp* app) { ClickAt(app, POINT{CTitleScene::kSubButtonX + 60, CTitleScene::kExtraTop + 46 + 20}); }},
+      {"the list; part 06", list,
+       [&](CApp* app) {
+         EXPECT_TRUE(list(app)->IsBgmWasPlaying());
+         EXPECT_TRUE(list(app)->IsUnlocked(0));
+         const POINT at = CPlayViewScene::ThumbnailButtonPosition(0);
+         ClickAt(app, POINT{at.x + 40, at.y + 30});
+       }},
+      {"the replay", [](CApp* app) { return ReplayWaiting(app) != nullptr; },
+       [&](CApp* app) {
+         platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(640, 620));
+         hoveredAt = pass;
+       }},
+      {"the window's Exit", [&](CApp* app) { return pass > hoveredAt + 60 && ReplayWaiting(app) != nullptr; },
+       [](CApp* app) { ClickAt(app, POINT{1140 + 48, 558 + 16}); }},
+      {"the title music again",
+       [&](CApp* app) { return list(app) && app->m_PlayViewSceneCount == 0 && app->m_BgmSound.IsPlay(); },
+       [](CApp* app) {
+         EXPECT_EQ(app->m_VolumeScale, 500);
+         RightClick(app);
+       }},
+      {"back on the title",
+       [](CApp* app) { return Current<CTitleScene>(app, 6) != nullptr && !app->IsSceneChanging(); },
+       [](CApp*) {}},
+  };
+  passLimit_ = 8000;
+  Play(steps);
+}
+
 // Leaving the room for the story starts no music of the program's own and
 // brings the story's sounds back to their levels.
 TEST_F(SystemScreenRun, SoundRoomLeavesTheMusicAsItFoundIt) {
   int passes = 0;
   int mark = 0;
-  watch_ = [&](CApp*) { ++passes; };
+  int steady = 0;  // passes in a row with the story's music at one level
+  int lastLevel = -1;
+  const auto storyMusic = [](CApp* app) -> VeskGameSDK4th::Base::CSoundEx* {
+    if (app->m_pTalkManager == nullptr) return nullptr;
+    return app->m_pTalkManager->GetSoundManager()->GetSound(VeskGameSDK4th::Base::kSoundGroupMusic, 0);
+  };
+  watch_ = [&](CApp* app) {
+    ++passes;
+    VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
+    const int level = music && music->IsPlay() ? music->GetVolumeLevel() : -1;
+    steady = level == lastLevel ? steady + 1 : 0;
+    lastLevel = level;
+  };
   const auto room = [](CApp* app) {
     CSoundViewScene* r = Idle<CSoundViewScene>(app, 12);
     return r && r->GetParts().GetEmblemSpin().GetDegrees() == -360 ? r : nullptr;
-  };
-  const auto storyMusic = [](CApp* app) -> VeskGameSDK4th::Base::CSoundEx* {
-    return app->m_pTalkManager ? app->m_pTalkManager->GetSoundManager()->GetSound(VeskGameSDK4th::Base::kSoundGroupMusic, 0) : nullptr;
   };
   int storyLevel = -1;
   const std::vector<Step> steps = {
@@ -723,14 +927,21 @@ TEST_F(SystemScreenRun, SoundRoomLeavesTheMusicAsItFoundIt) {
       {"the story's music at its level; the room",
        [&](CApp* app) {
          VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
-         return WaitingMessage(app) != nullptr && music && music->IsPlay() && music->GetVolumeLevel() > 0;
+         // Past the music's fade-in, on its own timer.
+         return WaitingMessage(app) != nullptr && music && music->IsPlay() && music->GetVolumeLevel() > 0 &&
+                steady >= 10;
        },
        [&](CApp* app) {
          storyLevel = storyMusic(app)->GetVolumeLevel();
          app->RequestCallScene(SceneKind::kSoundView, 30);
          mark = passes;
        }},
-      {"the story's music faded out; back", [&](CApp* app) { return room(app) && passes > mark + 60; },
+      // The fades run on their own timer: wait for them, but not for ever.
+      {"the story's music faded out; back",
+       [&](CApp* app) {
+         VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
+         return room(app) && passes > mark + 30 && ((music && music->GetVolumeLevel() == 0) || passes > mark + 600);
+       },
        [&](CApp* app) {
          VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
          ASSERT_NE(music, nullptr);
@@ -741,7 +952,11 @@ TEST_F(SystemScreenRun, SoundRoomLeavesTheMusicAsItFoundIt) {
        }},
       {"the story again", [](CApp* app) { return WaitingMessage(app) != nullptr; }, [&](CApp*) { mark = passes; }},
       {"its music back at its level",
-       [&](CApp* app) { return WaitingMessage(app) != nullptr && passes > mark + 60; },
+       [&](CApp* app) {
+         VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
+         return WaitingMessage(app) != nullptr &&
+                ((music && music->GetVolumeLevel() == storyLevel) || passes > mark + 600);
+       },
        [&](CApp* app) {
          VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
          ASSERT_NE(music, nullptr);
