@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,6 +19,9 @@
 #include "screens/random_background.h"
 #include "screens/sound_view_scene.h"
 #include "screens/sound_view_tracks.h"
+#include "sound/sound_group.h"
+#include "talk/talk_manager.h"
+#include "talk/talk_sound_manager.h"
 #include "screens/app_run_support.h"
 
 namespace screens_test {
@@ -51,7 +56,7 @@ class SystemScreenRun : public DemoRun {
     std::size_t next = 0;
     int lastAct = -100;
     Run([&](int n, CApp* app) {
-      audio_.Pump(735);
+      Listen(audio_.Pump(735));
       Record(app);
       if (watch_) watch_(app);
       if (CLogoScene* logo = Current<CLogoScene>(app, 5)) {
@@ -133,6 +138,38 @@ class SystemScreenRun : public DemoRun {
       if (name == kRandomBackgroundNames[i]) return i;
     return -1;
   }
+
+  // Keeps the last output of the mixer, left channel.
+  void Listen(const std::vector<std::int16_t>& out) {
+    for (std::size_t i = 0; i < out.size(); i += 2) heard_.push_back(out[i]);
+    if (heard_.size() > kHeardFrames) heard_.erase(heard_.begin(), heard_.end() - kHeardFrames);
+  }
+  // The strength of one frequency in what was heard last (Goertzel).
+  double Strength(double hz) const {
+    const double w = 2.0 * 3.14159265358979 * hz / 44100.0;
+    const double c = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (const std::int16_t x : heard_) {
+      const double s0 = x + c * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+  }
+  // The demo's music tone loudest in what was heard last (0 for silence).
+  double LoudestMusic() const {
+    double best = 0.0, bestStrength = 1e9;
+    for (const double hz : {196.0, 262.0, 294.0, 349.0, 392.0, 523.0}) {
+      const double strength = Strength(hz);
+      if (strength > bestStrength) {
+        best = hz;
+        bestStrength = strength;
+      }
+    }
+    return best;
+  }
+  static constexpr std::size_t kHeardFrames = 4410;
+  std::vector<std::int16_t> heard_;
 
   std::vector<Request> requests_;
   // Called on every pass, for what lasts less than a step.
@@ -432,6 +469,7 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
   const auto control = [](int i) { return POINT{443 + 70 * i + 32, 614 + 32}; };
   const auto room = [](CApp* app) { return Idle<CSoundViewScene>(app, 12); };
   double pausedAt = -1.0;
+  int pausedTrack = -1;
   int restarts = 0;
   double lastPos = 0.0;
   bool leftWithTitleMusic = false;
@@ -507,6 +545,9 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
          const double pos = r->GetSound().GetCurrentPos();
          EXPECT_GE(pos, pausedAt);
          EXPECT_LT(pos, pausedAt + 0.3);
+         // What the player hears is the track, not the title music, which faded out.
+         EXPECT_FALSE(app->m_BgmSound.IsPlay());
+         EXPECT_EQ(LoudestMusic(), 196.0);
          ClickAt(app, control(CSoundViewScene::kNext));
        }},
       // Next springs back by itself before it reacts again.
@@ -532,6 +573,7 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
          CSoundViewScene* r = room(app);
          EXPECT_EQ(r->GetCurrentTrack(), 3);
          EXPECT_TRUE(r->IsPlaying());
+         EXPECT_EQ(LoudestMusic(), 349.0);
          ClickAt(app, control(CSoundViewScene::kPlayOn));
        }},
       {"play-on: the next played track follows", [&](CApp* app) { return room(app) && room(app)->GetCurrentTrack() != 3; },
@@ -622,6 +664,21 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
          platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONUP, 0, MAKELPARAM(200, 600));
        }},
       {"pause", room, [&](CApp* app) { ClickAt(app, control(CSoundViewScene::kPause)); }},
+      {"paused; next", [&](CApp* app) { return room(app) && room(app)->IsPaused(); },
+       [&](CApp* app) {
+         pausedTrack = room(app)->GetCurrentTrack();
+         ClickAt(app, control(CSoundViewScene::kNext));
+       }},
+      {"the next track plays from its start; pause again",
+       [&](CApp* app) { return room(app) && !room(app)->GetControl(CSoundViewScene::kNext).IsCheck(); },
+       [&](CApp* app) {
+         CSoundViewScene* r = room(app);
+         EXPECT_NE(r->GetCurrentTrack(), pausedTrack);
+         EXPECT_TRUE(r->IsPlaying());
+         EXPECT_FALSE(r->IsPaused());
+         EXPECT_LT(r->GetSound().GetCurrentPos(), 0.3);
+         ClickAt(app, control(CSoundViewScene::kPause));
+       }},
       {"a right click while paused resumes", [&](CApp* app) { return room(app) && room(app)->IsPaused(); },
        [&](CApp* app) { RightClick(app); }},
       {"still here and playing; the next right click leaves", room,
@@ -642,6 +699,57 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("could not be loaded") != std::string::npos; }),
             1);
+}
+
+// Leaving the room for the story starts no music of the program's own and
+// brings the story's sounds back to their levels.
+TEST_F(SystemScreenRun, SoundRoomLeavesTheMusicAsItFoundIt) {
+  int passes = 0;
+  int mark = 0;
+  watch_ = [&](CApp*) { ++passes; };
+  const auto room = [](CApp* app) {
+    CSoundViewScene* r = Idle<CSoundViewScene>(app, 12);
+    return r && r->GetParts().GetEmblemSpin().GetDegrees() == -360 ? r : nullptr;
+  };
+  const auto storyMusic = [](CApp* app) -> VeskGameSDK4th::Base::CSoundEx* {
+    return app->m_pTalkManager ? app->m_pTalkManager->GetSoundManager()->GetSound(VeskGameSDK4th::Base::kSoundGroupMusic, 0) : nullptr;
+  };
+  int storyLevel = -1;
+  const std::vector<Step> steps = {
+      {"a new game", [](CApp* app) { return TitleMenu(app) != nullptr; },
+       [](CApp* app) { ClickAt(app, TitleButton(0)); }},
+      {"the story's music at its level; the room",
+       [&](CApp* app) {
+         VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
+         return WaitingMessage(app) != nullptr && music && music->IsPlay() && music->GetVolumeLevel() > 0;
+       },
+       [&](CApp* app) {
+         storyLevel = storyMusic(app)->GetVolumeLevel();
+         app->RequestCallScene(SceneKind::kSoundView, 30);
+         mark = passes;
+       }},
+      {"the story's music faded out; back", [&](CApp* app) { return room(app) && passes > mark + 60; },
+       [&](CApp* app) {
+         VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
+         ASSERT_NE(music, nullptr);
+         EXPECT_EQ(music->GetVolumeLevel(), 0);
+         // The story plays no music of the program's own.
+         EXPECT_FALSE(room(app)->IsBgmWasPlaying());
+         ClickAt(app, Item(CMenuBar::kBack));
+       }},
+      {"the story again", [](CApp* app) { return WaitingMessage(app) != nullptr; }, [&](CApp*) { mark = passes; }},
+      {"its music back at its level",
+       [&](CApp* app) { return WaitingMessage(app) != nullptr && passes > mark + 60; },
+       [&](CApp* app) {
+         VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
+         ASSERT_NE(music, nullptr);
+         EXPECT_TRUE(music->IsPlay());
+         EXPECT_EQ(music->GetVolumeLevel(), storyLevel);
+         EXPECT_FALSE(app->m_BgmSound.IsPlay());
+       }},
+  };
+  passLimit_ = 6000;
+  Play(steps);
 }
 
 }  // namespace
