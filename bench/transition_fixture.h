@@ -2,7 +2,8 @@
 // dummy video driver, registered as this thread's application, its device,
 // and two different pictures already captured in display-format
 // render-target textures, as the runner holds them mid-transition. The
-// rasteriser uses every core (at most 8).
+// rasteriser keeps to one thread: the figures are CPU time, which sees the
+// calling thread only, so every pixel must be drawn there.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "graphics/draw_frame.h"
 #include "graphics/texture_multi.h"
 #include "graphics/texture_single.h"
+#include "platform/d3d8/d3d8_hooks.h"
 
 namespace transition_bench {
 
@@ -43,6 +45,7 @@ class TransitionFixture {
 
  private:
   TransitionFixture() {
+    platform::SetD3DRasterThreads(1);
     m_pOld = _Capture(1);
     m_pNew = _Capture(2);
     m_OldWrapper.SetTexture(m_pOld.get());

@@ -24,6 +24,7 @@ using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 using enum VeskGameSDK4th::GameLibrary::ScenarioSlot;
 using enum VeskGameSDK4th::GameLibrary::SystemSlot;
+using enum VeskGameSDK4th::GameLibrary::SystemStringSlot;
 
 using VeskGameSDK4th::GameBase::ITask;
 using VeskGameSDK4th::GameLibrary::CGameData;
@@ -114,6 +115,8 @@ void CGameMainScene::OnAdd() {
   if (!m_bPlayView) {
     m_owner->m_pGameMainScene = this;
     ++m_owner->m_GameMainSceneCount;
+    // Replays play one episode and bring up no events.
+    m_StoryEvents.Load();
   }
   if (m_bPlayView) {
     _ResetTalk(true);
@@ -142,7 +145,21 @@ void CGameMainScene::OnAdd() {
 
 void CGameMainScene::Update() {
   m_pSceneTaskControl->Update();
-  if (!m_pSceneTaskControl->HasCurrentScene() && !IsSceneChanging()) NextStory();
+  if (IsSceneChanging()) return;
+  if (!m_pSceneTaskControl->HasCurrentScene()) {
+    NextStory();
+    return;
+  }
+  // A kind this game has no scene for (a staff roll the game lacks, a bad
+  // value from a loaded save) would leave the story black for ever.
+  const int kind = m_pSceneTaskControl->GetCurrentScene();
+  if (m_pSceneTaskControl->GetTaskControl().GetTask(kind) == nullptr) {
+    if (!m_bMissingSceneTraced)
+      DebugTrace("CGameMainScene::Update() the story has no scene of kind %d; it goes on at position %d", kind,
+                 _System(kSystemStoryPosition));
+    m_bMissingSceneTraced = true;
+    NextStory();
+  }
 }
 
 void CGameMainScene::Draw() {
@@ -207,6 +224,23 @@ void CGameMainScene::NextStory() {
       m_owner->RequestJumpScene(SceneKind::kJumpToTitle, 1, 30);
     }
   }
+}
+
+bool CGameMainScene::StartStoryEvent() {
+  if (m_bPlayView) return false;
+  const STORY_EVENT* event = m_StoryEvents.Find(_System(kSystemStoryPosition));
+  if (event == nullptr) return false;
+  if (event->kind == STORY_EVENT::kChoice) {
+    CGameData& data = m_owner->m_GameData;
+    data.m_SystemString[kSystemStringChoiceSheet] = event->sheet;
+    _System(kSystemChoiceCount) = event->count;
+    _System(kSystemChoice) = event->columns;
+    for (int i = 0; i < STORY_EVENT::kMaxChoices; ++i)
+      _System(kSystemChoiceCell + i) = i < event->count ? event->cells[i] : 0;
+  }
+  _System(kSystemTalkKind) = event->kind;
+  _InnerJump(event->kind);
+  return true;
 }
 
 std::string CGameMainScene::StoryScriptName(int position) {

@@ -1,6 +1,6 @@
 // The scene in which the story runs. It owns a scene control of its own for
-// the story's sub-scenes (the talk scene now; choices and the staff roll
-// later), decides how a game starts (new, loaded, back at the last choice,
+// the story's sub-scenes (the talk scene, the choice scene and the staff
+// roll, which come up at the events the game's maker lists), decides how a game starts (new, loaded, back at the last choice,
 // replay of one episode), walks the table of episode scripts by the story
 // position kept in the game data, and offers the sub-scenes and the save
 // screen the snapshot, thumbnail and replay-end operations.
@@ -13,6 +13,7 @@
 #include "gamebase/scene_task_control.h"
 #include "gamebase/task_factory.h"
 #include "screens/game_task.h"
+#include "screens/story_event_list.h"
 #include "transitions/trans3d_factory.h"
 
 class CGameMainScene;
@@ -62,6 +63,11 @@ class CGameMainScene : public IGameTask {
   void PlayTalkScript(const std::string& fileName);
   bool IsSceneChanging();
   void NextStory();
+  // Brings up the event listed for the story position about to play (a
+  // choice or the staff roll); false when there is none, and the caller goes
+  // on with NextStory.
+  bool StartStoryEvent();
+  const CStoryEventList& GetStoryEvents() const { return m_StoryEvents; }
   void AdvanceStoryPosition();
   void CommitPendingValues();
   void StoreTalkData();
@@ -98,6 +104,9 @@ class CGameMainScene : public IGameTask {
   bool m_bTrial;
   // The story asked once to leave for a position without an episode.
   bool m_bLeaving = false;
+  // A sub-scene kind without a scene was traced once.
+  bool m_bMissingSceneTraced = false;
+  CStoryEventList m_StoryEvents;
   std::unique_ptr<VeskGameSDK4th::GameBase::CSceneTaskControl> m_pSceneTaskControl;
   std::unique_ptr<CGameMainSceneFactory> m_pFactory;
   VeskGameSDK4th::Base::Graphics::Graphics3D::CTrans3DFactory m_TransFactory;

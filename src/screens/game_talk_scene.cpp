@@ -282,7 +282,9 @@ void CGameTalkScene::_EndOfScript() {
   CTalkManager* talk = _Talk();
   talk->GetCgImageManager()->FinishMotionBlur(30);
   m_owner->CommitPendingValues();
-  m_owner->NextStory();
+  // A choice or the staff roll listed for the next position comes first; it
+  // moves the story on itself when it is over.
+  if (m_bPlayView || !m_owner->StartStoryEvent()) m_owner->NextStory();
   if (_Config(kConfigLeaving) != 0) {
     _StopVoices();
     _Config(kConfigLeaving) = 0;

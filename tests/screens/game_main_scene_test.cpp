@@ -158,6 +158,58 @@ TEST_F(GameMainSceneTest, ReplayEndsWithTheSavedGameBackAndTheCallerReturned) {
   EXPECT_EQ(Global(201), 0);
 }
 
+// The events of "cfg\story_event.ini" come up in place of the script of their
+// position: a choice with its data written into the game, the staff roll.
+TEST_F(GameMainSceneTest, ListedEventsStartTheirSubScenes) {
+  folder_->Write("cfg/story_event.ini", "1 choice obj\\sheet.bmp 4 3 1\n999 staffroll\n");
+  CGameMainScene& scene = Start(SceneKind::kGameMain);
+  ASSERT_EQ(scene.GetStoryEvents().GetEvents().size(), 2u);
+  VeskGameSDK4th::GameBase::CSceneTaskControl& inner = *scene.GetInnerControl();
+  inner.ClearRequestQueue();
+  System(142) = 9;  // left from an earlier choice of three
+  System(101) = 1;
+  ASSERT_TRUE(scene.StartStoryEvent());
+  EXPECT_EQ(App().m_GameData.m_SystemString[100], "obj\\sheet.bmp");
+  EXPECT_EQ(System(130), 2);
+  EXPECT_EQ(System(131), 4);
+  EXPECT_EQ(System(140), 3);
+  EXPECT_EQ(System(141), 1);
+  EXPECT_EQ(System(142), 0);
+  EXPECT_EQ(System(100), 3);
+  EXPECT_EQ(System(101), 1);  // the choice's own NextStory plays position 1
+  EXPECT_EQ(LastRequest(inner), std::make_pair(int{SceneRequest::kJump}, 3));
+
+  inner.ClearRequestQueue();
+  System(101) = 999;
+  ASSERT_TRUE(scene.StartStoryEvent());
+  EXPECT_EQ(System(100), 4);
+  EXPECT_EQ(LastRequest(inner), std::make_pair(int{SceneRequest::kJump}, 4));
+
+  inner.ClearRequestQueue();
+  System(100) = 1;
+  System(101) = 2;
+  EXPECT_FALSE(scene.StartStoryEvent());
+  EXPECT_EQ(System(100), 1);
+  EXPECT_TRUE(inner.GetRequestQueue().empty());
+}
+
+// A sub-scene kind the game has no scene for (here from a loaded save) does
+// not leave the story black: it goes on at its position.
+TEST_F(GameMainSceneTest, AKindWithoutASceneGoesOnWithTheStory) {
+  CGameMainScene& scene = Start(SceneKind::kGameMain);
+  Step(2);
+  vesk_test::TraceCapture trace;
+  System(100) = 77;
+  System(101) = 3;
+  scene.RestoreGame();
+  Step(3);
+  EXPECT_TRUE(trace.Contains("no scene of kind 77; it goes on at position 3"));
+  EXPECT_EQ(App().m_pTalkManager->GetScriptName(), "scr\\ep_08_00_03.txt");
+  ASSERT_TRUE(scene.GetInnerControl()->HasCurrentScene());
+  EXPECT_EQ(scene.GetInnerControl()->GetCurrentScene(), 1);
+  EXPECT_EQ(System(101), 4);
+}
+
 TEST_F(GameMainSceneTest, PendingValuesAreAddedOnceAndCleared) {
   CGameMainScene& scene = Start(SceneKind::kGameMain);
   System(305) = 3;

@@ -367,6 +367,24 @@ TEST_F(TalkSceneTest, TheEndOfAScriptMovesTheStoryOnOnce) {
   EXPECT_EQ(App().m_GameData.m_SystemValue[101], 2);
 }
 
+// An event listed for the next position comes up in place of its script.
+TEST_F(TalkSceneTest, TheEndOfAScriptBringsUpTheEventListedNext) {
+  folder_->Write("cfg/story_event.ini", "1 choice sheet.bmp 3 2 0 1\n");
+  StartStory();
+  ASSERT_TRUE(Advance());
+  CGameTalkScene* talk = Scene();
+  for (int i = 0; i < 5 && !talk->IsEnded(); ++i) {
+    Click(600, 300);
+    FrameUntil([&] { return talk->IsEnded(); }, 100);
+  }
+  ASSERT_TRUE(talk->IsEnded());
+  EXPECT_EQ(App().m_GameData.m_SystemValue[100], 3);
+  EXPECT_EQ(App().m_GameData.m_SystemValue[130], 3);
+  EXPECT_EQ(App().m_GameData.m_SystemValue[140], 2);
+  EXPECT_EQ(App().m_GameData.m_SystemValue[101], 1);
+  EXPECT_NE(Talk().GetScriptName(), "scr\\ep_08_00_01.txt");
+}
+
 TEST_F(TalkSceneTest, ReplaysOfferNoWayOutButExitWhichEndsThemWithoutAQuestion) {
   StartReplay();
   EXPECT_EQ(Text(), "replay");

@@ -55,6 +55,40 @@ using SetIOErrorExitHandlerFn = void (*)(void* display, IOErrorExitHandler, void
 // The connection of the game's windows, once its exit hook is in place, and
 // the game's window on it.
 std::atomic<void*> g_WatchedDisplay{nullptr};
+// A connection of our own held from the display probe until the window's
+// connection is open: an X server started without -noreset resets when its
+// last client leaves, and the probe's connection would be that client.
+void* g_BridgeLibrary = nullptr;
+void* g_BridgeDisplay = nullptr;
+
+void OpenDisplayBridge() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (g_BridgeDisplay != nullptr) return;
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr) return;
+  using OpenDisplayFn = void* (*)(const char*);
+  auto open_display = reinterpret_cast<OpenDisplayFn>(::dlsym(x11, "XOpenDisplay"));
+  void* display = open_display != nullptr ? open_display(nullptr) : nullptr;
+  if (display == nullptr) {
+    ::dlclose(x11);
+    return;
+  }
+  g_BridgeLibrary = x11;
+  g_BridgeDisplay = display;
+#endif
+}
+
+void CloseDisplayBridge() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (g_BridgeDisplay == nullptr) return;
+  using CloseDisplayFn = int (*)(void*);
+  auto close_display = reinterpret_cast<CloseDisplayFn>(::dlsym(g_BridgeLibrary, "XCloseDisplay"));
+  if (close_display != nullptr) close_display(g_BridgeDisplay);
+  ::dlclose(g_BridgeLibrary);
+  g_BridgeDisplay = nullptr;
+  g_BridgeLibrary = nullptr;
+#endif
+}
 std::atomic<SDL_Window*> g_WatchedWindow{nullptr};
 
 // The X window behind the watched SDL window now: SDL replaces it when a
@@ -212,6 +246,8 @@ void WatchConnectionFdForTest(int fd, unsigned grace_ms) {
 
 void WatchDisplayConnection(SDL_Window* window) {
   if (window == nullptr) return;
+  // The window holds the server now.
+  CloseDisplayBridge();
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
@@ -287,6 +323,7 @@ bool CanOpenDisplay(std::string* reason) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     g_DriverPinned.store(true);
   }
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) OpenDisplayBridge();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The video thread is another one; SDL would keep this thread's data.
   SDL_TLSCleanup();
