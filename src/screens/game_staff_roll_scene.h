@@ -68,7 +68,8 @@ class CGameStaffRollScene : public IGameMainTask {
   bool IsCrossFading() const { return m_bCrossFade; }
   int GetSizeClass() const { return m_SizeClass; }
   int GetLineCount() const { return m_LineCount; }
-  int GetLineStep(int i) const { return m_pLineSteps[i]; }
+  // -1 for a line the phase does not have.
+  int GetLineStep(int i) const { return i >= 0 && i < m_LineCount ? m_pLineSteps[i] : -1; }
   CFireEmitterLine& GetFlameLine(int i) { return m_pFlames[i]; }
   const CREDIT_LINE& GetCreditLine(int i) const { return m_pCreditLines[i]; }
   int GetBackdrop() const { return m_Backdrop.GetValue(); }
