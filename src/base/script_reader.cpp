@@ -41,6 +41,8 @@ bool CScriptReader::Open(const std::string& path) {
   m_Position = 0;
   m_HasText = true;
   m_LineCount = 0;
+  m_RawLines = 0;
+  m_LineNumber = 0;
   return true;
 }
 
@@ -53,6 +55,8 @@ bool CScriptReader::OpenMemory(const void* data, std::uint32_t size) {
   m_Position = 0;
   m_HasText = true;
   m_LineCount = 0;
+  m_RawLines = 0;
+  m_LineNumber = 0;
   return true;
 }
 
@@ -60,6 +64,7 @@ bool CScriptReader::_AtEnd() const { return !m_HasText || m_Position > m_Size; }
 
 void CScriptReader::_ReadRawLine(std::string& line) {
   line.clear();
+  ++m_RawLines;
   const char* text = m_Text.data();
   const std::size_t total = m_Size + 1;  // with the appended line feed
   while (m_Position < total) {
@@ -80,6 +85,7 @@ bool CScriptReader::ReadRawLine(std::string& line) {
   line.clear();
   if (_AtEnd()) return false;
   _ReadRawLine(line);
+  m_LineNumber = m_RawLines;
   return true;
 }
 
@@ -143,6 +149,7 @@ bool CScriptReader::ReadLine(std::string* fields, int n) {
   }
   _Cut(line, fields, n);
   ++m_LineCount;
+  m_LineNumber = m_RawLines;
   return true;
 }
 

@@ -29,6 +29,9 @@ class CScriptReader {
 
   // Lines returned by ReadLine since the last open.
   int GetLineCount() const { return m_LineCount; }
+  // The file's line number (from 1) of the last line returned by ReadLine or
+  // ReadRawLine, so that a message can name it; 0 before the first.
+  int GetLineNumber() const { return m_LineNumber; }
 
   // Options; every user keeps the defaults.
   bool m_BlankSeparates = true;
@@ -48,6 +51,8 @@ class CScriptReader {
   std::size_t m_Size = 0;    // without the appended line feed
   bool m_HasText = false;
   int m_LineCount = 0;
+  int m_RawLines = 0;  // physical lines consumed
+  int m_LineNumber = 0;
 };
 
 }  // namespace VeskGameSDK4th::Base

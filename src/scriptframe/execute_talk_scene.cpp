@@ -5,6 +5,7 @@
 #include "base/virtual_key.h"
 #include "graphics/draw_frame.h"
 #include "scriptframe/game_frame_with_script.h"
+#include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 
@@ -21,8 +22,52 @@ constexpr int kFarAway = -9999;
 
 CTalkManager* CExecuteTalkScene::_Talk() const { return m_owner ? m_owner->GetTalkManager(m_Replay) : nullptr; }
 
+CExecuteTalkScene::~CExecuteTalkScene() = default;
+
 void CExecuteTalkScene::OnAdd() {
-  if (m_owner) m_owner->UpdatePhaseWindow();
+  if (m_owner == nullptr) return;
+  m_owner->UpdatePhaseWindow();
+  m_pMessageBox = std::make_unique<CGameScript_MessageBoxTask>(
+      &m_owner->m_TexturePool, m_owner->m_ConfigData.m_ScreenWidth, m_owner->m_ConfigData.m_ScreenHeight);
+}
+
+void CExecuteTalkScene::OnRemove() { m_pMessageBox.reset(); }
+
+bool CExecuteTalkScene::_UpdateMessageBox(bool open) {
+  CGameScript_MessageBoxTask* box = m_pMessageBox.get();
+  if (box == nullptr) return false;
+  CGameFrameWithScript& frame = *m_owner;
+  Base::CVirtualKey* keys = frame.m_pVirtualKey;
+  int x = kFarAway, y = kFarAway;
+  if (open && frame.m_pMouse) frame.m_pMouse->GetPos(&x, &y);
+  box->UpdateInput(open && keys != nullptr && keys->IsTrigger(kKeyDecide), x, y);
+  box->Update();
+  if (open && keys != nullptr && keys->IsTrigger(kKeyCancel) && box->IsShow() && !box->IsMove()) {
+    frame.PlaySystemSound3();
+    box->Hide();
+  }
+  if (box->IsButtonEnter(0) || box->IsButtonEnter(1)) frame.PlaySystemSound1();
+  if (box->IsButtonPush(0)) {
+    frame.PlaySystemSound2();
+    if (Base::IAppBase* app = frame.GetApp()) app->ForceClose();
+  } else if (box->IsButtonPush(1)) {
+    frame.PlaySystemSound2();
+    box->Hide();
+  }
+  return box->IsShow() || box->IsMove();
+}
+
+void CExecuteTalkScene::_AskExit() {
+  CGameFrameWithScript& frame = *m_owner;
+  frame.PlaySystemSound2();
+  if (m_pMessageBox && frame.m_ConfigData.m_Config[GameLibrary::kConfigConfirm] != 0) {
+    // A box that does not show has been traced; the button is released
+    // and the scene plays on.
+    m_pMessageBox->Open(CGameScript_MessageBoxTask::kKindExit);
+    m_pMessageBox->Show();
+    return;
+  }
+  if (Base::IAppBase* app = frame.GetApp()) app->ForceClose();
 }
 
 void CExecuteTalkScene::Update() {
@@ -30,7 +75,8 @@ void CExecuteTalkScene::Update() {
   if (talk == nullptr) return;
   CGameFrameWithScript& frame = *m_owner;
   const bool open = !frame.IsTransition();
-  if (open && frame.m_pVirtualKey != nullptr) {
+  const bool boxHolds = _UpdateMessageBox(open);
+  if (open && !boxHolds && frame.m_pVirtualKey != nullptr) {
     int x = 0, y = 0;
     if (frame.m_pMouse) frame.m_pMouse->GetPos(&x, &y);
     talk->InputMouse(frame.m_pVirtualKey->IsTrigger(kKeyDecide), frame.m_pVirtualKey->IsTrigger(kKeyCancel), x, y);
@@ -53,7 +99,7 @@ void CExecuteTalkScene::Update() {
   } else if (talk->IsCheckOnNowMsgWinButton(Button::kExit)) {
     talk->ResetCheckMsgWinButton(Button::kTitle);
     talk->ResetCheckMsgWinButton(Button::kExit);
-    if (VeskGameSDK4th::Base::IAppBase* app = frame.GetApp()) app->ForceClose();
+    _AskExit();
   }
 
   if (talk->IsScriptEnd() && !frame.IsTransition() && !m_Returned) {
@@ -69,14 +115,17 @@ void CExecuteTalkScene::_Clear() {
 void CExecuteTalkScene::Draw() {
   _Clear();
   if (CTalkManager* talk = _Talk()) talk->Draw();
+  if (m_pMessageBox) m_pMessageBox->Draw();
 }
 
 void CExecuteTalkScene::DrawCapture() {
   _Clear();
   if (CTalkManager* talk = _Talk()) talk->DrawCapture();
+  if (m_pMessageBox) m_pMessageBox->DrawCapture();
 }
 
 void CExecuteTalkScene::Restore() {
+  if (m_pMessageBox) m_pMessageBox->Restore();
   if (CTalkManager* talk = _Talk()) talk->Restore();
 }
 

@@ -4,7 +4,10 @@
 // script has ended.
 #pragma once
 
+#include <memory>
+
 #include "scriptframe/execute_scene.h"
+#include "scriptframe/message_box_task.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 class CTalkManager;
@@ -15,6 +18,7 @@ namespace VeskGameSDK4th::GameFrameWithScript {
 class CExecuteTalkScene : public IExecuteScene {
  public:
   explicit CExecuteTalkScene(bool replay) : m_Replay(replay) {}
+  ~CExecuteTalkScene() override;
 
   void OnAdd() override;
   void Update() override;
@@ -22,17 +26,23 @@ class CExecuteTalkScene : public IExecuteScene {
   void Restore() override;
   void Suspend() override;
   void Resume() override;
-  void OnRemove() override {}
+  void OnRemove() override;
   void DrawCapture() override;
 
   bool IsReplay() const { return m_Replay; }
+  // The exit question; null before OnAdd.
+  CGameScript_MessageBoxTask* GetMessageBox() const { return m_pMessageBox.get(); }
 
  private:
   GameLibrary::CTalkManager* _Talk() const;
   void _Clear();
+  // The box's own input and answers; true while it holds the input.
+  bool _UpdateMessageBox(bool open);
+  void _AskExit();
 
   bool m_Replay;
   bool m_Returned = false;
+  std::unique_ptr<CGameScript_MessageBoxTask> m_pMessageBox;
 };
 
 }  // namespace VeskGameSDK4th::GameFrameWithScript

@@ -29,6 +29,8 @@
 #include "support/trace_capture.h"
 #include "support/user_folder.h"
 #include "app_run_support.h"
+#include "demogen/demo_palette.h"
+#include "scriptframe/execute_talk_scene.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "screens/begin_scene.h"
 #include "talk/config_data.h"
@@ -817,6 +819,106 @@ TEST_F(ToolRun, TheTitleRequestGivesSeventyBlackFrames) {
   EXPECT_TRUE(sawBlack);
   EXPECT_GE(inClearScene, 69);
   EXPECT_LE(inClearScene, 71);
+}
+
+// Exit on the message window asks in the frame's own question box: no plays
+// on, yes ends the program without the window's close question.
+TEST_F(ToolRun, ExitAsksInTheQuestionBox) {
+  using VeskGameSDK4th::GameFrameWithScript::CExecuteTalkScene;
+  using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
+  std::atomic<int> questions{0};
+  platform::SetMessageBoxHandler([&](const platform::MessageBoxCall&) {
+    ++questions;
+    return IDNO;
+  });
+  const auto talkScene = [](CApp* app) -> CExecuteTalkScene* {
+    CGameFrameWithScript* frame = Frame(app);
+    if (frame == nullptr || frame->GetSceneTaskControl() == nullptr) return nullptr;
+    auto& tasks = frame->GetSceneTaskControl()->GetTaskControl();
+    for (int i = 0; i < tasks.GetTaskCount(); ++i)
+      if (auto* scene = dynamic_cast<CExecuteTalkScene*>(tasks.GetTask(tasks.GetTaskIdAt(i)))) return scene;
+    return nullptr;
+  };
+  enum Step { kWait, kPointExit, kAsked, kHidden, kNext, kYes, kDone };
+  Step step = kWait;
+  int since = 0, asked = 0, lastPass = 0;
+  std::vector<std::string> scripts;
+  Run(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        lastPass = n;
+        CExecuteTalkScene* scene = talkScene(app);
+        auto* box = scene ? scene->GetMessageBox() : nullptr;
+        switch (step) {
+          case kWait:
+          case kNext: {
+            const std::string waiting = WaitingScript(app);
+            if (waiting.empty() || n < since + 3) return true;
+            scripts.push_back(waiting);
+            step = kPointExit;
+            since = n;
+            return true;
+          }
+          case kPointExit: {
+            auto* messages = Frame(app)->GetTalkManager(false)->GetMessageManager();
+            const auto& button = messages->GetWinTask()->GetButton(messages->GetButtonSlot(CTalkMessageManager::kExit));
+            const RECT hit = button.GetHitRect();
+            const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
+            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+            if (n < since + 10 || !button.IsMouseOver()) return true;
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
+            since = n;
+            step = kAsked;
+            return true;
+          }
+          case kAsked:
+            if (box == nullptr || !box->IsShow() || box->IsMove()) {
+              EXPECT_LT(n, since + 60);
+              return n < since + 60;
+            }
+            ++asked;
+            // The dimmed tool background, the exit question's plate cell.
+            EXPECT_TRUE(Near(Pixel(12, 300), (kTool1Colour >> 16 & 0xFF) * 155 / 255 << 16 |
+                                                 (kTool1Colour >> 8 & 0xFF) * 155 / 255 << 8 |
+                                                 (kTool1Colour & 0xFF) * 155 / 255) ||
+                        scripts.size() > 1)
+                << std::hex << Pixel(12, 300);
+            EXPECT_TRUE(Near(Pixel(210, 212), demo_palette::kFrameMsgBoxPlate[0])) << std::hex << Pixel(210, 212);
+            EXPECT_TRUE(Near(Pixel(240, 318), demo_palette::FrameMsgBoxAnswer(demo_palette::kNormal)))
+                << std::hex << Pixel(240, 318);
+            if (scripts.size() == 1) {
+              Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 500, 328);  // no
+              step = kHidden;
+            } else {
+              Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 300, 328);  // yes
+              step = kYes;
+            }
+            since = n;
+            return true;
+          case kHidden:
+            if (n < since + 30) return true;
+            EXPECT_FALSE(box->IsShow());
+            EXPECT_FALSE(box->IsMove());
+            EXPECT_TRUE(Near(Pixel(12, 300), kTool1Colour)) << std::hex << Pixel(12, 300);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);  // the message still advances
+            since = n;
+            step = kNext;
+            return true;
+          case kYes:
+            return n < since + 60;  // the program ends by itself
+          case kDone:
+            return false;
+        }
+        return false;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt", "scr\\tool_02.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(step, kYes);
+  EXPECT_LT(lastPass, since + 30);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(scripts, (std::vector<std::string>{"scr\\tool_01.txt", "scr\\tool_02.txt"}));
+  EXPECT_EQ(questions.load(), 0);
+  EXPECT_EQ(exitCode_, 0);
 }
 
 // ---- Listener registry and size test -------------------------------------------

@@ -121,4 +121,34 @@ constexpr std::uint32_t StaffRollPanel(int i) {
 constexpr std::uint32_t kCreditText = 0xF0E8D0;
 constexpr std::uint32_t kFlameCore = 0xFFA040;
 
+// The script frame's question box: the plate's three questions (one cell a
+// row) and the yes and no answers in five looks.
+constexpr std::uint32_t kFrameMsgBoxPlate[3] = {0x283C58, 0x3C2858, 0x28583C};
+constexpr std::uint32_t FrameMsgBoxAnswer(int look) {
+  return 0x600000u | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) | 0x98u;
+}
+
+// The script frame's menu screens: the navigation buttons (one colour per
+// look), the configuration screen's background, option, voice and command
+// buttons (one colour per look each), sliders, read-out glyphs and hints.
+constexpr std::uint32_t FrameMenuNav(int look) {
+  return 0x304000u | (static_cast<std::uint32_t>(0x40 + 0x28 * look) & 0xFFu) << 16 | 0x50u;
+}
+constexpr std::uint32_t kFrameConfigBackground = 0x1E2A36;
+constexpr std::uint32_t kFrameConfigLabel = 0x2C3C4C;
+constexpr std::uint32_t FrameConfigOption(int look) {
+  return 0x205000u | (static_cast<std::uint32_t>(0x30 + 0x28 * look) & 0xFFu) | 0x300000u;
+}
+constexpr std::uint32_t FrameConfigVoice(int look) {
+  return 0x503020u | (static_cast<std::uint32_t>(0x30 + 0x28 * look) & 0xFFu) << 8;
+}
+constexpr std::uint32_t FrameConfigCommand(int look) {
+  return 0x602040u | (static_cast<std::uint32_t>(0x20 + 0x28 * look) & 0xFFu) << 16;
+}
+constexpr std::uint32_t kFrameSliderBase = 0x383840;
+constexpr std::uint32_t kFrameSliderFill = 0x30C070;
+constexpr std::uint32_t kFrameSliderKnob = 0xF0D040;
+constexpr std::uint32_t kFrameDigitPlate = 0x101820;
+constexpr std::uint32_t kFrameHint = 0x404820;
+
 }  // namespace demo_palette

@@ -95,3 +95,22 @@ TEST(ScriptReader, OpensFilesThroughTheFileLayer) {
   EXPECT_FALSE(r.Open("nope"));  // a failed open keeps the reader as it was
   EXPECT_EQ(r.GetLineCount(), 2);
 }
+
+// Line numbers count every line of the file, skipped ones too, so that a
+// message names the line a maker sees in an editor.
+TEST(ScriptReader, LineNumbersCountSkippedLines) {
+  const std::string text = "first\r\n\n// comment\n   \n\x83\n\nsecond // tail\nthird";
+  CScriptReader r;
+  EXPECT_EQ(r.GetLineNumber(), 0);
+  r.OpenMemory(text.data(), static_cast<std::uint32_t>(text.size()));
+  std::string field;
+  std::vector<int> numbers;
+  while (r.ReadLine(&field, 1)) numbers.push_back(r.GetLineNumber());
+  EXPECT_EQ(numbers, (std::vector<int>{1, 5, 7, 8}));
+  r.OpenMemory(text.data(), static_cast<std::uint32_t>(text.size()));
+  EXPECT_EQ(r.GetLineNumber(), 0);
+  std::string line;
+  ASSERT_TRUE(r.ReadRawLine(line));
+  ASSERT_TRUE(r.ReadRawLine(line));
+  EXPECT_EQ(r.GetLineNumber(), 2);
+}

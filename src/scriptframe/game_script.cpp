@@ -1,0 +1,157 @@
+#include "scriptframe/game_script.h"
+
+#include "base/mouse.h"
+#include "base/system_util.h"
+#include "base/virtual_key.h"
+#include "talk/config_data.h"
+
+namespace VeskGameSDK4th::GameFrameWithScript {
+
+CGameScript::~CGameScript() {
+  _ReleaseAllTask();
+  _ReleaseAllCounter();
+}
+
+void CGameScript::Update() {
+  _UpdateButtonInput();
+  m_TaskControl.Update();
+  _FlushPools();
+}
+
+void CGameScript::Suspend() {
+  if (m_pTexturePool != nullptr) m_pTexturePool->UnloadAllTexture();
+  m_TaskControl.Suspend();
+}
+
+void CGameScript::Resume() {
+  if (m_pTexturePool != nullptr) m_pTexturePool->ReloadAllTexture();
+  m_TaskControl.Resume();
+}
+
+template <class T, class LoadFn>
+bool CGameScript::_Create(CGameScript_TaskPool<T>& pool, std::int32_t id, std::unique_ptr<T> task, LoadFn load) {
+  if (!load(*task)) return false;
+  _ReleaseTaskById(id);
+  T* added = task.get();
+  pool.Add(id, std::move(task));
+  m_TaskControl.AddTask(added, _ControlId(id), false);
+  return true;
+}
+
+bool CGameScript::LoadSprite(int id, const std::string& file, bool flag) {
+  return _Create(m_SpritePool, id, std::make_unique<CGameScript_SpriteTask>(m_pTexturePool),
+                 [&](CGameScript_SpriteTask& t) { return t.Load(file, flag); });
+}
+
+bool CGameScript::LoadDivideSprite(int id, const std::string& file, bool flag, int columns, int rows) {
+  return _Create(m_DivideSpritePool, id, std::make_unique<CGameScript_DivideSpriteTask>(m_pTexturePool),
+                 [&](CGameScript_DivideSpriteTask& t) { return t.Load(file, flag, columns, rows); });
+}
+
+bool CGameScript::LoadButtonSprite(int id, int mode, const std::string& file, bool flag, int columns, int rows,
+                                   int normalColumn, int normalRow, int overColumn, int overRow, int checkedColumn,
+                                   int checkedRow, int checkedOverColumn, int checkedOverRow, int disabledColumn,
+                                   int disabledRow) {
+  return _Create(m_ButtonSpritePool, id, std::make_unique<CGameScript_ButtonSpriteTask>(m_pTexturePool),
+                 [&](CGameScript_ButtonSpriteTask& t) {
+                   return t.Load(mode, file, flag, columns, rows, normalColumn, normalRow, overColumn, overRow,
+                                 checkedColumn, checkedRow, checkedOverColumn, checkedOverRow, disabledColumn,
+                                 disabledRow);
+                 });
+}
+
+bool CGameScript::LoadParticleSprite(int id, const std::string& file0, const std::string& file1,
+                                     const std::string& file2, const std::string& file3, const std::string& file4,
+                                     int angle, int speed, int emitters) {
+  const int width = m_pConfigData ? m_pConfigData->m_ScreenWidth : 0;
+  const int height = m_pConfigData ? m_pConfigData->m_ScreenHeight : 0;
+  return _Create(m_ParticleSpritePool, id,
+                 std::make_unique<CGameScript_ParticleSpriteTask>(m_pTexturePool, width, height),
+                 [&](CGameScript_ParticleSpriteTask& t) {
+                   return t.Load(file0, file1, file2, file3, file4, angle, speed, emitters);
+                 });
+}
+
+bool CGameScript::LoadSound(int id, const std::string& file, int group) {
+  auto task = std::make_unique<CGameScript_SoundTask>();
+  if (group == kGroupMusic || group == kGroupEffect || group == kGroupVoice) task->m_Group = group;
+  task->SetVolumeLevel(1000);
+  return _Create(m_SoundPool, SoundKey(id), std::move(task),
+                 [&](CGameScript_SoundTask& t) { return t.m_Sound.Load(file); });
+}
+
+void CGameScript::_SetGroupVolume(int group, int level) {
+  for (const auto& entry : m_SoundPool.GetEntries()) {
+    CGameScript_SoundTask* sound = entry.task.get();
+    if (sound->m_Group != group) continue;
+    sound->m_GroupVolume = level;
+    sound->SetVolumeLevel(sound->m_Volume);
+  }
+}
+
+void CGameScript::_ReleaseTaskById(std::int32_t id) {
+  m_TaskControl.RemoveTaskById(_ControlId(id));
+  m_SpritePool.Release(id);
+  m_DivideSpritePool.Release(id);
+  m_ButtonSpritePool.Release(id);
+  m_ParticleSpritePool.Release(id);
+  m_SoundPool.Release(id);
+}
+
+void CGameScript::_ReleaseAllTask() {
+  m_TaskControl.RemoveAllTask();
+  m_SpritePool.ReleaseAll();
+  m_DivideSpritePool.ReleaseAll();
+  m_ButtonSpritePool.ReleaseAll();
+  m_ParticleSpritePool.ReleaseAll();
+  m_SoundPool.ReleaseAll();
+}
+
+void CGameScript::_FlushPools() {
+  m_SpritePool.Flush();
+  m_DivideSpritePool.Flush();
+  m_ButtonSpritePool.Flush();
+  m_ParticleSpritePool.Flush();
+  m_SoundPool.Flush();
+}
+
+void CGameScript::_UpdateButtonInput() {
+  int x = CGameScript_ButtonSpriteTask::kFarAway, y = CGameScript_ButtonSpriteTask::kFarAway;
+  if (m_pMouse != nullptr) m_pMouse->GetPos(&x, &y);
+  const bool clicked = m_pVirtualKey != nullptr && m_pVirtualKey->IsTrigger(0);
+  bool covered = false;
+  for (const auto& entry : m_ButtonSpritePool.GetEntries()) {
+    if (entry.removed) continue;
+    CGameScript_ButtonSpriteTask* button = entry.task.get();
+    if (covered) {
+      button->UpdateInput(false, CGameScript_ButtonSpriteTask::kFarAway, CGameScript_ButtonSpriteTask::kFarAway);
+      continue;
+    }
+    button->UpdateInput(clicked, x, y);
+    covered = Base::IsPointInRect(button->GetHitRect(), POINT{x, y});
+  }
+}
+
+void CGameScript::_AddCounter(std::int32_t id, std::unique_ptr<Base::ICounter> counter) {
+  _RemoveCounter(id);
+  m_Counters.emplace_back(id, std::move(counter));
+}
+
+Base::ICounter* CGameScript::_FindCounter(std::int32_t id) const {
+  for (const auto& [key, counter] : m_Counters)
+    if (key == id) return counter.get();
+  return nullptr;
+}
+
+void CGameScript::_RemoveCounter(std::int32_t id) {
+  for (auto it = m_Counters.begin(); it != m_Counters.end(); ++it) {
+    if (it->first == id) {
+      m_Counters.erase(it);
+      return;
+    }
+  }
+}
+
+void CGameScript::_ReleaseAllCounter() { m_Counters.clear(); }
+
+}  // namespace VeskGameSDK4th::GameFrameWithScript

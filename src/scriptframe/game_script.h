@@ -1,0 +1,117 @@
+// The task that runs one scene script, and the objects that script makes:
+// pictures, divided pictures, buttons, particle fields and sounds under the
+// script's own numbers, and its counters. The objects live in one pool per
+// kind and are run and drawn by the task's own task control.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/counter.h"
+#include "gamebase/task.h"
+#include "gamebase/task_control.h"
+#include "gamebase/texture_pool.h"
+#include "scriptframe/game_script_task_pool.h"
+#include "scriptframe/game_script_tasks.h"
+
+namespace VeskGameSDK4th::Base {
+class IKeyboard;
+class IMouse;
+class CVirtualKey;
+}  // namespace VeskGameSDK4th::Base
+namespace VeskGameSDK4th::GameLibrary {
+class CConfigData;
+}
+
+namespace VeskGameSDK4th::GameFrameWithScript {
+
+class CGameScript : public GameBase::ITask {
+ public:
+  // A sound's number is kept this far above the pictures' numbers.
+  static constexpr std::int32_t kSoundIdOffset = 100000;
+  // Sound groups.
+  static constexpr int kGroupMusic = 0;
+  static constexpr int kGroupEffect = 1;
+  static constexpr int kGroupVoice = 2;
+
+  CGameScript() = default;
+  ~CGameScript() override;
+  CGameScript(const CGameScript&) = delete;
+  CGameScript& operator=(const CGameScript&) = delete;
+
+  void OnAdd() override {}
+  // Button input, the script's own turn, the objects, then the deletion of
+  // the objects released or replaced during this update.
+  void Update() override;
+  void Draw() override { m_TaskControl.Draw(); }
+  void Restore() override { m_TaskControl.Restore(); }
+  // Suspended, the pool's pictures give their texture memory back.
+  void Suspend() override;
+  void Resume() override;
+  void OnRemove() override {}
+
+  // Each makes a new object under the id, replacing an older one of any
+  // picture kind only when the new one loads; false keeps the old one.
+  bool LoadSprite(int id, const std::string& file, bool flag);
+  bool LoadDivideSprite(int id, const std::string& file, bool flag, int columns, int rows);
+  bool LoadButtonSprite(int id, int mode, const std::string& file, bool flag, int columns, int rows,
+                        int normalColumn, int normalRow, int overColumn, int overRow, int checkedColumn,
+                        int checkedRow, int checkedOverColumn, int checkedOverRow, int disabledColumn,
+                        int disabledRow);
+  bool LoadParticleSprite(int id, const std::string& file0, const std::string& file1, const std::string& file2,
+                          const std::string& file3, const std::string& file4, int angle, int speed, int emitters);
+  // group 0 music, 1 effects, 2 voice; another value leaves it at full volume.
+  bool LoadSound(int id, const std::string& file, int group);
+
+  // The sounds of a group take the level (0..1000) as their group volume.
+  void SetMusicVolume(int level) { _SetGroupVolume(kGroupMusic, level); }
+  void SetEffectVolume(int level) { _SetGroupVolume(kGroupEffect, level); }
+  void SetVoiceVolume(int level) { _SetGroupVolume(kGroupVoice, level); }
+
+  // The key of a script sound in its pool and in the task control.
+  static std::int32_t SoundKey(int id) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(id) + static_cast<std::uint32_t>(kSoundIdOffset));
+  }
+
+  // The object leaves the drawing at once and is deleted at the next flush.
+  void _ReleaseTaskById(std::int32_t id);
+  void _ReleaseAllTask();
+  void _FlushPools();
+  // Feeds the pointer and click to the buttons; the first one (in load
+  // order) with the pointer inside hides it from the later ones.
+  void _UpdateButtonInput();
+
+  // Counters under the script's ids; adding under a used id drops the old.
+  void _AddCounter(std::int32_t id, std::unique_ptr<Base::ICounter> counter);
+  Base::ICounter* _FindCounter(std::int32_t id) const;
+  void _RemoveCounter(std::int32_t id);
+  void _ReleaseAllCounter();
+
+  GameBase::CTaskControl m_TaskControl;
+  Base::IKeyboard* m_pKeyboard = nullptr;
+  Base::IMouse* m_pMouse = nullptr;
+  Base::CVirtualKey* m_pVirtualKey = nullptr;
+  GameLibrary::CConfigData* m_pConfigData = nullptr;
+  GameBase::CTexturePool* m_pTexturePool = nullptr;
+  CGameScript_TaskPool<CGameScript_SpriteTask> m_SpritePool;
+  CGameScript_TaskPool<CGameScript_DivideSpriteTask> m_DivideSpritePool;
+  CGameScript_TaskPool<CGameScript_ButtonSpriteTask> m_ButtonSpritePool;
+  CGameScript_TaskPool<CGameScript_ParticleSpriteTask> m_ParticleSpritePool;
+  CGameScript_TaskPool<CGameScript_SoundTask> m_SoundPool;
+  std::vector<std::pair<std::int32_t, std::unique_ptr<Base::ICounter>>> m_Counters;
+
+ private:
+  // The built task control draws its highest id on top, a script's lowest
+  // number must be on top: the control keys each object by the id's
+  // complement, which reverses the order for every int32.
+  static int _ControlId(std::int32_t id) { return ~id; }
+
+  template <class T, class LoadFn>
+  bool _Create(CGameScript_TaskPool<T>& pool, std::int32_t id, std::unique_ptr<T> task, LoadFn load);
+  void _SetGroupVolume(int group, int level);
+};
+
+}  // namespace VeskGameSDK4th::GameFrameWithScript
