@@ -2,6 +2,7 @@
 // expanded, as the script host does before compiling. Input: up to three
 // files separated by a NUL byte pair, served from memory as "main.nut",
 // "a.nut" and "sub\b.nut", so includes can name one another (and loop).
+#include <algorithm>
 #include <string>
 
 #include "fuzz_target.h"
@@ -34,7 +35,16 @@ void Run(const std::uint8_t* data, std::size_t size) {
   };
   ScriptIncludeList included;
   std::string out;
-  const bool read = ReadScriptFile(kNames[0], &included, &out, source);
+  VeskGameSDK4th::GameBase::ScriptLineMap map;
+  const bool read = ReadScriptFile(kNames[0], &included, &out, source, &map);
+  // Every output line has an origin in a file that was read, at a line of it.
+  const std::size_t outLines = static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')) + 1;
+  for (std::size_t line = 1; read && line <= outLines; ++line) {
+    VeskGameSDK4th::GameBase::ScriptLineMap::Origin origin;
+    if (!map.Find(static_cast<int>(line), 0, &origin) || !map.Find(static_cast<int>(line), 1000, &origin) ||
+        origin.line < 1 || std::find(included.begin(), included.end(), origin.key) == included.end())
+      __builtin_trap();
+  }
   // Each file is read at most once and preprocessing only removes bytes. A
   // name that could not be read is listed too: one at most, and only when
   // the whole read failed.

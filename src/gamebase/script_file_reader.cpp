@@ -73,7 +73,7 @@ bool IsAbsoluteName(const std::string& name) {
 }
 
 bool ReadKeyed(const std::string& folder, const std::string& name, ScriptIncludeList* included,
-               std::string* out, const ScriptFileSource& source, int depth);
+               std::string* out, const ScriptFileSource& source, int depth, ScriptLineMap* map);
 
 // Skips a line comment from just after "//" up to its line feed, stepping
 // over two-byte characters. The line feed stays: dropping it would join the
@@ -96,9 +96,14 @@ std::size_t SkipBlockComment(const std::string& bytes, std::size_t i) {
 }
 
 bool Preprocess(const std::string& key, const std::string& bytes, ScriptIncludeList* included,
-                std::string* out, const ScriptFileSource& source, int depth) {
+                std::string* out, const ScriptFileSource& source, int depth, ScriptLineMap* map) {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
+  int line = 1;
+  auto mark = [&]() {
+    if (map) map->Mark(*out, key, line);
+  };
+  mark();
   while (i < n) {
     const char c = bytes[i];
     if (IsLead(c)) {
@@ -112,12 +117,23 @@ bool Preprocess(const std::string& key, const std::string& bytes, ScriptIncludeL
       continue;
     }
     if (c == '/' && i + 1 < n && bytes[i + 1] == '*') {
-      i = SkipBlockComment(bytes, i + 2);
+      const std::size_t end = SkipBlockComment(bytes, i + 2);
+      const int joined = static_cast<int>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                                                     bytes.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+      i = end;
+      if (joined > 0) {
+        line += joined;
+        mark();
+      }
       continue;
     }
     if (c != '#') {
       out->push_back(c);
       ++i;
+      if (c == '\n') {
+        ++line;
+        mark();
+      }
       continue;
     }
     if (n - i <= 8 || bytes.compare(i + 1, 7, "include") != 0) {
@@ -135,18 +151,20 @@ bool Preprocess(const std::string& key, const std::string& bytes, ScriptIncludeL
       name += bytes[j];
       if (IsLead(bytes[j]) && j + 1 < n) name += bytes[++j];
     }
-    if (!ReadKeyed(FolderOfKey(key), name, included, out, source, depth + 1)) {
+    if (!ReadKeyed(FolderOfKey(key), name, included, out, source, depth + 1, map)) {
       DebugTrace("CSquirrel::_ReadScriptFile() include failed <%s> in <%s>", name.c_str(), key.c_str());
       return false;
     }
     // The directive through its closing quote, and the byte after it.
+    if (j + 1 < n && bytes[j + 1] == '\n') ++line;
     i = std::min(j + 2, n);
+    mark();
   }
   return true;
 }
 
 bool ReadKeyed(const std::string& folder, const std::string& name, ScriptIncludeList* included,
-               std::string* out, const ScriptFileSource& source, int depth) {
+               std::string* out, const ScriptFileSource& source, int depth, ScriptLineMap* map) {
   std::string key;
   if (!MakeScriptFileKey(folder, name, &key)) return false;
   if (std::find(included->begin(), included->end(), key) != included->end()) return true;
@@ -160,10 +178,74 @@ bool ReadKeyed(const std::string& folder, const std::string& name, ScriptInclude
     DebugTrace("CSquirrel::_ReadScriptFile() cannot read <%s>", key.c_str());
     return false;
   }
-  return Preprocess(key, bytes, included, out, source, depth);
+  return Preprocess(key, bytes, included, out, source, depth, map);
 }
 
 }  // namespace
+
+void ScriptLineMap::Clear() {
+  m_Files.clear();
+  m_Lines.clear();
+  m_Scanned = 0;
+  m_LineStart = 0;
+}
+
+void ScriptLineMap::_Scan(const std::string& out) {
+  if (m_Lines.empty()) m_Lines.emplace_back();
+  for (; m_Scanned < out.size(); ++m_Scanned) {
+    const char c = out[m_Scanned];
+    if (c == '\n') {
+      // The new line goes on with the piece that was open.
+      Piece carried = m_Lines.back().empty() ? Piece{} : m_Lines.back().back();
+      m_Lines.emplace_back();
+      m_LineStart = m_Scanned + 1;
+      carried.column = 0;
+      carried.firstContent = -1;
+      m_Lines.back().push_back(carried);
+    } else if (c != ' ' && c != '\t' && c != '\r' && !m_Lines.back().empty() &&
+               m_Lines.back().back().firstContent < 0) {
+      m_Lines.back().back().firstContent = static_cast<int>(m_Scanned - m_LineStart);
+    }
+  }
+}
+
+void ScriptLineMap::Mark(const std::string& out, const std::string& key, int line) {
+  _Scan(out);
+  int file = -1;
+  for (std::size_t f = 0; f < m_Files.size(); ++f)
+    if (m_Files[f] == key) file = static_cast<int>(f);
+  if (file < 0) {
+    m_Files.push_back(key);
+    file = static_cast<int>(m_Files.size()) - 1;
+  }
+  const int column = static_cast<int>(out.size() - m_LineStart);
+  std::vector<Piece>& pieces = m_Lines.back();
+  // A piece that got no bytes gives way to the one that starts where it did.
+  if (!pieces.empty() && pieces.back().column == column) pieces.pop_back();
+  pieces.push_back(Piece{column, file, line, -1});
+}
+
+bool ScriptLineMap::Find(int line, int column, Origin* origin) const {
+  if (line < 1 || static_cast<std::size_t>(line) > m_Lines.size()) return false;
+  const std::vector<Piece>& pieces = m_Lines[static_cast<std::size_t>(line - 1)];
+  if (pieces.empty()) return false;
+  const Piece* found = &pieces.front();
+  if (column > 0) {
+    for (const Piece& p : pieces)
+      if (p.column <= column - 1) found = &p;
+  } else {
+    // The first piece with a statement in it.
+    for (const Piece& p : pieces) {
+      if (p.firstContent >= 0) {
+        found = &p;
+        break;
+      }
+    }
+  }
+  origin->key = m_Files[static_cast<std::size_t>(found->file)];
+  origin->line = found->line;
+  return true;
+}
 
 bool MakeScriptFileKey(const std::string& folder, const std::string& name, std::string* key) {
   if (name.empty()) {
@@ -185,17 +267,17 @@ bool MakeScriptFileKey(const std::string& folder, const std::string& name, std::
 }
 
 bool PreprocessScript(const std::string& key, const std::string& bytes, ScriptIncludeList* included,
-                      std::string* out, const ScriptFileSource& source) {
-  return Preprocess(key, bytes, included, out, source, 0);
+                      std::string* out, const ScriptFileSource& source, ScriptLineMap* map) {
+  return Preprocess(key, bytes, included, out, source, 0, map);
 }
 
 bool ReadScriptFile(const std::string& name, ScriptIncludeList* included, std::string* out,
-                    const ScriptFileSource& source) {
-  return ReadKeyed("", name, included, out, source, 0);
+                    const ScriptFileSource& source, ScriptLineMap* map) {
+  return ReadKeyed("", name, included, out, source, 0, map);
 }
 
-bool ReadScriptFile(const std::string& name, ScriptIncludeList* included, std::string* out) {
-  return ReadScriptFile(name, included, out, LoadScriptFileBytes);
+bool ReadScriptFile(const std::string& name, ScriptIncludeList* included, std::string* out, ScriptLineMap* map) {
+  return ReadScriptFile(name, included, out, LoadScriptFileBytes, map);
 }
 
 bool LoadScriptFileBytes(const std::string& key, std::string* bytes) {

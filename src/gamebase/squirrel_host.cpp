@@ -17,7 +17,10 @@ bool CSquirrel::LoadScript(const std::string& fileName) {
   if (!m_VM) return false;
   ScriptIncludeList included;
   std::string buffer;
-  if (!_ReadScriptFile(fileName, included, buffer)) return false;
+  ScriptLineMap map;
+  if (!_ReadScriptFile(fileName, included, buffer, &map)) return false;
+  std::erase_if(m_LineMaps, [&](const auto& entry) { return entry.first == fileName; });
+  m_LineMaps.emplace_back(fileName, std::move(map));
   if (buffer.size() > static_cast<std::size_t>(INT32_MAX)) {
     DebugTrace("CSquirrel::LoadScript() script too large <%s>", fileName.c_str());
     return false;
@@ -42,6 +45,13 @@ void CSquirrel::Close() {
     m_VM = nullptr;
   }
   m_FuncObjs.clear();
+  m_LineMaps.clear();
+}
+
+bool CSquirrel::FindOrigin(const std::string& source, int line, int column, ScriptLineMap::Origin* origin) const {
+  for (const auto& [name, map] : m_LineMaps)
+    if (name == source) return map.Find(line, column, origin);
+  return false;
 }
 
 bool CSquirrel::IsSuspended() const { return m_VM && sq_getvmstate(m_VM) == SQ_VMSTATE_SUSPENDED; }
@@ -139,8 +149,9 @@ SQInteger CSquirrel::_CallNative(HSQUIRRELVM vm) {
   return static_cast<ISqFuncObj*>(pointer)->Call();
 }
 
-bool CSquirrel::_ReadScriptFile(const std::string& fileName, ScriptIncludeList& included, std::string& out) {
-  return ReadScriptFile(fileName, &included, &out);
+bool CSquirrel::_ReadScriptFile(const std::string& fileName, ScriptIncludeList& included, std::string& out,
+                                ScriptLineMap* map) {
+  return ReadScriptFile(fileName, &included, &out, map);
 }
 
 }  // namespace VeskGameSDK4th::GameBase

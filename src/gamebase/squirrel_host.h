@@ -3,8 +3,12 @@
 // of the natives registered on it.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "gamebase/script_file_reader.h"
@@ -12,6 +16,23 @@
 #include "squirrel/squirrel.h"
 
 namespace VeskGameSDK4th::GameBase {
+
+// What a typed native answers when the machine must see its return value
+// as it stands (the suspend value of a native that suspends the machine).
+struct SqRawResult {
+  SQInteger value = 0;
+};
+
+template <class M>
+struct SqMethodTraits;
+template <class T, class R, class... A>
+struct SqMethodTraits<R (T::*)(A...)> {
+  using Object = T;
+  using Result = R;
+  using Args = std::tuple<std::remove_cvref_t<A>...>;
+};
+template <class T, class R, class... A>
+struct SqMethodTraits<R (T::*)(A...) const> : SqMethodTraits<R (T::*)(A...)> {};
 
 class CSquirrel {
  public:
@@ -32,6 +53,10 @@ class CSquirrel {
   bool LoadScript(const std::string& fileName);
   // Closes the machine and deletes the binding objects.
   void Close();
+  // Where line `line` (and column, 0 for the statement's start) of a loaded
+  // script's compiled text came from: the maker's file and line. False for
+  // a source the host did not load.
+  bool FindOrigin(const std::string& source, int line, int column, ScriptLineMap::Origin* origin) const;
   bool IsSuspended() const;
 
   // Natives' arguments, index 0 the first script argument. Another type, a
@@ -55,12 +80,17 @@ class CSquirrel {
   bool RegisterNative(const std::string& name, T* object, typename CSqMemberFuncObj<T>::Func func) {
     return RegisterNative(name, std::make_unique<CSqMemberFuncObj<T>>(func, object, this));
   }
+  // Binds a plain typed method of the object (see CSqTypedFuncObj):
+  // RegisterNative<&CGameScript::GetSin>("GetSin", this).
+  template <auto Method>
+  bool RegisterNative(const std::string& name, typename SqMethodTraits<decltype(Method)>::Object* object);
 
   // The machine's print callback: to the debug window while it is shown.
   static void _Print(HSQUIRRELVM vm, const SQChar* format, ...) __attribute__((format(printf, 2, 3)));
   // The one native behind every registered name.
   static SQInteger _CallNative(HSQUIRRELVM vm);
-  static bool _ReadScriptFile(const std::string& fileName, ScriptIncludeList& included, std::string& out);
+  static bool _ReadScriptFile(const std::string& fileName, ScriptIncludeList& included, std::string& out,
+                              ScriptLineMap* map = nullptr);
 
  private:
   // Stack position of argument index when it holds a value of that type, else 0.
@@ -68,6 +98,71 @@ class CSquirrel {
 
   HSQUIRRELVM m_VM = nullptr;
   std::vector<std::unique_ptr<ISqFuncObj>> m_FuncObjs;
+  // By the name each script was compiled under.
+  std::vector<std::pair<std::string, ScriptLineMap>> m_LineMaps;
 };
+
+// The binding of a plain typed method: it reads the script's arguments in
+// order through the host's typed getters (int, float, bool, std::string;
+// another type reads as 0, 0.0, false or ""), calls the method and pushes
+// its result (none for void; SqRawResult goes back to the machine as it is).
+template <auto Method>
+class CSqTypedFuncObj : public ISqFuncObj {
+ public:
+  using Traits = SqMethodTraits<decltype(Method)>;
+  using Object = typename Traits::Object;
+  using Result = typename Traits::Result;
+
+  CSqTypedFuncObj(Object* object, CSquirrel* host) : m_Object(object), m_Host(host) {}
+
+  int Call() override { return _Call(std::make_index_sequence<std::tuple_size_v<typename Traits::Args>>{}); }
+
+ private:
+  template <class A>
+  static A _Read(const CSquirrel& host, int index) {
+    if constexpr (std::is_same_v<A, int>) {
+      return host.GetArgInt(index);
+    } else if constexpr (std::is_same_v<A, float>) {
+      return host.GetArgFloat(index);
+    } else if constexpr (std::is_same_v<A, bool>) {
+      return host.GetArgBool(index);
+    } else {
+      static_assert(std::is_same_v<A, std::string>, "a native takes int, float, bool and string arguments");
+      std::string text;
+      host.GetArgString(text, index);
+      return text;
+    }
+  }
+  void _Push(int value) { m_Host->PushInt(value); }
+  void _Push(float value) { m_Host->PushFloat(value); }
+  void _Push(bool value) { m_Host->PushBool(value); }
+  void _Push(const std::string& value) { m_Host->PushString(value); }
+
+  template <std::size_t... I>
+  int _Call(std::index_sequence<I...>) {
+    // Braced initialisation reads the arguments in order, all of them first.
+    [[maybe_unused]] typename Traits::Args args{_Read<std::tuple_element_t<I, typename Traits::Args>>(*m_Host, static_cast<int>(I))...};
+    if constexpr (std::is_void_v<Result>) {
+      (m_Object->*Method)(std::get<I>(args)...);
+      return 0;
+    } else if constexpr (std::is_same_v<Result, SqRawResult>) {
+      return (m_Object->*Method)(std::get<I>(args)...).value;
+    } else {
+      static_assert(std::is_same_v<Result, int> || std::is_same_v<Result, float> || std::is_same_v<Result, bool> ||
+                        std::is_same_v<Result, std::string>,
+                    "a native answers void, int, float, bool, string or SqRawResult");
+      _Push((m_Object->*Method)(std::get<I>(args)...));
+      return 1;
+    }
+  }
+
+  Object* m_Object;
+  CSquirrel* m_Host;
+};
+
+template <auto Method>
+bool CSquirrel::RegisterNative(const std::string& name, typename SqMethodTraits<decltype(Method)>::Object* object) {
+  return RegisterNative(name, std::make_unique<CSqTypedFuncObj<Method>>(object, this));
+}
 
 }  // namespace VeskGameSDK4th::GameBase

@@ -121,7 +121,13 @@ bool CTaskControlWithTrans::_Add(ITask* task, ITaskFactory* factory, int id, boo
   e->id = id;
   e->owned = owned;
   m_Master.push_back(e);
-  task->OnAdd();
+  {
+    // Until it is put in a list the entry counts no users: a flush reached
+    // from inside OnAdd (a scene that calls a menu at once, which draws the
+    // small image) would delete the task that is being added.
+    WalkGuard guard(&m_WalkDepth);
+    task->OnAdd();
+  }
   _Put(now ? m_Current : m_Incoming, e);
   return true;
 }

@@ -304,9 +304,18 @@ void CGameMainScene::RestoreSelection() {
 
 void CGameMainScene::EndPlayView() {
   _Config(kConfigLeaving) = 1;
+  // Only what loaded replaces the records: a missing or damaged file must not
+  // leave a cleared record in the game's place.
   const std::string folder = SaveFolder();
-  m_owner->m_GameData.Load(VeskGameSDK4th::Base::FormatString("%s\\play_view.sav", folder.c_str()));
-  m_owner->m_SelectionGameData.Load(VeskGameSDK4th::Base::FormatString("%s\\play_view2.sav", folder.c_str()));
+  auto restore = [](CGameData& live, const std::string& path) {
+    CGameData saved;
+    if (saved.Load(path))
+      live.Copy(saved);
+    else
+      DebugTrace("CGameMainScene::EndPlayView() %s could not be read; the game is not put back from it", path.c_str());
+  };
+  restore(m_owner->m_GameData, VeskGameSDK4th::Base::FormatString("%s\\play_view.sav", folder.c_str()));
+  restore(m_owner->m_SelectionGameData, VeskGameSDK4th::Base::FormatString("%s\\play_view2.sav", folder.c_str()));
   if (m_owner->m_pTalkManager) m_owner->m_pTalkManager->SetTalkManagerData(m_owner->m_GameData.GetTalkData());
   if (m_owner->m_pPlayViewTalkManager) m_owner->m_pPlayViewTalkManager->Reset();
   _Config(kConfigGalleryReturn) -= 100;

@@ -1,12 +1,148 @@
 #include "scriptframe/execute_script_scene.h"
 
+#include <cstdio>
+
+#include "base/debug_trace.h"
 #include "graphics/draw_frame.h"
+#include "platform/win32/shift_jis.h"
 #include "scriptframe/game_frame_with_script.h"
+#include "squirrel/sqstdaux.h"
 
 namespace VeskGameSDK4th::GameFrameWithScript {
 
+namespace {
+
+CExecuteScriptScene* SceneOf(HSQUIRRELVM vm) { return static_cast<CExecuteScriptScene*>(sq_getforeignptr(vm)); }
+
+}  // namespace
+
+void CExecuteScriptScene::OnAdd() {
+  CGameFrameWithScript* frame = m_owner;
+  if (frame != nullptr) {
+    m_Script.m_pKeyboard = frame->m_pKeyboard;
+    m_Script.m_pMouse = frame->m_pMouse;
+    m_Script.m_pVirtualKey = frame->m_pVirtualKey;
+    m_Script.m_pTexturePool = &frame->m_TexturePool;
+    m_Script.m_pConfigData = &frame->m_ConfigData;
+  }
+  m_Script.m_ScriptFile = m_ScriptFile;
+  _Open();
+  m_Script._RegisterNatives();
+  if (frame != nullptr) frame->_RegisterNatives(&m_Script.m_Squirrel);
+  HSQUIRRELVM vm = m_Script.m_Squirrel.GetVM();
+  if (vm != nullptr) sq_setsteplimit(vm, CGameScript::kStepLimit);
+  m_Script.m_bLoading = true;
+  const int errorsBefore = m_Errors;
+  if (!m_Script.m_Squirrel.LoadScript(m_ScriptFile) && m_Errors == errorsBefore && vm != nullptr) {
+    // Not a compile error (that was reported): the file or an include of it
+    // could not be read; the host's trace names which.
+    std::fprintf(stderr, "vesk: script error: %s: cannot be read\n", platform::ShiftJisToUtf8(m_ScriptFile).c_str());
+    DebugTrace("vesk: script error: %s: cannot be read", m_ScriptFile.c_str());
+  }
+  m_Script.m_bLoading = false;
+  _CallEntry();
+  if (frame != nullptr) {
+    frame->AddNotifyUpdateConfig(this);
+    // The sounds the script made so far must not play at full volume until
+    // the configuration next changes.
+    OnUpdateConfig(frame->m_ConfigData);
+  }
+}
+
+void CExecuteScriptScene::_Open() {
+  GameBase::CSquirrel& host = m_Script.m_Squirrel;
+  host.Close();
+  host.Close();
+  HSQUIRRELVM vm = sq_open(kInitialStack);
+  if (vm == nullptr) return;
+  host.SetVM(vm);
+  sq_setforeignptr(vm, this);
+  sqstd_seterrorhandlers(vm);
+  sq_setprintfunc(vm, &GameBase::CSquirrel::_Print);
+  // Ours on top of the standard ones: one line for the maker, and the
+  // call stack and locals still printed for the debug window.
+  sq_setcompilererrorhandler(vm, &CExecuteScriptScene::_CompileError);
+  sq_newclosure(vm, &CExecuteScriptScene::_RuntimeError, 0);
+  sq_seterrorhandler(vm);
+}
+
+void CExecuteScriptScene::_CallEntry() {
+  HSQUIRRELVM vm = m_Script.m_Squirrel.GetVM();
+  if (vm == nullptr) return;
+  const SQInteger top = sq_gettop(vm);
+  m_Script.m_IdleTop = top;
+  sq_pushroottable(vm);
+  sq_pushstring(vm, m_Label.c_str(), -1);
+  if (SQ_FAILED(sq_get(vm, -2))) {
+    sq_settop(vm, top);
+    return;
+  }
+  sq_pushroottable(vm);
+  sq_setsteplimit(vm, CGameScript::kStepLimit);
+  sq_call(vm, 1, SQFalse, SQTrue);
+  // A suspended call keeps its frame for the wake-up.
+  if (!m_Script.m_Squirrel.IsSuspended()) sq_settop(vm, top);
+}
+
 void CExecuteScriptScene::Draw() {
   if (m_owner && m_owner->m_pDrawFrame) m_owner->m_pDrawFrame->Clear(0xFF000000);
+  m_Script.Draw();
+}
+
+void CExecuteScriptScene::OnRemove() {
+  m_Script.m_Squirrel.Close();
+  if (m_owner != nullptr) m_owner->RemoveNotifyUpdateConfig(this);
+}
+
+void CExecuteScriptScene::OnUpdateConfig(const GameLibrary::CConfigData& config) {
+  auto value = [&](std::size_t i) { return i < config.m_Config.size() ? config.m_Config[i] : 100; };
+  m_Script.SetMusicVolume(value(8) * 10);
+  m_Script.SetEffectVolume(value(9) * 10);
+  m_Script.SetVoiceVolume(value(10) * 10);
+}
+
+void CExecuteScriptScene::_ReportError(const std::string& source, int line, int column,
+                                       const std::string& message) {
+  ++m_Errors;
+  GameBase::ScriptLineMap::Origin origin;
+  if (!m_Script.m_Squirrel.FindOrigin(source, line, column, &origin)) {
+    origin.key = source.empty() ? m_ScriptFile : source;
+    origin.line = line;
+  }
+  std::fprintf(stderr, "vesk: script error: %s:%d: %s\n", platform::ShiftJisToUtf8(origin.key).c_str(),
+               origin.line, platform::ShiftJisToUtf8(message).c_str());
+  DebugTrace("vesk: script error: %s:%d: %s", origin.key.c_str(), origin.line, message.c_str());
+}
+
+void CExecuteScriptScene::_CompileError(HSQUIRRELVM vm, const SQChar* desc, const SQChar* source, SQInteger line,
+                                        SQInteger column) {
+  if (CExecuteScriptScene* scene = SceneOf(vm))
+    scene->_ReportError(source ? source : "", static_cast<int>(line), column > 0 ? static_cast<int>(column) : 1,
+                        desc ? desc : "");
+  GameBase::CSquirrel::_Print(vm, "%s line = (%d) column = (%d) : error %s\n", source ? source : "",
+                              static_cast<int>(line), static_cast<int>(column), desc ? desc : "");
+}
+
+SQInteger CExecuteScriptScene::_RuntimeError(HSQUIRRELVM vm) {
+  const SQChar* text = nullptr;
+  std::string message = "unknown";
+  if (sq_gettop(vm) >= 2 && sq_gettype(vm, 2) == OT_STRING && SQ_SUCCEEDED(sq_getstring(vm, 2, &text)) && text)
+    message = text;
+  // The innermost script function: natives and the handler itself have no line.
+  std::string source;
+  int line = 0;
+  SQStackInfos info{};
+  for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(vm, level, &info)); ++level) {
+    if (info.line > 0) {
+      source = info.source ? info.source : "";
+      line = static_cast<int>(info.line);
+      break;
+    }
+  }
+  if (CExecuteScriptScene* scene = SceneOf(vm)) scene->_ReportError(source, line, 0, message);
+  GameBase::CSquirrel::_Print(vm, "\nAN ERROR HAS OCCURED [%s]\n", message.c_str());
+  sqstd_printcallstack(vm);
+  return 0;
 }
 
 }  // namespace VeskGameSDK4th::GameFrameWithScript

@@ -34,6 +34,7 @@ class CTrans3DFactory;
 }
 namespace VeskGameSDK4th::GameBase {
 class CSceneTaskControl;
+class CSquirrel;
 }
 namespace VeskGameSDK4th::GameLibrary {
 class CTalkManager;
@@ -154,6 +155,43 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
 
   // The screen as the player sees it, shrunk into the small image.
   void _CaptureSmallImage();
+
+  // The scene and data natives of scene scripts, in the host's machine.
+  void _RegisterNatives(VeskGameSDK4th::GameBase::CSquirrel* host);
+  // The scene kind of a name of the scene table; false for any other text.
+  static bool FindSceneKind(const std::string& name, int* kind);
+  // The transition kind of a name; 0 (none) for an unknown one.
+  static int FindTransition(const std::string& name);
+
+  // ---- natives (registered under the names in the comments) ----
+  // "JumpScene", "CallScene", "CallFastScene": a scene name, or else a
+  // script file started at its function "scene".
+  void ScriptJumpScene(const std::string& scene, const std::string& transition, int frames);
+  void ScriptCallScene(const std::string& scene, const std::string& transition, int frames);
+  void ScriptCallFastScene(const std::string& scene, const std::string& transition, int frames);
+  void ScriptJumpUserScene(int n, const std::string& transition, int frames);
+  void ScriptCallUserScene(int n, const std::string& transition, int frames);
+  void ScriptCallFastUserScene(int n, const std::string& transition, int frames);
+  void ScriptCallTalkScene(const std::string& file, bool replay, const std::string& transition, int frames);
+  void ScriptCallFastTalkScene(const std::string& file, bool replay, const std::string& transition, int frames);
+  void ScriptReturnScene(const std::string& transition, int frames);
+  bool ScriptIsTransition() { return IsTransition(); }
+  // The saved values; an index outside a table writes nothing and reads 0
+  // or "".
+  void SetGlobalData(int index, int value);
+  int GetGlobalData(int index);
+  void SetGlobalString(int index, const std::string& text);
+  std::string GetGlobalString(int index);
+  void SetConfigData(int index, int value);
+  int GetConfigData(int index);
+  void SetLocalSystemData(int index, int value);
+  int GetLocalSystemData(int index);
+  void SetLocalSenarioData(int index, int value);
+  int GetLocalSenarioData(int index);
+  void SetLocalSystemString(int index, const std::string& text);
+  std::string GetLocalSystemString(int index);
+  void SetLocalSenarioString(int index, const std::string& text);
+  std::string GetLocalSenarioString(int index);
 
   std::string m_DefaultScriptFile = "scene\\main.txt";
   std::string m_DefaultScriptLabel = "main";

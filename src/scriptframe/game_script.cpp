@@ -8,14 +8,28 @@
 namespace VeskGameSDK4th::GameFrameWithScript {
 
 CGameScript::~CGameScript() {
+  // The machine and its bindings go first: nothing may call into the
+  // objects while they are taken down.
+  m_Squirrel.Close();
   _ReleaseAllTask();
   _ReleaseAllCounter();
 }
 
 void CGameScript::Update() {
   _UpdateButtonInput();
+  WakeUp();
   m_TaskControl.Update();
   _FlushPools();
+}
+
+void CGameScript::WakeUp() {
+  HSQUIRRELVM vm = m_Squirrel.GetVM();
+  if (vm == nullptr || !m_Squirrel.IsSuspended()) return;
+  sq_setsteplimit(vm, kStepLimit);
+  sq_wakeupvm(vm, SQTrue, SQTrue, SQTrue, SQFalse);
+  // A script that ended leaves its return value; a suspended one the
+  // value the next wake-up takes back.
+  if (!m_Squirrel.IsSuspended()) sq_settop(vm, m_IdleTop);
 }
 
 void CGameScript::Suspend() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/counter.h"
+#include "gamebase/squirrel_host.h"
 #include "gamebase/task.h"
 #include "gamebase/task_control.h"
 #include "gamebase/texture_pool.h"
@@ -18,6 +19,7 @@
 #include "scriptframe/game_script_tasks.h"
 
 namespace VeskGameSDK4th::Base {
+class CRandom;
 class IKeyboard;
 class IMouse;
 class CVirtualKey;
@@ -30,6 +32,9 @@ namespace VeskGameSDK4th::GameFrameWithScript {
 
 class CGameScript : public GameBase::ITask {
  public:
+  // Far above honest work: a script that never suspends and never ends is
+  // stopped with an error instead of hanging the game.
+  static constexpr int kStepLimit = 10000000;
   // A sound's number is kept this far above the pictures' numbers.
   static constexpr std::int32_t kSoundIdOffset = 100000;
   // Sound groups.
@@ -46,12 +51,51 @@ class CGameScript : public GameBase::ITask {
   // Button input, the script's own turn, the objects, then the deletion of
   // the objects released or replaced during this update.
   void Update() override;
+  // Runs the suspended script on to its next "Suspend" (or its end).
+  void WakeUp();
   void Draw() override { m_TaskControl.Draw(); }
   void Restore() override { m_TaskControl.Restore(); }
   // Suspended, the pool's pictures give their texture memory back.
   void Suspend() override;
   void Resume() override;
   void OnRemove() override {}
+
+  // Registers this task's natives in the host's machine.
+  void _RegisterNatives();
+  template <auto Method>
+  bool _RegisterNative(const std::string& name) {
+    return m_Squirrel.RegisterNative<Method>(name, this);
+  }
+
+  // ---- natives ----
+  // Stops the script at this call until the next update wakes it.
+  GameBase::SqRawResult ScriptSuspend();
+  bool MessageBox(const std::string& text, const std::string& caption, int type, int icon);
+  // Modes: 0 held, 1 just pressed, 2 just released; other modes answer false.
+  bool IsPushKey(const std::string& name, int mode);
+  bool IsPushLButton(int mode);
+  bool IsPushRButton(int mode);
+  bool IsPushMButton(int mode);
+  int GetMousePosX();
+  int GetMousePosY();
+  bool IsPushGameKey(const std::string& name, int mode);
+  void SetGuardMouse(int frames);
+  bool IsGuardMouse();
+  int GetRandom(int n);
+  // Angles in 512ths of a turn.
+  float GetSin(int angle);
+  float GetCos(int angle);
+  bool CreateCounter(int id, int kind);
+  void ReleaseCounter(int id);
+  void SetCounter(int id, int start, int end, int count);
+  int GetCounterValue(int id, int position);
+
+  // The Windows key code of a name of "IsPushKey" (0 for none), and the
+  // virtual key of a name of "IsPushGameKey" (0 for none).
+  static int FindKeyCode(const std::string& name);
+  static int FindGameKey(const std::string& name);
+  // The generator of "GetRandom", shared by every script task.
+  static Base::CRandom& GetSharedRandom();
 
   // Each makes a new object under the id, replacing an older one of any
   // picture kind only when the new one loads; false keeps the old one.
@@ -90,6 +134,7 @@ class CGameScript : public GameBase::ITask {
   void _RemoveCounter(std::int32_t id);
   void _ReleaseAllCounter();
 
+  GameBase::CSquirrel m_Squirrel;
   GameBase::CTaskControl m_TaskControl;
   Base::IKeyboard* m_pKeyboard = nullptr;
   Base::IMouse* m_pMouse = nullptr;
@@ -102,6 +147,14 @@ class CGameScript : public GameBase::ITask {
   CGameScript_TaskPool<CGameScript_ParticleSpriteTask> m_ParticleSpritePool;
   CGameScript_TaskPool<CGameScript_SoundTask> m_SoundPool;
   std::vector<std::pair<std::int32_t, std::unique_ptr<Base::ICounter>>> m_Counters;
+  // Set while the script's top-level code runs: "Suspend" there would leave
+  // the machine suspended before its entry call.
+  bool m_bLoading = false;
+  // The machine's stack height while no script runs, restored when the
+  // script ends.
+  SQInteger m_IdleTop = 0;
+  // The script file, for the maker's messages.
+  std::string m_ScriptFile;
 
  private:
   // The built task control draws its highest id on top, a script's lowest

@@ -340,4 +340,27 @@ SQInteger sq_getstepcount(HSQUIRRELVM v) {
   return n > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<SQInteger>(n);
 }
 
+void sq_setforeignptr(HSQUIRRELVM v, SQUserPointer p) { v->foreignPtr = p; }
+
+SQUserPointer sq_getforeignptr(HSQUIRRELVM v) { return v->foreignPtr; }
+
+SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si) {
+  const SQInteger n = static_cast<SQInteger>(v->frames.size());
+  if (si == nullptr || level < 0 || level >= n) return SQ_ERROR;
+  const CallInfo& ci = v->frames[static_cast<size_t>(n - 1 - level)];
+  if (ci.func == nullptr) return SQ_ERROR;
+  if (ci.native) {
+    auto* nc = static_cast<NativeClosure*>(ci.func);
+    si->funcname = nc->name.type == OT_STRING ? nc->name.Str()->data : "unknown";
+    si->source = "NATIVE";
+    si->line = -1;
+  } else {
+    FuncProto* p = static_cast<Closure*>(ci.func)->P();
+    si->funcname = p->name.type == OT_STRING ? p->name.Str()->data : "unknown";
+    si->source = p->source.type == OT_STRING ? p->source.Str()->data : "unknown";
+    si->line = p->LineAt(ci.ip - p->code.data() - 1);
+  }
+  return SQ_OK;
+}
+
 }  // extern "C"

@@ -53,6 +53,12 @@ enum SQObjectType {
   OT_WEAKREF = 0x08010000,
 };
 
+typedef struct tagSQStackInfos {
+  const SQChar* funcname;
+  const SQChar* source;
+  SQInteger line;
+} SQStackInfos;
+
 typedef SQInteger (*SQFUNCTION)(HSQUIRRELVM);
 typedef void (*SQPRINTFUNCTION)(HSQUIRRELVM, const SQChar* fmt, ...);
 typedef void (*SQCOMPILERERROR)(HSQUIRRELVM, const SQChar* desc, const SQChar* source, SQInteger line,
@@ -101,6 +107,12 @@ SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar* err);
 void sq_getlasterror(HSQUIRRELVM v);
 void sq_reseterror(HSQUIRRELVM v);
 SQInteger sq_collectgarbage(HSQUIRRELVM v);
+// A pointer the host keeps with the machine (its own object).
+void sq_setforeignptr(HSQUIRRELVM v, SQUserPointer p);
+SQUserPointer sq_getforeignptr(HSQUIRRELVM v);
+// The call at `level` (0 the running one, 1 its caller...): function name,
+// source name and current line (-1 for a native). SQ_ERROR past the stack.
+SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si);
 
 // Host extension: a bound on the work scripts may do, for running untrusted or
 // runaway code. Each backward jump (a loop turn) and each call of a script

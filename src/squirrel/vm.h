@@ -171,6 +171,7 @@ struct SQVM : sqimpl::Obj {
   bool isThread = false;
   bool errorHandlerRan = false;
   bool inHook = false;  // the debug hook does not see its own lines
+  SQUserPointer foreignPtr = nullptr;
 
   // Stack helpers.
   __attribute__((always_inline)) void Reserve(SQInteger n) {

@@ -151,3 +151,46 @@ TEST(ScriptFileReader, ReadsThroughTheFileLayerAndArchives) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where each piece of the compiled text came from, through includes that
+// start mid-line and block comments that join lines.
+TEST(ScriptFileReader, TheLineMapGivesTheMakersFileAndLine) {
+  const Files files = {
+      {"main.nut", "// head\n#include \"sub\\\\a.nut\"\nx <- 1; /* two\nlines */ y <- 2;\nz <- 3;\n"},
+      {"sub\\a.nut", "a <- 1;\n\nb <- 2;"},
+  };
+  auto source = [&](const std::string& key, std::string* bytes) {
+    auto it = files.find(key);
+    if (it == files.end()) return false;
+    *bytes = it->second;
+    return true;
+  };
+  ScriptIncludeList included;
+  std::string out;
+  VeskGameSDK4th::GameBase::ScriptLineMap map;
+  ASSERT_TRUE(ReadScriptFile("main.nut", &included, &out, source, &map));
+  // Output lines: "", "a <- 1;", "", "b <- 2;x <- 1;  y <- 2;", "z <- 3;".
+  ASSERT_EQ(out, "\na <- 1;\n\nb <- 2;x <- 1;  y <- 2;\nz <- 3;\n");
+  struct Where {
+    int line, column;
+    const char* key;
+    int sourceLine;
+  };
+  const Where cases[] = {
+      {1, 0, "main.nut", 1},  {2, 0, "sub\\a.nut", 1}, {2, 3, "sub\\a.nut", 1}, {4, 1, "sub\\a.nut", 3},
+      {4, 8, "main.nut", 3},  {4, 17, "main.nut", 4}, {4, 0, "sub\\a.nut", 3},  {5, 0, "main.nut", 5},
+  };
+  for (const Where& w : cases) {
+    VeskGameSDK4th::GameBase::ScriptLineMap::Origin origin;
+    ASSERT_TRUE(map.Find(w.line, w.column, &origin)) << w.line << ":" << w.column;
+    EXPECT_EQ(origin.key, w.key) << w.line << ":" << w.column;
+    EXPECT_EQ(origin.line, w.sourceLine) << w.line << ":" << w.column;
+  }
+  VeskGameSDK4th::GameBase::ScriptLineMap::Origin origin;
+  EXPECT_FALSE(map.Find(0, 0, &origin));
+  EXPECT_FALSE(map.Find(7, 0, &origin));
+}
+
+}  // namespace

@@ -48,6 +48,34 @@ TEST_F(TransContainerTest, PlainOrderAndAbsentId) {
   EXPECT_FALSE(tc.AddTaskNow(&stranger, 20, false));
 }
 
+// A task that draws the container from its OnAdd (a scene calling a menu
+// at once, which captures the screen) must not be taken for gone.
+TEST_F(TransContainerTest, AFlushFromInsideOnAddKeepsTheNewTask) {
+  struct Drawing : ITask {
+    CTaskControlWithTrans* tc = nullptr;
+    bool* alive = nullptr;
+    void OnAdd() override { tc->DrawCapture(); }
+    void Update() override {}
+    void Draw() override {}
+    void Restore() override {}
+    void Suspend() override {}
+    void Resume() override {}
+    void OnRemove() override {}
+    ~Drawing() override { *alive = false; }
+  };
+  bool alive[2] = {true, true};
+  for (int now : {0, 1}) {
+    auto* task = new Drawing;
+    task->tc = &tc;
+    task->alive = &alive[now];
+    ASSERT_TRUE(now ? tc.AddTaskNow(task, 5 + now, true) : tc.AddTask(task, 5 + now, true));
+    EXPECT_TRUE(alive[now]);
+    EXPECT_EQ(tc.GetTask(5 + now), task);
+    Frame();
+    EXPECT_TRUE(alive[now]);
+  }
+}
+
 TEST_F(TransContainerTest, DeferredAddWaitsForTheTransition) {
   Add(1, "a", true);
   log.Take();

@@ -514,7 +514,7 @@ TEST_F(DemoRun, ClicksThroughTheStoryToItsEnd) {
   EXPECT_FALSE(hitLimit_);
   EXPECT_GT(shownAt, hiddenAt);
   EXPECT_GT(hiddenAt, 0);
-  ASSERT_EQ(seen.size(), 6u);  // five in the first part, one in the ending
+  ASSERT_EQ(seen.size(), 8u);  // five in the first part, one each in parts 06 and 12, one in the ending
   EXPECT_NE(seen.front().find("Welcome"), std::string::npos);
   EXPECT_NE(seen.back().find("end of the demo"), std::string::npos);
   EXPECT_TRUE(NoFailureTraced(trace));
@@ -819,6 +819,89 @@ TEST_F(ToolRun, TheTitleRequestGivesSeventyBlackFrames) {
   EXPECT_TRUE(sawBlack);
   EXPECT_GE(inClearScene, 69);
   EXPECT_LE(inClearScene, 71);
+}
+
+// The demo's title scene script in tool mode: Title clears the game, 70 black
+// frames, the script starts (its start count in scenario value 0); a click
+// plays "TOOL 2" through its talk call; when that ends the script starts
+// again and a click jumps, through the clearing scene, to the entry script,
+// which plays its episode.
+TEST_F(ToolRun, TheTitleScriptCallsTheSecondToolScriptThenJumpsToTheEntryScript) {
+  namespace Kind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
+  passLimit_ = 5000;
+  int at = -1, stage = 0, clicked = -100, titleAt = -1;
+  bool sawTool2 = false;
+  std::string entry;
+  Run(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        CGameFrameWithScript* frame = Frame(app);
+        if (frame == nullptr) return true;
+        if (at < 0) {
+          if (WaitingScript(app).empty()) return true;
+          at = n;
+          frame->JumpClearTitleScene();
+          return true;
+        }
+        if (n < clicked + 3 || frame->IsTransition()) return n < at + 3000;
+        const int current = frame->GetSceneTaskControl()->GetCurrentScene();
+        const int starts = frame->m_GameData.m_SenarioValue[0];
+        if (stage == 0 && current == Kind::kNormal && starts == 1) {
+          titleAt = n;
+          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+          clicked = n;
+          stage = 1;
+        } else if (stage == 1 && WaitingScript(app) == "scr\\tool_02.txt") {
+          sawTool2 = Near(Pixel(12, 300), kTool2Colour);
+          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+          clicked = n;
+          stage = 2;
+        } else if (stage == 2 && current == Kind::kNormal && starts == 2) {
+          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+          clicked = n;
+          stage = 3;
+        } else if (stage == 3 && WaitingScript(app) == "scr\\ep_08_00_13.txt") {
+          // The entry script plays its episode.
+          entry = frame->GetScriptFilename();
+          return false;
+        }
+        return n < at + 3000;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(exitCode_, 0);
+  EXPECT_GE(titleAt - at, 70);
+  EXPECT_TRUE(sawTool2);
+  EXPECT_EQ(stage, 3);
+  EXPECT_EQ(entry, "scene\\start.txt");
+}
+
+// A title script with a run-time error in an included file: one line names
+// the file and line, and the game goes on presenting frames until asked to end.
+TEST_F(ToolRun, AScriptErrorIsOneLineAndTheGameGoesOn) {
+  folder_.Write("scene/title.txt", "#include \"bad.txt\"\nfunction scene() {\n  Suspend();\n  Broken();\n}\n");
+  folder_.Write("scene/bad.txt", "// a helper\nfunction Broken() {\n  return null.x;\n}\n");
+  int at = -1, last = 0;
+  const std::string err = RunCapturingStderr(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        CGameFrameWithScript* frame = Frame(app);
+        if (frame == nullptr) return true;
+        if (at < 0) {
+          if (WaitingScript(app).empty()) return true;
+          at = n;
+          frame->JumpClearTitleScene();
+          return true;
+        }
+        last = n;
+        return n < at + 200;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(exitCode_, 0);
+  EXPECT_EQ(last, at + 200);
+  EXPECT_NE(err.find("vesk: script error: scene\\bad.txt:3: "), std::string::npos) << err;
+  EXPECT_EQ(err.find("vesk: script error"), err.rfind("vesk: script error")) << err;
 }
 
 // Exit on the message window asks in the frame's own question box: no plays

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -156,6 +158,32 @@ TEST_F(GameMainSceneTest, ReplayEndsWithTheSavedGameBackAndTheCallerReturned) {
   Step();
   EXPECT_EQ(App().m_PlayViewSceneCount, 0);
   EXPECT_EQ(Global(201), 0);
+}
+
+// A replay cleared the live records: at its end only a file that reads back
+// may replace them, never a damaged or missing one.
+TEST_F(GameMainSceneTest, AReplayEndPutsBackOnlyWhatItCanRead) {
+  const std::string folder = CGameMainScene::SaveFolder();
+  {
+    VeskGameSDK4th::GameLibrary::CGameData saved;
+    saved.m_SystemValue[7] = 42;
+    ASSERT_TRUE(saved.Save(folder + "\\play_view.sav", false));
+    ASSERT_TRUE(saved.Save(folder + "\\play_view2.sav", false));
+  }
+  std::string damaged = folder + "\\play_view2.sav";
+  std::replace(damaged.begin(), damaged.end(), '\\', '/');
+  std::ofstream(damaged, std::ios::trunc) << "not a saved game";
+  Global(202) = 60000;
+  Config(36) = 100;
+  App().CreatePlayViewTalkManager();
+  CGameMainScene& scene = Start(SceneKind::kGameMainPlayView);
+  App().m_SelectionGameData.m_SystemValue[90] = 5;  // what the replay left
+  vesk_test::TraceCapture trace;
+  scene.EndPlayView();
+  EXPECT_EQ(System(7), 42);
+  EXPECT_EQ(App().m_SelectionGameData.m_SystemValue[90], 5);
+  EXPECT_TRUE(trace.Contains("play_view2.sav could not be read"));
+  EXPECT_EQ(Config(36), 0);
 }
 
 // The events of "cfg\story_event.ini" come up in place of the script of their

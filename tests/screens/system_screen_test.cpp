@@ -15,6 +15,8 @@
 #include "screens/config_scene.h"
 #include "screens/data_scene.h"
 #include "screens/menu_bar.h"
+#include "base/file/archive.h"
+#include "base/path_util.h"
 #include "screens/play_view_scene.h"
 #include "screens/random_background.h"
 #include "screens/sound_view_scene.h"

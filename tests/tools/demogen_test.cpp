@@ -182,7 +182,8 @@ TEST(Demogen, EveryNamedFileExists) {
   EXPECT_TRUE(Exists("cfg\\voice_type.ini"));
 
   // The story's fourteen scripts: the first shows every kind of thing, the
-  // parts between hold only their start, the last one message.
+  // parts between hold only their start but for the replay list's parts 06
+  // and 12, the last one message.
   std::set<std::string> used;
   for (int part = 0; part <= 13; ++part) {
     char name[32];
@@ -191,7 +192,7 @@ TEST(Demogen, EveryNamedFileExists) {
     VeskGameSDK4th::GameLibrary::CScriptCommandControl script;
     ASSERT_TRUE(script.Load(name));
     const auto& commands = script.GetCommands();
-    const std::size_t expected = part == 0 ? commands.size() : part == 13 ? 2u : 1u;
+    const std::size_t expected = part == 0 ? commands.size() : part == 13 || part == 6 || part == 12 ? 2u : 1u;
     EXPECT_EQ(commands.size(), expected);
     for (const auto& c : commands) {
       if (const auto* info = VeskGameSDK4th::GameLibrary::FindTalkCommand(c->code); info && c->id != 1)

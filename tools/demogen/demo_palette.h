@@ -121,6 +121,15 @@ constexpr std::uint32_t StaffRollPanel(int i) {
 constexpr std::uint32_t kCreditText = 0xF0E8D0;
 constexpr std::uint32_t kFlameCore = 0xFFA040;
 
+// The replay list's thumbnails, one colour each.
+constexpr int kReplayThumbnails = 3;
+constexpr int kReplayThumbnailWidth = 156;
+constexpr int kReplayThumbnailHeight = 88;
+constexpr const char* kReplayThumbnailFiles[kReplayThumbnails] = {"thumb\\pv_06.bmp", "thumb\\pv_12.bmp",
+                                                                  "thumb\\pv_never.bmp"};
+constexpr const char* kReplayThumbnailLabels[kReplayThumbnails] = {"PART 06", "PART 12", "NEVER"};
+constexpr std::uint32_t kReplayThumbnailColours[kReplayThumbnails] = {0x3C7850, 0x785A3C, 0x5A3C78};
+
 // The script frame's question box: the plate's three questions (one cell a
 // row) and the yes and no answers in five looks.
 constexpr std::uint32_t kFrameMsgBoxPlate[3] = {0x283C58, 0x3C2858, 0x28583C};

@@ -543,6 +543,16 @@ void WriteStaffRollPictures() {
   WriteFlame("effect\\_fireS.bmp", 32);
 }
 
+// The replay list's thumbnails, one per entry of cfg\\play_view2.ini; the
+// screen's other pictures are the CG gallery's.
+void WriteReplayListPictures() {
+  namespace pal = demo_palette;
+  for (int i = 0; i < pal::kReplayThumbnails; ++i)
+    WriteGameFile(pal::kReplayThumbnailFiles[i],
+                  BmpBytes(LabelledPlane(pal::kReplayThumbnailWidth, pal::kReplayThumbnailHeight,
+                                         pal::kReplayThumbnailLabels[i], pal::kReplayThumbnailColours[i])));
+}
+
 // ---- Tones -------------------------------------------------------------------
 
 // A mono sine tone with short fades at both ends, as Ogg Vorbis.
@@ -745,6 +755,7 @@ int main(int argc, char** argv) {
   WriteSystemScreenPictures();
   WriteSoundRoomPictures();
   WriteStaffRollPictures();
+  WriteReplayListPictures();
   WriteScriptToolPictures();
   WriteFrameMessageBoxPictures();
   WriteFrameMenuPictures();

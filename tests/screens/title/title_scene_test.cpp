@@ -12,6 +12,7 @@
 #include "platform/win32/shell.h"
 #include "screens/app_run_support.h"
 #include "screens/plain_system_scene.h"
+#include "screens/play_view_scene.h"
 #include "screens/sound_view_scene.h"
 
 namespace screens_test {
@@ -179,6 +180,10 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
         bar = &room->GetMenuBar();
         item = CMenuBar::kSoundView;
         leaving = room->IsLeaving();
+      } else if (CPlayViewScene* list = Current<CPlayViewScene>(app, kind)) {
+        bar = &list->GetMenuBar();
+        item = CMenuBar::kPlayView;
+        leaving = list->IsLeaving();
       }
       if (bar == nullptr || app->IsSceneChanging() || n < lastAct + 4 || leaving) continue;
       EXPECT_TRUE(bar->GetButton(item).IsCheck());

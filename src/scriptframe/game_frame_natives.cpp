@@ -1,0 +1,236 @@
+// The frame's natives of scene scripts: scene changes by name and the saved
+// values of the configuration and the game data.
+#include <cstddef>
+#include <iterator>
+#include <vector>
+
+#include "gamebase/squirrel_host.h"
+#include "scriptframe/game_frame_with_script.h"
+
+namespace VeskGameSDK4th::GameFrameWithScript {
+
+namespace {
+
+struct Named {
+  int kind;
+  const char* name;
+};
+
+constexpr Named kSceneNames[] = {
+    {FrameSceneKind::kNormal, "Normal"},
+    {FrameSceneKind::kTalk, "Talk"},
+    {FrameSceneKind::kTalkPlayView, "Talk_PlayView"},
+    {FrameSceneKind::kConfig, "Config"},
+    {FrameSceneKind::kCgView, "CgView"},
+    {FrameSceneKind::kPlayView, "PlayView"},
+    {FrameSceneKind::kSoundView, "SoundView"},
+    {FrameSceneKind::kSave, "Save"},
+    {FrameSceneKind::kLoad, "Load"},
+    {FrameSceneKind::kCgViewInner, "CgView_Inner"},
+    {FrameSceneKind::kScriptTool, "ScriptTool"},
+    {FrameSceneKind::kClearJumpInit, "Clear_JumpInitScene"},
+    {FrameSceneKind::kClearJumpTitle, "Clear_JumpTitleScene"},
+};
+
+constexpr Named kTransitionNames[] = {
+    {0, "Trans_None"},
+    {1, "Trans_Fade"},
+    {2, "Trans_BitmapFade"},
+    {3, "Trans_Bit1"},
+    {4, "Trans_Bit2"},
+    {5, "Trans_Bit3"},
+    {6, "Trans_Mosaic1"},
+    {7, "Trans_MosaicFade1"},
+    {8, "Trans_Mosaic2"},
+    {9, "Trans_MosaicFade2"},
+    {10, "Trans_Mosaic3"},
+    {11, "Trans_MosaicFade3"},
+    {12, "Trans_Wave1"},
+    {13, "Trans_Wave2"},
+    {14, "Trans_Wave3"},
+    {15, "Trans_Wave4"},
+    {16, "Trans_Wave5"},
+    {17, "Trans_Wave6"},
+    {18, "Trans_Zoom1"},
+    {19, "Trans_ZoomFade1"},
+    {20, "Trans_Zoom2"},
+    {21, "Trans_ZoomFade2"},
+    {22, "Trans_RotateZoom1"},
+    {23, "Trans_RotateZoomFade1"},
+    {24, "Trans_RotateZoom2"},
+    {25, "Trans_RotateZoomFade2"},
+    {26, "Trans_RotateZoom3"},
+    {27, "Trans_RotateZoomFade3"},
+    {28, "Trans_RotateZoom4"},
+    {29, "Trans_RotateZoomFade4"},
+    {30, "Trans_TriangleBreak1"},
+    {31, "Trans_TriangleBreakFade1"},
+    {32, "Trans_TriangleBreak2"},
+    {33, "Trans_TriangleBreakFade2"},
+    {34, "Trans_TriangleBreak3"},
+    {35, "Trans_TriangleBreakFade3"},
+    {36, "Trans_TriangleBreak4"},
+    {37, "Trans_TriangleBreakFade4"},
+    {38, "Trans_Blur1"},
+    {39, "Trans_Blur2"},
+    {40, "Trans_Blur3"},
+    {41, "Trans_Blind1"},
+    {42, "Trans_BlindFade1"},
+    {43, "Trans_Blind2"},
+    {44, "Trans_BlindFade2"},
+    {45, "Trans_Blind3"},
+    {46, "Trans_BlindFade3"},
+    {47, "Trans_Blind4"},
+    {48, "Trans_BlindFade4"},
+    {49, "Trans_Blind5"},
+    {50, "Trans_BlindFade5"},
+    {51, "Trans_Blind6"},
+    {52, "Trans_BlindFade6"},
+    {53, "Trans_Zoom3"},
+    {54, "Trans_ZyamiZyami1"},
+    {55, "Trans_ZyamiZyami2"},
+    {-1, "Trans_Flush"},
+};
+static_assert(std::size(kSceneNames) == 13 && std::size(kTransitionNames) == 57);
+
+// The script's numbers index the records: only indexes inside a table count.
+template <class T>
+T* At(std::vector<T>& table, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= table.size()) return nullptr;
+  return &table[static_cast<std::size_t>(index)];
+}
+
+template <class T>
+void Write(std::vector<T>& table, int index, const T& value) {
+  if (T* slot = At(table, index)) *slot = value;
+}
+
+template <class T>
+T Read(std::vector<T>& table, int index) {
+  const T* slot = At(table, index);
+  return slot ? *slot : T{};
+}
+
+}  // namespace
+
+bool CGameFrameWithScript::FindSceneKind(const std::string& name, int* kind) {
+  for (const Named& row : kSceneNames) {
+    if (name == row.name) {
+      *kind = row.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+int CGameFrameWithScript::FindTransition(const std::string& name) {
+  for (const Named& row : kTransitionNames)
+    if (name == row.name) return row.kind;
+  return 0;
+}
+
+void CGameFrameWithScript::_RegisterNatives(GameBase::CSquirrel* host) {
+  if (host == nullptr) return;
+  host->RegisterNative<&CGameFrameWithScript::ScriptJumpScene>("JumpScene", this);
+  host->RegisterNative<&CGameFrameWithScript::ScriptJumpUserScene>("JumpUserScene", this);
+  host->RegisterNative<&CGameFrameWithScript::ScriptCallScene>("CallScene", this);
+  host->RegisterNative<&CGameFrameWithScript::ScriptCallUserScene>("CallUserScene", this);
+  host->RegisterNative<&CGameFrameWithScript::ScriptCallTalkScene>("CallTalkScene", this);
+  host->RegisterNative<&CGameFrameWithScript::ScriptCallFastScene>("CallFastScene", this);
+  host->RegisterNative<&CGameFrameWithScript::ScriptCallFastUserScene>("CallFastUserScene", this);
+  host->RegisterNative<&CGameFrameWithScript::ScriptCallFastTalkScene>("CallFastTalkScene", this);
+  host->RegisterNative<&CGameFrameWithScript::ScriptReturnScene>("ReturnScene", this);
+  host->RegisterNative<&CGameFrameWithScript::ScriptIsTransition>("IsTransition", this);
+  host->RegisterNative<&CGameFrameWithScript::SetGlobalData>("SetGlobalData", this);
+  host->RegisterNative<&CGameFrameWithScript::GetGlobalData>("GetGlobalData", this);
+  host->RegisterNative<&CGameFrameWithScript::SetGlobalString>("SetGlobalString", this);
+  host->RegisterNative<&CGameFrameWithScript::GetGlobalString>("GetGlobalString", this);
+  host->RegisterNative<&CGameFrameWithScript::SetConfigData>("SetConfigData", this);
+  host->RegisterNative<&CGameFrameWithScript::GetConfigData>("GetConfigData", this);
+  host->RegisterNative<&CGameFrameWithScript::SetLocalSystemData>("SetLocalSystemData", this);
+  host->RegisterNative<&CGameFrameWithScript::GetLocalSystemData>("GetLocalSystemData", this);
+  host->RegisterNative<&CGameFrameWithScript::SetLocalSenarioData>("SetLocalSenarioData", this);
+  host->RegisterNative<&CGameFrameWithScript::GetLocalSenarioData>("GetLocalSenarioData", this);
+  host->RegisterNative<&CGameFrameWithScript::SetLocalSystemString>("SetLocalSystemString", this);
+  host->RegisterNative<&CGameFrameWithScript::GetLocalSystemString>("GetLocalSystemString", this);
+  host->RegisterNative<&CGameFrameWithScript::SetLocalSenarioString>("SetLocalSenarioString", this);
+  host->RegisterNative<&CGameFrameWithScript::GetLocalSenarioString>("GetLocalSenarioString", this);
+}
+
+void CGameFrameWithScript::ScriptJumpScene(const std::string& scene, const std::string& transition, int frames) {
+  int kind = 0;
+  if (FindSceneKind(scene, &kind)) {
+    JumpScene(kind, FindTransition(transition), frames);
+  } else {
+    JumpScriptScene(scene, "scene", FindTransition(transition), frames);
+  }
+}
+
+void CGameFrameWithScript::ScriptCallScene(const std::string& scene, const std::string& transition, int frames) {
+  int kind = 0;
+  if (FindSceneKind(scene, &kind)) {
+    CallScene(kind, FindTransition(transition), frames);
+  } else {
+    CallScriptScene(scene, "scene", FindTransition(transition), frames);
+  }
+}
+
+void CGameFrameWithScript::ScriptCallFastScene(const std::string& scene, const std::string& transition,
+                                               int frames) {
+  int kind = 0;
+  if (FindSceneKind(scene, &kind)) {
+    CallFastScene(kind, FindTransition(transition), frames);
+  } else {
+    CallFastScriptScene(scene, "scene", FindTransition(transition), frames);
+  }
+}
+
+void CGameFrameWithScript::ScriptJumpUserScene(int n, const std::string& transition, int frames) {
+  JumpUserScene(n, FindTransition(transition), frames);
+}
+void CGameFrameWithScript::ScriptCallUserScene(int n, const std::string& transition, int frames) {
+  CallUserScene(n, FindTransition(transition), frames);
+}
+void CGameFrameWithScript::ScriptCallFastUserScene(int n, const std::string& transition, int frames) {
+  CallFastUserScene(n, FindTransition(transition), frames);
+}
+void CGameFrameWithScript::ScriptCallTalkScene(const std::string& file, bool replay, const std::string& transition,
+                                               int frames) {
+  CallTalkScene(file, replay, FindTransition(transition), frames);
+}
+void CGameFrameWithScript::ScriptCallFastTalkScene(const std::string& file, bool replay,
+                                                   const std::string& transition, int frames) {
+  CallFastTalkScene(file, replay, FindTransition(transition), frames);
+}
+void CGameFrameWithScript::ScriptReturnScene(const std::string& transition, int frames) {
+  ReturnScene(FindTransition(transition), frames);
+}
+
+void CGameFrameWithScript::SetGlobalData(int index, int value) { Write(m_ConfigData.m_GlobalValue, index, value); }
+int CGameFrameWithScript::GetGlobalData(int index) { return Read(m_ConfigData.m_GlobalValue, index); }
+void CGameFrameWithScript::SetGlobalString(int index, const std::string& text) {
+  Write(m_ConfigData.m_GlobalString, index, text);
+}
+std::string CGameFrameWithScript::GetGlobalString(int index) { return Read(m_ConfigData.m_GlobalString, index); }
+void CGameFrameWithScript::SetConfigData(int index, int value) { Write(m_ConfigData.m_Config, index, value); }
+int CGameFrameWithScript::GetConfigData(int index) { return Read(m_ConfigData.m_Config, index); }
+void CGameFrameWithScript::SetLocalSystemData(int index, int value) {
+  Write(m_GameData.m_SystemValue, index, value);
+}
+int CGameFrameWithScript::GetLocalSystemData(int index) { return Read(m_GameData.m_SystemValue, index); }
+void CGameFrameWithScript::SetLocalSenarioData(int index, int value) {
+  Write(m_GameData.m_SenarioValue, index, value);
+}
+int CGameFrameWithScript::GetLocalSenarioData(int index) { return Read(m_GameData.m_SenarioValue, index); }
+void CGameFrameWithScript::SetLocalSystemString(int index, const std::string& text) {
+  Write(m_GameData.m_SystemString, index, text);
+}
+std::string CGameFrameWithScript::GetLocalSystemString(int index) { return Read(m_GameData.m_SystemString, index); }
+void CGameFrameWithScript::SetLocalSenarioString(int index, const std::string& text) {
+  Write(m_GameData.m_SenarioString, index, text);
+}
+std::string CGameFrameWithScript::GetLocalSenarioString(int index) {
+  return Read(m_GameData.m_SenarioString, index);
+}
+
+}  // namespace VeskGameSDK4th::GameFrameWithScript

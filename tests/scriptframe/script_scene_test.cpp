@@ -1,0 +1,353 @@
+// Scene scripts running in the frame: the script task's core natives, the
+// frame's scene and value natives, the frame-by-frame run with "Suspend",
+// and the maker's one-line messages for compile and run-time errors.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "base/keyboard.h"
+#include "base/random.h"
+#include "base/virtual_key.h"
+#include "scriptframe/execute_script_scene.h"
+#include "scriptframe/game_script.h"
+#include "scriptframe_test_support.h"
+#include "support/trace_capture.h"
+#include "talk/game_data.h"
+#include "talk/talk_manager.h"
+
+namespace {
+
+using VeskGameSDK4th::GameFrameWithScript::CExecuteScriptScene;
+using VeskGameSDK4th::GameFrameWithScript::CGameFrameWithScript;
+using VeskGameSDK4th::GameFrameWithScript::CGameScript;
+using VeskGameSDK4th::GameLibrary::CGameData;
+
+// ---- natives called directly --------------------------------------------------------------------
+
+// Remembers which code was asked how.
+class AskedKeyboard : public VeskGameSDK4th::Base::IKeyboard {
+ public:
+  bool Update() override { return true; }
+  bool IsPush(int code) override { return Ask("push", code); }
+  bool IsTrigger(int code) override { return Ask("trigger", code); }
+  bool IsRelease(int code) override { return Ask("release", code); }
+  int GetState(int) override { return 0; }
+  void SetGuardTime(DWORD) override {}
+  void SetGuardFrames(DWORD) override {}
+  bool IsGuard() override { return false; }
+  bool IsCreated() override { return true; }
+  bool Ask(const char* how, int code) {
+    asked = std::string(how) + " " + std::to_string(code);
+    return true;
+  }
+  std::string asked;
+};
+
+TEST(ScriptNatives, KeyNamesAndModes) {
+  CGameScript script;
+  AskedKeyboard keyboard;
+  VeskGameSDK4th::Base::CVirtualKey keys;
+  keys.Add(4, &keyboard, 0x53);
+  script.m_pKeyboard = &keyboard;
+  script.m_pVirtualKey = &keys;
+  struct Case {
+    const char* name;
+    int mode;
+    bool answer;
+    const char* asked;
+  };
+  const Case cases[] = {
+      {"VK_A", 0, true, "push 65"},         {"VK_A", 1, true, "trigger 65"},   {"VK_A", 2, true, "release 65"},
+      {"VK_A", 3, false, ""},               {"vk_a", 0, true, "push 0"},       {"VK_0", 1, true, "trigger 48"},
+      {"VK_LBUTTON", 0, true, "push 1"},    {"VK_F24", 0, true, "push 135"},   {"VK_OEM_CLEAR", 0, true, "push 254"},
+      {"VK_NUMPAD9", 0, true, "push 105"},  {"VK_ESCAPE", 2, true, "release 27"}, {"", 0, true, "push 0"},
+  };
+  for (const Case& c : cases) {
+    keyboard.asked.clear();
+    EXPECT_EQ(script.IsPushKey(c.name, c.mode), c.answer) << c.name << " " << c.mode;
+    EXPECT_EQ(keyboard.asked, c.asked) << c.name << " " << c.mode;
+  }
+  // Game keys go through the virtual keys: "GK_SKIP" is key 4.
+  keyboard.asked.clear();
+  EXPECT_TRUE(script.IsPushGameKey("GK_SKIP", 1));
+  EXPECT_EQ(keyboard.asked, "trigger 83");
+  EXPECT_EQ(CGameScript::FindGameKey("GK_PAGEUP"), 2);
+  EXPECT_EQ(CGameScript::FindGameKey("GK_PAGEDOWN"), 3);
+  EXPECT_EQ(CGameScript::FindGameKey("gk_skip"), 0);
+  EXPECT_FALSE(script.IsPushGameKey("GK_SKIP", 5));
+}
+
+TEST(ScriptNatives, SineRandomAndCounters) {
+  CGameScript script;
+  EXPECT_FLOAT_EQ(script.GetSin(128), 1.0f);
+  EXPECT_FLOAT_EQ(script.GetSin(640), script.GetSin(128));
+  EXPECT_FLOAT_EQ(script.GetCos(0), 1.0f);
+  EXPECT_FLOAT_EQ(script.GetCos(256), -1.0f);
+  EXPECT_EQ(script.GetRandom(0), 0);
+  EXPECT_EQ(script.GetRandom(-5), 0);
+  CGameScript::GetSharedRandom().SetSeed(5);
+  for (int i = 0; i < 50; ++i) {
+    const int r = script.GetRandom(3);
+    EXPECT_TRUE(r >= 0 && r < 3) << r;
+  }
+
+  EXPECT_TRUE(script.CreateCounter(1, 0));
+  script.SetCounter(1, 0, 100, 11);
+  EXPECT_EQ(script.GetCounterValue(1, 10), 100);
+  EXPECT_EQ(script.GetCounterValue(1, 20), 100);
+  EXPECT_EQ(script.GetCounterValue(1, 5), 50);
+  // The count is how many positions the script reads: one step fewer.
+  struct Steps : VeskGameSDK4th::Base::CLinearCounter {
+    void Set(int start, int end, int steps) override {
+      set = steps;
+      CLinearCounter::Set(start, end, steps);
+    }
+    int set = 99;
+  };
+  auto* steps = new Steps;
+  script._AddCounter(7, std::unique_ptr<VeskGameSDK4th::Base::ICounter>(steps));
+  for (auto [count, set] : {std::pair{-1, -1}, {0, 0}, {1, 1}, {-5, -4}, {2, 1}, {11, 10}}) {
+    script.SetCounter(7, 0, 100, count);
+    EXPECT_EQ(steps->set, set) << count;
+  }
+  EXPECT_FALSE(script.CreateCounter(2, 4));
+  EXPECT_EQ(script._FindCounter(2), nullptr);
+  for (int kind = 0; kind < 4; ++kind) EXPECT_TRUE(script.CreateCounter(10 + kind, kind));
+  // A counter made again under an id replaces the old one.
+  auto* before = script._FindCounter(10);
+  EXPECT_TRUE(script.CreateCounter(10, 1));
+  EXPECT_NE(script._FindCounter(10), before);
+  script.ReleaseCounter(1);
+  EXPECT_EQ(script.GetCounterValue(1, 3), 0);
+  script.SetCounter(1, 0, 5, 5);  // no counter: nothing happens
+}
+
+TEST(ScriptNatives, SceneAndTransitionNames) {
+  const std::pair<const char*, int> scenes[] = {
+      {"Normal", 0},  {"Talk", 1},  {"Talk_PlayView", 2}, {"Config", 3},        {"CgView", 4},
+      {"PlayView", 5}, {"SoundView", 6}, {"Save", 7},      {"Load", 8},          {"CgView_Inner", 9},
+      {"ScriptTool", 10}, {"Clear_JumpInitScene", 11},   {"Clear_JumpTitleScene", 12}};
+  for (auto [name, kind] : scenes) {
+    int found = -1;
+    EXPECT_TRUE(CGameFrameWithScript::FindSceneKind(name, &found)) << name;
+    EXPECT_EQ(found, kind) << name;
+  }
+  int found = -1;
+  EXPECT_FALSE(CGameFrameWithScript::FindSceneKind("normal", &found));
+  EXPECT_FALSE(CGameFrameWithScript::FindSceneKind("scene\\main.txt", &found));
+
+  const std::pair<const char*, int> transitions[] = {
+      {"Trans_None", 0},          {"Trans_Fade", 1},          {"Trans_Bit3", 5},         {"Trans_MosaicFade3", 11},
+      {"Trans_Wave6", 17},        {"Trans_RotateZoomFade4", 29}, {"Trans_TriangleBreakFade4", 37},
+      {"Trans_Blur3", 40},        {"Trans_BlindFade6", 52},   {"Trans_Zoom3", 53},       {"Trans_ZyamiZyami2", 55},
+      {"Trans_Flush", -1},        {"trans_fade", 0},          {"Trans_Fade ", 0},        {"", 0}};
+  for (auto [name, kind] : transitions) EXPECT_EQ(CGameFrameWithScript::FindTransition(name), kind) << name;
+}
+
+// ---- scripts in the frame -----------------------------------------------------------------------
+
+class ScriptSceneTest : public scriptframe_test::FrameTest {
+ protected:
+  // Writes the scene script and starts it at `label` in a new frame.
+  void Start(const std::string& source, const std::string& label = "main", const std::string& file = "s.nut") {
+    folder_.Write(file, source);
+    MakeFrame();
+    F().JumpScriptScene(file, label, 0, 0);
+    Updates(1);
+  }
+  int Senario(int i) { return F().m_GameData.m_SenarioValue.at(static_cast<std::size_t>(i)); }
+  // The running script scene (the first the frame's control holds).
+  CExecuteScriptScene* Scene() {
+    auto& tasks = Control().GetTaskControl();
+    for (int n = 0; n < tasks.GetTaskCount(); ++n)
+      if (auto* s = dynamic_cast<CExecuteScriptScene*>(tasks.GetTask(tasks.GetTaskIdAt(n)))) return s;
+    return nullptr;
+  }
+};
+
+TEST_F(ScriptSceneTest, ASuspendingLoopAdvancesOncePerUpdate) {
+  Start("x <- 0;\nfunction main() {\n  while (true) {\n    x++;\n    SetLocalSenarioData(0, x);\n"
+        "    Suspend();\n  }\n}\n");
+  // The scene's first update follows its start in the same frame.
+  const int first = Senario(0);
+  EXPECT_GE(first, 1);
+  Updates(3);
+  EXPECT_EQ(Senario(0), first + 3);
+  ASSERT_NE(Scene(), nullptr);
+  EXPECT_TRUE(Scene()->GetScript().m_Squirrel.IsSuspended());
+}
+
+TEST_F(ScriptSceneTest, AScriptWithoutSuspendEndsInsideItsStart) {
+  Start("function main() { SetLocalSenarioData(0, GetLocalSenarioData(0) + 1); }");
+  EXPECT_EQ(Senario(0), 1);
+  Updates(3);
+  EXPECT_EQ(Senario(0), 1);
+  ASSERT_NE(Scene(), nullptr);
+  EXPECT_FALSE(Scene()->GetScript().m_Squirrel.IsSuspended());
+}
+
+TEST_F(ScriptSceneTest, SuspendInTopLevelCodeOnlyWarns) {
+  vesk_test::TraceCapture trace;
+  Start("SetLocalSenarioData(0, 1);\nSuspend();\nSetLocalSenarioData(1, 2);\n"
+        "function main() { SetLocalSenarioData(2, 3); }");
+  EXPECT_EQ(Senario(1), 2);
+  EXPECT_EQ(Senario(2), 3);
+  EXPECT_TRUE(trace.Contains("vesk: script warning: s.nut:2: Suspend")) << testing::PrintToString(trace.Lines());
+}
+
+TEST_F(ScriptSceneTest, ValuesRoundTripAndIndexesOutsideTheTablesChangeNothing) {
+  Start(R"(function main() {
+  SetGlobalData(9999, 7); SetLocalSystemData(9999, 8); SetLocalSenarioData(9999, 9); SetConfigData(999, 10);
+  SetGlobalString(999, "g"); SetLocalSystemString(9999, "y"); SetLocalSenarioString(999, "n");
+  SetLocalSenarioData(0, GetGlobalData(9999) + GetLocalSystemData(9999) + GetConfigData(999));
+  SetLocalSenarioString(0, GetGlobalString(999) + GetLocalSystemString(9999) + GetLocalSenarioString(999));
+  SetGlobalData(10000, 1); SetGlobalData(-1, 1); SetConfigData(1000, 1); SetLocalSenarioString(1000, "x");
+  SetLocalSystemData(10000, 1); SetGlobalString(1000, "x"); SetLocalSystemString(10000, "x");
+  SetLocalSenarioData(1, GetLocalSenarioData(10000) + GetGlobalData(-5) + GetConfigData(1000));
+  SetLocalSenarioString(1, GetGlobalString(1000) + GetLocalSenarioString(-1) + "|");
+  SetLocalSenarioData(2, 2.5);
+})");
+  EXPECT_EQ(F().m_ConfigData.m_GlobalValue.at(9999), 7);
+  EXPECT_EQ(F().m_GameData.m_SystemValue.at(9999), 8);
+  EXPECT_EQ(Senario(9999), 9);
+  EXPECT_EQ(F().m_ConfigData.m_Config.at(999), 10);
+  EXPECT_EQ(Senario(0), 25);
+  EXPECT_EQ(F().m_GameData.m_SenarioString.at(0), "gyn");
+  EXPECT_EQ(Senario(1), 0);
+  EXPECT_EQ(F().m_GameData.m_SenarioString.at(1), "|");
+  EXPECT_EQ(F().m_ConfigData.m_GlobalValue.size(), 10000u);
+  EXPECT_EQ(F().m_GameData.m_SenarioString.size(), 1000u);
+  // A float where an int is read gives 0.
+  EXPECT_EQ(Senario(2), 0);
+
+  CGameData::SetClock([] { return static_cast<std::time_t>(1700000000); });  // November 2023
+  EXPECT_TRUE(F().SaveGameData(folder_.Path() + "/s.sav"));
+  CGameData::SetClock(nullptr);
+  EXPECT_EQ(F().GetLocalSystemData(0), 2023);
+}
+
+TEST_F(ScriptSceneTest, SceneNativesQueueTheFramesRequests) {
+  WriteScript("scr\\t.txt", "Wait i0=100000\n");
+  struct Case {
+    const char* call;
+    std::vector<int> history;  // after the next update
+    int transition;
+  };
+  const Case cases[] = {
+      {"CallTalkScene(\"scr\\\\t.txt\", false, \"Trans_Fade\", 10)", {0, 1}, 1},
+      {"CallTalkScene(\"scr\\\\t.txt\", true, \"trans_fade\", 10)", {0, 2}, 0},
+      {"CallScene(\"Config\", \"Trans_Flush\", 10)", {0, 3}, -1},
+      {"JumpScene(\"other.nut\", \"Trans_Wave1\", 10)", {0}, 12},
+      {"CallFastUserScene(3, \"Trans_None\", 10)", {0, -3}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    Start(std::string("function main() { ") + c.call + "; Suspend(); }");
+    const auto& queue = Control().GetRequestQueue();
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[1].transitionType, c.transition);
+    EXPECT_EQ(History(), c.history);
+    frame_.reset();
+  }
+  // The talk script plays on its manager before the talk scene exists.
+  Start("function main() { CallTalkScene(\"scr\\\\t.txt\", true, \"\", 0); Suspend(); }");
+  EXPECT_EQ(F().GetTalkManager(true)->GetScriptName(), "scr\\t.txt");
+  EXPECT_FALSE(F().GetTalkManager(true)->IsScriptEnd());
+  EXPECT_NE(F().GetTalkManager(false)->GetScriptName(), "scr\\t.txt");
+}
+
+TEST_F(ScriptSceneTest, JumpNormalRestartsAtTheLabelAndReturnsRestartOrResume) {
+  // Counts its starts and, on the first, jumps to "Normal" (itself).
+  Start("function main() {\n  SetLocalSenarioData(0, GetLocalSenarioData(0) + 1);\n"
+        "  if (GetLocalSenarioData(0) == 1) JumpScene(\"Normal\", \"\", 0);\n"
+        "  while (true) { SetLocalSenarioData(1, GetLocalSenarioData(1) + 1); Suspend(); }\n}\n");
+  Updates(2);
+  EXPECT_EQ(Senario(0), 2);
+
+  // A user scene that idles until the test returns from it.
+  struct Idle : VeskGameSDK4th::GameBase::ITask {
+    void OnAdd() override {}
+    void Update() override {}
+    void Draw() override {}
+    void Restore() override {}
+    void Suspend() override {}
+    void Resume() override {}
+    void OnRemove() override {}
+  };
+  struct IdleFactory : VeskGameSDK4th::GameBase::ITaskFactory {
+    VeskGameSDK4th::GameBase::ITask* Create(int) override { return new Idle; }
+    void Destroy(VeskGameSDK4th::GameBase::ITask* task) override { delete task; }
+  } user;
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast call" : "plain call");
+    frame_.reset();
+    Start("function main() {\n  SetLocalSenarioData(0, GetLocalSenarioData(0) + 1);\n"
+          "  while (true) { SetLocalSenarioData(1, GetLocalSenarioData(1) + 1); Suspend(); }\n}\n");
+    F().m_pUserTaskFactory = &user;
+    if (fast) {
+      F().CallFastUserScene(1, 0, 0);
+    } else {
+      F().CallUserScene(1, 0, 0);
+    }
+    Updates(2);
+    F().ReturnScene(0, 0);
+    Updates(2);
+    // A plain call's return starts the script again; a fast call's goes on.
+    EXPECT_EQ(Senario(0), fast ? 1 : 2);
+  }
+}
+
+// ---- errors -------------------------------------------------------------------------------------
+
+TEST_F(ScriptSceneTest, ErrorsNameTheMakersFileAndLine) {
+  struct Case {
+    const char* name;
+    const char* main;
+    const char* inc;
+    const char* line;
+    bool idle;
+  };
+  const Case cases[] = {
+      {"compile error in an include after line comments",
+       "// one\n#include \"sub/inc.nut\"\nfunction main() { SetLocalSenarioData(0, 1); }\n",
+       "// a\n// b\nlocal a = 1; /* joined\n lines */\nlocal = ;\n", "vesk: script error: sub\\inc.nut:5: ", true},
+      {"run-time error in an include",
+       "#include \"sub/inc.nut\"\nfunction main() {\n  SetLocalSenarioData(0, 1);\n  Fail();\n}\n",
+       "// comment\n/* two\n lines */ function Fail() {\n  local t = {};\n  return t.foo;\n}\n",
+       "vesk: script error: sub\\inc.nut:5: the index 'foo' does not exist", false},
+      {"run-time error after a wake-up",
+       "function main() {\n  SetLocalSenarioData(0, 1);\n  Suspend();\n\n  null.x();\n}\n", "",
+       "vesk: script error: s.nut:5: ", false},
+      {"a runaway loop", "function main() {\n  SetLocalSenarioData(0, 1);\n  while (true) {}\n}\n", "",
+       "vesk: script error: s.nut:3: step limit exceeded", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vesk_test::TraceCapture trace;
+    folder_.Write("sub/inc.nut", c.inc);
+    testing::internal::CaptureStderr();
+    Start(c.main);
+    Updates(3);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.line), std::string::npos) << err;
+    int lines = 0;
+    for (std::size_t at = err.find("vesk: script error"); at != std::string::npos;
+         at = err.find("vesk: script error", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 1) << err;
+    EXPECT_TRUE(trace.Contains(c.line)) << testing::PrintToString(trace.Lines());
+    // A compile error leaves nothing run; a run-time error what ran before it.
+    EXPECT_EQ(Senario(0), c.idle ? 0 : 1);
+    ASSERT_NE(Scene(), nullptr);
+    EXPECT_FALSE(Scene()->GetScript().m_Squirrel.IsSuspended());
+    // The frame goes on.
+    Updates(2);
+    InScene([&] { F().Draw(); });
+    frame_.reset();
+  }
+}
+
+}  // namespace
