@@ -5,18 +5,20 @@
 #include <vector>
 
 #include "fuzz_target.h"
+#include "scriptframe/execute_config_scene.h"
 #include "scriptframe/layout_reader.h"
 #include "scriptframe/message_box_task.h"
 #include "writers/read_file.h"
 
 namespace {
 
+using VeskGameSDK4th::GameFrameWithScript::CExecuteConfigScene;
 using VeskGameSDK4th::GameFrameWithScript::CGameScript_MessageBoxTask;
 using VeskGameSDK4th::GameFrameWithScript::CLayoutEntry;
 using VeskGameSDK4th::GameFrameWithScript::LayoutKey;
 
-// Every layout file with the keys its reader uses. Entries are applied into
-// scratch objects, so each screen's own storing code runs too.
+// Every layout file with the keys its reader uses. The question box's
+// entries are stored into scratch kinds, so its own storing code runs too.
 struct LayoutFile {
   const char* name;
   std::vector<LayoutKey> (*keys)();
@@ -26,6 +28,7 @@ CGameScript_MessageBoxTask::KindLayout g_MessageBoxKinds[CGameScript_MessageBoxT
 
 const LayoutFile kFiles[] = {
     {"cfg\\MessageBox.ini", [] { return CGameScript_MessageBoxTask::LayoutKeys(g_MessageBoxKinds); }},
+    {"cfg\\ConfigScene.ini", &CExecuteConfigScene::LayoutKeyTable},
 };
 constexpr std::size_t kFileCount = sizeof kFiles / sizeof kFiles[0];
 
@@ -55,7 +58,7 @@ void Run(const std::uint8_t* data, std::size_t size) {
         if (e.LineNumber(l) < 0) __builtin_trap();
         static_cast<void>(e.Int(l, 1));
       }
-      apply(e);
+      if (apply) apply(e);
     };
   }
   if (!VeskGameSDK4th::GameFrameWithScript::CLayoutReader::Read(file.name, keys)) __builtin_trap();

@@ -11,6 +11,7 @@
 #include "pixel/copy_blit.h"
 #include "base/file/data_path.h"
 #include "base/file/file.h"
+#include "base/file/whole_file.h"
 #include "platform/win32/shift_jis.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
@@ -256,14 +257,6 @@ bool ConvertImageRows(void* destination, const void* source, D3DFORMAT destinati
 
 namespace {
 
-// A write that failed half-way leaves no broken picture behind.
-void RemovePartialFile(const std::string& path) {
-  std::string native;
-  if (!File::ResolveExisting(File::MakeDataPath(path), &native)) return;
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(native, ec)) std::filesystem::remove(native, ec);
-}
-
 void PutLE(BYTE* p, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
@@ -300,15 +293,13 @@ bool SaveSurfaceBitmap(ISurface* surface, const std::string& path) {
       return false;
   }
 
-  File::CFile file;
-  if (!file.Create(path, true)) return false;
-  bool ok = file.Write(data.data(), static_cast<std::uint32_t>(data.size()), 1) == 1;
-  file.Close();
-  if (!ok) {
+  // Through a temporary file and a rename: a failed write keeps the old picture.
+  std::string native;
+  if (!File::ResolveNameForWrite(path, &native) || !File::WriteWholeFile(native, data)) {
     DebugTrace("SaveSurfaceBitmap() ファイルの書き込みに失敗しました [%s]", path.c_str());
-    RemovePartialFile(path);
+    return false;
   }
-  return ok;
+  return true;
 }
 
 }  // namespace VeskGameSDK4th::Base::Graphics

@@ -1004,6 +1004,131 @@ TEST_F(ToolRun, ExitAsksInTheQuestionBox) {
   EXPECT_EQ(exitCode_, 0);
 }
 
+// Config on the message window opens the frame's settings screen: its
+// edits take effect, OK returns to the same message, and they are saved.
+TEST_F(ToolRun, TheSettingsScreenEditsAndReturns) {
+  namespace pal = demo_palette;
+  namespace FrameSceneKind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
+  using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
+  enum Step { kWait, kPointConfig, kOpened, kEffectOff, kDrag, kDragged, kBack, kEnd };
+  Step step = kWait;
+  int since = 0;
+  std::vector<std::uint32_t> readOutBefore;
+  const auto readOut = [&] {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 374; y < 390; ++y)
+      for (int x = 424; x < 448; ++x) pixels.push_back(Pixel(x, y));
+    return pixels;
+  };
+  const auto inSettings = [](CApp* app) {
+    CGameFrameWithScript* frame = Frame(app);
+    return frame != nullptr && !frame->IsTransition() &&
+           frame->GetSceneTaskControl()->GetCurrentScene() == FrameSceneKind::kConfig;
+  };
+  std::vector<std::string> scripts;
+  Run(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        switch (step) {
+          case kWait: {
+            const std::string waiting = WaitingScript(app);
+            if (waiting.empty() || n < since + 3) return true;
+            scripts.push_back(waiting);
+            step = kPointConfig;
+            since = n;
+            return true;
+          }
+          case kPointConfig: {
+            auto* messages = Frame(app)->GetTalkManager(false)->GetMessageManager();
+            const auto& button =
+                messages->GetWinTask()->GetButton(messages->GetButtonSlot(CTalkMessageManager::kConfig));
+            const RECT hit = button.GetHitRect();
+            const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
+            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+            if (n < since + 10 || !button.IsMouseOver()) return true;
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
+            since = n;
+            step = kOpened;
+            return true;
+          }
+          case kOpened:
+            if (!inSettings(app) || n < since + 5) {
+              EXPECT_LT(n, since + 120);
+              return n < since + 120;
+            }
+            // The screen's own navigation button is checked; windowed and
+            // effects on are the checked options.
+            EXPECT_TRUE(Near(Pixel(478, 16), pal::FrameMenuNav(pal::kChecked))) << std::hex << Pixel(478, 16);
+            EXPECT_TRUE(Near(Pixel(28, 62), pal::FrameConfigOption(pal::kChecked))) << std::hex << Pixel(28, 62);
+            EXPECT_TRUE(Near(Pixel(124, 96), pal::FrameConfigOption(pal::kNormal))) << std::hex << Pixel(124, 96);
+            readOutBefore = readOut();
+            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(160, 102));
+            since = n;
+            step = kEffectOff;
+            return true;
+          case kEffectOff:
+            if (n < since + 3) return true;
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 160, 102);
+            since = n;
+            step = kDrag;
+            return true;
+          case kDrag:
+            // Hold the key on the music slider and move right.
+            if (n == since + 3) {
+              EXPECT_EQ(Frame(app)->m_ConfigData.m_Config[1], 0);
+              platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(190, 383));
+              platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(190, 383));
+            }
+            if (n == since + 6) platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(230, 383));
+            if (n == since + 9) {
+              platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONUP, 0, MAKELPARAM(230, 383));
+              since = n;
+              step = kDragged;
+            }
+            return true;
+          case kDragged:
+            if (n < since + 3) return true;
+            EXPECT_EQ(Frame(app)->m_ConfigData.m_Config[8], 25);
+            EXPECT_TRUE(Near(Pixel(229, 385), pal::kFrameSliderKnob)) << std::hex << Pixel(229, 385);
+            EXPECT_NE(readOut(), readOutBefore);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 726, 561);  // OK
+            since = n;
+            step = kBack;
+            return true;
+          case kBack: {
+            const std::string waiting = WaitingScript(app);
+            if (waiting.empty() || n < since + 3) {
+              EXPECT_LT(n, since + 120);
+              return n < since + 120;
+            }
+            scripts.push_back(waiting);
+            step = kEnd;
+            since = n;
+            return true;
+          }
+          case kEnd:
+            // Click through to the end of the list.
+            if (n > since + 5) {
+              Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 200);
+              since = n;
+            }
+            return true;
+        }
+        return false;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(step, kEnd);
+  EXPECT_EQ(scripts, (std::vector<std::string>{"scr\\tool_01.txt", "scr\\tool_01.txt"}));
+  EXPECT_EQ(exitCode_, 0);
+  VeskGameSDK4th::Base::File::CArchive saved(false);
+  ASSERT_TRUE(saved.Load(folder_.Path() + "/home/VeskDemo/save/cfg.sav"));
+  CConfigData config;
+  config.Serialize(saved);
+  EXPECT_EQ(config.m_Config[1], 0);
+  EXPECT_EQ(config.m_Config[8], 25);
+}
+
 // ---- Listener registry and size test -------------------------------------------
 
 struct Listener : IChangeWindow {

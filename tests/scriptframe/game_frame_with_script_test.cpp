@@ -111,7 +111,7 @@ TEST_F(GameFrameTest, WithoutSettingsTheFrameRunsOnDefaults) {
   EXPECT_EQ(F().m_SmallImageWidth, 160);
   EXPECT_EQ(F().m_SmallImageHeight, 90);
   F().m_pDrawFrame = DrawFrame();
-  F().JumpScene(Kind::kConfig, 0, 0);
+  F().JumpScene(Kind::kSoundView, 0, 0);
   Updates(2);  // the stand-in returns on an empty stack
   EXPECT_EQ(History(), std::vector<int>{});
 }

@@ -160,4 +160,22 @@ constexpr std::uint32_t kFrameSliderKnob = 0xF0D040;
 constexpr std::uint32_t kFrameDigitPlate = 0x101820;
 constexpr std::uint32_t kFrameHint = 0x404820;
 
+// The save and load screen: page tabs (ten pages, five looks), the slot
+// frame and name button (five looks each), the digits (one colour each) and
+// the marker of the last written slot.
+constexpr std::uint32_t DataTabCell(int page, int look) {
+  return (static_cast<std::uint32_t>(0x20 + 0x14 * page) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
+         0x70u;
+}
+constexpr std::uint32_t DataSlotFrame(int look) {
+  return 0x280058u | (static_cast<std::uint32_t>(0x40 + 0x20 * look) << 8);
+}
+constexpr std::uint32_t DataNameButton(int look) {
+  return 0x700028u | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8);
+}
+constexpr std::uint32_t DataDigit(int digit) {
+  return (static_cast<std::uint32_t>(0x80 + 0x0C * digit) << 16) | 0x2000u | static_cast<std::uint32_t>(0xF0 - 0x10 * digit);
+}
+constexpr std::uint32_t kDataMarker = 0xF04080;
+
 }  // namespace demo_palette

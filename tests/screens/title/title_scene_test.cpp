@@ -11,6 +11,7 @@
 #include "demogen/demo_palette.h"
 #include "platform/win32/shell.h"
 #include "screens/app_run_support.h"
+#include "screens/data_scene.h"
 #include "screens/plain_system_scene.h"
 #include "screens/play_view_scene.h"
 #include "screens/sound_view_scene.h"
@@ -184,6 +185,10 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
         bar = &list->GetMenuBar();
         item = CMenuBar::kPlayView;
         leaving = list->IsLeaving();
+      } else if (CDataScene* data = Current<CDataScene>(app, kind)) {
+        bar = &data->GetMenuBar();
+        item = data->IsLoadMode() ? CMenuBar::kLoad : CMenuBar::kSave;
+        leaving = data->IsLeaving();
       }
       if (bar == nullptr || app->IsSceneChanging() || n < lastAct + 4 || leaving) continue;
       EXPECT_TRUE(bar->GetButton(item).IsCheck());

@@ -1,0 +1,293 @@
+#include "scriptframe/menu_screen_kit.h"
+
+#include "base/app_base.h"
+#include "base/mouse.h"
+#include "base/system_util.h"
+#include "base/virtual_key.h"
+#include "graphics/draw_frame.h"
+#include "graphics/texture_draw.h"
+#include "scriptframe/game_frame_with_script.h"
+#include "talk/config_slots.h"
+#include "talk/talk_manager.h"
+
+namespace VeskGameSDK4th::GameFrameWithScript {
+
+namespace {
+
+constexpr int kKeyDecide = 0;
+constexpr int kKeyCancel = 1;
+constexpr int kTransition = 1;
+constexpr int kTransitionFrames = 20;
+constexpr int kButtonLines = 13;
+constexpr int kHintLine = 8;
+
+}  // namespace
+
+CMenuScreenKit::CMenuScreenKit(CGameFrameWithScript* frame, Options options)
+    : m_pFrame(frame), m_Options(options), m_Hints(frame ? &frame->m_TexturePool : nullptr) {}
+
+CMenuScreenKit::~CMenuScreenKit() { Release(); }
+
+void CMenuScreenKit::Build() {
+  if (m_pFrame == nullptr) return;
+  GameBase::CTexturePool* pool = &m_pFrame->m_TexturePool;
+  m_pMessageBox = std::make_unique<CGameScript_MessageBoxTask>(pool, m_pFrame->m_ConfigData.m_ScreenWidth,
+                                                               m_pFrame->m_ConfigData.m_ScreenHeight);
+  for (auto& button : m_pButtons) button = std::make_unique<CGameScript_ButtonSpriteTask>(pool);
+}
+
+void CMenuScreenKit::Release() {
+  m_pMessageBox.reset();
+  m_Pictures.clear();
+  for (auto& button : m_pButtons) button.reset();
+  m_Hints.Release();
+}
+
+std::vector<int> CMenuScreenKit::ButtonLines() { return LayoutLines(kButtonLines); }
+
+LayoutKey CMenuScreenKit::PictureKey(const std::string& name) {
+  return {name, LayoutLines(4), [this](const CLayoutEntry& e) {
+            if (m_pFrame == nullptr) return;
+            auto picture = std::make_unique<CGameScript_DivideSpriteTask>(&m_pFrame->m_TexturePool);
+            if (!picture->Load(e.Text(0), true, e.Int(2, 0), e.Int(2, 1))) {
+              e.TraceMissingPicture(0);
+              return;
+            }
+            picture->m_PosX = e.Int(1, 0);
+            picture->m_PosY = e.Int(1, 1);
+            picture->m_NumX = e.Int(3, 0);
+            picture->m_NumY = e.Int(3, 1);
+            picture->SetBright(255);
+            m_Pictures.push_back(std::move(picture));
+          }};
+}
+
+LayoutKey CMenuScreenKit::ButtonKey(const std::string& name, int index, int mode) {
+  return {name, ButtonLines(), [this, index, mode](const CLayoutEntry& e) {
+            CGameScript_ButtonSpriteTask* button = GetButton(index);
+            if (button == nullptr) return;
+            if (button->Load(mode, e.Text(0), true, e.Int(2, 0), e.Int(2, 1), e.Int(3, 0), e.Int(3, 1), e.Int(4, 0),
+                             e.Int(4, 1), e.Int(5, 0), e.Int(5, 1), e.Int(6, 0), e.Int(6, 1), e.Int(7, 0),
+                             e.Int(7, 1))) {
+              button->SetPosition(e.Int(1, 0), e.Int(1, 1));
+              button->SetBright(255);
+            } else {
+              e.TraceMissingPicture(0);
+            }
+            SetUpHint(index, e, kHintLine);
+          }};
+}
+
+void CMenuScreenKit::SetUpHint(int slot, const CLayoutEntry& e, int line) {
+  const std::string& file = e.Text(line);
+  const int kind = e.Int(line + 4, 0);
+  if (!m_Hints.SetUp(slot, file, e.Int(line + 1, 0), e.Int(line + 1, 1), kind) && !file.empty() && kind >= 0 &&
+      kind < CMenuHints::kKindCount)
+    e.TraceMissingPicture(line);
+}
+
+CGameScript_ButtonSpriteTask* CMenuScreenKit::GetButton(int index) const {
+  return index >= 0 && index < kButtonCount ? m_pButtons[index].get() : nullptr;
+}
+
+bool CMenuScreenKit::IsInputOpen() const { return m_pFrame != nullptr && !m_pFrame->IsTransition() && !m_bExiting; }
+
+bool CMenuScreenKit::IsBoxHolding() const { return m_pMessageBox && (m_pMessageBox->IsShow() || m_pMessageBox->IsMove()); }
+
+void CMenuScreenKit::GetPointer(int* x, int* y) const {
+  *x = 0;
+  *y = 0;
+  if (m_pFrame != nullptr && m_pFrame->m_pMouse != nullptr) m_pFrame->m_pMouse->GetPos(x, y);
+}
+
+bool CMenuScreenKit::IsDecideTrigger() const {
+  return m_pFrame != nullptr && m_pFrame->m_pVirtualKey != nullptr && m_pFrame->m_pVirtualKey->IsTrigger(kKeyDecide);
+}
+
+bool CMenuScreenKit::IsDecideHeld() const {
+  return m_pFrame != nullptr && m_pFrame->m_pVirtualKey != nullptr && m_pFrame->m_pVirtualKey->IsPush(kKeyDecide);
+}
+
+bool CMenuScreenKit::IsCancelTrigger() const {
+  return m_pFrame != nullptr && m_pFrame->m_pVirtualKey != nullptr && m_pFrame->m_pVirtualKey->IsTrigger(kKeyCancel);
+}
+
+void CMenuScreenKit::UpdateBox(bool inputOpen) {
+  if (!m_pMessageBox) return;
+  if (inputOpen) {
+    int x = 0, y = 0;
+    GetPointer(&x, &y);
+    m_pMessageBox->UpdateInput(IsDecideTrigger(), x, y);
+  } else {
+    m_pMessageBox->UpdateInput(false, kFarAway, kFarAway);
+  }
+  m_pMessageBox->Update();
+}
+
+void CMenuScreenKit::UpdateExit() {
+  if (!m_bExiting) return;
+  m_ExitFade.Next();
+  if (m_ExitFade.IsEnd())
+    if (Base::IAppBase* app = m_pFrame->GetApp()) app->ForceClose();
+}
+
+void CMenuScreenKit::UpdatePictures() {
+  for (auto& picture : m_Pictures) picture->Update();
+  m_Hints.Update();
+}
+
+bool CMenuScreenKit::UpdateCancelKey() {
+  if (!IsCancelTrigger() || !IsInputOpen()) return false;
+  if (m_pMessageBox && m_pMessageBox->IsMove()) return false;
+  m_pFrame->PlaySystemSound3();
+  if (m_pMessageBox && m_pMessageBox->IsShow()) {
+    m_pMessageBox->Hide();
+    _ReleaseAskers();
+  } else {
+    m_pFrame->ReturnScene(kTransition, kTransitionFrames);
+  }
+  return true;
+}
+
+bool CMenuScreenKit::_IsSilent(int index) const {
+  return index >= m_Options.silentFirst && index <= m_Options.silentLast;
+}
+
+void CMenuScreenKit::UpdateButtons() {
+  m_bOverControl = false;
+  const bool open = IsInputOpen() && !IsBoxHolding();
+  const bool clicked = open && IsDecideTrigger();
+  POINT pointer{};
+  GetPointer(&pointer.x, &pointer.y);
+  bool blocked = false;
+  for (int i = 0; i < kButtonCount; ++i) {
+    CGameScript_ButtonSpriteTask& button = *m_pButtons[i];
+    // A lower index wins where buttons overlap.
+    if (open && !blocked) {
+      button.UpdateInput(clicked, pointer.x, pointer.y);
+    } else {
+      button.UpdateInput(false, kBlocked, kBlocked);
+    }
+    if (button.GetButton() != nullptr && Base::IsPointInRect(button.GetHitRect(), pointer)) {
+      blocked = true;
+      // A checked radio button is no control to point at.
+      const bool radio = button.GetMode() == 0 || button.GetMode() == 3;
+      if (!(radio && button.IsCheck())) m_bOverControl = true;
+    }
+    button.Update();
+    if (button.IsMouseEnter()) {
+      if (!_IsSilent(i)) m_pFrame->PlaySystemSound1();
+      GameBase::CMotionTextureBase* hint = m_Hints.GetShown(i);
+      if (!m_Options.hintsFromStartOnly || hint == nullptr || !hint->IsMoved()) m_Hints.Show(i);
+    }
+    if (button.IsCheckOnNow() && !_IsSilent(i)) m_pFrame->PlaySystemSound2();
+  }
+}
+
+void CMenuScreenKit::UpdateHintsLeave() {
+  if (!m_bOverControl) m_Hints.HideAll();
+}
+
+void CMenuScreenKit::_ReleaseAskers() {
+  for (int index : {kButtonGotoTitle, kButtonGotoExit})
+    if (CGameScript_ButtonSpriteTask* button = GetButton(index)) button->PushUp();
+}
+
+void CMenuScreenKit::UpdateBoxAnswers() {
+  CGameScript_MessageBoxTask* box = m_pMessageBox.get();
+  if (box == nullptr) return;
+  if (box->IsButtonEnter(0) || box->IsButtonEnter(1)) m_pFrame->PlaySystemSound1();
+  if (box->IsButtonPush(0)) {
+    m_pFrame->PlaySystemSound2();
+    if (box->GetCurrentKind() == CGameScript_MessageBoxTask::kKindExit) {
+      StartExit();
+    } else if (box->GetCurrentKind() == CGameScript_MessageBoxTask::kKindGotoTitle) {
+      m_pFrame->JumpClearTitleScene();
+    }
+  }
+  if (box->IsButtonPush(1)) {
+    m_pFrame->PlaySystemSound2();
+    box->Hide();
+    _ReleaseAskers();
+  }
+}
+
+void CMenuScreenKit::AskTitle() {
+  if (m_pMessageBox && m_pFrame->m_ConfigData.m_Config[GameLibrary::kConfigConfirm] != 0) {
+    m_pMessageBox->Open(CGameScript_MessageBoxTask::kKindGotoTitle);
+    m_pMessageBox->Show();
+    // A box that cannot show has been traced; the screen goes on as it was.
+    if (!m_pMessageBox->IsShow()) _ReleaseAskers();
+    return;
+  }
+  m_pFrame->JumpClearTitleScene();
+}
+
+void CMenuScreenKit::AskExit() {
+  if (m_pMessageBox && m_pFrame->m_ConfigData.m_Config[GameLibrary::kConfigConfirm] != 0) {
+    m_pMessageBox->Open(CGameScript_MessageBoxTask::kKindExit);
+    m_pMessageBox->Show();
+    if (!m_pMessageBox->IsShow()) _ReleaseAskers();
+    return;
+  }
+  StartExit();
+}
+
+void CMenuScreenKit::StartExit() {
+  m_ExitFade.Set(0, 255, kExitFadeSteps);
+  m_bExiting = true;
+  for (bool replay : {false, true})
+    if (GameLibrary::CTalkManager* talk = m_pFrame->GetTalkManager(replay)) talk->FadeOutAllSound(kSoundFadeMilliseconds);
+}
+
+void CMenuScreenKit::DrawPictures() {
+  for (auto& picture : m_Pictures) picture->Draw();
+}
+
+void CMenuScreenKit::DrawButtons() {
+  for (auto& button : m_pButtons)
+    if (button) button->Draw();
+}
+
+void CMenuScreenKit::DrawHints() {
+  if (m_pFrame->m_ConfigData.m_Config[GameLibrary::kConfigShowHelp] != 0) m_Hints.Draw();
+}
+
+void CMenuScreenKit::DrawBox() {
+  if (m_pMessageBox) m_pMessageBox->Draw();
+}
+
+void CMenuScreenKit::DrawExitFade() {
+  if (!m_bExiting || m_pFrame->m_pDrawFrame == nullptr) return;
+  Base::Graphics::CD3DDevice* device = m_pFrame->m_pDrawFrame->GetDevice();
+  if (device == nullptr) return;
+  const D3DCOLOR color = static_cast<D3DCOLOR>(m_ExitFade.GetValue() & 0xFF) << 24;
+  Base::Graphics::DrawFillRect(device, color, 0.0f, 0.0f, static_cast<float>(m_pFrame->m_ConfigData.m_ScreenWidth),
+                               static_cast<float>(m_pFrame->m_ConfigData.m_ScreenHeight));
+}
+
+void CMenuScreenKit::Restore() {
+  if (m_pMessageBox) m_pMessageBox->Restore();
+  for (auto& picture : m_Pictures) picture->Restore();
+  for (auto& button : m_pButtons)
+    if (button) button->Restore();
+  m_Hints.Restore();
+}
+
+void CMenuScreenKit::Suspend() {
+  if (m_pMessageBox) m_pMessageBox->Suspend();
+  for (auto& picture : m_Pictures) picture->Suspend();
+  for (auto& button : m_pButtons)
+    if (button) button->Suspend();
+  m_Hints.Suspend();
+}
+
+void CMenuScreenKit::Resume() {
+  if (m_pMessageBox) m_pMessageBox->Resume();
+  for (auto& picture : m_Pictures) picture->Resume();
+  for (auto& button : m_pButtons)
+    if (button) button->Resume();
+  m_Hints.Resume();
+}
+
+}  // namespace VeskGameSDK4th::GameFrameWithScript
