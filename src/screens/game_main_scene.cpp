@@ -14,6 +14,7 @@
 #include "pixel/pixel_format.h"
 #include "screens/app.h"
 #include "screens/game_staff_roll_scene.h"
+#include "screens/game_selection_scene.h"
 #include "screens/game_talk_scene.h"
 #include "screens/scene_factory.h"
 #include "talk/script_command_control.h"
@@ -38,8 +39,8 @@ ITask* CGameMainSceneFactory::Create(int kind) {
   switch (kind) {
     case kTalk: scene = new (std::nothrow) CGameTalkScene(false); break;
     case kTalkPlayView: scene = new (std::nothrow) CGameTalkScene(true); break;
+    case kSelection: scene = new (std::nothrow) CGameSelectionScene(); break;
     case kStaffRoll: scene = new (std::nothrow) CGameStaffRollScene(); break;
-    // The choice scene is not part of this game yet.
     default: return nullptr;
   }
   if (scene) scene->SetOwner(m_owner);

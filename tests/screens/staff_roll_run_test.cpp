@@ -21,6 +21,7 @@ TEST_F(DemoRun, TheStaffRollFollowsTheEndingAndASeenRollSkipsOnAClick) {
     audio_.Pump(735);
     if (skippedAt > 0 && Current<CTitleScene>(app, SceneKind::kTitle) && titleAfter < 0) titleAfter = n;
     if (PassLogoAndTitle(app, n)) return true;
+    if (PassChoice(app, n)) return true;
     if (CGameStaffRollScene* roll = CurrentStaffRoll(app)) {
       ++rollPasses;
       const float s = static_cast<float>(frameWidth_) / 1280.0f;

@@ -121,6 +121,14 @@ constexpr std::uint32_t StaffRollPanel(int i) {
 constexpr std::uint32_t kCreditText = 0xF0E8D0;
 constexpr std::uint32_t kFlameCore = 0xFFA040;
 
+// The choice scene: the plate and the choice buttons (one colour for each
+// choice and look).
+constexpr std::uint32_t kChoicePlate = 0x284868;
+constexpr std::uint32_t ChoiceCell(int choice, int look) {
+  return (static_cast<std::uint32_t>(0x60 + 0x30 * choice) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
+         0x50u;
+}
+
 // The replay list's thumbnails, one colour each.
 constexpr int kReplayThumbnails = 3;
 constexpr int kReplayThumbnailWidth = 156;
