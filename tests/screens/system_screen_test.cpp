@@ -209,10 +209,10 @@ TEST_F(SystemScreenRun, FromTheTitleTheBarLeadsBetweenScreensBackAndAway) {
        [&](CApp* app) {
          CConfigScene* config = Current<CConfigScene>(app, 13);
          CMenuBar& bar = config->GetMenuBar();
-         // The labelled background picked, left of the bar and clear of the filter.
+         // The labelled background picked, below the panels, left of the bar and clear of the filter.
          const int bg = BackgroundIndex(config->GetParts().GetBackgroundName());
          ASSERT_GE(bg, 0);
-         EXPECT_TRUE(Near(Pixel(600, 400), pal::kSystemBackgrounds[bg])) << std::hex << Pixel(600, 400);
+         EXPECT_TRUE(Near(Pixel(800, 690), pal::kSystemBackgrounds[bg])) << std::hex << Pixel(800, 690);
          EXPECT_FALSE(config->GetParts().GetFilterName().empty());
          EXPECT_FALSE(config->GetParts().HasBand());
          // The bar's strip from x 1103, the frame at the edge, the emblem turned back to face.

@@ -189,6 +189,21 @@ TEST_F(ConfigSceneTest, OptionsAndVoicesWriteTheRecordAndApplyOnce) {
   EXPECT_EQ(Config(kConfigVoiceTypeVolume), 100);
 }
 
+// The test's window refuses 24 bits: the frame's sync brings the record back
+// to windowed and the buttons follow within the update.
+TEST_F(ConfigSceneTest, ADisplayModeTheWindowRefusesComesBack) {
+  Open(Layout());
+  ClickAt(41, 25);  // 24 bits
+  EXPECT_EQ(modeWindow_.mode, 0);
+  EXPECT_EQ(Config(kConfigDisplayMode), 0);
+  EXPECT_TRUE(B(11)->IsCheck());
+  EXPECT_FALSE(B(14)->IsCheck());
+  ClickAt(53, 25);  // 32 bits is taken
+  EXPECT_EQ(modeWindow_.mode, 32);
+  EXPECT_TRUE(B(12)->IsCheck());
+  EXPECT_TRUE(B(15)->IsCheck());
+}
+
 TEST_F(ConfigSceneTest, SlidersDragAndReadOutsShowTheRecord) {
   Open(Layout());
   // Slider 0: fill 100 x 10 at (10, 100), range 100.

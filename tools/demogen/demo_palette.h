@@ -151,6 +151,28 @@ constexpr std::uint32_t kFrameSliderKnob = 0xF0D040;
 constexpr std::uint32_t kFrameDigitPlate = 0x101820;
 constexpr std::uint32_t kFrameHint = 0x404820;
 
+// The configuration screen: the button sheets (one colour for each sheet,
+// column and look), the panels, the slider pictures, the explanation strips
+// (one colour each) and the voice page.
+enum ConfigSheet { kConfigCommand = 0, kConfigDisplay, kConfigSwitch, kConfigStep, kConfigStartUp, kConfigControl,
+                   kConfigPreset, kConfigTest, kConfigCharacter };
+constexpr std::uint32_t ConfigCell(int sheet, int column, int look) {
+  return (static_cast<std::uint32_t>(0x20 + 0x10 * column) << 16) |
+         (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) | static_cast<std::uint32_t>(0x10 + 0x18 * sheet);
+}
+constexpr std::uint32_t kConfigPanels[4] = {0x283848, 0x382848, 0x284838, 0x483828};
+constexpr std::uint32_t kConfigTrack = 0x202020;
+constexpr std::uint32_t kConfigFill = 0x20A0E0;
+constexpr std::uint32_t kConfigScaleMark = 0xF0F0F0;
+constexpr std::uint32_t kConfigKnob = 0xF0A020;
+constexpr std::uint32_t ConfigHelp(int k) {
+  return (static_cast<std::uint32_t>(0x30 + 0x08 * k) << 16) | 0x9000u | 0xF0u;
+}
+constexpr std::uint32_t ConfigCommandHelp(int i) {
+  return (static_cast<std::uint32_t>(0x60 + 0x30 * i) << 16) | 0xF000u | 0x90u;
+}
+constexpr std::uint32_t kConfigVoicePage = 0x182838;
+
 // The save and load screen: page tabs (ten pages, five looks), the slot
 // frame and name button (five looks each), the digits (one colour each) and
 // the marker of the last written slot.

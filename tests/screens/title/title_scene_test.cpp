@@ -11,6 +11,7 @@
 #include "demogen/demo_palette.h"
 #include "platform/win32/shell.h"
 #include "screens/app_run_support.h"
+#include "screens/config_scene.h"
 #include "screens/data_scene.h"
 #include "screens/plain_system_scene.h"
 #include "screens/play_view_scene.h"
@@ -181,6 +182,10 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
         bar = &room->GetMenuBar();
         item = CMenuBar::kSoundView;
         leaving = room->IsLeaving();
+      } else if (CConfigScene* config = Current<CConfigScene>(app, kind)) {
+        bar = &config->GetMenuBar();
+        item = CMenuBar::kConfig;
+        leaving = config->IsLeaving();
       } else if (CPlayViewScene* list = Current<CPlayViewScene>(app, kind)) {
         bar = &list->GetMenuBar();
         item = CMenuBar::kPlayView;
