@@ -13,6 +13,7 @@
 #include "graphics/texture_pool.h"
 #include "pixel/pixel_format.h"
 #include "screens/app.h"
+#include "screens/game_staff_roll_scene.h"
 #include "screens/game_selection_scene.h"
 #include "screens/game_talk_scene.h"
 #include "screens/scene_factory.h"
@@ -39,7 +40,7 @@ ITask* CGameMainSceneFactory::Create(int kind) {
     case kTalk: scene = new (std::nothrow) CGameTalkScene(false); break;
     case kTalkPlayView: scene = new (std::nothrow) CGameTalkScene(true); break;
     case kSelection: scene = new (std::nothrow) CGameSelectionScene(); break;
-    // The staff roll is not part of this game yet.
+    case kStaffRoll: scene = new (std::nothrow) CGameStaffRollScene(); break;
     default: return nullptr;
   }
   if (scene) scene->SetOwner(m_owner);

@@ -88,13 +88,22 @@ bool CGameScript::LoadParticleSprite(int id, const std::string& file0, const std
 
 bool CGameScript::LoadSound(int id, const std::string& file, int group) {
   auto task = std::make_unique<CGameScript_SoundTask>();
-  if (group == kGroupMusic || group == kGroupEffect || group == kGroupVoice) task->m_Group = group;
+  if (group == kGroupMusic || group == kGroupEffect || group == kGroupVoice) {
+    task->m_Group = group;
+    // A sound loaded after the configuration's volumes were given takes them too.
+    task->m_GroupVolume = m_GroupVolumes[static_cast<std::size_t>(group)];
+  }
   task->SetVolumeLevel(1000);
-  return _Create(m_SoundPool, SoundKey(id), std::move(task),
-                 [&](CGameScript_SoundTask& t) { return t.m_Sound.Load(file); });
+  if (!task->m_Sound.Load(file)) return false;
+  // Sounds neither update nor draw: they stay out of the task control,
+  // whose keys the pictures' numbers fill, so picture 100005 and sound 5
+  // never take each other's place.
+  m_SoundPool.Add(SoundKey(id), std::move(task));
+  return true;
 }
 
 void CGameScript::_SetGroupVolume(int group, int level) {
+  m_GroupVolumes[static_cast<std::size_t>(group)] = level;
   for (const auto& entry : m_SoundPool.GetEntries()) {
     CGameScript_SoundTask* sound = entry.task.get();
     if (sound->m_Group != group) continue;
@@ -109,7 +118,6 @@ void CGameScript::_ReleaseTaskById(std::int32_t id) {
   m_DivideSpritePool.Release(id);
   m_ButtonSpritePool.Release(id);
   m_ParticleSpritePool.Release(id);
-  m_SoundPool.Release(id);
 }
 
 void CGameScript::_ReleaseAllTask() {

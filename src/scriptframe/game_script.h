@@ -4,6 +4,7 @@
 // kind and are run and drawn by the task's own task control.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,14 @@ class CConfigData;
 }
 
 namespace VeskGameSDK4th::GameFrameWithScript {
+
+// The type of a data member, from a pointer to it.
+template <class M>
+struct SqMemberType;
+template <class C, class V>
+struct SqMemberType<V C::*> {
+  using Type = V;
+};
 
 class CGameScript : public GameBase::ITask {
  public:
@@ -62,6 +71,8 @@ class CGameScript : public GameBase::ITask {
 
   // Registers this task's natives in the host's machine.
   void _RegisterNatives();
+  void _RegisterSpriteNatives();
+  void _RegisterSoundNatives();
   template <auto Method>
   bool _RegisterNative(const std::string& name) {
     return m_Squirrel.RegisterNative<Method>(name, this);
@@ -89,6 +100,68 @@ class CGameScript : public GameBase::ITask {
   void ReleaseCounter(int id);
   void SetCounter(int id, int start, int end, int count);
   int GetCounterValue(int id, int position);
+
+  // Natives of the pictures, by the pool of their kind: a setter on an id
+  // without a live object does nothing, a getter answers 0, 0.0 or false.
+  template <auto Pool>
+  bool IsEnable(int id);
+  template <auto Pool>
+  void SetLinear(int id, bool on);
+  template <auto Pool>
+  bool IsLinear(int id);
+  template <auto Pool>
+  void SetPos(int id, int x, int y);
+  template <auto Pool>
+  void SetBright(int id, int value);
+  template <auto Pool>
+  void SetScale(int id, float x, float y, int centerX, int centerY);
+  template <auto Pool>
+  void SetRotate(int id, int x, int y, int z, int centerX, int centerY);
+  template <auto Pool>
+  int GetWidth(int id);
+  template <auto Pool>
+  int GetHeight(int id);
+  template <auto Pool, auto Field>
+  typename SqMemberType<decltype(Field)>::Type GetField(int id);
+  void SetDivideSpriteNum(int id, int column, int row);
+  void SetButtonSpriteEnableIntersect(int id, bool on);
+  bool GetButtonSpriteEnableIntersect(int id);
+  void PushDownButtonSprite(int id);
+  void PushUpButtonSprite(int id);
+  void DisableButtonSprite(int id);
+  bool IsIntersectButtonSprite(int id, int x, int y);
+  bool IsIntersectMouseButtonSprite(int id);
+  bool IsIntersectMouseButtonSpriteFirst(int id);
+  bool IsPushButtonSprite(int id);
+  bool IsPushDownButtonSprite(int id);
+  bool IsPushUpButtonSprite(int id);
+  bool IsDisableButtonSprite(int id);
+  void SetButtonSpritePos(int id, int x, int y);
+  int GetButtonSpritePosX(int id);
+  int GetButtonSpritePosY(int id);
+
+  // Natives of the sounds: script ids are kept at SoundKey(id); volumes and
+  // pans are tenths of the sound's levels.
+  void ReleaseSound(int id);
+  bool PlaySound(int id, int count, float start);
+  bool StopSound(int id);
+  bool PauseSound(int id);
+  bool ReplaySound(int id);
+  bool FadeInSound(int id, int count, int milliseconds, float start);
+  bool FadeOutSound(int id, int milliseconds);
+  void FadeVolumeSound(int id, int volume, int milliseconds);
+  void FadePanSound(int id, int pan, int milliseconds);
+  bool SetCurrentPosSound(int id, float seconds);
+  float GetCurrentPosSound(int id);
+  bool SetVolumeSound(int id, int volume);
+  int GetVolumeSound(int id);
+  bool SetPanSound(int id, int pan);
+  int GetPanSound(int id);
+  bool SetFrequencySound(int id, int frequency);
+  int GetFrequencySound(int id);
+  bool IsPlaySound(int id);
+  bool IsPauseSound(int id);
+  bool IsLoopSound(int id);
 
   // The Windows key code of a name of "IsPushKey" (0 for none), and the
   // virtual key of a name of "IsPushGameKey" (0 for none).
@@ -120,7 +193,8 @@ class CGameScript : public GameBase::ITask {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(id) + static_cast<std::uint32_t>(kSoundIdOffset));
   }
 
-  // The object leaves the drawing at once and is deleted at the next flush.
+  // The picture of any kind under the id leaves the drawing at once and is
+  // deleted at the next flush. Sounds are released by "ReleaseSound" only.
   void _ReleaseTaskById(std::int32_t id);
   void _ReleaseAllTask();
   void _FlushPools();
@@ -165,6 +239,9 @@ class CGameScript : public GameBase::ITask {
   template <class T, class LoadFn>
   bool _Create(CGameScript_TaskPool<T>& pool, std::int32_t id, std::unique_ptr<T> task, LoadFn load);
   void _SetGroupVolume(int group, int level);
+  // The volume each group was last given, for the sounds loaded later.
+  std::array<std::int32_t, 3> m_GroupVolumes{1000, 1000, 1000};
+  CGameScript_SoundTask* _FindSound(int id) const { return m_SoundPool.Find(SoundKey(id)); }
 };
 
 }  // namespace VeskGameSDK4th::GameFrameWithScript

@@ -106,7 +106,8 @@ Base::CRandom& CGameScript::GetSharedRandom() {
 void CGameScript::_RegisterNatives() {
   _RegisterNative<&CGameScript::ScriptSuspend>("Suspend");
   _RegisterNative<&CGameScript::MessageBox>("MessageBox");
-  // The sprite and sound natives take their places here.
+  _RegisterSpriteNatives();
+  _RegisterSoundNatives();
   _RegisterNative<&CGameScript::IsPushKey>("IsPushKey");
   _RegisterNative<&CGameScript::IsPushLButton>("IsPushLButton");
   _RegisterNative<&CGameScript::IsPushRButton>("IsPushRButton");

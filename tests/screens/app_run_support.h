@@ -27,6 +27,7 @@
 #include "platform/win32/window.h"
 #include "screens/app.h"
 #include "screens/game_main_scene.h"
+#include "screens/game_staff_roll_scene.h"
 #include "screens/game_selection_scene.h"
 #include "screens/scene_factory.h"
 #include "screens/start_up_scene.h"
@@ -308,6 +309,27 @@ class DemoRun : public AppRun {
       }
       titleClicked_ = n;
     }
+    return true;
+  }
+
+  // The staff roll while it is the story's current sub-scene, else null.
+  static CGameStaffRollScene* CurrentStaffRoll(CApp* app) {
+    CGameMainScene* main = app->m_pGameMainScene;
+    if (main == nullptr) return nullptr;
+    auto* control = main->GetInnerControl();
+    constexpr int kRoll = CGameMainSceneFactory::kStaffRoll;
+    if (!control->HasCurrentScene() || control->GetCurrentScene() != kRoll) return nullptr;
+    return dynamic_cast<CGameStaffRollScene*>(control->GetTaskControl().GetTask(kRoll));
+  }
+  // The staff roll after the ending, passed as a player who has seen it
+  // before: it is marked seen while the story plays, and a click skips it
+  // once it shows. True while it is current (the pass is handled).
+  bool PassStaffRoll(CApp* app) {
+    app->m_ConfigData.m_GlobalValue[VeskGameSDK4th::GameLibrary::kGlobalStaffRollSeen] = 1;
+    CGameStaffRollScene* roll = CurrentStaffRoll(app);
+    if (roll == nullptr) return false;
+    if (roll->GetFadeState() == CGameStaffRollScene::kShown && !app->IsSceneChanging())
+      Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
     return true;
   }
 

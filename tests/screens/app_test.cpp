@@ -469,6 +469,7 @@ TEST_F(DemoRun, ClicksThroughTheStoryToItsEnd) {
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
     if (PassLogoAndTitle(app, n)) return true;
+    if (PassStaffRoll(app)) return true;
     const std::string* waiting = WaitingMessage(app);
     if (waiting == nullptr || n < clicked + 3) return true;
     if (seen.empty() || seen.back() != *waiting) {
@@ -662,6 +663,7 @@ TEST_F(DemoRun, AScreenSizeChangeKeepsTheWaitingMessage) {
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
     if (PassLogoAndTitle(app, n)) return true;
+    if (PassStaffRoll(app)) return true;
     const std::string* waiting = WaitingMessage(app);
     if (waiting == nullptr || n < clicked + 3) return true;
     if (changedAt < 0) {

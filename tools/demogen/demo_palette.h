@@ -135,6 +135,15 @@ constexpr std::uint32_t ViewerButtonCell(int button, int look) {
          0xB0u;
 }
 
+// The staff roll: the overlay's border, the eight panel pictures, the credit
+// text (on a clear ground) and the flames' colour at their middle.
+constexpr std::uint32_t kStaffRollOverlay = 0x504030;
+constexpr std::uint32_t StaffRollPanel(int i) {
+  return (static_cast<std::uint32_t>(0x30 + 0x18 * i) << 16) | 0x5000u | (static_cast<std::uint32_t>(0xA0 - 0x10 * i));
+}
+constexpr std::uint32_t kCreditText = 0xF0E8D0;
+constexpr std::uint32_t kFlameCore = 0xFFA040;
+
 // The choice scene: the plate and the choice buttons (one colour for each
 // choice and look).
 constexpr std::uint32_t kChoicePlate = 0x284868;
