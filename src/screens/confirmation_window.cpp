@@ -37,48 +37,24 @@ D3DMATRIX Scaling(float s) {
 // --- CAnswerFrame ---
 
 void CAnswerFrame::Open(const std::string& picture, VeskGameSDK4th::GameLibrary::CConfigData* config) {
-  m_pConfig = config;
-  m_Picture.CreateFromFile(picture, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
-  m_Divide.Set(&m_Picture, 2, 1);
-  m_Running = 1;
-  m_Done = 0;
-  m_Active[0] = 1;
-  m_Active[1] = 0;
+  _Open(picture, config, "se\\se_533b.ogg", "se\\se_531.ogg", false);
   for (int i = 0; i < 2; ++i) {
     m_Offset[i].Set(117, 0, 10);
     m_Alpha[i].Set(0, 255, 10);
   }
-  m_Closing = 0;
-  m_ArriveSound.Load("se\\se_533b.ogg");
-  m_CompleteSound.Load("se\\se_531.ogg");
-  const int configVolume = config ? config->m_Config[kConfigEffectVolume] : 0;
-  const int level = static_cast<int>(configVolume * 1.8) * 500 / 100;
-  m_ArriveSound.SetVolumeLevel(level);
-  m_CompleteSound.SetVolumeLevel(level);
-  m_ArriveSound.Play(false, 0.0);
+  m_FirstSound.Play(false, 0.0);
 }
 
 void CAnswerFrame::Close() {
-  m_Running = 1;
-  m_Done = 0;
-  m_Active[0] = m_Active[1] = 1;
+  _StartClosing();
   for (int i = 0; i < 2; ++i) {
     m_Offset[i].Set(0, 0, 0);
     m_Alpha[i].Set(255, 0, 10);
   }
-  m_Closing = 1;
 }
 
 void CAnswerFrame::Update() {
-  if (!m_Running || m_Done) return;
-  if (m_Offset[0].IsEnd() && m_Offset[1].IsEnd() && m_Alpha[0].IsEnd() && m_Alpha[1].IsEnd()) {
-    m_Running = 0;
-    m_Done = 1;
-    if (m_Closing == 0) m_CompleteSound.Play(false, 0.0);
-    m_Closing = -1;
-    m_Active[0] = m_Active[1] = 0;
-    return;
-  }
+  if (!_BeginStep(m_Offset[0].IsEnd() && m_Offset[1].IsEnd() && m_Alpha[0].IsEnd() && m_Alpha[1].IsEnd())) return;
   for (int i = 0; i < 2; ++i) {
     if (!m_Active[i]) continue;
     m_Offset[i].Next();
@@ -87,7 +63,7 @@ void CAnswerFrame::Update() {
   // The second half follows once the first has travelled five steps.
   if (!m_Active[1] && m_Offset[0].GetPosition() > 4) {
     m_Active[1] = 1;
-    if (m_Closing == 0) m_ArriveSound.Play(false, 0.0);
+    if (m_Closing == 0) m_FirstSound.Play(false, 0.0);
   }
 }
 
@@ -101,11 +77,6 @@ void CAnswerFrame::Draw(float scale) {
     m_Divide.DrawCellMatrix(s, (p[0] + cell.cx + d1) * scale, (p[1] - d1) * scale, White(m_Alpha[1].GetValue()), 1,
                             0);
   }
-}
-
-void CAnswerFrame::ReleasePicture() {
-  m_Picture.Release();
-  m_Divide.Set(nullptr, 0, 0);
 }
 
 // --- CConfirmationWindow ---

@@ -14,26 +14,19 @@
 #include "gamebase/task.h"
 #include "graphics/texture_multi.h"
 #include "sound/sound_ex.h"
+#include "screens/two_cell_frame.h"
 #include "talk/config_data.h"
 
 class CApp;
 
 // The two halves of a frame that slide in around each answer.
-class CAnswerFrame {
+class CAnswerFrame : public CTwoCellFrame {
  public:
-  CAnswerFrame() = default;
-  CAnswerFrame(const CAnswerFrame&) = delete;
-  CAnswerFrame& operator=(const CAnswerFrame&) = delete;
-
   void Open(const std::string& picture, VeskGameSDK4th::GameLibrary::CConfigData* config);
   void Close();
   void Update();
   void Draw(float scale);
-  void ReleasePicture();
 
-  bool IsRunning() const { return m_Running != 0; }
-  bool IsDone() const { return m_Done != 0; }
-  bool IsCellActive(int cell) const { return m_Active[cell] != 0; }
   int GetOffset(int cell) const { return m_Offset[cell].GetValue(); }
   int GetAlpha(int cell) const { return m_Alpha[cell].GetValue(); }
 
@@ -41,17 +34,8 @@ class CAnswerFrame {
   static constexpr int kPositions[2][2] = {{351, 228}, {695, 228}};
 
  private:
-  VeskGameSDK4th::GameLibrary::CConfigData* m_pConfig = nullptr;
-  VeskGameSDK4th::Base::Graphics::CTextureMulti m_Picture;
-  VeskGameSDK4th::GameBase::CDivideTexture m_Divide;
-  std::uint8_t m_Running = 0;
-  std::uint8_t m_Done = 0;
-  std::uint8_t m_Active[2] = {};
   VeskGameSDK4th::Base::CQuadraticCounter m_Offset[2];
   VeskGameSDK4th::Base::CQuadraticCounter m_Alpha[2];
-  VeskGameSDK4th::Base::CSoundEx m_ArriveSound;
-  VeskGameSDK4th::Base::CSoundEx m_CompleteSound;
-  std::int32_t m_Closing = -1;  // -1 idle, 0 opening, 1 closing
 };
 
 class CConfirmationWindow : public VeskGameSDK4th::GameBase::ITask, public VeskGameSDK4th::Base::mediator<CApp> {

@@ -13,6 +13,7 @@
 #include "graphics/texture_pool.h"
 #include "pixel/pixel_format.h"
 #include "screens/app.h"
+#include "screens/game_selection_scene.h"
 #include "screens/game_talk_scene.h"
 #include "screens/scene_factory.h"
 #include "talk/script_command_control.h"
@@ -37,7 +38,8 @@ ITask* CGameMainSceneFactory::Create(int kind) {
   switch (kind) {
     case kTalk: scene = new (std::nothrow) CGameTalkScene(false); break;
     case kTalkPlayView: scene = new (std::nothrow) CGameTalkScene(true); break;
-    // The choice scene and the staff roll are not part of this game yet.
+    case kSelection: scene = new (std::nothrow) CGameSelectionScene(); break;
+    // The staff roll is not part of this game yet.
     default: return nullptr;
   }
   if (scene) scene->SetOwner(m_owner);

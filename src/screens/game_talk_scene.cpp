@@ -359,8 +359,7 @@ LRESULT CGameTalkScene::OnWinMsg(HWND, UINT message, WPARAM wparam, LPARAM) {
   return 0;
 }
 
-void CGameTalkScene::_SaveWindowChangeState() {
-  CApp* app = _App();
+void CGameTalkScene::SaveWindowChangeState(CApp* app) {
   const std::string folder = CGameMainScene::SaveFolder();
   if (app->m_pGameMainScene) {
     app->m_pGameMainScene->StoreTalkData();
@@ -373,22 +372,22 @@ void CGameTalkScene::_SaveWindowChangeState() {
 // A replay keeps nothing aside: its talk engine is not made again, and the
 // next update ends the replay, which brings back the game saved before it.
 void CGameTalkScene::BeforeChangeWindow() {
-  if (!m_bPlayView) _SaveWindowChangeState();
+  if (!m_bPlayView) SaveWindowChangeState(_App());
   m_pConfirmationWindow.reset();
 }
 
-void CGameTalkScene::_LoadWindowChangeState() {
-  CApp* app = _App();
+void CGameTalkScene::LoadWindowChangeState(CApp* app, VeskGameSDK4th::GameLibrary::CGameData& buffer1,
+                                           VeskGameSDK4th::GameLibrary::CGameData& buffer2) {
   const std::string folder = CGameMainScene::SaveFolder();
   const std::string state = VeskGameSDK4th::Base::FormatString(kStateFile, folder.c_str());
   const std::string snapshot = VeskGameSDK4th::Base::FormatString(kSnapshotFile, folder.c_str());
-  m_Buffer1.Clear();
-  m_Buffer2.Clear();
-  const bool stateLoaded = m_Buffer1.Load(state);
-  const bool snapshotLoaded = m_Buffer2.Load(snapshot);
+  buffer1.Clear();
+  buffer2.Clear();
+  const bool stateLoaded = buffer1.Load(state);
+  const bool snapshotLoaded = buffer2.Load(snapshot);
   // A file that could not be read leaves the live record as it is.
-  if (stateLoaded) app->m_GameData.Copy(m_Buffer1);
-  if (snapshotLoaded) app->m_SelectionGameData.Copy(m_Buffer2);
+  if (stateLoaded) app->m_GameData.Copy(buffer1);
+  if (snapshotLoaded) app->m_SelectionGameData.Copy(buffer2);
   ::DeleteFileA(state.c_str());
   ::DeleteFileA(snapshot.c_str());
 }
@@ -399,7 +398,7 @@ void CGameTalkScene::AfterChangeWindow() {
     m_bEndReplay = true;
     return;
   }
-  _LoadWindowChangeState();
   CApp* app = _App();
+  LoadWindowChangeState(app, m_Buffer1, m_Buffer2);
   if (app->m_pGameMainScene) app->m_pGameMainScene->RestoreGame();
 }

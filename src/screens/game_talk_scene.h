@@ -44,8 +44,11 @@ class CGameTalkScene : public IGameMainTask, public VeskGameSDK4th::Base::IWinMs
 
   void BeforeChangeWindow() override;
   void AfterChangeWindow() override;
-  // Writes the game data and the choice snapshot aside before the device goes.
-  void _SaveWindowChangeState();
+  // Writes the game data and the choice snapshot aside before the device
+  // goes, and takes them back after (the story's sub-scenes share these).
+  static void SaveWindowChangeState(CApp* app);
+  static void LoadWindowChangeState(CApp* app, VeskGameSDK4th::GameLibrary::CGameData& buffer1,
+                                    VeskGameSDK4th::GameLibrary::CGameData& buffer2);
 
   bool IsPlayView() const { return m_bPlayView; }
   bool IsEnded() const { return m_bEnded; }
@@ -67,7 +70,6 @@ class CGameTalkScene : public IGameMainTask, public VeskGameSDK4th::Base::IWinMs
   bool _FirstButtonChain();
   void _SecondButtonChain();
   void _EndOfScript();
-  void _LoadWindowChangeState();
 
   VeskGameSDK4th::GameLibrary::CGameData m_Buffer1;
   VeskGameSDK4th::GameLibrary::CGameData m_Buffer2;

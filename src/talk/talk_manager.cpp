@@ -201,6 +201,13 @@ void CTalkManager::OnUpdateConfig(const CConfigData& /*config*/) {
 
 // ---- Script ------------------------------------------------------------------------------
 
+void CTalkManager::ForgetScript() {
+  m_pCommandControl->Clear();
+  m_TalkData.m_ScriptName.clear();
+  m_TalkData.m_CurrentId = 0;
+  m_ScriptEnd = true;
+}
+
 bool CTalkManager::PlayScript(const std::string& fileName) { return ResumeScript(fileName, 1); }
 
 bool CTalkManager::ResumeScript(const std::string& fileName, std::uint32_t id) {

@@ -83,6 +83,10 @@ class CTalkManager : public VeskGameSDK4th::GameBase::ITask, public INotifyUpdat
   const std::string& GetScriptName() const { return m_pCommandControl->GetScriptName(); }
   // Whether the script has run out of commands.
   bool IsScriptEnd() const { return m_ScriptEnd; }
+  // Drops the script: nothing more runs, and a record taken afterwards (a
+  // save, a snapshot) resumes none, so a scene shown after a script's end
+  // does not get its last message played again on a load.
+  void ForgetScript();
 
   // ---- Input and waits ----------------------------------------------------
   // The player's input of this frame: decide, cancel and the pointer (-1 for

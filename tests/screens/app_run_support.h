@@ -26,6 +26,8 @@
 #include "platform/win32/time.h"
 #include "platform/win32/window.h"
 #include "screens/app.h"
+#include "screens/game_main_scene.h"
+#include "screens/game_selection_scene.h"
 #include "screens/scene_factory.h"
 #include "screens/start_up_scene.h"
 #include "screens/title/logo_scene.h"
@@ -262,6 +264,7 @@ class DemoRun : public AppRun {
   // answered yes. True while one of them is current (the pass is handled).
   bool PassLogoAndTitle(CApp* app, int n) {
     if (app->m_pGameMainScene) storyStarted_ = true;
+    if (PassChoice(app, n)) return true;
     if (n < titleClicked_ + 3)
       return Current<CStartUpScene>(app, 4) || Current<CLogoScene>(app, 5) || Current<CTitleScene>(app, 6);
     if (CStartUpScene* startUp = Current<CStartUpScene>(app, 4)) {
@@ -308,6 +311,33 @@ class DemoRun : public AppRun {
     return true;
   }
 
+  // The story's choice while it is current, else null.
+  static CGameSelectionScene* CurrentChoice(CApp* app) {
+    CGameMainScene* main = app->m_pGameMainScene;
+    if (main == nullptr || !main->GetInnerControl()->HasCurrentScene()) return nullptr;
+    auto& inner = *main->GetInnerControl();
+    return dynamic_cast<CGameSelectionScene*>(inner.GetTaskControl().GetTask(inner.GetCurrentScene()));
+  }
+  // The demo's choice as a player passes it: choice `choiceToPick_` is
+  // clicked once the choices take input. True while the choice is current.
+  bool PassChoice(CApp* app, int n) {
+    CGameSelectionScene* choice = CurrentChoice(app);
+    if (choice == nullptr) return false;
+    if (choice->GetState() != CGameSelectionScene::kChoosing || app->IsSceneChanging() || n < choiceClicked_ + 40)
+      return true;
+    const POINT p = choice->GetButton(choiceToPick_).GetPosition();
+    const SIZE size = choice->GetButton(choiceToPick_).GetSize();
+    const float s = static_cast<float>(frameWidth_) / 1280.0f;
+    Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, p.x + static_cast<int>(size.cx * s / 2),
+          p.y + static_cast<int>(size.cy * s / 2));
+    choiceClicked_ = n;
+    ++choicesClicked_;
+    return true;
+  }
+
+  int choiceToPick_ = 0;
+  int choiceClicked_ = -100;
+  int choicesClicked_ = 0;
   bool storyStarted_ = false;
   int titleClicked_ = -100;
   int logoPasses_ = 0;

@@ -475,8 +475,10 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
   int restarts = 0;
   double lastPos = 0.0;
   bool leftWithTitleMusic = false;
+  int trackAlone = 0;  // passes in a row with the track playing and the title music gone
   watch_ = [&](CApp* app) {
     CSoundViewScene* r = Current<CSoundViewScene>(app, 12);
+    trackAlone = r && r->IsPlaying() && !r->IsPaused() && !app->m_BgmSound.IsPlay() ? trackAlone + 1 : 0;
     if (r && r->IsLeaving() && !r->IsLeavePending() && !leftWithTitleMusic)
       leftWithTitleMusic = app->m_BgmSound.IsPlay() && app->m_VolumeScale == 500;
     if (r == nullptr || !r->IsPlaying() || r->IsPaused() || r->GetCurrentTrack() != 3 || !r->IsRepeatOne()) return;
@@ -524,6 +526,11 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
          EXPECT_EQ(r->GetSound().GetVolumeLevel(), 600);
          EXPECT_TRUE(r->GetControl(CSoundViewScene::kPlay).IsCheck());
          EXPECT_TRUE(Near(Pixel(332 + 6, 511 + 6), pal::SoundTitleCell(0))) << std::hex << Pixel(338, 517);
+       }},
+      // The title music fades out on its own timer; then what the player hears is the track.
+      {"the track alone is heard", [&](CApp* app) { return room(app) && trackAlone >= 8; },
+       [&](CApp* app) {
+         EXPECT_EQ(LoudestMusic(), 196.0);
          ClickAt(app, control(CSoundViewScene::kPause));
        }},
       {"paused", room,
@@ -547,9 +554,6 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
          const double pos = r->GetSound().GetCurrentPos();
          EXPECT_GE(pos, pausedAt);
          EXPECT_LT(pos, pausedAt + 0.3);
-         // What the player hears is the track, not the title music, which faded out.
-         EXPECT_FALSE(app->m_BgmSound.IsPlay());
-         EXPECT_EQ(LoudestMusic(), 196.0);
          ClickAt(app, control(CSoundViewScene::kNext));
        }},
       // Next springs back by itself before it reacts again.
@@ -708,13 +712,22 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
 TEST_F(SystemScreenRun, SoundRoomLeavesTheMusicAsItFoundIt) {
   int passes = 0;
   int mark = 0;
-  watch_ = [&](CApp*) { ++passes; };
+  int steady = 0;  // passes in a row with the story's music at one level
+  int lastLevel = -1;
+  const auto storyMusic = [](CApp* app) -> VeskGameSDK4th::Base::CSoundEx* {
+    if (app->m_pTalkManager == nullptr) return nullptr;
+    return app->m_pTalkManager->GetSoundManager()->GetSound(VeskGameSDK4th::Base::kSoundGroupMusic, 0);
+  };
+  watch_ = [&](CApp* app) {
+    ++passes;
+    VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
+    const int level = music && music->IsPlay() ? music->GetVolumeLevel() : -1;
+    steady = level == lastLevel ? steady + 1 : 0;
+    lastLevel = level;
+  };
   const auto room = [](CApp* app) {
     CSoundViewScene* r = Idle<CSoundViewScene>(app, 12);
     return r && r->GetParts().GetEmblemSpin().GetDegrees() == -360 ? r : nullptr;
-  };
-  const auto storyMusic = [](CApp* app) -> VeskGameSDK4th::Base::CSoundEx* {
-    return app->m_pTalkManager ? app->m_pTalkManager->GetSoundManager()->GetSound(VeskGameSDK4th::Base::kSoundGroupMusic, 0) : nullptr;
   };
   int storyLevel = -1;
   const std::vector<Step> steps = {
@@ -723,14 +736,21 @@ TEST_F(SystemScreenRun, SoundRoomLeavesTheMusicAsItFoundIt) {
       {"the story's music at its level; the room",
        [&](CApp* app) {
          VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
-         return WaitingMessage(app) != nullptr && music && music->IsPlay() && music->GetVolumeLevel() > 0;
+         // Past the music's fade-in, on its own timer.
+         return WaitingMessage(app) != nullptr && music && music->IsPlay() && music->GetVolumeLevel() > 0 &&
+                steady >= 10;
        },
        [&](CApp* app) {
          storyLevel = storyMusic(app)->GetVolumeLevel();
          app->RequestCallScene(SceneKind::kSoundView, 30);
          mark = passes;
        }},
-      {"the story's music faded out; back", [&](CApp* app) { return room(app) && passes > mark + 60; },
+      // The fades run on their own timer: wait for them, but not for ever.
+      {"the story's music faded out; back",
+       [&](CApp* app) {
+         VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
+         return room(app) && passes > mark + 30 && ((music && music->GetVolumeLevel() == 0) || passes > mark + 600);
+       },
        [&](CApp* app) {
          VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
          ASSERT_NE(music, nullptr);
@@ -741,7 +761,11 @@ TEST_F(SystemScreenRun, SoundRoomLeavesTheMusicAsItFoundIt) {
        }},
       {"the story again", [](CApp* app) { return WaitingMessage(app) != nullptr; }, [&](CApp*) { mark = passes; }},
       {"its music back at its level",
-       [&](CApp* app) { return WaitingMessage(app) != nullptr && passes > mark + 60; },
+       [&](CApp* app) {
+         VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
+         return WaitingMessage(app) != nullptr &&
+                ((music && music->GetVolumeLevel() == storyLevel) || passes > mark + 600);
+       },
        [&](CApp* app) {
          VeskGameSDK4th::Base::CSoundEx* music = storyMusic(app);
          ASSERT_NE(music, nullptr);

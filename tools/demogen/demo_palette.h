@@ -112,6 +112,14 @@ constexpr std::uint32_t SoundExplanation(int i) {
   return (static_cast<std::uint32_t>(0x30 + 0x10 * i) << 16) | 0x6000u | 0xB0u;
 }
 
+// The choice scene: the plate and the choice buttons (one colour for each
+// choice and look).
+constexpr std::uint32_t kChoicePlate = 0x284868;
+constexpr std::uint32_t ChoiceCell(int choice, int look) {
+  return (static_cast<std::uint32_t>(0x60 + 0x30 * choice) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
+         0x50u;
+}
+
 // The replay list's thumbnails, one colour each.
 constexpr int kReplayThumbnails = 3;
 constexpr int kReplayThumbnailWidth = 156;

@@ -488,6 +488,19 @@ void WriteSoundRoomPictures() {
                 BmpBytes(PaletteGrid(150, 40, 8, 1, {about}, [](int c, int) { return pal::SoundExplanation(c); })));
 }
 
+// The choice scene: the plate over the choices and the sheet of the demo's
+// choice (three choices in five looks, each cell labelled).
+void WriteChoicePictures() {
+  namespace pal = demo_palette;
+  WriteGameFile("obj\\a003_003.bmp", BmpBytes(LabelledPlane(496, 80, "MAKE YOUR CHOICE", pal::kChoicePlate)));
+  const char* looks[] = {"", " OVER", " ON", " ON OVER", " OFF"};
+  std::vector<std::vector<std::string>> labels(5);
+  for (int r = 0; r < 5; ++r)
+    for (const char* c : {"A", "B", "C"}) labels[static_cast<std::size_t>(r)].push_back(std::string("CHOICE ") + c + looks[r]);
+  WriteGameFile("obj\\choice_demo.bmp",
+                BmpBytes(PaletteGrid(250, 56, 3, 5, labels, [](int c, int r) { return pal::ChoiceCell(c, r); })));
+}
+
 // The configuration screen: the four panels, the option buttons in five
 // looks (each cell labelled with its option and look), the slider pictures,
 // the explanation strips and the voice page with its twelve
@@ -640,6 +653,8 @@ void WriteTones() {
       // The sound room's other tracks; the last two are never played by the demo.
       {"bgm\\bgm29.ogg", 294.0, 1.5}, {"bgm\\bgm01.ogg", 349.0, 1.5}, {"bgm\\bgm90.ogg", 392.0, 1.0},
       {"bgm\\bgm91.ogg", 523.0, 1.0},
+      // The choice scene's frame: coming in and arriving.
+      {"se\\se_bun01.ogg", 740.0, 0.2}, {"se\\se_kin01.ogg", 1480.0, 0.3},
   };
   for (const Tone& t : tones) {
     const Bytes bytes = OggTone(t.frequency, t.seconds);
@@ -830,6 +845,7 @@ int main(int argc, char** argv) {
   WriteStartUpPictures();
   WriteSystemScreenPictures();
   WriteSoundRoomPictures();
+  WriteChoicePictures();
   WriteConfigPictures();
   WriteReplayListPictures();
   WriteDataScreenPictures();
