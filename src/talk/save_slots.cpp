@@ -19,7 +19,11 @@ bool Exists(const std::string& path) {
 
 SlotFiles FileNames(const std::string& folder, int index) {
   if (index < 0 || index >= kSlotCount) return {};
-  const int number = index + 1;
+  return NumberedFiles(folder, index + 1);
+}
+
+SlotFiles NumberedFiles(const std::string& folder, int number) {
+  if (number < 1) return {};
   return SlotFiles{Base::FormatString("%s\\save%03d.sav", folder.c_str(), number),
                    Base::FormatString("%s\\save%03ds.sav", folder.c_str(), number),
                    Base::FormatString("%s\\save%03d.bmp", folder.c_str(), number)};
@@ -39,6 +43,15 @@ SlotState ReadSlot(const std::string& folder, int index, CGameData* record, CGam
     DebugTrace("save slot %d: the choice snapshot does not load; the slot loads without it [%s]", index + 1,
                files.selection.c_str());
   return SlotState::kSaved;
+}
+
+SlotState ReadRecord(const std::string& file, CGameData* record) {
+  record->Clear();
+  if (file.empty() || !Exists(file)) return SlotState::kEmpty;
+  if (record->Load(file)) return SlotState::kSaved;
+  DebugTrace("save slot: the record does not load; the slot is shown empty [%s]", file.c_str());
+  record->Clear();
+  return SlotState::kBroken;
 }
 
 WriteResult WriteSlot(const std::string& folder, int index, CGameData* record, CGameData& selection,

@@ -32,6 +32,10 @@ struct SlotFiles {
 // all empty for an index out of range.
 SlotFiles FileNames(const std::string& folder, int index);
 
+// The files of slot number `number` (from 1, growing past three digits) in
+// `folder`, for screens with more slots than 100; all empty below 1.
+SlotFiles NumberedFiles(const std::string& folder, int number);
+
 enum class SlotState {
   kEmpty,   // no record file
   kSaved,   // the record loaded
@@ -42,6 +46,10 @@ enum class SlotState {
 // missing or does not load leaves the second record cleared (the slot loads
 // without its choice snapshot); a damaged one is traced.
 SlotState ReadSlot(const std::string& folder, int index, CGameData* record, CGameData* selection);
+
+// Reads one record file alone (cleared first): empty when it is missing,
+// broken (and traced) when it is there but does not load.
+SlotState ReadRecord(const std::string& file, CGameData* record);
 
 struct WriteResult {
   bool record = false;
