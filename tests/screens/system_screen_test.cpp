@@ -759,6 +759,7 @@ TEST_F(SystemScreenRun, AReplayFromTheStoryPutsTheGameBack) {
   std::vector<std::uint8_t> gameBefore, selectionBefore;
   watch_ = [&](CApp* app) {
     ++pass;
+    if (clicking && PassChoice(app, pass)) return;
     const std::string* waiting = WaitingMessage(app);
     if (!clicking || waiting == nullptr || waiting->find("Part twelve") != std::string::npos || pass < lastClick + 3)
       return;
