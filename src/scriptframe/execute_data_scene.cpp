@@ -289,7 +289,8 @@ void CExecuteDataScene::_ReleaseSlots() {
   for (auto& frame : m_SlotFrames) frame->Release();
   for (auto& plate : m_SlotPlates) plate->Release();
   for (auto& thumbnail : m_Thumbnails) thumbnail->Release();
-  for (auto& data : m_SlotData) data->Clear();
+  // The records are not cleared here: the page reads every one of them again
+  // (an empty or broken slot's record is cleared there).
 }
 
 bool CExecuteDataScene::SaveSlot(int index) {

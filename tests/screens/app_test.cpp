@@ -1037,6 +1037,132 @@ TEST_F(ScriptMenuRun, TheMenuIsDrawnPlaysItsMusicAndReachesItsScreens) {
   EXPECT_GT(loudest, 500);
 }
 
+// The frame's save and load screens on the demo's layout: Save on the
+// message window, a click on slot 1 writes "save001.sav" and its 160 x 120
+// thumbnail into the user folder's "save", the slot then shows the thumbnail
+// and, pointed, its number "001"; the cancel key returns to the same
+// message. After the next script's message, Load and slot 1 bring the first
+// message back once the fade is over.
+TEST_F(ToolRun, SaveOnTheMessageWindowAndLoadItBack) {
+  namespace pal = demo_palette;
+  namespace Kind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
+  using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
+  enum Step { kWait, kPointSave, kSaveScreen, kSaved, kCancelled, kNext, kPointLoad, kLoadScreen, kFading, kBack, kDone };
+  Step step = kWait;
+  int since = 0, loadClicked = 0, backAt = 0;
+  std::string first, second, afterCancel, afterLoad;
+  const std::string saveFolder = folder_.Path() + "/home/VeskDemo/save/";
+  const auto message = [](CApp* app) {
+    return Frame(app)->GetTalkManager(false)->GetMessageManager()->GetMsgTask()->GetMessage().m_Text;
+  };
+  const auto current = [](CApp* app) {
+    CGameFrameWithScript* frame = Frame(app);
+    return frame->IsTransition() ? -1 : frame->GetSceneTaskControl()->GetCurrentScene();
+  };
+  // Points at a message window button, then clicks it; true once clicked.
+  const auto pressWindowButton = [&](CApp* app, int n, int id) {
+    auto* messages = Frame(app)->GetTalkManager(false)->GetMessageManager();
+    const auto& button = messages->GetWinTask()->GetButton(messages->GetButtonSlot(id));
+    const RECT hit = button.GetHitRect();
+    const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
+    platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    if (n < since + 10 || !button.IsMouseOver()) return false;
+    Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
+    return true;
+  };
+  // Slot 1's plate lies at (16, 60), 176 x 136; its number's digits at 36,
+  // 50 and 64 on line 508 (hundreds first).
+  const auto glyphAt = [&](int x) {
+    for (int g = 0; g < pal::kScriptDataGlyphs; ++g)
+      if (Near(Pixel(x + 1, 509), pal::ScriptDataGlyph(g))) return g;
+    return -1;
+  };
+  std::vector<int> number;
+  bool thumbnailShown = false, sawBlack = false;
+  vesk_test::TraceCapture trace;
+  Run(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        if (n > 4000) return false;
+        switch (step) {
+          case kWait:
+          case kNext: {
+            const std::string waiting = WaitingScript(app);
+            if (waiting.empty() || n < since + 3) return true;
+            (step == kWait ? first : second) = message(app);
+            step = step == kWait ? kPointSave : kPointLoad;
+            since = n;
+            return true;
+          }
+          case kPointSave:
+          case kPointLoad:
+            if (pressWindowButton(app, n, step == kPointSave ? CTalkMessageManager::kSave : CTalkMessageManager::kLoad)) {
+              step = step == kPointSave ? kSaveScreen : kLoadScreen;
+              since = n;
+            }
+            return n < since + 200;
+          case kSaveScreen:
+          case kLoadScreen:
+            if (current(app) != (step == kSaveScreen ? Kind::kSave : Kind::kLoad) || n < since + 5)
+              return n < since + 200;
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 104, 150);
+            loadClicked = n;
+            since = n;
+            step = step == kSaveScreen ? kSaved : kFading;
+            return true;
+          case kSaved:
+            if (n < since + 5) return true;
+            thumbnailShown = Near(Pixel(100, 100), kTool1Colour);
+            number = {glyphAt(36), glyphAt(50), glyphAt(64)};
+            Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 104, 150);
+            since = n;
+            step = kCancelled;
+            return true;
+          case kCancelled: {
+            const std::string waiting = WaitingScript(app);
+            if (waiting.empty() || n < since + 3) return n < since + 200;
+            afterCancel = message(app);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 200);
+            since = n;
+            step = kNext;
+            return true;
+          }
+          case kFading:
+            // The fade ends in black before the saved game comes back.
+            if (n >= loadClicked + 50 && n < loadClicked + 70 && Pixel(400, 300) == 0) sawBlack = true;
+            if (WaitingScript(app) != "scr\\tool_01.txt") return n < since + 400;
+            backAt = n;
+            afterLoad = message(app);
+            step = kDone;
+            return false;
+          default:
+            return false;
+        }
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt", "scr\\tool_02.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(step, kDone);
+  ASSERT_TRUE(std::filesystem::exists(saveFolder + "save001.sav"));
+  const std::string bmp = folder_.Read("home/VeskDemo/save/save001.bmp");
+  ASSERT_GE(bmp.size(), 26u);
+  const auto le32 = [&](std::size_t at) {
+    return static_cast<int>(static_cast<unsigned char>(bmp[at]) | static_cast<unsigned char>(bmp[at + 1]) << 8 |
+                            static_cast<unsigned char>(bmp[at + 2]) << 16 | static_cast<unsigned char>(bmp[at + 3]) << 24);
+  };
+  EXPECT_EQ(le32(18), 160);
+  EXPECT_EQ(std::abs(le32(22)), 120);
+  EXPECT_TRUE(thumbnailShown);
+  EXPECT_EQ(number, (std::vector<int>{0, 0, 1}));
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(afterCancel, first);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(sawBlack);
+  EXPECT_GE(backAt - loadClicked, 60);
+  EXPECT_EQ(afterLoad, first);
+  // The demo's layout has only keys of the screen, and all its pictures load.
+  for (const std::string& line : trace.Lines()) EXPECT_EQ(line.find("DataScene.ini"), std::string::npos) << line;
+}
+
 // A title script with a run-time error in an included file: one line names
 // the file and line, and the game goes on presenting frames until asked to end.
 TEST_F(ToolRun, AScriptErrorIsOneLineAndTheGameGoesOn) {

@@ -8,10 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "base/file/data_path.h"
 #include "base/path_util.h"
 #include "base/string_util.h"
 #include "scriptframe_test_support.h"
+#include "support/trace_capture.h"
 #include "talk/config_slots.h"
+#include "talk/talk_manager.h"
+#include "talk/talk_sound_manager.h"
+#include "writers/audio_writer.h"
 
 namespace {
 
@@ -126,7 +131,11 @@ class DataSceneTest : public scriptframe_test::FrameTest {
     Step(x, y);
     Step(x, y, true);
   }
-  std::string SaveFolder() { return VeskGameSDK4th::Base::ToSlash(VeskGameSDK4th::Base::GetUserDataDirectory()); }
+  // The user folder on this machine's disk, as the archive finds it.
+  std::string SaveFolder() {
+    const auto path = VeskGameSDK4th::Base::File::MakeDataPath(VeskGameSDK4th::Base::GetUserDataDirectory());
+    return path.NativePrefix(path.native.size());
+  }
   int& Config(int slot) { return F().m_ConfigData.m_Config[static_cast<std::size_t>(slot)]; }
 
   TestKeys keys_;
@@ -232,8 +241,17 @@ TEST_F(DataSceneTest, SaveThenLoadBringsTheGameBack) {
   EXPECT_TRUE(scene_->GetKit()->GetButton(1)->IsCheck());
   EXPECT_TRUE(scene_->GetSlotFrame(0)->IsDisable());  // empty
   EXPECT_FALSE(scene_->GetSlotFrame(1)->IsDisable());
+  // The click quiets the talk sounds: from then on a volume they are given
+  // stays silent.
+  auto* sounds = F().GetTalkManager(false)->GetSoundManager();
+  folder_.WriteBytes("bgm.wav", vesk_test::WaveBytes({}, vesk_test::SampleBytes(vesk_test::Pattern16(2, 4410))));
+  ASSERT_TRUE(sounds->Load(0, 0, "bgm.wav"));
+  sounds->SetVolume(0, 0, 80);
+  EXPECT_GT(sounds->GetSound(0, 0)->GetVolumeLevel(), 0);
   ClickAt(35, 45);
   ASSERT_TRUE(scene_->IsLoading());
+  sounds->SetVolume(0, 0, 80);
+  EXPECT_EQ(sounds->GetSound(0, 0)->GetVolumeLevel(), 0);
   for (int i = 0; i < 59; ++i) Step(35, 45);
   EXPECT_EQ(F().m_GameData.m_SenarioValue[1], 5);
   Step(35, 45);
@@ -253,7 +271,10 @@ TEST_F(DataSceneTest, DamagedSlotIsEmptyAndLoadingItKeepsTheGame) {
     std::fclose(f);
   }
   F().m_GameData.m_SenarioValue[1] = 5;
+  vesk_test::TraceCapture trace;
   Enter(FrameSceneKind::kLoad);
+  // Found where the screen reads it, and told apart from an empty slot.
+  EXPECT_TRUE(trace.Contains("the record does not load"));
   EXPECT_FALSE(scene_->GetSlotData(0)->m_Saved);
   EXPECT_TRUE(scene_->GetSlotFrame(0)->IsDisable());
   // Loading a slot that does not load keeps the running game.

@@ -241,6 +241,30 @@ constexpr std::uint32_t ScriptTitleButton(int button, int look) {
   return (static_cast<std::uint32_t>(0x30 + 0x1C * button) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
          0x7Cu;
 }
-constexpr std::uint32_t kScriptTitleParticles[5] = {0x402010, 0x102040, 0x204010, 0x401030, 0x303010};
+constexpr std::uint32_t kScriptTitleParticles[5] = {0x906040, 0x406090, 0x609040, 0x904080, 0x808040};
+
+// The script frame's save and load screen (cfg\DataScene.ini): the two
+// backgrounds, the slot plate and frame (five looks each), the glyphs of the
+// slot information (one colour each: the digits, "/", ":" and "."), the
+// phase pictures, the sub-page buttons (ten pages, five looks) and the page
+// titles.
+constexpr std::uint32_t kScriptDataSaveBackground = 0x24301C;
+constexpr std::uint32_t kScriptDataLoadBackground = 0x1C2430;
+constexpr std::uint32_t ScriptDataPlate(int look) {
+  return 0x403000u | (static_cast<std::uint32_t>(0x30 + 0x28 * look) & 0xFFu);
+}
+constexpr std::uint32_t ScriptDataFrame(int look) {
+  return 0xA00000u | (static_cast<std::uint32_t>(0x30 + 0x28 * look) & 0xFFu) << 8 | 0x40u;
+}
+constexpr int kScriptDataGlyphs = 13;
+constexpr std::uint32_t ScriptDataGlyph(int glyph) {
+  return (static_cast<std::uint32_t>(0x20 + 0x10 * glyph) << 16) | 0x4000u | static_cast<std::uint32_t>(0xE0 - 0x10 * glyph);
+}
+constexpr std::uint32_t kScriptDataPhase[2] = {0x585828, 0x285858};
+constexpr std::uint32_t ScriptDataPage(int page, int look) {
+  return (static_cast<std::uint32_t>(0x20 + 0x14 * page) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
+         0xD0u;
+}
+constexpr std::uint32_t kScriptDataPageTitle = 0x383020;
 
 }  // namespace demo_palette
