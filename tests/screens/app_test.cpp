@@ -524,7 +524,7 @@ TEST_F(DemoRun, ClicksThroughTheStoryToItsEnd) {
   EXPECT_GT(shownAt, hiddenAt);
   EXPECT_GT(hiddenAt, 0);
   EXPECT_TRUE(checkedGallery);
-  ASSERT_EQ(seen.size(), 8u);  // five in the first part, one each in parts 06 and 12, one in the ending
+  ASSERT_EQ(seen.size(), 19u);  // five in the first part, two in part 01, one in each later part
   EXPECT_NE(seen.front().find("Welcome"), std::string::npos);
   EXPECT_NE(seen.back().find("end of the demo"), std::string::npos);
   EXPECT_TRUE(NoFailureTraced(trace));
