@@ -84,6 +84,10 @@ void CPagedGrid::Build() {
 void CPagedGrid::Release() {
   m_Kit.Release();
   _ClearCells();
+  for (ITexture*& held : m_pFrameHold) {
+    if (held != nullptr && m_pFrame != nullptr) m_pFrame->m_TexturePool.ReleaseTexture(held);
+    held = nullptr;
+  }
   for (auto& p : m_pFront) p.reset();
   for (auto& p : m_pBack) p.reset();
   for (auto& p : m_pThumbnails) p.reset();
@@ -165,8 +169,18 @@ std::vector<LayoutKey> CPagedGrid::_LayoutKeys() {
   return keys;
 }
 
+void CPagedGrid::_HoldFrames() {
+  if (m_pFrame == nullptr) return;
+  const std::string* files[2] = {&m_BackFile, &m_FrontFile};
+  for (int i = 0; i < 2; ++i) {
+    if (m_pFrameHold[i] != nullptr) m_pFrame->m_TexturePool.ReleaseTexture(m_pFrameHold[i]);
+    m_pFrameHold[i] = files[i]->empty() ? nullptr : m_pFrame->m_TexturePool.GetTexture(*files[i], 1);
+  }
+}
+
 bool CPagedGrid::ReadLayout(const std::string& file) {
   if (!CLayoutReader::Read(file, _LayoutKeys())) return false;
+  _HoldFrames();
   if (CGameScript_ButtonSpriteTask* own = m_Kit.GetButton(m_Options.ownButton)) own->PushDown();
   SelectCategory(0);
   return true;

@@ -101,6 +101,7 @@ class CPagedGrid {
   };
   std::vector<LayoutKey> _LayoutKeys();
   void _ClearCells();
+  void _HoldFrames();
   void _FillCell(int cell, const GridEntry& entry);
   POINT _At(Pair origin, Pair step, int cell) const;
   void _ShowHover(int cell);
@@ -120,6 +121,9 @@ class CPagedGrid {
   Pair m_FrontCells[5];
   Pair m_BackAt, m_BackStep, m_FrontAt, m_FrontStep, m_ThumbnailAt, m_ThumbnailStep, m_HoverAt, m_HoverStep;
   std::int32_t m_HoverKind = 0;
+  // One reference to each frame picture while the grid lives, so that a
+  // new page does not load them again.
+  ITexture* m_pFrameHold[2]{};
   std::unique_ptr<CGameScript_ButtonSpriteTask> m_pFront[kCellCount];
   std::unique_ptr<CGameScript_ButtonSpriteTask> m_pBack[kCellCount];
   std::unique_ptr<CGameScript_DivideSpriteTask> m_pThumbnails[kCellCount];

@@ -42,6 +42,7 @@ class TestMouse : public VeskGameSDK4th::Base::CMouse {
 std::string Button(const std::string& key, int x, int y, const std::string& hint = "", int kind = 1) {
   std::string s = key + "\nsys\\b.bmp\n" + std::to_string(x) + " " + std::to_string(y) + "\n2 5\n";
   for (int look = 0; look < 5; ++look) s += "0 " + std::to_string(look) + "\n";
+  if (hint.empty()) return s + "##\n";
   return s + hint + "\n150 220\n0 0\n0 0\n" + std::to_string(kind) + "\n##\n";
 }
 
