@@ -1,6 +1,6 @@
 // The script frame's gallery and replay list in the demo, in tool mode: the
-// tool scripts' backgrounds become seen pictures, and a title script opens
-// the screens as the script menu does.
+// tool scripts' backgrounds become seen pictures; the script menu's CG and
+// PLAY open the screens.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -41,14 +41,6 @@ class FrameGalleryRun : public DemoRun {
   void SetUp() override {
     DemoRun::SetUp();
     CScriptToolHelper::SetInstanceForTest(&helper_);
-    // The title opens the gallery, then the replay list.
-    folder_.Write("scene/title.txt",
-                  "function scene() {\n"
-                  "  SetLocalSenarioData(0, GetLocalSenarioData(0) + 1);\n"
-                  "  if (GetLocalSenarioData(0) == 1) CallScene(\"CgView\", \"Trans_Fade\", 20);\n"
-                  "  if (GetLocalSenarioData(0) == 2) CallScene(\"PlayView\", \"Trans_Fade\", 20);\n"
-                  "  while (true) Suspend();\n"
-                  "}\n");
     // A configuration that unlocks the first room, as nothing in the demo does.
     CConfigData config;
     config.Reset();
@@ -83,15 +75,22 @@ class FrameGalleryRun : public DemoRun {
     return dynamic_cast<Scene*>(frame->GetSceneTaskControl()->GetTaskControl().GetTask(kind));
   }
   static void RightClick(CApp* app) { Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 400, 300); }
+  // The script menu while it is current and settled.
+  static bool OnMenu(CApp* app) {
+    CGameFrameWithScript* frame = Frame(app);
+    return frame != nullptr && !frame->IsTransition() && frame->GetSceneTaskControl()->GetCurrentScene() == Kind::kNormal;
+  }
+  // The menu's buttons, 56 pixels apart from y 160.
+  static void ClickMenu(CApp* app, int button) { Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 180 + 56 * button); }
 
   std::string toolName_ = talk_test::UniqueToolMappingName();
   CScriptToolHelper helper_{toolName_};
 };
 
 TEST_F(FrameGalleryRun, SeenBackgroundsOpenInTheViewerAndTheFirstRoomIsUnlocked) {
-  enum Step { kTool1, kTool2, kGrid, kViewer, kNextEntry, kBackOnGrid, kLeaveGrid, kRooms, kDone };
+  enum Step { kTool1, kTool2, kMenuCg, kGrid, kViewer, kNextEntry, kBackOnGrid, kLeaveGrid, kMenuPlay, kRooms, kDone };
   Step step = kTool1;
-  int since = -100;
+  int since = -100, menuAt = -1;
   std::vector<int> counter;
   Run(
       [&](int n, CApp* app) {
@@ -106,6 +105,14 @@ TEST_F(FrameGalleryRun, SeenBackgroundsOpenInTheViewerAndTheFirstRoomIsUnlocked)
           case kTool2:
             if (WaitingScript(app) != "scr\\tool_02.txt") return true;
             Frame(app)->JumpClearTitleScene();
+            step = kMenuCg;
+            break;
+          case kMenuCg:
+            if (!OnMenu(app)) return n < since + 300;
+            if (menuAt < 0) menuAt = n;
+            if (n < menuAt + 10) return true;
+            menuAt = -1;
+            ClickMenu(app, 4);
             step = kGrid;
             break;
           case kGrid: {
@@ -159,6 +166,14 @@ TEST_F(FrameGalleryRun, SeenBackgroundsOpenInTheViewerAndTheFirstRoomIsUnlocked)
             if (scene == nullptr || scene->IsGuarded()) return n < since + 120;
             EXPECT_FALSE(scene->GetGrid()->GetFront(1)->IsCheck());
             RightClick(app);
+            step = kMenuPlay;
+            break;
+          }
+          case kMenuPlay: {
+            if (!OnMenu(app)) return n < since + 300;
+            if (menuAt < 0) menuAt = n;
+            if (n < menuAt + 10) return true;
+            ClickMenu(app, 5);
             step = kRooms;
             break;
           }
