@@ -914,7 +914,8 @@ TEST_F(ToolRun, AScriptErrorIsOneLineAndTheGameGoesOn) {
 }
 
 // Exit on the message window asks in the frame's own question box: no plays
-// on, yes ends the program without the window's close question.
+// on; yes darkens the screen over 60 frames, then ends the program without
+// the window's close question.
 TEST_F(ToolRun, ExitAsksInTheQuestionBox) {
   using VeskGameSDK4th::GameFrameWithScript::CExecuteTalkScene;
   using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
@@ -934,6 +935,7 @@ TEST_F(ToolRun, ExitAsksInTheQuestionBox) {
   enum Step { kWait, kPointExit, kAsked, kHidden, kNext, kYes, kDone };
   Step step = kWait;
   int since = 0, asked = 0, lastPass = 0;
+  std::uint32_t midFade = 0;
   std::vector<std::string> scripts;
   Run(
       [&](int n, CApp* app) {
@@ -997,7 +999,8 @@ TEST_F(ToolRun, ExitAsksInTheQuestionBox) {
             step = kNext;
             return true;
           case kYes:
-            return n < since + 60;  // the program ends by itself
+            if (n == since + 32) midFade = Pixel(12, 300);
+            return n < since + 120;  // the program ends by itself
           case kDone:
             return false;
         }
@@ -1006,7 +1009,12 @@ TEST_F(ToolRun, ExitAsksInTheQuestionBox) {
       {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt", "scr\\tool_02.txt"});
   EXPECT_FALSE(hitLimit_);
   EXPECT_EQ(step, kYes);
-  EXPECT_LT(lastPass, since + 30);
+  EXPECT_GE(lastPass, since + 59);
+  EXPECT_LT(lastPass, since + 75);
+  // Half way through the fade the dimmed background is about half as bright.
+  const std::uint32_t dimmedBlue = (kTool2Colour & 0xFF) * 155 / 255;
+  EXPECT_GT(midFade & 0xFF, dimmedBlue / 4) << std::hex << midFade;
+  EXPECT_LT(midFade & 0xFF, dimmedBlue * 3 / 4) << std::hex << midFade;
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(scripts, (std::vector<std::string>{"scr\\tool_01.txt", "scr\\tool_02.txt"}));
   EXPECT_EQ(questions.load(), 0);
