@@ -753,11 +753,15 @@ class ToolRun : public DemoRun {
 constexpr std::uint32_t kTool1Colour = 0x2E6B3A, kTool2Colour = 0x6A2E7A;
 
 TEST_F(ToolRun, PlaysTheListedScriptsInOrderAndEndsByItself) {
-  std::vector<std::string> seen;
+  std::vector<std::string> seen, told;
   int clicked = -100;
+  vesk_test::TraceCapture trace;
   Run(
       [&](int n, CApp* app) {
         audio_.Pump(735);
+        // Each play is written to the tool's block as it starts.
+        const std::string block = helper_.GetScriptName();
+        if (!block.empty() && (told.empty() || told.back() != block)) told.push_back(block);
         const std::string waiting = WaitingScript(app);
         if (waiting.empty() || n < clicked + 3) return true;
         if (seen.empty() || seen.back() != waiting) {
@@ -775,7 +779,8 @@ TEST_F(ToolRun, PlaysTheListedScriptsInOrderAndEndsByItself) {
   EXPECT_FALSE(hitLimit_);
   EXPECT_EQ(exitCode_, 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"scr\\tool_01.txt", "scr\\tool_02.txt"}));
-  EXPECT_EQ(helper_.GetScriptName(), "scr\\tool_02.txt");
+  EXPECT_EQ(told, seen);
+  EXPECT_TRUE(NoFailureTraced(trace));
   VeskGameSDK4th::Base::File::CArchive saved(false);
   ASSERT_TRUE(saved.Load(folder_.Path() + "/home/VeskDemo/save/cfg.sav"));
   CConfigData config;
@@ -1144,6 +1149,60 @@ TEST_F(ToolRun, TheSettingsScreenEditsAndReturns) {
   config.Serialize(saved);
   EXPECT_EQ(config.m_Config[1], 0);
   EXPECT_EQ(config.m_Config[8], 25);
+}
+
+// A right click whose action is the settings screen (configuration value
+// 11 = 1) opens the frame's settings screen over the waiting message; the
+// screen's own right click comes back to the same message.
+TEST_F(ToolRun, TheRightClickOpensTheSettingsScreenAndComesBack) {
+  namespace pal = demo_palette;
+  namespace Kind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
+  enum Step { kWait, kOpened, kBack };
+  Step step = kWait;
+  int since = 0;
+  bool sawSettings = false;
+  std::string before, after;
+  const auto text = [](CGameFrameWithScript* frame) {
+    return frame->GetTalkManager(false)->GetMessageManager()->GetMsgTask()->GetMessage().m_Text;
+  };
+  Run(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        CGameFrameWithScript* frame = Frame(app);
+        if (frame == nullptr) return true;
+        const bool still = !frame->IsTransition() && n >= since + 5;
+        const int current = frame->GetSceneTaskControl()->GetCurrentScene();
+        switch (step) {
+          case kWait:
+            if (WaitingScript(app).empty() || n < 3) return true;
+            before = text(frame);
+            frame->m_ConfigData.m_Config[11] = 1;
+            Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 400, 300);
+            since = n;
+            step = kOpened;
+            return true;
+          case kOpened:
+            if (!still || current != Kind::kConfig) return n < since + 120;
+            // The settings screen with its own navigation button checked.
+            sawSettings = Near(Pixel(478, 16), pal::FrameMenuNav(pal::kChecked));
+            Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 400, 300);
+            since = n;
+            step = kBack;
+            return true;
+          case kBack:
+            if (!still || current != Kind::kTalk || WaitingScript(app).empty()) return n < since + 120;
+            after = text(frame);
+            return false;
+        }
+        return false;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(step, kBack);
+  EXPECT_TRUE(sawSettings);
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(exitCode_, 0);
 }
 
 // ---- Listener registry and size test -------------------------------------------

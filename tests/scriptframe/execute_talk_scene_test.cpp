@@ -60,9 +60,9 @@ std::ostream& operator<<(std::ostream& os, const Queued& q) {
 
 constexpr WPARAM kEscape = 0x1B;
 
-class TalkSceneTest : public scriptframe_test::FrameTest {
+class FrameTalkSceneTest : public scriptframe_test::FrameTest {
  protected:
-  TalkSceneTest() {
+  FrameTalkSceneTest() {
     width_ = 1280;
     height_ = 720;
   }
@@ -222,7 +222,7 @@ constexpr int kCall = SceneRequest::kCall, kJump = SceneRequest::kJump;
 
 // Each role once, its sound and what it asks of the frame; Title and Exit
 // with the questions turned off.
-TEST_F(TalkSceneTest, TheRolesPlayTheirSoundsAndCallTheirScreens) {
+TEST_F(FrameTalkSceneTest, TheRolesPlayTheirSoundsAndCallTheirScreens) {
   Start();
   Config(14) = 0;
   struct Case {
@@ -263,7 +263,7 @@ TEST_F(TalkSceneTest, TheRolesPlayTheirSoundsAndCallTheirScreens) {
   EXPECT_FALSE(Talk().IsCheckMsgWinButton(Role::kExit));
 }
 
-TEST_F(TalkSceneTest, HideWinSkipAndAutoTurnOnAndOff) {
+TEST_F(FrameTalkSceneTest, HideWinSkipAndAutoTurnOnAndOff) {
   Start();
   // HideWin sounds when pressed; when it springs back the window hides,
   // and the next click brings it back without advancing.
@@ -292,7 +292,7 @@ TEST_F(TalkSceneTest, HideWinSkipAndAutoTurnOnAndOff) {
   }
 }
 
-TEST_F(TalkSceneTest, HoverOverARoleOrAnAnswerPlaysTheFirstSound) {
+TEST_F(FrameTalkSceneTest, HoverOverARoleOrAnAnswerPlaysTheFirstSound) {
   Start();
   Post(WM_MOUSEMOVE, 0, 600, 300);
   Frame();
@@ -314,7 +314,7 @@ TEST_F(TalkSceneTest, HoverOverARoleOrAnAnswerPlaysTheFirstSound) {
 // The right click by the player's choice of its action, while a message
 // waits: 1, 3 and 4 call their screens after the voices stop; 0 and 2 are
 // the talk manager's own (0 hides the window).
-TEST_F(TalkSceneTest, TheRightClickFollowsTheConfiguration) {
+TEST_F(FrameTalkSceneTest, TheRightClickFollowsTheConfiguration) {
   WriteScript("scr\\long.txt", "ShowMsg s0=\"n\" s1=\"a\"\nShowMsg s0=\"n\" s1=\"b\"\nShowMsg s0=\"n\" s1=\"c\"\n"
                                 "ShowMsg s0=\"n\" s1=\"d\"\nShowMsg s0=\"n\" s1=\"e\"\n");
   Start(false, "scr\\long.txt");
@@ -332,7 +332,9 @@ TEST_F(TalkSceneTest, TheRightClickFollowsTheConfiguration) {
     Click(600, 300, true);
     EXPECT_EQ(TakeRequest(), request);
     // Skipping (2) is the talk manager's own.
-    if (action != 2) EXPECT_EQ(Text(), before);
+    if (action != 2) {
+      EXPECT_EQ(Text(), before);
+    }
     Frames(5);
   }
   EXPECT_FALSE(Talk().m_WindowShown);
@@ -345,7 +347,7 @@ TEST_F(TalkSceneTest, TheRightClickFollowsTheConfiguration) {
 // With the questions on: Title opens the title question and Exit the exit
 // question; no, the cancel key and the right click put them away with their
 // sounds and release both buttons; nothing reaches the talk manager meanwhile.
-TEST_F(TalkSceneTest, TheQuestionsOpenAndNoOrCancelPutsThemAway) {
+TEST_F(FrameTalkSceneTest, TheQuestionsOpenAndNoOrCancelPutsThemAway) {
   Start();
   Config(11) = 3;
   struct Case {
@@ -392,7 +394,7 @@ TEST_F(TalkSceneTest, TheQuestionsOpenAndNoOrCancelPutsThemAway) {
   EXPECT_EQ(Text(), "second");
 }
 
-TEST_F(TalkSceneTest, YesToTheTitleQuestionJumpsThroughTheClearingScene) {
+TEST_F(FrameTalkSceneTest, YesToTheTitleQuestionJumpsThroughTheClearingScene) {
   Start();
   ClickRole(Role::kTitle);
   ASSERT_TRUE(BoxShown());
@@ -405,7 +407,7 @@ TEST_F(TalkSceneTest, YesToTheTitleQuestionJumpsThroughTheClearingScene) {
 // Yes to the exit question: the screen darkens over 60 frames while neither
 // the box nor the message takes input, then the program closes once and
 // without asking.
-TEST_F(TalkSceneTest, YesToTheExitQuestionFadesOutThenClosesOnce) {
+TEST_F(FrameTalkSceneTest, YesToTheExitQuestionFadesOutThenClosesOnce) {
   Start();
   ClickRole(Role::kExit);
   ASSERT_TRUE(BoxShown());
@@ -445,7 +447,7 @@ TEST_F(TalkSceneTest, YesToTheExitQuestionFadesOutThenClosesOnce) {
 
 // A box whose pictures do not load cannot show: Title and Exit are released
 // with a trace and answer the next click again.
-TEST_F(TalkSceneTest, ABoxWithoutPicturesLeavesTitleAndExitUsable) {
+TEST_F(FrameTalkSceneTest, ABoxWithoutPicturesLeavesTitleAndExitUsable) {
   std::filesystem::remove(folder_.Path() + "/sys/plate.bmp");
   Start();
   vesk_test::TraceCapture trace;
@@ -465,7 +467,7 @@ TEST_F(TalkSceneTest, ABoxWithoutPicturesLeavesTitleAndExitUsable) {
 }
 
 // The scene asks to return once, when the script has ended.
-TEST_F(TalkSceneTest, ReturnsOnceWhenTheScriptHasEnded) {
+TEST_F(FrameTalkSceneTest, ReturnsOnceWhenTheScriptHasEnded) {
   Start();
   Click(600, 300);
   Frames(3);
@@ -488,7 +490,7 @@ TEST_F(TalkSceneTest, ReturnsOnceWhenTheScriptHasEnded) {
 
 // A replay talk scene plays, draws and answers on the replay manager; the
 // story's manager is left alone.
-TEST_F(TalkSceneTest, AReplaySceneDrivesTheReplayManager) {
+TEST_F(FrameTalkSceneTest, AReplaySceneDrivesTheReplayManager) {
   Start(true);
   EXPECT_TRUE(scene_->IsReplay());
   CTalkManager& story = *F().GetTalkManager(false);
