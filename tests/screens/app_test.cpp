@@ -1303,6 +1303,120 @@ TEST_F(ToolRun, TheSettingsScreenEditsAndReturns) {
   EXPECT_EQ(config.m_Config[8], 25);
 }
 
+// Title on the message window asks in the question box; yes clears the game:
+// 70 black frames, then the title script draws its menu (background, the
+// stepping picture's cell, START), the pointer over START changes its look,
+// a click plays "TOOL 2" in the talk scene, and its end returns to the menu.
+TEST_F(ScriptMenuRun, TitleAndYesOnTheMessageWindowLeadToTheScriptMenu) {
+  namespace pal = demo_palette;
+  namespace Kind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
+  using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
+  enum Step { kWait, kPointTitle, kAsked, kBlack, kMenu, kOver, kTool2, kBack };
+  Step step = kWait;
+  int since = 0, yesAt = -1, inClearScene = 0, menuAt = -1, background = 0;
+  bool sawPlate = false, sawBlack = false, cellDrawn = false, startNormal = false, startOver = false, sawTool2 = false;
+  bool backOnMenu = false;
+  Run(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        CGameFrameWithScript* frame = Frame(app);
+        if (frame == nullptr) return true;
+        if (n > 4000) return false;
+        switch (step) {
+          case kWait:
+            if (WaitingScript(app).empty()) return true;
+            since = n;
+            step = kPointTitle;
+            return true;
+          case kPointTitle: {
+            auto* messages = frame->GetTalkManager(false)->GetMessageManager();
+            const auto& button =
+                messages->GetWinTask()->GetButton(messages->GetButtonSlot(CTalkMessageManager::kTitle));
+            const RECT hit = button.GetHitRect();
+            const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
+            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+            if (n < since + 10 || !button.IsMouseOver()) return n < since + 120;
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
+            since = n;
+            step = kAsked;
+            return true;
+          }
+          case kAsked:
+            if (n < since + 30) return true;
+            // The title question's plate row, then yes.
+            sawPlate = Near(Pixel(210, 212), pal::kFrameMsgBoxPlate[1]);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 300, 328);
+            yesAt = n;
+            step = kBlack;
+            return true;
+          case kBlack:
+            // The pointer rests clear of the menu.
+            if (n == yesAt + 5) platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(20, 580));
+            if (Menu(app) == nullptr) {
+              if (frame->GetSceneTaskControl()->GetCurrentScene() == Kind::kClearJumpTitle && ++inClearScene == 60)
+                sawBlack = Pixel(12, 300) == 0 && Pixel(400, 590) == 0;
+              return n < yesAt + 300;
+            }
+            menuAt = n;
+            since = n;
+            step = kMenu;
+            return true;
+          case kMenu: {
+            if (n < since + 3) return true;
+            for (int y : {120, 300, 560})
+              for (int x : {20, 200, 560}) background += Near(Pixel(x, y), pal::kScriptTitleBackground);
+            auto* cell = Menu(app)->m_DivideSpritePool.Find(kCells);
+            cellDrawn = cell != nullptr && Near(Pixel(720, 30), pal::kScriptTitleCells[cell->m_NumX & 3]);
+            const POINT fill = ButtonFill(kStart);
+            startNormal = Near(Pixel(fill.x, fill.y), pal::ScriptTitleButton(kStart, pal::kNormal));
+            const POINT middle = ButtonMiddle(kStart);
+            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(middle.x, middle.y));
+            since = n;
+            step = kOver;
+            return true;
+          }
+          case kOver: {
+            if (n < since + 3) return true;
+            const POINT fill = ButtonFill(kStart);
+            startOver = Near(Pixel(fill.x, fill.y), pal::ScriptTitleButton(kStart, pal::kOver));
+            const POINT middle = ButtonMiddle(kStart);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, middle.x, middle.y);
+            since = n;
+            step = kTool2;
+            return true;
+          }
+          case kTool2:
+            if (WaitingScript(app) != "scr\\tool_02.txt") return n < since + 300;
+            sawTool2 = Near(Pixel(12, 300), kTool2Colour);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 580);
+            since = n;
+            step = kBack;
+            return true;
+          case kBack:
+            // The talk scene's end brings the menu back.
+            if (Menu(app) == nullptr) return n < since + 300;
+            backOnMenu = true;
+            return false;
+        }
+        return false;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(step, kBack);
+  EXPECT_TRUE(backOnMenu);
+  EXPECT_TRUE(sawPlate);
+  EXPECT_TRUE(sawBlack);
+  EXPECT_GE(inClearScene, 69);
+  EXPECT_LE(inClearScene, 71);
+  EXPECT_GE(menuAt - yesAt, 70);
+  EXPECT_GE(background, 6);
+  EXPECT_TRUE(cellDrawn);
+  EXPECT_TRUE(startNormal);
+  EXPECT_TRUE(startOver);
+  EXPECT_TRUE(sawTool2);
+  EXPECT_EQ(exitCode_, 0);
+}
+
 // A right click whose action is the settings screen (configuration value
 // 11 = 1) opens the frame's settings screen over the waiting message; the
 // screen's own right click comes back to the same message.
