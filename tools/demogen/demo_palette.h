@@ -231,4 +231,23 @@ constexpr std::uint32_t DataDigit(int digit) {
 }
 constexpr std::uint32_t kDataMarker = 0xF04080;
 
+// The script frame's sound view: the background, the track buttons (one
+// colour for each track and look), the track pictures (one each), the
+// state pictures (playing, paused, stopped), the control and sub-page sheets.
+constexpr std::uint32_t kFrameSoundBackground = 0x1A2430;
+constexpr std::uint32_t FrameSoundTrack(int track, int look) {
+  return (static_cast<std::uint32_t>(0x20 + 0x18 * track) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
+         0x58u;
+}
+constexpr std::uint32_t FrameSoundPicture(int track) {
+  return (static_cast<std::uint32_t>(0x40 + 0x20 * track) & 0xFFu) << 16 | 0x4060u;
+}
+constexpr std::uint32_t kFrameSoundStates[3] = {0x207040, 0x706020, 0x602828};
+constexpr std::uint32_t FrameSoundControl(int look) {
+  return 0x284070u | (static_cast<std::uint32_t>(0x30 + 0x28 * look) & 0xFFu) << 8;
+}
+constexpr std::uint32_t FrameSoundPage(int look) {
+  return 0x502870u | (static_cast<std::uint32_t>(0x30 + 0x28 * look) & 0xFFu) << 8;
+}
+
 }  // namespace demo_palette
