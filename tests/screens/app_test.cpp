@@ -1140,8 +1140,8 @@ TEST_F(ToolRun, TheSettingsScreenEditsAndReturns) {
 }
 
 // The music room, reached from the settings screen's SOUND: the tool's first
-// script has played track 1, which waits on the second sub page with a gap
-// where the unheard track 3 stands.
+// script has played track 1, which waits on the second sub page (the first
+// holds the story's tracks) with gaps where the unheard tracks stand.
 TEST_F(ToolRun, TheMusicRoomPlaysAHeardTrackAndReturns) {
   namespace pal = demo_palette;
   namespace FrameSceneKind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
@@ -1209,9 +1209,9 @@ TEST_F(ToolRun, TheMusicRoomPlaysAHeardTrackAndReturns) {
           }
           case kPage:
             if (n < since + 3) return true;
-            // "TRACK 1" at place 0, "TRACK 2" at place 1, a gap at place 2.
+            // "TRACK 1" at place 0; gaps where tracks 2 and 3 (not heard yet) stand.
             EXPECT_TRUE(Near(Pixel(46, 86), pal::FrameSoundTrack(0, pal::kNormal))) << std::hex << Pixel(46, 86);
-            EXPECT_TRUE(Near(Pixel(46, 146), pal::FrameSoundTrack(1, pal::kNormal))) << std::hex << Pixel(46, 146);
+            EXPECT_TRUE(Near(Pixel(46, 146), pal::kFrameSoundBackground)) << std::hex << Pixel(46, 146);
             EXPECT_TRUE(Near(Pixel(246, 86), pal::kFrameSoundBackground)) << std::hex << Pixel(246, 86);
             Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 130, 104);
             since = n;
