@@ -437,7 +437,7 @@ TEST_F(SoundViewTest, LeavingFadesTheMusicOnceAndBringsTheTalkSoundsBack) {
   path[3] = '/';
   CTalkSoundManager* sounds = F().GetTalkManager(false)->GetSoundManager();
   ASSERT_TRUE(sounds->Load(0, 0, TrackFile(2)));
-  const auto talkLevel = [sounds] {
+  const auto talkLevel = [&sounds] {
     sounds->SetVolume(0, 0, 100);
     return sounds->GetSound(0, 0)->GetVolumeLevel();
   };

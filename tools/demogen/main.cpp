@@ -458,8 +458,10 @@ void WriteSoundRoomPictures() {
   WriteGameFile("obj\\g000_001.bmp",
                 BmpBytes(PaletteGrid(260, 40, kTracks, 5, tracks, [](int c, int r) { return pal::SoundTrackCell(c, r); })));
   WriteGameFile("obj\\g001_000.bmp", BmpBytes(LabelledPlane(600, 84, "", pal::kSoundTitlePanel)));
+  // The last five are the script frame's music room's tracks.
   const std::vector<std::string> titles = {"TITLE THEME", "STORY THEME", "STAFF ROLL", "FIRST THEME", "LOCKED A",
-                                           "LOCKED B"};
+                                           "LOCKED B",    "TOOL TRACK 1", "TOOL TRACK 2", "TOOL TRACK 3",
+                                           "TOOL TRACK 4", "TOOL TRACK 5"};
   WriteGameFile("obj\\g001_001.bmp",
                 BmpBytes(PaletteGrid(500, 52, kTracks, 1, {titles}, [](int c, int) { return pal::SoundTitleCell(c); })));
   // The label sits above the slider's track (rows 34 on carry the fill and the knob).
