@@ -1,13 +1,17 @@
 #include "scriptframe/execute_talk_scene.h"
 
 #include "base/app_base.h"
+#include "base/debug_trace.h"
 #include "base/mouse.h"
 #include "base/virtual_key.h"
+#include "graphics/d3d_device.h"
 #include "graphics/draw_frame.h"
+#include "graphics/texture_draw.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
+#include "talk/talk_msg_win_task.h"
 
 namespace VeskGameSDK4th::GameFrameWithScript {
 
@@ -18,6 +22,9 @@ namespace {
 constexpr int kKeyDecide = 0;
 constexpr int kKeyCancel = 1;
 constexpr int kFarAway = -9999;
+constexpr int kRoleCount = 16;
+constexpr int kBoxYes = 0;
+constexpr int kBoxNo = 1;
 }  // namespace
 
 CTalkManager* CExecuteTalkScene::_Talk() const { return m_owner ? m_owner->GetTalkManager(m_Replay) : nullptr; }
@@ -27,80 +34,197 @@ CExecuteTalkScene::~CExecuteTalkScene() = default;
 void CExecuteTalkScene::OnAdd() {
   if (m_owner == nullptr) return;
   m_owner->UpdatePhaseWindow();
+  m_owner->AddNotifyUpdateConfig(this);
   m_pMessageBox = std::make_unique<CGameScript_MessageBoxTask>(
       &m_owner->m_TexturePool, m_owner->m_ConfigData.m_ScreenWidth, m_owner->m_ConfigData.m_ScreenHeight);
+  if (CTalkManager* talk = _Talk()) talk->GetMessageManager()->GetWinTask()->SetPlateSet(0);
 }
 
-void CExecuteTalkScene::OnRemove() { m_pMessageBox.reset(); }
-
-bool CExecuteTalkScene::_UpdateMessageBox(bool open) {
-  CGameScript_MessageBoxTask* box = m_pMessageBox.get();
-  if (box == nullptr) return false;
-  CGameFrameWithScript& frame = *m_owner;
-  Base::CVirtualKey* keys = frame.m_pVirtualKey;
-  int x = kFarAway, y = kFarAway;
-  if (open && frame.m_pMouse) frame.m_pMouse->GetPos(&x, &y);
-  box->UpdateInput(open && keys != nullptr && keys->IsTrigger(kKeyDecide), x, y);
-  box->Update();
-  if (open && keys != nullptr && keys->IsTrigger(kKeyCancel) && box->IsShow() && !box->IsMove()) {
-    frame.PlaySystemSound3();
-    box->Hide();
-  }
-  if (box->IsButtonEnter(0) || box->IsButtonEnter(1)) frame.PlaySystemSound1();
-  if (box->IsButtonPush(0)) {
-    frame.PlaySystemSound2();
-    if (Base::IAppBase* app = frame.GetApp()) app->ForceClose();
-  } else if (box->IsButtonPush(1)) {
-    frame.PlaySystemSound2();
-    box->Hide();
-  }
-  return box->IsShow() || box->IsMove();
+void CExecuteTalkScene::OnRemove() {
+  m_pMessageBox.reset();
+  if (m_owner) m_owner->RemoveNotifyUpdateConfig(this);
 }
 
-void CExecuteTalkScene::_AskExit() {
-  CGameFrameWithScript& frame = *m_owner;
-  frame.PlaySystemSound2();
-  if (m_pMessageBox && frame.m_ConfigData.m_Config[GameLibrary::kConfigConfirm] != 0) {
-    // A box that does not show has been traced; the button is released
-    // and the scene plays on.
-    m_pMessageBox->Open(CGameScript_MessageBoxTask::kKindExit);
-    m_pMessageBox->Show();
+void CExecuteTalkScene::_StopVoices() {
+  CTalkManager* talk = _Talk();
+  talk->StopMsgVoice();
+  talk->StopMultiVoice();
+}
+
+void CExecuteTalkScene::_ReleaseAskers() {
+  CTalkManager* talk = _Talk();
+  talk->ResetCheckMsgWinButton(Button::kTitle);
+  talk->ResetCheckMsgWinButton(Button::kExit);
+}
+
+void CExecuteTalkScene::_GoToTitle() {
+  m_owner->JumpClearTitleScene();
+  _ReleaseAskers();
+}
+
+void CExecuteTalkScene::_StartExit() {
+  m_FadeLevel.Set(0, 255, kExitFadeSteps);
+  m_Exiting = true;
+  for (bool replay : {false, true})
+    if (CTalkManager* talk = m_owner->GetTalkManager(replay)) talk->FadeOutAllSound(kSoundFadeMilliseconds);
+  _ReleaseAskers();
+}
+
+void CExecuteTalkScene::_Ask(int kind) {
+  if (m_owner->m_ConfigData.m_Config[GameLibrary::kConfigConfirm] == 0) {
+    if (kind == CGameScript_MessageBoxTask::kKindExit) {
+      _StartExit();
+    } else {
+      _GoToTitle();
+    }
     return;
   }
-  if (Base::IAppBase* app = frame.GetApp()) app->ForceClose();
+  m_pMessageBox->Open(kind);
+  m_pMessageBox->Show();
+  if (!m_pMessageBox->IsShow()) {
+    // Its pictures did not load: the button must not stay down with
+    // nothing on the screen to answer.
+    DebugTrace("CExecuteTalkScene: the question box of kind %d cannot show; Title and Exit are released", kind);
+    _ReleaseAskers();
+  }
+}
+
+void CExecuteTalkScene::_RightClick(int action) {
+  int kind = -1;
+  switch (action) {
+    case 1: kind = FrameSceneKind::kConfig; break;
+    case 3: kind = FrameSceneKind::kSave; break;
+    case 4: kind = FrameSceneKind::kLoad; break;
+    default: return;  // 0 hides the window and 2 skips: the talk manager's own
+  }
+  _StopVoices();
+  m_owner->CallScene(kind, kCallTransition, kCallFrames);
+}
+
+void CExecuteTalkScene::_MessageWindowButtons() {
+  CGameFrameWithScript& frame = *m_owner;
+  CTalkManager* talk = _Talk();
+  const auto on = [&](int role) { return talk->IsCheckOnNowMsgWinButton(role); };
+  const auto off = [&](int role) { return talk->IsCheckOffNowMsgWinButton(role); };
+  const auto call = [&](int kind) {
+    frame.PlaySystemSound2();
+    _StopVoices();
+    frame.CallScene(kind, kCallTransition, kCallFrames);
+  };
+
+  for (int role : {Button::kGotoSystem, Button::kReturnSystem}) {
+    if (!on(role)) continue;
+    frame.PlaySystemSound2();
+    _StopVoices();
+    talk->GetMessageManager()->GetWinTask()->SetPlateSet(role == Button::kGotoSystem ? 1 : 0);
+  }
+  if (on(Button::kSave)) call(FrameSceneKind::kSave);
+  if (on(Button::kLoad)) call(FrameSceneKind::kLoad);
+  if (on(Button::kBackSelection)) {
+    frame.PlaySystemSound2();
+    _StopVoices();
+  }
+  if (on(Button::kSkip)) {
+    frame.PlaySystemSound2();
+    talk->SetSkipMode(true);
+  } else if (off(Button::kSkip)) {
+    frame.PlaySystemSound3();
+    talk->SetSkipMode(false);
+  }
+  if (on(Button::kAuto)) {
+    frame.PlaySystemSound2();
+    talk->SetAutoMode(true);
+  } else if (off(Button::kAuto)) {
+    frame.PlaySystemSound3();
+    talk->SetAutoMode(false);
+  }
+  if (on(Button::kHideWin)) {
+    frame.PlaySystemSound2();
+  } else if (off(Button::kHideWin)) {
+    talk->m_WindowShown = true;
+    talk->CheckHideFlag();
+  }
+  if (on(Button::kConfig)) call(FrameSceneKind::kConfig);
+  if (on(Button::kTitle)) {
+    frame.PlaySystemSound2();
+    _Ask(CGameScript_MessageBoxTask::kKindGotoTitle);
+  }
+  if (on(Button::kExit)) {
+    frame.PlaySystemSound2();
+    _Ask(CGameScript_MessageBoxTask::kKindExit);
+  }
+  if (on(Button::kBackText)) {
+    frame.PlaySystemSound2();
+    _StopVoices();
+    talk->MessageLogNext();
+  }
+  if (on(Button::kNextText)) {
+    frame.PlaySystemSound2();
+    _StopVoices();
+    talk->MessageLogPrev();
+  }
+  if (on(Button::kVoice)) {
+    _StopVoices();
+    talk->ReplayVoice();
+  }
 }
 
 void CExecuteTalkScene::Update() {
   CTalkManager* talk = _Talk();
-  if (talk == nullptr) return;
+  if (talk == nullptr || !m_pMessageBox) return;
   CGameFrameWithScript& frame = *m_owner;
-  const bool open = !frame.IsTransition();
-  const bool boxHolds = _UpdateMessageBox(open);
-  if (open && !boxHolds && frame.m_pVirtualKey != nullptr) {
-    int x = 0, y = 0;
-    if (frame.m_pMouse) frame.m_pMouse->GetPos(&x, &y);
-    talk->InputMouse(frame.m_pVirtualKey->IsTrigger(kKeyDecide), frame.m_pVirtualKey->IsTrigger(kKeyCancel), x, y);
-  } else {
-    talk->InputMouse(false, false, kFarAway, kFarAway);
+  CGameScript_MessageBoxTask& box = *m_pMessageBox;
+  Base::CVirtualKey* keys = frame.m_pVirtualKey;
+  const bool open = !frame.IsTransition() && !m_Exiting;
+  const bool decide = open && keys != nullptr && keys->IsTrigger(kKeyDecide);
+  const bool cancel = open && keys != nullptr && keys->IsTrigger(kKeyCancel);
+  int x = kFarAway, y = kFarAway;
+  if (open && frame.m_pMouse != nullptr) frame.m_pMouse->GetPos(&x, &y);
+
+  box.UpdateInput(decide, x, y);
+  box.Update();
+
+  if (m_Exiting && !m_FadeLevel.IsEnd()) {
+    m_FadeLevel.Next();
+    // Closing without the question: the player has answered it already.
+    if (m_FadeLevel.IsEnd())
+      if (Base::IAppBase* app = frame.GetApp()) app->ForceClose();
   }
+
+  if (cancel && box.IsShow() && !box.IsMove()) {
+    frame.PlaySystemSound3();
+    box.Hide();
+    _ReleaseAskers();
+  }
+
+  const bool boxHolds = box.IsShow() || box.IsMove();
+  const bool used = open && !boxHolds ? talk->InputMouse(decide, cancel, x, y)
+                                      : talk->InputMouse(false, false, kFarAway, kFarAway);
+
   talk->Update();
   talk->UpdateMsgWinButtons();
 
-  if (talk->IsCheckOnNowMsgWinButton(Button::kSave)) {
-    frame.CallScene(FrameSceneKind::kSave, 1, 20);
-  } else if (talk->IsCheckOnNowMsgWinButton(Button::kLoad)) {
-    frame.CallScene(FrameSceneKind::kLoad, 1, 20);
-  } else if (talk->IsCheckOnNowMsgWinButton(Button::kConfig)) {
-    frame.CallScene(FrameSceneKind::kConfig, 1, 20);
-  } else if (talk->IsCheckOnNowMsgWinButton(Button::kTitle)) {
-    frame.JumpClearTitleScene();
-    talk->ResetCheckMsgWinButton(Button::kTitle);
-    talk->ResetCheckMsgWinButton(Button::kExit);
-  } else if (talk->IsCheckOnNowMsgWinButton(Button::kExit)) {
-    talk->ResetCheckMsgWinButton(Button::kTitle);
-    talk->ResetCheckMsgWinButton(Button::kExit);
-    _AskExit();
+  if (!used && open && talk->GetMessageManager()->IsWindowActive() && !box.IsShow() && !box.IsMove() && cancel)
+    _RightClick(frame.m_ConfigData.m_Config[GameLibrary::kConfigRightClick]);
+
+  if (box.IsButtonEnter(kBoxYes) || box.IsButtonEnter(kBoxNo)) frame.PlaySystemSound1();
+  if (box.IsButtonPush(kBoxYes)) {
+    frame.PlaySystemSound2();
+    if (box.GetCurrentKind() == CGameScript_MessageBoxTask::kKindExit) {
+      _StartExit();
+    } else if (box.GetCurrentKind() == CGameScript_MessageBoxTask::kKindGotoTitle) {
+      _GoToTitle();
+    }
+  } else if (box.IsButtonPush(kBoxNo)) {
+    frame.PlaySystemSound2();
+    box.Hide();
+    _ReleaseAskers();
   }
+
+  for (int role = 0; role < kRoleCount; ++role)
+    if (talk->IsMouseEnterMsgWinButton(role)) frame.PlaySystemSound1();
+
+  _MessageWindowButtons();
 
   if (talk->IsScriptEnd() && !frame.IsTransition() && !m_Returned) {
     frame.ReturnScene(0, 0);
@@ -116,12 +240,17 @@ void CExecuteTalkScene::Draw() {
   _Clear();
   if (CTalkManager* talk = _Talk()) talk->Draw();
   if (m_pMessageBox) m_pMessageBox->Draw();
+  if (!m_Exiting || m_owner == nullptr || m_owner->m_pDrawFrame == nullptr) return;
+  if (Base::Graphics::CD3DDevice* device = m_owner->m_pDrawFrame->GetDevice()) {
+    const D3DCOLOR color = static_cast<D3DCOLOR>(m_FadeLevel.GetValue() & 0xFF) << 24;
+    Base::Graphics::DrawFillRect(device, color, 0.0f, 0.0f, static_cast<float>(m_owner->m_ConfigData.m_ScreenWidth),
+                                 static_cast<float>(m_owner->m_ConfigData.m_ScreenHeight));
+  }
 }
 
 void CExecuteTalkScene::DrawCapture() {
   _Clear();
   if (CTalkManager* talk = _Talk()) talk->DrawCapture();
-  if (m_pMessageBox) m_pMessageBox->DrawCapture();
 }
 
 void CExecuteTalkScene::Restore() {
@@ -130,10 +259,12 @@ void CExecuteTalkScene::Restore() {
 }
 
 void CExecuteTalkScene::Suspend() {
+  if (m_pMessageBox) m_pMessageBox->Suspend();
   if (CTalkManager* talk = _Talk()) talk->Suspend();
 }
 
 void CExecuteTalkScene::Resume() {
+  if (m_pMessageBox) m_pMessageBox->Resume();
   if (CTalkManager* talk = _Talk()) talk->Resume();
 }
 

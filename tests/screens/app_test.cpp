@@ -755,11 +755,15 @@ class ToolRun : public DemoRun {
 constexpr std::uint32_t kTool1Colour = 0x2E6B3A, kTool2Colour = 0x6A2E7A;
 
 TEST_F(ToolRun, PlaysTheListedScriptsInOrderAndEndsByItself) {
-  std::vector<std::string> seen;
+  std::vector<std::string> seen, told;
   int clicked = -100;
+  vesk_test::TraceCapture trace;
   Run(
       [&](int n, CApp* app) {
         audio_.Pump(735);
+        // Each play is written to the tool's block as it starts.
+        const std::string block = helper_.GetScriptName();
+        if (!block.empty() && (told.empty() || told.back() != block)) told.push_back(block);
         const std::string waiting = WaitingScript(app);
         if (waiting.empty() || n < clicked + 3) return true;
         if (seen.empty() || seen.back() != waiting) {
@@ -777,7 +781,8 @@ TEST_F(ToolRun, PlaysTheListedScriptsInOrderAndEndsByItself) {
   EXPECT_FALSE(hitLimit_);
   EXPECT_EQ(exitCode_, 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"scr\\tool_01.txt", "scr\\tool_02.txt"}));
-  EXPECT_EQ(helper_.GetScriptName(), "scr\\tool_02.txt");
+  EXPECT_EQ(told, seen);
+  EXPECT_TRUE(NoFailureTraced(trace));
   VeskGameSDK4th::Base::File::CArchive saved(false);
   ASSERT_TRUE(saved.Load(folder_.Path() + "/home/VeskDemo/save/cfg.sav"));
   CConfigData config;
@@ -1067,7 +1072,8 @@ TEST_F(ToolRun, AScriptErrorIsOneLineAndTheGameGoesOn) {
 }
 
 // Exit on the message window asks in the frame's own question box: no plays
-// on, yes ends the program without the window's close question.
+// on; yes darkens the screen over 60 frames, then ends the program without
+// the window's close question.
 TEST_F(ToolRun, ExitAsksInTheQuestionBox) {
   using VeskGameSDK4th::GameFrameWithScript::CExecuteTalkScene;
   using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
@@ -1087,6 +1093,7 @@ TEST_F(ToolRun, ExitAsksInTheQuestionBox) {
   enum Step { kWait, kPointExit, kAsked, kHidden, kNext, kYes, kDone };
   Step step = kWait;
   int since = 0, asked = 0, lastPass = 0;
+  std::uint32_t midFade = 0;
   std::vector<std::string> scripts;
   Run(
       [&](int n, CApp* app) {
@@ -1150,7 +1157,8 @@ TEST_F(ToolRun, ExitAsksInTheQuestionBox) {
             step = kNext;
             return true;
           case kYes:
-            return n < since + 60;  // the program ends by itself
+            if (n == since + 32) midFade = Pixel(12, 300);
+            return n < since + 120;  // the program ends by itself
           case kDone:
             return false;
         }
@@ -1159,7 +1167,12 @@ TEST_F(ToolRun, ExitAsksInTheQuestionBox) {
       {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt", "scr\\tool_02.txt"});
   EXPECT_FALSE(hitLimit_);
   EXPECT_EQ(step, kYes);
-  EXPECT_LT(lastPass, since + 30);
+  EXPECT_GE(lastPass, since + 59);
+  EXPECT_LT(lastPass, since + 75);
+  // Half way through the fade the dimmed background is about half as bright.
+  const std::uint32_t dimmedBlue = (kTool2Colour & 0xFF) * 155 / 255;
+  EXPECT_GT(midFade & 0xFF, dimmedBlue / 4) << std::hex << midFade;
+  EXPECT_LT(midFade & 0xFF, dimmedBlue * 3 / 4) << std::hex << midFade;
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(scripts, (std::vector<std::string>{"scr\\tool_01.txt", "scr\\tool_02.txt"}));
   EXPECT_EQ(questions.load(), 0);
@@ -1289,6 +1302,174 @@ TEST_F(ToolRun, TheSettingsScreenEditsAndReturns) {
   config.Serialize(saved);
   EXPECT_EQ(config.m_Config[1], 0);
   EXPECT_EQ(config.m_Config[8], 25);
+}
+
+// Title on the message window asks in the question box; yes clears the game:
+// 70 black frames, then the title script draws its menu (background, the
+// stepping picture's cell, START), the pointer over START changes its look,
+// a click plays "TOOL 2" in the talk scene, and its end returns to the menu.
+TEST_F(ScriptMenuRun, TitleAndYesOnTheMessageWindowLeadToTheScriptMenu) {
+  namespace pal = demo_palette;
+  namespace Kind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
+  using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
+  enum Step { kWait, kPointTitle, kAsked, kBlack, kMenu, kOver, kTool2, kBack };
+  Step step = kWait;
+  int since = 0, yesAt = -1, inClearScene = 0, menuAt = -1, background = 0;
+  bool sawPlate = false, sawBlack = false, cellDrawn = false, startNormal = false, startOver = false, sawTool2 = false;
+  bool backOnMenu = false;
+  Run(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        CGameFrameWithScript* frame = Frame(app);
+        if (frame == nullptr) return true;
+        if (n > 4000) return false;
+        switch (step) {
+          case kWait:
+            if (WaitingScript(app).empty()) return true;
+            since = n;
+            step = kPointTitle;
+            return true;
+          case kPointTitle: {
+            auto* messages = frame->GetTalkManager(false)->GetMessageManager();
+            const auto& button =
+                messages->GetWinTask()->GetButton(messages->GetButtonSlot(CTalkMessageManager::kTitle));
+            const RECT hit = button.GetHitRect();
+            const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
+            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+            if (n < since + 10 || !button.IsMouseOver()) return n < since + 120;
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
+            since = n;
+            step = kAsked;
+            return true;
+          }
+          case kAsked:
+            if (n < since + 30) return true;
+            // The title question's plate row, then yes.
+            sawPlate = Near(Pixel(210, 212), pal::kFrameMsgBoxPlate[1]);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 300, 328);
+            yesAt = n;
+            step = kBlack;
+            return true;
+          case kBlack:
+            // The pointer rests clear of the menu.
+            if (n == yesAt + 5) platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(20, 580));
+            if (Menu(app) == nullptr) {
+              if (frame->GetSceneTaskControl()->GetCurrentScene() == Kind::kClearJumpTitle && ++inClearScene == 60)
+                sawBlack = Pixel(12, 300) == 0 && Pixel(400, 590) == 0;
+              return n < yesAt + 300;
+            }
+            menuAt = n;
+            since = n;
+            step = kMenu;
+            return true;
+          case kMenu: {
+            if (n < since + 3) return true;
+            for (int y : {120, 300, 560})
+              for (int x : {20, 200, 560}) background += Near(Pixel(x, y), pal::kScriptTitleBackground);
+            auto* cell = Menu(app)->m_DivideSpritePool.Find(kCells);
+            cellDrawn = cell != nullptr && Near(Pixel(720, 30), pal::kScriptTitleCells[cell->m_NumX & 3]);
+            const POINT fill = ButtonFill(kStart);
+            startNormal = Near(Pixel(fill.x, fill.y), pal::ScriptTitleButton(kStart, pal::kNormal));
+            const POINT middle = ButtonMiddle(kStart);
+            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(middle.x, middle.y));
+            since = n;
+            step = kOver;
+            return true;
+          }
+          case kOver: {
+            if (n < since + 3) return true;
+            const POINT fill = ButtonFill(kStart);
+            startOver = Near(Pixel(fill.x, fill.y), pal::ScriptTitleButton(kStart, pal::kOver));
+            const POINT middle = ButtonMiddle(kStart);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, middle.x, middle.y);
+            since = n;
+            step = kTool2;
+            return true;
+          }
+          case kTool2:
+            if (WaitingScript(app) != "scr\\tool_02.txt") return n < since + 300;
+            sawTool2 = Near(Pixel(12, 300), kTool2Colour);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 580);
+            since = n;
+            step = kBack;
+            return true;
+          case kBack:
+            // The talk scene's end brings the menu back.
+            if (Menu(app) == nullptr) return n < since + 300;
+            backOnMenu = true;
+            return false;
+        }
+        return false;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(step, kBack);
+  EXPECT_TRUE(backOnMenu);
+  EXPECT_TRUE(sawPlate);
+  EXPECT_TRUE(sawBlack);
+  EXPECT_GE(inClearScene, 69);
+  EXPECT_LE(inClearScene, 71);
+  EXPECT_GE(menuAt - yesAt, 70);
+  EXPECT_GE(background, 6);
+  EXPECT_TRUE(cellDrawn);
+  EXPECT_TRUE(startNormal);
+  EXPECT_TRUE(startOver);
+  EXPECT_TRUE(sawTool2);
+  EXPECT_EQ(exitCode_, 0);
+}
+
+// A right click whose action is the settings screen (configuration value
+// 11 = 1) opens the frame's settings screen over the waiting message; the
+// screen's own right click comes back to the same message.
+TEST_F(ToolRun, TheRightClickOpensTheSettingsScreenAndComesBack) {
+  namespace pal = demo_palette;
+  namespace Kind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
+  enum Step { kWait, kOpened, kBack };
+  Step step = kWait;
+  int since = 0;
+  bool sawSettings = false;
+  std::string before, after;
+  const auto text = [](CGameFrameWithScript* frame) {
+    return frame->GetTalkManager(false)->GetMessageManager()->GetMsgTask()->GetMessage().m_Text;
+  };
+  Run(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        CGameFrameWithScript* frame = Frame(app);
+        if (frame == nullptr) return true;
+        const bool still = !frame->IsTransition() && n >= since + 5;
+        const int current = frame->GetSceneTaskControl()->GetCurrentScene();
+        switch (step) {
+          case kWait:
+            if (WaitingScript(app).empty() || n < 3) return true;
+            before = text(frame);
+            frame->m_ConfigData.m_Config[11] = 1;
+            Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 400, 300);
+            since = n;
+            step = kOpened;
+            return true;
+          case kOpened:
+            if (!still || current != Kind::kConfig) return n < since + 120;
+            // The settings screen with its own navigation button checked.
+            sawSettings = Near(Pixel(478, 16), pal::FrameMenuNav(pal::kChecked));
+            Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 400, 300);
+            since = n;
+            step = kBack;
+            return true;
+          case kBack:
+            if (!still || current != Kind::kTalk || WaitingScript(app).empty()) return n < since + 120;
+            after = text(frame);
+            return false;
+        }
+        return false;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(step, kBack);
+  EXPECT_TRUE(sawSettings);
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(exitCode_, 0);
 }
 
 // The music room, reached from the settings screen's SOUND: the tool's first

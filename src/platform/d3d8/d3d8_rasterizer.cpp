@@ -716,13 +716,15 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
 class SpanWalker {
  public:
   SpanWalker() = default;
-  SpanWalker(const Tri& t, int y) : t_(&t) {
+  SpanWalker(const Tri& t, int y) {
     std::int64_t Y = static_cast<std::int64_t>(y) << kSubBits;
     for (int i = 0; i < 3; ++i) {
       const Edge& e = t.e[i];
       std::int64_t c = (Y - e.y0) * e.dx + e.x0 * e.dy + e.bias;
+      sign_[i] = e.dy > 0 ? 1 : e.dy < 0 ? -1 : 0;
       if (e.dy == 0) {
         c_[i] = c;
+        cs_[i] = e.dx << kSubBits;
         continue;
       }
       std::int64_t d = (e.dy < 0 ? -e.dy : e.dy) << kSubBits;
@@ -738,10 +740,9 @@ class SpanWalker {
     std::int64_t lo = *xl, hi = *xr;
     bool empty = false;
     for (int i = 0; i < 3; ++i) {
-      const Edge& e = t_->e[i];
-      if (e.dy > 0) {
+      if (sign_[i] > 0) {
         hi = std::min(hi, q_[i]);
-      } else if (e.dy < 0) {
+      } else if (sign_[i] < 0) {
         lo = std::max(lo, -q_[i]);
       } else if (c_[i] <= 0) {
         empty = true;
@@ -765,9 +766,8 @@ class SpanWalker {
     *r = b;
   }
   void Step(int i) {
-    const Edge& e = t_->e[i];
-    if (e.dy == 0) {
-      c_[i] += e.dx << kSubBits;
+    if (sign_[i] == 0) {
+      c_[i] += cs_[i];
       return;
     }
     q_[i] += qs_[i];
@@ -778,8 +778,10 @@ class SpanWalker {
     }
   }
 
-  const Tri* t_ = nullptr;
-  std::int64_t q_[3] = {}, r_[3] = {}, qs_[3] = {}, rs_[3] = {}, d_[3] = {1, 1, 1}, c_[3] = {};
+  // The walker keeps what it needs of the edges, so that a row does not
+  // reach back into the triangle.
+  std::int64_t q_[3] = {}, r_[3] = {}, qs_[3] = {}, rs_[3] = {}, d_[3] = {1, 1, 1}, c_[3] = {}, cs_[3] = {};
+  int sign_[3] = {};  // of each edge's dy
 };
 
 // ---- Shading ----------------------------------------------------------------------
@@ -1457,6 +1459,7 @@ struct BandScratch {
   std::uint32_t buf[kChunk];
   // The rows of a batch with hidden spans.
   std::vector<BandEntry> entries;
+  std::vector<std::uint32_t> starts, active;
   std::vector<std::pair<int, int>> cover;
   std::vector<RowPiece> pieces;
 };
@@ -1509,6 +1512,8 @@ struct BandEntry {
   const PreparedDraw* d;
   const Tri* tri;  // null for a fill
   int top, bottom;  // its rows within the band
+  int left, right;  // the fill's columns, or the clip's
+  bool opaque;
   SpanWalker walker;
 };
 
@@ -1517,6 +1522,9 @@ struct BandEntry {
 // opaque triangle or fill, and only the rest of each earlier span is shaded,
 // in draw order. A pixel under an opaque draw ends with that draw's value
 // whatever was drawn before, so the pixels are those of drawing everything.
+// Each row finishes before the next, so its pixels stay in cache however
+// many rows one call takes; a triangle's walker is set up once, at the first
+// row it reaches, and only the entries over a row are visited there.
 void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
                     BandScratch* scratch) {
   std::vector<BandEntry>& entries = scratch->entries;
@@ -1526,35 +1534,65 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
     const int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
     if (a > b) continue;
     if (d.state == nullptr) {
-      entries.push_back(BandEntry{&d, nullptr, a, b, SpanWalker()});
+      entries.push_back(BandEntry{&d, nullptr, a, b, static_cast<int>(d.fill.left),
+                                  static_cast<int>(d.fill.right) - 1, true, SpanWalker()});
       continue;
     }
+    const RECT& clip = d.state->st.clip;
     for (const Tri& t : d.tris) {
       const int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
-      if (ta <= tb) entries.push_back(BandEntry{&d, &t, ta, tb, SpanWalker(t, ta)});
+      if (ta <= tb)
+        entries.push_back(BandEntry{&d, &t, ta, tb, static_cast<int>(clip.left), static_cast<int>(clip.right) - 1,
+                                    t.opaque, SpanWalker()});
     }
   }
+  // Entries by their first row (draw order among equals), and the entries
+  // over the current row in draw order.
+  std::vector<std::uint32_t>& starts = scratch->starts;
+  starts.resize(entries.size());
+  for (std::size_t k = 0; k < entries.size(); ++k) starts[k] = static_cast<std::uint32_t>(k);
+  std::stable_sort(starts.begin(), starts.end(),
+                   [&](std::uint32_t l, std::uint32_t r) { return entries[l].top < entries[r].top; });
+  std::vector<std::uint32_t>& active = scratch->active;
+  active.clear();
+  std::size_t next = 0;
   std::vector<std::pair<int, int>>& cover = scratch->cover;
   std::vector<RowPiece>& pieces = scratch->pieces;
   for (int y = row0; y <= row1; ++y) {
-    cover.clear();
-    pieces.clear();
-    for (std::size_t k = entries.size(); k-- > 0;) {
+    // Entries past their last row leave; those starting here join in order.
+    std::size_t kept = 0;
+    for (std::uint32_t k : active)
+      if (entries[k].bottom >= y) active[kept++] = k;
+    active.resize(kept);
+    for (; next < starts.size() && entries[starts[next]].top == y; ++next) {
+      const std::uint32_t k = starts[next];
       BandEntry& e = entries[k];
-      if (y < e.top || y > e.bottom) continue;
-      int a, b;
-      bool opaque;
-      if (e.tri == nullptr) {
-        a = e.d->fill.left;
-        b = e.d->fill.right - 1;
-        opaque = true;
-      } else {
-        const RECT& clip = e.d->state->st.clip;
-        std::int64_t xl = clip.left, xr = clip.right - 1;
+      if (e.tri != nullptr) e.walker = SpanWalker(*e.tri, y);
+      active.insert(std::upper_bound(active.begin(), active.end(), k), k);
+    }
+    if (active.empty()) {
+      if (next == starts.size()) break;
+      continue;
+    }
+    cover.clear();
+    std::size_t piece_count = 0;
+    auto add_piece = [&](const BandEntry& e, int a, int b) {
+      if (piece_count == pieces.size()) pieces.resize(pieces.size() * 2 + 16);
+      RowPiece& p = pieces[piece_count++];
+      p.d = e.d;
+      p.tri = e.tri;
+      p.a = a;
+      p.b = b;
+    };
+    for (std::size_t n = active.size(); n-- > 0;) {
+      BandEntry& e = entries[active[n]];
+      int a = e.left, b = e.right;
+      const bool opaque = e.opaque;
+      if (e.tri != nullptr) {
+        std::int64_t xl = a, xr = b;
         if (!e.walker.Next(&xl, &xr)) continue;
         a = static_cast<int>(xl);
         b = static_cast<int>(xr);
-        opaque = e.tri->opaque;
       }
       // The parts of a..b outside the cover; cover is sorted, its ranges
       // apart by at least one pixel.
@@ -1563,10 +1601,10 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
       const std::size_t first = j;
       int x = a;
       for (; j < cover.size() && cover[j].first <= b; ++j) {
-        if (cover[j].first > x) pieces.push_back(RowPiece{e.d, e.tri, x, cover[j].first - 1});
+        if (cover[j].first > x) add_piece(e, x, cover[j].first - 1);
         x = std::max(x, cover[j].second + 1);
       }
-      if (x <= b) pieces.push_back(RowPiece{e.d, e.tri, x, b});
+      if (x <= b) add_piece(e, x, b);
       if (!opaque) continue;
       // Cover a..b too, merged with the ranges it overlaps or touches.
       std::size_t lo = first;
@@ -1585,7 +1623,7 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
         cover.erase(cover.begin() + static_cast<std::ptrdiff_t>(lo) + 1, cover.begin() + static_cast<std::ptrdiff_t>(hi));
       }
     }
-    for (std::size_t k = pieces.size(); k-- > 0;) {
+    for (std::size_t k = piece_count; k-- > 0;) {
       const RowPiece& p = pieces[k];
       if (p.tri == nullptr) {
         RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
@@ -1794,7 +1832,9 @@ void RasterBatch::Run() {
   const bool hidden = b.hides && !b.programs && D3DHiddenSpanSkipping();
   if (hidden) CountHiddenSpanBatch();
   auto run_band = [&](int r0, int r1) {
-    BandScratch scratch;
+    // Kept by each thread, so that its vectors keep their memory.
+    thread_local BandScratch scratch;
+    scratch.state = nullptr;
     if (hidden) {
       DrawRowsHidden(draws, count, target, r0, r1, &scratch);
       return;
@@ -1811,6 +1851,8 @@ void RasterBatch::Run() {
   const int bands = (rows + band_rows - 1) / band_rows;
   // Small batches are not worth waking the other threads for.
   if (threads <= 1 || b.work < 64 * 1024 || bands < 2) {
+    // Skipping hidden spans draws row by row already: one pass over all rows.
+    if (hidden) band_rows = rows;
     for (int r = top; r < top + rows; r += band_rows) run_band(r, std::min(r + band_rows, top + rows) - 1);
   } else {
     // Bands cut by the draws' work rather than by rows: many small draws
