@@ -12,6 +12,8 @@ namespace {
 
 std::atomic<bool> g_row_path{true};
 std::atomic<int> g_row_plans{0};
+std::atomic<bool> g_stage_rows{true};
+std::atomic<int> g_stage_row_plans{0};
 
 // The sampler's position rules (see the rasteriser): far coordinates pinned,
 // LINEAR positions in 1/256 texel rounded halves upwards, POINT the texel
@@ -106,6 +108,10 @@ void SetD3DProgramRowPath(bool enabled) { g_row_path = enabled; }
 bool D3DProgramRowPath() { return g_row_path.load(); }
 int D3DProgramRowPlans() { return g_row_plans.load(); }
 void CountProgramRowPlan() { g_row_plans.fetch_add(1, std::memory_order_relaxed); }
+void SetD3DStageRowPath(bool enabled) { g_stage_rows = enabled; }
+bool D3DStageRowPath() { return g_stage_rows.load(std::memory_order_relaxed); }
+int D3DStageRowPlans() { return g_stage_row_plans.load(); }
+void CountStageRowPlan() { g_stage_row_plans.fetch_add(1, std::memory_order_relaxed); }
 
 void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const bool linear[4], int x_min, int x_max,
                      ProgramRowPlan* plan) {
