@@ -119,3 +119,17 @@ void CButtonManager::Restore() {
     if (entry.explanation) entry.explanation->Restore();
   }
 }
+
+void ActivateButtonManagers(CApp* app, std::span<CButtonManager* const> managers) {
+  for (CButtonManager* manager : managers) {
+    manager->SetOwner(app);
+    manager->m_Mode = CButtonManager::kModeActive;
+  }
+}
+
+void DeactivateButtonManagers(std::span<CButtonManager* const> managers) {
+  for (CButtonManager* manager : managers) {
+    manager->m_Mode = CButtonManager::kModeInactive;
+    manager->Clear();
+  }
+}

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "base/mediator.h"
@@ -63,3 +65,14 @@ class CButtonManager : public VeskGameSDK4th::GameBase::ITask, public VeskGameSD
 
   std::vector<BUTTON_INFO> m_Entries;
 };
+
+// A screen's button lists go live once their buttons are added, and inactive
+// and empty before the buttons' pictures go.
+void ActivateButtonManagers(CApp* app, std::span<CButtonManager* const> managers);
+void DeactivateButtonManagers(std::span<CButtonManager* const> managers);
+inline void ActivateButtonManagers(CApp* app, std::initializer_list<CButtonManager*> managers) {
+  ActivateButtonManagers(app, std::span(managers.begin(), managers.size()));
+}
+inline void DeactivateButtonManagers(std::initializer_list<CButtonManager*> managers) {
+  DeactivateButtonManagers(std::span(managers.begin(), managers.size()));
+}

@@ -44,8 +44,7 @@ void CCgViewScene::TwoDigits(int value, int* tens, int* ones) {
 }
 
 CCgViewScene::~CCgViewScene() {
-  m_MenuBar.SetConfirmationWindow(nullptr);
-  m_pConfirmationWindow.reset();
+  m_MenuBar.CloseQuestion(m_pConfirmationWindow);
   if (m_bRegistered) CChangeWindowManager::GetInstance()->Remove(this);
 }
 
@@ -69,11 +68,7 @@ void CCgViewScene::OnAdd() {
 void CCgViewScene::_LoadImages() {
   CApp& app = *m_owner;
   const float s = screen::DesignScale(&app);
-  m_pConfirmationWindow = std::make_unique<CConfirmationWindow>(&app);
-  m_MenuBar.SetOwner(&app);
-  m_MenuBar.OnAdd();
-  m_MenuBar.SetConfirmationWindow(m_pConfirmationWindow.get());
-  m_MenuBar.GetButton(CMenuBar::kCgView).SetCheck();
+  m_MenuBar.OpenForScreen(&app, m_pConfirmationWindow, CMenuBar::kCgView);
   // The filter belongs to the header slide: it changes with the category.
   m_Parts.Load(&app, false);
 
@@ -116,21 +111,14 @@ void CCgViewScene::_LoadImages() {
     Place(button, FramePosition(c), s);
     m_FrameManager.Add(&button, nullptr);
   }
-  for (CButtonManager* manager : {&m_CategoryManager, &m_TabManager, &m_FrameManager}) {
-    manager->SetOwner(&app);
-    manager->m_Mode = CButtonManager::kModeActive;
-  }
+  ActivateButtonManagers(&app, {&m_CategoryManager, &m_TabManager, &m_FrameManager});
 }
 
 void CCgViewScene::_ReleaseImages() {
-  m_MenuBar.SetConfirmationWindow(nullptr);
-  m_pConfirmationWindow.reset();
+  m_MenuBar.CloseQuestion(m_pConfirmationWindow);
   m_MenuBar.ReleaseImages();
   m_Parts.Release();
-  for (CButtonManager* manager : {&m_CategoryManager, &m_TabManager, &m_FrameManager}) {
-    manager->m_Mode = CButtonManager::kModeInactive;
-    manager->Clear();
-  }
+  DeactivateButtonManagers({&m_CategoryManager, &m_TabManager, &m_FrameManager});
   for (CButton& b : m_CategoryButtons) b.Release();
   for (CButton& b : m_Tabs) b.Release();
   for (CButton& b : m_Frames) b.Release();

@@ -52,8 +52,7 @@ CConfigScene::CConfigScene() {
 
 CConfigScene::~CConfigScene() {
   if (m_owner != nullptr && m_bListening) m_owner->m_ConfigData.RemoveNotifyUpdateConfig(this);
-  m_MenuBar.SetConfirmationWindow(nullptr);
-  m_pConfirmationWindow.reset();
+  m_MenuBar.CloseQuestion(m_pConfirmationWindow);
   if (m_bRegistered) CChangeWindowManager::GetInstance()->Remove(this);
   for (auto& sound : m_TestSounds) {
     sound.Stop();
@@ -106,11 +105,7 @@ void CConfigScene::_LoadImages() {
   m_Preview.m_Visible = false;
   m_UndoScreenIndex = -1;
 
-  m_pConfirmationWindow = std::make_unique<CConfirmationWindow>(&app);
-  m_MenuBar.SetOwner(&app);
-  m_MenuBar.OnAdd();
-  m_MenuBar.SetConfirmationWindow(m_pConfirmationWindow.get());
-  m_MenuBar.GetButton(CMenuBar::kConfig).SetCheck();
+  m_MenuBar.OpenForScreen(&app, m_pConfirmationWindow, CMenuBar::kConfig);
   m_MenuBar.m_Locked = false;
   // Background, filter, frame, emblem (its turn starts) and, on 4:3, the band.
   m_Parts.Load(&app);
@@ -130,9 +125,7 @@ void CConfigScene::_LoadImages() {
   for (int i = 0; i < 4; ++i) LoadImage(m_HelpSheets[i], kHelpSheets[i].file);
 
   const float s = screen::DesignScale(&app);
-  for (CButtonManager* manager : {&m_CommandManager, &m_DisplayManager, &m_ControlManager, &m_VoiceManager,
-                                  &m_TestManager, &m_StepManager, &m_StartUpManager, &m_CharacterManager,
-                                  &m_VoicePageCloseManager})
+  for (CButtonManager* manager : _Managers())
     manager->Clear();
 
   const SIZE commandHelp = m_CommandHelpImage.GetSize();
@@ -193,12 +186,7 @@ void CConfigScene::_LoadImages() {
 
   _DisableUnavailableSizes();
   SetChecked(m_StartUpButton, _Config(kConfigStartWithLogo) != 1);
-  for (CButtonManager* manager : {&m_CommandManager, &m_DisplayManager, &m_ControlManager, &m_VoiceManager,
-                                  &m_TestManager, &m_StepManager, &m_StartUpManager, &m_CharacterManager,
-                                  &m_VoicePageCloseManager}) {
-    manager->SetOwner(&app);
-    manager->m_Mode = CButtonManager::kModeActive;
-  }
+  ActivateButtonManagers(&app, _Managers());
   m_VoicePageState = kPageClosed;
   app.m_ConfigData.AddNotifyUpdateConfig(this);
   m_bListening = true;
@@ -238,15 +226,14 @@ void CConfigScene::_DisableTestsWhileStoryPlays() {
   }
 }
 
+std::array<CButtonManager*, 9> CConfigScene::_Managers() {
+  return {&m_CommandManager, &m_DisplayManager, &m_ControlManager,   &m_VoiceManager,         &m_TestManager,
+          &m_StepManager,    &m_StartUpManager, &m_CharacterManager, &m_VoicePageCloseManager};
+}
+
 void CConfigScene::_ReleaseImages() {
-  m_MenuBar.SetConfirmationWindow(nullptr);
-  m_pConfirmationWindow.reset();
-  for (CButtonManager* manager : {&m_CommandManager, &m_DisplayManager, &m_ControlManager, &m_VoiceManager,
-                                  &m_TestManager, &m_StepManager, &m_StartUpManager, &m_CharacterManager,
-                                  &m_VoicePageCloseManager}) {
-    manager->m_Mode = CButtonManager::kModeInactive;
-    manager->Clear();
-  }
+  m_MenuBar.CloseQuestion(m_pConfirmationWindow);
+  DeactivateButtonManagers(_Managers());
   auto release = [](CButton* buttons, int count) {
     for (int i = 0; i < count; ++i) buttons[i].Release();
   };
@@ -291,9 +278,7 @@ void CConfigScene::AfterChangeWindowDone() {
 }
 
 void CConfigScene::Restore() {
-  for (CButtonManager* manager : {&m_CommandManager, &m_DisplayManager, &m_ControlManager, &m_VoiceManager,
-                                  &m_TestManager, &m_StepManager, &m_StartUpManager, &m_CharacterManager,
-                                  &m_VoicePageCloseManager})
+  for (CButtonManager* manager : _Managers())
     manager->Restore();
   for (int k : {5, 8, 9, 10, 14, 15, 16}) m_HelpImages[k].Restore();
   m_MenuBar.GetButtonManager().Restore();
@@ -301,16 +286,12 @@ void CConfigScene::Restore() {
 }
 
 void CConfigScene::Suspend() {
-  for (CButtonManager* manager : {&m_CommandManager, &m_DisplayManager, &m_ControlManager, &m_VoiceManager,
-                                  &m_TestManager, &m_StepManager, &m_StartUpManager, &m_CharacterManager,
-                                  &m_VoicePageCloseManager})
+  for (CButtonManager* manager : _Managers())
     manager->Suspend();
 }
 
 void CConfigScene::Resume() {
-  for (CButtonManager* manager : {&m_CommandManager, &m_DisplayManager, &m_ControlManager, &m_VoiceManager,
-                                  &m_TestManager, &m_StepManager, &m_StartUpManager, &m_CharacterManager,
-                                  &m_VoicePageCloseManager})
+  for (CButtonManager* manager : _Managers())
     manager->Resume();
 }
 
@@ -475,9 +456,7 @@ void CConfigScene::Update() {
     else
       manager->SetInput(false, kNoPosition, kNoPosition);
   }
-  for (CButtonManager* manager : {&m_CommandManager, &m_DisplayManager, &m_ControlManager, &m_VoiceManager,
-                                  &m_TestManager, &m_StepManager, &m_StartUpManager, &m_CharacterManager,
-                                  &m_VoicePageCloseManager})
+  for (CButtonManager* manager : _Managers())
     manager->Update();
   for (CHelp& help : m_HelpImages) help.Update();
 

@@ -5,6 +5,7 @@
 // of the desktop shows what a window size would look like.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "base/counter.h"
@@ -91,6 +92,8 @@ class CConfigScene : public IGameTask,
 
   void _LoadImages();
   void _ReleaseImages();
+  // Every button list of the screen, in update order.
+  std::array<CButtonManager*, 9> _Managers();
   void _CreateButton(CButton& button, CTextureMulti& sheet, const config_layout::ButtonPlace& place, int x, int y,
                      float s);
   CTextureMulti& _Sheet(const char* file);

@@ -96,8 +96,7 @@ CDataScene::CDataScene(bool loadMode) : m_bLoadMode(loadMode) {}
 CDataScene::~CDataScene() {
   // Leaving while a name is typed gives the window's input method back.
   if (m_owner && m_owner->m_EditTextTexture.IsEditing()) m_owner->m_EditTextTexture._CloseIME();
-  m_MenuBar.SetConfirmationWindow(nullptr);
-  m_pConfirmationWindow.reset();
+  m_MenuBar.CloseQuestion(m_pConfirmationWindow);
   if (m_bRegistered) CChangeWindowManager::GetInstance()->Remove(this);
 }
 
@@ -117,11 +116,7 @@ void CDataScene::OnAdd() {
 void CDataScene::_LoadImages() {
   CApp& app = *m_owner;
   const float s = screen::DesignScale(&app);
-  m_pConfirmationWindow = std::make_unique<CConfirmationWindow>(&app);
-  m_MenuBar.SetOwner(&app);
-  m_MenuBar.OnAdd();
-  m_MenuBar.SetConfirmationWindow(m_pConfirmationWindow.get());
-  m_MenuBar.GetButton(m_bLoadMode ? CMenuBar::kLoad : CMenuBar::kSave).SetCheck();
+  m_MenuBar.OpenForScreen(&app, m_pConfirmationWindow, m_bLoadMode ? CMenuBar::kLoad : CMenuBar::kSave);
   // The background, filter, frame, emblem (spin started) and the 4:3 band.
   m_Parts.Load(&app);
 
@@ -177,21 +172,14 @@ void CDataScene::_LoadImages() {
   for (int i = 0; i < kPages; ++i) m_TabManager.Add(&m_Tabs[i], nullptr);
   for (int i = 0; i < kSlots; ++i) m_SlotFrameManager.Add(&m_SlotFrames[i], nullptr);
   for (int i = 0; i < kSlots; ++i) m_NameManager.Add(&m_NameButtons[i], nullptr);
-  for (CButtonManager* manager : {&m_TabManager, &m_SlotFrameManager, &m_NameManager}) {
-    manager->SetOwner(&app);
-    manager->m_Mode = CButtonManager::kModeActive;
-  }
+  ActivateButtonManagers(&app, {&m_TabManager, &m_SlotFrameManager, &m_NameManager});
 }
 
 void CDataScene::_ReleaseImages() {
-  m_MenuBar.SetConfirmationWindow(nullptr);
-  m_pConfirmationWindow.reset();
+  m_MenuBar.CloseQuestion(m_pConfirmationWindow);
   m_MenuBar.ReleaseImages();
   m_Parts.Release();
-  for (CButtonManager* manager : {&m_TabManager, &m_SlotFrameManager, &m_NameManager}) {
-    manager->m_Mode = CButtonManager::kModeInactive;
-    manager->Clear();
-  }
+  DeactivateButtonManagers({&m_TabManager, &m_SlotFrameManager, &m_NameManager});
   for (CButton& b : m_Tabs) b.Release();
   for (CButton& b : m_SlotFrames) b.Release();
   for (CButton& b : m_NameButtons) b.Release();

@@ -92,6 +92,19 @@ void CMenuBar::ReleaseImages() {
   m_ExplanationImage.Release();
 }
 
+void CMenuBar::OpenForScreen(CApp* app, std::unique_ptr<CConfirmationWindow>& question, int item) {
+  question = std::make_unique<CConfirmationWindow>(app);
+  SetOwner(app);
+  OnAdd();
+  SetConfirmationWindow(question.get());
+  GetButton(item).SetCheck();
+}
+
+void CMenuBar::CloseQuestion(std::unique_ptr<CConfirmationWindow>& question) {
+  SetConfirmationWindow(nullptr);
+  question.reset();
+}
+
 void CMenuBar::Select(int item) {
   for (CButton& button : m_Buttons) button.ResetCheck();
   if (m_owner && m_owner->m_GameMainSceneCount == 0) m_Buttons[kSave].SetDisable();

@@ -4,6 +4,8 @@
 // drives it (load, update, draw) and lends it its confirmation window.
 #pragma once
 
+#include <memory>
+
 #include "base/mediator.h"
 #include "gamebase/button.h"
 #include "gamebase/motion_texture_families.h"
@@ -63,6 +65,11 @@ class CMenuBar : public VeskGameSDK4th::GameBase::ITask, public VeskGameSDK4th::
   void Select(int item);
 
   void SetConfirmationWindow(CConfirmationWindow* window) { m_pConfirmationWindow = window; }
+  // A system screen's bar: its pictures, a new confirmation window for the
+  // screen's questions, and the screen's own item checked.
+  void OpenForScreen(CApp* app, std::unique_ptr<CConfirmationWindow>& question, int item);
+  // Detaches and frees the screen's confirmation window.
+  void CloseQuestion(std::unique_ptr<CConfirmationWindow>& question);
   CButtonManager& GetButtonManager() { return m_ButtonManager; }
   VeskGameSDK4th::GameBase::CButton& GetButton(int item) { return m_Buttons[item]; }
 

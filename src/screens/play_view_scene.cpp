@@ -33,8 +33,7 @@ CPlayViewScene::~CPlayViewScene() {
     m_owner->m_pPlayViewTalkManager = nullptr;
     m_owner->m_ConfigData.m_GlobalValue[kGlobalReplayRunning] = 0;
   }
-  m_MenuBar.SetConfirmationWindow(nullptr);
-  m_pConfirmationWindow.reset();
+  m_MenuBar.CloseQuestion(m_pConfirmationWindow);
   if (m_bRegistered) CChangeWindowManager::GetInstance()->Remove(this);
 }
 
@@ -61,11 +60,7 @@ void CPlayViewScene::OnAdd() {
 
 void CPlayViewScene::_LoadImages() {
   CApp& app = *m_owner;
-  m_pConfirmationWindow = std::make_unique<CConfirmationWindow>(&app);
-  m_MenuBar.SetOwner(&app);
-  m_MenuBar.OnAdd();
-  m_MenuBar.SetConfirmationWindow(m_pConfirmationWindow.get());
-  m_MenuBar.GetButton(CMenuBar::kPlayView).SetCheck();
+  m_MenuBar.OpenForScreen(&app, m_pConfirmationWindow, CMenuBar::kPlayView);
   m_Parts.Load(&app, false);
 
   LoadImage(m_CategoryButtonImage, kCategoryButtonFile);
@@ -105,21 +100,14 @@ void CPlayViewScene::_LoadImages() {
   LoadImage(m_DigitImage, kDigitFile);
   m_Digits.Set(&m_DigitImage, 10, 1);
   LoadImage(m_ListFrameImage, kListFrameFile);
-  for (CButtonManager* manager : {&m_CategoryManager, &m_PageManager, &m_ThumbnailManager}) {
-    manager->SetOwner(&app);
-    manager->m_Mode = CButtonManager::kModeActive;
-  }
+  ActivateButtonManagers(&app, {&m_CategoryManager, &m_PageManager, &m_ThumbnailManager});
 }
 
 void CPlayViewScene::_ReleaseImages() {
-  m_MenuBar.SetConfirmationWindow(nullptr);
-  m_pConfirmationWindow.reset();
+  m_MenuBar.CloseQuestion(m_pConfirmationWindow);
   m_MenuBar.ReleaseImages();
   m_Parts.Release();
-  for (CButtonManager* manager : {&m_CategoryManager, &m_PageManager, &m_ThumbnailManager}) {
-    manager->m_Mode = CButtonManager::kModeInactive;
-    manager->Clear();
-  }
+  DeactivateButtonManagers({&m_CategoryManager, &m_PageManager, &m_ThumbnailManager});
   for (CButton& button : m_CategoryButtons) button.Release();
   for (CButton& button : m_PageButtons) button.Release();
   for (CButton& button : m_ThumbnailButtons) button.Release();

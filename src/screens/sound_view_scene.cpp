@@ -56,8 +56,7 @@ void CSoundViewScene::SeedShuffle(std::uint32_t seed) {
 }
 
 CSoundViewScene::~CSoundViewScene() {
-  m_MenuBar.SetConfirmationWindow(nullptr);
-  m_pConfirmationWindow.reset();
+  m_MenuBar.CloseQuestion(m_pConfirmationWindow);
   if (m_bRegistered) CChangeWindowManager::GetInstance()->Remove(this);
 }
 
@@ -87,11 +86,7 @@ void CSoundViewScene::OnAdd() {
 void CSoundViewScene::_LoadImages() {
   CApp& app = *m_owner;
   const float s = screen::DesignScale(&app);
-  m_pConfirmationWindow = std::make_unique<CConfirmationWindow>(&app);
-  m_MenuBar.SetOwner(&app);
-  m_MenuBar.OnAdd();
-  m_MenuBar.SetConfirmationWindow(m_pConfirmationWindow.get());
-  m_MenuBar.GetButton(CMenuBar::kSoundView).SetCheck();
+  m_MenuBar.OpenForScreen(&app, m_pConfirmationWindow, CMenuBar::kSoundView);
   m_Parts.Load(&app);
 
   LoadImage(m_ControlPanelImage, kControlPanelFile);
@@ -140,21 +135,14 @@ void CSoundViewScene::_LoadImages() {
   m_VolumeExplanation.SetAlpha(255);
   m_VolumeExplanation.SetMotionTime(kExplanationFrames);
   m_VolumeExplanation.SetPosition(screen::Scaled(kVolumeExplanationX, s), screen::Scaled(kExplanationY, s));
-  for (CButtonManager* manager : {&m_ControlManager, &m_TrackManager}) {
-    manager->SetOwner(&app);
-    manager->m_Mode = CButtonManager::kModeActive;
-  }
+  ActivateButtonManagers(&app, {&m_ControlManager, &m_TrackManager});
 }
 
 void CSoundViewScene::_ReleaseImages() {
-  m_MenuBar.SetConfirmationWindow(nullptr);
-  m_pConfirmationWindow.reset();
+  m_MenuBar.CloseQuestion(m_pConfirmationWindow);
   m_MenuBar.ReleaseImages();
   m_Parts.Release();
-  for (CButtonManager* manager : {&m_ControlManager, &m_TrackManager}) {
-    manager->m_Mode = CButtonManager::kModeInactive;
-    manager->Clear();
-  }
+  DeactivateButtonManagers({&m_ControlManager, &m_TrackManager});
   for (CButton& button : m_ControlButtons) button.Release();
   for (CButton& button : m_TrackButtons) button.Release();
   for (auto& explanation : m_ControlExplanations) explanation.ReleaseTexture();

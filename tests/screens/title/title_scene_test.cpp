@@ -14,7 +14,6 @@
 #include "screens/cg_view_scene.h"
 #include "screens/config_scene.h"
 #include "screens/data_scene.h"
-#include "screens/plain_system_scene.h"
 #include "screens/play_view_scene.h"
 #include "screens/sound_view_scene.h"
 
@@ -175,11 +174,7 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
       CMenuBar* bar = nullptr;
       int item = -1;
       bool leaving = false;
-      if (CPlainSystemScene* screen = Current<CPlainSystemScene>(app, kind)) {
-        bar = &screen->GetMenuBar();
-        item = screen->GetItem();
-        leaving = screen->IsLeaving();
-      } else if (CSoundViewScene* room = Current<CSoundViewScene>(app, kind)) {
+      if (CSoundViewScene* room = Current<CSoundViewScene>(app, kind)) {
         bar = &room->GetMenuBar();
         item = CMenuBar::kSoundView;
         leaving = room->IsLeaving();
