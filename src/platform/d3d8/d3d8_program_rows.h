@@ -131,6 +131,16 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
 namespace raster_simd {
 void StreakRowAvx2(const SpanTexture& picture, const SpanTexture& noise, const SpanCoords& noise_coords,
                    const SpanCoords& picture_coords, const float c[8][4], int x0, int n, std::uint32_t* out);
+// The rule-fade program on texels read one to one (each or-ed with its
+// stage's alpha), for a finite constant whose colour channels pass unchanged.
+void RuleFadeRowAvx2(const std::uint32_t* picture, std::uint32_t picture_or, const std::uint32_t* rule,
+                     std::uint32_t rule_or, float c0a, int n, std::uint32_t* out);
+// The blur taps on texels read one to one (rows[s] at the run's first texel
+// of stage s, or-ed with its alpha), for weights that are finite and not
+// negative (in texel byte order): then no sum leaves [0, 1] before the last,
+// and the program's clamps change nothing.
+void BlurTapsRowAvx2(const std::uint32_t* const rows[4], const std::uint32_t alpha_or[4], const float weights[4][4],
+                     int n, std::uint32_t* out);
 }  // namespace raster_simd
 
 // Test hook: false sends fixed-function draws whose stages only select or

@@ -177,5 +177,76 @@ void StreakRowAvx2(const SpanTexture& picture, const SpanTexture& noise, const S
   }
 }
 
+void RuleFadeRowAvx2(const std::uint32_t* picture, std::uint32_t picture_or, const std::uint32_t* rule,
+                     std::uint32_t rule_or, float c0a, int n, std::uint32_t* out) {
+  const __m256 c = _mm256_set1_ps(c0a), k = _mm256_set1_ps(1.0f / 255.0f);
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), minus = _mm256_set1_ps(-1.0f);
+  const __m256 k255 = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+  const __m256i por = _mm256_set1_epi32(static_cast<int>(picture_or));
+  const __m256i ror = _mm256_set1_epi32(static_cast<int>(rule_or));
+  const __m256i color = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  for (int i = 0; i < n; i += 8) {
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+    const __m256i t0 = _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(picture + i), mask), por);
+    const __m256i t1 = _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(rule + i), mask), ror);
+    // 1 - saturate(saturate±1(c0a - a1) + c0a), as the program's one-pixel steps.
+    __m256 r = _mm256_sub_ps(c, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(t1, 24)), k));
+    r = _mm256_min_ps(_mm256_max_ps(r, minus), one);
+    r = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(r, c), zero), one);
+    __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(one, r), zero), one);
+    a = _mm256_add_ps(_mm256_mul_ps(a, k255), half);
+    const __m256i alpha = _mm256_slli_epi32(_mm256_cvttps_epi32(a), 24);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), mask,
+                           _mm256_or_si256(_mm256_and_si256(t0, color), alpha));
+  }
+}
+
+void BlurTapsRowAvx2(const std::uint32_t* const rows[4], const std::uint32_t alpha_or[4], const float weights[4][4],
+                     int n, std::uint32_t* out) {
+  const __m256 k = _mm256_set1_ps(1.0f / 255.0f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  const __m256 k255 = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+  __m256 w[4];
+  __m128i aor[4];
+  for (int s = 0; s < 4; ++s) {
+    const __m128 ws = _mm_loadu_ps(weights[s]);
+    w[s] = _mm256_set_m128(ws, ws);
+    aor[s] = _mm_set1_epi32(static_cast<int>(alpha_or[s]));
+  }
+  // Two pixels of the program's sum, channel by channel: the taps in order,
+  // each texel c / 255 times its weight.
+  auto two = [&](int j) {
+    __m256 acc = zero;
+#pragma GCC unroll 4
+    for (int s = 0; s < 4; ++s) {
+      const __m128i texels = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[s] + j)), aor[s]);
+      const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(texels)), k);
+      acc = _mm256_add_ps(_mm256_mul_ps(t, w[s]), acc);
+    }
+    acc = _mm256_min_ps(_mm256_max_ps(acc, zero), one);
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(acc, k255), half));
+  };
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    // Pixels 0 1 and 2 3 packed to bytes, lanes put back in order.
+    const __m256i words = _mm256_packs_epi32(two(i), two(i + 2));  // 0 2 | 1 3
+    const __m256i bytes = _mm256_packus_epi16(words, words);          // 0 2 0 2 | 1 3 1 3
+    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(ordered));
+  }
+  for (; i < n; ++i) {
+    __m128 acc = _mm_setzero_ps();
+    for (int s = 0; s < 4; ++s) {
+      const __m128i texel = _mm_cvtsi32_si128(static_cast<int>(rows[s][i] | alpha_or[s]));
+      const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvtepu8_epi32(texel)), _mm_set1_ps(1.0f / 255.0f));
+      acc = _mm_add_ps(_mm_mul_ps(t, _mm_loadu_ps(weights[s])), acc);
+    }
+    acc = _mm_min_ps(_mm_max_ps(acc, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    __m128i v = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(acc, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    v = _mm_packs_epi32(v, v);
+    out[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+  }
+}
+
 }  // namespace platform::raster_simd
 #endif
