@@ -14,7 +14,7 @@
 #include "graphics/shaders.h"
 #include "graphics/texture.h"
 #include "graphics/vertex_buffer.h"
-#include "platform/d3d8/d3d8_hooks.h"
+#include "platform/d3d8/d3d8_frame_reuse.h"
 #include "platform/d3d8/d3d8_shader_programs.h"
 
 namespace VeskGameSDK4th::Base::Graphics::Graphics3D {

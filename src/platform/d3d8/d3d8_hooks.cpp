@@ -154,11 +154,6 @@ bool D3DPeekSurface(IDirect3DSurface8* surface, D3DLOCKED_RECT* bits, D3DSURFACE
   return true;
 }
 
-std::uint64_t D3DSurfaceVersion(IDirect3DSurface8* surface) {
-  auto* s = dynamic_cast<Surface8*>(surface);
-  return s != nullptr ? s->Version() : 0;
-}
-
 void SetD3DDeferredDrawing(bool on) { g_deferred = on; }
 bool D3DDeferredDrawing() { return g_deferred.load(); }
 

@@ -3,7 +3,6 @@
 // presented-frame hook and the rasteriser's thread count.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,9 +73,6 @@ void SetD3DPresentHook(std::function<void(const D3DPresentedFrame&)> hook);
 // Read access to any surface's pixels, bypassing the lock rules (tests). Draws
 // still waiting in the surface's device are drawn first.
 bool D3DPeekSurface(IDirect3DSurface8* surface, D3DLOCKED_RECT* bits, D3DSURFACE_DESC* desc);
-// A number that changes with every write to the surface's pixels (0 for a
-// surface of another kind): equal numbers mean equal contents.
-std::uint64_t D3DSurfaceVersion(IDirect3DSurface8* surface);
 
 // ---- Rasteriser threads -----------------------------------------------------
 // 0: as many as the machine has, at most 8.
