@@ -493,7 +493,17 @@ void CTalkMessageManager::Reset() {
   m_pWinTask->HideNow();
   m_pLogTask->Close();
   m_pWaitMark->SetOn(false);
+  // The typing settings stay on the text and the capacity on the log, so they
+  // stay in the record.
+  const TalkMessageManagerData kept = m_Data;
   m_Data = TalkMessageManagerData();
+  m_Data.m_ShowWait = kept.m_ShowWait;
+  m_Data.m_EraseWait = kept.m_EraseWait;
+  m_Data.m_ShowMotionKind = kept.m_ShowMotionKind;
+  m_Data.m_ShowMotionFrames = kept.m_ShowMotionFrames;
+  m_Data.m_EraseMotionKind = kept.m_EraseMotionKind;
+  m_Data.m_EraseMotionFrames = kept.m_EraseMotionFrames;
+  m_Data.m_LogCapacity = kept.m_LogCapacity;
   m_pMsgTask->StopVoice();
   m_pLogTask->StopVoice();
   m_WindowRequest = 0;

@@ -30,6 +30,7 @@
 #include "support/user_folder.h"
 #include "app_run_support.h"
 #include "demogen/demo_palette.h"
+#include "scriptframe/execute_script_scene.h"
 #include "scriptframe/execute_talk_scene.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "screens/begin_scene.h"
@@ -523,7 +524,7 @@ TEST_F(DemoRun, ClicksThroughTheStoryToItsEnd) {
   EXPECT_GT(shownAt, hiddenAt);
   EXPECT_GT(hiddenAt, 0);
   EXPECT_TRUE(checkedGallery);
-  ASSERT_EQ(seen.size(), 8u);  // five in the first part, one each in parts 06 and 12, one in the ending
+  ASSERT_EQ(seen.size(), 19u);  // five in the first part, two in part 01, one in each later part
   EXPECT_NE(seen.front().find("Welcome"), std::string::npos);
   EXPECT_NE(seen.back().find("end of the demo"), std::string::npos);
   EXPECT_TRUE(NoFailureTraced(trace));
@@ -830,59 +831,210 @@ TEST_F(ToolRun, TheTitleRequestGivesSeventyBlackFrames) {
   EXPECT_LE(inClearScene, 71);
 }
 
-// The demo's title scene script in tool mode: Title clears the game, 70 black
-// frames, the script starts (its start count in scenario value 0); a click
-// plays "TOOL 2" through its talk call; when that ends the script starts
-// again and a click jumps, through the clearing scene, to the entry script,
-// which plays its episode.
-TEST_F(ToolRun, TheTitleScriptCallsTheSecondToolScriptThenJumpsToTheEntryScript) {
-  namespace Kind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
+// The demo's title menu, drawn by its scene script: the script scene while
+// it is current, its script task and the places of its pictures.
+class ScriptMenuRun : public ToolRun {
+ protected:
+  using CGameScript = VeskGameSDK4th::GameFrameWithScript::CGameScript;
+  static constexpr int kStart = 0, kConfig = 1;
+  static constexpr int kFirstButton = 10, kCells = 20;
+
+  // The title script's task once its menu is loaded and no scene change runs.
+  static CGameScript* Menu(CApp* app) {
+    namespace Kind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
+    CGameFrameWithScript* frame = Frame(app);
+    if (frame == nullptr || frame->IsTransition()) return nullptr;
+    auto* control = frame->GetSceneTaskControl();
+    if (!control->HasCurrentScene() || control->GetCurrentScene() != Kind::kNormal) return nullptr;
+    auto* scene = dynamic_cast<VeskGameSDK4th::GameFrameWithScript::CExecuteScriptScene*>(
+        control->GetTaskControl().GetTask(Kind::kNormal));
+    if (scene == nullptr || scene->GetScript().m_ButtonSpritePool.Find(kFirstButton + 6) == nullptr) return nullptr;
+    return &scene->GetScript();
+  }
+  // The middle of menu button i, and a point of its upper part, where the
+  // look's fill shows without the label.
+  static POINT ButtonMiddle(int i) { return POINT{400, 180 + 56 * i}; }
+  static POINT ButtonFill(int i) { return POINT{330, 165 + 56 * i}; }
+  // Starts the title script once the tool's first script waits; true while
+  // that is not done yet (the pass is handled).
+  bool EnterTitle(int n, CApp* app) {
+    if (titleAt_ >= 0) return false;
+    if (WaitingScript(app).empty()) return true;
+    titleAt_ = n;
+    // The pointer starts clear of the menu, wherever an earlier run left it.
+    platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(20, 580));
+    Frame(app)->JumpClearTitleScene();
+    return true;
+  }
+  int titleAt_ = -1;
+};
+
+// The first START plays "TOOL 2" through a talk call; when that ends the
+// script starts again, and the second START jumps, through the clearing
+// scene, to the entry script, which plays its episode.
+TEST_F(ScriptMenuRun, StartCallsTheSecondToolScriptThenJumpsToTheEntryScript) {
   passLimit_ = 5000;
-  int at = -1, stage = 0, clicked = -100, titleAt = -1;
+  int stage = 0, clicked = -100, menuAt = -1;
   bool sawTool2 = false;
   std::string entry;
   Run(
       [&](int n, CApp* app) {
         audio_.Pump(735);
         CGameFrameWithScript* frame = Frame(app);
-        if (frame == nullptr) return true;
-        if (at < 0) {
-          if (WaitingScript(app).empty()) return true;
-          at = n;
-          frame->JumpClearTitleScene();
-          return true;
-        }
-        if (n < clicked + 3 || frame->IsTransition()) return n < at + 3000;
-        const int current = frame->GetSceneTaskControl()->GetCurrentScene();
-        const int starts = frame->m_GameData.m_SenarioValue[0];
-        if (stage == 0 && current == Kind::kNormal && starts == 1) {
-          titleAt = n;
-          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+        if (frame == nullptr || EnterTitle(n, app)) return true;
+        if (n < clicked + 3 || frame->IsTransition()) return n < titleAt_ + 3000;
+        const POINT start = ButtonMiddle(kStart);
+        if ((stage == 0 || stage == 2) && Menu(app) != nullptr) {
+          if (stage == 0) menuAt = n;
+          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, start.x, start.y);
           clicked = n;
-          stage = 1;
+          ++stage;
         } else if (stage == 1 && WaitingScript(app) == "scr\\tool_02.txt") {
           sawTool2 = Near(Pixel(12, 300), kTool2Colour);
-          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 580);
           clicked = n;
           stage = 2;
-        } else if (stage == 2 && current == Kind::kNormal && starts == 2) {
-          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
-          clicked = n;
-          stage = 3;
         } else if (stage == 3 && WaitingScript(app) == "scr\\ep_08_00_13.txt") {
-          // The entry script plays its episode.
           entry = frame->GetScriptFilename();
           return false;
         }
-        return n < at + 3000;
+        return n < titleAt_ + 3000;
       },
       {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
   EXPECT_FALSE(hitLimit_);
   EXPECT_EQ(exitCode_, 0);
-  EXPECT_GE(titleAt - at, 70);
+  EXPECT_GE(menuAt - titleAt_, 70);
   EXPECT_TRUE(sawTool2);
   EXPECT_EQ(stage, 3);
   EXPECT_EQ(entry, "scene\\start.txt");
+}
+
+// The menu as a player meets it: the labelled background, cell "1" then "2"
+// of the stepping picture, START in its normal look and in its pointer-over
+// look, the music looping at the configuration's music volume (heard on the
+// pumped audio); START shows "TOOL 2" and the menu comes back after it;
+// CONFIG opens the configuration screen, whose OK comes back to the menu.
+TEST_F(ScriptMenuRun, TheMenuIsDrawnPlaysItsMusicAndReachesItsScreens) {
+  namespace pal = demo_palette;
+  namespace Kind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
+  enum Step { kMenu, kCellTwo, kOver, kTool2, kBack, kConfigOpened, kReturned, kDone };
+  Step step = kMenu;
+  int since = 0, background = 0, loudest = 0, cellChanged = 0;
+  std::vector<int> cells;
+  bool cellsDrawn = true, startNormal = false, startOver = false, musicPlays = false;
+  int musicLevel = -1, musicConfig = -1;
+  std::uint32_t startPixel = 0;
+  Run(
+      [&](int n, CApp* app) {
+        const std::vector<std::int16_t> mixed = audio_.Pump(735);
+        CGameFrameWithScript* frame = Frame(app);
+        if (frame == nullptr) return true;
+        if (titleAt_ < 0) {
+          if (WaitingScript(app).empty()) return true;
+          // A music volume of its own, so that the level shows it.
+          frame->m_ConfigData.m_Config[8] = 60;
+          frame->ApplyConfig();
+        }
+        if (EnterTitle(n, app)) return true;
+        CGameScript* menu = Menu(app);
+        if (menu != nullptr) {
+          auto* cell = menu->m_DivideSpritePool.Find(kCells);
+          if (cell != nullptr && (cells.empty() || cells.back() != cell->m_NumX)) {
+            cells.push_back(cell->m_NumX);
+            cellChanged = n;
+          }
+          // The frame on screen shows the cell of the pass before.
+          if (cell != nullptr && n > cellChanged + 1 && n > since + 2)
+            cellsDrawn = cellsDrawn && Near(Pixel(720, 30), pal::kScriptTitleCells[cell->m_NumX & 3]);
+        }
+        if (n > titleAt_ + 5000) return false;
+        switch (step) {
+          case kMenu:
+            if (menu == nullptr) return true;
+            since = n;
+            step = kCellTwo;
+            return true;
+          case kCellTwo: {
+            if (n < since + 3) return true;
+            if (n == since + 3) {
+              // The particles may cross a few of these points.
+              for (int y : {120, 300, 560})
+                for (int x : {20, 200, 560}) background += Near(Pixel(x, y), pal::kScriptTitleBackground);
+              const POINT fill = ButtonFill(kStart);
+              startPixel = Pixel(fill.x, fill.y);
+              startNormal = Near(startPixel, pal::ScriptTitleButton(kStart, pal::kNormal));
+              auto* music = menu->m_SoundPool.Find(CGameScript::SoundKey(0));
+              musicPlays = music != nullptr && music->m_Sound.IsPlay() && music->m_Sound.IsLoop();
+              musicLevel = music ? music->m_Sound.GetVolumeLevel() : -1;
+              musicConfig = frame->m_ConfigData.m_Config[8];
+            }
+            for (std::int16_t sample : mixed) loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+            if (cells.size() < 2) return n < since + 60;
+            const POINT middle = ButtonMiddle(kStart);
+            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(middle.x, middle.y));
+            since = n;
+            step = kOver;
+            return true;
+          }
+          case kOver: {
+            if (n < since + 3) return true;
+            const POINT fill = ButtonFill(kStart);
+            startOver = Near(Pixel(fill.x, fill.y), pal::ScriptTitleButton(kStart, pal::kOver));
+            const POINT middle = ButtonMiddle(kStart);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, middle.x, middle.y);
+            since = n;
+            step = kTool2;
+            return true;
+          }
+          case kTool2:
+            if (WaitingScript(app) != "scr\\tool_02.txt") return n < since + 300;
+            EXPECT_TRUE(Near(Pixel(12, 300), kTool2Colour)) << std::hex << Pixel(12, 300);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 580);
+            since = n;
+            step = kBack;
+            return true;
+          case kBack: {
+            if (menu == nullptr || n < since + 3) return n < since + 300;
+            const POINT fill = ButtonFill(kConfig);
+            EXPECT_TRUE(Near(Pixel(fill.x, fill.y), pal::ScriptTitleButton(kConfig, pal::kNormal)))
+                << std::hex << Pixel(fill.x, fill.y);
+            const POINT middle = ButtonMiddle(kConfig);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, middle.x, middle.y);
+            since = n;
+            step = kConfigOpened;
+            return true;
+          }
+          case kConfigOpened:
+            if (frame->IsTransition() || frame->GetSceneTaskControl()->GetCurrentScene() != Kind::kConfig ||
+                n < since + 5)
+              return n < since + 300;
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 726, 561);  // OK
+            since = n;
+            step = kReturned;
+            return true;
+          case kReturned:
+            if (menu == nullptr) return n < since + 300;
+            step = kDone;
+            return false;
+          case kDone:
+            return false;
+        }
+        return false;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(step, kDone);
+  EXPECT_GE(background, 6);
+  ASSERT_GE(cells.size(), 2u);
+  EXPECT_EQ(cells[0], 0);
+  EXPECT_EQ(cells[1], 1);
+  EXPECT_TRUE(cellsDrawn);
+  EXPECT_TRUE(startNormal) << std::hex << startPixel;
+  EXPECT_TRUE(startOver);
+  EXPECT_TRUE(musicPlays);
+  EXPECT_EQ(musicConfig, 60);
+  EXPECT_EQ(musicLevel, 600);
+  EXPECT_GT(loudest, 500);
 }
 
 // A title script with a run-time error in an included file: one line names

@@ -726,21 +726,24 @@ const std::string* ReplayWaiting(CApp* app) {
   return &msgs->GetMsgTask()->GetMessage().m_Text;
 }
 
-// A game record's values, strings and scene stack: neither the time stamp of
-// the last save (values 0 to 5) nor the saved flag, which any save sets, nor
-// the talk record, whose engine the test compares by its waiting message.
-std::vector<std::uint8_t> RecordBytes(const VeskGameSDK4th::GameLibrary::CGameData& record) {
-  VeskGameSDK4th::GameLibrary::CGameData copy, blank;
+// A game record as a save writes it, the live one with the talk engine's
+// state: all but the time stamp of the last save (values 0 to 5) and the saved
+// flag, which the replay's own save sets, and where the playing sounds are,
+// which moves on with the time.
+std::vector<std::uint8_t> RecordBytes(const VeskGameSDK4th::GameLibrary::CGameData& record,
+                                      VeskGameSDK4th::GameLibrary::CTalkManager* talk) {
+  VeskGameSDK4th::GameLibrary::CGameData copy;
   copy.Copy(record);
-  copy.GetTalkData().Copy(blank.GetTalkData());
+  if (talk != nullptr) talk->GetTalkManagerData(&copy.GetTalkData());
+  for (auto& sound : copy.GetTalkData().m_SoundData.m_Sound) sound.m_Position = 0.0;
   std::fill(copy.m_SystemValue.begin(), copy.m_SystemValue.begin() + 6, 0);
   copy.m_Saved = false;
   VeskGameSDK4th::Base::File::CArchive archive(true);
   copy.Serialize(archive);
   return archive.GetBuffer();
 }
-std::vector<std::uint8_t> GameBytes(CApp* app) { return RecordBytes(app->m_GameData); }
-std::vector<std::uint8_t> SelectionBytes(CApp* app) { return RecordBytes(app->m_SelectionGameData); }
+std::vector<std::uint8_t> GameBytes(CApp* app) { return RecordBytes(app->m_GameData, app->m_pTalkManager); }
+std::vector<std::uint8_t> SelectionBytes(CApp* app) { return RecordBytes(app->m_SelectionGameData, nullptr); }
 // Where two records first differ, for the failure message.
 std::size_t FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
   std::size_t i = 0;

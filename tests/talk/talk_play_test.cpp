@@ -205,6 +205,36 @@ TEST_F(TalkPlayTest, AWaitingMessageComesBackAfterADeviceReset) {
   EXPECT_EQ(ink(), before);
 }
 
+// A waiting message put back from its record (a load, a replay's return, a
+// size change) saves the same bytes again, after a reset as a new game makes.
+// Only where the playing channels are differs: they go on with the time.
+TEST_F(TalkPlayTest, ARestoredSceneSavesAsItWasSaved) {
+  const auto bytes = [](const TalkManagerData& data) {
+    TalkManagerData copy;
+    copy.Copy(data);
+    for (auto& sound : copy.m_SoundData.m_Sound) sound.m_Position = 0.0;
+    VeskGameSDK4th::Base::File::CArchive archive(true);
+    copy.Serialize(archive);
+    return archive.GetBuffer();
+  };
+  M().Reset();
+  ASSERT_TRUE(M().PlayScript(kScriptName));
+  ASSERT_TRUE(RunUntil([&] { return Msgs().IsTextBusy() && !Msgs().IsTextShowing() && !Msgs().IsWindowMoving(); }));
+  Frame();
+  TalkManagerData saved;
+  M().GetTalkManagerData(&saved);
+  ASSERT_EQ(saved.m_CgData.m_GraphicsData.size(), 3u);  // the backdrop, the background and the picture
+  M().SetTalkManagerData(saved);
+  Frame();  // the window and the text come back on the next frame
+  TalkManagerData again;
+  M().GetTalkManagerData(&again);
+  const std::vector<std::uint8_t> before = bytes(saved), after = bytes(again);
+  std::size_t at = 0;
+  while (at < before.size() && at < after.size() && before[at] == after[at]) ++at;
+  EXPECT_TRUE(before == after) << "first difference at byte " << at << " of " << before.size();
+  EXPECT_TRUE(M().IsSoundPlaying(0, 0));
+}
+
 TEST_F(TalkPlayTest, AScriptPlaysToItsEnd) {
   vesk_test::TraceCapture trace;
   ASSERT_TRUE(M().PlayScript(kScriptName));

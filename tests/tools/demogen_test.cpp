@@ -12,6 +12,8 @@
 #include "base/app_initializer.h"
 #include "base/file/data_path.h"
 #include "base/script_reader.h"
+#include "demogen/demo_palette.h"
+#include "screens/screen_files.h"
 #include "graphics/image_file.h"
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/win32/time.h"
@@ -181,9 +183,8 @@ TEST(Demogen, EveryNamedFileExists) {
     EXPECT_EQ(functions.count(name), 1u) << name;
   EXPECT_TRUE(Exists("cfg\\voice_type.ini"));
 
-  // The story's fourteen scripts: the first shows every kind of thing, the
-  // parts between hold only their start but for the replay list's parts 06
-  // and 12, the last one message.
+  // The story's fourteen scripts: the first shows every kind of thing, every
+  // later part at least one message.
   std::set<std::string> used;
   for (int part = 0; part <= 13; ++part) {
     char name[32];
@@ -192,8 +193,12 @@ TEST(Demogen, EveryNamedFileExists) {
     VeskGameSDK4th::GameLibrary::CScriptCommandControl script;
     ASSERT_TRUE(script.Load(name));
     const auto& commands = script.GetCommands();
-    const std::size_t expected = part == 0 ? commands.size() : part == 13 || part == 6 || part == 12 ? 2u : 1u;
-    EXPECT_EQ(commands.size(), expected);
+    bool message = false;
+    for (const auto& c : commands) {
+      const auto* info = VeskGameSDK4th::GameLibrary::FindTalkCommand(c->code);
+      message = message || (info && std::strcmp(info->name, "ShowMsg") == 0);
+    }
+    EXPECT_TRUE(message);
     for (const auto& c : commands) {
       if (const auto* info = VeskGameSDK4th::GameLibrary::FindTalkCommand(c->code); info && c->id != 1)
         used.insert(info->name);
@@ -214,6 +219,37 @@ TEST(Demogen, EveryNamedFileExists) {
   for (const char* kind : {"LoadBg", "LoadSprite", "ShowMsg", "Wait", "PlayBGM", "PlaySE", "FlushCmd", "BeginShake",
                            "UpdateCg"})
     EXPECT_EQ(used.count(kind), 1u) << kind;
+
+  // What the main game's screens load by a fixed name.
+  for (std::size_t i = 0; i < screen::kFixedFileCount; ++i)
+    EXPECT_TRUE(Exists(screen::kFixedFiles[i])) << screen::kFixedFiles[i];
+  // The replay list's thumbnails as the palette names them.
+  for (const char* name : demo_palette::kReplayThumbnailFiles) EXPECT_TRUE(Exists(name)) << name;
+
+  // Every file the list files and the event list name, but the replay
+  // entry whose script the story never has (it stays locked).
+  struct ListCase {
+    const char* list;
+    int firstField;  // the first field that may name a file
+  };
+  for (const ListCase& c : {ListCase{"cfg\\cg_view.ini", 0}, ListCase{"cfg\\sound_view.ini", 0},
+                            ListCase{"cfg\\play_view2.ini", 1}, ListCase{"cfg\\story_event.ini", 1}}) {
+    SCOPED_TRACE(c.list);
+    VeskGameSDK4th::Base::CScriptReader list;
+    ASSERT_TRUE(list.Open(c.list));
+    std::string fields[8];
+    int named = 0;
+    while (list.ReadLine(fields, 8)) {
+      for (int i = c.firstField; i < 8; ++i) {
+        const std::string& name = fields[i];
+        if (name.find('\\') == std::string::npos || name.find('.') == std::string::npos) continue;
+        ++named;
+        if (name == "scr\\ep_never.txt") continue;
+        EXPECT_TRUE(Exists(name)) << name;
+      }
+    }
+    EXPECT_GT(named, 0);
+  }
 }
 
 // The story's scripts played through the talk engine on the software device,

@@ -6,3 +6,5 @@ target_compile_definitions(tests_tools PRIVATE PAK_PROGRAM="$<TARGET_FILE:pak>" 
                                                VESK_DEMO_DIR="${PROJECT_SOURCE_DIR}/demo")
 # The layering check of ./check, run on fixture trees.
 target_compile_definitions(tests_tools PRIVATE LAYERS_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/layers")
+# The demo's colour table names files demogen writes.
+target_include_directories(tests_tools PRIVATE ${PROJECT_SOURCE_DIR}/tools)

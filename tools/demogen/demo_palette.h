@@ -231,4 +231,16 @@ constexpr std::uint32_t DataDigit(int digit) {
 }
 constexpr std::uint32_t kDataMarker = 0xF04080;
 
+// The script frame's title menu (drawn by demo/scene/title.txt): the
+// background, the four cells of the stepping picture, the seven buttons (one
+// colour for each button and look) and the five particle pictures.
+constexpr int kScriptTitleButtons = 7;
+constexpr std::uint32_t kScriptTitleBackground = 0x1A3A4A;
+constexpr std::uint32_t kScriptTitleCells[4] = {0xB03030, 0x30B030, 0x3030B0, 0xB0B030};
+constexpr std::uint32_t ScriptTitleButton(int button, int look) {
+  return (static_cast<std::uint32_t>(0x30 + 0x1C * button) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
+         0x7Cu;
+}
+constexpr std::uint32_t kScriptTitleParticles[5] = {0x402010, 0x102040, 0x204010, 0x401030, 0x303010};
+
 }  // namespace demo_palette

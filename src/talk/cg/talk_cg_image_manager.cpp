@@ -268,6 +268,12 @@ bool CTalkCgImageManager::_Load(int type, int n, bool now, const GraphicsData& i
   record.m_Use = true;
   record.m_Type = type;
   record.m_Id = n;
+  // The record starts as the layer stands, and a layer at rest ends where it
+  // is: the setters keep it so, and a restored layer saves the same bytes.
+  record.m_Alpha = layer->GetAlpha();
+  record.m_MotionEnd = {record.m_Position,         record.m_Alpha,       record.m_Blur,
+                        record.m_Scale.x,          record.m_Scale.y,     record.m_ScaleCenter,
+                        record.m_Rotate.angle,     record.m_Rotate.center};
   _EraseRecord(n);
   m_Data.m_GraphicsData.push_back(record);
 
@@ -619,7 +625,9 @@ void CTalkCgImageManager::RestoreSaveData(const TalkCgImageManagerData& data) {
     SetRotate(n, r.m_Rotate.angle, r.m_Rotate.center.x, r.m_Rotate.center.y);
     SetMatrix(n, r.m_Matrix);
     SetScale(n, r.m_Scale.x, r.m_Scale.y, r.m_ScaleCenter.x, r.m_ScaleCenter.y);
-    SetAlpha(n, r.m_Alpha);
+    // The setter keeps alpha within 0 to 255; a layer already at the saved
+    // value (a scroll's 256 after loading) keeps it.
+    if (ITalkCgImageTaskBase* l = GetLayer(n); l != nullptr && l->GetAlpha() != r.m_Alpha) SetAlpha(n, r.m_Alpha);
     SetBlur(n, r.m_Blur);
     SetDrawMode(n, r.m_DrawMode);
     _SetRestZ(n, r.m_PositionZ, r.m_MotionEndZ);
