@@ -5,16 +5,20 @@
 #include <vector>
 
 #include "fuzz_target.h"
+#include "scriptframe/execute_cg_view_scene.h"
 #include "scriptframe/execute_config_scene.h"
 #include "scriptframe/layout_reader.h"
 #include "scriptframe/message_box_task.h"
+#include "scriptframe/paged_grid.h"
 #include "writers/read_file.h"
 
 namespace {
 
+using VeskGameSDK4th::GameFrameWithScript::CExecuteCgViewInnerScene;
 using VeskGameSDK4th::GameFrameWithScript::CExecuteConfigScene;
 using VeskGameSDK4th::GameFrameWithScript::CGameScript_MessageBoxTask;
 using VeskGameSDK4th::GameFrameWithScript::CLayoutEntry;
+using VeskGameSDK4th::GameFrameWithScript::CPagedGrid;
 using VeskGameSDK4th::GameFrameWithScript::LayoutKey;
 
 // Every layout file with the keys its reader uses. The question box's
@@ -29,6 +33,9 @@ CGameScript_MessageBoxTask::KindLayout g_MessageBoxKinds[CGameScript_MessageBoxT
 const LayoutFile kFiles[] = {
     {"cfg\\MessageBox.ini", [] { return CGameScript_MessageBoxTask::LayoutKeys(g_MessageBoxKinds); }},
     {"cfg\\ConfigScene.ini", &CExecuteConfigScene::LayoutKeyTable},
+    {"cfg\\CgViewScene.ini", &CPagedGrid::LayoutKeyTable},
+    {"cfg\\PlayViewScene.ini", &CPagedGrid::LayoutKeyTable},
+    {"cfg\\CgViewSceneInner.ini", &CExecuteCgViewInnerScene::LayoutKeyTable},
 };
 constexpr std::size_t kFileCount = sizeof kFiles / sizeof kFiles[0];
 

@@ -40,8 +40,7 @@ bool CMenuHints::SetUp(int slot, const std::string& file, int x, int y, int kind
   m_pTextures[slot] = m_pTexturePool->GetTexture(file, 0);
   if (m_pTextures[slot] == nullptr) return false;
   m_Names[slot] = file;
-  GameBase::CMotionTextureFactory factory;
-  m_pPictures[slot].reset(factory.Create(kMotionKinds[kind]));
+  m_pPictures[slot] = CreateMotion(kind);
   if (!m_pPictures[slot]) return false;
   CMotionTextureBase& picture = *m_pPictures[slot];
   picture.SetTexture(m_pTextures[slot]);
@@ -50,6 +49,12 @@ bool CMenuHints::SetUp(int slot, const std::string& file, int x, int y, int kind
   picture.SetMotionTime(kMotionFrames);
   picture.Reset();
   return true;
+}
+
+std::unique_ptr<CMotionTextureBase> CMenuHints::CreateMotion(int kind) {
+  if (kind < 0 || kind >= kKindCount) return nullptr;
+  GameBase::CMotionTextureFactory factory;
+  return std::unique_ptr<CMotionTextureBase>(factory.Create(kMotionKinds[kind]));
 }
 
 CMotionTextureBase* CMenuHints::GetOwn(int slot) const { return _InRange(slot) ? m_pPictures[slot].get() : nullptr; }

@@ -42,6 +42,9 @@ class CMenuHints {
   void Resume();
   void Release();
 
+  // A motion of hint kind 0..5, null for any other kind.
+  static std::unique_ptr<VeskGameSDK4th::GameBase::CMotionTextureBase> CreateMotion(int kind);
+
   // The motion the slot shows, or null.
   VeskGameSDK4th::GameBase::CMotionTextureBase* GetShown(int slot) const;
   VeskGameSDK4th::GameBase::CMotionTextureBase* GetOwn(int slot) const;

@@ -17,6 +17,8 @@
 #include "platform/imm/imm.h"
 #include "screens/app_run_support.h"
 #include "screens/data_scene.h"
+#include "screens/game_selection_scene.h"
+#include "talk/talk_message_manager.h"
 #include "screens/menu_bar.h"
 #include "talk/save_slots.h"
 #include "writers/bmp_writer.h"
@@ -587,6 +589,181 @@ TEST_F(DataSceneRun, PagesTurnBySliding) {
   };
   passLimit_ = 6000;
   Play(WithSave(steps));
+}
+
+
+// ---- Saving during the story's choice ---------------------------------------
+
+// A pixel of a 24-bit bottom-up thumbnail file.
+std::uint32_t ThumbnailPixel(const std::vector<std::uint8_t>& bmp, int x, int y) {
+  if (bmp.size() < 54) return 0xDEADBEEF;
+  const std::size_t offset = bmp[10] | bmp[11] << 8 | bmp[12] << 16 | static_cast<std::size_t>(bmp[13]) << 24;
+  const std::size_t at = offset + static_cast<std::size_t>(86 - y) * ((154 * 3 + 3) / 4 * 4) + static_cast<std::size_t>(x) * 3;
+  if (at + 2 >= bmp.size()) return 0xDEADBEEF;
+  return static_cast<std::uint32_t>(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16);
+}
+
+class ChoiceSaveRun : public DataSceneRun {
+ protected:
+  // The choice after the demo's first part, taking input with no screen
+  // over it, or null.
+  static CGameSelectionScene* Choosing(CApp* app) {
+    CGameSelectionScene* choice = CurrentChoice(app);
+    if (choice == nullptr || choice->GetState() != CGameSelectionScene::kChoosing || app->IsSceneChanging() ||
+        Current<CDataScene>(app, 7) != nullptr || Current<CDataScene>(app, 8) != nullptr)
+      return nullptr;
+    return choice;
+  }
+  // A button of the message window while the choice takes input, or null.
+  static VeskGameSDK4th::GameBase::CButton* ChoiceWindowButton(CApp* app, int role) {
+    if (Choosing(app) == nullptr || app->m_pTalkManager == nullptr) return nullptr;
+    auto* messages = app->m_pTalkManager->GetMessageManager();
+    const int slot = messages->GetButtonSlot(role);
+    return slot < 0 ? nullptr : &messages->GetWinTask()->GetButton(slot);
+  }
+  // Clicks through the story's first part until its choice takes input.
+  void SetUp() override {
+    DataSceneRun::SetUp();
+    watch_ = [this](CApp* app) {
+      ++pass_;
+      if (choiceSeen_ || CurrentChoice(app) != nullptr) {
+        choiceSeen_ = true;
+        return;
+      }
+      if (WaitingMessage(app) == nullptr || pass_ < lastClick_ + 3) return;
+      Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 640, 200);
+      lastClick_ = pass_;
+    };
+  }
+  // The pointer onto a window button during the choice, then the click.
+  static std::vector<Step> WindowButtonSteps(int role) {
+    return {{"point at the window's button", [role](CApp* app) { return ChoiceWindowButton(app, role) != nullptr; },
+             [role](CApp* app) {
+               const POINT p = Centre(ChoiceWindowButton(app, role)->GetHitRect());
+               platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+             }},
+            {"click it",
+             [role](CApp* app) {
+               VeskGameSDK4th::GameBase::CButton* button = ChoiceWindowButton(app, role);
+               return button && button->IsMouseOver();
+             },
+             [role](CApp* app) {
+               const POINT p = Centre(ChoiceWindowButton(app, role)->GetHitRect());
+               ClickAt(app, p.x, p.y);
+             }}};
+  }
+  // From the title to the choice, its window's Save, slot 1 saved: the
+  // thumbnail file and the page show the plate and the first choice's cell.
+  std::vector<Step> SaveDuringTheChoice() {
+    std::vector<Step> steps = {
+        {"start", [](CApp* app) { return TitleMenu(app) != nullptr; }, [](CApp* app) { ClickAt(app, 580, 383); }},
+        {"the choice", [](CApp* app) { return Choosing(app) != nullptr; },
+         [](CApp* app) { EXPECT_EQ(app->m_GameData.m_SystemValue[131], 3); }},
+    };
+    for (const Step& s : WindowButtonSteps(VeskGameSDK4th::GameLibrary::CTalkMessageManager::kSave)) steps.push_back(s);
+    steps.push_back({"slot 1", [](CApp* app) { return Screen(app, 8) != nullptr; }, [](CApp* app) { ClickSlot(app, 0); }});
+    steps.push_back({"question 3, yes", [](CApp* app) { return Screen(app, 8, CConfirmationWindow::kOpen) != nullptr; },
+                     [](CApp* app) { ClickYes(app); }});
+    steps.push_back(
+        {"saved: the thumbnail shows the choice",
+         [](CApp* app) {
+           CDataScene* save = Screen(app, 8);
+           return save && save->GetSlotState(0) == SlotState::kSaved;
+         },
+         [this](CApp* app) {
+           std::string native;
+           ASSERT_TRUE(VeskGameSDK4th::Base::File::ResolveExistingName(CGameMainScene::SaveFolder() + "\\save001.bmp",
+                                                                      &native));
+           const std::vector<std::uint8_t> bmp = vesk_test::ReadBytes(native);
+           // The plate's left part, (424, 58) of 1280 x 720, and the left of
+           // CHOICE A's cell, (523, 174), in the 154 x 87 picture.
+           const std::uint32_t plate = ThumbnailPixel(bmp, 51, 7), cell = ThumbnailPixel(bmp, 63, 21);
+           EXPECT_TRUE(Near(plate, pal::kChoicePlate)) << std::hex << plate;
+           EXPECT_TRUE(Near(cell, pal::ChoiceCell(0, pal::kNormal))) << std::hex << cell;
+           // The page shows the same picture.
+           EXPECT_TRUE(Screen(app, 8)->HasThumbnail(0));
+           EXPECT_TRUE(Near(Pixel(89 + 51, 109 + 7), pal::kChoicePlate)) << std::hex << Pixel(89 + 51, 109 + 7);
+         }});
+    return steps;
+  }
+  // The loaded choice: the same three from the demo's sheet, laid out again;
+  // `pick` is clicked.
+  void ChooseLoaded(CApp* app, int pick) {
+    CGameSelectionScene* choice = Choosing(app);
+    const auto& system = app->m_GameData.m_SystemValue;
+    EXPECT_EQ(app->m_GameData.m_SystemString[100], "obj\\choice_demo.bmp");
+    EXPECT_EQ(system[100], 3);
+    EXPECT_EQ(system[130], 3);
+    EXPECT_EQ(system[131], 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(system[static_cast<std::size_t>(140 + i)], i);
+      EXPECT_EQ(choice->GetButton(i).GetPosition().x, 640 - 125) << i;
+      EXPECT_EQ(choice->GetButton(i).GetPosition().y, 168 + 80 * i) << i;
+    }
+    EXPECT_TRUE(Near(Pixel(392 + 20, 51 + 8), pal::kChoicePlate)) << std::hex << Pixel(412, 59);
+    const POINT p = choice->GetButton(pick).GetPosition();
+    ClickAt(app, p.x + 125, p.y + 28);
+  }
+  // Once chosen the story goes on from the choice, which it remembers.
+  static Step StoryGoesOn(int picked) {
+    return {"the story goes on",
+            [](CApp* app) { return CurrentChoice(app) == nullptr && WaitingMessage(app) != nullptr; },
+            [picked](CApp* app) {
+              EXPECT_EQ(app->m_GameData.m_SystemValue[131], picked);
+              EXPECT_EQ(app->m_SelectionGameData.m_SystemValue[90], 1);
+              EXPECT_EQ(app->m_SelectionGameData.m_SystemValue[131], 3);
+            }};
+  }
+
+  int pass_ = 0, lastClick_ = -100;
+  bool choiceSeen_ = false;
+};
+
+// Saved during the choice, back to it, then the window's Load brings the
+// saved choice back from the story, and choosing in it goes on.
+TEST_F(ChoiceSaveRun, AChoiceSavedFromItsWindowLoadsFromTheStory) {
+  bool left = false;
+  std::vector<Step> steps = SaveDuringTheChoice();
+  steps.push_back({"cancel", [](CApp* app) { return Screen(app, 8) != nullptr; }, [](CApp* app) { RightClick(app); }});
+  steps.push_back({"the choice again", [](CApp* app) { return Choosing(app) != nullptr; },
+                   [](CApp* app) { EXPECT_EQ(app->m_GameData.m_SystemValue[131], 3); }});
+  for (const Step& s : WindowButtonSteps(VeskGameSDK4th::GameLibrary::CTalkMessageManager::kLoad)) steps.push_back(s);
+  steps.push_back({"the load screen; slot 1", [](CApp* app) { return Screen(app, 7) != nullptr; },
+                   [](CApp* app) { ClickSlot(app, 0); }});
+  steps.push_back({"question 2, yes", [](CApp* app) { return Screen(app, 7, CConfirmationWindow::kOpen) != nullptr; },
+                   [](CApp* app) { ClickYes(app); }});
+  steps.push_back({"the loaded choice; CHOICE B",
+                   [&](CApp* app) {
+                     left = left || CurrentChoice(app) == nullptr;
+                     return left && Choosing(app) != nullptr;
+                   },
+                   [this](CApp* app) { ChooseLoaded(app, 1); }});
+  steps.push_back(StoryGoesOn(1));
+  passLimit_ = 9000;
+  Play(steps);
+}
+
+// Saved during the choice, then loaded from the title: the same choice, and
+// choosing in it goes on.
+TEST_F(ChoiceSaveRun, AChoiceSavedFromItsWindowLoadsFromTheTitle) {
+  std::vector<Step> steps = SaveDuringTheChoice();
+  steps.push_back({"to the title", [](CApp* app) { return Screen(app, 8) != nullptr; },
+                   [](CApp* app) {
+                     const POINT at = CMenuBar::ItemPosition(CMenuBar::kTitle);
+                     ClickAt(app, at.x + 60, at.y + 20);
+                   }});
+  steps.push_back({"yes", [](CApp* app) { return Screen(app, 8, CConfirmationWindow::kOpen) != nullptr; },
+                   [](CApp* app) { ClickYes(app); }});
+  steps.push_back({"load", [](CApp* app) { return TitleMenu(app) != nullptr; },
+                   [](CApp* app) { ClickAt(app, 580, 383 + 46); }});
+  steps.push_back({"slot 1", [](CApp* app) { return Screen(app, 7) != nullptr; }, [](CApp* app) { ClickSlot(app, 0); }});
+  steps.push_back({"question 2, yes", [](CApp* app) { return Screen(app, 7, CConfirmationWindow::kOpen) != nullptr; },
+                   [](CApp* app) { ClickYes(app); }});
+  steps.push_back({"the loaded choice; CHOICE C", [](CApp* app) { return Choosing(app) != nullptr; },
+                   [this](CApp* app) { ChooseLoaded(app, 2); }});
+  steps.push_back(StoryGoesOn(2));
+  passLimit_ = 9000;
+  Play(steps);
 }
 
 }  // namespace

@@ -231,6 +231,28 @@ constexpr std::uint32_t DataDigit(int digit) {
 }
 constexpr std::uint32_t kDataMarker = 0xF04080;
 
+// The script frame's gallery and replay list: the backgrounds, the back
+// frames (one colour per look, the disabled one dark), the front frames'
+// rims, category and page buttons, thumbnails and hover strips (one colour
+// per entry), and the viewer's plate, buttons and counter glyphs.
+constexpr std::uint32_t kFrameGridBackground = 0x1A2430;
+constexpr std::uint32_t kFramePlayBackground = 0x24301A;
+constexpr std::uint32_t FrameGridBack(int look) {
+  return look == 4 ? 0x202020u : 0x283848u + (static_cast<std::uint32_t>(0x10 * look) << 8);
+}
+constexpr std::uint32_t FrameGridRim(int look) {
+  return look == 4 ? 0x404040u : 0x8090A0u + (static_cast<std::uint32_t>(0x18 * look) << 16);
+}
+constexpr std::uint32_t FrameGridTab(int look) { return 0x302850u + (static_cast<std::uint32_t>(0x20 * look) << 16); }
+constexpr std::uint32_t FrameGridPage(int look) { return 0x283060u + (static_cast<std::uint32_t>(0x20 * look) << 8); }
+constexpr std::uint32_t FrameGridThumbnail(int n) { return 0x305070u + (static_cast<std::uint32_t>(0x14 * n) << 16); }
+constexpr std::uint32_t FrameGridRoom(int n) { return 0x507030u + static_cast<std::uint32_t>(0x14 * n); }
+constexpr std::uint32_t kFrameGridHover = 0x404020;
+constexpr std::uint32_t kFrameGridPageLabel = 0x303040;
+constexpr std::uint32_t kFrameViewerPlate = 0x202830;
+constexpr std::uint32_t FrameViewerButton(int look) { return 0x403020u + static_cast<std::uint32_t>(0x20 * look); }
+constexpr std::uint32_t kFrameViewerDigits = 0x101010;
+
 // The script frame's title menu (drawn by demo/scene/title.txt): the
 // background, the four cells of the stepping picture, the seven buttons (one
 // colour for each button and look) and the five particle pictures.

@@ -103,6 +103,19 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
   return renderer;
 }
 
+// The presenter's renderer, made on first use (when the window is made, or
+// at its first frame); whether it draws on the processor is noted with it,
+// whichever of the two made it.
+bool EnsureRenderer(Presenter& p, SDL_Window* window) {
+  if (p.renderer != nullptr) return true;
+  p.renderer = CreateRenderer(window);
+  if (p.renderer == nullptr) return false;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  SDL_RendererInfo info;
+  p.software = SDL_GetRendererInfo(p.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  return true;
+}
+
 // Brings the kept copy of the frame up to date and gives the rows that
 // differed, [first, last); first == last when none did (a kept copy of
 // another size counts as all rows differing).
@@ -241,13 +254,7 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
   if (DisplayServerGone()) return false;  // the server would never answer
   std::lock_guard<std::mutex> lock(g_mutex);
   Presenter& p = g_presenters[window];
-  if (p.renderer == nullptr) {
-    p.renderer = CreateRenderer(window);
-    if (p.renderer == nullptr) return false;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_RendererInfo info;
-    p.software = SDL_GetRendererInfo(p.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  }
+  if (!EnsureRenderer(p, window)) return false;
   if (dest == nullptr && p.software) {
     if (SDL_Surface* surface = DirectSurface(p, window, width, height))
       return PresentDirect(p, window, surface, pixels, width, height, pitch, rows);
@@ -333,9 +340,7 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
 void PrepareSdlPresenter(SDL_Window* window) {
   if (window == nullptr || DisplayServerGone()) return;
   std::lock_guard<std::mutex> lock(g_mutex);
-  Presenter& p = g_presenters[window];
-  if (p.renderer == nullptr) p.renderer = CreateRenderer(window);
-  if (p.renderer != nullptr) SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  EnsureRenderer(g_presenters[window], window);
 }
 
 void MarkSdlPresenterStale(SDL_Window* window) {

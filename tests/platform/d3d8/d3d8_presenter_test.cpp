@@ -140,4 +140,47 @@ TEST(SdlPresenter, NamedRowsAreSentOnlyAfterTheFrameTheyFollow) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// On the software renderer a frame of the window's size goes straight into
+// the window's surface, and then only the rows the device names are written
+// there, whether the renderer was made with the window (as the game's
+// windows are) or at the first frame.
+TEST(SdlPresenter, NamedRowsAloneReachTheWindowsSurface) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  constexpr int kW = 32, kH = 16;
+  for (const bool prepared : {false, true}) {
+    SDL_Window* w = SDL_CreateWindow("t", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(w, nullptr) << SDL_GetError();
+    if (prepared) platform::PrepareSdlPresenter(w);
+    const std::vector<std::uint32_t> a(kW * kH, 0xFF204060u);
+    std::vector<std::uint32_t> b = a;
+    for (int x = 0; x < kW; ++x) b[static_cast<std::size_t>(5 * kW + x)] = 0xFF0A0B0Cu;
+    platform::PresentRows rows;
+    rows.serial = 1;
+    ASSERT_TRUE(platform::PresentToSdlWindow(w, a.data(), kW, kH, kW * 4, nullptr, &rows));
+    // A mark on the surface outside the rows named next.
+    SDL_Surface* s = SDL_GetWindowSurface(w);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->format->BytesPerPixel, 4);
+    auto pixel = [&](int x, int y) {
+      std::uint32_t v;
+      std::memcpy(&v, static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4, 4);
+      return v & 0xFFFFFFu;
+    };
+    const std::uint32_t mark = 0x00FF00FFu;
+    std::memcpy(static_cast<std::uint8_t*>(s->pixels) + 1 * s->pitch, &mark, 4);
+    rows.first = 5;
+    rows.last = 6;
+    rows.previous = 1;
+    rows.serial = 2;
+    ASSERT_TRUE(platform::PresentToSdlWindow(w, b.data(), kW, kH, kW * 4, nullptr, &rows));
+    s = SDL_GetWindowSurface(w);
+    EXPECT_EQ(pixel(0, 5), 0x0A0B0Cu) << prepared;
+    EXPECT_EQ(pixel(0, 1), mark) << prepared;
+    EXPECT_EQ(pixel(1, 1), 0x204060u) << prepared;
+    platform::ReleaseSdlPresenter(w);
+    SDL_DestroyWindow(w);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
