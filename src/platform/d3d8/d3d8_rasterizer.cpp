@@ -441,6 +441,9 @@ struct Tri {
   bool solid = false;
   ProgramRowPlan program_rows;  // rows of the blur-taps and rule-fade programs
   bool streak_rows = false;     // rows of the streak-noise program
+  // Every stage selects or multiplies plain arguments and the colour is
+  // constant: whole rows, one operation at a time.
+  bool stage_rows = false;
   // Stage 0 alone with an interpolated diffuse colour: how its colour and
   // alpha come from the texel and the diffuse colour (DiffuseSource).
   bool diffuse_rows = false;
@@ -620,6 +623,30 @@ void ClassifyProgramRows(const RasterState& st, const TriCorners& k, Tri* t) {
   if (t->streak_rows) CountProgramRowPlan();
 }
 
+bool RowStageOp(DWORD op) { return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE; }
+bool RowStageArg(DWORD arg) { return arg == D3DTA_TEXTURE || arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT; }
+bool RowStagePart(DWORD op, DWORD arg1, DWORD arg2) {
+  if (!RowStageOp(op)) return false;
+  if (op != D3DTOP_SELECTARG2 && !RowStageArg(arg1)) return false;
+  return op == D3DTOP_SELECTARG1 || RowStageArg(arg2);
+}
+
+// Fixed-function stages that only select or multiply textures, the constant
+// diffuse colour and the current colour, without argument modifiers.
+void ClassifyStageRows(const RasterState& st, Tri* t) {
+  t->stage_rows = false;
+  if (st.program != RasterPixelProgram::kNone || !t->const_color || t->perspective || !D3DStageRowPath()) return;
+  const int n = ActiveStages(st);
+  if (n < 1 || n > 4) return;
+  for (int s = 0; s < n; ++s) {
+    const RasterStage& rs = st.stages[s];
+    if (!RowStagePart(rs.color_op, rs.color_arg1, rs.color_arg2)) return;
+    if (rs.alpha_op != D3DTOP_DISABLE && !RowStagePart(rs.alpha_op, rs.alpha_arg1, rs.alpha_arg2)) return;
+  }
+  t->stage_rows = true;
+  CountStageRowPlan();
+}
+
 // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
 // One textured stage with a constant colour: the texel needs at most a
 // constant multiply, whatever the mapping.
@@ -705,6 +732,7 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
   ClassifyDiffuseRows(st, t);
   ClassifySolid(st, t);
   ClassifyTexelCopy(st, corners, t);
+  ClassifyStageRows(st, t);
   return true;
 }
 
@@ -1048,6 +1076,48 @@ void DiffuseRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, floa
   }
 }
 
+// A row of a triangle with stage_rows: each stage's texels sampled a span at
+// a time, then its operations done over the whole span with the per-pixel
+// path's byte arithmetic. False (nothing drawn) when a texture cannot be read
+// by spans.
+bool StageRows(const DrawContext& dc, const Tri& t, int y, int xl, int xr, const float trow[4][2],
+               std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  for (int s = 0; s < dc.active; ++s)
+    if (dc.samplers[s].present && !dc.samplers[s].span) return false;
+  std::uint32_t texel[kChunk], diffuse[kChunk], color[kChunk], alpha[kChunk];
+  for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+    const int m = std::min(kChunk, xr - x0 + 1);
+    std::fill(diffuse, diffuse + m, t.color);
+    std::copy(diffuse, diffuse + m, buf);  // the current colour
+    for (int s = 0; s < dc.active; ++s) {
+      const Sampler& smp = dc.samplers[s];
+      if (!smp.present) continue;  // a stage without its texture passes the colour on
+      const RasterStage& rs = st.stages[s];
+      const int set = static_cast<int>(rs.tex_coord_index & 3);
+      raster_simd::SpanTexture tex = smp.span_texture;
+      tex.linear = smp.linear;
+      const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, 1.0f, 0.0f, false};
+      raster_simd::SampleSpanAvx2(tex, sc, x0, m, texel);
+      auto arg = [&](DWORD a) -> const std::uint32_t* {
+        return a == D3DTA_TEXTURE ? texel : (a == D3DTA_DIFFUSE ? diffuse : buf);
+      };
+      auto part = [&](DWORD op, DWORD a1, DWORD a2, std::uint32_t* out) -> const std::uint32_t* {
+        if (op == D3DTOP_SELECTARG1) return arg(a1);
+        if (op == D3DTOP_SELECTARG2) return arg(a2);
+        MultiplyPixels(out, arg(a1), arg(a2), m);
+        return out;
+      };
+      const std::uint32_t* c = part(rs.color_op, rs.color_arg1, rs.color_arg2, color);
+      const std::uint32_t* a = rs.alpha_op == D3DTOP_DISABLE ? buf : part(rs.alpha_op, rs.alpha_arg1, rs.alpha_arg2, alpha);
+      for (int i = 0; i < m; ++i) color[i] = (c[i] & 0x00FFFFFFu) | (a[i] & 0xFF000000u);
+      std::copy(color, color + m, buf);
+    }
+    WriteSpan(st, x0, y, buf, m, 0u);
+  }
+  return true;
+}
+
 void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
   const RasterState& st = *dc.st;
   if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;
@@ -1069,6 +1139,19 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     const float u1 = t.tex[1][0].Row(fy), v1 = t.tex[1][1].Row(fy);
     const Sampler& picture = dc.samplers[0];
     const Sampler& noise = dc.samplers[1];
+    if (picture.span && noise.span) {
+      raster_simd::SpanTexture pt = picture.span_texture, nt = noise.span_texture;
+      pt.linear = picture.linear;
+      nt.linear = noise.linear;
+      const raster_simd::SpanCoords nc{u1, t.tex[1][0].b, v1, t.tex[1][1].b, 1.0f, 0.0f, false};
+      const raster_simd::SpanCoords pc{u0, t.tex[0][0].b, v0, t.tex[0][1].b, 1.0f, 0.0f, false};
+      for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+        const int m = std::min(kChunk, xr - x0 + 1);
+        raster_simd::StreakRowAvx2(pt, nt, nc, pc, st.ps_const, x0, m, buf);
+        WriteSpan(st, x0, y, buf, m, 0u);
+      }
+      return;
+    }
     for (int x0 = xl; x0 <= xr; x0 += kChunk) {
       const int m = std::min(kChunk, xr - x0 + 1);
       for (int i = 0; i < m; ++i) {
@@ -1127,6 +1210,7 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     DiffuseRow(dc, t, y, xl, xr, qrow, crow, trow, buf);
     return;
   }
+  if (t.stage_rows && StageRows(dc, t, y, xl, xr, trow, buf)) return;
   bool program = st.program != RasterPixelProgram::kNone;
   for (int x0 = xl; x0 <= xr; x0 += kChunk) {
     int m = std::min(kChunk, xr - x0 + 1);
