@@ -9,6 +9,7 @@
 
 #include "base/file/data_path.h"
 #include "bench_fixture.h"
+#include "platform/d3d8/d3d8_hooks.h"
 #include "talk/cg/talk_cg_image.h"
 #include "talk/cg/talk_cg_image_anime.h"
 #include "writers/bmp_writer.h"
@@ -39,6 +40,7 @@ class LayerBench {
       m_pLayer->SetWaveSpeed(3);
     }
   }
+  void SetBlur(int blur) { m_pLayer->SetBlur(blur); }
   void Frame() {
     CD3DDevice* device = m_Device.Device();
     device->BeginScene();
@@ -63,6 +65,25 @@ void BM_WaveLayerFrame_Reference(benchmark::State& state) {
   for (auto _ : state) bench.Frame();
 }
 BENCHMARK(BM_WaveLayerFrame_Reference)->Unit(benchmark::kMicrosecond);
+
+// The same layer at its strongest blur (255), frame after frame, on one
+// raster thread (the figure is this thread's CPU time), against one copy of
+// the back buffer. A frame within 16.7 ms is a core's 60 frames a second.
+void BM_BlurLayerFrame(benchmark::State& state) {
+  platform::SetD3DRasterThreads(1);
+  {
+    LayerBench bench(false);
+    bench.SetBlur(255);
+    for (auto _ : state) bench.Frame();
+  }
+  platform::SetD3DRasterThreads(0);
+}
+BENCHMARK(BM_BlurLayerFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_BlurLayerFrame_Reference(benchmark::State& state) {
+  bench_support::BackBufferCopy(state, kWidth, kHeight);
+}
+BENCHMARK(BM_BlurLayerFrame_Reference)->Unit(benchmark::kMicrosecond);
 
 // A cross-fading frame animation: four 400 x 600 cells at speed -4 on a
 // 1280 x 720 back buffer, updated and drawn each frame; against the same two

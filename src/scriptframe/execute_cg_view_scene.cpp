@@ -1,6 +1,7 @@
 #include "scriptframe/execute_cg_view_scene.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/debug_trace.h"
 #include "base/matrix.h"
@@ -16,6 +17,11 @@ namespace {
 
 constexpr int kTransition = 1;
 constexpr int kTransitionFrames = 20;
+
+// A layout's position moved by the window, in wide arithmetic.
+int Offset(LONG position, int by) {
+  return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{position} + by, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 
@@ -455,8 +461,8 @@ void CExecuteCgViewInnerScene::Draw() {
   if (m_pNumber) {
     const std::vector<int> glyphs = CounterGlyphs();
     for (int p = 0; p < kNumberPositions; ++p)
-      m_pNumber->DrawGlyph(glyphs[static_cast<std::size_t>(p)], alpha, m_NumberPositions[p].x + x,
-                           m_NumberPositions[p].y + y);
+      m_pNumber->DrawGlyph(glyphs[static_cast<std::size_t>(p)], alpha, Offset(m_NumberPositions[p].x, x),
+                           Offset(m_NumberPositions[p].y, y));
   }
 }
 

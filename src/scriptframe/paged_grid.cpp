@@ -1,6 +1,7 @@
 #include "scriptframe/paged_grid.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -238,9 +239,14 @@ void CPagedGrid::SelectPage(int page) {
   }
 }
 
+// Wide arithmetic: a layout's steps may be any number.
 POINT CPagedGrid::_At(Pair origin, Pair step, int cell) const {
   const int columns = std::max(1, m_Columns);
-  return {origin.x + (cell % columns) * step.x, origin.y + (cell / columns) * step.y};
+  const auto clamp = [](std::int64_t v) {
+    return static_cast<LONG>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  return {clamp(std::int64_t{origin.x} + std::int64_t{cell % columns} * step.x),
+          clamp(std::int64_t{origin.y} + std::int64_t{cell / columns} * step.y)};
 }
 
 void CPagedGrid::_FillCell(int s, const GridEntry& entry) {

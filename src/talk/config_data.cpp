@@ -236,6 +236,11 @@ void CConfigData::_ReadSoundViewList() {
   while (reader.ReadLine(f, 15)) {
     SOUND_VIEW_ENTRY entry;
     entry.fileName = f[0];
+    entry.buttonImage = f[1];
+    entry.trackImage = f[2];
+    entry.columns = StringToInt(f[3]);
+    entry.rows = StringToInt(f[4]);
+    for (int c = 0; c < 10; ++c) entry.cells[c] = StringToInt(f[5 + c]);
     m_SoundView.push_back(std::move(entry));
   }
 }
@@ -306,6 +311,16 @@ std::string CConfigData::GetSoundViewFileName(int i) const {
 std::string CConfigData::GetSoundViewImageName(int i) const {
   if (i < 0 || i >= GetSoundViewNum()) return std::string();
   return m_SoundView[i].trackImage;
+}
+
+std::string CConfigData::GetSoundViewButtonName(int i) const {
+  if (i < 0 || i >= GetSoundViewNum()) return std::string();
+  return m_SoundView[i].buttonImage;
+}
+
+const CConfigData::SOUND_VIEW_ENTRY* CConfigData::GetSoundViewEntry(int i) const {
+  if (i < 0 || i >= GetSoundViewNum()) return nullptr;
+  return &m_SoundView[static_cast<std::size_t>(i)];
 }
 
 void CConfigData::SetSoundViewPlayed(const std::string& name) {

@@ -55,7 +55,11 @@ class CConfigData : public VeskGameSDK4th::Base::File::ISerialize {
     std::int32_t value = 0;
     std::vector<std::int32_t> list;
   };
-  // Only the file name comes from the list; the rest belongs to the screens.
+  // One line of the list: the sound file, the track button's image, the
+  // track's picture, the button image's columns and rows and the column and
+  // row of its five looks (normal, pointer over, checked, checked with
+  // pointer over, disabled). A line with fewer fields leaves the rest empty
+  // or 0; the game's own sound room reads only the file.
   struct SOUND_VIEW_ENTRY {
     std::string fileName;
     std::string buttonImage;
@@ -107,6 +111,9 @@ class CConfigData : public VeskGameSDK4th::Base::File::ISerialize {
   int GetSoundViewNum() const { return static_cast<int>(m_SoundView.size()); }
   std::string GetSoundViewFileName(int i) const;
   std::string GetSoundViewImageName(int i) const;
+  std::string GetSoundViewButtonName(int i) const;
+  // Null past the table.
+  const SOUND_VIEW_ENTRY* GetSoundViewEntry(int i) const;
   void SetSoundViewPlayed(const std::string& name);
   bool IsSoundViewPlayed(int i) const;
   bool IsSoundViewNonePlayed() const;

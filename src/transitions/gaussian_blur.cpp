@@ -9,10 +9,12 @@
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_surface.h"
 #include "graphics/d3d_texture.h"
+#include "graphics/device_reference.h"
 #include "graphics/device_caps.h"
 #include "graphics/shaders.h"
 #include "graphics/texture.h"
 #include "graphics/vertex_buffer.h"
+#include "platform/d3d8/d3d8_frame_reuse.h"
 #include "platform/d3d8/d3d8_shader_programs.h"
 
 namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
@@ -238,6 +240,76 @@ bool GaussianBlurHorizontalScaled(CD3DDevice* device, CD3DTexture* dest, double 
   saved.Restore();
   device->ReleasePoolTexture(scratch);
   return result;
+}
+
+namespace {
+
+std::uint64_t TextureVersion(CD3DTexture* texture) {
+  IDirect3DSurface8* surface = texture != nullptr ? texture->GetSurface() : nullptr;
+  if (surface == nullptr) return 0;
+  const std::uint64_t version = platform::D3DSurfaceVersion(surface);
+  surface->Release();
+  return version;
+}
+
+// The version of every tile, or empty when one is unknown.
+std::vector<std::uint64_t> TileVersions(ITexture* picture) {
+  std::vector<std::uint64_t> versions;
+  const SIZE tiles = picture->GetTileCount();
+  for (int r = 0; r < tiles.cy; ++r)
+    for (int c = 0; c < tiles.cx; ++c) {
+      const std::uint64_t v = TextureVersion(picture->GetTile(c, r));
+      if (v == 0) return {};
+      versions.push_back(v);
+    }
+  return versions;
+}
+
+}  // namespace
+
+CD3DTexture* CGaussianBlurredPicture::Get(CD3DDevice* device, ITexture* picture, double sigma) {
+  if (device == nullptr || picture == nullptr) {
+    Release();
+    return nullptr;
+  }
+  const SIZE size = picture->GetSize();
+  const int w = size.cx / 2, h = size.cy / 2;
+  std::vector<std::uint64_t> versions = TileVersions(picture);
+  if (m_pBlurred != nullptr && device == m_pDevice && picture == m_pPicture && sigma == m_Sigma &&
+      !versions.empty() && versions == m_Versions && m_pBlurred->GetSize().cx == w && m_pBlurred->GetSize().cy == h) {
+    const std::uint64_t own = TextureVersion(m_pBlurred);
+    if (m_BlurredVersion == 0) m_BlurredVersion = own;
+    if (own != 0 && own == m_BlurredVersion) return m_pBlurred;
+  }
+  Release();
+  if (w <= 0 || h <= 0) return nullptr;
+  CD3DTexture* first = device->CreatePoolTexture(D3DFMT_A8R8G8B8, false, w, h);
+  CD3DTexture* second = first != nullptr ? device->CreatePoolTexture(D3DFMT_A8R8G8B8, false, w, h) : nullptr;
+  const bool blurred = second != nullptr && GaussianBlurHorizontalScaled(device, first, sigma, picture) &&
+                       GaussianBlurVertical(device, second, first, sigma);
+  if (first != nullptr) device->ReleasePoolTexture(first);
+  if (!blurred) {
+    if (second != nullptr) device->ReleasePoolTexture(second);
+    return nullptr;
+  }
+  m_pDevice = device;
+  m_pBlurred = second;
+  m_pPicture = picture;
+  m_Versions = std::move(versions);
+  m_Sigma = sigma;
+  m_BlurredVersion = 0;  // its passes have not run yet
+  return m_pBlurred;
+}
+
+void CGaussianBlurredPicture::Release() {
+  // A pooled texture goes back only to a device that is still the current one.
+  if (m_pBlurred != nullptr && m_pDevice != nullptr && CD3DDeviceReference::GetDevice() == m_pDevice)
+    m_pDevice->ReleasePoolTexture(m_pBlurred);
+  m_pBlurred = nullptr;
+  m_pDevice = nullptr;
+  m_pPicture = nullptr;
+  m_Versions.clear();
+  m_BlurredVersion = 0;
 }
 
 }  // namespace VeskGameSDK4th::Base::Graphics::Graphics3D

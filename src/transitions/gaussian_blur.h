@@ -7,6 +7,7 @@
 // blurred picture layers use these passes.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace VeskGameSDK4th::Base::Graphics {
@@ -37,5 +38,31 @@ bool GaussianBlurVertical(CD3DDevice* device, CD3DTexture* dest, CD3DTexture* so
 // Draws a picture of any size stretched into a pooled texture of the
 // destination's size, then blurs that horizontally into the destination.
 bool GaussianBlurHorizontalScaled(CD3DDevice* device, CD3DTexture* dest, double sigma, ITexture* source);
+
+// A picture blurred both ways into a pooled texture of half its size, as the
+// blurred picture layers show it, kept from frame to frame: the passes run
+// again only when the picture, its pixels, the strength or the device change.
+class CGaussianBlurredPicture {
+ public:
+  CGaussianBlurredPicture() = default;
+  CGaussianBlurredPicture(const CGaussianBlurredPicture&) = delete;
+  CGaussianBlurredPicture& operator=(const CGaussianBlurredPicture&) = delete;
+  ~CGaussianBlurredPicture() { Release(); }
+
+  // The blurred texture, or null when it cannot be made (nothing is kept then).
+  CD3DTexture* Get(CD3DDevice* device, ITexture* picture, double sigma);
+  // Gives the texture back to its device's pool.
+  void Release();
+
+ private:
+  CD3DDevice* m_pDevice = nullptr;
+  CD3DTexture* m_pBlurred = nullptr;
+  ITexture* m_pPicture = nullptr;
+  std::vector<std::uint64_t> m_Versions;  // the picture's tiles when blurred
+  double m_Sigma = 0.0;
+  // The blurred texture's own version, taken once its passes have run; a
+  // texture made again after a lost device has another.
+  std::uint64_t m_BlurredVersion = 0;
+};
 
 }  // namespace VeskGameSDK4th::Base::Graphics::Graphics3D

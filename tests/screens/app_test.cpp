@@ -31,6 +31,7 @@
 #include "app_run_support.h"
 #include "demogen/demo_palette.h"
 #include "scriptframe/execute_script_scene.h"
+#include "scriptframe/execute_sound_view_scene.h"
 #include "scriptframe/execute_talk_scene.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "screens/begin_scene.h"
@@ -1594,6 +1595,132 @@ TEST_F(ToolRun, TheRightClickOpensTheSettingsScreenAndComesBack) {
   EXPECT_TRUE(sawSettings);
   EXPECT_FALSE(before.empty());
   EXPECT_EQ(after, before);
+  EXPECT_EQ(exitCode_, 0);
+}
+
+// The music room, reached from the settings screen's SOUND: the tool's first
+// script has played track 1, which waits on the second sub page (the first
+// holds the story's tracks) with gaps where the unheard tracks stand.
+TEST_F(ToolRun, TheMusicRoomPlaysAHeardTrackAndReturns) {
+  namespace pal = demo_palette;
+  namespace FrameSceneKind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
+  using VeskGameSDK4th::GameFrameWithScript::CExecuteSoundViewScene;
+  using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
+  enum Step { kWait, kPointConfig, kOpenedConfig, kOpened, kPage, kPlaying, kPaused, kBack, kEnd };
+  Step step = kWait;
+  int since = 0;
+  const auto room = [](CApp* app) -> CExecuteSoundViewScene* {
+    CGameFrameWithScript* frame = Frame(app);
+    if (frame == nullptr || frame->IsTransition()) return nullptr;
+    auto& tasks = frame->GetSceneTaskControl()->GetTaskControl();
+    for (int i = 0; i < tasks.GetTaskCount(); ++i)
+      if (auto* s = dynamic_cast<CExecuteSoundViewScene*>(tasks.GetTask(tasks.GetTaskIdAt(i)))) return s;
+    return nullptr;
+  };
+  // Waiting for the screen, at most 120 passes.
+  const auto pending = [&](int n) {
+    EXPECT_LT(n, since + 120) << step;
+    return n < since + 120;
+  };
+  bool faded = false;
+  Run(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        switch (step) {
+          case kWait:
+            if (WaitingScript(app).empty() || n < since + 3) return true;
+            step = kPointConfig;
+            since = n;
+            return true;
+          case kPointConfig: {
+            auto* messages = Frame(app)->GetTalkManager(false)->GetMessageManager();
+            const auto& button =
+                messages->GetWinTask()->GetButton(messages->GetButtonSlot(CTalkMessageManager::kConfig));
+            const RECT hit = button.GetHitRect();
+            const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
+            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+            if (n < since + 10 || !button.IsMouseOver()) return true;
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
+            since = n;
+            step = kOpenedConfig;
+            return true;
+          }
+          case kOpenedConfig: {
+            CGameFrameWithScript* frame = Frame(app);
+            const bool shown = frame != nullptr && !frame->IsTransition() &&
+                               frame->GetSceneTaskControl()->GetCurrentScene() == FrameSceneKind::kConfig;
+            if (!shown || n < since + 5) return pending(n);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 422, 25);  // SOUND
+            since = n;
+            step = kOpened;
+            return true;
+          }
+          case kOpened: {
+            CExecuteSoundViewScene* scene = room(app);
+            if (scene == nullptr || n < since + 5) return pending(n);
+            EXPECT_TRUE(Frame(app)->m_ConfigData.IsSoundViewPlayed(6));  // track 1
+            EXPECT_FALSE(Frame(app)->m_ConfigData.IsSoundViewPlayed(8));
+            EXPECT_EQ(scene->ShownState(), -1);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 112, 214);  // sub page 2
+            since = n;
+            step = kPage;
+            return true;
+          }
+          case kPage:
+            if (n < since + 3) return true;
+            // "TRACK 1" at place 0; gaps where tracks 2 and 3 (not heard yet) stand.
+            EXPECT_TRUE(Near(Pixel(46, 86), pal::FrameSoundTrack(0, pal::kNormal))) << std::hex << Pixel(46, 86);
+            EXPECT_TRUE(Near(Pixel(46, 146), pal::kFrameSoundBackground)) << std::hex << Pixel(46, 146);
+            EXPECT_TRUE(Near(Pixel(246, 86), pal::kFrameSoundBackground)) << std::hex << Pixel(246, 86);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 130, 104);
+            since = n;
+            step = kPlaying;
+            return true;
+          case kPlaying: {
+            if (n < since + 5) return true;
+            CExecuteSoundViewScene* scene = room(app);
+            EXPECT_NE(scene, nullptr);
+            if (scene == nullptr) return false;
+            EXPECT_EQ(scene->GetCurrentTrack(), 6);
+            EXPECT_TRUE(scene->GetMusic().IsPlay());
+            EXPECT_EQ(scene->GetMusic().GetVolumeLevel(), Frame(app)->m_ConfigData.m_Config[8] * 10);
+            EXPECT_TRUE(Near(Pixel(486, 266), pal::kFrameSoundStates[0])) << std::hex << Pixel(486, 266);
+            EXPECT_TRUE(Near(Pixel(46, 246), pal::FrameSoundPicture(0))) << std::hex << Pixel(46, 246);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 198, 498);  // pause
+            since = n;
+            step = kPaused;
+            return true;
+          }
+          case kPaused:
+            if (n < since + 3) return true;
+            EXPECT_TRUE(Near(Pixel(486, 266), pal::kFrameSoundStates[1])) << std::hex << Pixel(486, 266);
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 738, 571);  // return
+            since = n;
+            step = kBack;
+            return true;
+          case kBack: {
+            if (CExecuteSoundViewScene* scene = room(app)) faded = faded || scene->IsMusicFaded();
+            if (Frame(app) != nullptr && Frame(app)->IsTransition()) faded = true;
+            const std::string waiting = WaitingScript(app);
+            if (waiting.empty() || n < since + 3) return pending(n);
+            EXPECT_EQ(waiting, "scr\\tool_01.txt");
+            step = kEnd;
+            since = n;
+            return true;
+          }
+          case kEnd:
+            if (n > since + 5) {
+              Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 200);
+              since = n;
+            }
+            return true;
+        }
+        return false;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(step, kEnd);
+  EXPECT_TRUE(faded);
   EXPECT_EQ(exitCode_, 0);
 }
 

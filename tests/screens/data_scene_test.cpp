@@ -18,6 +18,7 @@
 #include "screens/app_run_support.h"
 #include "screens/data_scene.h"
 #include "screens/game_selection_scene.h"
+#include "screens/game_talk_scene.h"
 #include "talk/talk_message_manager.h"
 #include "screens/menu_bar.h"
 #include "talk/save_slots.h"
@@ -762,6 +763,79 @@ TEST_F(ChoiceSaveRun, AChoiceSavedFromItsWindowLoadsFromTheTitle) {
   steps.push_back({"the loaded choice; CHOICE C", [](CApp* app) { return Choosing(app) != nullptr; },
                    [this](CApp* app) { ChooseLoaded(app, 2); }});
   steps.push_back(StoryGoesOn(2));
+  passLimit_ = 9000;
+  Play(steps);
+}
+
+
+// The choice made, the story goes on with "BackSelection" enabled in the
+// message window (this run's window has it in Auto's place: the demo's has
+// none); its question's yes brings the same choice back, and choosing again
+// goes on with the new choice.
+TEST_F(ChoiceSaveRun, BackSelectionBringsTheChoiceBack) {
+  std::string buttons = folder_.Read("cfg/msg_button.txt");
+  const std::size_t autoAt = buttons.find("#under\tAuto\n");
+  ASSERT_NE(autoAt, std::string::npos);
+  buttons.replace(autoAt, 12, "#under\tBackSelection\n");
+  folder_.Write("cfg/msg_button.txt", buttons);
+  const auto talkScene = [](CApp* app) -> CGameTalkScene* {
+    CGameMainScene* main = app->m_pGameMainScene;
+    if (main == nullptr || !main->GetInnerControl()->HasCurrentScene()) return nullptr;
+    auto& inner = *main->GetInnerControl();
+    return dynamic_cast<CGameTalkScene*>(inner.GetTaskControl().GetTask(inner.GetCurrentScene()));
+  };
+  const auto backButton = [talkScene](CApp* app) -> VeskGameSDK4th::GameBase::CButton* {
+    if (WaitingMessage(app) == nullptr || CurrentChoice(app) != nullptr || talkScene(app) == nullptr) return nullptr;
+    auto* messages = app->m_pTalkManager->GetMessageManager();
+    const int slot = messages->GetButtonSlot(VeskGameSDK4th::GameLibrary::CTalkMessageManager::kBackSelection);
+    return slot < 0 ? nullptr : &messages->GetWinTask()->GetButton(slot);
+  };
+  const auto question = [talkScene](CApp* app) {
+    CGameTalkScene* talk = talkScene(app);
+    return talk && talk->GetConfirmationWindow()->GetState() == CConfirmationWindow::kOpen &&
+           talk->GetConfirmationWindow()->GetQuestion() == CConfirmationWindow::kBackToChoice;
+  };
+  const auto choose = [](CApp* app, int pick) {
+    const POINT p = Choosing(app)->GetButton(pick).GetPosition();
+    ClickAt(app, p.x + 125, p.y + 28);
+  };
+  bool left = false;
+  const std::vector<Step> steps = {
+      {"start", [](CApp* app) { return TitleMenu(app) != nullptr; }, [](CApp* app) { ClickAt(app, 580, 383); }},
+      {"the choice; CHOICE B", [](CApp* app) { return Choosing(app) != nullptr; },
+       [&](CApp* app) {
+         // No choice made yet: nothing to go back to.
+         EXPECT_EQ(app->m_SelectionGameData.m_SystemValue[90], 0);
+         choose(app, 1);
+       }},
+      {"the story goes on; BackSelection enabled",
+       [&](CApp* app) { return backButton(app) != nullptr && !backButton(app)->IsDisable(); },
+       [&](CApp* app) {
+         EXPECT_EQ(app->m_GameData.m_SystemValue[131], 1);
+         const POINT p = Centre(backButton(app)->GetHitRect());
+         platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+       }},
+      {"click it", [&](CApp* app) { return backButton(app) != nullptr && backButton(app)->IsMouseOver(); },
+       [&](CApp* app) {
+         const POINT p = Centre(backButton(app)->GetHitRect());
+         ClickAt(app, p.x, p.y);
+       }},
+      {"the question, yes", question, [](CApp* app) { ClickYes(app); }},
+      {"the same choice again; CHOICE C",
+       [&](CApp* app) {
+         left = left || CurrentChoice(app) == nullptr || talkScene(app) == nullptr;
+         return left && Choosing(app) != nullptr;
+       },
+       [&](CApp* app) {
+         EXPECT_EQ(app->m_GameData.m_SystemValue[100], 3);
+         EXPECT_EQ(app->m_GameData.m_SystemValue[130], 3);
+         EXPECT_EQ(app->m_GameData.m_SystemValue[131], 3);
+         // The snapshot was used up.
+         EXPECT_EQ(app->m_SelectionGameData.m_SystemValue[90], 0);
+         choose(app, 2);
+       }},
+      StoryGoesOn(2),
+  };
   passLimit_ = 9000;
   Play(steps);
 }

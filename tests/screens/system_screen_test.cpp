@@ -466,7 +466,7 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
   CSoundViewScene::SeedShuffle(7);
   VeskGameSDK4th::Base::CRandom expectedRandom;
   expectedRandom.SetSeed(7);
-  sound_view::CTrackList expectedOrder(6);
+  sound_view::CTrackList expectedOrder(pal::kSoundTracks);
   expectedOrder.Shuffle(expectedRandom);
   const std::vector<int> order = expectedOrder.GetShuffleOrder();
 
@@ -507,7 +507,7 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
            const bool shown = i == 0 || i == 2 || i == 3;
            SCOPED_TRACE(i);
            EXPECT_EQ(r->GetTrackButton(i).IsDisable(), !shown);
-           const POINT at = sound_view::TrackPosition(i, 6);
+           const POINT at = sound_view::TrackPosition(i, pal::kSoundTracks);
            EXPECT_EQ(Near(Pixel(at.x + 6, at.y + 6), pal::SoundTrackCell(i, pal::kNormal)), shown)
                << std::hex << Pixel(at.x + 6, at.y + 6);
            if (!shown) {
@@ -608,9 +608,9 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
          CSoundViewScene* r = room(app);
          int expected = -1;
          const auto at = std::find(order.begin(), order.end(), 0) - order.begin();
-         for (int step = 1; step <= 6 && expected < 0; ++step) {
-           const int t = order[static_cast<std::size_t>((at + step) % 6)];
-           if (t == 3) expected = t;  // 2 failed; 1, 4 and 5 unplayed
+         for (int step = 1; step <= pal::kSoundTracks && expected < 0; ++step) {
+           const int t = order[static_cast<std::size_t>((at + step) % pal::kSoundTracks)];
+           if (t == 3) expected = t;  // 2 failed; 1 and 4 on unplayed
            if (t == 0) expected = 0;
          }
          EXPECT_EQ(r->GetCurrentTrack(), expected);

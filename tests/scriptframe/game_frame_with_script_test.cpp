@@ -111,9 +111,10 @@ TEST_F(GameFrameTest, WithoutSettingsTheFrameRunsOnDefaults) {
   EXPECT_EQ(F().m_SmallImageWidth, 160);
   EXPECT_EQ(F().m_SmallImageHeight, 90);
   F().m_pDrawFrame = DrawFrame();
+  // Without its layout the screen is empty and waits for the cancel key.
   F().JumpScene(Kind::kSoundView, 0, 0);
-  Updates(2);  // the stand-in returns on an empty stack
-  EXPECT_EQ(History(), std::vector<int>{});
+  Updates(2);
+  EXPECT_EQ(History(), std::vector<int>{Kind::kSoundView});
 }
 
 // Each request against the game data's history and the control's queue.

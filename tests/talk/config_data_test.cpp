@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,8 @@ TEST(ConfigData, Sys1FlagChoosesTheGalleryList) {
 TEST(ConfigData, RoomSoundAndVoiceTypeLists) {
   talk_test::UserFolder folder;
   folder.Write("cfg/play_view_room.ini", "#p 3 r0.bmp r0h.bmp\nignored\n#p 5 r1.bmp\n#p 3 r2.bmp\n");
-  folder.Write("cfg/sound_view.ini", "bgm01.ogg button.bmp 1 2 3\nbgm02.ogg\n");
+  folder.Write("cfg/sound_view.ini",
+               "bgm01.ogg button.bmp pic.bmp 1 5 0 0 0 1 0 2 0 3 0 4 99\nbgm02.ogg\nbgm03.ogg b3.bmp\n");
   folder.Write("cfg/voice_type.ini",
                "#type 2\nabc\n##\n"
                "stray line\n"
@@ -140,10 +142,25 @@ TEST(ConfigData, RoomSoundAndVoiceTypeLists) {
   EXPECT_EQ(c.GetPlayViewRoomNum(3), 2);
   EXPECT_EQ(c.GetPlayViewRoomNum(4), 0);
 
-  EXPECT_EQ(c.GetSoundViewNum(), 2);
+  EXPECT_EQ(c.GetSoundViewNum(), 3);
   EXPECT_EQ(c.GetSoundViewFileName(1), "bgm02.ogg");
-  EXPECT_EQ(c.GetSoundViewImageName(0), "");  // only the file name is read
-  EXPECT_EQ(c.GetSoundViewFileName(2), "");
+  // Fifteen fields: file, button image, picture, grid, five looks; more are dropped.
+  EXPECT_EQ(c.GetSoundViewButtonName(0), "button.bmp");
+  EXPECT_EQ(c.GetSoundViewImageName(0), "pic.bmp");
+  const auto* full = c.GetSoundViewEntry(0);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->columns, 1);
+  EXPECT_EQ(full->rows, 5);
+  const std::vector<int> cells(std::begin(full->cells), std::end(full->cells));
+  EXPECT_EQ(cells, (std::vector<int>{0, 0, 0, 1, 0, 2, 0, 3, 0, 4}));
+  // A short line leaves the rest empty or 0, also after a full one.
+  EXPECT_EQ(c.GetSoundViewButtonName(1), "");
+  EXPECT_EQ(c.GetSoundViewImageName(1), "");
+  EXPECT_EQ(c.GetSoundViewEntry(1)->rows, 0);
+  EXPECT_EQ(c.GetSoundViewButtonName(2), "b3.bmp");
+  EXPECT_EQ(c.GetSoundViewImageName(2), "");
+  EXPECT_EQ(c.GetSoundViewEntry(3), nullptr);
+  EXPECT_EQ(c.GetSoundViewFileName(3), "");
   EXPECT_EQ(c.GetSoundViewFileName(-1), "");
   EXPECT_TRUE(c.IsSoundViewNonePlayed());
   c.SetSoundViewPlayed("bgm02.ogg");

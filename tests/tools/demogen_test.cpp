@@ -103,7 +103,7 @@ TEST(Demogen, WritesPicturesTonesAndScriptsTheEngineReads) {
   EXPECT_EQ(mid & 0xFF, 400u * 255 / 799);
 
   for (const char* tone : {"sys\\001.ogg", "sys\\002.ogg", "sys\\004.ogg", "se\\se_533b.ogg", "se\\se_531.ogg",
-                           "voice\\cast1\\demo001.ogg", "bgm\\demo_bgm.ogg"}) {
+                           "voice\\cast1\\demo001.ogg", "bgm\\demo_bgm.ogg", "bgm\\track1.ogg", "bgm\\track5.ogg"}) {
     SCOPED_TRACE(tone);
     VeskGameSDK4th::Base::CAudioFileOGG ogg;
     ASSERT_TRUE(ogg.Open(tone));

@@ -90,7 +90,7 @@ constexpr std::uint32_t MenuBarExplanation(int item) {
 // The sound room: track buttons (one column per track, five looks), the
 // track titles, the slider, the seven control buttons and the eight
 // explanations.
-constexpr int kSoundTracks = 6;
+constexpr int kSoundTracks = 11;
 constexpr std::uint32_t kSoundTrackPanel = 0x203848;
 constexpr std::uint32_t kSoundTitlePanel = 0x302040;
 constexpr std::uint32_t kSoundSliderBase = 0x383838;
@@ -98,11 +98,11 @@ constexpr std::uint32_t kSoundSliderFill = 0x30C060;
 constexpr std::uint32_t kSoundSliderKnob = 0xE0E040;
 constexpr std::uint32_t kSoundControlPanel = 0x402818;
 constexpr std::uint32_t SoundTrackCell(int track, int look) {
-  return (static_cast<std::uint32_t>(0x30 + 0x18 * track) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
+  return (static_cast<std::uint32_t>(0x30 + 0x14 * track) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
          0x90u;
 }
 constexpr std::uint32_t SoundTitleCell(int track) {
-  return (static_cast<std::uint32_t>(0x30 + 0x18 * track) << 16) | 0x2000u | 0xA0u;
+  return (static_cast<std::uint32_t>(0x30 + 0x14 * track) << 16) | 0x2000u | 0xA0u;
 }
 constexpr std::uint32_t SoundControlCell(int control, int look) {
   return (static_cast<std::uint32_t>(0x90 + 0x0C * control) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
@@ -288,5 +288,24 @@ constexpr std::uint32_t ScriptDataPage(int page, int look) {
          0xD0u;
 }
 constexpr std::uint32_t kScriptDataPageTitle = 0x383020;
+
+// The script frame's sound view: the background, the track buttons (one
+// colour for each track and look), the track pictures (one each), the
+// state pictures (playing, paused, stopped), the control and sub-page sheets.
+constexpr std::uint32_t kFrameSoundBackground = 0x1A2430;
+constexpr std::uint32_t FrameSoundTrack(int track, int look) {
+  return (static_cast<std::uint32_t>(0x20 + 0x18 * track) << 16) | (static_cast<std::uint32_t>(0x30 + 0x28 * look) << 8) |
+         0x58u;
+}
+constexpr std::uint32_t FrameSoundPicture(int track) {
+  return (static_cast<std::uint32_t>(0x40 + 0x20 * track) & 0xFFu) << 16 | 0x4060u;
+}
+constexpr std::uint32_t kFrameSoundStates[3] = {0x207040, 0x706020, 0x602828};
+constexpr std::uint32_t FrameSoundControl(int look) {
+  return 0x284070u | (static_cast<std::uint32_t>(0x30 + 0x28 * look) & 0xFFu) << 8;
+}
+constexpr std::uint32_t FrameSoundPage(int look) {
+  return 0x502870u | (static_cast<std::uint32_t>(0x30 + 0x28 * look) & 0xFFu) << 8;
+}
 
 }  // namespace demo_palette

@@ -459,8 +459,10 @@ void WriteSoundRoomPictures() {
   WriteGameFile("obj\\g000_001.bmp",
                 BmpBytes(PaletteGrid(260, 40, kTracks, 5, tracks, [](int c, int r) { return pal::SoundTrackCell(c, r); })));
   WriteGameFile("obj\\g001_000.bmp", BmpBytes(LabelledPlane(600, 84, "", pal::kSoundTitlePanel)));
+  // The last five are the script frame's music room's tracks.
   const std::vector<std::string> titles = {"TITLE THEME", "STORY THEME", "STAFF ROLL", "FIRST THEME", "LOCKED A",
-                                           "LOCKED B"};
+                                           "LOCKED B",    "TOOL TRACK 1", "TOOL TRACK 2", "TOOL TRACK 3",
+                                           "TOOL TRACK 4", "TOOL TRACK 5"};
   WriteGameFile("obj\\g001_001.bmp",
                 BmpBytes(PaletteGrid(500, 52, kTracks, 1, {titles}, [](int c, int) { return pal::SoundTitleCell(c); })));
   // The label sits above the slider's track (rows 34 on carry the fill and the knob).
@@ -837,6 +839,13 @@ void WriteConfigTones() {
   }
 }
 
+// The script frame's sound view tracks: two seconds each, of distinct pitch.
+void WriteFrameSoundViewTones() {
+  const double pitches[] = {440.0, 494.0, 554.0, 622.0, 698.0};
+  for (int t = 0; t < 5; ++t)
+    WriteGameFile("bgm\\track" + std::to_string(t + 1) + ".ogg", OggTone(pitches[t], 2.0));
+}
+
 // The pictures of the script tool's two demo scripts and the phase pictures
 // that the script frame shows on the message window.
 void WriteScriptToolPictures() {
@@ -1121,6 +1130,45 @@ void WriteScriptDataScreenPictures() {
   }
 }
 
+// The script frame's sound view (laid out by "cfg\\SoundViewScene.ini"): five
+// tracks, each a button sheet of one column and five looks and a picture;
+// the three state pictures in one sheet, the controls and the sub pages.
+void WriteFrameSoundViewPictures() {
+  using namespace demo_palette;
+  Picture bg(800, 600, kFrameSoundBackground);
+  bg.Frame(0, 0, 800, 600, 4, 0x607080);
+  bg.Fill(0, 48, 800, 50, 0x607080);
+  DrawLabel(bg, "MUSIC", 600, 240, 800, 300, 3, 0x8090A0);
+  WriteGameFile("sys\\sv_bg.bmp", BmpBytes(bg));
+  for (int t = 0; t < 5; ++t) {
+    const std::string n = std::to_string(t + 1);
+    std::vector<std::uint32_t> looks;
+    for (int look = 0; look < 5; ++look) looks.push_back(FrameSoundTrack(t, look));
+    WriteGameFile("sys\\sv_track" + n + ".bmp",
+                  BmpBytes(LabelledGrid(180, 48, std::vector<std::vector<std::string>>(5, {"TRACK " + n}), looks,
+                                        0xFFFFFF)));
+    WriteGameFile("sys\\sv_picture" + n + ".bmp",
+                  BmpBytes(LabelledGrid(400, 200, {{"TRACK " + n + " PICTURE"}}, {FrameSoundPicture(t)}, 0xF0F0F0)));
+  }
+  WriteGameFile("sys\\sv_state.bmp",
+                BmpBytes(LabelledGrid(240, 60, {{"PLAYING"}, {"PAUSED"}, {"STOPPED"}},
+                                      {kFrameSoundStates[0], kFrameSoundStates[1], kFrameSoundStates[2]}, 0xFFFFFF,
+                                      true)));
+  const auto looks = [](std::uint32_t (*colour)(int)) {
+    std::vector<std::uint32_t> colours;
+    for (int look = 0; look < 5; ++look) colours.push_back(colour(look));
+    return colours;
+  };
+  const std::vector<std::string> controls = {"PLAY", "PAUSE", "STOP", "PREV", "NEXT", "RANDOM", "REPEAT"};
+  WriteGameFile("sys\\sv_controls.bmp",
+                BmpBytes(LabelledGrid(100, 36, std::vector<std::vector<std::string>>(5, controls),
+                                      looks(FrameSoundControl), 0xFFFFFF, true)));
+  std::vector<std::string> pages;
+  for (int p = 1; p <= 10; ++p) pages.push_back(std::to_string(p));
+  WriteGameFile("sys\\sv_pages.bmp", BmpBytes(LabelledGrid(44, 28, std::vector<std::vector<std::string>>(5, pages),
+                                                              looks(FrameSoundPage), 0xFFFFFF, true)));
+}
+
 // ---- The demo folder ---------------------------------------------------------
 
 // Talk scripts (scr/*.txt) are compiled under the same name; every other
@@ -1202,10 +1250,12 @@ int main(int argc, char** argv) {
   WriteFrameMessageBoxPictures();
   WriteFrameMenuPictures();
   WriteFrameGalleryPictures();
+  WriteFrameSoundViewPictures();
   WriteScriptTitleMenu();
   WriteScriptDataScreenPictures();
   WriteTones();
   WriteConfigTones();
+  WriteFrameSoundViewTones();
   WriteDemoFolder(argc == 3 ? fs::path(argv[2]) : fs::path(VESK_DEMO_DIR));
   return g_Failed ? 1 : 0;
 }

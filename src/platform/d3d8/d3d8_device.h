@@ -316,6 +316,11 @@ class Device8 final : public IDirect3DDevice8 {
   void KeepFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color);
   void KeepTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx, std::size_t count);
   void RunKeptDraws();
+  // A recorded draw at the end of kept_, reset; its vectors' memory comes
+  // from the draws of earlier runs, so a repeated frame allocates nothing.
+  RecordedDraw& NewKeptDraw();
+  // Empties kept_, its draws' memory kept for the next run.
+  void RetireKeptDraws();
 
   std::shared_ptr<DeviceShared> shared_;
   Direct3D8* d3d_;
@@ -347,6 +352,8 @@ class Device8 final : public IDirect3DDevice8 {
   // target's version right after it; usable only when it began by filling
   // the whole target.
   std::vector<RecordedDraw> last_run_;
+  std::vector<RecordedDraw> spare_draws_;
+  std::vector<std::uint32_t> keep_map_;  // vertex renumbering of KeepTriangles
   const Surface8* last_target_ = nullptr;
   std::uint64_t last_target_version_ = 0;
   bool last_run_complete_ = false;

@@ -390,8 +390,33 @@ bool Device8::StartsKeptRun(const RECT& fill) const {
          fill.right >= static_cast<LONG>(t.width) && fill.bottom >= static_cast<LONG>(t.height);
 }
 
+RecordedDraw& Device8::NewKeptDraw() {
+  if (spare_draws_.empty()) return kept_.emplace_back();
+  RecordedDraw& d = kept_.emplace_back(std::move(spare_draws_.back()));
+  spare_draws_.pop_back();
+  d.fill = false;
+  d.rect = RECT{};
+  d.color = 0;
+  d.vertices.clear();
+  d.indices.clear();
+  d.textures.fill(nullptr);
+  d.versions.fill(0);
+  d.top = d.bottom = 0;
+  return d;
+}
+
+void Device8::RetireKeptDraws() {
+  // As many as two frames of a busy scene; a run beyond that frees its own.
+  constexpr std::size_t kSpareDraws = 512;
+  for (RecordedDraw& d : kept_) {
+    if (spare_draws_.size() >= kSpareDraws) break;
+    spare_draws_.push_back(std::move(d));
+  }
+  kept_.clear();
+}
+
 void Device8::KeepFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color) {
-  RecordedDraw& d = kept_.emplace_back();
+  RecordedDraw& d = NewKeptDraw();
   d.fill = true;
   d.rect = rect;
   d.color = color;
@@ -401,15 +426,17 @@ void Device8::KeepFill(const RasterSurface& target, const RECT& rect, D3DCOLOR c
 
 void Device8::KeepTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx,
                             std::size_t count) {
-  RecordedDraw& d = kept_.emplace_back();
+  RecordedDraw& d = NewKeptDraw();
   d.state = rs;
   // Only the vertices the triangles use, renumbered, so that equal draws
   // compare equal whatever else the caller's buffer held.
   d.indices.reserve(count * 3);
-  std::vector<std::uint32_t> map;
+  std::uint32_t highest = 0;
+  for (std::size_t i = 0; i < count * 3; ++i) highest = std::max(highest, idx[i]);
+  std::vector<std::uint32_t>& map = keep_map_;
+  map.assign(std::size_t{highest} + 1, UINT32_MAX);
   for (std::size_t i = 0; i < count * 3; ++i) {
     const std::uint32_t k = idx[i];
-    if (k >= map.size()) map.resize(std::size_t{k} + 1, UINT32_MAX);
     if (map[k] == UINT32_MAX) {
       map[k] = static_cast<std::uint32_t>(d.vertices.size());
       d.vertices.push_back(v[k]);
@@ -471,7 +498,7 @@ void Device8::RunKeptDraws() {
     CountKeptRowsDrawn(bottom - top);
   }
   last_run_.swap(kept_);
-  kept_.clear();
+  RetireKeptDraws();
   kept_triangles_ = 0;
   last_target_ = target;
   last_target_version_ = target->Version();
@@ -491,7 +518,7 @@ void Device8::SetPendingTarget() {
 
 void Device8::FlushDraws() {
   if (!kept_.empty() && pending_target_ != nullptr) RunKeptDraws();
-  kept_.clear();
+  RetireKeptDraws();
   kept_triangles_ = 0;
   if (!pending_.Empty()) {
     pending_.Run();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d8/d3d8_device.h"
+
 namespace platform {
 namespace {
 
@@ -107,6 +109,11 @@ bool SameRecordedDraw(const RecordedDraw& a, const RecordedDraw& b) {
          a.vertices.size() == b.vertices.size() &&
          SameBits(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(RasterVertex)) &&
          SameState(a.state, b.state);
+}
+
+std::uint64_t D3DSurfaceVersion(IDirect3DSurface8* surface) {
+  auto* s = dynamic_cast<Surface8*>(surface);
+  return s != nullptr ? s->Version() : 0;
 }
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 
 #include "platform/d3d8/d3d8_rasterizer.h"
 
+class IDirect3DSurface8;
+
 namespace platform {
 
 class Surface8;
@@ -25,6 +27,10 @@ void CountKeptRowsDrawn(int rows);
 // new one, so equal numbers mean equal contents (also across a surface freed
 // and another made at its address).
 std::uint64_t NextSurfaceVersion();
+// The version of a surface's pixels as it stands (0 for a surface of another
+// kind): equal numbers mean equal contents. Engine code keeps results made
+// from a picture while its version holds.
+std::uint64_t D3DSurfaceVersion(IDirect3DSurface8* surface);
 
 // One recorded draw: a fill, or triangles with their state, and what its
 // textures held when it was recorded.

@@ -6,12 +6,23 @@
 #include <cstring>
 
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
+#include "platform/win32/processor.h"
 
 namespace platform {
 namespace {
 
 std::atomic<bool> g_row_path{true};
 std::atomic<int> g_row_plans{0};
+std::atomic<bool> g_stage_rows{true};
+
+// The AVX2 rows where the processor has AVX2, chosen once.
+std::atomic<bool> g_avx2{false};
+void ChooseProgramRowKernels(unsigned features) {
+  g_avx2.store((features & kProcessorAVX2) != 0, std::memory_order_relaxed);
+}
+const bool kProgramRowKernelsChosen = ChooseKernels(ChooseProgramRowKernels);
+bool RowsAvx2() { return g_avx2.load(std::memory_order_relaxed); }
+std::atomic<int> g_stage_row_plans{0};
 
 // The sampler's position rules (see the rasteriser): far coordinates pinned,
 // LINEAR positions in 1/256 texel rounded halves upwards, POINT the texel
@@ -106,6 +117,10 @@ void SetD3DProgramRowPath(bool enabled) { g_row_path = enabled; }
 bool D3DProgramRowPath() { return g_row_path.load(); }
 int D3DProgramRowPlans() { return g_row_plans.load(); }
 void CountProgramRowPlan() { g_row_plans.fetch_add(1, std::memory_order_relaxed); }
+void SetD3DStageRowPath(bool enabled) { g_stage_rows = enabled; }
+bool D3DStageRowPath() { return g_stage_rows.load(std::memory_order_relaxed); }
+int D3DStageRowPlans() { return g_stage_row_plans.load(); }
+void CountStageRowPlan() { g_stage_row_plans.fetch_add(1, std::memory_order_relaxed); }
 
 void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const bool linear[4], int x_min, int x_max,
                      ProgramRowPlan* plan) {
@@ -313,8 +328,12 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
         c = _mm_packs_epi32(c, c);
         return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
       };
-      {
-        const RuleTables& tables = RuleTablesFor(st.ps_const[0][3]);
+      const RuleTables& tables = RuleTablesFor(st.ps_const[0][3]);
+      if (inner[0].kind == Kind::kTexel && inner[1].kind == Kind::kTexel && tables.color_same &&
+          std::isfinite(st.ps_const[0][3]) && RowsAvx2()) {
+        raster_simd::RuleFadeRowAvx2(inner[0].row0, inner[0].alpha_or, inner[1].row0, inner[1].alpha_or,
+                                     st.ps_const[0][3], ib - ia + 1, out + ia);
+      } else {
         for (int i = ia; i <= ib; ++i) {
           const int j = i - ia;
           const std::uint32_t t0 = texel(inner[0], j);
@@ -332,6 +351,22 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
     const __m128 kInv255 = _mm_set1_ps(1.0f / 255.0f);
     const __m128 kHalf16 = _mm_set1_ps(32768.0f);
     const __m128 kInv65536 = _mm_set1_ps(1.0f / 65536.0f);
+    bool texels = RowsAvx2();
+    const std::uint32_t* tap_rows[4];
+    std::uint32_t tap_or[4];
+    float tap_weights[4][4];
+    for (int k = 0; k < 4; ++k) {
+      texels = texels && inner[k].kind == Kind::kTexel;
+      tap_rows[k] = inner[k].row0;
+      tap_or[k] = inner[k].alpha_or;
+      _mm_storeu_ps(tap_weights[k], inner[k].weight);
+      for (float w : tap_weights[k]) texels = texels && w >= 0.0f && w <= 3.0e38f;
+    }
+    if (texels) {
+      raster_simd::BlurTapsRowAvx2(tap_rows, tap_or, tap_weights, ib - ia + 1, out + ia);
+      for (int i = ib + 1; i < n; ++i) one(i);
+      return;
+    }
     for (int i = ia; i <= ib; ++i) {
       const int j = i - ia;
       __m128 acc = _mm_setzero_ps();

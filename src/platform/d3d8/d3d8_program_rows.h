@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "platform/d3d8/d3d8_rasterizer.h"
+#include "platform/d3d8/d3d8_rasterizer_simd.h"
 
 namespace platform {
 
@@ -123,6 +124,32 @@ void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const b
 // The blur taps and the rule fade (stages 0 and 1).
 void ProgramRow(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
                 int xr, std::uint32_t* out);
+
+// The streak-noise program along a row, eight pixels at a time (AVX2): the
+// noise texel from its span, the displaced picture coordinate, the picture's
+// texel. picture_coords gives the row's stage-0 coordinates (no perspective).
+namespace raster_simd {
+void StreakRowAvx2(const SpanTexture& picture, const SpanTexture& noise, const SpanCoords& noise_coords,
+                   const SpanCoords& picture_coords, const float c[8][4], int x0, int n, std::uint32_t* out);
+// The rule-fade program on texels read one to one (each or-ed with its
+// stage's alpha), for a finite constant whose colour channels pass unchanged.
+void RuleFadeRowAvx2(const std::uint32_t* picture, std::uint32_t picture_or, const std::uint32_t* rule,
+                     std::uint32_t rule_or, float c0a, int n, std::uint32_t* out);
+// The blur taps on texels read one to one (rows[s] at the run's first texel
+// of stage s, or-ed with its alpha), for weights that are finite and not
+// negative (in texel byte order): then no sum leaves [0, 1] before the last,
+// and the program's clamps change nothing.
+void BlurTapsRowAvx2(const std::uint32_t* const rows[4], const std::uint32_t alpha_or[4], const float weights[4][4],
+                     int n, std::uint32_t* out);
+}  // namespace raster_simd
+
+// Test hook: false sends fixed-function draws whose stages only select or
+// multiply through the per-pixel stages instead of whole rows; the count of
+// triangles planned for those rows.
+void SetD3DStageRowPath(bool enabled);
+bool D3DStageRowPath();
+int D3DStageRowPlans();
+void CountStageRowPlan();
 
 // Test hook: false sends every draw of these programs through the per-pixel
 // path.

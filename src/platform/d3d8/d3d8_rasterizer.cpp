@@ -441,6 +441,9 @@ struct Tri {
   bool solid = false;
   ProgramRowPlan program_rows;  // rows of the blur-taps and rule-fade programs
   bool streak_rows = false;     // rows of the streak-noise program
+  // Every stage selects or multiplies plain arguments and the colour is
+  // constant: whole rows, one operation at a time.
+  bool stage_rows = false;
   // Stage 0 alone with an interpolated diffuse colour: how its colour and
   // alpha come from the texel and the diffuse colour (DiffuseSource).
   bool diffuse_rows = false;
@@ -620,6 +623,30 @@ void ClassifyProgramRows(const RasterState& st, const TriCorners& k, Tri* t) {
   if (t->streak_rows) CountProgramRowPlan();
 }
 
+bool RowStageOp(DWORD op) { return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE; }
+bool RowStageArg(DWORD arg) { return arg == D3DTA_TEXTURE || arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT; }
+bool RowStagePart(DWORD op, DWORD arg1, DWORD arg2) {
+  if (!RowStageOp(op)) return false;
+  if (op != D3DTOP_SELECTARG2 && !RowStageArg(arg1)) return false;
+  return op == D3DTOP_SELECTARG1 || RowStageArg(arg2);
+}
+
+// Fixed-function stages that only select or multiply textures, the constant
+// diffuse colour and the current colour, without argument modifiers.
+void ClassifyStageRows(const RasterState& st, Tri* t) {
+  t->stage_rows = false;
+  if (st.program != RasterPixelProgram::kNone || !t->const_color || t->perspective || !D3DStageRowPath()) return;
+  const int n = ActiveStages(st);
+  if (n < 1 || n > 4) return;
+  for (int s = 0; s < n; ++s) {
+    const RasterStage& rs = st.stages[s];
+    if (!RowStagePart(rs.color_op, rs.color_arg1, rs.color_arg2)) return;
+    if (rs.alpha_op != D3DTOP_DISABLE && !RowStagePart(rs.alpha_op, rs.alpha_arg1, rs.alpha_arg2)) return;
+  }
+  t->stage_rows = true;
+  CountStageRowPlan();
+}
+
 // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
 // One textured stage with a constant colour: the texel needs at most a
 // constant multiply, whatever the mapping.
@@ -705,6 +732,7 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
   ClassifyDiffuseRows(st, t);
   ClassifySolid(st, t);
   ClassifyTexelCopy(st, corners, t);
+  ClassifyStageRows(st, t);
   return true;
 }
 
@@ -716,13 +744,15 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
 class SpanWalker {
  public:
   SpanWalker() = default;
-  SpanWalker(const Tri& t, int y) : t_(&t) {
+  SpanWalker(const Tri& t, int y) {
     std::int64_t Y = static_cast<std::int64_t>(y) << kSubBits;
     for (int i = 0; i < 3; ++i) {
       const Edge& e = t.e[i];
       std::int64_t c = (Y - e.y0) * e.dx + e.x0 * e.dy + e.bias;
+      sign_[i] = e.dy > 0 ? 1 : e.dy < 0 ? -1 : 0;
       if (e.dy == 0) {
         c_[i] = c;
+        cs_[i] = e.dx << kSubBits;
         continue;
       }
       std::int64_t d = (e.dy < 0 ? -e.dy : e.dy) << kSubBits;
@@ -738,10 +768,9 @@ class SpanWalker {
     std::int64_t lo = *xl, hi = *xr;
     bool empty = false;
     for (int i = 0; i < 3; ++i) {
-      const Edge& e = t_->e[i];
-      if (e.dy > 0) {
+      if (sign_[i] > 0) {
         hi = std::min(hi, q_[i]);
-      } else if (e.dy < 0) {
+      } else if (sign_[i] < 0) {
         lo = std::max(lo, -q_[i]);
       } else if (c_[i] <= 0) {
         empty = true;
@@ -765,9 +794,8 @@ class SpanWalker {
     *r = b;
   }
   void Step(int i) {
-    const Edge& e = t_->e[i];
-    if (e.dy == 0) {
-      c_[i] += e.dx << kSubBits;
+    if (sign_[i] == 0) {
+      c_[i] += cs_[i];
       return;
     }
     q_[i] += qs_[i];
@@ -778,8 +806,10 @@ class SpanWalker {
     }
   }
 
-  const Tri* t_ = nullptr;
-  std::int64_t q_[3] = {}, r_[3] = {}, qs_[3] = {}, rs_[3] = {}, d_[3] = {1, 1, 1}, c_[3] = {};
+  // The walker keeps what it needs of the edges, so that a row does not
+  // reach back into the triangle.
+  std::int64_t q_[3] = {}, r_[3] = {}, qs_[3] = {}, rs_[3] = {}, d_[3] = {1, 1, 1}, c_[3] = {}, cs_[3] = {};
+  int sign_[3] = {};  // of each edge's dy
 };
 
 // ---- Shading ----------------------------------------------------------------------
@@ -1046,6 +1076,48 @@ void DiffuseRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, floa
   }
 }
 
+// A row of a triangle with stage_rows: each stage's texels sampled a span at
+// a time, then its operations done over the whole span with the per-pixel
+// path's byte arithmetic. False (nothing drawn) when a texture cannot be read
+// by spans.
+bool StageRows(const DrawContext& dc, const Tri& t, int y, int xl, int xr, const float trow[4][2],
+               std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  for (int s = 0; s < dc.active; ++s)
+    if (dc.samplers[s].present && !dc.samplers[s].span) return false;
+  std::uint32_t texel[kChunk], diffuse[kChunk], color[kChunk], alpha[kChunk];
+  for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+    const int m = std::min(kChunk, xr - x0 + 1);
+    std::fill(diffuse, diffuse + m, t.color);
+    std::copy(diffuse, diffuse + m, buf);  // the current colour
+    for (int s = 0; s < dc.active; ++s) {
+      const Sampler& smp = dc.samplers[s];
+      if (!smp.present) continue;  // a stage without its texture passes the colour on
+      const RasterStage& rs = st.stages[s];
+      const int set = static_cast<int>(rs.tex_coord_index & 3);
+      raster_simd::SpanTexture tex = smp.span_texture;
+      tex.linear = smp.linear;
+      const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, 1.0f, 0.0f, false};
+      raster_simd::SampleSpanAvx2(tex, sc, x0, m, texel);
+      auto arg = [&](DWORD a) -> const std::uint32_t* {
+        return a == D3DTA_TEXTURE ? texel : (a == D3DTA_DIFFUSE ? diffuse : buf);
+      };
+      auto part = [&](DWORD op, DWORD a1, DWORD a2, std::uint32_t* out) -> const std::uint32_t* {
+        if (op == D3DTOP_SELECTARG1) return arg(a1);
+        if (op == D3DTOP_SELECTARG2) return arg(a2);
+        MultiplyPixels(out, arg(a1), arg(a2), m);
+        return out;
+      };
+      const std::uint32_t* c = part(rs.color_op, rs.color_arg1, rs.color_arg2, color);
+      const std::uint32_t* a = rs.alpha_op == D3DTOP_DISABLE ? buf : part(rs.alpha_op, rs.alpha_arg1, rs.alpha_arg2, alpha);
+      for (int i = 0; i < m; ++i) color[i] = (c[i] & 0x00FFFFFFu) | (a[i] & 0xFF000000u);
+      std::copy(color, color + m, buf);
+    }
+    WriteSpan(st, x0, y, buf, m, 0u);
+  }
+  return true;
+}
+
 void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
   const RasterState& st = *dc.st;
   if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;
@@ -1067,6 +1139,19 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     const float u1 = t.tex[1][0].Row(fy), v1 = t.tex[1][1].Row(fy);
     const Sampler& picture = dc.samplers[0];
     const Sampler& noise = dc.samplers[1];
+    if (picture.span && noise.span) {
+      raster_simd::SpanTexture pt = picture.span_texture, nt = noise.span_texture;
+      pt.linear = picture.linear;
+      nt.linear = noise.linear;
+      const raster_simd::SpanCoords nc{u1, t.tex[1][0].b, v1, t.tex[1][1].b, 1.0f, 0.0f, false};
+      const raster_simd::SpanCoords pc{u0, t.tex[0][0].b, v0, t.tex[0][1].b, 1.0f, 0.0f, false};
+      for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+        const int m = std::min(kChunk, xr - x0 + 1);
+        raster_simd::StreakRowAvx2(pt, nt, nc, pc, st.ps_const, x0, m, buf);
+        WriteSpan(st, x0, y, buf, m, 0u);
+      }
+      return;
+    }
     for (int x0 = xl; x0 <= xr; x0 += kChunk) {
       const int m = std::min(kChunk, xr - x0 + 1);
       for (int i = 0; i < m; ++i) {
@@ -1125,6 +1210,7 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     DiffuseRow(dc, t, y, xl, xr, qrow, crow, trow, buf);
     return;
   }
+  if (t.stage_rows && StageRows(dc, t, y, xl, xr, trow, buf)) return;
   bool program = st.program != RasterPixelProgram::kNone;
   for (int x0 = xl; x0 <= xr; x0 += kChunk) {
     int m = std::min(kChunk, xr - x0 + 1);
@@ -1457,6 +1543,7 @@ struct BandScratch {
   std::uint32_t buf[kChunk];
   // The rows of a batch with hidden spans.
   std::vector<BandEntry> entries;
+  std::vector<std::uint32_t> starts, active;
   std::vector<std::pair<int, int>> cover;
   std::vector<RowPiece> pieces;
 };
@@ -1509,6 +1596,8 @@ struct BandEntry {
   const PreparedDraw* d;
   const Tri* tri;  // null for a fill
   int top, bottom;  // its rows within the band
+  int left, right;  // the fill's columns, or the clip's
+  bool opaque;
   SpanWalker walker;
 };
 
@@ -1517,6 +1606,9 @@ struct BandEntry {
 // opaque triangle or fill, and only the rest of each earlier span is shaded,
 // in draw order. A pixel under an opaque draw ends with that draw's value
 // whatever was drawn before, so the pixels are those of drawing everything.
+// Each row finishes before the next, so its pixels stay in cache however
+// many rows one call takes; a triangle's walker is set up once, at the first
+// row it reaches, and only the entries over a row are visited there.
 void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
                     BandScratch* scratch) {
   std::vector<BandEntry>& entries = scratch->entries;
@@ -1526,35 +1618,65 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
     const int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
     if (a > b) continue;
     if (d.state == nullptr) {
-      entries.push_back(BandEntry{&d, nullptr, a, b, SpanWalker()});
+      entries.push_back(BandEntry{&d, nullptr, a, b, static_cast<int>(d.fill.left),
+                                  static_cast<int>(d.fill.right) - 1, true, SpanWalker()});
       continue;
     }
+    const RECT& clip = d.state->st.clip;
     for (const Tri& t : d.tris) {
       const int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
-      if (ta <= tb) entries.push_back(BandEntry{&d, &t, ta, tb, SpanWalker(t, ta)});
+      if (ta <= tb)
+        entries.push_back(BandEntry{&d, &t, ta, tb, static_cast<int>(clip.left), static_cast<int>(clip.right) - 1,
+                                    t.opaque, SpanWalker()});
     }
   }
+  // Entries by their first row (draw order among equals), and the entries
+  // over the current row in draw order.
+  std::vector<std::uint32_t>& starts = scratch->starts;
+  starts.resize(entries.size());
+  for (std::size_t k = 0; k < entries.size(); ++k) starts[k] = static_cast<std::uint32_t>(k);
+  std::stable_sort(starts.begin(), starts.end(),
+                   [&](std::uint32_t l, std::uint32_t r) { return entries[l].top < entries[r].top; });
+  std::vector<std::uint32_t>& active = scratch->active;
+  active.clear();
+  std::size_t next = 0;
   std::vector<std::pair<int, int>>& cover = scratch->cover;
   std::vector<RowPiece>& pieces = scratch->pieces;
   for (int y = row0; y <= row1; ++y) {
-    cover.clear();
-    pieces.clear();
-    for (std::size_t k = entries.size(); k-- > 0;) {
+    // Entries past their last row leave; those starting here join in order.
+    std::size_t kept = 0;
+    for (std::uint32_t k : active)
+      if (entries[k].bottom >= y) active[kept++] = k;
+    active.resize(kept);
+    for (; next < starts.size() && entries[starts[next]].top == y; ++next) {
+      const std::uint32_t k = starts[next];
       BandEntry& e = entries[k];
-      if (y < e.top || y > e.bottom) continue;
-      int a, b;
-      bool opaque;
-      if (e.tri == nullptr) {
-        a = e.d->fill.left;
-        b = e.d->fill.right - 1;
-        opaque = true;
-      } else {
-        const RECT& clip = e.d->state->st.clip;
-        std::int64_t xl = clip.left, xr = clip.right - 1;
+      if (e.tri != nullptr) e.walker = SpanWalker(*e.tri, y);
+      active.insert(std::upper_bound(active.begin(), active.end(), k), k);
+    }
+    if (active.empty()) {
+      if (next == starts.size()) break;
+      continue;
+    }
+    cover.clear();
+    std::size_t piece_count = 0;
+    auto add_piece = [&](const BandEntry& e, int a, int b) {
+      if (piece_count == pieces.size()) pieces.resize(pieces.size() * 2 + 16);
+      RowPiece& p = pieces[piece_count++];
+      p.d = e.d;
+      p.tri = e.tri;
+      p.a = a;
+      p.b = b;
+    };
+    for (std::size_t n = active.size(); n-- > 0;) {
+      BandEntry& e = entries[active[n]];
+      int a = e.left, b = e.right;
+      const bool opaque = e.opaque;
+      if (e.tri != nullptr) {
+        std::int64_t xl = a, xr = b;
         if (!e.walker.Next(&xl, &xr)) continue;
         a = static_cast<int>(xl);
         b = static_cast<int>(xr);
-        opaque = e.tri->opaque;
       }
       // The parts of a..b outside the cover; cover is sorted, its ranges
       // apart by at least one pixel.
@@ -1563,10 +1685,10 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
       const std::size_t first = j;
       int x = a;
       for (; j < cover.size() && cover[j].first <= b; ++j) {
-        if (cover[j].first > x) pieces.push_back(RowPiece{e.d, e.tri, x, cover[j].first - 1});
+        if (cover[j].first > x) add_piece(e, x, cover[j].first - 1);
         x = std::max(x, cover[j].second + 1);
       }
-      if (x <= b) pieces.push_back(RowPiece{e.d, e.tri, x, b});
+      if (x <= b) add_piece(e, x, b);
       if (!opaque) continue;
       // Cover a..b too, merged with the ranges it overlaps or touches.
       std::size_t lo = first;
@@ -1585,7 +1707,7 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
         cover.erase(cover.begin() + static_cast<std::ptrdiff_t>(lo) + 1, cover.begin() + static_cast<std::ptrdiff_t>(hi));
       }
     }
-    for (std::size_t k = pieces.size(); k-- > 0;) {
+    for (std::size_t k = piece_count; k-- > 0;) {
       const RowPiece& p = pieces[k];
       if (p.tri == nullptr) {
         RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
@@ -1794,7 +1916,9 @@ void RasterBatch::Run() {
   const bool hidden = b.hides && !b.programs && D3DHiddenSpanSkipping();
   if (hidden) CountHiddenSpanBatch();
   auto run_band = [&](int r0, int r1) {
-    BandScratch scratch;
+    // Kept by each thread, so that its vectors keep their memory.
+    thread_local BandScratch scratch;
+    scratch.state = nullptr;
     if (hidden) {
       DrawRowsHidden(draws, count, target, r0, r1, &scratch);
       return;
@@ -1811,6 +1935,8 @@ void RasterBatch::Run() {
   const int bands = (rows + band_rows - 1) / band_rows;
   // Small batches are not worth waking the other threads for.
   if (threads <= 1 || b.work < 64 * 1024 || bands < 2) {
+    // Skipping hidden spans draws row by row already: one pass over all rows.
+    if (hidden) band_rows = rows;
     for (int r = top; r < top + rows; r += band_rows) run_band(r, std::min(r + band_rows, top + rows) - 1);
   } else {
     // Bands cut by the draws' work rather than by rows: many small draws

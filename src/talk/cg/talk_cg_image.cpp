@@ -141,6 +141,7 @@ void CTalkCgImage::Release() {
   if (m_pTexture != nullptr && !m_bOwnTexture && m_pManager != nullptr && m_pManager->GetTexturePool() != nullptr)
     m_pManager->GetTexturePool()->ReleaseTexture(m_pTexture);
   m_OwnTexture.Release();
+  m_Blurred.Release();
   m_pTexture = nullptr;
   m_bOwnTexture = false;
   m_FileName.clear();
@@ -224,23 +225,10 @@ void CTalkCgImage::Draw() {
     }
     case kShown: {
       // The blurred picture is only ever shown in this state, so only here
-      // are the two half-size textures taken.
-      CD3DTexture* first = nullptr;
+      // is it made (and kept while the picture and strength stay the same).
       CD3DTexture* second = nullptr;
-      if (m_Blur > 0 && CanBlur(device)) {
-        const SIZE size = m_pTexture->GetSize();
-        first = device->CreatePoolTexture(D3DFMT_A8R8G8B8, false, size.cx / 2, size.cy / 2);
-        second = device->CreatePoolTexture(D3DFMT_A8R8G8B8, false, size.cx / 2, size.cy / 2);
-        const double s = m_Blur * (1.0 / 256.0) * 48.0;
-        bool blurred = first != nullptr && second != nullptr;
-        blurred = blurred && Base::Graphics::Graphics3D::GaussianBlurHorizontalScaled(device, first, s, m_pTexture);
-        blurred = blurred && Base::Graphics::Graphics3D::GaussianBlurVertical(device, second, first, s);
-        if (!blurred) {
-          if (first != nullptr) device->ReleasePoolTexture(first);
-          if (second != nullptr) device->ReleasePoolTexture(second);
-          first = second = nullptr;
-        }
-      }
+      if (m_Blur > 0 && CanBlur(device)) second = m_Blurred.Get(device, m_pTexture, m_Blur * (1.0 / 256.0) * 48.0);
+      else m_Blurred.Release();
       SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
       if (second != nullptr) {
         const D3DMATRIX half = Multiply(Scaling(2.0f * c, 2.0f * c, 1.0f), layer);
@@ -249,8 +237,6 @@ void CTalkCgImage::Draw() {
         DrawTransformByMode(*m_pTexture, m_DrawMode, matrix, color);
       }
       SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
-      if (first != nullptr) device->ReleasePoolTexture(first);
-      if (second != nullptr) device->ReleasePoolTexture(second);
       break;
     }
     default:

@@ -7,6 +7,7 @@
 #include "gamebase/motion_texture.h"
 #include "graphics/texture_multi.h"
 #include "talk/cg/talk_cg_image_layer.h"
+#include "transitions/gaussian_blur.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -88,6 +89,8 @@ class CTalkCgImage : public CTalkCgImageLayer {
   int m_WaveFrequency = 0;
   int m_WaveAmplitude = 0;
   int m_WavePhase = 0;
+  // The picture blurred at the layer's strength, kept while nothing changes.
+  VeskGameSDK4th::Base::Graphics::Graphics3D::CGaussianBlurredPicture m_Blurred;
 };
 
 class CTalkCgImageColor : public ITalkCgImageTaskBase {

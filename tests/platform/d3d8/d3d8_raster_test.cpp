@@ -7,6 +7,7 @@
 
 #include "d3d8_test_support.h"
 #include "platform/d3d8/d3d8_pixel_format.h"
+#include "platform/d3d8/d3d8_program_rows.h"
 #include "platform/d3d8/d3d8_shader_programs.h"
 #include "platform/d3dx/d3dx8.h"
 #include "platform/win32/processor.h"
@@ -1046,6 +1047,84 @@ TEST_F(Raster, DiffuseRowsGiveThePerPixelStagesBytes) {
   a8->Release();
   x8->Release();
   a4->Release();
+}
+
+// Two stages that select or multiply (a mask's alpha over a picture's colour,
+// as the rule fade's mask draws it, and others) through whole rows and
+// through the per-pixel stages give the same bytes; a stage without its
+// texture passes the colour on either way.
+TEST_F(Raster, StageRowsGiveThePerPixelStagesBytes) {
+  Make(platform::DefaultCapsProfile(), 300, 200);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture8* mask = Pattern(32, 16, D3DFMT_A8R8G8B8, Hash);
+  IDirect3DTexture8* picture = Pattern(64, 64, D3DFMT_X8R8G8B8, Hash);
+  struct Case {
+    const char* name;
+    DWORD c0, c0a1, c0a2, a0, a0a1, a0a2, c1, c1a1, c1a2, a1, a1a1, a1a2;
+    bool second_texture;
+  };
+  const Case cases[] = {
+      {"mask alpha, picture colour", D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+       D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_DIFFUSE,
+       true},
+      {"both modulated", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE,
+       D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_CURRENT, true},
+      {"second alpha off", D3DTOP_SELECTARG2, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+       D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT,
+       true},
+      {"second stage untextured", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+       D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT,
+       false},
+  };
+  auto frame = [&](const Case& c) {
+    std::vector<std::uint32_t> out;
+    Stage(0, c.c0, c.c0a1, c.c0a2, c.a0, c.a0a1, c.a0a2);
+    Stage(1, c.c1, c.c1a1, c.c1a2, c.a1, c.a1a1, c.a1a2);
+    dev_->SetTexture(0, mask);
+    dev_->SetTexture(1, c.second_texture ? picture : nullptr);
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+      for (DWORD s : {0u, 1u}) {
+        Filter(s, filter);
+        Address(s, filter == D3DTEXF_POINT ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+      }
+      Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+      ClearTarget(0xFF203040u);
+      dev_->BeginScene();
+      // Stretched, turned and partly off the target; each stage its own
+      // coordinates.
+      TL2 quad[4] = {{-30.3f, 20.2f, 0, 1, 0xC8FF8040u, -0.2f, 0.1f, 0.0f, 0.0f},
+                     {320.1f, -10.7f, 0, 1, 0xC8FF8040u, 2.7f, -0.2f, 1.3f, 0.1f},
+                     {-10.6f, 190.4f, 0, 1, 0xC8FF8040u, -0.5f, 1.6f, -0.1f, 1.2f},
+                     {290.9f, 215.3f, 0, 1, 0xC8FF8040u, 2.3f, 1.9f, 1.1f, 1.4f}};
+      dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
+      dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TL2));
+      dev_->EndScene();
+      for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) out.push_back(BackPixel(x, y));
+    }
+    dev_->SetTexture(0, nullptr);
+    dev_->SetTexture(1, nullptr);
+    Stage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
+    return out;
+  };
+  for (const Case& c : cases) {
+    platform::SetD3DStageRowPath(false);
+    platform::SetD3DRasterThreads(1);
+    const std::vector<std::uint32_t> stages = frame(c);
+    platform::SetD3DStageRowPath(true);
+    for (int threads : {1, 8}) {
+      platform::SetD3DRasterThreads(threads);
+      const int before = platform::D3DStageRowPlans();
+      const std::vector<std::uint32_t> rows = frame(c);
+      EXPECT_GT(platform::D3DStageRowPlans(), before) << c.name;
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < stages.size(); ++i) differ += stages[i] != rows[i];
+      EXPECT_EQ(differ, 0u) << c.name << ", " << threads << " threads";
+    }
+  }
+  platform::SetD3DRasterThreads(0);
+  mask->Release();
+  picture->Release();
 }
 
 }  // namespace

@@ -65,6 +65,40 @@ TEST_F(CgImageTest, TheScreenScaleMovesAndSizesThePictureBlurredOrNot) {
   }
 }
 
+// The blurred picture is made once and kept while the picture, its pixels
+// and the strength stay the same; each change blurs again.
+TEST_F(CgImageTest, ABlurredPictureIsBlurredAgainOnlyWhenSomethingChanged) {
+  WriteSolid("r.bmp", 32, 32, 0xFFFF0000u);
+  auto layer = Picture("r.bmp");
+  layer->SetPosition(8, 8);
+  auto frame = [&] {
+    platform::D3DClearRecording();
+    platform::D3DStartRecording();
+    InScene([&] { layer->Draw(); });
+    platform::D3DStopRecording();
+    int passes = 0;  // the blur passes' quads
+    for (const auto& c : platform::D3DRecordedCalls()) passes += c.call == "DrawPrimitive";
+    return passes;
+  };
+  layer->SetBlur(60);
+  EXPECT_GT(frame(), 0);
+  const std::uint32_t red = BackPixel(24, 24);
+  EXPECT_TRUE(Near(red, kRed, 8)) << std::hex << red;
+  EXPECT_EQ(frame(), 0);
+  EXPECT_EQ(frame(), 0);
+  EXPECT_EQ(BackPixel(24, 24), red);
+  layer->SetBlur(61);
+  EXPECT_GT(frame(), 0);
+  EXPECT_EQ(frame(), 0);
+  // New pixels in the same picture.
+  ASSERT_TRUE(layer->GetTexture()->Fill(0xFF0000FFu));
+  EXPECT_GT(frame(), 0);
+  EXPECT_TRUE(Near(BackPixel(24, 24), 0x0000FFu, 8)) << std::hex << BackPixel(24, 24);
+  layer->SetBlur(0);
+  EXPECT_EQ(frame(), 0);
+  EXPECT_TRUE(Near(BackPixel(24, 24), 0x0000FFu, 0)) << std::hex << BackPixel(24, 24);
+}
+
 TEST_F(CgImageTest, TheShakeOffsetMovesThePictureOnlyWithEffectsOn) {
   WriteSolid("r.bmp", 10, 10, 0xFFFF0000u);
   auto layer = Picture("r.bmp");
