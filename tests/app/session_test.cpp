@@ -91,7 +91,7 @@ TEST_F(ProgramTest, NoDisplayIsOneLineAndStatusOne) {
     o.env.push_back({"SDL_VIDEODRIVER", c.driver});
     o.env.push_back({"DISPLAY", c.display});
     o.env.push_back({"WAYLAND_DISPLAY", c.wayland});
-    o.time_limit_ms = 10000;
+    o.time_limit_ms = 60000;  // a guard against a hang only: a busy machine under the sanitizers is slow to start
     auto r = RunProgram({VESK_PROGRAM, game_}, o);
     EXPECT_FALSE(r.timed_out) << c.line;
     EXPECT_EQ(r.exit_code, 1) << c.line;
