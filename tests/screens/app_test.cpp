@@ -1598,15 +1598,14 @@ TEST_F(ToolRun, TheRightClickOpensTheSettingsScreenAndComesBack) {
   EXPECT_EQ(exitCode_, 0);
 }
 
-// The music room, reached from the settings screen's SOUND: the tool's first
+// The music room, reached from the script menu's MUSIC: the tool's first
 // script has played track 1, which waits on the second sub page (the first
 // holds the story's tracks) with gaps where the unheard tracks stand.
 TEST_F(ToolRun, TheMusicRoomPlaysAHeardTrackAndReturns) {
   namespace pal = demo_palette;
   namespace FrameSceneKind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
   using VeskGameSDK4th::GameFrameWithScript::CExecuteSoundViewScene;
-  using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
-  enum Step { kWait, kPointConfig, kOpenedConfig, kOpened, kPage, kPlaying, kPaused, kBack, kEnd };
+  enum Step { kWait, kMenu, kOpened, kPage, kPlaying, kPaused, kBack, kEnd };
   Step step = kWait;
   int since = 0;
   const auto room = [](CApp* app) -> CExecuteSoundViewScene* {
@@ -1622,39 +1621,34 @@ TEST_F(ToolRun, TheMusicRoomPlaysAHeardTrackAndReturns) {
     EXPECT_LT(n, since + 120) << step;
     return n < since + 120;
   };
+  // The script menu while it is current and settled.
+  const auto onMenu = [](CApp* app) {
+    CGameFrameWithScript* frame = Frame(app);
+    return frame != nullptr && !frame->IsTransition() &&
+           frame->GetSceneTaskControl()->GetCurrentScene() == FrameSceneKind::kNormal;
+  };
   bool faded = false;
+  int menuAt = -1;
   Run(
       [&](int n, CApp* app) {
         audio_.Pump(735);
         switch (step) {
           case kWait:
             if (WaitingScript(app).empty() || n < since + 3) return true;
-            step = kPointConfig;
+            // Title: the script menu, whose MUSIC opens the room.
+            Frame(app)->JumpClearTitleScene();
+            step = kMenu;
             since = n;
+            menuAt = -1;
             return true;
-          case kPointConfig: {
-            auto* messages = Frame(app)->GetTalkManager(false)->GetMessageManager();
-            const auto& button =
-                messages->GetWinTask()->GetButton(messages->GetButtonSlot(CTalkMessageManager::kConfig));
-            const RECT hit = button.GetHitRect();
-            const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
-            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-            if (n < since + 10 || !button.IsMouseOver()) return true;
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
-            since = n;
-            step = kOpenedConfig;
-            return true;
-          }
-          case kOpenedConfig: {
-            CGameFrameWithScript* frame = Frame(app);
-            const bool shown = frame != nullptr && !frame->IsTransition() &&
-                               frame->GetSceneTaskControl()->GetCurrentScene() == FrameSceneKind::kConfig;
-            if (!shown || n < since + 5) return pending(n);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 422, 25);  // SOUND
+          case kMenu:
+            if (!onMenu(app)) return n < since + 300;
+            if (menuAt < 0) menuAt = n;
+            if (n < menuAt + 10) return true;
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 180 + 56 * 6);  // MUSIC
             since = n;
             step = kOpened;
             return true;
-          }
           case kOpened: {
             CExecuteSoundViewScene* scene = room(app);
             if (scene == nullptr || n < since + 5) return pending(n);
@@ -1701,19 +1695,12 @@ TEST_F(ToolRun, TheMusicRoomPlaysAHeardTrackAndReturns) {
           case kBack: {
             if (CExecuteSoundViewScene* scene = room(app)) faded = faded || scene->IsMusicFaded();
             if (Frame(app) != nullptr && Frame(app)->IsTransition()) faded = true;
-            const std::string waiting = WaitingScript(app);
-            if (waiting.empty() || n < since + 3) return pending(n);
-            EXPECT_EQ(waiting, "scr\\tool_01.txt");
+            if (!onMenu(app) || n < since + 3) return pending(n);
             step = kEnd;
-            since = n;
-            return true;
+            return false;
           }
           case kEnd:
-            if (n > since + 5) {
-              Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 200);
-              since = n;
-            }
-            return true;
+            return false;
         }
         return false;
       },
@@ -1721,7 +1708,6 @@ TEST_F(ToolRun, TheMusicRoomPlaysAHeardTrackAndReturns) {
   EXPECT_FALSE(hitLimit_);
   EXPECT_EQ(step, kEnd);
   EXPECT_TRUE(faded);
-  EXPECT_EQ(exitCode_, 0);
 }
 
 // ---- Listener registry and size test -------------------------------------------
