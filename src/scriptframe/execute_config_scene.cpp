@@ -17,34 +17,17 @@ constexpr int kTransition = 1;
 constexpr int kTransitionFrames = 20;
 constexpr int kDefaultRange = 100;
 
-// The navigation buttons' scenes, by button index.
-constexpr int kNavigationScenes[] = {FrameSceneKind::kSave,     FrameSceneKind::kLoad,      FrameSceneKind::kCgView,
-                                     FrameSceneKind::kPlayView, FrameSceneKind::kSoundView, FrameSceneKind::kConfig};
-
-struct ButtonRow {
-  const char* key;
-  int index;
-  int mode;
-};
-constexpr ButtonRow kButtons[] = {
-    {"#button_gotosave", 0, 3},           {"#button_gotoload", 1, 3},
-    {"#button_gotocgview", 2, 3},         {"#button_gotoplayview", 3, 3},
-    {"#button_gotosoundview", 4, 3},      {"#button_gotoconfig", 5, 3},
-    {"#button_gototitle", 6, 3},          {"#button_gotoexit", 7, 3},
-    {"#button_init", 8, 4},               {"#button_cancel", 9, 4},
-    {"#button_ok", 10, 4},                {"#cfg_button_window", 11, 0},
-    {"#cfg_button_full", 12, 0},          {"#cfg_button_16bit", 13, 0},
-    {"#cfg_button_24bit", 14, 0},         {"#cfg_button_32bit", 15, 0},
-    {"#cfg_button_effect_on", 16, 0},     {"#cfg_button_effect_off", 17, 0},
-    {"#cfg_button_wait_on", 18, 0},       {"#cfg_button_wait_off", 19, 0},
-    {"#cfg_button_tutorial_on", 20, 0},   {"#cfg_button_tutorial_off", 21, 0},
-    {"#cfg_button_confirm_win_on", 22, 0}, {"#cfg_button_confirm_win_off", 23, 0},
-    {"#cfg_button_skip_part", 24, 0},     {"#cfg_button_skip_all", 25, 0},
-    {"#cfg_button_rclick_win", 26, 0},    {"#cfg_button_rclick_skip", 27, 0},
-    {"#cfg_button_rclick_save", 28, 0},   {"#cfg_button_rclick_load", 29, 0},
-    {"#cfg_button_rclick_config", 30, 0}, {"#button_bgm_preview", 31, 2},
-    {"#button_se_preview", 32, 2},        {"#button_voice_preview", 33, 2},
-};
+constexpr auto kButtons = WithMenuNavigationRows({
+    {"#button_init", 8, 4}, {"#button_cancel", 9, 4}, {"#button_ok", 10, 4}, {"#cfg_button_window", 11, 0},
+    {"#cfg_button_full", 12, 0}, {"#cfg_button_16bit", 13, 0}, {"#cfg_button_24bit", 14, 0},
+    {"#cfg_button_32bit", 15, 0}, {"#cfg_button_effect_on", 16, 0}, {"#cfg_button_effect_off", 17, 0},
+    {"#cfg_button_wait_on", 18, 0}, {"#cfg_button_wait_off", 19, 0}, {"#cfg_button_tutorial_on", 20, 0},
+    {"#cfg_button_tutorial_off", 21, 0}, {"#cfg_button_confirm_win_on", 22, 0},
+    {"#cfg_button_confirm_win_off", 23, 0}, {"#cfg_button_skip_part", 24, 0}, {"#cfg_button_skip_all", 25, 0},
+    {"#cfg_button_rclick_win", 26, 0}, {"#cfg_button_rclick_skip", 27, 0}, {"#cfg_button_rclick_save", 28, 0},
+    {"#cfg_button_rclick_load", 29, 0}, {"#cfg_button_rclick_config", 30, 0}, {"#button_bgm_preview", 31, 2},
+    {"#button_se_preview", 32, 2}, {"#button_voice_preview", 33, 2},
+});
 
 // What each option button writes when it becomes checked: config [slot] = value.
 struct OptionEffect {
@@ -133,7 +116,7 @@ constexpr int kSliderHintLine = 7;
 
 std::vector<LayoutKey> CExecuteConfigScene::LayoutKeyTable() {
   std::vector<LayoutKey> keys{{"#object", LayoutLines(4), nullptr}};
-  for (const ButtonRow& row : kButtons) keys.push_back({row.key, CMenuScreenKit::ButtonLines(), nullptr});
+  for (const MenuButtonRow& row : kButtons) keys.push_back({row.key, CMenuScreenKit::ButtonLines(), nullptr});
   for (int v = 0; v < kVoiceCount; ++v) keys.push_back({VoiceKey(v), CMenuScreenKit::ButtonLines(), nullptr});
   for (const SliderRow& row : kSliders) {
     keys.push_back({row.mater, LayoutLines(kSliderLines), nullptr});
@@ -145,7 +128,7 @@ std::vector<LayoutKey> CExecuteConfigScene::LayoutKeyTable() {
 std::vector<LayoutKey> CExecuteConfigScene::_LayoutKeys() {
   std::vector<LayoutKey> keys;
   keys.push_back(m_pKit->PictureKey("#object"));
-  for (const ButtonRow& row : kButtons) keys.push_back(m_pKit->ButtonKey(row.key, row.index, row.mode));
+  for (const MenuButtonRow& row : kButtons) keys.push_back(m_pKit->ButtonKey(row.key, row.index, row.mode));
   for (int v = 0; v < kVoiceCount; ++v) keys.push_back(m_pKit->ButtonKey(VoiceKey(v), kFirstVoice + v, 2));
   for (int i = 0; i < kUsedSliders; ++i) {
     keys.push_back({kSliders[i].mater, LayoutLines(kSliderLines), [this, i](const CLayoutEntry& e) {
@@ -246,7 +229,7 @@ void CExecuteConfigScene::_RunCommands() {
         kit.AskExit();
         break;
       default:
-        frame.JumpScene(kNavigationScenes[index], kTransition, kTransitionFrames);
+        frame.JumpScene(MenuNavigationScene(index), kTransition, kTransitionFrames);
         break;
     }
   }

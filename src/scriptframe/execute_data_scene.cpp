@@ -23,20 +23,9 @@ constexpr int kTransition = 1;
 constexpr int kTransitionFrames = 20;
 constexpr int kPhaseValue = GameLibrary::kSystemStamp + GameLibrary::CGameData::kStampValueCount;
 
-constexpr int kNavigationScenes[] = {FrameSceneKind::kSave,     FrameSceneKind::kLoad,      FrameSceneKind::kCgView,
-                                     FrameSceneKind::kPlayView, FrameSceneKind::kSoundView, FrameSceneKind::kConfig};
-
-struct ButtonRow {
-  const char* key;
-  int index;
-  int mode;
-};
-constexpr ButtonRow kButtons[] = {
-    {"#button_gotosave", 0, 3},     {"#button_gotoload", 1, 3},      {"#button_gotocgview", 2, 3},
-    {"#button_gotoplayview", 3, 3}, {"#button_gotosoundview", 4, 3}, {"#button_gotoconfig", 5, 3},
-    {"#button_gototitle", 6, 3},    {"#button_gotoexit", 7, 3},      {"#button_return", 8, 4},
-    {"#button_init", 0, 3},
-};
+constexpr auto kButtons = WithMenuNavigationRows({
+    {"#button_return", 8, 4}, {"#button_init", 0, 3},
+});
 
 std::string PageKey(const char* prefix, int j) {
   char key[48];
@@ -198,7 +187,7 @@ std::vector<LayoutKey> CExecuteDataScene::_LayoutKeys() {
       keys.push_back({key, CMenuScreenKit::ButtonLines(), nullptr});
     }
   };
-  for (const ButtonRow& row : kButtons) button(row.key, row.index, row.mode);
+  for (const MenuButtonRow& row : kButtons) button(row.key, row.index, row.mode);
   for (int j = 0; j < kSubPages; ++j) button(PageKey("#button_category_page", j), kFirstCategoryButton + j, 3);
   for (int j = 0; j < kSubPages; ++j) button(PageKey("#button_sub_page", j), kFirstSubPageButton + j, 0);
   return keys;
@@ -449,7 +438,7 @@ void CExecuteDataScene::_RunNavigation() {
         m_owner->ReturnScene(kTransition, kTransitionFrames);
         break;
       default:
-        m_owner->JumpScene(kNavigationScenes[index], kTransition, kTransitionFrames);
+        m_owner->JumpScene(MenuNavigationScene(index), kTransition, kTransitionFrames);
         break;
     }
   }

@@ -20,22 +20,11 @@ namespace {
 constexpr int kTransition = 1;
 constexpr int kTransitionFrames = 20;
 
-constexpr int kNavigationScenes[] = {FrameSceneKind::kSave,     FrameSceneKind::kLoad,      FrameSceneKind::kCgView,
-                                     FrameSceneKind::kPlayView, FrameSceneKind::kSoundView, FrameSceneKind::kConfig};
-
-struct ButtonRow {
-  const char* key;
-  int index;
-  int mode;
-};
-constexpr ButtonRow kButtons[] = {
-    {"#button_gotosave", 0, 3},     {"#button_gotoload", 1, 3},      {"#button_gotocgview", 2, 3},
-    {"#button_gotoplayview", 3, 3}, {"#button_gotosoundview", 4, 3}, {"#button_gotoconfig", 5, 3},
-    {"#button_gototitle", 6, 3},    {"#button_gotoexit", 7, 3},      {"#button_return", 8, 4},
-    {"#button_play", 30, 3},        {"#button_pause", 31, 3},        {"#button_stop", 32, 3},
-    {"#button_prev", 33, 4},        {"#button_next", 34, 4},         {"#button_random", 35, 5},
-    {"#button_repeat", 36, 5},      {"#button_init", 0, 3},
-};
+constexpr auto kButtons = WithMenuNavigationRows({
+    {"#button_return", 8, 4}, {"#button_play", 30, 3}, {"#button_pause", 31, 3}, {"#button_stop", 32, 3},
+    {"#button_prev", 33, 4}, {"#button_next", 34, 4}, {"#button_random", 35, 5}, {"#button_repeat", 36, 5},
+    {"#button_init", 0, 3},
+});
 
 constexpr const char* kStateKeys[] = {"#state_play", "#state_pause", "#state_stop"};
 
@@ -181,7 +170,7 @@ std::vector<LayoutKey> CExecuteSoundViewScene::_LayoutKeys() {
       keys.push_back({key, CMenuScreenKit::ButtonLines(), nullptr});
     }
   };
-  for (const ButtonRow& row : kButtons) button(row.key, row.index, row.mode);
+  for (const MenuButtonRow& row : kButtons) button(row.key, row.index, row.mode);
   for (int j = 0; j < kSubPages; ++j) button(PageKey("#button_category_page", j), kFirstCategoryButton + j, 3);
   for (int j = 0; j < kSubPages; ++j) button(PageKey("#button_sub_page", j), kFirstSubPageButton + j, 0);
   return keys;
@@ -632,7 +621,7 @@ void CExecuteSoundViewScene::_RunNavigation() {
         _FadeOutMusic();
         break;
       default:
-        frame.JumpScene(kNavigationScenes[index], kTransition, kTransitionFrames);
+        frame.JumpScene(MenuNavigationScene(index), kTransition, kTransitionFrames);
         _FadeOutMusic();
         break;
     }

@@ -12,6 +12,12 @@
 
 namespace VeskGameSDK4th::GameFrameWithScript {
 
+int MenuNavigationScene(int index) {
+  static constexpr int kScenes[] = {FrameSceneKind::kSave,     FrameSceneKind::kLoad,      FrameSceneKind::kCgView,
+                                    FrameSceneKind::kPlayView, FrameSceneKind::kSoundView, FrameSceneKind::kConfig};
+  return index >= 0 && index < static_cast<int>(std::size(kScenes)) ? kScenes[index] : FrameSceneKind::kConfig;
+}
+
 namespace {
 
 constexpr int kKeyDecide = 0;

@@ -6,6 +6,9 @@
 // the order its effects need.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +22,36 @@
 namespace VeskGameSDK4th::GameFrameWithScript {
 
 class CGameFrameWithScript;
+
+// A button a screen's layout names: its key, its index among the kit's
+// buttons and its mode.
+struct MenuButtonRow {
+  const char* key;
+  int index;
+  int mode;
+};
+
+// The navigation column every menu screen has: the six screens, title, exit.
+inline constexpr MenuButtonRow kMenuNavigationRows[] = {
+    {"#button_gotosave", 0, 3},     {"#button_gotoload", 1, 3},      {"#button_gotocgview", 2, 3},
+    {"#button_gotoplayview", 3, 3}, {"#button_gotosoundview", 4, 3}, {"#button_gotoconfig", 5, 3},
+    {"#button_gototitle", 6, 3},    {"#button_gotoexit", 7, 3},
+};
+
+// The navigation rows followed by a screen's own, in the order its layout
+// keys are read.
+template <std::size_t N>
+constexpr std::array<MenuButtonRow, std::size(kMenuNavigationRows) + N> WithMenuNavigationRows(
+    const MenuButtonRow (&own)[N]) {
+  std::array<MenuButtonRow, std::size(kMenuNavigationRows) + N> rows{};
+  std::size_t i = 0;
+  for (const MenuButtonRow& row : kMenuNavigationRows) rows[i++] = row;
+  for (const MenuButtonRow& row : own) rows[i++] = row;
+  return rows;
+}
+
+// The scene navigation button 0..5 leads to.
+int MenuNavigationScene(int index);
 
 // What the screens choose differently.
 struct MenuScreenOptions {

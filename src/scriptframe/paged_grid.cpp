@@ -19,22 +19,10 @@ constexpr int kTransition = 1;
 constexpr int kTransitionFrames = 20;
 constexpr int kHoverFrames = 20;
 
-// The navigation buttons' scenes, by button index.
-constexpr int kNavigationScenes[] = {FrameSceneKind::kSave,     FrameSceneKind::kLoad,      FrameSceneKind::kCgView,
-                                     FrameSceneKind::kPlayView, FrameSceneKind::kSoundView, FrameSceneKind::kConfig};
-
-struct ButtonRow {
-  const char* key;
-  int index;
-  int mode;
-};
 // "#button_init" takes index 0 as the key counting leaves it; index 9 has no key.
-constexpr ButtonRow kButtons[] = {
-    {"#button_gotosave", 0, 3},    {"#button_gotoload", 1, 3},      {"#button_gotocgview", 2, 3},
-    {"#button_gotoplayview", 3, 3}, {"#button_gotosoundview", 4, 3}, {"#button_gotoconfig", 5, 3},
-    {"#button_gototitle", 6, 3},   {"#button_gotoexit", 7, 3},      {"#button_return", 8, 4},
-    {"#button_init", 0, 3},
-};
+constexpr auto kButtons = WithMenuNavigationRows({
+    {"#button_return", 8, 4}, {"#button_init", 0, 3},
+});
 
 std::string TabKey(const char* stem, int n) {
   char key[48];
@@ -100,7 +88,7 @@ std::vector<LayoutKey> CPagedGrid::LayoutKeyTable() {
                               {"#frame", LayoutLines(kFrameLines), nullptr},
                               {"#page_show_object", LayoutLines(5), nullptr},
                               {"#object", LayoutLines(4), nullptr}};
-  for (const ButtonRow& row : kButtons) keys.push_back({row.key, CMenuScreenKit::ButtonLines(), nullptr});
+  for (const MenuButtonRow& row : kButtons) keys.push_back({row.key, CMenuScreenKit::ButtonLines(), nullptr});
   for (int n = 1; n <= kTabCount; ++n) {
     keys.push_back({TabKey("category_page", n), CMenuScreenKit::ButtonLines(), nullptr});
     keys.push_back({TabKey("sub_page", n), CMenuScreenKit::ButtonLines(), nullptr});
@@ -162,7 +150,7 @@ std::vector<LayoutKey> CPagedGrid::_LayoutKeys() {
                     slot = std::move(picture);
                   }});
   keys.push_back(m_Kit.PictureKey("#object"));
-  for (const ButtonRow& row : kButtons) keys.push_back(m_Kit.ButtonKey(row.key, row.index, row.mode));
+  for (const MenuButtonRow& row : kButtons) keys.push_back(m_Kit.ButtonKey(row.key, row.index, row.mode));
   for (int n = 1; n <= kTabCount; ++n) {
     keys.push_back(m_Kit.ButtonKey(TabKey("category_page", n), kFirstCategoryButton + n - 1, 3));
     keys.push_back(m_Kit.ButtonKey(TabKey("sub_page", n), kFirstPageButton + n - 1, 0));
@@ -413,7 +401,7 @@ void CPagedGrid::_RunCommands() {
         m_pFrame->ReturnScene(kTransition, kTransitionFrames);
         break;
       default:
-        m_pFrame->JumpScene(kNavigationScenes[index], kTransition, kTransitionFrames);
+        m_pFrame->JumpScene(MenuNavigationScene(index), kTransition, kTransitionFrames);
         break;
     }
   }
