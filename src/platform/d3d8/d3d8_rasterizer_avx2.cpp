@@ -3,6 +3,7 @@
 // are identical. This file alone is compiled with AVX2; it is run only where
 // the processor probe reports AVX2.
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
+#include "platform/d3d8/d3d8_texel_avx2.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -147,76 +148,8 @@ BlendRowFn BlendRowAvx2(DWORD srcBlend, DWORD dstBlend) { return kBlendRowsAvx2.
 
 namespace {
 
-// Far-away and undefined coordinates pinned to +-4e6 (NaN to the low end).
-inline __m256 PinAvx(__m256 v) {
-  v = _mm256_max_ps(v, _mm256_set1_ps(-4.0e6f));  // takes the second operand for NaN
-  return _mm256_min_ps(v, _mm256_set1_ps(4.0e6f));
-}
-
-inline __m256i FloorAvx(__m256 v) { return _mm256_cvtps_epi32(_mm256_floor_ps(v)); }
-
-inline __m256i AddressAvx(__m256i i, bool wrap, int mask, int size) {
-  if (wrap) return _mm256_and_si256(i, _mm256_set1_epi32(mask));
-  return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), _mm256_set1_epi32(size - 1));
-}
-
 inline __m256i Gather(const BYTE* bits, __m256i offsets) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), offsets, 1);
-}
-
-// The texels at offsets and 4 bytes after them, as two vectors in lane order.
-// Eight 64-bit reads cost less than a gather here. The pairs of pixels 0 1 | 4 5
-// and 2 3 | 6 7 share a register, so splitting the even and odd halves
-// leaves every pixel in its own lane.
-inline void LoadPairs(const BYTE* bits, __m256i offsets, __m256i* first, __m256i* second) {
-  alignas(32) int o[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
-  auto pair = [bits, &o](int a, int b) {
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[a])),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[b])));
-  };
-  __m256 g0 = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(pair(0, 1)), pair(4, 5), 1));
-  __m256 g1 = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(pair(2, 3)), pair(6, 7), 1));
-  *first = _mm256_castps_si256(_mm256_shuffle_ps(g0, g1, _MM_SHUFFLE(2, 0, 2, 0)));
-  *second = _mm256_castps_si256(_mm256_shuffle_ps(g0, g1, _MM_SHUFFLE(3, 1, 3, 1)));
-}
-
-// c0 * 256 + (c1 - c0) * f = c0 (256 - f) + c1 f on 16-bit channels: the sum
-// lies in 0..65280, so 16-bit wrap-around arithmetic gives it exactly.
-inline __m256i Across(__m256i c0, __m256i c1, __m256i f) {
-  return _mm256_add_epi16(_mm256_slli_epi16(c0, 8), _mm256_mullo_epi16(_mm256_sub_epi16(c1, c0), f));
-}
-
-// Eight pixels of ((c00 (256 - fx) + c10 fx) (256 - fy) + (c01 (256 - fx) + c11 fx) fy + 32768) >> 16,
-// channel by channel; fx and fy are 0..255 in 32-bit lanes.
-inline __m256i Bilinear(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i fx, __m256i fy) {
-  const __m256i zero = _mm256_setzero_si256();
-  // Widened to 16 bits, pixels 0 1 | 4 5 ("l") and 2 3 | 6 7 ("h"); fx repeated
-  // for each channel in the same order.
-  __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
-  __m256i fxl = _mm256_unpacklo_epi32(fx2, fx2), fxh = _mm256_unpackhi_epi32(fx2, fx2);
-  __m256i h0l = Across(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c10, zero), fxl);
-  __m256i h0h = Across(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c10, zero), fxh);
-  __m256i h1l = Across(_mm256_unpacklo_epi8(c01, zero), _mm256_unpacklo_epi8(c11, zero), fxl);
-  __m256i h1h = Across(_mm256_unpackhi_epi8(c01, zero), _mm256_unpackhi_epi8(c11, zero), fxh);
-  // Down: with both rows less 32768 (a sign flip of the top bit) they fit the
-  // signed multiply-add, whose sum is then short by 32768 * 256 exactly.
-  const __m256i flip = _mm256_set1_epi16(-32768);
-  h0l = _mm256_xor_si256(h0l, flip);
-  h0h = _mm256_xor_si256(h0h, flip);
-  h1l = _mm256_xor_si256(h1l, flip);
-  h1h = _mm256_xor_si256(h1h, flip);
-  __m256i wy = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), fy), _mm256_slli_epi32(fy, 16));
-  const __m256i bias = _mm256_set1_epi32(32768 * 256 + 32768);
-  __m256i r0 = _mm256_madd_epi16(_mm256_unpacklo_epi16(h0l, h1l), _mm256_shuffle_epi32(wy, 0x00));  // pixels 0 | 4
-  __m256i r1 = _mm256_madd_epi16(_mm256_unpackhi_epi16(h0l, h1l), _mm256_shuffle_epi32(wy, 0x55));  // 1 | 5
-  __m256i r2 = _mm256_madd_epi16(_mm256_unpacklo_epi16(h0h, h1h), _mm256_shuffle_epi32(wy, 0xAA));  // 2 | 6
-  __m256i r3 = _mm256_madd_epi16(_mm256_unpackhi_epi16(h0h, h1h), _mm256_shuffle_epi32(wy, 0xFF));  // 3 | 7
-  r0 = _mm256_srai_epi32(_mm256_add_epi32(r0, bias), 16);
-  r1 = _mm256_srai_epi32(_mm256_add_epi32(r1, bias), 16);
-  r2 = _mm256_srai_epi32(_mm256_add_epi32(r2, bias), 16);
-  r3 = _mm256_srai_epi32(_mm256_add_epi32(r3, bias), 16);
-  return _mm256_packus_epi16(_mm256_packus_epi32(r0, r1), _mm256_packus_epi32(r2, r3));
 }
 
 }  // namespace
