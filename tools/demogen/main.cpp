@@ -546,7 +546,8 @@ void WriteGalleryPictures() {
     DrawLabel(p, text, 800, 4, 1260, 84, 5, 0xFFFFFF);
     return p;
   };
-  WriteGameFile("obj\\f002_000.bmp", BmpBytes(header("CG GALLERY", 0x384060)));
+  // The opening page's header serves the gallery and the replay list alike.
+  WriteGameFile("obj\\f002_000.bmp", BmpBytes(header("EXTRAS", 0x384060)));
   for (int k = 0; k < 5; ++k)
     WriteGameFile("sc\\sc_000_00" + std::to_string(k) + "_000.bmp",
                   BmpBytes(header("CATEGORY " + std::to_string(k), 0x403860)));
