@@ -1139,7 +1139,7 @@ void WriteFrameSoundViewPictures() {
   Picture bg(800, 600, kFrameSoundBackground);
   bg.Frame(0, 0, 800, 600, 4, 0x607080);
   bg.Fill(0, 48, 800, 50, 0x607080);
-  DrawLabel(bg, "MUSIC", 600, 240, 800, 300, 3, 0x8090A0);
+  DrawLabel(bg, "MUSIC", 560, 60, 780, 120, 3, 0x8090A0);  // clear of the state picture
   WriteGameFile("sys\\sv_bg.bmp", BmpBytes(bg));
   for (int t = 0; t < 5; ++t) {
     const std::string n = std::to_string(t + 1);
