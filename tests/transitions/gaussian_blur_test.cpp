@@ -249,6 +249,48 @@ TEST_F(GaussianBlurTest, RowPathGivesThePerPixelPathsBytes) {
   device->SetTextureFilter(2, D3DTEXF_POINT, D3DTEXF_POINT);
 }
 
+// Every pixel of a run through the whole-row taps, those whose taps reach
+// past the picture's sides too: pictures narrower than the taps (no pixel
+// unclamped), wider than one row piece, odd sizes, each filter on each stage,
+// translucent texels; byte for byte against the per-pixel path.
+TEST_F(GaussianBlurTest, EdgeTapsGiveThePerPixelPathsBytes) {
+  MakeDevice();
+  CD3DDevice* device = Device();
+  const struct {
+    int width, height;
+    double sigma;
+    unsigned linear;  // stages that filter linearly, one bit each
+    bool vertical;
+  } cases[] = {{13, 9, 6.0, 0x0, false},  {13, 9, 6.0, 0xF, true},   {300, 20, 12.0, 0x1, false},
+               {300, 20, 12.0, 0xF, false}, {37, 60, 2.5, 0x5, true},  {299, 11, 24.0, 0xA, false},
+               {5, 40, 24.0, 0x1, true},    {70, 3, 1.0, 0x3, false},  {64, 24, 3.0, 0xF, false},
+               {32, 20, 3.0, 0x1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", sigma " << c.sigma << ", linear "
+                                    << c.linear << ", vertical " << c.vertical);
+    CD3DTexture source, dest;
+    ASSERT_TRUE(MakeSource(&source, c.width, c.height, [](int x, int y) {
+      return (Pattern(x, y) & 0x00FFFFFFu) | static_cast<std::uint32_t>((x * 37 + y * 11) & 255) << 24;
+    }));
+    ASSERT_TRUE(MakeTarget(&dest, c.width, c.height));
+    for (DWORD stage = 0; stage < 4; ++stage) {
+      const D3DTEXTUREFILTERTYPE filter = (c.linear >> stage) & 1 ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+      device->SetTextureFilter(stage, filter, filter);
+    }
+    auto run = [&](bool rows) {
+      platform::SetD3DProgramRowPath(rows);
+      dest.Fill(0xFF000000u);
+      EXPECT_TRUE(c.vertical ? GaussianBlurVertical(device, &dest, &source, c.sigma)
+                             : GaussianBlurHorizontal(device, &dest, &source, c.sigma));
+      return Read(&dest);
+    };
+    const Pixels rows = run(true);
+    EXPECT_EQ(rows, run(false));
+  }
+  platform::SetD3DProgramRowPath(true);
+  for (DWORD stage = 0; stage < 4; ++stage) device->SetTextureFilter(stage, D3DTEXF_POINT, D3DTEXF_POINT);
+}
+
 TEST_F(GaussianBlurTest, PassesWorkOnADeviceMadeAgain) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);

@@ -194,6 +194,107 @@ inline __m128i MixPair(const std::uint32_t* p, __m128i weights, std::uint32_t al
   return _mm_madd_epi16(v, weights);
 }
 
+// One stage of a program row: its position at the row's first pixel and its
+// clamp bounds (in the filter's units: texels, or 1/256 texel when linear),
+// the texture rows it reads and its weight.
+struct RowStage {
+  Stage stage;
+  int pos, lo, hi;
+  const std::uint32_t *row0, *row1;
+  std::uint32_t fy;
+  __m128 weight;
+
+  // The stage's texel for pixel i with every rule: the clamp, the
+  // addressing, the filter.
+  std::uint32_t Texel(int i) const {
+    const Stage& s = stage;
+    if (!s.linear) return row0[s.AddrU(std::min(std::max(pos + i, lo), hi))] | s.alpha_or;
+    // Clamped in the order of the vertex program: below, then above.
+    const int p = std::min(std::max(pos + 256 * i, lo), hi);
+    const int x0 = p >> 8;
+    const std::uint32_t fx = static_cast<std::uint32_t>(p & 255);
+    const int xa = s.AddrU(x0);
+    const std::uint32_t c00 = row0[xa] | s.alpha_or;
+    if (fx == 0 && fy == 0) return c00;
+    const int xb = s.AddrU(x0 + 1);
+    return Mix(c00, row0[xb] | s.alpha_or, row1[xa] | s.alpha_or, row1[xb] | s.alpha_or, fx, fy);
+  }
+};
+
+// The stage's texels for pixels 0..n-1: pixels [ia, ib] read their texels
+// one a pixel at a fixed phase, in whole rows; the others one by one, except
+// for runs clamped to one side's bound, which read one texel. Points into the
+// texture's own row when every pixel reads it unfiltered and unclamped;
+// otherwise fills buf. *alpha_or is what the reader still ors in.
+const std::uint32_t* StageTexelRow(const RowStage& r, int ia, int ib, int n, std::uint32_t* buf,
+                                   std::uint32_t* alpha_or) {
+  const bool lin = r.stage.linear;
+  const int step = lin ? 256 : 1;
+  int inner_x = 0;
+  std::uint32_t fx = 0;
+  if (ia < n) {
+    const int p = r.pos + step * ia;
+    inner_x = lin ? p >> 8 : p;
+    fx = lin ? static_cast<std::uint32_t>(p & 255) : 0u;
+    if (ia == 0 && ib == n - 1 && fx == 0 && r.fy == 0) {
+      *alpha_or = r.stage.alpha_or;
+      return r.row0 + inner_x;
+    }
+  }
+  *alpha_or = 0;
+  // Pixels at or below the low bound all read the bound's texel, and so do
+  // those at or above the high bound.
+  auto outer = [&](int from, int to) {
+    for (int i = from; i < to;) {
+      const std::int64_t p = static_cast<std::int64_t>(r.pos) + static_cast<std::int64_t>(step) * i;
+      if (p <= r.lo || p >= r.hi) {
+        const bool low = p <= r.lo;
+        const std::uint32_t texel = r.Texel(i);
+        int j = i + 1;
+        while (j < to) {
+          const std::int64_t q = static_cast<std::int64_t>(r.pos) + static_cast<std::int64_t>(step) * j;
+          if (low ? q > r.lo : q < r.hi) break;
+          ++j;
+        }
+        std::fill(buf + i, buf + j, texel);
+        i = j;
+      } else {
+        buf[i] = r.Texel(i);
+        ++i;
+      }
+    }
+  };
+  outer(0, std::min(ia, n));
+  if (ia < n) {
+    const int m = ib - ia + 1;
+    if (fx == 0 && r.fy == 0)
+      raster_simd::OrCopyAvx2(buf + ia, r.row0 + inner_x, m, r.stage.alpha_or);
+    else
+      raster_simd::BilinearRowAvx2(r.row0 + inner_x, r.row1 + inner_x, r.stage.alpha_or, fx, r.fy, m, buf + ia);
+    outer(ib + 1, n);
+  }
+  return buf;
+}
+
+// The blur taps for a whole run through the AVX2 taps: each stage's texels
+// first into a row of their own, the pixels whose taps are clamped at the
+// picture's edge too. Only for weights that are finite and not negative.
+bool BlurTapsThroughTexelRows(const RowStage rows[4], int ia, int ib, int n, std::uint32_t* out) {
+  if (!RowsAvx2() || n > 256) return false;
+  float weights[4][4];
+  for (int k = 0; k < 4; ++k) {
+    _mm_storeu_ps(weights[k], rows[k].weight);
+    for (float w : weights[k])
+      if (!(w >= 0.0f && w <= 3.0e38f)) return false;
+  }
+  alignas(32) std::uint32_t texels[4][256];
+  const std::uint32_t* tap_rows[4];
+  std::uint32_t tap_or[4];
+  for (int k = 0; k < 4; ++k) tap_rows[k] = StageTexelRow(rows[k], ia, ib, n, texels[k], &tap_or[k]);
+  raster_simd::BlurTapsRowAvx2(tap_rows, tap_or, weights, n, out);
+  return true;
+}
+
 }  // namespace
 
 void ProgramRow(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
@@ -202,13 +303,7 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
   const int n = xr - xl + 1;
   const bool rule = st.program == RasterPixelProgram::kRuleFade;
   const int stages = rule ? 2 : 4;
-  struct RowStage {
-    Stage stage;
-    int pos, lo, hi;  // position at xl and the clamp bounds, in the filter's units
-    const std::uint32_t *row0, *row1;
-    std::uint32_t fy;
-    __m128 weight;
-  } rows[4];
+  RowStage rows[4];
   // Pixels [ia, ib] read no clamped position and no texel past a side, so
   // each stage's texels move one a pixel at a fixed phase.
   int ia = 0, ib = n - 1;
@@ -249,6 +344,7 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
     ib = std::min(ib, FloorDiv(last - r.pos, step));
   }
   if (ia > ib) ia = ib = n;  // no inner run: all pixels one by one
+  if (!rule && BlurTapsThroughTexelRows(rows, ia, ib, n, out)) return;
 
   // One pixel with every rule: clamp, addressing, the filter.
   auto one = [&](int i) {

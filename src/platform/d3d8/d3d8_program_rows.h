@@ -145,6 +145,10 @@ void RuleFadeRowAvx2(const std::uint32_t* picture, std::uint32_t picture_or, con
 // and the program's clamps change nothing.
 void BlurTapsRowAvx2(const std::uint32_t* const rows[4], const std::uint32_t alpha_or[4], const float weights[4][4],
                      int n, std::uint32_t* out);
+// out[i] = the LINEAR filter's mix of row0[i], row0[i + 1], row1[i] and
+// row1[i + 1] (each or-ed with alpha_or) at the fixed phase fx, fy (0..255).
+void BilinearRowAvx2(const std::uint32_t* row0, const std::uint32_t* row1, std::uint32_t alpha_or, std::uint32_t fx,
+                     std::uint32_t fy, int n, std::uint32_t* out);
 }  // namespace raster_simd
 
 // Test hook: false sends fixed-function draws whose stages only select or

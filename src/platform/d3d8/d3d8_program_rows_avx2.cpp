@@ -487,5 +487,47 @@ void BlurTapsRowAvx2(const std::uint32_t* const rows[4], const std::uint32_t alp
   }
 }
 
+void BilinearRowAvx2(const std::uint32_t* row0, const std::uint32_t* row1, std::uint32_t alpha_or, std::uint32_t fx,
+                     std::uint32_t fy, int n, std::uint32_t* out) {
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i aor = _mm256_set1_epi32(static_cast<int>(alpha_or));
+  const __m256i vfx = _mm256_set1_epi32(static_cast<int>(fx)), vfy = _mm256_set1_epi32(static_cast<int>(fy));
+  if (fx == 0) {
+    // Down only: (c0 (256 - fy) + c1 fy + 128) >> 8, the mix with fx = 0;
+    // the sum stays below 65536, so 16-bit lanes hold it exactly.
+    const __m256i w0 = _mm256_set1_epi16(static_cast<short>(256 - fy)), w1 = _mm256_set1_epi16(static_cast<short>(fy));
+    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
+    auto down = [&](__m256i c0, __m256i c1) {
+      const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(c0, zero), w0),
+                                          _mm256_mullo_epi16(_mm256_unpacklo_epi8(c1, zero), w1));
+      const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(c0, zero), w0),
+                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(c1, zero), w1));
+      return _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, half), 8),
+                                 _mm256_srli_epi16(_mm256_add_epi16(hi, half), 8));
+    };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m256i c0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + i)), aor);
+      const __m256i c1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + i)), aor);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), down(c0, c1));
+    }
+    if (i < n) {
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+      const __m256i c0 = _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(row0 + i), mask), aor);
+      const __m256i c1 = _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(row1 + i), mask), aor);
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), mask, down(c0, c1));
+    }
+    return;
+  }
+  for (int i = 0; i < n; i += 8) {
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+    auto load = [&](const std::uint32_t* p) {
+      return _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask), aor);
+    };
+    const __m256i c = Bilinear(load(row0 + i), load(row0 + i + 1), load(row1 + i), load(row1 + i + 1), vfx, vfy);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), mask, c);
+  }
+}
+
 }  // namespace platform::raster_simd
 #endif
