@@ -159,6 +159,56 @@ TEST_F(BitTest, RandomBlocksAreTheKernelsOnTheSameSeed) {
   runner.ReleaseTrans();
 }
 
+// The read-back surface and the kernel's texture kept from frame to frame
+// give the frames that temporaries made afresh give, a picture of another
+// size between.
+TEST_F(BitTest, KeptTemporariesGiveTheFramesOfFreshOnes) {
+  {
+    MakeDevice();
+    CTransiter3D runner;
+    TransitionDriver driver(Device(), &runner);
+    CTextureMulti other;
+    ASSERT_TRUE(FillPattern(&other, 40, 30, 5));
+    InitBlendTables();
+    // Pictures are known opaque from their second draw on: draw each once first.
+    for (ITexture* picture : {static_cast<ITexture*>(&driver.OldList()), static_cast<ITexture*>(&other)})
+      for (int i = 0; i < 2; ++i) {
+        Device()->BeginScene();
+        picture->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+        Device()->EndScene();
+      }
+    const struct {
+      ITexture* picture;
+      int level;
+    } frames[] = {{&driver.OldList(), 100}, {&driver.OldList(), 512}, {&other, 300}, {&driver.OldList(), 900}};
+    CTrans3DBit1 bit1;
+    CTrans3DBit2 bit2;
+    CTrans3DBit3 bit3;
+    const struct {
+      ITrans3DBase* kept;
+      Trans3DBitBlit blit;
+    } kinds[] = {{&bit1, &Bit1BlitSurface}, {&bit2, &Bit2BlitSurface}, {&bit3, &Bit3BlitSurface}};
+    for (const auto& kind : kinds) {
+      for (const auto& f : frames) {
+        SCOPED_TRACE(f.level);
+        auto draw = [&](bool kept) {
+          if (auto* random = GetTransitionRandomForTest(TransitionRandomFamily::kBit3, D3DFMT_A8R8G8B8,
+                                                       D3DFMT_X8R8G8B8))
+            random->SetSeed(99);
+          EXPECT_TRUE(Device()->BeginScene());
+          Device()->ClearTarget(0xFF000000u);
+          EXPECT_TRUE(kept ? kind.kept->DrawOld(Device(), f.picture, f.level)
+                           : DrawTrans3DBit(Device(), f.picture, f.level, kind.blit));
+          Device()->EndScene();
+          return driver.ReadBackBuffer();
+        };
+        const Frame fresh = draw(false);
+        EXPECT_EQ(CountDiffering(draw(true), fresh), 0);
+      }
+    }
+  }
+}
+
 // A temporary that cannot be made leaves the target alone.
 TEST_F(BitTest, FailedTemporariesDrawNothing) {
   MakeDevice();
