@@ -250,12 +250,79 @@ class DemoRun : public AppRun {
     InstallPresentHook();
   }
 
+  // The configuration of the screen tests: 1280 x 720 in a window, so that
+  // design pixels are screen pixels, the logo shown; `edit` adds to it.
+  void SaveDesignSizeConfig(const std::function<void(CConfigData&)>& edit = nullptr) {
+    SaveDemoConfig(
+        [&edit](CConfigData& config) {
+          config.m_GlobalValue[4] = 1;
+          config.m_Config[30] = 1;
+          config.m_Config[52] = 0;
+          if (edit) edit(config);
+        },
+        0);
+  }
+
   // The scene of a kind while it is current, else null.
   template <class Scene>
   static Scene* Current(CApp* app, int kind) {
     auto* control = app->m_pSceneTaskControl;
     if (control == nullptr || !control->HasCurrentScene() || control->GetCurrentScene() != kind) return nullptr;
     return dynamic_cast<Scene*>(control->GetTaskControl().GetTask(kind));
+  }
+  // The title's menu while it takes clicks, else null.
+  static CTitleScene* TitleMenu(CApp* app) {
+    CTitleScene* title = Current<CTitleScene>(app, 6);
+    return title && title->GetState() == CTitleScene::kMainMenu && title->GetFlipState() == -1 &&
+                   !app->IsSceneChanging()
+               ? title
+               : nullptr;
+  }
+
+  // A step of a walk through the screens: it acts once, when it is ready, at
+  // least `after` passes after the step before (0: the walk's own gap).
+  struct WalkStep {
+    std::string name;
+    std::function<bool(CApp*)> ready;
+    std::function<void(CApp*)> act;
+    int after = 0;
+  };
+  // Clicks past the logo's waits and the title's key wait, then plays the
+  // steps in order, each at least `gap` passes after the one before; `each`
+  // runs first on every pass. The run ends after the last step unless
+  // `endsByItself`. True when every step was played.
+  bool PlaySteps(const std::vector<WalkStep>& steps, int gap, const std::function<void(int, CApp*)>& each,
+                 bool endsByItself = false) {
+    std::size_t next = 0;
+    int lastAct = -100;
+    Run([&](int n, CApp* app) {
+      each(n, app);
+      if (CLogoScene* logo = Current<CLogoScene>(app, 5)) {
+        if ((logo->GetState() == CLogoScene::kFirstWait || logo->GetState() == CLogoScene::kSecondWait) &&
+            n >= lastAct + 3) {
+          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
+          lastAct = n;
+        }
+        return true;
+      }
+      if (CTitleScene* title = Current<CTitleScene>(app, 6);
+          title && title->GetState() == CTitleScene::kLogoWait && !app->IsSceneChanging() && n >= lastAct + 3) {
+        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
+        lastAct = n;
+        return true;
+      }
+      if (next == steps.size()) return endsByItself;
+      const int after = steps[next].after > 0 ? steps[next].after : gap;
+      if (n < lastAct + after || !steps[next].ready(app)) return true;
+      SCOPED_TRACE(steps[next].name);
+      steps[next].act(app);
+      ++next;
+      lastAct = n;
+      return true;
+    });
+    EXPECT_FALSE(hitLimit_);
+    EXPECT_EQ(next, steps.size()) << (next < steps.size() ? steps[next].name : "");
+    return next == steps.size();
   }
 
   // The start-up screen, the logo and the title as a player passes them:
