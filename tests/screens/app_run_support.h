@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "platform/win32/time.h"
 #include "platform/win32/window.h"
 #include "screens/app.h"
+#include "screens/begin_scene.h"
 #include "screens/game_main_scene.h"
 #include "screens/game_staff_roll_scene.h"
 #include "screens/game_selection_scene.h"
@@ -37,7 +40,9 @@
 #include "support/run_program.h"
 #include "support/trace_capture.h"
 #include "support/user_folder.h"
+#include "scriptframe/game_frame_with_script.h"
 #include "talk/config_data.h"
+#include "talk/fake_script_tool.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_msg_task.h"
@@ -432,5 +437,57 @@ class DemoRun : public AppRun {
   int logoPasses_ = 0;
   int titlePasses_ = 0;
 };
+
+// The demo started by the script tool with a list of talk scripts, on a tool
+// block of the test's own.
+class ToolRun : public DemoRun {
+ protected:
+  using CGameFrameWithScript = VeskGameSDK4th::GameFrameWithScript::CGameFrameWithScript;
+  using CScriptToolHelper = VeskGameSDK4th::GameLibrary::CScriptToolHelper;
+
+  void SetUp() override {
+    DemoRun::SetUp();
+    CScriptToolHelper::SetInstanceForTest(&helper_);
+  }
+  void TearDown() override {
+    CScriptToolHelper::SetInstanceForTest(nullptr);
+    platform::SharedMemory::Remove(toolName_);
+    DemoRun::TearDown();
+  }
+  // The frame of the begin-script scene while it is current.
+  static CGameFrameWithScript* Frame(CApp* app) {
+    auto* scene = dynamic_cast<CBeginSceneBase*>(app->m_pSceneTaskControl->GetTaskControl().GetTask(1));
+    return scene ? &scene->GetFrame() : nullptr;
+  }
+  // The script whose message the frame's story talk manager waits on, or "".
+  static std::string WaitingScript(CApp* app) {
+    CGameFrameWithScript* frame = Frame(app);
+    if (frame == nullptr || frame->GetTalkManager(false) == nullptr || frame->IsTransition()) return "";
+    auto* talk = frame->GetTalkManager(false);
+    auto* msgs = talk->GetMessageManager();
+    if (!msgs->IsTextBusy() || msgs->IsTextShowing() || msgs->IsWindowMoving()) return "";
+    return talk->GetScriptName();
+  }
+  // Runs with stderr sent to a file; gives what was written.
+  std::string RunCapturingStderr(std::function<bool(int, CApp*)> pass, std::vector<std::string> args) {
+    const std::string path = folder_.Path() + "/stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    FILE* file = std::fopen(path.c_str(), "w");
+    ::dup2(::fileno(file), 2);
+    Run(std::move(pass), std::move(args));
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::fclose(file);
+    return folder_.Read("stderr.txt");
+  }
+
+  std::string toolName_ = talk_test::UniqueToolMappingName();
+  CScriptToolHelper helper_{toolName_};
+};
+
+// The labelled backgrounds of the two tool scripts, left of their labels.
+inline constexpr std::uint32_t kTool1Colour = 0x2E6B3A, kTool2Colour = 0x6A2E7A;
 
 }  // namespace screens_test
