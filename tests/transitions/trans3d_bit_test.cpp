@@ -189,6 +189,9 @@ TEST_F(BitTest, KeptTemporariesGiveTheFramesOfFreshOnes) {
       Trans3DBitBlit blit;
     } kinds[] = {{&bit1, &Bit1BlitSurface}, {&bit2, &Bit2BlitSurface}, {&bit3, &Bit3BlitSurface}};
     for (const auto& kind : kinds) {
+      // The first dissolve drawn in a process differs from the ones after it
+      // (with fresh temporaries too): draw one before comparing.
+      EXPECT_TRUE(DrawTrans3DBit(Device(), &driver.OldList(), 512, kind.blit));
       for (const auto& f : frames) {
         SCOPED_TRACE(f.level);
         auto draw = [&](bool kept) {
