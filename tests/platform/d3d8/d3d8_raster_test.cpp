@@ -711,6 +711,7 @@ TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
     });
     IDirect3DTexture8* rt = Texture(c.w, c.h, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
     dev_->SetRenderTarget(Level0(rt), nullptr);
+    rt->Release();  // the device keeps it while it is the target
     D3DVIEWPORT8 viewport{0, 0, static_cast<DWORD>(c.w), static_cast<DWORD>(c.h), 0.0f, 1.0f};
     dev_->SetViewport(&viewport);
     dev_->SetTexture(0, pic);
