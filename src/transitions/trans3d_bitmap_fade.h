@@ -43,6 +43,8 @@ class CTrans3DBitmapFade : public ITrans3DBase {
  public:
   int GetKind() override { return kTrans3DKindOld; }
   bool DrawOld(CD3DDevice* device, ITexture* oldImage, int level) override;
+  // Both scenes usually stay the same through the fade: only the blend changes.
+  bool KeepsNewPicture() override { return true; }
 
   Shader& GetShader() { return m_Shader; }
 
