@@ -3,7 +3,6 @@
 // loading 36 pictures (the frame, the thumbnail and the hover of each cell)
 // through the texture pool alone.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,15 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/app_initializer.h"
-#include "base/file/data_path.h"
-#include "base/mouse.h"
-#include "base/virtual_key.h"
-#include "bench_fixture.h"
-#include "scriptframe/game_frame_with_script.h"
+#include "screen_fixture.h"
 #include "scriptframe/paged_grid.h"
-#include "writers/bmp_writer.h"
-#include "writers/read_file.h"
 
 namespace {
 
@@ -35,43 +27,33 @@ std::string Layout() {
   return s;
 }
 
+// A game folder with the grid's layout and the pictures of twelve cells.
+std::string WriteGame(std::vector<GridEntry>* entries) {
+  const std::string folder = (std::filesystem::temp_directory_path() / "vesk_bench_cg_view_page").string();
+  for (const char* sub : {"/cfg", "/sys", "/cg"}) std::filesystem::create_directories(folder + sub);
+  std::ofstream(folder + "/cfg/CgViewScene.ini", std::ios::binary) << Layout();
+  std::ofstream(folder + "/cfg/init.ini") << "UserDataDirectory\tBenchCgViewPage\n";
+  const auto picture = [](int w, int h, std::uint32_t tint) {
+    return vesk_test::MakeBmp24(w, h, [tint](int x, int y) { return tint | static_cast<std::uint32_t>((x ^ y) & 0x3F); });
+  };
+  vesk_test::WriteBytes(folder + "/sys/back.bmp", picture(150, 600, 0x203040u));
+  vesk_test::WriteBytes(folder + "/sys/front.bmp", picture(150, 600, 0x406080u));
+  for (int s = 0; s < kCells; ++s) {
+    GridEntry entry{"cg\\t" + std::to_string(s) + ".bmp", "cg\\h" + std::to_string(s) + ".bmp", true};
+    vesk_test::WriteBytes(folder + "/cg/t" + std::to_string(s) + ".bmp", picture(120, 90, 0x300000u));
+    vesk_test::WriteBytes(folder + "/cg/h" + std::to_string(s) + ".bmp", picture(300, 40, 0x003000u));
+    entries->push_back(entry);
+  }
+  return folder;
+}
+
 class GridBench {
  public:
-  GridBench() {
-    const std::string folder = (std::filesystem::temp_directory_path() / "vesk_bench_cg_view_page").string();
-    for (const char* sub : {"/cfg", "/sys", "/cg"}) std::filesystem::create_directories(folder + sub);
-    std::ofstream(folder + "/cfg/CgViewScene.ini", std::ios::binary) << Layout();
-    std::ofstream(folder + "/cfg/init.ini") << "UserDataDirectory\tBenchCgViewPage\n";
-    const auto picture = [](int w, int h, std::uint32_t tint) {
-      return vesk_test::MakeBmp24(w, h, [tint](int x, int y) { return tint | static_cast<std::uint32_t>((x ^ y) & 0x3F); });
-    };
-    vesk_test::WriteBytes(folder + "/sys/back.bmp", picture(150, 600, 0x203040u));
-    vesk_test::WriteBytes(folder + "/sys/front.bmp", picture(150, 600, 0x406080u));
-    for (int s = 0; s < kCells; ++s) {
-      GridEntry entry{"cg\\t" + std::to_string(s) + ".bmp", "cg\\h" + std::to_string(s) + ".bmp", true};
-      vesk_test::WriteBytes(folder + "/cg/t" + std::to_string(s) + ".bmp", picture(120, 90, 0x300000u));
-      vesk_test::WriteBytes(folder + "/cg/h" + std::to_string(s) + ".bmp", picture(300, 40, 0x003000u));
-      m_Entries.push_back(entry);
-    }
-    setenv("XDG_DATA_HOME", (folder + "/home").c_str(), 1);
-    VeskGameSDK4th::Base::File::SetGameFolder(folder);
-    VeskGameSDK4th::Base::CAppInitializer::SetProcessCommandLine("game.exe");
-    m_pInit = std::make_unique<VeskGameSDK4th::Base::CAppInitializer>(nullptr, nullptr, "", 1);
-    m_pFrame = std::make_unique<CGameFrameWithScript>();
-    m_pFrame->m_ConfigData.m_ScreenWidth = kWidth;
-    m_pFrame->m_ConfigData.m_ScreenHeight = kHeight;
-    m_pFrame->m_pDrawFrame = m_Device.DrawFrame();
-    m_pFrame->SetMouse(&m_Mouse);
-    m_pFrame->SetVirtualKey(&m_VirtualKey);
-    m_pGrid = std::make_unique<CPagedGrid>(m_pFrame.get(), PagedGridOptions{},
+  GridBench() : m_Bench("CgViewPageBenchmark", WriteGame(&m_Entries), kWidth, kHeight) {
+    m_pGrid = std::make_unique<CPagedGrid>(&m_Bench.Frame(), PagedGridOptions{},
                                            [this](int) { return m_Entries; });
     m_pGrid->Build();
     m_pGrid->ReadLayout("cfg\\CgViewScene.ini");
-  }
-  ~GridBench() {
-    m_pGrid.reset();
-    m_pFrame.reset();
-    m_pInit.reset();
   }
   void ShowPage() {
     m_pGrid->SelectPage(0);
@@ -81,7 +63,7 @@ class GridBench {
   // given back as the next page gives its cells back.
   void LoadPictures() {
     std::vector<VeskGameSDK4th::Base::Graphics::ITexture*> textures;
-    auto& pool = m_pFrame->m_TexturePool;
+    auto& pool = m_Bench.Frame().m_TexturePool;
     for (const GridEntry& entry : m_Entries) {
       textures.push_back(pool.GetTexture("sys\\front.bmp", 1));
       textures.push_back(pool.GetTexture(entry.thumbnail, 0));
@@ -95,12 +77,8 @@ class GridBench {
   void ClearPage() { m_pGrid->SelectPage(1); }
 
  private:
-  bench_support::BenchDevice m_Device{"CgViewPageBenchmark", kWidth, kHeight};
-  VeskGameSDK4th::Base::CMouse m_Mouse;
-  VeskGameSDK4th::Base::CVirtualKey m_VirtualKey;
-  std::unique_ptr<VeskGameSDK4th::Base::CAppInitializer> m_pInit;
-  std::unique_ptr<CGameFrameWithScript> m_pFrame;
   std::vector<GridEntry> m_Entries;
+  bench_support::ScriptFrameBench m_Bench;
   std::unique_ptr<CPagedGrid> m_pGrid;
 };
 

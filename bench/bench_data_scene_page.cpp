@@ -3,7 +3,6 @@
 // reading the same 12 records alone. The page should cost at most 1.5 times
 // the reading.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,18 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "base/app_initializer.h"
-#include "base/file/data_path.h"
-#include "base/mouse.h"
-#include "base/virtual_key.h"
-#include "bench_fixture.h"
+#include "screen_fixture.h"
 #include "gamebase/scene_task_control.h"
 #include "scriptframe/execute_data_scene.h"
-#include "scriptframe/game_frame_with_script.h"
 #include "talk/game_data.h"
 #include "talk/talk_script_compiler.h"
-#include "writers/bmp_writer.h"
-#include "writers/read_file.h"
 #include "writers/talk_script_writer.h"
 
 namespace {
@@ -61,26 +53,15 @@ std::string WriteGame() {
 
 class PageBench {
  public:
-  PageBench() {
-    const std::string folder = WriteGame();
-    setenv("XDG_DATA_HOME", (folder + "/home").c_str(), 1);
-    VeskGameSDK4th::Base::File::SetGameFolder(folder);
-    VeskGameSDK4th::Base::CAppInitializer::SetProcessCommandLine("game.exe");
-    m_pInit = std::make_unique<VeskGameSDK4th::Base::CAppInitializer>(nullptr, nullptr, "", 1);
-    m_pFrame = std::make_unique<CGameFrameWithScript>();
-    m_pFrame->m_ConfigData.m_ScreenWidth = kWidth;
-    m_pFrame->m_ConfigData.m_ScreenHeight = kHeight;
-    m_pFrame->m_pDrawFrame = m_Device.DrawFrame();
-    m_pFrame->SetMouse(&m_Mouse);
-    m_pFrame->SetVirtualKey(&m_VirtualKey);
-    if (!m_pFrame->CallFastTalkScene("scr\\t.txt", false, 0, 0))
+  PageBench() : m_Bench("DataScenePageBenchmark", WriteGame(), kWidth, kHeight) {
+    if (!m_Bench.Frame().CallFastTalkScene("scr\\t.txt", false, 0, 0))
       std::fprintf(stderr, "bench_data_scene_page: the talk script does not play\n");
-    for (int i = 0; i < 60; ++i) m_pFrame->Update();
+    for (int i = 0; i < 60; ++i) m_Bench.Frame().Update();
     // Entered from the talk scene, the frame captures the thumbnail.
-    m_pFrame->CallFastScene(FrameSceneKind::kSave, 0, 0);
-    for (int i = 0; i < 3; ++i) m_pFrame->Update();
+    m_Bench.Frame().CallFastScene(FrameSceneKind::kSave, 0, 0);
+    for (int i = 0; i < 3; ++i) m_Bench.Frame().Update();
     m_pScene = dynamic_cast<CExecuteDataScene*>(
-        m_pFrame->GetSceneTaskControl()->GetTaskControl().GetTask(FrameSceneKind::kSave));
+        m_Bench.Frame().GetSceneTaskControl()->GetTaskControl().GetTask(FrameSceneKind::kSave));
     if (m_pScene == nullptr) {
       std::fprintf(stderr, "bench_data_scene_page: no save screen\n");
       return;
@@ -88,21 +69,13 @@ class PageBench {
     for (int i = 0; i < kSlots; ++i)
       if (!m_pScene->SaveSlot(i)) std::fprintf(stderr, "bench_data_scene_page: slot %d is not saved\n", i + 1);
   }
-  ~PageBench() {
-    m_pFrame.reset();
-    m_pInit.reset();
-  }
   PageBench(const PageBench&) = delete;
   PageBench& operator=(const PageBench&) = delete;
 
   CExecuteDataScene* m_pScene = nullptr;
 
  private:
-  bench_support::BenchDevice m_Device{"DataScenePageBenchmark", kWidth, kHeight};
-  VeskGameSDK4th::Base::CMouse m_Mouse;
-  VeskGameSDK4th::Base::CVirtualKey m_VirtualKey;
-  std::unique_ptr<VeskGameSDK4th::Base::CAppInitializer> m_pInit;
-  std::unique_ptr<CGameFrameWithScript> m_pFrame;
+  bench_support::ScriptFrameBench m_Bench;
 };
 
 void BM_DataScenePage(benchmark::State& state) {

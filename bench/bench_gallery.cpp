@@ -5,22 +5,15 @@
 // frame overlay and the twelve cells: about four screens); and a frame of the
 // viewer panning a 1600-wide picture, against one copy (the picture; the
 // panel is a fifth of a screen).
-#include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "base/file/data_path.h"
-#include "bench_fixture.h"
+#include "screen_fixture.h"
 #include "screens/app.h"
 #include "screens/cg_view_scene.h"
 #include "screens/inner_cg_view_scene.h"
-#include "writers/bmp_writer.h"
-#include "writers/read_file.h"
 
 namespace {
 
@@ -28,10 +21,7 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
 void WriteGame(const std::string& folder) {
-  const struct {
-    const char* name;
-    int width, height;
-  } pictures[] = {
+  bench_support::WritePictures(folder, {
       {"bg/bg_000_000_000.bmp", 1280, 960}, {"obj/d002_000.bmp", 1280, 720}, {"obj/e000_000.bmp", 1280, 720},
       {"obj/e000_001.bmp", 600, 100},       {"obj/d003_000.bmp", 1280, 360}, {"obj/f001_000.bmp", 600, 360},
       {"obj/e001_003.bmp", 580, 200},       {"obj/f000_000.bmp", 224, 700},  {"obj/e002_002.bmp", 140, 18},
@@ -39,18 +29,11 @@ void WriteGame(const std::string& folder) {
       {"obj/e001_001.bmp", 1350, 280},      {"obj/e001_002.bmp", 1350, 40},  {"obj/i000_000.bmp", 1280, 151},
       {"obj/i000_001.bmp", 240, 32},        {"obj/i000_002.bmp", 200, 28},   {"obj/i000_003.bmp", 600, 300},
       {"obj/i000_004.bmp", 900, 40},        {"cg/wide.bmp", 1600, 720},
-  };
-  for (const char* sub : {"bg", "obj", "cg", "cfg"}) std::filesystem::create_directories(folder + "/" + sub);
-  auto pattern = [](int x, int y) {
-    return static_cast<std::uint32_t>((x ^ y) | 0x40) << 16 | static_cast<std::uint32_t>(y * 5 & 0xFF) << 8 |
-           static_cast<std::uint32_t>(x * 3 & 0xFF);
-  };
-  for (const auto& p : pictures)
-    vesk_test::WriteBytes(folder + "/" + p.name, vesk_test::MakeBmp24(p.width, p.height, pattern));
+  });
+  std::filesystem::create_directories(folder + "/cfg");
   std::string table;
   for (int i = 0; i < 24; ++i) {
-    const std::string thumb = "cg/t" + std::to_string(i) + ".bmp";
-    vesk_test::WriteBytes(folder + "/" + thumb, vesk_test::MakeBmp24(160, 90, pattern));
+    bench_support::WritePicture(folder + "/cg/t" + std::to_string(i) + ".bmp", 160, 90);
     table += "#p 5 cg\\t" + std::to_string(i) + ".bmp\nx x " + (i == 0 ? std::string("cg\\wide.bmp") : "cg\\p.bmp") +
              "\n##\n";
   }
@@ -60,55 +43,21 @@ void WriteGame(const std::string& folder) {
 // Runs `body` with an application on a 1280 x 720 window, in a game folder
 // of its own holding the gallery's pictures and a table of 24 items.
 void RunScene(benchmark::State& state, const std::function<void(CApp&, benchmark::State&)>& body) {
-  char folder[] = "/tmp/vesk_bench_gallery_XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const std::string previous = VeskGameSDK4th::Base::File::GetGameFolder();
-  WriteGame(folder);
-  setenv("XDG_DATA_HOME", (std::string(folder) + "/home").c_str(), 1);
-  VeskGameSDK4th::Base::File::SetGameFolder(folder);
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  platform::SetD3DRasterThreads(0);
-  VeskGameSDK4th::Base::CWindowInfo info;
-  info.m_ClassName = "GalleryBenchmark";
-  info.m_Width = kWidth;
-  info.m_Height = kHeight;
-  VeskGameSDK4th::Base::CGameWindow window;
-  window.Create(info);
-  platform::PumpThreadMessages();
-  vesk_test::StubApp base(&window);
-  VeskGameSDK4th::Base::CAppManager::GetInstance()->RegisterApp(&base);
-  {
-    CApp app;
-    // Every other item seen: half the cells unlocked.
-    for (int i = 0; i < 24; i += 2) app.m_ConfigData.SetCgViewSeen(i == 0 ? "cg\\wide.bmp" : "cg\\p.bmp");
-    if (app.m_DrawFrame.GetDevice() == nullptr)
-      state.SkipWithError("no device");
-    else
-      body(app, state);
-  }
-  VeskGameSDK4th::Base::CAppManager::GetInstance()->UnregisterApp(&base);
-  window.Destroy();
-  VeskGameSDK4th::Base::File::SetGameFolder(previous);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
+  bench_support::AppScreenBench bench(state, "GalleryBenchmark", kWidth, kHeight, WriteGame);
+  if (!bench.IsReady()) return;
+  CApp app;
+  // Every other item seen: half the cells unlocked.
+  for (int i = 0; i < 24; i += 2) app.m_ConfigData.SetCgViewSeen(i == 0 ? "cg\\wide.bmp" : "cg\\p.bmp");
+  if (app.m_DrawFrame.GetDevice() == nullptr)
+    state.SkipWithError("no device");
+  else
+    body(app, state);
 }
 
-void Frames(benchmark::State& state, CApp& app, IGameTask& scene, const std::function<void()>& before) {
-  auto* d3d = app.m_DrawFrame.GetDevice();
-  for (auto _ : state) {
-    before();
-    scene.Update();
-    d3d->BeginScene();
-    scene.Draw();
-    d3d->EndScene();
-    // Drawing is finished by the present.
-    d3d->Present();
-    benchmark::ClobberMemory();
-  }
+// Drawing is finished by the present.
+template <typename Before>
+void Frames(benchmark::State& state, CApp& app, IGameTask& scene, Before before) {
+  bench_support::RunSceneFrames(state, app.m_DrawFrame.GetDevice(), scene, before, true);
 }
 
 void BM_CgGalleryCascadeFrame(benchmark::State& state) {
@@ -127,15 +76,7 @@ void BM_CgGalleryCascadeFrame(benchmark::State& state) {
 BENCHMARK(BM_CgGalleryCascadeFrame)->Unit(benchmark::kMillisecond);
 
 void BM_CgGalleryCascadeFrame_Reference(benchmark::State& state) {
-  const std::size_t bytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
-  std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes, 0);
-  for (auto _ : state) {
-    for (int i = 0; i < 4; ++i) {
-      std::memcpy(to.data(), from.data(), bytes);
-      benchmark::DoNotOptimize(to.data());
-      benchmark::ClobberMemory();
-    }
-  }
+  bench_support::BackBufferCopies(state, kWidth, kHeight, 4);
 }
 BENCHMARK(BM_CgGalleryCascadeFrame_Reference)->Unit(benchmark::kMillisecond);
 

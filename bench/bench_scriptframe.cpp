@@ -2,7 +2,6 @@
 // drawn for the capture, copied, shrunk and read back into the frame's
 // picture) against one plain draw of the same scene.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,15 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/app_initializer.h"
-#include "base/file/data_path.h"
-#include "base/mouse.h"
-#include "base/virtual_key.h"
-#include "bench_fixture.h"
-#include "scriptframe/game_frame_with_script.h"
+#include "screen_fixture.h"
 #include "talk/talk_script_compiler.h"
-#include "writers/bmp_writer.h"
-#include "writers/read_file.h"
 #include "writers/talk_script_writer.h"
 
 namespace {
@@ -52,34 +44,19 @@ std::string WriteGame() {
 
 class CaptureBench {
  public:
-  CaptureBench() {
-    const std::string folder = WriteGame();
-    setenv("XDG_DATA_HOME", (folder + "/home").c_str(), 1);
-    VeskGameSDK4th::Base::File::SetGameFolder(folder);
-    VeskGameSDK4th::Base::CAppInitializer::SetProcessCommandLine("game.exe");
-    m_pInit = std::make_unique<VeskGameSDK4th::Base::CAppInitializer>(nullptr, nullptr, "", 1);
-    m_pFrame = std::make_unique<CGameFrameWithScript>();
-    m_pFrame->m_ConfigData.m_ScreenWidth = kWidth;
-    m_pFrame->m_ConfigData.m_ScreenHeight = kHeight;
-    m_pFrame->m_pDrawFrame = m_Device.DrawFrame();
-    m_pFrame->SetMouse(&m_Mouse);
-    m_pFrame->SetVirtualKey(&m_VirtualKey);
-    if (!m_pFrame->CallFastTalkScene("scr\\t.txt", false, 0, 0))
+  CaptureBench() : m_Bench("ScriptFrameBenchmark", WriteGame(), kWidth, kHeight) {
+    if (!m_Bench.Frame().CallFastTalkScene("scr\\t.txt", false, 0, 0))
       std::fprintf(stderr, "bench_scriptframe: the talk script does not play\n");
-    for (int i = 0; i < 120; ++i) m_pFrame->Update();
+    for (int i = 0; i < 120; ++i) m_Bench.Frame().Update();
   }
-  ~CaptureBench() {
-    m_pFrame.reset();
-    m_pInit.reset();
-  }
-  void Capture() { m_pFrame->_CaptureSmallImage(); }
+  void Capture() { m_Bench.Frame()._CaptureSmallImage(); }
   // Draws are recorded and carried out when the pixels are needed: peek at
   // the back buffer so that the draw is made.
   void Draw() {
-    m_Device.Device()->BeginScene();
-    m_pFrame->Draw();
-    m_Device.Device()->EndScene();
-    IDirect3DSurface8* back = m_Device.Device()->GetBackBuffer();
+    m_Bench.Device().Device()->BeginScene();
+    m_Bench.Frame().Draw();
+    m_Bench.Device().Device()->EndScene();
+    IDirect3DSurface8* back = m_Bench.Device().Device()->GetBackBuffer();
     D3DLOCKED_RECT bits{};
     platform::D3DPeekSurface(back, &bits, nullptr);
     benchmark::DoNotOptimize(bits.pBits);
@@ -87,11 +64,7 @@ class CaptureBench {
   }
 
  private:
-  bench_support::BenchDevice m_Device{"ScriptFrameBenchmark", kWidth, kHeight};
-  VeskGameSDK4th::Base::CMouse m_Mouse;
-  VeskGameSDK4th::Base::CVirtualKey m_VirtualKey;
-  std::unique_ptr<VeskGameSDK4th::Base::CAppInitializer> m_pInit;
-  std::unique_ptr<CGameFrameWithScript> m_pFrame;
+  bench_support::ScriptFrameBench m_Bench;
 };
 
 void BM_SmallImageCapture(benchmark::State& state) {

@@ -41,10 +41,6 @@ int NameFontHeight(int sizeClass) {
   }
 }
 
-void LoadImage(VeskGameSDK4th::Base::Graphics::CTextureMulti& texture, const char* file) {
-  texture.CreateFromFile(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
-}
-
 // The scale, then a move by (x, y) screen pixels.
 D3DMATRIX ShiftedScale(float s, float x, float y) {
   D3DMATRIX scale = screen::ScaleMatrix(s), move, out;
@@ -120,41 +116,25 @@ void CDataScene::_LoadImages() {
   // The background, filter, frame, emblem (spin started) and the 4:3 band.
   m_Parts.Load(&app);
 
-  LoadImage(m_MarkerImage, kMarkerFile);
-  LoadImage(m_TabImage, kTabFile);
-  LoadImage(m_SlotFrameImage, kSlotFrameFile);
-  LoadImage(m_DigitImage, kDigitFile);
+  screen::LoadPicture(m_MarkerImage, kMarkerFile);
+  screen::LoadPicture(m_TabImage, kTabFile);
+  screen::LoadPicture(m_SlotFrameImage, kSlotFrameFile);
+  screen::LoadPicture(m_DigitImage, kDigitFile);
   m_Digits.Set(&m_DigitImage, 10, 1);
-  LoadImage(m_NameButtonImage, kNameButtonFile);
+  screen::LoadPicture(m_NameButtonImage, kNameButtonFile);
   m_EditBack.Release();
   if (m_EditBack.Create(kEditBackWidth, kEditBackHeight, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false))
     m_EditBack.Fill(kEditBackColor);
 
-  auto place = [s](CButton& button, POINT at) {
-    button.SetPosition(screen::Scaled(at.x, s), screen::Scaled(at.y, s));
-    screen::SetScaledHitRect(button, s);
-  };
   for (int t = 0; t < kPages; ++t) {
-    CButton& tab = m_Tabs[t];
-    tab.Create(&m_TabImage, kPages, kLooks, t, 0, t, 1, t, 2, t, 3, t, 4);
-    tab.SetAutoRelease(false);
-    tab.SetEnableUnchecked(true);
-    tab.SetEnableChecked(false);
-    place(tab, TabPosition(t));
+    screen::MakeButton(m_Tabs[t], &m_TabImage, kPages, t);
+    screen::PlaceButton(m_Tabs[t], TabPosition(t), s);
   }
   for (int i = 0; i < kSlots; ++i) {
-    CButton& frame = m_SlotFrames[i];
-    frame.Create(&m_SlotFrameImage, 1, kLooks, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4);
-    frame.SetAutoRelease(false);
-    frame.SetEnableUnchecked(true);
-    frame.SetEnableChecked(false);
-    place(frame, SlotFramePosition(i));
-    CButton& name = m_NameButtons[i];
-    name.Create(&m_NameButtonImage, 1, kLooks, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4);
-    name.SetAutoRelease(false);
-    name.SetEnableUnchecked(true);
-    name.SetEnableChecked(true);
-    place(name, NameButtonPosition(i));
+    screen::MakeButton(m_SlotFrames[i], &m_SlotFrameImage, 1, 0);
+    screen::PlaceButton(m_SlotFrames[i], SlotFramePosition(i), s);
+    screen::MakeButton(m_NameButtons[i], &m_NameButtonImage, 1, 0, true);
+    screen::PlaceButton(m_NameButtons[i], NameButtonPosition(i), s);
   }
   const int fontHeight = NameFontHeight(app.m_ConfigData.m_Config[kConfigSizeClass]);
   for (auto& text : m_Names) {

@@ -53,6 +53,29 @@ void SetScaledHitRect(VeskGameSDK4th::GameBase::IButton& button, float s) {
   button.SetHitRect(r.left, r.top, r.right, r.bottom);
 }
 
+void PlaceButton(VeskGameSDK4th::GameBase::IButton& button, POINT design, float s) {
+  button.SetPosition(Scaled(design.x, s), Scaled(design.y, s));
+  SetScaledHitRect(button, s);
+}
+
+void HideButton(VeskGameSDK4th::GameBase::IButton& button, int at) {
+  button.SetDisable();
+  button.SetPosition(at, at);
+  button.SetHitRect(at, at, at, at);
+}
+
+void MakeButton(VeskGameSDK4th::GameBase::CButton& button, VeskGameSDK4th::Base::Graphics::ITexture* sheet, int columns,
+                int column, bool enableChecked) {
+  button.Create(sheet, columns, 5, column, 0, column, 1, column, 2, column, 3, column, 4);
+  button.SetAutoRelease(false);
+  button.SetEnableUnchecked(true);
+  button.SetEnableChecked(enableChecked);
+}
+
+void LoadPicture(VeskGameSDK4th::Base::Graphics::CTextureMulti& texture, const std::string& file) {
+  if (!file.empty()) texture.CreateFromFile(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+}
+
 // --- Emblem spin ---
 
 void CEmblemSpin::Start() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/counter.h"
@@ -38,6 +39,16 @@ D3DMATRIX PlaceMatrix(float s, float x, float y);
 // (x, y, x + w s, y + h s) from the button's scaled position and its cell.
 RECT ScaledHitRect(POINT position, SIZE cell, float s);
 void SetScaledHitRect(VeskGameSDK4th::GameBase::IButton& button, float s);
+// The button at its scaled design position, with its scaled hit rectangle.
+void PlaceButton(VeskGameSDK4th::GameBase::IButton& button, POINT design, float s);
+// Disabled and moved, with its hit rectangle, to (at, at): out of sight and reach.
+void HideButton(VeskGameSDK4th::GameBase::IButton& button, int at);
+// A screen button of the five looks (normal, over, down, checked, disabled)
+// in the column of a sheet, its textures kept across a size change.
+void MakeButton(VeskGameSDK4th::GameBase::CButton& button, VeskGameSDK4th::Base::Graphics::ITexture* sheet, int columns,
+                int column, bool enableChecked = false);
+// A managed A8R8G8B8 picture; an empty name leaves the texture empty.
+void LoadPicture(VeskGameSDK4th::Base::Graphics::CTextureMulti& texture, const std::string& file);
 
 // --- Emblem spin ---
 

@@ -19,8 +19,6 @@ namespace VeskGameSDK4th::GameFrameWithScript {
 
 namespace {
 
-constexpr int kTransition = 1;
-constexpr int kTransitionFrames = 20;
 constexpr int kPhaseValue = GameLibrary::kSystemStamp + GameLibrary::CGameData::kStampValueCount;
 
 constexpr auto kButtons = WithMenuNavigationRows({
@@ -422,27 +420,7 @@ void CExecuteDataScene::_RunSlotClick(int k) {
   m_SavePending = true;
 }
 
-void CExecuteDataScene::_RunNavigation() {
-  CMenuScreenKit& kit = *m_pKit;
-  for (int index = 0; index <= kButtonReturn; ++index) {
-    CGameScript_ButtonSpriteTask* button = kit.GetButton(index);
-    if (button == nullptr || !button->IsCheckOnNow()) continue;
-    switch (index) {
-      case CMenuScreenKit::kButtonGotoTitle:
-        kit.AskTitle();
-        break;
-      case CMenuScreenKit::kButtonGotoExit:
-        kit.AskExit();
-        break;
-      case kButtonReturn:
-        m_owner->ReturnScene(kTransition, kTransitionFrames);
-        break;
-      default:
-        m_owner->JumpScene(MenuNavigationScene(index), kTransition, kTransitionFrames);
-        break;
-    }
-  }
-}
+void CExecuteDataScene::_RunNavigation() { m_pKit->RunNavigation(kButtonReturn); }
 
 std::vector<CExecuteDataScene::Glyph> CExecuteDataScene::InfoGlyphs(int n, const CGameData& data) {
   std::vector<Glyph> glyphs;
@@ -515,32 +493,15 @@ void CExecuteDataScene::Draw() {
   }
 }
 
-template <typename F>
-void CExecuteDataScene::_ForEachTask(F f) {
-  if (m_pDataBg) f(*m_pDataBg);
+void CExecuteDataScene::_Walk(TaskWalk walk) {
+  if (!m_pKit) return;
+  m_pKit->Walk(walk);
+  if (m_pDataBg) WalkTask(*m_pDataBg, walk);
   for (auto& picture : m_pPagePictures)
-    if (picture) f(*picture);
-  for (auto& t : m_SlotFrames) f(*t);
-  for (auto& t : m_SlotPlates) f(*t);
-  for (auto& t : m_Thumbnails) f(*t);
-}
-
-void CExecuteDataScene::Restore() {
-  if (!m_pKit) return;
-  m_pKit->Restore();
-  _ForEachTask([](GameBase::ITask& t) { t.Restore(); });
-}
-
-void CExecuteDataScene::Suspend() {
-  if (!m_pKit) return;
-  m_pKit->Suspend();
-  _ForEachTask([](GameBase::ITask& t) { t.Suspend(); });
-}
-
-void CExecuteDataScene::Resume() {
-  if (!m_pKit) return;
-  m_pKit->Resume();
-  _ForEachTask([](GameBase::ITask& t) { t.Resume(); });
+    if (picture) WalkTask(*picture, walk);
+  for (auto& t : m_SlotFrames) WalkTask(*t, walk);
+  for (auto& t : m_SlotPlates) WalkTask(*t, walk);
+  for (auto& t : m_Thumbnails) WalkTask(*t, walk);
 }
 
 }  // namespace VeskGameSDK4th::GameFrameWithScript

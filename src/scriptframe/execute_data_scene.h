@@ -41,9 +41,9 @@ class CExecuteDataScene : public IExecuteScene, public VeskGameSDK4th::GameLibra
   void OnAdd() override;
   void Update() override;
   void Draw() override;
-  void Restore() override;
-  void Suspend() override;
-  void Resume() override;
+  void Restore() override { _Walk(TaskWalk::kRestore); }
+  void Suspend() override { _Walk(TaskWalk::kSuspend); }
+  void Resume() override { _Walk(TaskWalk::kResume); }
   void OnRemove() override;
   void OnUpdateConfig(const CConfigData&) override {}
 
@@ -93,8 +93,8 @@ class CExecuteDataScene : public IExecuteScene, public VeskGameSDK4th::GameLibra
   void _RunSlotClick(int k);
   void _RunNavigation();
   void _DrawInfo();
-  template <typename F>
-  void _ForEachTask(F f);
+  // The kit's tasks, then the screen's own.
+  void _Walk(TaskWalk walk);
 
   bool m_Load;
   int m_Columns = 0;

@@ -668,32 +668,15 @@ void CExecuteSoundViewScene::Draw() {
   m_pKit->DrawExitFade();
 }
 
-template <typename F>
-void CExecuteSoundViewScene::_ForEachTask(F f) {
+void CExecuteSoundViewScene::_Walk(TaskWalk walk) {
+  if (!m_pKit) return;
+  m_pKit->Walk(walk);
   for (auto& picture : m_pPagePictures)
-    if (picture) f(*picture);
+    if (picture) WalkTask(*picture, walk);
   for (auto& picture : m_pStatePictures)
-    if (picture) f(*picture);
-  if (m_pTrackPicture) f(*m_pTrackPicture);
-  for (auto& button : m_TrackButtons) f(*button);
-}
-
-void CExecuteSoundViewScene::Restore() {
-  if (!m_pKit) return;
-  m_pKit->Restore();
-  _ForEachTask([](GameBase::ITask& t) { t.Restore(); });
-}
-
-void CExecuteSoundViewScene::Suspend() {
-  if (!m_pKit) return;
-  m_pKit->Suspend();
-  _ForEachTask([](GameBase::ITask& t) { t.Suspend(); });
-}
-
-void CExecuteSoundViewScene::Resume() {
-  if (!m_pKit) return;
-  m_pKit->Resume();
-  _ForEachTask([](GameBase::ITask& t) { t.Resume(); });
+    if (picture) WalkTask(*picture, walk);
+  if (m_pTrackPicture) WalkTask(*m_pTrackPicture, walk);
+  for (auto& button : m_TrackButtons) WalkTask(*button, walk);
 }
 
 }  // namespace VeskGameSDK4th::GameFrameWithScript

@@ -50,9 +50,9 @@ class CExecuteSoundViewScene : public IExecuteScene, public VeskGameSDK4th::Game
   void OnAdd() override;
   void Update() override;
   void Draw() override;
-  void Restore() override;
-  void Suspend() override;
-  void Resume() override;
+  void Restore() override { _Walk(TaskWalk::kRestore); }
+  void Suspend() override { _Walk(TaskWalk::kSuspend); }
+  void Resume() override { _Walk(TaskWalk::kResume); }
   void OnRemove() override;
 
   void OnUpdateConfig(const CConfigData& config) override;
@@ -127,8 +127,8 @@ class CExecuteSoundViewScene : public IExecuteScene, public VeskGameSDK4th::Game
   void _FadeTalkSounds(bool in);
   void _Press(int index, bool down);
   void _Disable(int index);
-  template <typename F>
-  void _ForEachTask(F f);
+  // The kit's tasks, then the screen's own.
+  void _Walk(TaskWalk walk);
 
   int m_Columns = 0;
   int m_Rows = 0;

@@ -272,28 +272,57 @@ void CMenuScreenKit::DrawExitFade() {
                                static_cast<float>(m_pFrame->m_ConfigData.m_ScreenHeight));
 }
 
-void CMenuScreenKit::Restore() {
-  if (m_pMessageBox) m_pMessageBox->Restore();
-  for (auto& picture : m_Pictures) picture->Restore();
-  for (auto& button : m_pButtons)
-    if (button) button->Restore();
-  m_Hints.Restore();
+void WalkTask(GameBase::ITask& task, TaskWalk walk) {
+  switch (walk) {
+    case TaskWalk::kRestore:
+      task.Restore();
+      break;
+    case TaskWalk::kSuspend:
+      task.Suspend();
+      break;
+    case TaskWalk::kResume:
+      task.Resume();
+      break;
+  }
 }
 
-void CMenuScreenKit::Suspend() {
-  if (m_pMessageBox) m_pMessageBox->Suspend();
-  for (auto& picture : m_Pictures) picture->Suspend();
+void CMenuScreenKit::Walk(TaskWalk walk) {
+  if (m_pMessageBox) WalkTask(*m_pMessageBox, walk);
+  for (auto& picture : m_Pictures) WalkTask(*picture, walk);
   for (auto& button : m_pButtons)
-    if (button) button->Suspend();
-  m_Hints.Suspend();
+    if (button) WalkTask(*button, walk);
+  switch (walk) {
+    case TaskWalk::kRestore:
+      m_Hints.Restore();
+      break;
+    case TaskWalk::kSuspend:
+      m_Hints.Suspend();
+      break;
+    case TaskWalk::kResume:
+      m_Hints.Resume();
+      break;
+  }
 }
 
-void CMenuScreenKit::Resume() {
-  if (m_pMessageBox) m_pMessageBox->Resume();
-  for (auto& picture : m_Pictures) picture->Resume();
-  for (auto& button : m_pButtons)
-    if (button) button->Resume();
-  m_Hints.Resume();
+void CMenuScreenKit::RunNavigation(int returnButton) {
+  for (int index = 0; index <= returnButton; ++index) {
+    CGameScript_ButtonSpriteTask* button = GetButton(index);
+    if (button == nullptr || !button->IsCheckOnNow()) continue;
+    switch (index) {
+      case kButtonGotoTitle:
+        AskTitle();
+        break;
+      case kButtonGotoExit:
+        AskExit();
+        break;
+      default:
+        if (index == returnButton)
+          m_pFrame->ReturnScene(kTransition, kTransitionFrames);
+        else
+          m_pFrame->JumpScene(MenuNavigationScene(index), kTransition, kTransitionFrames);
+        break;
+    }
+  }
 }
 
 }  // namespace VeskGameSDK4th::GameFrameWithScript

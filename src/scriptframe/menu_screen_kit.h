@@ -53,6 +53,10 @@ constexpr std::array<MenuButtonRow, std::size(kMenuNavigationRows) + N> WithMenu
 // The scene navigation button 0..5 leads to.
 int MenuNavigationScene(int index);
 
+// The three steps a device reset or a called scene takes every task through.
+enum class TaskWalk { kRestore, kSuspend, kResume };
+void WalkTask(GameBase::ITask& task, TaskWalk walk);
+
 // What the screens choose differently.
 struct MenuScreenOptions {
   // Buttons first..last (inclusive) play no sounds; -1 for none.
@@ -122,6 +126,10 @@ class CMenuScreenKit {
   void UpdateHintsLeave();
   // Yes and no of the box.
   void UpdateBoxAnswers();
+  // The clicks on navigation buttons 0..returnButton: title and exit ask,
+  // the return button goes back to the calling scene, the others jump to
+  // their screen.
+  void RunNavigation(int returnButton);
 
   // Effects of the title and exit buttons: ask when confirmations are on.
   void AskTitle();
@@ -135,9 +143,10 @@ class CMenuScreenKit {
   void DrawBox();
   void DrawExitFade();
 
-  void Restore();
-  void Suspend();
-  void Resume();
+  void Restore() { Walk(TaskWalk::kRestore); }
+  void Suspend() { Walk(TaskWalk::kSuspend); }
+  void Resume() { Walk(TaskWalk::kResume); }
+  void Walk(TaskWalk walk);
 
   CGameScript_ButtonSpriteTask* GetButton(int index) const;
   CGameScript_MessageBoxTask* GetMessageBox() const { return m_pMessageBox.get(); }

@@ -15,8 +15,6 @@ namespace VeskGameSDK4th::GameFrameWithScript {
 
 namespace {
 
-constexpr int kTransition = 1;
-constexpr int kTransitionFrames = 20;
 constexpr int kHoverFrames = 20;
 
 // "#button_init" takes index 0 as the key counting leaves it; index 9 has no key.
@@ -387,24 +385,7 @@ void CPagedGrid::_RunCommands() {
     CGameScript_ButtonSpriteTask* page = m_Kit.GetButton(kFirstPageButton + j);
     if (page != nullptr && page->IsCheckOnNow()) SelectPage(j);
   }
-  for (int index = 0; index <= kButtonReturn; ++index) {
-    CGameScript_ButtonSpriteTask* button = m_Kit.GetButton(index);
-    if (button == nullptr || !button->IsCheckOnNow()) continue;
-    switch (index) {
-      case CMenuScreenKit::kButtonGotoTitle:
-        m_Kit.AskTitle();
-        break;
-      case CMenuScreenKit::kButtonGotoExit:
-        m_Kit.AskExit();
-        break;
-      case kButtonReturn:
-        m_pFrame->ReturnScene(kTransition, kTransitionFrames);
-        break;
-      default:
-        m_pFrame->JumpScene(MenuNavigationScene(index), kTransition, kTransitionFrames);
-        break;
-    }
-  }
+  m_Kit.RunNavigation(kButtonReturn);
 }
 
 void CPagedGrid::Draw() {
@@ -428,42 +409,16 @@ void CPagedGrid::Draw() {
   m_Kit.DrawExitFade();
 }
 
-void CPagedGrid::Restore() {
-  m_Kit.Restore();
+void CPagedGrid::Walk(TaskWalk walk) {
+  m_Kit.Walk(walk);
   for (auto& p : m_pPagePictures)
-    if (p) p->Restore();
+    if (p) WalkTask(*p, walk);
   for (auto& p : m_pHovers)
-    if (p) p->Restore();
+    if (p) WalkTask(*p, walk);
   for (int s = 0; s < kCellCount; ++s) {
-    if (m_pFront[s]) m_pFront[s]->Restore();
-    if (m_pBack[s]) m_pBack[s]->Restore();
-    if (m_pThumbnails[s]) m_pThumbnails[s]->Restore();
-  }
-}
-
-void CPagedGrid::Suspend() {
-  m_Kit.Suspend();
-  for (auto& p : m_pPagePictures)
-    if (p) p->Suspend();
-  for (auto& p : m_pHovers)
-    if (p) p->Suspend();
-  for (int s = 0; s < kCellCount; ++s) {
-    if (m_pFront[s]) m_pFront[s]->Suspend();
-    if (m_pBack[s]) m_pBack[s]->Suspend();
-    if (m_pThumbnails[s]) m_pThumbnails[s]->Suspend();
-  }
-}
-
-void CPagedGrid::Resume() {
-  m_Kit.Resume();
-  for (auto& p : m_pPagePictures)
-    if (p) p->Resume();
-  for (auto& p : m_pHovers)
-    if (p) p->Resume();
-  for (int s = 0; s < kCellCount; ++s) {
-    if (m_pFront[s]) m_pFront[s]->Resume();
-    if (m_pBack[s]) m_pBack[s]->Resume();
-    if (m_pThumbnails[s]) m_pThumbnails[s]->Resume();
+    if (m_pFront[s]) WalkTask(*m_pFront[s], walk);
+    if (m_pBack[s]) WalkTask(*m_pBack[s], walk);
+    if (m_pThumbnails[s]) WalkTask(*m_pThumbnails[s], walk);
   }
 }
 

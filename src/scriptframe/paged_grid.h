@@ -74,9 +74,11 @@ class CPagedGrid {
   void UncheckCells();
 
   void Draw();
-  void Restore();
-  void Suspend();
-  void Resume();
+  void Restore() { Walk(TaskWalk::kRestore); }
+  void Suspend() { Walk(TaskWalk::kSuspend); }
+  void Resume() { Walk(TaskWalk::kResume); }
+  // The kit's tasks, then the grid's own.
+  void Walk(TaskWalk walk);
 
   // The keys of the layout file, without effects (for checking a file's
   // grammar alone).

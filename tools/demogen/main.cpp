@@ -546,7 +546,8 @@ void WriteGalleryPictures() {
     DrawLabel(p, text, 800, 4, 1260, 84, 5, 0xFFFFFF);
     return p;
   };
-  WriteGameFile("obj\\f002_000.bmp", BmpBytes(header("CG GALLERY", 0x384060)));
+  // The opening page's header serves the gallery and the replay list alike.
+  WriteGameFile("obj\\f002_000.bmp", BmpBytes(header("EXTRAS", 0x384060)));
   for (int k = 0; k < 5; ++k)
     WriteGameFile("sc\\sc_000_00" + std::to_string(k) + "_000.bmp",
                   BmpBytes(header("CATEGORY " + std::to_string(k), 0x403860)));
@@ -1138,7 +1139,7 @@ void WriteFrameSoundViewPictures() {
   Picture bg(800, 600, kFrameSoundBackground);
   bg.Frame(0, 0, 800, 600, 4, 0x607080);
   bg.Fill(0, 48, 800, 50, 0x607080);
-  DrawLabel(bg, "MUSIC", 600, 240, 800, 300, 3, 0x8090A0);
+  DrawLabel(bg, "MUSIC", 560, 60, 780, 120, 3, 0x8090A0);  // clear of the state picture
   WriteGameFile("sys\\sv_bg.bmp", BmpBytes(bg));
   for (int t = 0; t < 5; ++t) {
     const std::string n = std::to_string(t + 1);

@@ -60,6 +60,18 @@ struct SpanCoords {
 
 // out[i] = the texel sampled for pixel x0 + i, i < n: the same float steps,
 // rounding and weights as the rasteriser's one-pixel sampler, eight at a time.
+// Spans along which v is constant take SampleRowSpanAvx2 (while row span
+// sampling is on).
 void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out);
+
+// SampleSpanAvx2's bytes for a span whose v does not change along it (no
+// perspective, vb 0): the two texel rows blended down once per texel column,
+// then each pixel across two columns. False when the span does not qualify
+// (perspective, vb not 0, a picture shrunk below a quarter); out may then
+// hold anything.
+bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out);
+// On by default. Off: every span is sampled pixel by pixel (tests' reference).
+void SetRowSpanSampling(bool on);
+bool RowSpanSampling();
 
 }  // namespace platform::raster_simd

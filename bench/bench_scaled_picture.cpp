@@ -1,0 +1,119 @@
+// A full-screen 1280 x 720 picture drawn upright onto a window of another
+// size, linearly filtered: what every layer costs when the game runs at
+// 800 x 600 (shrunk to 0.625) or 1920 x 1080 (enlarged 1.5 times). One raster
+// thread; the reference is a memcpy of one back buffer of the target's size.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8_hooks.h"
+
+namespace {
+
+constexpr UINT kPictureWidth = 1280, kPictureHeight = 720;
+
+struct Vertex {
+  float x, y, z, rhw;
+  DWORD color;
+  float u, v;
+};
+
+class ScaledPicture {
+ public:
+  ScaledPicture(UINT width, UINT height) : width_(width), height_(height) {
+    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = width;
+    pp.BackBufferHeight = height;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_COPY;
+    pp.Windowed = TRUE;
+    d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_);
+    // The picture in a power-of-two texture, as the game's tiles hold it.
+    dev_->CreateTexture(2048, 1024, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture_);
+    D3DLOCKED_RECT lr{};
+    texture_->LockRect(0, &lr, nullptr, 0);
+    for (UINT y = 0; y < kPictureHeight; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch);
+      for (UINT x = 0; x < kPictureWidth; ++x) row[x] = ((x * 3) & 255) << 16 | ((y * 5) & 255) << 8 | ((x ^ y) & 255);
+    }
+    texture_->UnlockRect(0);
+  }
+  ~ScaledPicture() {
+    texture_->Release();
+    dev_->Release();
+    d3d_->Release();
+  }
+
+  // The picture over the whole target, as a layer modulated by its colour.
+  void Draw() {
+    dev_->BeginScene();
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    dev_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    const float r = static_cast<float>(width_) - 0.5f, b = static_cast<float>(height_) - 0.5f;
+    const float u = kPictureWidth / 2048.0f, v = kPictureHeight / 1024.0f;
+    Vertex q[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 0, 0},
+                   {r, -0.5f, 0, 1, 0xFFFFFFFFu, u, 0},
+                   {-0.5f, b, 0, 1, 0xFFFFFFFFu, 0, v},
+                   {r, b, 0, 1, 0xFFFFFFFFu, u, v}};
+    dev_->SetTexture(0, texture_);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(Vertex));
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+  }
+
+ private:
+  UINT width_, height_;
+  IDirect3D8* d3d_ = nullptr;
+  IDirect3DDevice8* dev_ = nullptr;
+  IDirect3DTexture8* texture_ = nullptr;
+};
+
+void RunScaled(benchmark::State& state, UINT width, UINT height) {
+  platform::SetD3DRasterThreads(1);
+  {
+    ScaledPicture scene(width, height);
+    for (auto _ : state) {
+      scene.Draw();
+      benchmark::ClobberMemory();
+    }
+  }
+  platform::SetD3DRasterThreads(0);
+}
+
+void BackBufferCopy(benchmark::State& state, UINT width, UINT height) {
+  std::vector<std::uint32_t> a(static_cast<std::size_t>(width) * height, 0x12345678u), b(a.size());
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), a.size() * 4);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_ScaledPictureTo800x600(benchmark::State& state) { RunScaled(state, 800, 600); }
+void BM_ScaledPictureTo800x600_Reference(benchmark::State& state) { BackBufferCopy(state, 800, 600); }
+void BM_ScaledPictureTo1920x1080(benchmark::State& state) { RunScaled(state, 1920, 1080); }
+void BM_ScaledPictureTo1920x1080_Reference(benchmark::State& state) { BackBufferCopy(state, 1920, 1080); }
+
+}  // namespace
+
+BENCHMARK(BM_ScaledPictureTo800x600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScaledPictureTo800x600_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScaledPictureTo1920x1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScaledPictureTo1920x1080_Reference)->Unit(benchmark::kMicrosecond);

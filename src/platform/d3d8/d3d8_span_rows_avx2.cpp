@@ -1,0 +1,226 @@
+// The span sampler's form for spans along which v does not change (a picture
+// drawn upright, scaled or shifted, without perspective): the two texel rows
+// and the vertical weight are the same for every pixel, so each texel column
+// the span reaches is blended down once, and each pixel then blends only
+// across two neighbouring columns. The position, rounding and weights of every
+// pixel are worked out with the per-pixel form's float steps, and the sum of
+// the four weighted texels is the same exact integer in either order, so the
+// bytes are those of the per-pixel form.
+#include "platform/d3d8/d3d8_rasterizer_simd.h"
+#include "platform/d3d8/d3d8_texel_avx2.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+namespace platform::raster_simd {
+namespace {
+
+// A plain flag read with the atomic built-ins: no library template may be
+// instantiated in a file built for AVX2 (its copy could serve other code).
+bool g_row_spans = true;
+
+// Pixels handled at a time, and the texel columns such a piece may reach
+// (a picture shrunk to a quarter at most; smaller ones are sampled per pixel).
+constexpr int kPiece = 256;
+constexpr int kMaxColumns = 4 * kPiece + 2;
+
+inline int AddressOne(int i, bool wrap, int mask, int size) {
+  if (wrap) return i & mask;
+  return i < 0 ? 0 : (i >= size ? size - 1 : i);
+}
+
+// The pixels' texel positions: for LINEAR the position in 1/256 texel, for
+// POINT the texel; with their least and greatest texel column.
+struct Positions {
+  alignas(32) int at[kPiece];
+  int lo = 0, hi = 0;
+};
+
+void Locate(const SpanTexture& tex, const SpanCoords& c, int x0, int n, Positions* p) {
+  const __m256 wf = _mm256_set1_ps(static_cast<float>(tex.w));
+  const __m256 ub = _mm256_set1_ps(c.ub), urow = _mm256_set1_ps(c.urow);
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256 half = _mm256_set1_ps(0.5f), k256 = _mm256_set1_ps(256.0f);
+  __m256i lo = _mm256_set1_epi32(0x7FFFFFFF), hi = _mm256_set1_epi32(-0x7FFFFFFF - 1);
+  for (int i = 0; i < n; i += 8) {
+    const __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), lanes));
+    // Multiplies and adds rounded one by one, as the one-pixel code does.
+    const __m256 s = PinAvx(_mm256_mul_ps(_mm256_add_ps(urow, _mm256_mul_ps(ub, fx)), wf));
+    __m256i at, column;
+    if (tex.linear) {
+      at = FloorAvx(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(s, half), k256), half));
+      column = _mm256_srai_epi32(at, 8);
+    } else {
+      at = FloorAvx(s);
+      column = at;
+    }
+    if (n - i < 8) {
+      // Lanes past the span repeat the group's first pixel, so that they
+      // reach no column beyond the span's.
+      const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+      const __m256i first = _mm256_setzero_si256();
+      at = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(at, first), at, inside);
+      column = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(column, first), column, inside);
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p->at + i), at);
+    lo = _mm256_min_epi32(lo, column);
+    hi = _mm256_max_epi32(hi, column);
+  }
+  alignas(32) int l[8], h[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), lo);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h), hi);
+  p->lo = l[0];
+  p->hi = h[0];
+  for (int k = 1; k < 8; ++k) {
+    p->lo = l[k] < p->lo ? l[k] : p->lo;
+    p->hi = h[k] > p->hi ? h[k] : p->hi;
+  }
+}
+
+// The texel row (1/256 steps for LINEAR, whole texels for POINT) of the span;
+// every pixel's v is the same.
+int RowPosition(const SpanTexture& tex, const SpanCoords& c, int x0) {
+  const __m256 fx = _mm256_cvtepi32_ps(_mm256_set1_epi32(x0));
+  const __m256 v = _mm256_add_ps(_mm256_set1_ps(c.vrow), _mm256_mul_ps(_mm256_set1_ps(c.vb), fx));
+  const __m256 t = PinAvx(_mm256_mul_ps(v, _mm256_set1_ps(static_cast<float>(tex.h))));
+  __m256i at;
+  if (tex.linear) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    at = FloorAvx(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(t, half), _mm256_set1_ps(256.0f)), half));
+  } else {
+    at = FloorAvx(t);
+  }
+  return _mm256_cvtsi256_si32(at);
+}
+
+inline void Store(std::uint32_t* out, int left, __m256i v) {
+  if (left >= 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+  } else {
+    const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out), _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes), v);
+  }
+}
+
+// Eight texels of a row at addressed columns: one read where they lie side by side.
+inline __m256i RowTexels(const BYTE* row, __m256i columns) {
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const int first = _mm256_cvtsi256_si32(columns);
+  const __m256i side = _mm256_cmpeq_epi32(columns, _mm256_add_epi32(_mm256_set1_epi32(first), lanes));
+  if (_mm256_movemask_epi8(side) == -1)
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + static_cast<std::ptrdiff_t>(first) * 4));
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), columns, 4);
+}
+
+void PointPiece(const SpanTexture& tex, const BYTE* row, const Positions& p, int n, std::uint32_t* out) {
+  const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
+  for (int i = 0; i < n; i += 8) {
+    const __m256i x = AddressAvx(_mm256_load_si256(reinterpret_cast<const __m256i*>(p.at + i)), tex.wrap_u,
+                                 tex.wmask, tex.w);
+    Store(out + i, n - i, _mm256_or_si256(RowTexels(row, x), alpha_or));
+  }
+}
+
+// Columns lo .. lo + count - 1 blended down: c0 (256 - fy) + c1 fy per
+// channel, less 32768 so that the signed multiply-add takes them, four
+// 16-bit channels per column.
+void BlendColumns(const SpanTexture& tex, const BYTE* row0, const BYTE* row1, int fy, int lo, int count,
+                  std::uint64_t* columns) {
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
+  const __m256i zero = _mm256_setzero_si256(), flip = _mm256_set1_epi16(-32768);
+  const __m256i weight = _mm256_set1_epi16(static_cast<short>(fy));
+  for (int k = 0; k < count; k += 8) {
+    const __m256i x = AddressAvx(_mm256_add_epi32(_mm256_set1_epi32(lo + k), lanes), tex.wrap_u, tex.wmask, tex.w);
+    const __m256i a = _mm256_or_si256(RowTexels(row0, x), alpha_or);
+    __m256i l, h;  // columns 0 1 | 4 5 and 2 3 | 6 7
+    if (fy == 0) {
+      l = _mm256_slli_epi16(_mm256_unpacklo_epi8(a, zero), 8);
+      h = _mm256_slli_epi16(_mm256_unpackhi_epi8(a, zero), 8);
+    } else {
+      const __m256i b = _mm256_or_si256(RowTexels(row1, x), alpha_or);
+      l = Across(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weight);
+      h = Across(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weight);
+    }
+    l = _mm256_xor_si256(l, flip);
+    h = _mm256_xor_si256(h, flip);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + k), _mm256_permute2x128_si256(l, h, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + k + 4), _mm256_permute2x128_si256(l, h, 0x31));
+  }
+}
+
+// Each pixel from its column and the next: (V0 (256 - fx) + V1 fx + 32768) >> 16.
+void AcrossPiece(const Positions& p, const std::uint64_t* columns, int n, std::uint32_t* out) {
+  const __m256i k255 = _mm256_set1_epi32(255), k256 = _mm256_set1_epi32(256);
+  const __m256i lo = _mm256_set1_epi32(p.lo);
+  // Per pixel, the two columns' channels in pairs: b0 b1 g0 g1 r0 r1 a0 a1.
+  const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,  //
+                                         0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  // The 32768 taken from each column, times the 256 of the weights, back.
+  const __m256i bias = _mm256_set1_epi32(32768 * 256 + 32768);
+  const BYTE* base = reinterpret_cast<const BYTE*>(columns);
+  for (int i = 0; i < n; i += 8) {
+    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(p.at + i));
+    const __m256i fx = _mm256_and_si256(at, k255);
+    const __m256i w = _mm256_or_si256(_mm256_sub_epi32(k256, fx), _mm256_slli_epi32(fx, 16));
+    alignas(32) int o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o),
+                       _mm256_slli_epi32(_mm256_sub_epi32(_mm256_srai_epi32(at, 8), lo), 3));
+    auto two = [&](int a, int b) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o[a]));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o[b]));
+      return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(x), y, 1), pairs);
+    };
+    __m256i r0 = _mm256_madd_epi16(two(0, 4), _mm256_shuffle_epi32(w, 0x00));
+    __m256i r1 = _mm256_madd_epi16(two(1, 5), _mm256_shuffle_epi32(w, 0x55));
+    __m256i r2 = _mm256_madd_epi16(two(2, 6), _mm256_shuffle_epi32(w, 0xAA));
+    __m256i r3 = _mm256_madd_epi16(two(3, 7), _mm256_shuffle_epi32(w, 0xFF));
+    r0 = _mm256_srai_epi32(_mm256_add_epi32(r0, bias), 16);
+    r1 = _mm256_srai_epi32(_mm256_add_epi32(r1, bias), 16);
+    r2 = _mm256_srai_epi32(_mm256_add_epi32(r2, bias), 16);
+    r3 = _mm256_srai_epi32(_mm256_add_epi32(r3, bias), 16);
+    Store(out + i, n - i, _mm256_packus_epi16(_mm256_packus_epi32(r0, r1), _mm256_packus_epi32(r2, r3)));
+  }
+}
+
+}  // namespace
+
+void SetRowSpanSampling(bool on) { __atomic_store_n(&g_row_spans, on, __ATOMIC_RELAXED); }
+bool RowSpanSampling() { return __atomic_load_n(&g_row_spans, __ATOMIC_RELAXED); }
+
+bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out) {
+  if (c.perspective || c.vb != 0.0f || n <= 0) return false;
+  // Shrunk to less than a quarter (or coordinates not finite): per pixel.
+  if (!(c.ub * static_cast<float>(tex.w) <= 4.0f && c.ub * static_cast<float>(tex.w) >= -4.0f)) return false;
+  const int ty = RowPosition(tex, c, x0);
+  Positions p;
+  if (!tex.linear) {
+    const int ya = AddressOne(ty, tex.wrap_v, tex.hmask, tex.h);
+    const BYTE* row = tex.bits + static_cast<std::ptrdiff_t>(ya) * tex.pitch;
+    for (int i = 0; i < n; i += kPiece) {
+      const int m = n - i < kPiece ? n - i : kPiece;
+      Locate(tex, c, x0 + i, m, &p);
+      PointPiece(tex, row, p, m, out + i);
+    }
+    return true;
+  }
+  const int y = ty >> 8, fy = ty & 255;
+  const BYTE* row0 = tex.bits + static_cast<std::ptrdiff_t>(AddressOne(y, tex.wrap_v, tex.hmask, tex.h)) * tex.pitch;
+  const BYTE* row1 =
+      tex.bits + static_cast<std::ptrdiff_t>(AddressOne(y + 1, tex.wrap_v, tex.hmask, tex.h)) * tex.pitch;
+  // Room for the columns rounded up to eight, and the 16-byte read of a last
+  // column and its neighbour.
+  alignas(32) std::uint64_t columns[kMaxColumns + 8];
+  for (int i = 0; i < n; i += kPiece) {
+    const int m = n - i < kPiece ? n - i : kPiece;
+    Locate(tex, c, x0 + i, m, &p);
+    const std::int64_t count = static_cast<std::int64_t>(p.hi) - p.lo + 2;
+    if (count > kMaxColumns) return false;
+    BlendColumns(tex, row0, row1, fy, p.lo, static_cast<int>(count), columns);
+    AcrossPiece(p, columns, m, out + i);
+  }
+  return true;
+}
+
+}  // namespace platform::raster_simd
+#endif

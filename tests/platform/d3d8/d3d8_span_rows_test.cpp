@@ -1,0 +1,221 @@
+// Spans of upright pictures (v constant along the row) sampled by blending the
+// two texel rows once per column: the same bytes as sampling every pixel on
+// its own, in the span kernel and through whole draws.
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "d3d8_test_support.h"
+#include "platform/d3d8/d3d8_rasterizer_simd.h"
+#include "platform/win32/processor.h"
+
+namespace {
+
+namespace rs = platform::raster_simd;
+using d3d8_test::Hash;
+using d3d8_test::TL1;
+
+bool HasAvx2() { return (platform::ProcessorFeatures() & platform::kProcessorAVX2) != 0; }
+
+struct Picture {
+  int w, h;
+  std::vector<std::uint32_t> texels;
+};
+
+Picture MakePicture(int w, int h) {
+  Picture p{w, h, {}};
+  // Rows of three extra texels: the pitch is not the width.
+  p.texels.resize(static_cast<std::size_t>(w + 3) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w + 3; ++x) p.texels[static_cast<std::size_t>(y) * (w + 3) + x] = Hash(x, y);
+  return p;
+}
+
+rs::SpanTexture SpanOf(const Picture& p, bool wrap, bool linear, bool x8) {
+  rs::SpanTexture t;
+  t.bits = reinterpret_cast<const BYTE*>(p.texels.data());
+  t.pitch = (p.w + 3) * 4;
+  t.w = p.w;
+  t.h = p.h;
+  t.wrap_u = t.wrap_v = wrap;
+  t.wmask = p.w - 1;
+  t.hmask = p.h - 1;
+  t.linear = linear;
+  t.alpha_or = x8 ? 0xFF000000u : 0u;
+  return t;
+}
+
+// The span sampled pixel by pixel, and through the row form when it takes the
+// span; false when it does not.
+bool Compare(const rs::SpanTexture& t, const rs::SpanCoords& c, int x0, int n, std::size_t* differ) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(n), 0x5A5A5A5Au), rows(pixels);
+  rs::SetRowSpanSampling(false);
+  rs::SampleSpanAvx2(t, c, x0, n, pixels.data());
+  rs::SetRowSpanSampling(true);
+  const bool taken = rs::SampleRowSpanAvx2(t, c, x0, n, rows.data());
+  std::vector<std::uint32_t> dispatched(pixels.size(), 0xA5A5A5A5u);
+  rs::SampleSpanAvx2(t, c, x0, n, dispatched.data());
+  *differ = 0;
+  for (int i = 0; i < n; ++i) *differ += (taken && rows[i] != pixels[i]) + (dispatched[i] != pixels[i]);
+  return taken;
+}
+
+TEST(SpanRows, RowFormGivesThePerPixelSpansBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  const Picture pow2 = MakePicture(64, 32), odd = MakePicture(100, 60), thin = MakePicture(1, 3);
+  struct Case {
+    const char* name;
+    const Picture* picture;
+    bool wrap;
+    float scale;   // texels per pixel, across
+    float left;    // texel position of pixel 0
+    float top;     // texel position of the row
+  };
+  const Case cases[] = {
+      {"enlarged twice", &odd, false, 0.5f, 3.25f, 10.5f},
+      {"1280 shown at 800", &odd, false, 1.6f, 0.5f, 17.8f},
+      {"800 shown at 1280", &odd, false, 0.625f, 0.5f, 33.3f},
+      {"shrunk to half", &pow2, false, 2.0f, 0.0f, 5.0f},
+      {"shrunk near a quarter", &pow2, true, 3.9f, -7.1f, 2.7f},
+      {"one to one, off by a third", &odd, false, 1.0f, 20.37f, 9.5f},
+      {"one to one, rows off", &odd, false, 1.0f, 0.5f, 9.81f},
+      {"on texel centres", &pow2, true, 1.0f, 0.5f, 4.5f},
+      {"mirrored", &odd, false, -1.6f, 99.9f, 40.2f},
+      {"past every edge", &odd, false, 1.3f, -40.0f, -3.0f},
+      {"below the last row", &odd, false, 0.7f, 60.0f, 59.9f},
+      {"wrapped across", &pow2, true, 1.45f, -100.3f, -0.4f},
+      {"wrapped below", &pow2, true, 0.8f, 10.0f, 31.7f},
+      {"one texel wide", &thin, false, 0.3f, -0.2f, 1.2f},
+  };
+  const struct {
+    int x0, n;
+  } spans[] = {{0, 1}, {3, 7}, {17, 300}, {5, 700}};
+  for (const Case& c : cases)
+    for (bool linear : {false, true})
+      for (bool x8 : {false, true})
+        for (const auto& span : spans) {
+          const rs::SpanTexture t = SpanOf(*c.picture, c.wrap, linear, x8);
+          const float w = static_cast<float>(c.picture->w), h = static_cast<float>(c.picture->h);
+          const rs::SpanCoords coords{c.left / w, c.scale / w, c.top / h, 0.0f, 1.0f, 0.0f, false};
+          std::size_t differ = 0;
+          EXPECT_TRUE(Compare(t, coords, span.x0, span.n, &differ)) << c.name;
+          EXPECT_EQ(differ, 0u) << c.name << (linear ? ", LINEAR" : ", POINT") << (x8 ? ", X8" : ", A8") << ", "
+                                << span.n << " pixels from " << span.x0;
+        }
+}
+
+// Coordinates from anywhere, the odd ones among them: whichever form takes the
+// span, the bytes are those of the per-pixel form.
+TEST(SpanRows, AnyCoordinatesGiveThePerPixelSpansBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  const Picture picture = MakePicture(64, 32);
+  std::mt19937 rng(52);
+  std::uniform_real_distribution<float> scale(-5.0f, 5.0f), place(-3.0f, 3.0f);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float odd[] = {0.0f, -0.0f, inf, -inf, nan, 1e30f, -1e-30f};
+  for (int k = 0; k < 400; ++k) {
+    rs::SpanCoords c{place(rng), scale(rng) / 64.0f, place(rng), 0.0f, 1.0f, 0.0f, false};
+    if (k % 10 == 0) c.urow = odd[(k / 10) % 7];
+    if (k % 10 == 1) c.ub = odd[(k / 10) % 7];
+    if (k % 10 == 2) c.vrow = odd[(k / 10) % 7];
+    const bool wrap = (k & 4) != 0, linear = (k & 8) != 0;
+    std::size_t differ = 0;
+    Compare(SpanOf(picture, wrap, linear, (k & 16) != 0), c, k % 37, 1 + (k * 13) % 600, &differ);
+    EXPECT_EQ(differ, 0u) << "case " << k << ": urow " << c.urow << ", ub " << c.ub << ", vrow " << c.vrow
+                          << (wrap ? ", wrap" : ", clamp") << (linear ? ", LINEAR" : ", POINT");
+  }
+}
+
+class SpanRowDraws : public d3d8_test::DeviceFixture {
+ protected:
+  IDirect3DTexture8* Picture(UINT w, UINT h, D3DFORMAT f) {
+    IDirect3DTexture8* t = Texture(w, h, f, D3DPOOL_MANAGED);
+    Fill32(Level0(t), Hash);
+    return t;
+  }
+  void States(DWORD filter, DWORD address) {
+    for (DWORD s : {0u, 1u}) {
+      dev_->SetTextureStageState(s, D3DTSS_MINFILTER, filter);
+      dev_->SetTextureStageState(s, D3DTSS_MAGFILTER, filter);
+      dev_->SetTextureStageState(s, D3DTSS_ADDRESSU, address);
+      dev_->SetTextureStageState(s, D3DTSS_ADDRESSV, address);
+    }
+  }
+  // An upright quad, its corners' colours given (equal: a constant colour).
+  void Quad(float l, float t, float r, float b, float u0, float v0, float u1, float v1, DWORD top, DWORD bottom) {
+    TL1 v[4] = {{l, t, 0, 1, top, u0, v0}, {r, t, 0, 1, top, u1, v0}, {l, b, 0, 1, bottom, u0, v1},
+                {r, b, 0, 1, bottom, u1, v1}};
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+  }
+  std::vector<std::uint32_t> Frame(int w, int h) {
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out.push_back(BackPixel(x, y));
+    return out;
+  }
+};
+
+// Pictures scaled, shifted and mirrored as the game draws its layers on a
+// smaller or larger window: a modulated picture, one under a colour that
+// changes down the quad, and two stages reading the same picture.
+TEST_F(SpanRowDraws, UprightPicturesGiveThePerPixelSpansBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  Make(platform::DefaultCapsProfile(), 320, 200);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
+  IDirect3DTexture8* x8 = Picture(200, 120, D3DFMT_X8R8G8B8);
+  auto scene = [&] {
+    std::vector<std::uint32_t> out;
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+      for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
+        States(filter, address);
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+        dev_->BeginScene();
+        dev_->SetTexture(0, x8);
+        // 200 x 120 shown at 0.625, and at 1.6 (partly off the target).
+        Quad(-0.5f, -0.5f, 124.5f, 74.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        Quad(130.3f, 60.7f, 450.3f, 252.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        dev_->SetTexture(0, a8);
+        // One to one off by a part of a texel; mirrored and faded; a colour
+        // that changes down the quad.
+        Quad(10.2f, 80.6f, 138.2f, 144.6f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        Quad(300.0f, 5.0f, 150.0f, 85.0f, -0.3f, 0.2f, 1.4f, 1.1f, 0xC0FF8040u, 0xC0FF8040u);
+        Quad(20.0f, 150.0f, 260.0f, 198.0f, 0, 0, 2.0f, 0.5f, 0xFFFFFFFFu, 0x40208040u);
+        // Two stages on the same picture: its alpha over its own colour.
+        dev_->SetTexture(1, a8);
+        dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+        dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+        Quad(200.5f, 100.5f, 310.5f, 190.5f, 0.1f, 0.1f, 0.9f, 0.7f, 0xE0FFFFFFu, 0xE0FFFFFFu);
+        dev_->SetTexture(1, nullptr);
+        dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        dev_->EndScene();
+        const std::vector<std::uint32_t> f = Frame(320, 200);
+        out.insert(out.end(), f.begin(), f.end());
+      }
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  rs::SetRowSpanSampling(false);
+  platform::SetD3DRasterThreads(1);
+  const std::vector<std::uint32_t> pixels = scene();
+  rs::SetRowSpanSampling(true);
+  for (int threads : {1, 8}) {
+    platform::SetD3DRasterThreads(threads);
+    const std::vector<std::uint32_t> rows = scene();
+    ASSERT_EQ(rows.size(), pixels.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) differ += rows[i] != pixels[i];
+    EXPECT_EQ(differ, 0u) << threads << " threads";
+  }
+  a8->Release();
+  x8->Release();
+}
+
+}  // namespace
