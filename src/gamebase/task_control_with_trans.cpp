@@ -622,6 +622,18 @@ void CTaskControlWithTrans::Draw() {
   _Flush();
 }
 
+bool CTaskControlWithTrans::GetPlainDrawOrder(std::vector<ITask*>* tasks) {
+  tasks->clear();
+  if (m_bInTransition || IsMotionBlur()) return false;
+  _Flush();
+  for (std::size_t i = m_Current.size(); i-- > 0;) {
+    const TransTaskEntry* e = m_Current[i];
+    if (e->task == nullptr || e->suspendCount != 0 || e->stopDraw) continue;
+    tasks->push_back(e->task);
+  }
+  return true;
+}
+
 void CTaskControlWithTrans::DrawCapture() {
   _Flush();
   {

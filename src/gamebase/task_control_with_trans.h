@@ -112,6 +112,10 @@ class CTaskControlWithTrans : public ITask {
   virtual void FinishMotionBlur(int frames);
   virtual void StopMotionBlur();
   virtual bool IsMotionBlur();
+  // The tasks a Draw would draw, in its order, when it is a plain walk of the
+  // current tasks: false (and none) while a transition runs or the motion
+  // blur is on.
+  bool GetPlainDrawOrder(std::vector<ITask*>* tasks);
 
   // Test hook: the runner to call instead of the held one (null: the held one).
   void SetTransiterForTest(ITransiter3D* runner) { m_pRunner = runner != nullptr ? runner : &m_Transiter; }

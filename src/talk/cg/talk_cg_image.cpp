@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <typeinfo>
 
 #include "base/matrix.h"
 #include "base/sin_table.h"
@@ -11,6 +12,7 @@
 #include "graphics/device_caps.h"
 #include "graphics/device_reference.h"
 #include "graphics/texture_draw.h"
+#include "platform/d3d8/d3d8_frame_reuse.h"
 #include "talk/cg/talk_cg_image_manager.h"
 #include "transitions/gaussian_blur.h"
 
@@ -38,6 +40,27 @@ bool IsZero(const D3DMATRIX& m) {
     for (int c = 0; c < 4; ++c)
       if (m.m[r][c] != 0.0f) return false;
   return true;
+}
+
+template <class T>
+void Append(std::string* key, const T& value) {
+  key->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The version of the pixels of every tile; 0 for a tile without one.
+void AppendTileVersions(std::string* key, const CTalkCgImage::ITexture* picture) {
+  const SIZE tiles = picture->GetTileCount();
+  for (int r = 0; r < tiles.cy; ++r)
+    for (int c = 0; c < tiles.cx; ++c) {
+      CD3DTexture* tile = picture->GetTile(c, r);
+      IDirect3DSurface8* surface = tile != nullptr ? tile->GetSurface() : nullptr;
+      std::uint64_t version = 0;
+      if (surface != nullptr) {
+        version = platform::D3DSurfaceVersion(surface);
+        surface->Release();
+      }
+      Append(key, version);
+    }
 }
 
 bool CanBlur(CD3DDevice* device) {
@@ -263,6 +286,29 @@ void CTalkCgImage::_DrawWave(const D3DMATRIX& matrix, D3DCOLOR color) {
   SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
 }
 
+ITalkCgImageTaskBase::ShakeKeep CTalkCgImage::KeepForShake(int /*width*/, int /*height*/, std::string* key) {
+  // Layers built on this one draw more than the picture; a wave, a motion or
+  // a fade changes the pixels every frame; the subtractive family inverts
+  // the whole back buffer around its draw.
+  if (typeid(*this) != typeid(CTalkCgImage) || m_bWave || m_bMotionPlay || m_DrawMode == 2 ||
+      m_FadeState == kFadingIn || m_FadeState == kFadingOut)
+    return ShakeKeep::kNo;
+  Append(key, this);
+  Append(key, m_FadeState);
+  const bool created = IsCreated();
+  Append(key, created);
+  if (!created || m_FadeState != kShown) return ShakeKeep::kMoves;  // nothing drawn
+  Append(key, m_pTexture);
+  AppendTileVersions(key, m_pTexture);
+  for (int v : {m_X, m_Y, m_Z, m_ScaleCenterX, m_ScaleCenterY, m_Angle, m_RotateCenterX, m_RotateCenterY, m_Alpha,
+                m_BaseAlpha, m_Blur, m_DrawMode})
+    Append(key, v);
+  Append(key, m_ScaleX);
+  Append(key, m_ScaleY);
+  Append(key, m_Matrix);
+  return ShakeKeep::kMoves;
+}
+
 std::string CTalkCgImage::SmallFileName(const std::string& file) {
   if (file.rfind("sys_", 0) == 0 && file.size() >= 6) return file.substr(0, 6) + kSmallFolder + file.substr(6);
   return kSmallFolder + file;
@@ -300,6 +346,26 @@ bool CTalkCgImageColor::Create(int width, int height, D3DCOLOR color) {
   m_bCreated = true;
   m_Z = 0;
   return true;
+}
+
+ITalkCgImageTaskBase::ShakeKeep CTalkCgImageColor::KeepForShake(int width, int height, std::string* key) {
+  if (typeid(*this) != typeid(CTalkCgImageColor)) return ShakeKeep::kNo;
+  Append(key, this);
+  Append(key, m_bCreated);
+  if (!m_bCreated) return ShakeKeep::kMoves;  // nothing drawn
+  // A fill over all the screen gives every pixel under the moving layers the
+  // same colour, wherever they move.
+  if (m_X > 0 || m_Y > 0 || static_cast<long long>(m_X) + m_Width < width ||
+      static_cast<long long>(m_Y) + m_Height < height)
+    return ShakeKeep::kNo;
+  Append(key, m_Color);
+  return ShakeKeep::kFill;
+}
+
+void CTalkCgImageColor::DrawFillOver(int width, int height) {
+  if (!m_bCreated) return;
+  Base::Graphics::DrawFillRect(CD3DDeviceReference::GetDevice(), m_Color, 0.0f, 0.0f, static_cast<float>(width),
+                               static_cast<float>(height));
 }
 
 void CTalkCgImageColor::Draw() {

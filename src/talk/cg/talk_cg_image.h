@@ -47,6 +47,7 @@ class CTalkCgImage : public CTalkCgImageLayer {
   void PlayFadeOut() override;
   void FinishFadeOut() override;
   bool DrawSmall() override;
+  ShakeKeep KeepForShake(int width, int height, std::string* key) override;
 
   // An empty own picture of the size (the colour is not used).
   virtual bool Create(int width, int height, D3DCOLOR color);
@@ -106,6 +107,8 @@ class CTalkCgImageColor : public ITalkCgImageTaskBase {
   void SetPositionZ(int z) override { m_Z = z; }
   int GetPositionZ() override { return m_Z; }
   SIZE GetSize() override { return {m_Width, m_Height}; }
+  ShakeKeep KeepForShake(int width, int height, std::string* key) override;
+  void DrawFillOver(int width, int height) override;
 
   virtual bool Create(int width, int height, D3DCOLOR color);
   virtual void Release() { m_bCreated = false; }

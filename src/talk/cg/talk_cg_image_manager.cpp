@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "base/app_manager.h"
@@ -10,8 +12,15 @@
 #include "base/debug_trace.h"
 #include "base/matrix.h"
 #include "base/sin_table.h"
+#include "gamebase/motion_texture.h"
+#include "graphics/d3d_device.h"
+#include "graphics/d3d_surface.h"
+#include "graphics/d3d_texture.h"
 #include "graphics/device_caps.h"
+#include "graphics/device_reference.h"
 #include "graphics/direct3d8.h"
+#include "graphics/viewport.h"
+#include "platform/d3d8/d3d8_frame_reuse.h"
 #include "talk/cg/talk_cg_image_task_base.h"
 #include "talk/script_place.h"
 
@@ -20,6 +29,15 @@ namespace VeskGameSDK4th::GameLibrary {
 namespace {
 
 using Base::CCriticalLock;
+using Base::Graphics::CD3DDevice;
+
+std::uint64_t TextureVersion(Base::Graphics::CD3DTexture* texture) {
+  IDirect3DSurface8* surface = texture->GetSurface();
+  if (surface == nullptr) return 0;
+  const std::uint64_t version = platform::D3DSurfaceVersion(surface);
+  surface->Release();
+  return version;
+}
 
 
 bool SameParticleInfo(const ParticleInitializeInfo& a, const ParticleInitializeInfo& b) {
@@ -200,6 +218,7 @@ CTalkCgImageManager::~CTalkCgImageManager() {
     m_WakeEvent.Set();
   }
   Clear();
+  _ReleaseKeptShake();
   m_Loader.Stop();
   // Layers of the container go before the members they may reach.
   m_Tasks.Clear();
@@ -512,6 +531,7 @@ bool CTalkCgImageManager::WaitPreLoadForTest(DWORD milliseconds) {
 
 void CTalkCgImageManager::Restore() {
   CCriticalLock lock(&m_Lock);
+  _ReleaseKeptShake();
   m_Tasks.Restore();
   for (CG_PRELOAD_ENTRY& e : m_PreLoad)
     if (e.object != nullptr) e.object->Restore();
@@ -1067,26 +1087,24 @@ void CTalkCgImageManager::_StopShakeNow() {
   m_ShakeCounter = 0;
 }
 
-void CTalkCgImageManager::_ShakeStep() {
-  int a = m_Data.m_ShakeAmplitude;
-  if (a == 0) {
-    switch (m_ShakeKind) {
-      case 0:
-      case 1:
-        a = 2;
-        break;
-      case 2:
-      case 3:
-        a = 32;
-        break;
-      case 6:
-        a = 3;
-        break;
-      default:
-        a = 30;
-        break;
-    }
+int CTalkCgImageManager::_ShakeAmplitude() const {
+  if (m_Data.m_ShakeAmplitude != 0) return m_Data.m_ShakeAmplitude;
+  switch (m_ShakeKind) {
+    case 0:
+    case 1:
+      return 2;
+    case 2:
+    case 3:
+      return 32;
+    case 6:
+      return 3;
+    default:
+      return 30;
   }
+}
+
+void CTalkCgImageManager::_ShakeStep() {
+  const int a = _ShakeAmplitude();
   long long x = 0, y = 0;
   auto sine = [](long long angle) { return static_cast<long long>(Base::CSinTable::Get(static_cast<unsigned>(angle & 511))); };
   auto below = [this](long long n) {
@@ -1153,6 +1171,122 @@ void CTalkCgImageManager::Update() {
   m_Tasks.Update();
 }
 
-void CTalkCgImageManager::Draw() { m_Tasks.Draw(); }
+void CTalkCgImageManager::Draw() {
+  m_bDrewKeptShake = _DrawKeptShake();
+  if (m_bDrewKeptShake) return;
+  _ReleaseKeptShake();
+  m_Tasks.Draw();
+}
+
+void CTalkCgImageManager::_ReleaseKeptShake() {
+  if (m_pKeptShake == nullptr) return;
+  if (CD3DDevice* device = Base::Graphics::CD3DDeviceReference::GetDevice()) device->ReleasePoolTexture(m_pKeptShake);
+  m_pKeptShake = nullptr;
+  m_KeptShakeKey.clear();
+  m_KeptShakeVersion = 0;
+}
+
+bool CTalkCgImageManager::_DrawKeptShake() {
+  using ShakeKeep = ITalkCgImageTaskBase::ShakeKeep;
+  if (!m_bShake || !m_bKeptShakeAllowed || !_IsEffectOn()) return false;
+  CD3DDevice* device = Base::Graphics::CD3DDeviceReference::GetDevice();
+  if (device == nullptr) return false;
+  int width = 0, height = 0;
+  device->GetBackBufferSize(&width, &height);
+  const D3DVIEWPORT8 screen = device->GetViewport().Get();
+  if (width <= 0 || height <= 0 || screen.X != 0 || screen.Y != 0 || screen.Width != static_cast<DWORD>(width) ||
+      screen.Height != static_cast<DWORD>(height))
+    return false;
+
+  // The layers place themselves at c times design pixels. The picture moves
+  // by whole pixels only, and only where c times a whole number is exact in
+  // float (c a multiple of 1/256), so that a layer drawn at one offset is the
+  // same pixels as at another, moved.
+  const float c = m_pConfig != nullptr && m_pConfig->m_ScreenWidth > 0
+                      ? static_cast<float>(m_pConfig->m_ScreenWidth / 1280.0)
+                      : 1.0f;
+  const float c256 = c * 256.0f;
+  if (!(c > 0.0f) || c256 != std::floor(c256) || c256 > 4096.0f) return false;
+  const float sx = c * static_cast<float>(m_ShakeOffset.x), sy = c * static_cast<float>(m_ShakeOffset.y);
+  if (sx != std::floor(sx) || sy != std::floor(sy)) return false;
+  // The margin: the reach of the shake, rounded up to design pixels that
+  // make whole pixels.
+  int step = 1;
+  while (c * static_cast<float>(step) != std::floor(c * static_cast<float>(step))) ++step;
+  const long long amplitude = std::llabs(static_cast<long long>(_ShakeAmplitude()));
+  const long long reach = (amplitude + step - 1) / step * step;
+  const float margin = c * static_cast<float>(reach);
+  if (reach > 4096 || std::fabs(sx) > margin || std::fabs(sy) > margin) return false;
+  const int m = static_cast<int>(margin);
+  const int keptWidth = width + 2 * m, keptHeight = height + 2 * m;
+
+  // Only fills under the whole screen, then layers the shake only moves.
+  if (!m_Tasks.GetPlainDrawOrder(&m_DrawOrder)) return false;
+  std::string& key = m_ScratchKey;
+  key.clear();
+  for (long long v : {static_cast<long long>(width), static_cast<long long>(height), reach,
+                      static_cast<long long>(c256)})
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+  bool moved = false;
+  m_DrawIsFill.clear();
+  for (GameBase::ITask* task : m_DrawOrder) {
+    auto* layer = static_cast<ITalkCgImageTaskBase*>(task);
+    const ShakeKeep keep = layer->KeepForShake(width, height, &key);
+    if (keep == ShakeKeep::kNo || (keep == ShakeKeep::kFill && moved)) return false;
+    moved = moved || keep == ShakeKeep::kMoves;
+    m_DrawIsFill.push_back(keep == ShakeKeep::kFill);
+  }
+
+  if (m_pKeptShake != nullptr && (key != m_KeptShakeKey || m_pKeptShake->GetSize().cx != keptWidth ||
+                                  m_pKeptShake->GetSize().cy != keptHeight ||
+                                  TextureVersion(m_pKeptShake) != m_KeptShakeVersion))
+    _ReleaseKeptShake();
+  const bool compose = m_pKeptShake == nullptr;
+  if (compose) {
+    m_pKeptShake = device->CreatePoolTexture(Base::Graphics::kD3DFormatDisplay, false, keptWidth, keptHeight);
+    if (m_pKeptShake == nullptr) return false;
+    if (!_ComposeKeptShake(device, keptWidth, keptHeight, static_cast<int>(reach))) {
+      _ReleaseKeptShake();
+      return false;
+    }
+    m_KeptShakeKey = key;
+    ++m_KeptShakeComposes;
+  }
+
+  // The frame as the task walk starts it, then the kept picture over all of it.
+  device->ClearTarget(0xFF000000u);
+  GameBase::SetTextureFilterCurrent(D3DTEXF_POINT, D3DTEXF_POINT);
+  m_pKeptShake->Draw(sx - margin, sy - margin, 0xFFFFFFFFu);
+  // Drawing from it ran the draws into it: its version now is the one kept.
+  if (compose) m_KeptShakeVersion = TextureVersion(m_pKeptShake);
+  return true;
+}
+
+bool CTalkCgImageManager::_ComposeKeptShake(CD3DDevice* device, int width, int height, int reach) {
+  Base::Graphics::CD3DSurface saved;
+  if (!saved.Attach(device->GetRenderTargetSurface())) return false;
+  const Base::Graphics::CD3DViewport savedViewport = device->GetViewport();
+  bool drawn = device->SetRenderTargetTexture(m_pKeptShake);
+  if (drawn) {
+    Base::Graphics::CD3DViewport whole;
+    whole.Set(0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), savedViewport.Get().MinZ,
+              savedViewport.Get().MaxZ);
+    drawn = device->SetViewport(&whole) && device->ClearTarget(0xFF000000u);
+    // The layers at the shake's farthest offset down and right: the picture
+    // then holds every pixel any offset within the reach brings on screen.
+    for (std::size_t i = 0; drawn && i < m_DrawOrder.size(); ++i) {
+      auto* layer = static_cast<ITalkCgImageTaskBase*>(m_DrawOrder[i]);
+      if (m_DrawIsFill[i]) {
+        layer->DrawFillOver(width, height);
+        continue;
+      }
+      layer->SetShakeOffset(reach, reach);
+      layer->Draw();
+      layer->SetShakeOffset(m_ShakeOffset.x, m_ShakeOffset.y);
+    }
+  }
+  const bool restored = device->SetRenderTarget(&saved) && device->SetViewport(&savedViewport);
+  return drawn && restored;
+}
 
 }  // namespace VeskGameSDK4th::GameLibrary

@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/critical_section.h"
 #include "base/event.h"
@@ -21,6 +23,11 @@
 #include "talk/config_data.h"
 #include "talk/talk_manager_data.h"
 #include "transitions/trans3d_factory.h"
+
+namespace VeskGameSDK4th::Base::Graphics {
+class CD3DDevice;
+class CD3DTexture;
+}
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -220,6 +227,11 @@ class CTalkCgImageManager : public VeskGameSDK4th::GameBase::ITask, public INoti
   std::list<CG_PRELOAD_ENTRY> GetPreLoadList();
   bool HasLoader() const { return m_bLoader; }
   bool WaitPreLoadForTest(DWORD milliseconds);
+  // Tests: whether the last Draw moved the kept picture of the shaking scene
+  // instead of drawing the layers, and a switch to always draw the layers.
+  bool DrewKeptShakeForTest() const { return m_bDrewKeptShake; }
+  int KeptShakeComposesForTest() const { return m_KeptShakeComposes; }
+  void SetKeptShakeForTest(bool on) { m_bKeptShakeAllowed = on; }
   // Tests of the requests themselves: while held, the loader builds nothing,
   // so the list keeps every request as asked.
   void HoldLoaderForTest(bool hold) { m_bHoldLoader = hold; }
@@ -252,6 +264,16 @@ class CTalkCgImageManager : public VeskGameSDK4th::GameBase::ITask, public INoti
   void _SetRestZ(int n, int z, int endZ);
   void _EraseRecord(int n);
   void _ShakeStep();
+  // While the scene shakes and its layers only move with the shake, they are
+  // drawn once into a kept picture of the screen with a margin, and each
+  // frame draws that picture at the shake's offset: false when the frame
+  // must draw the layers (see ShakeKeep).
+  bool _DrawKeptShake();
+  // The amplitude the step takes: the given one, else the kind's own. No
+  // offset of a step is further than its magnitude.
+  int _ShakeAmplitude() const;
+  bool _ComposeKeptShake(VeskGameSDK4th::Base::Graphics::CD3DDevice* device, int width, int height, int reach);
+  void _ReleaseKeptShake();
   void _StopShakeNow();
   bool _IsEffectOn() const;
   void _NotifyLoader();
@@ -266,6 +288,16 @@ class CTalkCgImageManager : public VeskGameSDK4th::GameBase::ITask, public INoti
   int m_ShakeKind = 0;
   int m_ShakeCounter = 0;
   POINT m_ShakeOffset{0, 0};
+  VeskGameSDK4th::Base::Graphics::CD3DTexture* m_pKeptShake = nullptr;
+  // What the kept picture was drawn from, and the version it was left at.
+  std::string m_KeptShakeKey;
+  std::uint64_t m_KeptShakeVersion = 0;
+  std::vector<VeskGameSDK4th::GameBase::ITask*> m_DrawOrder;
+  std::vector<bool> m_DrawIsFill;
+  std::string m_ScratchKey;
+  bool m_bDrewKeptShake = false;
+  int m_KeptShakeComposes = 0;
+  bool m_bKeptShakeAllowed = true;
   VeskGameSDK4th::Base::CRandom m_Random;
   std::list<CG_PRELOAD_ENTRY> m_PreLoad;
   VeskGameSDK4th::Base::CCriticalSection m_Lock;

@@ -127,6 +127,16 @@ class ITalkCgImageTaskBase : public VeskGameSDK4th::GameBase::ITask {
   virtual void SetMotionFrame(int frame) { m_MotionFrame = frame; }
   virtual int GetMotionFrame() { return m_MotionFrame; }
 
+  // While the scene shakes, the manager may draw its layers once into a kept
+  // picture and move that picture each frame instead. kMoves: the shake only
+  // moves this layer, and its pixels hang on nothing but what it appended to
+  // the key; kFill: a fill the shake leaves in place, covering the whole
+  // screen of width x height pixels; kNo: neither.
+  enum class ShakeKeep { kNo, kMoves, kFill };
+  virtual ShakeKeep KeepForShake(int /*width*/, int /*height*/, std::string* /*key*/) { return ShakeKeep::kNo; }
+  // A kFill layer over the whole of a target of the size.
+  virtual void DrawFillOver(int /*width*/, int /*height*/) {}
+
   // Draws the layer into a save thumbnail.
   virtual bool DrawSmall() {
     Draw();
