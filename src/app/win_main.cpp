@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "app/my_app_base.h"
 #include "app/single_app.h"
@@ -102,11 +103,14 @@ bool CheckPlayableStory() {
 
 // Text in a face whose font is not installed is drawn in another or not at
 // all: the player hears of it at start, on stderr and in the log.
-void CheckFonts() {
+void HearFontWarnings() {
   platform::gdi::SetFontWarningSink([](const char* line) {
     std::fprintf(stderr, "%s\n", line);
     DebugTrace("%s", line);
   });
+}
+
+void CheckFonts() {
   for (int kind = 0; kind < 4; ++kind) {
     Graphics::CFont font;
     font.SetFaceKind(kind);
@@ -155,7 +159,10 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int
   Auxiliary::CDebugWindow::GetInstance().StartLog();
   WarnWithoutSettings();
   if (!CheckPlayableStory()) return 1;
-  CheckFonts();
+  // Reading the font configuration takes a while: it runs beside the
+  // window's start, and whoever wants a face first waits for the answer.
+  HearFontWarnings();
+  std::jthread fontCheck(CheckFonts);
   if (CInitializerScript::GetInt("DebugMode") != 0) Auxiliary::CDebugWindow::GetInstance().Show();
 
   {

@@ -193,7 +193,9 @@ LRESULT CApp::OnWinMsg(HWND hwnd, UINT message, WPARAM, LPARAM) {
   PAINTSTRUCT paint{};
   BeginPaint(hwnd, &paint);
   EndPaint(hwnd, &paint);
-  if (!m_DrawFrame.IsDeviceLost()) m_DrawFrame.Present(paint.rcPaint);
+  // Before the first frame the window shows black as it is: presenting the
+  // empty back buffer would only make the first frame later.
+  if (m_bPresented && !m_DrawFrame.IsDeviceLost()) m_DrawFrame.Present(paint.rcPaint);
   return 1;
 }
 
@@ -349,8 +351,8 @@ void CApp::Run() {
         m_pSceneTaskControl->Draw();
         if (overlay) overlay->Update();
         m_DrawFrame.EndScene();
-
         m_DrawFrame.Present();
+        m_bPresented = true;
         if (overlay) overlay->EndFrame();
       }
     } else {
@@ -363,6 +365,7 @@ void CApp::Run() {
         m_pSceneTaskControl->Draw();
         m_DrawFrame.EndScene();
         m_DrawFrame.Present();
+        m_bPresented = true;
       }
     }
     // Our presenter never waits for the display, whatever swap effect the

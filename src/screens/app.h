@@ -109,4 +109,7 @@ class CApp : public VeskGameSDK4th::Base::CAppFrame, public VeskGameSDK4th::Base
 
   // The wave sounds were last muted (inactive pass) rather than restored.
   bool m_bMuted = false;
+  // A frame of the game has been presented: before it, a paint has nothing
+  // to show but the empty back buffer.
+  bool m_bPresented = false;
 };

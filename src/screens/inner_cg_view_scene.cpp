@@ -62,10 +62,7 @@ void CInnerCgViewScene::OnAdd() {
   m_ButtonManager.Clear();
   for (int f = 0; f < kButtons; ++f) {
     CButton& button = m_Buttons[f];
-    button.Create(&m_ButtonImage, kButtons, kLooks, f, 0, f, 1, f, 2, f, 3, f, 4);
-    button.SetAutoRelease(f != kAuto && f != kHide);
-    button.SetEnableUnchecked(true);
-    button.SetEnableChecked(f == kAuto);
+    screen::MakeButton(button, &m_ButtonImage, kButtons, f, f == kAuto, f != kAuto && f != kHide);
     button.SetPosition(screen::Scaled(kButtonX + kButtonPitch * f, s), screen::Scaled(base + kButtonY, s));
     screen::SetScaledHitRect(button, s);
     auto& explanation = m_Explanations[f];

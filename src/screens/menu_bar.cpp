@@ -39,10 +39,7 @@ void CMenuBar::_LoadImages() {
 
   for (int i = 0; i < kItems; ++i) {
     CButton& button = m_Buttons[i];
-    button.Create(&m_ButtonImage, kItems, kLooks, i, 0, i, 1, i, 2, i, 3, i, 4);
-    button.SetEnableUnchecked(true);
-    button.SetEnableChecked(false);
-    button.SetAutoRelease(false);
+    screen::MakeButton(button, &m_ButtonImage, kItems, i);
   }
   if (app.m_GameMainSceneCount == 0) m_Buttons[kSave].SetDisable();
   // A scene replay runs below: nothing that would leave it for good.

@@ -65,9 +65,9 @@ void HideButton(VeskGameSDK4th::GameBase::IButton& button, int at) {
 }
 
 void MakeButton(VeskGameSDK4th::GameBase::CButton& button, VeskGameSDK4th::Base::Graphics::ITexture* sheet, int columns,
-                int column, bool enableChecked) {
+                int column, bool enableChecked, bool autoRelease) {
   button.Create(sheet, columns, 5, column, 0, column, 1, column, 2, column, 3, column, 4);
-  button.SetAutoRelease(false);
+  button.SetAutoRelease(autoRelease);
   button.SetEnableUnchecked(true);
   button.SetEnableChecked(enableChecked);
 }

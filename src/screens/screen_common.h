@@ -44,9 +44,10 @@ void PlaceButton(VeskGameSDK4th::GameBase::IButton& button, POINT design, float 
 // Disabled and moved, with its hit rectangle, to (at, at): out of sight and reach.
 void HideButton(VeskGameSDK4th::GameBase::IButton& button, int at);
 // A screen button of the five looks (normal, over, down, checked, disabled)
-// in the column of a sheet, its textures kept across a size change.
+// in the column of a sheet: it takes a click while unchecked, and while
+// checked only with `enableChecked`; with `autoRelease` it unchecks itself.
 void MakeButton(VeskGameSDK4th::GameBase::CButton& button, VeskGameSDK4th::Base::Graphics::ITexture* sheet, int columns,
-                int column, bool enableChecked = false);
+                int column, bool enableChecked = false, bool autoRelease = false);
 // A managed A8R8G8B8 picture; an empty name leaves the texture empty.
 void LoadPicture(VeskGameSDK4th::Base::Graphics::CTextureMulti& texture, const std::string& file);
 

@@ -96,10 +96,8 @@ void CSoundViewScene::_LoadImages() {
   const int column = sheet.cx / kExplanationColumns;
   for (int i = 0; i < kControls; ++i) {
     CButton& button = m_ControlButtons[i];
-    button.Create(&m_ControlImage, kControls, kLooks, i, 0, i, 1, i, 2, i, 3, i, 4);
-    button.SetAutoRelease(i == kPrevious || i == kNext);
-    button.SetEnableUnchecked(true);
-    button.SetEnableChecked(i == kPause || i == kPlayOn || i == kShuffle);
+    screen::MakeButton(button, &m_ControlImage, kControls, i, i == kPause || i == kPlayOn || i == kShuffle,
+                       i == kPrevious || i == kNext);
     button.SetPosition(screen::Scaled(kControlX + kControlPitch * i, s), screen::Scaled(kControlY, s));
     screen::SetScaledHitRect(button, s);
     auto& explanation = m_ControlExplanations[i];
@@ -118,10 +116,7 @@ void CSoundViewScene::_LoadImages() {
   m_TrackManager.Clear();
   for (int i = 0; i < m_TrackCount; ++i) {
     CButton& button = m_TrackButtons[static_cast<size_t>(i)];
-    button.Create(&m_TrackImage, m_TrackCount, kLooks, i, 0, i, 1, i, 2, i, 3, i, 4);
-    button.SetAutoRelease(false);
-    button.SetEnableUnchecked(true);
-    button.SetEnableChecked(false);
+    screen::MakeButton(button, &m_TrackImage, m_TrackCount, i);
     m_TrackManager.Add(&button, nullptr);
   }
   LoadImage(m_TitlePanelImage, kTitlePanelFile);

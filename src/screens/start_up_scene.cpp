@@ -97,9 +97,10 @@ void CStartUpScene::_Setup() {
   m_OkList.Add(&m_OkButton, nullptr);
   m_BoxList.Add(&m_BoxButton, nullptr);
 
-  load(m_ConfirmPictures[0], kConfirmFiles[0]);
-  load(m_ConfirmPictures[1], kConfirmFiles[1]);
-  load(m_LowerBand, screen::kBandFile);
+  // The question's pictures are loaded once the first frame is out (they
+  // are more than half of the screen's pixels to read), see Update.
+  m_bQuestionPictures = false;
+  m_bDrawn = false;
   for (int i = 0; i < kSizeCount; ++i)
     if (app.m_ConfigData.m_GlobalValue[kGlobalTooLarge + i] != 0) m_SizeButtons[i].SetDisable();
 
@@ -117,6 +118,14 @@ void CStartUpScene::_Setup() {
 
   m_Preview.Create(kLayoutWidth, kLayoutHeight);
   m_Pulse.Set(100, 100, 0);
+}
+
+void CStartUpScene::_LoadQuestionPictures() {
+  if (m_bQuestionPictures) return;
+  m_bQuestionPictures = true;
+  for (int i = 0; i < 2; ++i)
+    m_ConfirmPictures[i].CreateFromFile(kConfirmFiles[i], D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+  m_LowerBand.CreateFromFile(screen::kBandFile, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
 }
 
 void CStartUpScene::_ReleaseAll() {
@@ -182,6 +191,9 @@ void CStartUpScene::_WriteMode(int size) {
 
 void CStartUpScene::Update() {
   if (m_owner == nullptr || !m_pConfirmationWindow) return;
+  // The frame after the first: the screen shows, and the question, which
+  // cannot be reached sooner, finds its pictures ready.
+  if (m_bDrawn) _LoadQuestionPictures();
   CApp& app = *m_owner;
   if (app.IsSceneChanging()) return;
   const bool decide = app.m_VirtualKey.IsTrigger(0);
@@ -282,6 +294,8 @@ void CStartUpScene::Draw() {
   if (device == nullptr) return;
   m_owner->m_DrawFrame.Clear(0xFF000000);
   device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
+  m_bDrawn = true;
+  if (m_State != kChoosing) _LoadQuestionPictures();
   if (m_State == kChoosing) {
     m_Background.Draw(0.0f, 0.0f, 0xFFFFFFFFu);
     m_Heading.Draw(static_cast<float>(kHeadingX), static_cast<float>(kHeadingY), 0xFFFFFFFFu);

@@ -82,6 +82,7 @@ class CStartUpScene : public IGameTask, public IChangeWindow {
   void _UpdateChoosing();
   void _UpdatePreview(POINT pointer);
   void _WriteMode(int size);
+  void _LoadQuestionPictures();
 
   std::unique_ptr<CConfirmationWindow> m_pConfirmationWindow;
   CTextureMulti m_Background;
@@ -104,4 +105,6 @@ class CStartUpScene : public IGameTask, public IChangeWindow {
   std::int32_t m_PreviewAlpha = 0;
   VeskGameSDK4th::Base::CLinearCounter m_Pulse;
   bool m_bRegistered = false;
+  bool m_bQuestionPictures = false;
+  bool m_bDrawn = false;
 };

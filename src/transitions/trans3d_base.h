@@ -34,6 +34,12 @@ class ITrans3DBase {
   virtual bool DrawOld(CD3DDevice* device, ITexture* oldImage, int level);
   virtual bool DrawNew(CD3DDevice* device, ITexture* newImage, int level);
   virtual bool DrawBoth(CD3DDevice* device, ITexture* oldImage, ITexture* newImage, int level);
+  // A transition of the old picture alone may ask the rendering runner to
+  // draw the new picture into a texture too and copy it onto the screen
+  // before DrawOld: a scene that stays the same through the transition is
+  // then not drawn again each frame (the device keeps a target's unchanged
+  // draws). The screen gets the same pixels either way.
+  virtual bool KeepsNewPicture() { return false; }
   virtual ~ITrans3DBase() = default;
 };
 

@@ -217,16 +217,33 @@ bool CTrans3DBitmapFade::_DrawProgram(CD3DDevice* device, CD3DTexture* tile, SIZ
   return drawn;
 }
 
+bool CTrans3DBitmapFade::_WriteMask(int width, int height, int level) {
+  CD3DTexture& mask = m_Mask;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const SIZE size = mask.GetSize();
+    if (!mask.IsCreated() || size.cx != width || size.cy != height) {
+      mask.Release();
+      mask.SetManaged(false);  // this transition's own, given back with it
+      if (!mask.Create(width, height, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) return false;
+    }
+    if (mask.Lock()) {
+      BuildBitmapFadeMask(mask.GetBits(), mask.GetFormat(), mask.GetPitch(), width, height,
+                          RECT{0, 0, width, height}, 255, level);
+      mask.Unlock();
+      return true;
+    }
+    // A kept texture that no longer locks (a lost device) is made again; a
+    // new one that does not is drawn unwritten.
+    if (attempt == 0) mask.Release();
+  }
+  return true;
+}
+
 bool CTrans3DBitmapFade::_DrawMask(CD3DDevice* device, CD3DTexture* tile, SIZE image, int level) {
   const int mw = image.cx / 2, mh = image.cy / 2;
   if (mw <= 0 || mh <= 0) return false;
-  CD3DTexture mask;
-  mask.SetManaged(false);  // made and dropped within this frame
-  if (!mask.Create(mw, mh, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) return false;
-  if (mask.Lock()) {
-    BuildBitmapFadeMask(mask.GetBits(), mask.GetFormat(), mask.GetPitch(), mw, mh, RECT{0, 0, mw, mh}, 255, level);
-    mask.Unlock();
-  }
+  if (!_WriteMask(mw, mh, level)) return false;
+  CD3DTexture& mask = m_Mask;
   const SIZE maskTexture = mask.GetTextureSize();
   const SIZE texture = tile->GetTextureSize();
   const float w = static_cast<float>(image.cx), h = static_cast<float>(image.cy);
@@ -255,7 +272,6 @@ bool CTrans3DBitmapFade::_DrawMask(CD3DDevice* device, CD3DTexture* tile, SIZE i
   // Later draws use stage 0 alone.
   device->SetTextureColorBlendMode(1, D3DTOP_DISABLE, D3DTA_TEXTURE);
   device->SetTextureAlphaBlendMode(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
-  mask.Release();
   return drawn;
 }
 

@@ -43,14 +43,21 @@ class CTrans3DBitmapFade : public ITrans3DBase {
  public:
   int GetKind() override { return kTrans3DKindOld; }
   bool DrawOld(CD3DDevice* device, ITexture* oldImage, int level) override;
+  // Both scenes usually stay the same through the fade: only the blend changes.
+  bool KeepsNewPicture() override { return true; }
 
   Shader& GetShader() { return m_Shader; }
 
  private:
   bool _DrawProgram(CD3DDevice* device, CD3DTexture* tile, SIZE image, int level);
   bool _DrawMask(CD3DDevice* device, CD3DTexture* tile, SIZE image, int level);
+  // The mask texture of the given size with the level's alpha written in.
+  bool _WriteMask(int width, int height, int level);
 
   Shader m_Shader;
+  // Kept from frame to frame: every frame writes all its alpha again, and a
+  // new texture each frame cost a clear and fresh pages.
+  CD3DTexture m_Mask;
 };
 
 }  // namespace VeskGameSDK4th::Base::Graphics::Graphics3D

@@ -162,6 +162,10 @@ bool CTransiter3DInner2::Create(int kind) {
     device->GetBackBufferSize(&width, &height);
     if (NeedsOld(imageKind)) m_pOldTexture = device->CreatePoolTexture(kD3DFormatDisplay, true, width, height);
     if (NeedsNew(imageKind)) m_pNewTexture = device->CreatePoolTexture(kD3DFormatDisplay, true, width, height);
+    // Optional: without it the new picture is drawn on the screen as before.
+    if (imageKind == kTrans3DKindOld && m_pTrans->KeepsNewPicture() && m_pOldTexture != nullptr &&
+        m_pOldTexture->GetFormat() == device->GetBackBufferFormat())
+      m_pNewTexture = device->CreatePoolTexture(kD3DFormatDisplay, true, width, height);
   }
   if (device == nullptr || (NeedsOld(imageKind) && m_pOldTexture == nullptr) ||
       (NeedsNew(imageKind) && m_pNewTexture == nullptr)) {
@@ -266,12 +270,49 @@ bool CTransiter3DInner2::EndRenderOld() {
   return device != nullptr && _RestoreRenderTarget(device);
 }
 
+// The new picture of a kind-old transition can go into its own texture and
+// be copied back exactly: the texture has the screen's format, and the
+// screen is the whole back buffer with a viewport over all of it (as the
+// runner's textures are drawn).
+bool CTransiter3DInner2::_KeepsNew() const {
+  if (m_pTrans == nullptr || m_pTrans->GetKind() != kTrans3DKindOld || !m_pTrans->KeepsNewPicture() ||
+      m_pNewTexture == nullptr)
+    return false;
+  CD3DDevice* device = const_cast<CTransiter3DInner2*>(this)->GetDevice();
+  if (device == nullptr || m_pNewTexture->GetFormat() != device->GetBackBufferFormat()) return false;
+  int width = 0, height = 0;
+  device->GetBackBufferSize(&width, &height);
+  const SIZE size = m_pNewTexture->GetSize();
+  if (size.cx != width || size.cy != height) return false;
+  CD3DSurface target;
+  if (!target.Attach(device->GetRenderTargetSurface())) return false;
+  const SIZE targetSize = target.GetSize();
+  const CD3DViewport current = device->GetViewport();
+  const D3DVIEWPORT8& viewport = current.Get();
+  return targetSize.cx == width && targetSize.cy == height && viewport.X == 0 && viewport.Y == 0 &&
+         viewport.Width == static_cast<DWORD>(width) && viewport.Height == static_cast<DWORD>(height);
+}
+
+bool CTransiter3DInner2::_CopyNewToTarget(CD3DDevice* device) {
+  CD3DSurface target;
+  if (!target.Attach(device->GetRenderTargetSurface())) return false;
+  const SIZE size = m_pNewTexture->GetSize();
+  return CopyD3DTextureRectToSurface(&target, m_pNewTexture, 0, 0, 0, 0, size.cx, size.cy);
+}
+
 bool CTransiter3DInner2::BeginRenderNew() {
+  m_bNewKept = false;
   if (m_pTrans == nullptr) return true;
   m_bRedirectingNew = true;
   const int imageKind = m_pTrans->GetKind();
-  if (!NeedsNew(imageKind)) return true;
   CD3DDevice* device = GetDevice();
+  if (imageKind == kTrans3DKindOld && _KeepsNew() && device != nullptr) {
+    if (!_SaveRenderTarget(device)) return false;
+    m_bNewKept = _RenderToTexture(device, m_pNewTexture);
+    if (!m_bNewKept) _RestoreRenderTarget(device);  // drawn on the screen as usual
+    return true;
+  }
+  if (!NeedsNew(imageKind)) return true;
   if (device == nullptr) return false;
   // Kind 3 keeps the target saved when the old picture began.
   if (imageKind == kTrans3DKindNew && !_SaveRenderTarget(device)) return false;
@@ -281,9 +322,19 @@ bool CTransiter3DInner2::BeginRenderNew() {
 bool CTransiter3DInner2::EndRenderNew() {
   m_bRedirectingNew = false;
   if (m_pTrans == nullptr) return true;
-  if (!NeedsNew(m_pTrans->GetKind())) return true;
+  if (!NeedsNew(m_pTrans->GetKind()) && !m_bNewKept) return true;
   CD3DDevice* device = GetDevice();
-  return device != nullptr && _RestoreRenderTarget(device);
+  if (device == nullptr || !_RestoreRenderTarget(device)) {
+    m_bNewKept = false;
+    return false;
+  }
+  // The screen gets the new picture, as if it had been drawn there.
+  if (m_bNewKept && !_CopyNewToTarget(device)) {
+    CTextureSingleInD3DWrapperNonOwner newImage(m_pNewTexture);
+    newImage.Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+  }
+  m_bNewKept = false;
+  return true;
 }
 
 bool CTransiter3DInner2::Draw(int level) {

@@ -114,6 +114,12 @@ class CTransiter3DInner2 : public ITransiter3D, public IRestore3DResource, publi
   bool _SaveRenderTarget(CD3DDevice* device);
   bool _RenderToTexture(CD3DDevice* device, CD3DTexture* texture);
   bool _RestoreRenderTarget(CD3DDevice* device);
+  // A transition over the old picture alone: the new one is drawn into a
+  // texture of its own too and copied onto the screen under it, so that
+  // scenes which stay the same through the transition are not drawn again
+  // each frame (the device keeps a target's unchanged draws).
+  bool _KeepsNew() const;
+  bool _CopyNewToTarget(CD3DDevice* device);
 
   ITrans3DFactory* m_pFactory = nullptr;
   int m_Kind = 0;
@@ -126,6 +132,9 @@ class CTransiter3DInner2 : public ITransiter3D, public IRestore3DResource, publi
   CD3DViewport m_SavedViewport;
   bool m_bRedirectingOld = false;
   bool m_bRedirectingNew = false;
+  // The new picture of a kind-old transition went into m_pNewTexture this
+  // frame (see _KeepsNew).
+  bool m_bNewKept = false;
   bool m_bRestorePending = false;
   int m_RestoreKind = 0;
 };

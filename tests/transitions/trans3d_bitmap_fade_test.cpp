@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/d3d8/d3d8_frame_reuse.h"
 #include "platform/d3d8/d3d8_program_rows.h"
 #include "support/temp_game_folder.h"
 #include "support/transition_driver.h"
@@ -295,6 +296,74 @@ TEST_F(BitmapFadeTest, ProgramRowsGiveThePerPixelPathsBytes) {
     }
   for (DWORD stage : {0u, 1u}) Device()->SetTextureFilter(stage, D3DTEXF_POINT, D3DTEXF_POINT);
   runner.ReleaseTrans();
+}
+
+// The fade as it was drawn before its new picture was kept: straight onto
+// the screen.
+class ScreenBitmapFade : public CTrans3DBitmapFade {
+ public:
+  bool KeepsNewPicture() override { return false; }
+};
+
+class ScreenFadeFactory : public ITrans3DFactory {
+ public:
+  ITrans3DBase* Create(int) override { return new ScreenBitmapFade; }
+  void Destroy(ITrans3DBase* trans) override { delete trans; }
+};
+
+// Every byte of the back buffer, the X byte too.
+std::vector<std::uint32_t> BackBufferBytes(CD3DDevice* device, int width, int height) {
+  std::vector<std::uint32_t> out;
+  IDirect3DSurface8* bb = device->GetBackBuffer();
+  D3DLOCKED_RECT lr{};
+  platform::D3DPeekSurface(bb, &lr, nullptr);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
+      out.push_back(v);
+    }
+  bb->Release();
+  return out;
+}
+
+// The rendering runner draws the fade's new picture into a texture and copies
+// it under the fade: the screen gets the bytes of drawing it there, on both
+// paths, and frames whose scenes stay the same draw neither scene again.
+TEST_F(BitmapFadeTest, KeptScenesGiveTheScreensBytesAndAreNotDrawnAgain) {
+  WriteRule("rule.bmp", 640, 480, [](int x, int y) { return static_cast<std::uint32_t>((x * 3 + y * 7) & 255) * 0x010101u; });
+  MakeDevice();
+  ASSERT_TRUE(LoadBitmapFadeRule("rule.bmp", 640, 480));
+  CTrans3DFactory keptFactory;
+  ScreenFadeFactory screenFactory;
+  CTransiter3D kept, screen;
+  kept.SetFactory(&keptFactory);
+  screen.SetFactory(&screenFactory);
+  ASSERT_NE(dynamic_cast<CTransiter3DInner2*>(kept.GetInner()), nullptr);
+  TransitionDriver driver(Device(), &kept);
+  for (int edge : {64, 255}) {
+    SCOPED_TRACE(edge);
+    GetSharedBitmapFadeInfo()->SetVagueness(static_cast<BYTE>(edge));
+    ASSERT_TRUE(kept.Create(2));
+    ASSERT_TRUE(screen.Create(2));
+    for (int level : {1, 300, 512, 1000}) {
+      SCOPED_TRACE(level);
+      driver.SetRunner(&screen);
+      driver.RunFrame(level);
+      const auto expected = BackBufferBytes(Device(), 640, 480);
+      driver.SetRunner(&kept);
+      driver.RunFrame(level);
+      EXPECT_TRUE(BackBufferBytes(Device(), 640, 480) == expected);
+    }
+    // Two more frames of the kept runner alone: only the screen's clear.
+    driver.RunFrame(600);
+    const std::uint64_t rows = platform::D3DKeptRowsDrawn();
+    driver.RunFrame(700);
+    driver.RunFrame(800);
+    EXPECT_LE(platform::D3DKeptRowsDrawn() - rows, 2u * 480u);
+    kept.ReleaseTrans();
+    screen.ReleaseTrans();
+  }
 }
 
 }  // namespace

@@ -348,15 +348,25 @@ class Device8 final : public IDirect3DDevice8 {
   std::vector<Texture8*> pending_textures_;
   std::vector<RecordedDraw> kept_;
   std::size_t kept_triangles_ = 0;
-  // The last run drawn from kept draws: its draws, its target and the
-  // target's version right after it; usable only when it began by filling
-  // the whole target.
-  std::vector<RecordedDraw> last_run_;
+  // The last run drawn from kept draws into each of the last few targets:
+  // its draws, its target and the target's version right after it; usable
+  // only when it began by filling the whole target. A frame that draws into
+  // pictures before the back buffer (a transition's two scenes) keeps one
+  // run per target.
+  struct LastRun {
+    std::vector<RecordedDraw> draws;
+    const Surface8* target = nullptr;  // compared, never followed
+    std::uint64_t version = 0;
+    bool complete = false;
+    std::uint64_t used = 0;  // the run count when last drawn (0: empty)
+  };
+  static constexpr std::size_t kLastRunTargets = 4;
+  // The slot of the target's last run, else the least recently used one.
+  LastRun& LastRunSlot(const Surface8* target);
+  std::array<LastRun, kLastRunTargets> last_runs_;
+  std::uint64_t kept_run_count_ = 0;
   std::vector<RecordedDraw> spare_draws_;
   std::vector<std::uint32_t> keep_map_;  // vertex renumbering of KeepTriangles
-  const Surface8* last_target_ = nullptr;
-  std::uint64_t last_target_version_ = 0;
-  bool last_run_complete_ = false;
   // A draw's vertices and indices, kept from draw to draw (under the lock).
   std::vector<RasterVertex> draw_vertices_;
   std::vector<std::uint32_t> draw_indices_;

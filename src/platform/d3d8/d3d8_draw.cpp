@@ -386,9 +386,36 @@ void Device8::SubmitTriangles(const RasterState& rs, const RasterVertex* v, cons
 
 bool Device8::StartsKeptRun(const RECT& fill) const {
   const PixelStore& t = target_->store();
-  return pending_.Empty() && D3DFrameReuse() && fill.left <= 0 && fill.top <= 0 &&
-         fill.right >= static_cast<LONG>(t.width) && fill.bottom >= static_cast<LONG>(t.height);
+  if (!pending_.Empty() || !D3DFrameReuse() || fill.left > 0 || fill.top > 0) return false;
+  if (fill.right >= static_cast<LONG>(t.width) && fill.bottom >= static_cast<LONG>(t.height)) return true;
+  // The whole viewport from the corner: a picture drawn into the top left of
+  // a larger texture (whether its run determines what it draws is checked
+  // when it runs).
+  const D3DVIEWPORT8& vp = state_.viewport;
+  return vp.X == 0 && vp.Y == 0 && fill.right >= static_cast<LONG>(vp.Width) &&
+         fill.bottom >= static_cast<LONG>(vp.Height);
 }
+
+namespace {
+
+bool Inside(const RECT& a, const RECT& b) {
+  return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+}
+
+// The run begins by filling a rectangle from the target's corner (the whole
+// target, or the part a picture uses) and draws nothing outside it: every
+// pixel it may change is then fully determined by its draws.
+bool RunDeterminesWhatItDraws(const std::vector<RecordedDraw>& run) {
+  const RecordedDraw& first = run.front();
+  if (!first.fill || first.rect.left > 0 || first.rect.top > 0) return false;
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    const RecordedDraw& d = run[i];
+    if (!Inside(d.fill ? d.rect : d.state.clip, first.rect)) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 RecordedDraw& Device8::NewKeptDraw() {
   if (spare_draws_.empty()) return kept_.emplace_back();
@@ -453,25 +480,24 @@ void Device8::KeepTriangles(const RasterState& rs, const RasterVertex* v, const 
   SetRecordedDrawRows(&d, rs.target.height);
 }
 
-// Draws the kept draws. When they begin by filling the whole target, and the
-// last run did too into this same target, untouched since, with draw for
-// draw the same draws, only the rows reached by the draws that differ (in
-// either run) are drawn again: the rest already holds the same pixels.
+// Draws the kept draws. When they determine every pixel they draw (see
+// RunDeterminesWhatItDraws), and the last run into this same target did too,
+// untouched since, with draw for draw the same draws, only the rows reached
+// by the draws that differ (in either run) are drawn again: the rest already
+// holds the same pixels.
 void Device8::RunKeptDraws() {
   Surface8* target = pending_target_;
   const int height = static_cast<int>(target->store().height);
-  const int width = static_cast<int>(target->store().width);
-  const RecordedDraw& first = kept_.front();
-  const bool complete = first.fill && first.rect.left <= 0 && first.rect.top <= 0 && first.rect.right >= width &&
-                        first.rect.bottom >= height;
+  const bool complete = RunDeterminesWhatItDraws(kept_);
   int top = 0, bottom = height;
-  if (complete && last_run_complete_ && last_target_ == target && target->Version() == last_target_version_ &&
-      last_run_.size() == kept_.size()) {
+  LastRun& last = LastRunSlot(target);
+  if (complete && last.complete && last.target == target && target->Version() == last.version &&
+      last.draws.size() == kept_.size()) {
     top = height;
     bottom = 0;
     for (std::size_t i = 0; i < kept_.size(); ++i) {
       const RecordedDraw& a = kept_[i];
-      const RecordedDraw& b = last_run_[i];
+      const RecordedDraw& b = last.draws[i];
       if (SameRecordedDraw(a, b)) continue;
       top = std::min({top, a.top, b.top});
       bottom = std::max({bottom, a.bottom, b.bottom});
@@ -497,12 +523,22 @@ void Device8::RunKeptDraws() {
     target->TouchRows(top, bottom);
     CountKeptRowsDrawn(bottom - top);
   }
-  last_run_.swap(kept_);
+  last.draws.swap(kept_);
   RetireKeptDraws();
   kept_triangles_ = 0;
-  last_target_ = target;
-  last_target_version_ = target->Version();
-  last_run_complete_ = complete;
+  last.target = target;
+  last.version = target->Version();
+  last.complete = complete;
+  last.used = ++kept_run_count_;
+}
+
+Device8::LastRun& Device8::LastRunSlot(const Surface8* target) {
+  LastRun* oldest = &last_runs_[0];
+  for (LastRun& r : last_runs_) {
+    if (r.used != 0 && r.target == target) return r;
+    if (r.used < oldest->used) oldest = &r;
+  }
+  return *oldest;
 }
 
 // The target of the draws about to be recorded: the recorded ones run first

@@ -53,6 +53,9 @@ bool SameState(const RasterState& a, const RasterState& b) {
     return false;
   for (int s = 0; s < 8; ++s)
     if (!SameStage(a.stages[s], b.stages[s])) return false;
+  // Only a pixel program reads its constants and tap bounds: a transition's
+  // level left in them must not make the scenes drawn before it differ.
+  if (a.program == RasterPixelProgram::kNone) return true;
   return SameBits(a.ps_const, b.ps_const, sizeof(a.ps_const)) && SameBits(a.tap_min, b.tap_min, sizeof(a.tap_min)) &&
          SameBits(a.tap_max, b.tap_max, sizeof(a.tap_max));
 }

@@ -121,6 +121,9 @@ void SetD3DStageRowPath(bool enabled) { g_stage_rows = enabled; }
 bool D3DStageRowPath() { return g_stage_rows.load(std::memory_order_relaxed); }
 int D3DStageRowPlans() { return g_stage_row_plans.load(); }
 void CountStageRowPlan() { g_stage_row_plans.fetch_add(1, std::memory_order_relaxed); }
+std::atomic<int> g_stage_copy_plans{0};
+int D3DStageCopyPlans() { return g_stage_copy_plans.load(); }
+void CountStageCopyPlan() { g_stage_copy_plans.fetch_add(1, std::memory_order_relaxed); }
 
 void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const bool linear[4], int x_min, int x_max,
                      ProgramRowPlan* plan) {

@@ -158,6 +158,9 @@ void SetD3DStageRowPath(bool enabled);
 bool D3DStageRowPath();
 int D3DStageRowPlans();
 void CountStageRowPlan();
+// Stages of those rows read 1:1 from their texture's rows (tests).
+int D3DStageCopyPlans();
+void CountStageCopyPlan();
 
 // Test hook: false sends every draw of these programs through the per-pixel
 // path.

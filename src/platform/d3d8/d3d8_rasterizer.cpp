@@ -444,6 +444,10 @@ struct Tri {
   // Every stage selects or multiplies plain arguments and the colour is
   // constant: whole rows, one operation at a time.
   bool stage_rows = false;
+  // Stages of stage_rows whose texels map 1:1 onto pixels (bit s for stage s):
+  // texel = (x + stage_off[s][0], y + stage_off[s][1]), read as rows.
+  std::uint8_t stage_copy = 0;
+  int stage_off[4][2] = {};
   // Stage 0 alone with an interpolated diffuse colour: how its colour and
   // alpha come from the texel and the diffuse colour (DiffuseSource).
   bool diffuse_rows = false;
@@ -693,6 +697,25 @@ void ClassifySolid(const RasterState& st, Tri* t) {
   }
 }
 
+// The texels of coordinate set `set` at a sampler of w x h map 1:1 onto
+// pixels, to within 1/2048 texel over the box: texel = (x + *off_s, y + *off_t).
+bool TexelsOneToOne(const Tri& t, const TriCorners& k, int set, double W, double H, int* off_s, int* off_t) {
+  const Plane& pu = t.tex[set][0];
+  const Plane& pv = t.tex[set][1];
+  double sb = pu.b * W, sc = pu.c * W, tb = pv.b * H, tc = pv.c * H;
+  double xspan = static_cast<double>(std::max({k.X[0], k.X[1], k.X[2]}) - std::min({k.X[0], k.X[1], k.X[2]})) / kSub + 2;
+  double yspan = static_cast<double>(k.ymax - k.ymin) / kSub + 2;
+  double drift = std::fabs(sb - 1) * xspan + std::fabs(sc) * yspan + std::fabs(tb) * xspan + std::fabs(tc - 1) * yspan;
+  double so = pu.a * W - 0.5, to = pv.a * H - 0.5;
+  double ks = std::nearbyint(so), kt = std::nearbyint(to);
+  if (!(drift < 1.0 / 2048 && std::fabs(so - ks) < 1.0 / 2048 && std::fabs(to - kt) < 1.0 / 2048 &&
+        std::fabs(ks) < 1e6 && std::fabs(kt) < 1e6))
+    return false;
+  *off_s = static_cast<int>(ks);
+  *off_t = static_cast<int>(kt);
+  return true;
+}
+
 // Stage 0 maps texels 1:1 onto pixels, to within 1/2048 texel over the box.
 void ClassifyTexelCopy(const RasterState& st, const TriCorners& k, Tri* t) {
   t->copy = false;
@@ -720,6 +743,23 @@ void ClassifyTexelCopy(const RasterState& st, const TriCorners& k, Tri* t) {
   }
 }
 
+// The stages of stage_rows that read 32-bit texels 1:1 (see TexelsOneToOne).
+void ClassifyStageCopies(const RasterState& st, const TriCorners& k, Tri* t) {
+  t->stage_copy = 0;
+  if (!t->stage_rows) return;
+  const int n = ActiveStages(st);
+  for (int s = 0; s < n && s < 4; ++s) {
+    const RasterStage& rs = st.stages[s];
+    const RasterSampler& smp = rs.sampler;
+    if (!StageUsesTexture(rs) || smp.width <= 0 || smp.height <= 0) continue;
+    if (smp.format != D3DFMT_A8R8G8B8 && smp.format != D3DFMT_X8R8G8B8) continue;
+    if (!TexelsOneToOne(*t, k, StageSet(st, s), smp.width, smp.height, &t->stage_off[s][0], &t->stage_off[s][1]))
+      continue;
+    t->stage_copy = static_cast<std::uint8_t>(t->stage_copy | (1u << s));
+    CountStageCopyPlan();
+  }
+}
+
 bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* b, const RasterVertex* c, Tri* t) {
   const RasterVertex* v[3] = {a, b, c};
   TriCorners corners{};
@@ -733,6 +773,7 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
   ClassifySolid(st, t);
   ClassifyTexelCopy(st, corners, t);
   ClassifyStageRows(st, t);
+  ClassifyStageCopies(st, corners, t);
   return true;
 }
 
@@ -1076,31 +1117,76 @@ void DiffuseRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, floa
   }
 }
 
+// dst[i] = the colour of c[i] with the alpha of a[i].
+void MergeColorAlpha(std::uint32_t* dst, const std::uint32_t* c, const std::uint32_t* a, int n) {
+  const __m128i color = _mm_set1_epi32(0x00FFFFFF);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(_mm_and_si128(x, color), _mm_andnot_si128(color, y)));
+  }
+  for (; i < n; ++i) dst[i] = (c[i] & 0x00FFFFFFu) | (a[i] & 0xFF000000u);
+}
+
+// dst[i] = src[i] | bits.
+void OrPixels(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t bits) {
+  const __m128i b = _mm_set1_epi32(static_cast<int>(bits));
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), b));
+  for (; i < n; ++i) dst[i] = src[i] | bits;
+}
+
+// The texels of stage s for pixels x0 .. x0 + m - 1 of row y: straight from
+// the texture's row when the stage reads it 1:1 and the span stays inside,
+// else sampled into `scratch`.
+const std::uint32_t* StageTexels(const DrawContext& dc, const Tri& t, int s, int y, int x0, int m,
+                                 const float trow[4][2], std::uint32_t* scratch) {
+  const Sampler& smp = dc.samplers[s];
+  if (t.stage_copy & (1u << s)) {
+    const int sx = x0 + t.stage_off[s][0], sy = y + t.stage_off[s][1];
+    if (sx >= 0 && sy >= 0 && sy < smp.h && sx + m <= smp.w) {
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(smp.bits + static_cast<std::ptrdiff_t>(sy) * smp.pitch) + sx;
+      if (smp.span_texture.alpha_or == 0) return row;
+      OrPixels(scratch, row, m, smp.span_texture.alpha_or);
+      return scratch;
+    }
+  }
+  const int set = static_cast<int>(dc.st->stages[s].tex_coord_index & 3);
+  raster_simd::SpanTexture tex = smp.span_texture;
+  tex.linear = smp.linear;
+  const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, 1.0f, 0.0f, false};
+  raster_simd::SampleSpanAvx2(tex, sc, x0, m, scratch);
+  return scratch;
+}
+
 // A row of a triangle with stage_rows: each stage's texels sampled a span at
-// a time, then its operations done over the whole span with the per-pixel
-// path's byte arithmetic. False (nothing drawn) when a texture cannot be read
-// by spans.
+// a time (or read as rows where they map 1:1), then its operations done over
+// the whole span with the per-pixel path's byte arithmetic. False (nothing
+// drawn) when a texture cannot be read by spans.
 bool StageRows(const DrawContext& dc, const Tri& t, int y, int xl, int xr, const float trow[4][2],
                std::uint32_t* buf) {
   const RasterState& st = *dc.st;
   for (int s = 0; s < dc.active; ++s)
     if (dc.samplers[s].present && !dc.samplers[s].span) return false;
-  std::uint32_t texel[kChunk], diffuse[kChunk], color[kChunk], alpha[kChunk];
+  std::uint32_t scratch[kChunk], diffuse[kChunk], color[kChunk], alpha[kChunk], next[kChunk];
+  const __m128i fill = _mm_set1_epi32(static_cast<int>(t.color));
+  for (int i = 0; i < std::min(kChunk, xr - xl + 1); i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(diffuse + i), fill);  // kChunk is a multiple of 4
   for (int x0 = xl; x0 <= xr; x0 += kChunk) {
     const int m = std::min(kChunk, xr - x0 + 1);
-    std::fill(diffuse, diffuse + m, t.color);
-    std::copy(diffuse, diffuse + m, buf);  // the current colour
+    // The current colour; it only ever points at diffuse, buf or next.
+    const std::uint32_t* current = diffuse;
     for (int s = 0; s < dc.active; ++s) {
-      const Sampler& smp = dc.samplers[s];
-      if (!smp.present) continue;  // a stage without its texture passes the colour on
+      if (!dc.samplers[s].present) continue;  // a stage without its texture passes the colour on
       const RasterStage& rs = st.stages[s];
-      const int set = static_cast<int>(rs.tex_coord_index & 3);
-      raster_simd::SpanTexture tex = smp.span_texture;
-      tex.linear = smp.linear;
-      const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, 1.0f, 0.0f, false};
-      raster_simd::SampleSpanAvx2(tex, sc, x0, m, texel);
+      const std::uint32_t* texel = StageTexels(dc, t, s, y, x0, m, trow, scratch);
       auto arg = [&](DWORD a) -> const std::uint32_t* {
-        return a == D3DTA_TEXTURE ? texel : (a == D3DTA_DIFFUSE ? diffuse : buf);
+        return a == D3DTA_TEXTURE ? texel : (a == D3DTA_DIFFUSE ? diffuse : current);
       };
       auto part = [&](DWORD op, DWORD a1, DWORD a2, std::uint32_t* out) -> const std::uint32_t* {
         if (op == D3DTOP_SELECTARG1) return arg(a1);
@@ -1109,10 +1195,13 @@ bool StageRows(const DrawContext& dc, const Tri& t, int y, int xl, int xr, const
         return out;
       };
       const std::uint32_t* c = part(rs.color_op, rs.color_arg1, rs.color_arg2, color);
-      const std::uint32_t* a = rs.alpha_op == D3DTOP_DISABLE ? buf : part(rs.alpha_op, rs.alpha_arg1, rs.alpha_arg2, alpha);
-      for (int i = 0; i < m; ++i) color[i] = (c[i] & 0x00FFFFFFu) | (a[i] & 0xFF000000u);
-      std::copy(color, color + m, buf);
+      const std::uint32_t* a = rs.alpha_op == D3DTOP_DISABLE ? current : part(rs.alpha_op, rs.alpha_arg1, rs.alpha_arg2, alpha);
+      // Into the buffer the current colour does not occupy.
+      std::uint32_t* out = current == buf ? next : buf;
+      MergeColorAlpha(out, c, a, m);
+      current = out;
     }
+    if (current != buf) std::copy(current, current + m, buf);
     WriteSpan(st, x0, y, buf, m, 0u);
   }
   return true;

@@ -125,8 +125,8 @@ void PointPiece(const SpanTexture& tex, const BYTE* row, const Positions& p, int
 // channel, less 32640, four 16-bit channels per column. So they fit the
 // signed multiply-add; with weights summing to 256, the 128 left of each is
 // the 32768 that rounds the sum, and the 32768 taken is 128 in the result.
-void BlendColumns(const SpanTexture& tex, const BYTE* row0, const BYTE* row1, int fy, int lo, int count,
-                  std::uint64_t* columns) {
+void BlendColumns(const SpanTexture& tex, const BYTE* row0, const BYTE* row1, const BYTE* next0,
+                  const BYTE* next1, int fy, int lo, int count, std::uint64_t* columns) {
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
   const __m256i zero = _mm256_setzero_si256(), less = _mm256_set1_epi16(32640);
@@ -144,6 +144,10 @@ void BlendColumns(const SpanTexture& tex, const BYTE* row0, const BYTE* row1, in
       const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(lo + k - inner_lo) * 4;
       a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + at));
       b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + at));
+      // The rows the next rows of the target will most likely read: the
+      // pictures are too large to stay in cache from one frame to the next.
+      _mm_prefetch(reinterpret_cast<const char*>(next0 + at), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(next1 + at), _MM_HINT_T0);
     } else {
       const __m256i x =
           AddressAvx(_mm256_add_epi32(_mm256_set1_epi32(lo + k), lanes), tex.wrap_u, tex.wmask, tex.w);
@@ -221,6 +225,10 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
   const BYTE* row1 =
       fy == 0 ? row0
               : tex.bits + static_cast<std::ptrdiff_t>(AddressOne(y + 1, tex.wrap_v, tex.hmask, tex.h)) * tex.pitch;
+  const BYTE* next0 =
+      tex.bits + static_cast<std::ptrdiff_t>(AddressOne(y + 2, tex.wrap_v, tex.hmask, tex.h)) * tex.pitch;
+  const BYTE* next1 =
+      tex.bits + static_cast<std::ptrdiff_t>(AddressOne(y + 3, tex.wrap_v, tex.hmask, tex.h)) * tex.pitch;
   // Room for the columns rounded up to eight, and the 16-byte read of a last
   // column and its neighbour.
   alignas(32) std::uint64_t columns[kMaxColumns + 8];
@@ -229,7 +237,7 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
     Locate(tex, c, x0 + i, m, &p);
     const std::int64_t count = static_cast<std::int64_t>(p.hi) - p.lo + 2;
     if (count > kMaxColumns) return false;
-    BlendColumns(tex, row0, row1, fy, p.lo, static_cast<int>(count), columns);
+    BlendColumns(tex, row0, row1, next0, next1, fy, p.lo, static_cast<int>(count), columns);
     AcrossPiece(p, columns, m, out + i);
   }
   return true;

@@ -37,6 +37,10 @@ struct FramePlan {
   DWORD layer_alpha = 0xC0;
   DWORD mark_alpha = 0xFF;
   float bg_shift = 0.0f;
+  // The texture the frame shows drawn first, in the frame (as a transition
+  // draws its scenes into pictures before the screen).
+  bool picture_first = false;
+  std::uint32_t picture_salt = 0x654321u;
 };
 
 class FrameReuse : public d3d8_test::DeviceFixture {
@@ -156,6 +160,7 @@ class FrameReuse : public d3d8_test::DeviceFixture {
   void Frame(const FramePlan& f, int n) {
     Before(f.event, n);
     dev_->BeginScene();
+    if (f.picture_first) DrawTarget(f.picture_salt);
     if (f.event == Event::kDrawElsewhere) {
       ASSERT_EQ(dev_->SetRenderTarget(Level0(rt_), nullptr), D3D_OK);
       DrawScene(f, true);
@@ -261,6 +266,35 @@ TEST_F(FrameReuse, RepeatedFramesDrawOnlyTheRowsThatChanged) {
   EXPECT_TRUE(frames[0] == frames[1]);
   EXPECT_FALSE(frames[2] == frames[1]);
   EXPECT_TRUE(frames[3] == frames[1]);
+}
+
+// Frames that draw a picture and then the screen keep the last run of each:
+// repeats draw nothing, a changed picture redraws it and the screen's rows
+// that show it, and every frame holds the bytes of drawing it whole.
+TEST_F(FrameReuse, FramesDrawingAPictureFirstKeepEachTargetsRun) {
+  std::vector<FramePlan> script(8);
+  for (FramePlan& f : script) f.picture_first = true;
+  script[3].picture_salt = 0x112233u;  // the picture changes once
+  script[5].layer_x = 90;               // the screen changes once
+  script[6].event = Event::kLockBackBuffer;
+  const std::uint64_t before = platform::D3DKeptRowsDrawn();
+  auto frames = Run(script, true, 1);
+  const std::uint64_t rows = platform::D3DKeptRowsDrawn() - before;
+  // The picture's 32 rows before the script and in frames 0, 3 and 4
+  // (changed and back), the screen whole in frames 0 and 6 (written by a
+  // lock), its 60 rows that show the picture in frames 3 and 4, the layer's
+  // 110 rows in frame 5, nothing for the repeats.
+  EXPECT_GE(rows, 4 * 32u + 2 * kH + 2 * 60u + 110u);
+  EXPECT_LT(rows, 4 * 32u + 2 * kH + 2 * 70u + 120u);
+  EXPECT_TRUE(frames[1] == frames[0]);
+  EXPECT_FALSE(frames[3] == frames[2]);
+  EXPECT_TRUE(frames[4] == frames[2]);
+  std::mt19937 rng(20261215u);
+  for (FramePlan& f : script) {
+    f.picture_salt = rng() % 3 == 0 ? 0x112233u : 0x654321u;
+    f.layer_x = rng() % 4 == 0 ? 90 : 40;
+  }
+  ExpectSameBothWays(script);
 }
 
 }  // namespace

@@ -1235,6 +1235,21 @@ TEST_F(Raster, StageRowsGiveThePerPixelStagesBytes) {
                      {290.9f, 215.3f, 0, 1, 0xC8FF8040u, 2.3f, 1.9f, 1.1f, 1.4f}};
       dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
       dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TL2));
+      // Upright on texel centres, read as rows: both stages 1:1 inside their
+      // textures (24 x 12 pixels), then the mask stretched twice over a
+      // picture read 1:1 past its edges, as the rule fade's mask draws it.
+      auto upright = [&](float x, float y, float w, float h, float s0, float t0, float k0, float s1, float t1) {
+        const float l = x - 0.5f, t = y - 0.5f, r = x + w - 0.5f, b = y + h - 0.5f;
+        const float u0 = s0 / 32.0f, v0 = t0 / 16.0f, du0 = w / (32.0f * k0), dv0 = h / (16.0f * k0);
+        const float u1 = s1 / 64.0f, v1 = t1 / 64.0f, du1 = w / 64.0f, dv1 = h / 64.0f;
+        TL2 q[4] = {{l, t, 0, 1, 0xC8FF8040u, u0, v0, u1, v1},
+                    {r, t, 0, 1, 0xC8FF8040u, u0 + du0, v0, u1 + du1, v1},
+                    {l, b, 0, 1, 0xC8FF8040u, u0, v0 + dv0, u1, v1 + dv1},
+                    {r, b, 0, 1, 0xC8FF8040u, u0 + du0, v0 + dv0, u1 + du1, v1 + dv1}};
+        dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(TL2));
+      };
+      upright(20, 10, 24, 12, 4, 2, 1, 7, 9);
+      upright(150, 100, 100, 90, 0, 0, 2, -10, 20);
       dev_->EndScene();
       for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x) out.push_back(BackPixel(x, y));
@@ -1252,8 +1267,10 @@ TEST_F(Raster, StageRowsGiveThePerPixelStagesBytes) {
     for (int threads : {1, 8}) {
       platform::SetD3DRasterThreads(threads);
       const int before = platform::D3DStageRowPlans();
+      const int copies = platform::D3DStageCopyPlans();
       const std::vector<std::uint32_t> rows = frame(c);
       EXPECT_GT(platform::D3DStageRowPlans(), before) << c.name;
+      EXPECT_GT(platform::D3DStageCopyPlans(), copies) << c.name;
       std::size_t differ = 0;
       for (std::size_t i = 0; i < stages.size(); ++i) differ += stages[i] != rows[i];
       EXPECT_EQ(differ, 0u) << c.name << ", " << threads << " threads";
