@@ -8,6 +8,7 @@
 #include "platform/win32/message_box.h"
 #include "screens/app.h"
 #include "screens/change_window_type.h"
+#include "talk/config_slots.h"
 
 using namespace VeskGameSDK4th::Base;
 
@@ -34,19 +35,27 @@ SIZE CMyAppBase::ClientSizeFor(int use_window_type, int window_type, int setting
 }
 
 void CMyAppBase::OnCreateWindowInfo(CWindowInfo& info) {
-  int use_window_type = 0, window_type = -1;
+  using namespace VeskGameSDK4th::GameLibrary;
+  int use_window_type = 0, window_type = -1, display_mode = 0;
+  bool start_up_screen = false;
   {
     CChangeWindowType type;
-    use_window_type = type.GetConfig(VeskGameSDK4th::GameLibrary::kConfigStartWithLogo);
-    window_type = type.GetConfig(VeskGameSDK4th::GameLibrary::kConfigScreenMode);
+    use_window_type = type.GetConfig(kConfigStartWithLogo);
+    window_type = type.GetConfig(kConfigScreenMode);
+    display_mode = type.GetConfig(kConfigDisplayMode);
+    start_up_screen = use_window_type == 0 || type.m_ConfigData.m_GlobalValue[kGlobalStartUpDone] == 0;
   }
-  SIZE size = ClientSizeFor(use_window_type, window_type, CInitializerScript::GetInt("WindowWidth"),
+  // The start-up screen opens at 800 x 600 whatever was saved: made so at
+  // once, the window is not made at the saved size and rebuilt.
+  SIZE size = ClientSizeFor(start_up_screen ? 0 : use_window_type, window_type, CInitializerScript::GetInt("WindowWidth"),
                             CInitializerScript::GetInt("WindowHeight"));
   info.m_Width = size.cx;
   info.m_Height = size.cy;
   info.m_Title = CInitializerScript::GetString("WindowTitle");
-  // The game sizes the window and builds its device at start, then shows it.
-  info.m_ShowLater = true;
+  // A window that stays as made shows at once, while the game builds its
+  // device and first screen. One that goes full screen (a saved full-screen
+  // mode) is shown once the game has switched, so it never shows windowed.
+  info.m_ShowLater = !start_up_screen && display_mode != 0;
   if (CAppInitializer* init = CAppInitializer::GetInstance()) info.m_WndClass.hInstance = init->GetInstanceHandle();
   HICON icon = LoadIconA(info.m_WndClass.hInstance, "ID_ICON");
   info.m_WndClass.hIcon = icon;

@@ -12,6 +12,7 @@
 #include "app/my_app_base.h"
 #include "app/single_app.h"
 #include "base/app_initializer.h"
+#include "base/cpuid.h"
 #include "base/debug_trace.h"
 #include "base/debug_window.h"
 #include "base/file/data_path.h"
@@ -121,6 +122,9 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int
     std::fprintf(stderr, "%s\n", platform::NoDisplayMessage().c_str());
     return 1;
   }
+  // The system report, written as the device is made, wants the processor's
+  // clock: measured meanwhile, the window does not wait for it.
+  Auxiliary::CCPUID::StartClockMeasurement();
   CAppInitializer initializer(instance, prev_instance, command_line, show_command);
   // The pixel engine's product table, before any surface exists.
   VeskGameSDK4th::Base::Graphics::InitBlendTables();

@@ -43,6 +43,12 @@ std::uint64_t CCPUID::GetClockMHz() {
   return measured;
 }
 
+void CCPUID::StartClockMeasurement() {
+  // Detached: it only sleeps and reads the counter; a caller meanwhile waits
+  // for the one measurement through the static's guard.
+  std::thread([] { GetClockMHz(); }).detach();
+}
+
 namespace {
 std::uint64_t MeasureClockMHz() {
 #ifdef VESK_HAVE_CPUID

@@ -31,6 +31,9 @@ class CCPUID {
   // Clock estimate from the time-stamp counter over 100 ms, measured on the
   // first call; 0 where the processor has no such counter.
   static std::uint64_t GetClockMHz();
+  // Starts that measurement on a thread of its own, so that the first caller
+  // (the system report, as the device is made) does not wait the 100 ms.
+  static void StartClockMeasurement();
 
   // Read directly by the users of the flags.
   DWORD m_Flags = 0;

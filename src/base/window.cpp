@@ -5,6 +5,7 @@
 #include "base/app_base.h"
 #include "platform/win32/display_modes.h"
 #include "platform/win32/input_state.h"
+#include "platform/win32/window.h"
 
 namespace VeskGameSDK4th::Base {
 namespace {
@@ -112,6 +113,10 @@ bool CWindow::_Create(const CWindowInfo& source) {
     height = r.bottom - r.top;
   }
   if (info.m_Center) {
+    // A top-level window starts video on this thread anyway: started now,
+    // the desktop's size below is read from it, not from a driver started
+    // and stopped for the question.
+    if (info.m_hParent == nullptr && (info.m_Style & WS_CHILD) == 0) platform::ClaimVideoThread();
     info.m_X = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     info.m_Y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   }

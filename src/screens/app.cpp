@@ -86,6 +86,9 @@ CApp::CApp() {
   m_RequestedScreenMode = 0;
   m_FPSTimer.SetFPS(FramesPerSecond());
   m_ConfigData.Load();
+  // The start-up screen's settings before anything is built from them, so
+  // that the talk manager is made once, as it will stay.
+  if (_OpensWithStartUpScreen()) _UseStartUpScreenSettings();
   m_ConfigData.UpdateScreenSize();
   _MapVirtualKeys();
   VeskGameSDK4th::Base::CAppManager::AddWinMsgHook(this);
@@ -224,6 +227,27 @@ void CApp::_RestoreTasks() {
   if (m_pPlayViewTalkManager) m_pPlayViewTalkManager->Restore();
 }
 
+bool CApp::_OpensWithStartUpScreen() {
+  return _Config(kConfigStartWithLogo) == 0 || _Global(kGlobalStartUpDone) == 0;
+}
+
+void CApp::_UseStartUpScreenSettings() {
+  // The start-up screen always opens windowed at 800 x 600.
+  if (_Config(kConfigDisplayMode) == 32 || _Config(kConfigDisplayMode) == 16) _Config(kConfigDisplayMode) = 0;
+  _Config(kConfigScreenMode) = 12;
+  _Config(kConfigAspect43) = 1;
+  _Config(kConfigSizeClass) = 2;
+  _Config(kConfigChosenScreenMode) = 12;
+}
+
+bool CApp::_ClientHasScreenModeSize() {
+  SIZE size{};
+  if (GetHWnd() == nullptr || GetScreenMode() != 0 || !ScreenModeSize(_Config(kConfigScreenMode), &size)) return false;
+  RECT client{};
+  GetClientRect(GetHWnd(), &client);
+  return client.right - client.left == size.cx && client.bottom - client.top == size.cy;
+}
+
 void CApp::_FitClientToScreenMode() {
   IWindow* window = GetApp() ? GetApp()->GetWindow() : nullptr;
   if (window == nullptr || window->IsIconic()) return;
@@ -261,14 +285,11 @@ void CApp::Run() {
       VeskGameSDK4th::Base::StringToInt(CInitializerScript::GetString("DebugMode")) != 0;
   for (int i = 0; i < 3; ++i) m_SystemSound[i].Load(kSystemSoundFiles[i]);
   if (_Config(kConfigScreenMode) < 0) _Config(kConfigScreenMode) = 0;
-  if (_Config(kConfigStartWithLogo) == 0 || _Global(kGlobalStartUpDone) == 0) {
-    // The start-up screen always opens windowed at 800 x 600.
-    if (_Config(kConfigDisplayMode) == 32 || _Config(kConfigDisplayMode) == 16) _Config(kConfigDisplayMode) = 0;
-    _Config(kConfigScreenMode) = 12;
-    _Config(kConfigAspect43) = 1;
-    _Config(kConfigSizeClass) = 2;
-    _Config(kConfigChosenScreenMode) = 12;
-    ChangeScreenSize();
+  if (_OpensWithStartUpScreen()) {
+    _UseStartUpScreenSettings();
+    // The window is made at the start-up size already; one made otherwise
+    // (a caller's own window) is changed to it.
+    if (!_ClientHasScreenModeSize()) ChangeScreenSize();
   }
   _MarkScreenSizes();
   m_ConfigData.SetSoundViewPlayed(kFirstHeardMusic);
@@ -328,6 +349,7 @@ void CApp::Run() {
         m_pSceneTaskControl->Draw();
         if (overlay) overlay->Update();
         m_DrawFrame.EndScene();
+
         m_DrawFrame.Present();
         if (overlay) overlay->EndFrame();
       }

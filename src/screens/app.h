@@ -98,6 +98,9 @@ class CApp : public VeskGameSDK4th::Base::CAppFrame, public VeskGameSDK4th::Base
   void _PlaySystemSound(int index);
   void _QueueFirstScene();
   void _MarkScreenSizes();
+  bool _OpensWithStartUpScreen();
+  void _UseStartUpScreenSettings();
+  bool _ClientHasScreenModeSize();
   void _FitClientToScreenMode();
   void _RestoreTasks();
   void _SetEditFontSize();

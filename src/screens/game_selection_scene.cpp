@@ -10,6 +10,7 @@
 #include "screens/game_main_scene.h"
 #include "screens/game_talk_scene.h"
 #include "screens/scene_factory.h"
+#include "screens/story_input.h"
 #include "screens/screen_common.h"
 #include "talk/cg/talk_cg_image_manager.h"
 #include "talk/talk_manager.h"
@@ -67,18 +68,9 @@ bool CGameSelectionScene::_IsIdle() { return !m_owner->IsSceneChanging(); }
 
 float CGameSelectionScene::_Scale() { return screen::DesignScale(_App()); }
 
-void CGameSelectionScene::_StopVoices() {
-  CTalkManager* talk = _Talk();
-  if (talk == nullptr) return;
-  talk->StopMsgVoice();
-  talk->StopMultiVoice();
-}
+void CGameSelectionScene::_StopVoices() { story_input::StopVoices(_Talk()); }
 
-void CGameSelectionScene::_ResetQuestionButtons() {
-  CTalkManager* talk = _Talk();
-  if (talk == nullptr) return;
-  for (int role : {kTitle, kExit, kBackSelection}) talk->ResetCheckMsgWinButton(role);
-}
+void CGameSelectionScene::_ResetQuestionButtons() { story_input::ResetQuestionButtons(_Talk()); }
 
 POINT CGameSelectionScene::ChoicePosition(int count, int index, int cellWidth) {
   const int centred = 640 - cellWidth / 2;
@@ -236,18 +228,11 @@ void CGameSelectionScene::Update() {
   }
   CConfirmationWindow& window = *m_pConfirmationWindow;
   const bool idle = _IsIdle();
-  if (!idle || window.GetState() != CConfirmationWindow::kClosed) talk->m_InputHold = true;
-
   const bool decide = app->m_VirtualKey.IsTrigger(kKeyDecide);
   const bool cancel = app->m_VirtualKey.IsTrigger(kKeyCancel);
   POINT pointer{};
   app->m_Mouse.GetPos(&pointer);
-  if (idle) {
-    window.SetInput(decide, pointer.x, pointer.y);
-  } else {
-    window.SetInput(false, kFarAway, kFarAway);
-  }
-  window.Update();
+  story_input::FeedQuestion(window, *talk, idle, decide, pointer);
   if (window.GetState() == CConfirmationWindow::kOpen && idle) _AnswerQuestion(cancel);
   const bool answeredYes =
       window.GetState() != CConfirmationWindow::kClosed && window.GetAnswer() == CConfirmationWindow::kYes;
@@ -272,25 +257,11 @@ void CGameSelectionScene::Update() {
   _StepState();
 
   if (!took && idle && talk->GetMessageManager()->IsWindowActive() && questionClosed && cancel && !_IsPlayView()) {
-    int kind = -1;
-    switch (_Config(kConfigRightClick)) {
-      case 1: kind = SceneKind::kConfig; break;
-      case 3: kind = SceneKind::kSave; break;
-      case 4: kind = SceneKind::kLoad; break;
-      default: break;
-    }
-    if (kind >= 0) {
-      _StopVoices();
-      app->RequestCallScene(kind, 30);
-    }
+    story_input::CallRightClickScene(*app, talk);
   }
 
   if (!_IsPlayView()) {
-    if (app->m_SelectionGameData.m_SystemValue[kSystemHasSnapshot] == 0) {
-      if (!talk->IsDisableMsgWinButton(kBackSelection)) talk->SetDisableMsgWinButton(kBackSelection);
-    } else if (talk->IsDisableMsgWinButton(kBackSelection)) {
-      talk->ResetCheckMsgWinButton(kBackSelection);
-    }
+    story_input::OfferBackToChoice(*app, *talk);
   }
 
   for (int role = 0; role <= kReturnSystem; ++role)

@@ -10,6 +10,7 @@
 #include "screens/change_window_manager.h"
 #include "screens/game_main_scene.h"
 #include "screens/scene_factory.h"
+#include "screens/story_input.h"
 #include "talk/cg/talk_cg_image_manager.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
@@ -54,18 +55,9 @@ int& CGameTalkScene::_Config(int index) { return _App()->m_ConfigData.m_Config[s
 
 bool CGameTalkScene::_IsIdle() { return !m_owner->IsSceneChanging(); }
 
-void CGameTalkScene::_StopVoices() {
-  CTalkManager* talk = _Talk();
-  if (talk == nullptr) return;
-  talk->StopMsgVoice();
-  talk->StopMultiVoice();
-}
+void CGameTalkScene::_StopVoices() { story_input::StopVoices(_Talk()); }
 
-void CGameTalkScene::_ResetQuestionButtons() {
-  CTalkManager* talk = _Talk();
-  if (talk == nullptr) return;
-  for (int role : {kTitle, kExit, kBackSelection}) talk->ResetCheckMsgWinButton(role);
-}
+void CGameTalkScene::_ResetQuestionButtons() { story_input::ResetQuestionButtons(_Talk()); }
 
 void CGameTalkScene::OnAdd() {
   CChangeWindowManager::GetInstance()->Add(this);
@@ -134,18 +126,11 @@ void CGameTalkScene::Update() {
   CConfirmationWindow& window = *m_pConfirmationWindow;
 
   const bool idle = _IsIdle();
-  if (!idle || window.GetState() != CConfirmationWindow::kClosed) talk->m_InputHold = true;
-
   const bool decide = app->m_VirtualKey.IsTrigger(kKeyDecide);
   const bool cancel = app->m_VirtualKey.IsTrigger(kKeyCancel);
   POINT pointer{};
   app->m_Mouse.GetPos(&pointer);
-  if (idle) {
-    window.SetInput(decide, pointer.x, pointer.y);
-  } else {
-    window.SetInput(false, kFarAway, kFarAway);
-  }
-  window.Update();
+  story_input::FeedQuestion(window, *talk, idle, decide, pointer);
 
   if (window.GetState() == CConfirmationWindow::kOpen && idle) _AnswerQuestion();
   const bool answeredYes =
@@ -173,25 +158,11 @@ void CGameTalkScene::Update() {
 
   if (!took && idle && windowActive && window.GetState() == CConfirmationWindow::kClosed && !window.IsAnimating() &&
       cancel && !m_bPlayView) {
-    int kind = -1;
-    switch (_Config(kConfigRightClick)) {
-      case 1: kind = SceneKind::kConfig; break;
-      case 3: kind = SceneKind::kSave; break;
-      case 4: kind = SceneKind::kLoad; break;
-      default: break;
-    }
-    if (kind >= 0) {
-      _StopVoices();
-      app->RequestCallScene(kind, 30);
-    }
+    story_input::CallRightClickScene(*app, talk);
   }
 
   if (!m_bPlayView) {
-    if (app->m_SelectionGameData.m_SystemValue[VeskGameSDK4th::GameLibrary::kSystemHasSnapshot] == 0) {
-      if (!talk->IsDisableMsgWinButton(kBackSelection)) talk->SetDisableMsgWinButton(kBackSelection);
-    } else if (talk->IsDisableMsgWinButton(kBackSelection)) {
-      talk->ResetCheckMsgWinButton(kBackSelection);
-    }
+    story_input::OfferBackToChoice(*app, *talk);
   }
 
   for (int role = 0; role < kRoleCount; ++role)

@@ -1,5 +1,7 @@
 #include "transitions/streak_noise.h"
 
+#include <algorithm>
+
 namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
 
 void FillStreakNoiseRows(void* bits, int pitch, int width, int amplitude, bool vertical, StreakHeights heights,
@@ -20,13 +22,14 @@ void FillStreakNoiseRows(void* bits, int pitch, int width, int amplitude, bool v
         texels[x++] = kNeutralStreakNoise;
         continue;
       }
-      for (int k = j; k >= -j && x < width; --k) {
-        if (skip > 0) {
-          --skip;
-          continue;
-        }
-        texels[x++] = others | ((static_cast<std::uint32_t>(k + 128) & 0xFFu) << shift);
-      }
+      // The ramp j, j - 1, ..., -j, less what the row's start still skips.
+      const int length = 2 * j + 1;
+      const int skipped = static_cast<int>(std::min<std::uint32_t>(skip, static_cast<std::uint32_t>(length)));
+      skip -= static_cast<std::uint32_t>(skipped);
+      const int count = std::min(length - skipped, width - x);
+      const std::uint32_t top = static_cast<std::uint32_t>(j - skipped + 128);
+      for (int i = 0; i < count; ++i) texels[x + i] = others | (((top - static_cast<std::uint32_t>(i)) & 0xFFu) << shift);
+      x += count;
     }
   }
 }

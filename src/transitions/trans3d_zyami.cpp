@@ -72,8 +72,11 @@ bool CTrans3DZyamiZyamiBase::_DrawShader(CD3DDevice* device, ITexture* picture, 
   if (tile == nullptr || size.cx <= 0 || size.cy <= 0 || tileTexture.cx <= 0 || tileTexture.cy <= 0) return false;
   const int length = vertical ? size.cy : size.cx;
 
-  CD3DTexture noise;
-  if (!noise.Create(length, kNoiseRows, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) return false;
+  CD3DTexture& noise = m_Noise;
+  if ((!noise.IsCreated() || noise.GetSize().cx != length || noise.GetSize().cy != kNoiseRows ||
+       noise.GetFormat() != D3DFMT_A8R8G8B8) &&
+      !noise.Create(length, kNoiseRows, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false))
+    return false;
   // A device without A8R8G8B8 gives 16-bit texels, which the fill cannot write.
   if (noise.GetFormat() != D3DFMT_A8R8G8B8 || !noise.Lock()) return false;
   FillZyamiNoise(noise.GetBits(), noise.GetPitch(), length, ZyamiNoiseAmplitude(level, vertical), vertical,

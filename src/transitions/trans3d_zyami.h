@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/random.h"
+#include "graphics/d3d_texture.h"
 #include "transitions/streak_noise.h"
 #include "transitions/trans3d_base.h"
 #include "transitions/trans3d_shader.h"
@@ -41,6 +42,8 @@ class CTrans3DZyamiZyamiBase : public ITrans3DBase {
   bool _DrawSoftware(ITexture* picture, int level);
 
   ShaderZyami m_Shader;
+  // The noise, filled afresh every frame into the same texture.
+  CD3DTexture m_Noise;
 };
 
 class CTrans3DZyamiZyami1 final : public CTrans3DZyamiZyamiBase {

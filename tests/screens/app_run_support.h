@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "platform/win32/time.h"
 #include "platform/win32/window.h"
 #include "screens/app.h"
+#include "screens/begin_scene.h"
 #include "screens/game_main_scene.h"
 #include "screens/game_staff_roll_scene.h"
 #include "screens/game_selection_scene.h"
@@ -37,7 +40,9 @@
 #include "support/run_program.h"
 #include "support/trace_capture.h"
 #include "support/user_folder.h"
+#include "scriptframe/game_frame_with_script.h"
 #include "talk/config_data.h"
+#include "talk/fake_script_tool.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_msg_task.h"
@@ -250,12 +255,79 @@ class DemoRun : public AppRun {
     InstallPresentHook();
   }
 
+  // The configuration of the screen tests: 1280 x 720 in a window, so that
+  // design pixels are screen pixels, the logo shown; `edit` adds to it.
+  void SaveDesignSizeConfig(const std::function<void(CConfigData&)>& edit = nullptr) {
+    SaveDemoConfig(
+        [&edit](CConfigData& config) {
+          config.m_GlobalValue[4] = 1;
+          config.m_Config[30] = 1;
+          config.m_Config[52] = 0;
+          if (edit) edit(config);
+        },
+        0);
+  }
+
   // The scene of a kind while it is current, else null.
   template <class Scene>
   static Scene* Current(CApp* app, int kind) {
     auto* control = app->m_pSceneTaskControl;
     if (control == nullptr || !control->HasCurrentScene() || control->GetCurrentScene() != kind) return nullptr;
     return dynamic_cast<Scene*>(control->GetTaskControl().GetTask(kind));
+  }
+  // The title's menu while it takes clicks, else null.
+  static CTitleScene* TitleMenu(CApp* app) {
+    CTitleScene* title = Current<CTitleScene>(app, 6);
+    return title && title->GetState() == CTitleScene::kMainMenu && title->GetFlipState() == -1 &&
+                   !app->IsSceneChanging()
+               ? title
+               : nullptr;
+  }
+
+  // A step of a walk through the screens: it acts once, when it is ready, at
+  // least `after` passes after the step before (0: the walk's own gap).
+  struct WalkStep {
+    std::string name;
+    std::function<bool(CApp*)> ready;
+    std::function<void(CApp*)> act;
+    int after = 0;
+  };
+  // Clicks past the logo's waits and the title's key wait, then plays the
+  // steps in order, each at least `gap` passes after the one before; `each`
+  // runs first on every pass. The run ends after the last step unless
+  // `endsByItself`. True when every step was played.
+  bool PlaySteps(const std::vector<WalkStep>& steps, int gap, const std::function<void(int, CApp*)>& each,
+                 bool endsByItself = false) {
+    std::size_t next = 0;
+    int lastAct = -100;
+    Run([&](int n, CApp* app) {
+      each(n, app);
+      if (CLogoScene* logo = Current<CLogoScene>(app, 5)) {
+        if ((logo->GetState() == CLogoScene::kFirstWait || logo->GetState() == CLogoScene::kSecondWait) &&
+            n >= lastAct + 3) {
+          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
+          lastAct = n;
+        }
+        return true;
+      }
+      if (CTitleScene* title = Current<CTitleScene>(app, 6);
+          title && title->GetState() == CTitleScene::kLogoWait && !app->IsSceneChanging() && n >= lastAct + 3) {
+        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
+        lastAct = n;
+        return true;
+      }
+      if (next == steps.size()) return endsByItself;
+      const int after = steps[next].after > 0 ? steps[next].after : gap;
+      if (n < lastAct + after || !steps[next].ready(app)) return true;
+      SCOPED_TRACE(steps[next].name);
+      steps[next].act(app);
+      ++next;
+      lastAct = n;
+      return true;
+    });
+    EXPECT_FALSE(hitLimit_);
+    EXPECT_EQ(next, steps.size()) << (next < steps.size() ? steps[next].name : "");
+    return next == steps.size();
   }
 
   // The start-up screen, the logo and the title as a player passes them:
@@ -365,5 +437,57 @@ class DemoRun : public AppRun {
   int logoPasses_ = 0;
   int titlePasses_ = 0;
 };
+
+// The demo started by the script tool with a list of talk scripts, on a tool
+// block of the test's own.
+class ToolRun : public DemoRun {
+ protected:
+  using CGameFrameWithScript = VeskGameSDK4th::GameFrameWithScript::CGameFrameWithScript;
+  using CScriptToolHelper = VeskGameSDK4th::GameLibrary::CScriptToolHelper;
+
+  void SetUp() override {
+    DemoRun::SetUp();
+    CScriptToolHelper::SetInstanceForTest(&helper_);
+  }
+  void TearDown() override {
+    CScriptToolHelper::SetInstanceForTest(nullptr);
+    platform::SharedMemory::Remove(toolName_);
+    DemoRun::TearDown();
+  }
+  // The frame of the begin-script scene while it is current.
+  static CGameFrameWithScript* Frame(CApp* app) {
+    auto* scene = dynamic_cast<CBeginSceneBase*>(app->m_pSceneTaskControl->GetTaskControl().GetTask(1));
+    return scene ? &scene->GetFrame() : nullptr;
+  }
+  // The script whose message the frame's story talk manager waits on, or "".
+  static std::string WaitingScript(CApp* app) {
+    CGameFrameWithScript* frame = Frame(app);
+    if (frame == nullptr || frame->GetTalkManager(false) == nullptr || frame->IsTransition()) return "";
+    auto* talk = frame->GetTalkManager(false);
+    auto* msgs = talk->GetMessageManager();
+    if (!msgs->IsTextBusy() || msgs->IsTextShowing() || msgs->IsWindowMoving()) return "";
+    return talk->GetScriptName();
+  }
+  // Runs with stderr sent to a file; gives what was written.
+  std::string RunCapturingStderr(std::function<bool(int, CApp*)> pass, std::vector<std::string> args) {
+    const std::string path = folder_.Path() + "/stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    FILE* file = std::fopen(path.c_str(), "w");
+    ::dup2(::fileno(file), 2);
+    Run(std::move(pass), std::move(args));
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::fclose(file);
+    return folder_.Read("stderr.txt");
+  }
+
+  std::string toolName_ = talk_test::UniqueToolMappingName();
+  CScriptToolHelper helper_{toolName_};
+};
+
+// The labelled backgrounds of the two tool scripts, left of their labels.
+inline constexpr std::uint32_t kTool1Colour = 0x2E6B3A, kTool2Colour = 0x6A2E7A;
 
 }  // namespace screens_test

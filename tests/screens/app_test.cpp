@@ -702,58 +702,6 @@ TEST_F(DemoRun, AScreenSizeChangeKeepsTheWaitingMessage) {
 
 // ---- The script tool -------------------------------------------------------------
 
-// The demo started by the script tool with a list of talk scripts, on a tool
-// block of the test's own.
-class ToolRun : public DemoRun {
- protected:
-  using CGameFrameWithScript = VeskGameSDK4th::GameFrameWithScript::CGameFrameWithScript;
-  using CScriptToolHelper = VeskGameSDK4th::GameLibrary::CScriptToolHelper;
-
-  void SetUp() override {
-    DemoRun::SetUp();
-    CScriptToolHelper::SetInstanceForTest(&helper_);
-  }
-  void TearDown() override {
-    CScriptToolHelper::SetInstanceForTest(nullptr);
-    platform::SharedMemory::Remove(toolName_);
-    DemoRun::TearDown();
-  }
-  // The frame of the begin-script scene while it is current.
-  static CGameFrameWithScript* Frame(CApp* app) {
-    auto* scene = dynamic_cast<CBeginSceneBase*>(app->m_pSceneTaskControl->GetTaskControl().GetTask(1));
-    return scene ? &scene->GetFrame() : nullptr;
-  }
-  // The script whose message the frame's story talk manager waits on, or "".
-  static std::string WaitingScript(CApp* app) {
-    CGameFrameWithScript* frame = Frame(app);
-    if (frame == nullptr || frame->GetTalkManager(false) == nullptr || frame->IsTransition()) return "";
-    auto* talk = frame->GetTalkManager(false);
-    auto* msgs = talk->GetMessageManager();
-    if (!msgs->IsTextBusy() || msgs->IsTextShowing() || msgs->IsWindowMoving()) return "";
-    return talk->GetScriptName();
-  }
-  // Runs with stderr sent to a file; gives what was written.
-  std::string RunCapturingStderr(std::function<bool(int, CApp*)> pass, std::vector<std::string> args) {
-    const std::string path = folder_.Path() + "/stderr.txt";
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    FILE* file = std::fopen(path.c_str(), "w");
-    ::dup2(::fileno(file), 2);
-    Run(std::move(pass), std::move(args));
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    std::fclose(file);
-    return folder_.Read("stderr.txt");
-  }
-
-  std::string toolName_ = talk_test::UniqueToolMappingName();
-  CScriptToolHelper helper_{toolName_};
-};
-
-// The labelled backgrounds of the two tool scripts, left of their labels.
-constexpr std::uint32_t kTool1Colour = 0x2E6B3A, kTool2Colour = 0x6A2E7A;
-
 TEST_F(ToolRun, PlaysTheListedScriptsInOrderAndEndsByItself) {
   std::vector<std::string> seen, told;
   int clicked = -100;
@@ -861,6 +809,36 @@ class ScriptMenuRun : public ToolRun {
   // look's fill shows without the label.
   static POINT ButtonMiddle(int i) { return POINT{400, 180 + 56 * i}; }
   static POINT ButtonFill(int i) { return POINT{330, 165 + 56 * i}; }
+  bool ButtonLooks(int i, int look) const {
+    const POINT fill = ButtonFill(i);
+    return Near(Pixel(fill.x, fill.y), demo_palette::ScriptTitleButton(i, look));
+  }
+  // How many of nine points show the labelled background (the particles may
+  // cross a few of them).
+  int BackgroundPoints() const {
+    int n = 0;
+    for (int y : {120, 300, 560})
+      for (int x : {20, 200, 560}) n += Near(Pixel(x, y), demo_palette::kScriptTitleBackground);
+    return n;
+  }
+  static void PointAt(CApp* app, POINT p) {
+    platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  }
+  static void ClickAt(CApp* app, POINT p) { Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, p.x, p.y); }
+  // START, pointed at a few passes before: true when it shows its pointed
+  // look; then the click on it.
+  bool ClickStartOnceOver(CApp* app) {
+    const bool over = ButtonLooks(kStart, demo_palette::kOver);
+    ClickAt(app, ButtonMiddle(kStart));
+    return over;
+  }
+  // "TOOL 2", which START calls: true when its background shows; a click
+  // clear of the menu ends its message.
+  bool EndToolTwo(CApp* app) {
+    const bool shown = Near(Pixel(12, 300), kTool2Colour);
+    Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 580);
+    return shown;
+  }
   // Starts the title script once the tool's first script waits; true while
   // that is not done yet (the pass is handled).
   bool EnterTitle(int n, CApp* app) {
@@ -896,8 +874,7 @@ TEST_F(ScriptMenuRun, StartCallsTheSecondToolScriptThenJumpsToTheEntryScript) {
           clicked = n;
           ++stage;
         } else if (stage == 1 && WaitingScript(app) == "scr\\tool_02.txt") {
-          sawTool2 = Near(Pixel(12, 300), kTool2Colour);
-          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 580);
+          sawTool2 = EndToolTwo(app);
           clicked = n;
           stage = 2;
         } else if (stage == 3 && WaitingScript(app) == "scr\\ep_08_00_13.txt") {
@@ -963,9 +940,7 @@ TEST_F(ScriptMenuRun, TheMenuIsDrawnPlaysItsMusicAndReachesItsScreens) {
           case kCellTwo: {
             if (n < since + 3) return true;
             if (n == since + 3) {
-              // The particles may cross a few of these points.
-              for (int y : {120, 300, 560})
-                for (int x : {20, 200, 560}) background += Near(Pixel(x, y), pal::kScriptTitleBackground);
+              background += BackgroundPoints();
               const POINT fill = ButtonFill(kStart);
               startPixel = Pixel(fill.x, fill.y);
               startNormal = Near(startPixel, pal::ScriptTitleButton(kStart, pal::kNormal));
@@ -976,36 +951,30 @@ TEST_F(ScriptMenuRun, TheMenuIsDrawnPlaysItsMusicAndReachesItsScreens) {
             }
             for (std::int16_t sample : mixed) loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
             if (cells.size() < 2) return n < since + 60;
-            const POINT middle = ButtonMiddle(kStart);
-            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(middle.x, middle.y));
+            PointAt(app, ButtonMiddle(kStart));
             since = n;
             step = kOver;
             return true;
           }
-          case kOver: {
+          case kOver:
             if (n < since + 3) return true;
-            const POINT fill = ButtonFill(kStart);
-            startOver = Near(Pixel(fill.x, fill.y), pal::ScriptTitleButton(kStart, pal::kOver));
-            const POINT middle = ButtonMiddle(kStart);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, middle.x, middle.y);
+            startOver = ClickStartOnceOver(app);
             since = n;
             step = kTool2;
             return true;
-          }
-          case kTool2:
+          case kTool2: {
             if (WaitingScript(app) != "scr\\tool_02.txt") return n < since + 300;
-            EXPECT_TRUE(Near(Pixel(12, 300), kTool2Colour)) << std::hex << Pixel(12, 300);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 580);
+            const std::uint32_t shown = Pixel(12, 300);
+            EXPECT_TRUE(EndToolTwo(app)) << std::hex << shown;
             since = n;
             step = kBack;
             return true;
+          }
           case kBack: {
             if (menu == nullptr || n < since + 3) return n < since + 300;
             const POINT fill = ButtonFill(kConfig);
-            EXPECT_TRUE(Near(Pixel(fill.x, fill.y), pal::ScriptTitleButton(kConfig, pal::kNormal)))
-                << std::hex << Pixel(fill.x, fill.y);
-            const POINT middle = ButtonMiddle(kConfig);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, middle.x, middle.y);
+            EXPECT_TRUE(ButtonLooks(kConfig, pal::kNormal)) << std::hex << Pixel(fill.x, fill.y);
+            ClickAt(app, ButtonMiddle(kConfig));
             since = n;
             step = kConfigOpened;
             return true;
@@ -1490,32 +1459,24 @@ TEST_F(ScriptMenuRun, TitleAndYesOnTheMessageWindowLeadToTheScriptMenu) {
             return true;
           case kMenu: {
             if (n < since + 3) return true;
-            for (int y : {120, 300, 560})
-              for (int x : {20, 200, 560}) background += Near(Pixel(x, y), pal::kScriptTitleBackground);
+            background += BackgroundPoints();
             auto* cell = Menu(app)->m_DivideSpritePool.Find(kCells);
             cellDrawn = cell != nullptr && Near(Pixel(720, 30), pal::kScriptTitleCells[cell->m_NumX & 3]);
-            const POINT fill = ButtonFill(kStart);
-            startNormal = Near(Pixel(fill.x, fill.y), pal::ScriptTitleButton(kStart, pal::kNormal));
-            const POINT middle = ButtonMiddle(kStart);
-            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(middle.x, middle.y));
+            startNormal = ButtonLooks(kStart, pal::kNormal);
+            PointAt(app, ButtonMiddle(kStart));
             since = n;
             step = kOver;
             return true;
           }
-          case kOver: {
+          case kOver:
             if (n < since + 3) return true;
-            const POINT fill = ButtonFill(kStart);
-            startOver = Near(Pixel(fill.x, fill.y), pal::ScriptTitleButton(kStart, pal::kOver));
-            const POINT middle = ButtonMiddle(kStart);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, middle.x, middle.y);
+            startOver = ClickStartOnceOver(app);
             since = n;
             step = kTool2;
             return true;
-          }
           case kTool2:
             if (WaitingScript(app) != "scr\\tool_02.txt") return n < since + 300;
-            sawTool2 = Near(Pixel(12, 300), kTool2Colour);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 580);
+            sawTool2 = EndToolTwo(app);
             since = n;
             step = kBack;
             return true;

@@ -26,55 +26,21 @@ class GalleryRun : public DemoRun {
  protected:
   void SetUp() override {
     DemoRun::SetUp();
-    SaveDemoConfig(
-        [](CConfigData& config) {
-          config.m_GlobalValue[4] = 1;
-          config.m_Config[30] = 1;
-          config.m_Config[52] = 0;
-          for (const char* seen : {"bg\\demo_bg.bmp", "bg\\demo_bg2.bmp", "cg\\gallery_03_1.bmp"})
-            config.SetCgViewSeen(seen);
-        },
-        0);
+    SaveDesignSizeConfig([](CConfigData& config) {
+      for (const char* seen : {"bg\\demo_bg.bmp", "bg\\demo_bg2.bmp", "cg\\gallery_03_1.bmp"})
+        config.SetCgViewSeen(seen);
+    });
   }
 
-  struct Step {
-    const char* name;
-    std::function<bool(CApp*)> ready;
-    std::function<void(CApp*)> act;
-  };
+  using Step = WalkStep;
 
   // Passes the logo and the title's key wait, then plays the steps in order,
   // each at least four passes after the one before; `watch_` sees every pass.
   void Play(const std::vector<Step>& steps) {
-    std::size_t next = 0;
-    int lastAct = -100;
-    Run([&](int n, CApp* app) {
+    PlaySteps(steps, 4, [this](int, CApp* app) {
       audio_.Pump(735);
       if (watch_) watch_(app);
-      if (CLogoScene* logo = Current<CLogoScene>(app, 5)) {
-        if ((logo->GetState() == CLogoScene::kFirstWait || logo->GetState() == CLogoScene::kSecondWait) &&
-            n >= lastAct + 3) {
-          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
-          lastAct = n;
-        }
-        return true;
-      }
-      if (CTitleScene* title = Current<CTitleScene>(app, 6);
-          title && title->GetState() == CTitleScene::kLogoWait && !app->IsSceneChanging() && n >= lastAct + 3) {
-        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
-        lastAct = n;
-        return true;
-      }
-      if (next == steps.size()) return false;
-      if (n < lastAct + 4 || !steps[next].ready(app)) return true;
-      SCOPED_TRACE(steps[next].name);
-      steps[next].act(app);
-      ++next;
-      lastAct = n;
-      return true;
     });
-    EXPECT_FALSE(hitLimit_);
-    EXPECT_EQ(next, steps.size());
   }
 
   static CTitleScene* TitleIn(CApp* app, int state) {

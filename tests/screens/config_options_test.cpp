@@ -23,51 +23,12 @@ using VeskGameSDK4th::GameBase::CButton;
 
 class ConfigOptionsRun : public DemoRun {
  protected:
-  struct Step {
-    std::string name;
-    std::function<bool(CApp*)> ready;
-    std::function<void(CApp*)> act;
-    int after = 3;  // passes since the step before
-  };
+  using Step = WalkStep;
 
   void Play(const std::vector<Step>& steps) {
-    std::size_t next = 0;
-    int lastAct = -100;
-    Run([&](int n, CApp* app) {
-      mix_ = audio_.Pump(735);
-      if (CLogoScene* logo = Current<CLogoScene>(app, 5)) {
-        if ((logo->GetState() == CLogoScene::kFirstWait || logo->GetState() == CLogoScene::kSecondWait) &&
-            n >= lastAct + 3) {
-          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
-          lastAct = n;
-        }
-        return true;
-      }
-      if (CTitleScene* title = Current<CTitleScene>(app, 6);
-          title && title->GetState() == CTitleScene::kLogoWait && !app->IsSceneChanging() && n >= lastAct + 3) {
-        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
-        lastAct = n;
-        return true;
-      }
-      if (next == steps.size()) return false;
-      if (n < lastAct + steps[next].after || !steps[next].ready(app)) return true;
-      SCOPED_TRACE(steps[next].name);
-      steps[next].act(app);
-      ++next;
-      lastAct = n;
-      return true;
-    });
-    EXPECT_FALSE(hitLimit_);
-    EXPECT_EQ(next, steps.size()) << (next < steps.size() ? steps[next].name : "");
+    PlaySteps(steps, 3, [this](int, CApp*) { mix_ = audio_.Pump(735); });
   }
 
-  static CTitleScene* TitleMenu(CApp* app) {
-    CTitleScene* title = Current<CTitleScene>(app, 6);
-    return title && title->GetState() == CTitleScene::kMainMenu && title->GetFlipState() == -1 &&
-                   !app->IsSceneChanging()
-               ? title
-               : nullptr;
-  }
   static CConfigScene* Config(CApp* app) {
     CConfigScene* config = Current<CConfigScene>(app, 13);
     return config && !app->IsSceneChanging() && config->GetParts().GetEmblemSpin().GetDegrees() == -360 ? config

@@ -26,53 +26,17 @@ struct ProbeListener : VeskGameSDK4th::GameLibrary::INotifyUpdateConfig {
 
 class ConfigSceneRun : public DemoRun {
  protected:
-  struct Step {
-    const char* name;
-    std::function<bool(CApp*)> ready;
-    std::function<void(CApp*)> act;
-  };
+  using Step = WalkStep;
 
   // Passes the logo and the title's key wait and plays the steps in order,
   // each at least three passes after the one before.
   void Play(const std::vector<Step>& steps) {
-    std::size_t next = 0;
-    int lastAct = -100;
-    Run([&](int n, CApp* app) {
+    PlaySteps(steps, 3, [this](int n, CApp* app) {
       audio_.Pump(735);
       if (watch_) watch_(n, app);
-      if (CLogoScene* logo = Current<CLogoScene>(app, 5)) {
-        if ((logo->GetState() == CLogoScene::kFirstWait || logo->GetState() == CLogoScene::kSecondWait) &&
-            n >= lastAct + 3) {
-          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
-          lastAct = n;
-        }
-        return true;
-      }
-      if (CTitleScene* title = Current<CTitleScene>(app, 6);
-          title && title->GetState() == CTitleScene::kLogoWait && !app->IsSceneChanging() && n >= lastAct + 3) {
-        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
-        lastAct = n;
-        return true;
-      }
-      if (next == steps.size()) return false;
-      if (n < lastAct + 3 || !steps[next].ready(app)) return true;
-      SCOPED_TRACE(steps[next].name);
-      steps[next].act(app);
-      ++next;
-      lastAct = n;
-      return true;
     });
-    EXPECT_FALSE(hitLimit_);
-    EXPECT_EQ(next, steps.size()) << (next < steps.size() ? steps[next].name : "");
   }
 
-  static CTitleScene* TitleMenu(CApp* app) {
-    CTitleScene* title = Current<CTitleScene>(app, 6);
-    return title && title->GetState() == CTitleScene::kMainMenu && title->GetFlipState() == -1 &&
-                   !app->IsSceneChanging()
-               ? title
-               : nullptr;
-  }
   // The screen once it is current, idle and its emblem has turned to face.
   static CConfigScene* Config(CApp* app) {
     CConfigScene* config = Current<CConfigScene>(app, 13);

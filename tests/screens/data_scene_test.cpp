@@ -41,13 +41,7 @@ class DataSceneRun : public DemoRun {
  protected:
   void SetUp() override {
     DemoRun::SetUp();
-    SaveDemoConfig(
-        [](CConfigData& config) {
-          config.m_GlobalValue[4] = 1;
-          config.m_Config[30] = 1;
-          config.m_Config[52] = 0;
-        },
-        0);
+    SaveDesignSizeConfig();
     std::tm t{};
     t.tm_year = 2026 - 1900;
     t.tm_mon = 6;
@@ -63,52 +57,17 @@ class DataSceneRun : public DemoRun {
     DemoRun::TearDown();
   }
 
-  struct Step {
-    const char* name;
-    std::function<bool(CApp*)> ready;
-    std::function<void(CApp*)> act;
-  };
+  using Step = WalkStep;
+
   // Passes the logo and the title's key wait and plays the steps in order,
   // each at least four passes after the one before.
   void Play(const std::vector<Step>& steps) {
-    std::size_t next = 0;
-    int lastAct = -100;
-    Run([&](int n, CApp* app) {
+    PlaySteps(steps, 4, [this](int, CApp* app) {
       audio_.Pump(735);
       if (watch_) watch_(app);
-      if (CLogoScene* logo = Current<CLogoScene>(app, 5)) {
-        if ((logo->GetState() == CLogoScene::kFirstWait || logo->GetState() == CLogoScene::kSecondWait) &&
-            n >= lastAct + 3) {
-          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
-          lastAct = n;
-        }
-        return true;
-      }
-      if (CTitleScene* title = Current<CTitleScene>(app, 6);
-          title && title->GetState() == CTitleScene::kLogoWait && !app->IsSceneChanging() && n >= lastAct + 3) {
-        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
-        lastAct = n;
-        return true;
-      }
-      if (next == steps.size()) return false;
-      if (n < lastAct + 4 || !steps[next].ready(app)) return true;
-      SCOPED_TRACE(steps[next].name);
-      steps[next].act(app);
-      ++next;
-      lastAct = n;
-      return true;
     });
-    EXPECT_FALSE(hitLimit_);
-    EXPECT_EQ(next, steps.size());
   }
 
-  static CTitleScene* TitleMenu(CApp* app) {
-    CTitleScene* title = Current<CTitleScene>(app, 6);
-    return title && title->GetState() == CTitleScene::kMainMenu && title->GetFlipState() == -1 &&
-                   !app->IsSceneChanging()
-               ? title
-               : nullptr;
-  }
   // The screen of a kind, current, idle and with its question as asked.
   static CDataScene* Screen(CApp* app, int kind, int questionState = CConfirmationWindow::kClosed) {
     CDataScene* scene = Current<CDataScene>(app, kind);

@@ -32,15 +32,10 @@ using VeskGameSDK4th::GameFrameWithScript::CExecutePlayViewScene;
 using VeskGameSDK4th::GameFrameWithScript::CGameFrameWithScript;
 using VeskGameSDK4th::GameFrameWithScript::CPagedGrid;
 
-constexpr std::uint32_t kTool1Colour = 0x2E6B3A, kTool2Colour = 0x6A2E7A;
-
-class FrameGalleryRun : public DemoRun {
+class FrameGalleryRun : public ToolRun {
  protected:
-  using CScriptToolHelper = VeskGameSDK4th::GameLibrary::CScriptToolHelper;
-
   void SetUp() override {
-    DemoRun::SetUp();
-    CScriptToolHelper::SetInstanceForTest(&helper_);
+    ToolRun::SetUp();
     // A configuration that unlocks the first room, as nothing in the demo does.
     CConfigData config;
     config.Reset();
@@ -49,22 +44,6 @@ class FrameGalleryRun : public DemoRun {
     config.Serialize(saved);
     std::filesystem::create_directories(folder_.Path() + "/home/VeskDemo/save");
     ASSERT_TRUE(saved.Save(folder_.Path() + "/home/VeskDemo/save/cfg.sav"));
-  }
-  void TearDown() override {
-    CScriptToolHelper::SetInstanceForTest(nullptr);
-    platform::SharedMemory::Remove(toolName_);
-    DemoRun::TearDown();
-  }
-  static CGameFrameWithScript* Frame(CApp* app) {
-    auto* scene = dynamic_cast<CBeginSceneBase*>(app->m_pSceneTaskControl->GetTaskControl().GetTask(1));
-    return scene ? &scene->GetFrame() : nullptr;
-  }
-  static std::string WaitingScript(CApp* app) {
-    CGameFrameWithScript* frame = Frame(app);
-    if (frame == nullptr || frame->GetTalkManager(false) == nullptr || frame->IsTransition()) return "";
-    auto* msgs = frame->GetTalkManager(false)->GetMessageManager();
-    if (!msgs->IsTextBusy() || msgs->IsTextShowing() || msgs->IsWindowMoving()) return "";
-    return frame->GetTalkManager(false)->GetScriptName();
   }
   // The frame's scene of a kind while it is current and no transition runs.
   template <class Scene>
@@ -82,9 +61,6 @@ class FrameGalleryRun : public DemoRun {
   }
   // The menu's buttons, 56 pixels apart from y 160.
   static void ClickMenu(CApp* app, int button) { Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 180 + 56 * button); }
-
-  std::string toolName_ = talk_test::UniqueToolMappingName();
-  CScriptToolHelper helper_{toolName_};
 };
 
 TEST_F(FrameGalleryRun, SeenBackgroundsOpenInTheViewerAndTheFirstRoomIsUnlocked) {

@@ -38,56 +38,23 @@ class SystemScreenRun : public DemoRun {
  protected:
   void SetUp() override {
     DemoRun::SetUp();
-    SaveDemoConfig(
-        [](CConfigData& config) {
-          config.m_GlobalValue[4] = 1;
-          config.m_Config[30] = 1;
-          config.m_Config[52] = 0;
-        },
-        0);
+    SaveDesignSizeConfig();
   }
 
-  // A step acts once when it is ready, at least four passes after the one before.
-  struct Step {
-    const char* name;
-    std::function<bool(CApp*)> ready;
-    std::function<void(CApp*)> act;
-  };
+  using Step = WalkStep;
 
   // Passes the logo and the title's key wait, records every scene request
-  // and plays the steps in order; true when all were played.
+  // and plays the steps in order, each at least four passes after the one
+  // before; true when all were played.
   bool Play(const std::vector<Step>& steps, bool endsByItself = false) {
-    std::size_t next = 0;
-    int lastAct = -100;
-    Run([&](int n, CApp* app) {
-      Listen(audio_.Pump(735));
-      Record(app);
-      if (watch_) watch_(app);
-      if (CLogoScene* logo = Current<CLogoScene>(app, 5)) {
-        if ((logo->GetState() == CLogoScene::kFirstWait || logo->GetState() == CLogoScene::kSecondWait) &&
-            n >= lastAct + 3) {
-          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
-          lastAct = n;
-        }
-        return true;
-      }
-      if (CTitleScene* title = Current<CTitleScene>(app, 6);
-          title && title->GetState() == CTitleScene::kLogoWait && !app->IsSceneChanging() && n >= lastAct + 3) {
-        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
-        lastAct = n;
-        return true;
-      }
-      if (next == steps.size()) return endsByItself;
-      if (n < lastAct + 4 || !steps[next].ready(app)) return true;
-      SCOPED_TRACE(steps[next].name);
-      steps[next].act(app);
-      ++next;
-      lastAct = n;
-      return true;
-    });
-    EXPECT_FALSE(hitLimit_);
-    EXPECT_EQ(next, steps.size());
-    return next == steps.size();
+    return PlaySteps(
+        steps, 4,
+        [this](int, CApp* app) {
+          Listen(audio_.Pump(735));
+          Record(app);
+          if (watch_) watch_(app);
+        },
+        endsByItself);
   }
 
   // Every jump and transition queued, in order, once each.
@@ -116,13 +83,6 @@ class SystemScreenRun : public DemoRun {
   static Scene* Idle(CApp* app, int kind) {
     Scene* scene = Current<Scene>(app, kind);
     return scene && !app->IsSceneChanging() ? scene : nullptr;
-  }
-  static CTitleScene* TitleMenu(CApp* app) {
-    CTitleScene* title = Current<CTitleScene>(app, 6);
-    return title && title->GetState() == CTitleScene::kMainMenu && title->GetFlipState() == -1 &&
-                   !app->IsSceneChanging()
-               ? title
-               : nullptr;
   }
   static void ClickAt(CApp* app, POINT p) { Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, p.x, p.y); }
   static void RightClick(CApp* app) { Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 640, 360); }

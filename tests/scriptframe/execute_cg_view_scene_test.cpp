@@ -17,24 +17,12 @@ namespace {
 using namespace VeskGameSDK4th::GameFrameWithScript;
 using namespace VeskGameSDK4th::GameLibrary;
 
-class TestKeys : public VeskGameSDK4th::Base::IKeyBase {
+using scriptframe_test::TestKeys;
+
+// The pointer also notes whether clicks are held off.
+class TestMouse : public scriptframe_test::TestMouse {
  public:
-  bool Update() override { return true; }
-  bool IsPush(int code) override { return push[static_cast<std::size_t>(code & 0xFF)]; }
-  bool IsTrigger(int code) override { return trigger[static_cast<std::size_t>(code & 0xFF)]; }
-  bool IsRelease(int /*code*/) override { return false; }
-  std::array<bool, 256> push{};
-  std::array<bool, 256> trigger{};
-};
-class TestMouse : public VeskGameSDK4th::Base::CMouse {
- public:
-  void GetPos(POINT* p) override { *p = {x, y}; }
-  void GetPos(int* px, int* py) override {
-    *px = x;
-    *py = y;
-  }
   void SetGuardFrames(DWORD frames) override { guarded = frames != 0; }
-  int x = -500, y = -500;
   bool guarded = false;
 };
 

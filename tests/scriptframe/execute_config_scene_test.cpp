@@ -15,25 +15,8 @@ namespace {
 using namespace VeskGameSDK4th::GameFrameWithScript;
 using namespace VeskGameSDK4th::GameLibrary;
 
-// Keys the test holds or presses for one update, and a pointer it places.
-class TestKeys : public VeskGameSDK4th::Base::IKeyBase {
- public:
-  bool Update() override { return true; }
-  bool IsPush(int code) override { return push[static_cast<std::size_t>(code & 0xFF)]; }
-  bool IsTrigger(int code) override { return trigger[static_cast<std::size_t>(code & 0xFF)]; }
-  bool IsRelease(int /*code*/) override { return false; }
-  std::array<bool, 256> push{};
-  std::array<bool, 256> trigger{};
-};
-class TestMouse : public VeskGameSDK4th::Base::CMouse {
- public:
-  void GetPos(POINT* p) override { *p = {x, y}; }
-  void GetPos(int* px, int* py) override {
-    *px = x;
-    *py = y;
-  }
-  int x = -500, y = -500;
-};
+using scriptframe_test::TestKeys;
+using scriptframe_test::TestMouse;
 
 // A button entry: a 2 x 5 sheet of 10 x 10 looks at (x, y), column `col`, hint.
 std::string Button(const std::string& key, int x, int y, int col = 0, const std::string& hint = "",

@@ -24,24 +24,8 @@ using namespace VeskGameSDK4th::GameLibrary;
 using Scene = CExecuteSoundViewScene;
 using VeskGameSDK4th::Base::CSoundEx;
 
-class TestKeys : public VeskGameSDK4th::Base::IKeyBase {
- public:
-  bool Update() override { return true; }
-  bool IsPush(int code) override { return push[static_cast<std::size_t>(code & 0xFF)]; }
-  bool IsTrigger(int code) override { return trigger[static_cast<std::size_t>(code & 0xFF)]; }
-  bool IsRelease(int /*code*/) override { return false; }
-  std::array<bool, 256> push{};
-  std::array<bool, 256> trigger{};
-};
-class TestMouse : public VeskGameSDK4th::Base::CMouse {
- public:
-  void GetPos(POINT* p) override { *p = {x, y}; }
-  void GetPos(int* px, int* py) override {
-    *px = x;
-    *py = y;
-  }
-  int x = -500, y = -500;
-};
+using scriptframe_test::TestKeys;
+using scriptframe_test::TestMouse;
 
 std::string Button(const std::string& key, int x, int y) {
   std::string s = key + "\nsys\\b.bmp\n" + std::to_string(x) + " " + std::to_string(y) + "\n1 5\n";

@@ -17,15 +17,11 @@
 #include "base/random.h"
 #include "base/virtual_key.h"
 #include "platform/d3d8/d3d8_hooks.h"
-#include "talk/talk_device_test.h"
+#include "game_script_test_support.h"
 #include "writers/audio_writer.h"
 
 namespace {
 
-using VeskGameSDK4th::Base::CVirtualKey;
-using VeskGameSDK4th::Base::IKeyBase;
-using VeskGameSDK4th::Base::IMouse;
-using VeskGameSDK4th::GameBase::CTexturePool;
 using VeskGameSDK4th::GameFrameWithScript::CGameScript;
 using VeskGameSDK4th::GameFrameWithScript::CGameScript_ButtonSpriteTask;
 using VeskGameSDK4th::GameFrameWithScript::CGameScript_ParticleSpriteTask;
@@ -68,71 +64,8 @@ TEST(GameScriptTaskPool, ReplacedAndReleasedEntriesHideAtOnceAndDieAtTheFlush) {
 
 // ---- the script task on the software device -----------------------------------------------------
 
-class FakeMouse : public IMouse {
- public:
-  bool Update() override { return true; }
-  bool IsPush(int) override { return false; }
-  bool IsTrigger(int) override { return false; }
-  bool IsRelease(int) override { return false; }
-  bool SetPos(const POINT& p) override { return SetPos(p.x, p.y); }
-  bool SetPos(int px, int py) override {
-    x = px;
-    y = py;
-    return true;
-  }
-  void GetPos(POINT* p) override { *p = {x, y}; }
-  void GetPos(int* px, int* py) override {
-    *px = x;
-    *py = y;
-  }
-  bool IsPushL() override { return false; }
-  bool IsPushR() override { return false; }
-  bool IsPushM() override { return false; }
-  bool IsTriggerL() override { return false; }
-  bool IsTriggerR() override { return false; }
-  bool IsTriggerM() override { return false; }
-  bool IsReleaseL() override { return false; }
-  bool IsReleaseR() override { return false; }
-  bool IsReleaseM() override { return false; }
-  int GetWheel() override { return 0; }
-  void SetGuardTime(DWORD) override {}
-  void SetGuardFrames(DWORD) override {}
-  bool IsGuard() override { return false; }
-  bool IsCreated() override { return true; }
-  int x = 0;
-  int y = 0;
-};
-
-class ClickKey : public IKeyBase {
- public:
-  bool Update() override { return true; }
-  bool IsPush(int) override { return down; }
-  bool IsTrigger(int) override { return down; }
-  bool IsRelease(int) override { return false; }
-  bool down = false;
-};
-
-class GameScriptTest : public talk_test::TalkDeviceTest {
+class GameScriptTest : public game_script_test::GameScriptTaskTest {
  protected:
-  void SetUp() override {
-    TalkDeviceTest::SetUp();
-    config_.m_ScreenWidth = width_;
-    config_.m_ScreenHeight = height_;
-    script_.m_pTexturePool = &pool_;
-    script_.m_pConfigData = &config_;
-    script_.m_pMouse = &mouse_;
-    virtualKey_.Add(0, &click_, 1);
-    script_.m_pVirtualKey = &virtualKey_;
-  }
-
-  // One update with the pointer at (x, y), clicking or not.
-  void Frame(int x, int y, bool click) {
-    mouse_.x = x;
-    mouse_.y = y;
-    click_.down = click;
-    script_.Update();
-    click_.down = false;
-  }
   void DrawScript() {
     ASSERT_TRUE(Device()->ClearTarget(0xFF000000));
     InScene([&] { script_.Draw(); });
@@ -143,12 +76,6 @@ class GameScriptTest : public talk_test::TalkDeviceTest {
       if (c.call.rfind("DrawPrimitive", 0) == 0) ++n;
     return n;
   }
-
-  CTexturePool pool_;
-  FakeMouse mouse_;
-  ClickKey click_;
-  CVirtualKey virtualKey_;
-  CGameScript script_;
 };
 
 TEST_F(GameScriptTest, ALoadReplacesTheIdInTheSameFrameAndAFailedOneKeepsTheOld) {

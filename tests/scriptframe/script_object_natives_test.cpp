@@ -10,60 +10,12 @@
 #include "base/virtual_key.h"
 #include "scriptframe/game_script.h"
 #include "talk/config_data.h"
-#include "talk/talk_device_test.h"
+#include "game_script_test_support.h"
 #include "writers/audio_writer.h"
 
 namespace {
 
-using VeskGameSDK4th::Base::CVirtualKey;
-using VeskGameSDK4th::Base::IKeyBase;
-using VeskGameSDK4th::Base::IMouse;
-using VeskGameSDK4th::GameBase::CTexturePool;
 using VeskGameSDK4th::GameFrameWithScript::CGameScript;
-
-class PointerMouse : public IMouse {
- public:
-  bool Update() override { return true; }
-  bool IsPush(int) override { return false; }
-  bool IsTrigger(int) override { return false; }
-  bool IsRelease(int) override { return false; }
-  bool SetPos(const POINT& p) override { return SetPos(p.x, p.y); }
-  bool SetPos(int px, int py) override {
-    x = px;
-    y = py;
-    return true;
-  }
-  void GetPos(POINT* p) override { *p = {x, y}; }
-  void GetPos(int* px, int* py) override {
-    *px = x;
-    *py = y;
-  }
-  bool IsPushL() override { return false; }
-  bool IsPushR() override { return false; }
-  bool IsPushM() override { return false; }
-  bool IsTriggerL() override { return false; }
-  bool IsTriggerR() override { return false; }
-  bool IsTriggerM() override { return false; }
-  bool IsReleaseL() override { return false; }
-  bool IsReleaseR() override { return false; }
-  bool IsReleaseM() override { return false; }
-  int GetWheel() override { return 0; }
-  void SetGuardTime(DWORD) override {}
-  void SetGuardFrames(DWORD) override {}
-  bool IsGuard() override { return false; }
-  bool IsCreated() override { return true; }
-  int x = 0;
-  int y = 0;
-};
-
-class ClickKey : public IKeyBase {
- public:
-  bool Update() override { return true; }
-  bool IsPush(int) override { return down; }
-  bool IsTrigger(int) override { return down; }
-  bool IsRelease(int) override { return false; }
-  bool down = false;
-};
 
 // What the script hands back through "Log".
 struct Lines {
@@ -71,24 +23,17 @@ struct Lines {
   std::vector<std::string> lines;
 };
 
-class ObjectNativesTest : public talk_test::TalkDeviceTest {
+class ObjectNativesTest : public game_script_test::GameScriptTaskTest {
  protected:
   void SetUp() override {
-    TalkDeviceTest::SetUp();
-    config_.m_ScreenWidth = width_;
-    config_.m_ScreenHeight = height_;
-    script_.m_pTexturePool = &pool_;
-    script_.m_pConfigData = &config_;
-    script_.m_pMouse = &mouse_;
-    virtualKey_.Add(0, &click_, 1);
-    script_.m_pVirtualKey = &virtualKey_;
+    GameScriptTaskTest::SetUp();
     script_.m_Squirrel.SetVM(sq_open(1024));
     script_._RegisterNatives();
     script_.m_Squirrel.RegisterNative<&Lines::Log>("Log", &out_);
   }
   void TearDown() override {
     script_.m_Squirrel.Close();
-    TalkDeviceTest::TearDown();
+    GameScriptTaskTest::TearDown();
   }
   // Runs the script's top-level code; its last line logs "end", so a
   // run-time error on the way shows as a missing line.
@@ -100,21 +45,8 @@ class ObjectNativesTest : public talk_test::TalkDeviceTest {
     EXPECT_EQ(out_.lines.back(), "end");
     out_.lines.pop_back();
   }
-  void Frame(int x, int y, bool click) {
-    mouse_.x = x;
-    mouse_.y = y;
-    click_.down = click;
-    script_.Update();
-    click_.down = false;
-  }
 
-  CTexturePool pool_;
-  VeskGameSDK4th::GameLibrary::CConfigData config_;
-  PointerMouse mouse_;
-  ClickKey click_;
-  CVirtualKey virtualKey_;
   Lines out_;
-  CGameScript script_;
 };
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {

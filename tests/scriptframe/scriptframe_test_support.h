@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/keyboard.h"
 #include "base/mouse.h"
 #include "base/virtual_key.h"
 #include "gamebase/scene_task_control.h"
@@ -41,6 +44,28 @@ class ModeApp : public vesk_test::StubApp {
   explicit ModeApp(VeskGameSDK4th::Base::IWindow* window) : vesk_test::StubApp(window) {}
   void ForceClose() override { ++forceCloses; }
   int forceCloses = 0;
+};
+
+// Keys the test holds or presses for one update.
+class TestKeys : public VeskGameSDK4th::Base::IKeyBase {
+ public:
+  bool Update() override { return true; }
+  bool IsPush(int code) override { return push[static_cast<std::size_t>(code & 0xFF)]; }
+  bool IsTrigger(int code) override { return trigger[static_cast<std::size_t>(code & 0xFF)]; }
+  bool IsRelease(int /*code*/) override { return false; }
+  std::array<bool, 256> push{};
+  std::array<bool, 256> trigger{};
+};
+
+// A pointer the test places; away from every button until it does.
+class TestMouse : public VeskGameSDK4th::Base::CMouse {
+ public:
+  void GetPos(POINT* p) override { *p = {x, y}; }
+  void GetPos(int* px, int* py) override {
+    *px = x;
+    *py = y;
+  }
+  int x = -500, y = -500;
 };
 
 class FrameTest : public talk_test::TalkDeviceTest {

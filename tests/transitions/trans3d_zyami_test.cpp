@@ -74,6 +74,60 @@ TEST(ZyamiNoiseTest, AmplitudesAndRampsFollowTheLevel) {
   }
 }
 
+// The rows written a ramp at a time give the bytes of the texel-by-texel
+// walk (skipping at the row's start, flat ramps, ramps cut at the row's end)
+// and leave the random generator where the walk leaves it.
+TEST(ZyamiNoiseTest, RampFillsMatchTheTexelWalk) {
+  auto walk = [](std::uint32_t* bits, int pitch, int width, int amplitude, bool vertical, StreakHeights heights,
+                 CRandom& random) {
+    const std::uint32_t a = amplitude > 0 ? static_cast<std::uint32_t>(amplitude) : 0u, b = a / 2;
+    const int shift = vertical ? 8 : 16;
+    const std::uint32_t others = kNeutralStreakNoise & ~(0xFFu << shift);
+    for (int y = 0; y < kStreakNoiseRows; ++y) {
+      std::uint32_t* texels = bits + static_cast<std::size_t>(y) * (pitch / 4);
+      std::uint32_t skip = random.NextBelow(a);
+      int x = 0;
+      while (x < width) {
+        const int j = static_cast<int>(heights == StreakHeights::kUpperHalf ? random.NextBelow(b) + b
+                                                                            : random.NextBelow(a));
+        if (j == 0) {
+          texels[x++] = kNeutralStreakNoise;
+          continue;
+        }
+        for (int k = j; k >= -j && x < width; --k) {
+          if (skip > 0) {
+            --skip;
+            continue;
+          }
+          texels[x++] = others | ((static_cast<std::uint32_t>(k + 128) & 0xFFu) << shift);
+        }
+      }
+    }
+  };
+  const struct {
+    int width, amplitude;
+    bool vertical;
+    StreakHeights heights;
+  } cases[] = {{300, 127, false, StreakHeights::kBelowAmplitude}, {7, 127, false, StreakHeights::kBelowAmplitude},
+               {300, 1, false, StreakHeights::kBelowAmplitude},   {300, 3, false, StreakHeights::kBelowAmplitude},
+               {1280, 64, false, StreakHeights::kBelowAmplitude}, {300, 100, true, StreakHeights::kUpperHalf},
+               {5, 100, true, StreakHeights::kUpperHalf},         {300, 2, true, StreakHeights::kUpperHalf},
+               {300, 0, true, StreakHeights::kUpperHalf},         {300, 9, false, StreakHeights::kUpperHalf}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " wide, amplitude " << c.amplitude);
+    const int pitch = (c.width + 2) * 4;
+    std::vector<std::uint32_t> got(static_cast<std::size_t>(pitch / 4) * kStreakNoiseRows, 0xDEADBEEFu);
+    std::vector<std::uint32_t> want = got;
+    CRandom r1, r2;
+    r1.SetSeed(5);
+    r2.SetSeed(5);
+    FillStreakNoiseRows(got.data(), pitch, c.width, c.amplitude, c.vertical, c.heights, r1);
+    walk(want.data(), pitch, c.width, c.amplitude, c.vertical, c.heights, r2);
+    EXPECT_TRUE(got == want);
+    EXPECT_EQ(r1.NextBelow(1u << 30), r2.NextBelow(1u << 30));
+  }
+}
+
 using ZyamiTest = TransitionTest;
 
 platform::D3DCapsProfile Ps12Profile() {

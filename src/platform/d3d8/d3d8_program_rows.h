@@ -128,9 +128,13 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
 // The streak-noise program along a row, eight pixels at a time (AVX2): the
 // noise texel from its span, the displaced picture coordinate, the picture's
 // texel. picture_coords gives the row's stage-0 coordinates (no perspective).
+// With ahead (a later row's stage-0 coordinates), the picture texels that row
+// may read, by the displacements this row's noise gives, are fetched into the
+// cache: the displaced reads come in an order no hardware prefetcher follows.
 namespace raster_simd {
 void StreakRowAvx2(const SpanTexture& picture, const SpanTexture& noise, const SpanCoords& noise_coords,
-                   const SpanCoords& picture_coords, const float c[8][4], int x0, int n, std::uint32_t* out);
+                   const SpanCoords& picture_coords, const float c[8][4], int x0, int n, std::uint32_t* out,
+                   const SpanCoords* ahead = nullptr);
 // The rule-fade program on texels read one to one (each or-ed with its
 // stage's alpha), for a finite constant whose colour channels pass unchanged.
 void RuleFadeRowAvx2(const std::uint32_t* picture, std::uint32_t picture_or, const std::uint32_t* rule,

@@ -8,8 +8,11 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace platform::raster_simd {
 namespace {
@@ -77,13 +80,274 @@ inline float Clamp1(float x) { return x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
 
 }  // namespace
 
+namespace {
+
+// The texel offsets of POINT reads at normalised coordinates (u, v), eight
+// pixels, as the sampler finds them.
+inline __m256i PointOffsetsAvx(const SpanTexture& tex, __m256 u, __m256 v) {
+  const __m256 s = PinAvx(_mm256_mul_ps(u, _mm256_set1_ps(static_cast<float>(tex.w))));
+  const __m256 t = PinAvx(_mm256_mul_ps(v, _mm256_set1_ps(static_cast<float>(tex.h))));
+  const __m256i xa = AddressAvx(FloorAvx(s), tex.wrap_u, tex.wmask, tex.w);
+  const __m256i ya = AddressAvx(FloorAvx(t), tex.wrap_v, tex.hmask, tex.h);
+  return _mm256_add_epi32(_mm256_mullo_epi32(ya, _mm256_set1_epi32(tex.pitch)), _mm256_slli_epi32(xa, 2));
+}
+
+// Eight POINT texels at the offsets: one read where they lie side by side
+// (a texture drawn one texel a pixel), else eight.
+inline __m256i PointTexels(const BYTE* bits, __m256i offsets, __m256i lanes4) {
+  const int first = _mm256_cvtsi256_si32(offsets);
+  const __m256i row = _mm256_add_epi32(_mm256_set1_epi32(first), lanes4);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(offsets, row)) == -1)
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits + first));
+  return Gather(bits, offsets);
+}
+
+// Fetches into the cache the picture texels a later row may read: its
+// undisplaced coordinates over pixels x0..x1, widened by displacements of
+// c0 (2 n - 1) for the noise bytes n in [lo, hi] of each axis.
+void PrefetchStreakPicture(const SpanTexture& picture, const SpanCoords& at, int x0, int x1, const float c0[2],
+                           const int lo[2], const int hi[2]) {
+  float d[2][2];
+  for (int j = 0; j < 2; ++j) {
+    const float a = c0[j] * (2.0f * (static_cast<float>(lo[j]) / 255.0f) - 1.0f);
+    const float b = c0[j] * (2.0f * (static_cast<float>(hi[j]) / 255.0f) - 1.0f);
+    d[j][0] = std::min(a, b);
+    d[j][1] = std::max(a, b);
+  }
+  const float u0 = at.urow + at.ub * static_cast<float>(x0), u1 = at.urow + at.ub * static_cast<float>(x1);
+  const float v0 = at.vrow + at.vb * static_cast<float>(x0), v1 = at.vrow + at.vb * static_cast<float>(x1);
+  auto texel = [](float coord, int size) {
+    if (!(coord == coord)) return 0;
+    const float s = std::min(std::max(coord * static_cast<float>(size), -1.0f), static_cast<float>(size));
+    return std::min(std::max(static_cast<int>(std::floor(s)), 0), size - 1);
+  };
+  const int xa = texel(std::min(u0, u1) + d[0][0], picture.w);
+  const int xb = std::min(texel(std::max(u0, u1) + d[0][1], picture.w) + 1, picture.w - 1);
+  const int ya = texel(std::min(v0, v1) + d[1][0], picture.h);
+  const int yb = std::min(texel(std::max(v0, v1) + d[1][1], picture.h) + 1, picture.h - 1);
+  auto row = [&](int y) {
+    const BYTE* p = picture.bits + static_cast<std::ptrdiff_t>(y) * picture.pitch;
+    const BYTE* end = p + static_cast<std::ptrdiff_t>(xb) * 4;
+    for (p += static_cast<std::ptrdiff_t>(xa) * 4; p < end; p += 64) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(end), _MM_HINT_T0);
+  };
+  if (yb - ya <= 3) {
+    for (int y = ya; y <= yb; ++y) row(y);
+    return;
+  }
+  // A tall window moves a row a row: only its edges are new.
+  row(ya);
+  row(ya + 1);
+  row(yb - 1);
+  row(yb);
+}
+
+// What a streak row needs of each column that does not change from row to
+// row when neither stage's coordinates move along a row's v (the quad is not
+// turned): the picture coordinate clamped as the program's first step, and
+// the noise texel's column. Worked out once per column with the row code's
+// own float steps; two sets, one for each triangle of the quad.
+struct StreakColumns {
+  float urow = 0, ub = 0, nurow = 0, nub = 0;
+  int nw = 0, nwmask = 0;
+  bool nwrap = false;
+  bool used = false;
+  int count = 0;           // columns [0, count) worked out
+  int shift = 0;           // noise column - column, where one_to_one
+  bool one_to_one = true;  // every column so far reads the noise one to one
+  std::uint64_t age = 0;
+  std::vector<float> r0u;
+  std::vector<std::int32_t> nx;  // noise column, times 4 (a byte offset)
+
+  bool Matches(const SpanCoords& pc, const SpanCoords& nc, const SpanTexture& noise) const {
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; };
+    return used && same(urow, pc.urow) && same(ub, pc.ub) && same(nurow, nc.urow) && same(nub, nc.ub) &&
+           nw == noise.w && nwmask == noise.wmask && nwrap == noise.wrap_u;
+  }
+  void Reset(const SpanCoords& pc, const SpanCoords& nc, const SpanTexture& noise) {
+    urow = pc.urow;
+    ub = pc.ub;
+    nurow = nc.urow;
+    nub = nc.ub;
+    nw = noise.w;
+    nwmask = noise.wmask;
+    nwrap = noise.wrap_u;
+    used = true;
+    count = 0;
+    shift = 0;
+    one_to_one = true;
+  }
+  // Works out columns up to `end` (a multiple of 8 past it).
+  void Fill(int end) {
+    if (end <= count) return;
+    const int to = (end + 7) & ~7;
+    r0u.resize(static_cast<std::size_t>(to));
+    nx.resize(static_cast<std::size_t>(to));
+    const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256 vurow = _mm256_set1_ps(urow), vub = _mm256_set1_ps(ub);
+    const __m256 vnurow = _mm256_set1_ps(nurow), vnub = _mm256_set1_ps(nub);
+    const __m256 wf = _mm256_set1_ps(static_cast<float>(nw));
+    for (int x = count; x < to; x += 8) {
+      const __m256i xi = _mm256_add_epi32(_mm256_set1_epi32(x), lanes);
+      const __m256 fx = _mm256_cvtepi32_ps(xi);
+      _mm256_storeu_ps(r0u.data() + x, Clamp1Avx(_mm256_add_ps(vurow, _mm256_mul_ps(vub, fx))));
+      const __m256 su = PinAvx(_mm256_mul_ps(_mm256_add_ps(vnurow, _mm256_mul_ps(vnub, fx)), wf));
+      const __m256i col = AddressAvx(FloorAvx(su), nwrap, nwmask, nw);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(nx.data() + x), _mm256_slli_epi32(col, 2));
+      if (x == 0) shift = _mm256_cvtsi256_si32(col);
+      const __m256i expected = _mm256_add_epi32(xi, _mm256_set1_epi32(shift));
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(col, expected)) != -1) one_to_one = false;
+    }
+    count = to;
+  }
+};
+
+constexpr int kStreakColumnsMax = 8192;
+
+StreakColumns& StreakColumnsFor(const SpanCoords& pc, const SpanCoords& nc, const SpanTexture& noise) {
+  thread_local StreakColumns sets[2];
+  thread_local std::uint64_t clock = 0;
+  ++clock;
+  StreakColumns* pick = &sets[0];
+  for (StreakColumns& set : sets) {
+    if (set.Matches(pc, nc, noise)) {
+      set.age = clock;
+      return set;
+    }
+    if (set.age < pick->age) pick = &set;
+  }
+  pick->Reset(pc, nc, noise);
+  pick->age = clock;
+  return *pick;
+}
+
+// The streak program on whole groups of eight pixels with both stages read
+// POINT and neither stage's coordinates moving along the row's v: the
+// column work comes from StreakColumns, and the picture row from the noise's
+// green byte, worked out once while it stays the same. With finite constants
+// the program's clamps are plain min/max and the test c1 - m >= 0 is c1 >= m.
+// The same bytes as the general loop below. Returns the pixels done (a
+// multiple of 8, or 0 when this path does not apply).
+int StreakRowPointAvx2(const SpanTexture& picture, const SpanTexture& noise, const SpanCoords& nc,
+                       const SpanCoords& pc, const float c[8][4], int x0, int n, std::uint32_t* out, __m256i* nmin,
+                       __m256i* nmax) {
+  n &= ~7;
+  if (n <= 0 || x0 < 0 || x0 + n > kStreakColumnsMax) return 0;
+  for (const float f : {c[0][0], c[1][0], c[2][0], c[3][0], pc.urow, pc.ub})
+    if (!std::isfinite(f)) return 0;
+  StreakColumns& columns = StreakColumnsFor(pc, nc, noise);
+  columns.Fill(x0 + n);
+  const __m256 k = _mm256_set1_ps(1.0f / 255.0f);
+  const __m256 two = _mm256_set1_ps(2.0f), one = _mm256_set1_ps(1.0f), minus = _mm256_set1_ps(-1.0f);
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256i k255 = _mm256_set1_epi32(255);
+  const __m256i noise_or = _mm256_set1_epi32(static_cast<int>(noise.alpha_or));
+  const __m256i picture_or = _mm256_set1_epi32(static_cast<int>(picture.alpha_or));
+  const __m256 fx0 = _mm256_set1_ps(static_cast<float>(x0));
+  // The noise row (its v is the same along the row).
+  const __m256 nt = PinAvx(_mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(nc.vrow), _mm256_mul_ps(_mm256_set1_ps(nc.vb), fx0)),
+                                         _mm256_set1_ps(static_cast<float>(noise.h))));
+  const int noise_row = _mm256_cvtsi256_si32(AddressAvx(FloorAvx(nt), noise.wrap_v, noise.hmask, noise.h));
+  const BYTE* noise_bits = noise.bits + static_cast<std::ptrdiff_t>(noise_row) * noise.pitch;
+  // The picture's v before displacement, the same along the row.
+  const __m256 r0v = Clamp1Avx(_mm256_add_ps(_mm256_set1_ps(pc.vrow), _mm256_mul_ps(_mm256_set1_ps(pc.vb), fx0)));
+  const __m256 c0u = _mm256_set1_ps(c[0][0]), c1u = _mm256_set1_ps(c[1][0]), c2u = _mm256_set1_ps(c[2][0]);
+  const __m256 r2u = _mm256_set1_ps(Clamp1(c[1][0] - c[3][0]));
+  const __m256 c0v = _mm256_set1_ps(c[0][1]), c1v = _mm256_set1_ps(c[1][1]), c2v = _mm256_set1_ps(c[2][1]);
+  const __m256 r2v = _mm256_set1_ps(Clamp1(c[1][1] - c[3][1]));
+  const __m256 pw = _mm256_set1_ps(static_cast<float>(picture.w)), ph = _mm256_set1_ps(static_cast<float>(picture.h));
+  const __m256i pitch = _mm256_set1_epi32(picture.pitch);
+  // The picture row's offset for each lane's green byte (the general steps).
+  auto row_offsets = [&](__m256i texels) {
+    __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texels, 8), k255)), k);
+    v = _mm256_sub_ps(_mm256_mul_ps(two, v), one);
+    v = Clamp1Avx(_mm256_add_ps(_mm256_mul_ps(c0v, v), r0v));
+    const __m256 d = Clamp1Avx(_mm256_sub_ps(c1v, v));
+    v = _mm256_blendv_ps(r2v, v, _mm256_cmp_ps(d, zero, _CMP_GE_OQ));
+    v = _mm256_blendv_ps(c2v, v, _mm256_cmp_ps(v, zero, _CMP_GE_OQ));
+    const __m256i y = AddressAvx(FloorAvx(PinAvx(_mm256_mul_ps(v, ph))), picture.wrap_v, picture.hmask, picture.h);
+    return _mm256_mullo_epi32(y, pitch);
+  };
+  const bool pin = !(std::fabs(c[2][0]) * static_cast<float>(picture.w) < 1.0e6f);
+  const __m256i green_mask = _mm256_set1_epi32(0x0000FF00);
+  const __m256i seven = _mm256_set1_epi32(7);
+  __m256i green = _mm256_set1_epi32(-1);  // no green byte yet
+  __m256i yoff = _mm256_setzero_si256();
+  const BYTE* picture_row = nullptr;  // where every lane reads one row
+  const bool contiguous = columns.one_to_one;
+  const int shift4 = columns.shift * 4;
+  __m256i lo = *nmin, hi = *nmax;
+  for (int i = 0; i < n; i += 8) {
+    const int x = x0 + i;
+    __m256i texels;
+    if (contiguous) {
+      texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(noise_bits + static_cast<std::ptrdiff_t>(x) * 4 + shift4));
+    } else {
+      texels = Gather(noise_bits, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.nx.data() + x)));
+    }
+    texels = _mm256_or_si256(texels, noise_or);
+    lo = _mm256_min_epu8(lo, texels);
+    hi = _mm256_max_epu8(hi, texels);
+    const __m256i g = _mm256_and_si256(texels, green_mask);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(g, green)) != -1) {
+      yoff = row_offsets(texels);
+      // Kept while the next groups have the same green byte in every lane.
+      const __m256i g0 = _mm256_broadcastd_epi32(_mm256_castsi256_si128(g));
+      const bool same = _mm256_movemask_epi8(_mm256_cmpeq_epi32(g, g0)) == -1;
+      green = same ? g0 : _mm256_set1_epi32(-1);
+      picture_row = same ? picture.bits + _mm256_cvtsi256_si32(yoff) : nullptr;
+    }
+    __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texels, 16), k255)), k);
+    v = _mm256_sub_ps(_mm256_mul_ps(two, v), one);
+    v = _mm256_add_ps(_mm256_mul_ps(c0u, v), _mm256_loadu_ps(columns.r0u.data() + x));
+    v = _mm256_min_ps(_mm256_max_ps(v, minus), one);
+    v = _mm256_blendv_ps(r2u, v, _mm256_cmp_ps(c1u, v, _CMP_GE_OQ));
+    v = _mm256_blendv_ps(c2u, v, _mm256_cmp_ps(v, zero, _CMP_GE_OQ));
+    // Every m lies in [-1, 1] or is c2, so the sampler's pinning of far
+    // coordinates changes nothing unless c2 is far.
+    const __m256 su = _mm256_mul_ps(v, pw);
+    const __m256i col = AddressAvx(FloorAvx(pin ? PinAvx(su) : su), picture.wrap_u, picture.wmask, picture.w);
+    __m256i result;
+    // Neighbouring pixels read neighbouring texels (the noise ramps step the
+    // displacement by about a texel): one read of the eight around the first
+    // lane's texel, shuffled, where every lane's texel lies among them.
+    const int base = _mm256_cvtsi256_si32(col) - 4;
+    const __m256i index = _mm256_sub_epi32(col, _mm256_set1_epi32(base));
+    if (picture_row != nullptr && base >= 0 && base + 8 <= picture.w &&
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(index, seven), index)) == -1) {
+      const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picture_row + static_cast<std::ptrdiff_t>(base) * 4));
+      result = _mm256_permutevar8x32_epi32(eight, index);
+    } else {
+      result = Gather(picture.bits, _mm256_add_epi32(yoff, _mm256_slli_epi32(col, 2)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(result, picture_or));
+  }
+  *nmin = lo;
+  *nmax = hi;
+  return n;
+}
+
+}  // namespace
+
 void StreakRowAvx2(const SpanTexture& picture, const SpanTexture& noise, const SpanCoords& noise_coords,
-                   const SpanCoords& picture_coords, const float c[8][4], int x0, int n, std::uint32_t* out) {
-  // The noise texels first, with the sampler's own span code.
-  SampleSpanAvx2(noise, noise_coords, x0, n, out);
+                   const SpanCoords& picture_coords, const float c[8][4], int x0, int n, std::uint32_t* out,
+                   const SpanCoords* ahead) {
+  // The smallest and largest noise bytes met (red and green), for the fetch ahead.
+  __m256i nmin = _mm256_set1_epi32(-1), nmax = _mm256_setzero_si256();
+  int done = 0;
+  if (!picture.linear && !noise.linear && picture_coords.vb == 0.0f && noise_coords.vb == 0.0f &&
+      !picture_coords.perspective && !noise_coords.perspective)
+    done = StreakRowPointAvx2(picture, noise, noise_coords, picture_coords, c, x0, n, out, &nmin, &nmax);
+  // A filtered noise is read with the sampler's own span code first.
+  if (noise.linear) SampleSpanAvx2(noise, noise_coords, x0 + done, n - done, out + done);
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i lanes4 = _mm256_slli_epi32(lanes, 2);
   const __m256 ub = _mm256_set1_ps(picture_coords.ub), vb = _mm256_set1_ps(picture_coords.vb);
   const __m256 urow = _mm256_set1_ps(picture_coords.urow), vrow = _mm256_set1_ps(picture_coords.vrow);
+  const __m256 nub = _mm256_set1_ps(noise_coords.ub), nvb = _mm256_set1_ps(noise_coords.vb);
+  const __m256 nurow = _mm256_set1_ps(noise_coords.urow), nvrow = _mm256_set1_ps(noise_coords.vrow);
+  const __m256i noise_or = _mm256_set1_epi32(static_cast<int>(noise.alpha_or));
+  const __m256i picture_or = _mm256_set1_epi32(static_cast<int>(picture.alpha_or));
   const __m256 k = _mm256_set1_ps(1.0f / 255.0f);
   const __m256 two = _mm256_set1_ps(2.0f), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
   const __m256i k255 = _mm256_set1_epi32(255);
@@ -94,10 +358,24 @@ void StreakRowAvx2(const SpanTexture& picture, const SpanTexture& noise, const S
     c2[i] = _mm256_set1_ps(c[2][i]);
     r2[i] = _mm256_set1_ps(Clamp1(c[1][i] - c[3][i]));
   }
-  for (int i = 0; i < n; i += 8) {
+  for (int i = done; i < n; i += 8) {
     const __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), lanes));
+    const bool full = n - i >= 8;
     const __m256i lane_mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-    const __m256i texels = _mm256_maskload_epi32(reinterpret_cast<const int*>(out + i), lane_mask);
+    __m256i texels;
+    if (noise.linear) {
+      texels = full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i))
+                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(out + i), lane_mask);
+    } else {
+      // Lanes past the row read the row's last texel.
+      const __m256 lx = full ? fx : _mm256_min_ps(fx, _mm256_set1_ps(static_cast<float>(x0 + n - 1)));
+      const __m256i offsets = PointOffsetsAvx(noise, _mm256_add_ps(nurow, _mm256_mul_ps(nub, lx)),
+                                              _mm256_add_ps(nvrow, _mm256_mul_ps(nvb, lx)));
+      texels = _mm256_or_si256(full ? PointTexels(noise.bits, offsets, lanes4) : Gather(noise.bits, offsets), noise_or);
+    }
+    const __m256i rg = _mm256_blendv_epi8(texels, _mm256_set1_epi32(-1), _mm256_xor_si256(lane_mask, _mm256_set1_epi32(-1)));
+    nmin = _mm256_min_epu8(nmin, rg);
+    nmax = _mm256_max_epu8(nmax, _mm256_and_si256(texels, lane_mask));
     const __m256 r0[2] = {Clamp1Avx(_mm256_add_ps(urow, _mm256_mul_ps(ub, fx))),
                           Clamp1Avx(_mm256_add_ps(vrow, _mm256_mul_ps(vb, fx)))};
     const __m256 nz[2] = {
@@ -111,7 +389,30 @@ void StreakRowAvx2(const SpanTexture& picture, const SpanTexture& noise, const S
       v = _mm256_blendv_ps(r2[j], v, _mm256_cmp_ps(d, zero, _CMP_GE_OQ));
       m[j] = _mm256_blendv_ps(c2[j], v, _mm256_cmp_ps(v, zero, _CMP_GE_OQ));
     }
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lane_mask, SampleAvx(picture, m[0], m[1]));
+    __m256i result;
+    if (picture.linear) {
+      result = SampleAvx(picture, m[0], m[1]);
+    } else {
+      // Every offset lies inside the texture (clamped or wrapped), lanes past the row's end too.
+      result = _mm256_or_si256(Gather(picture.bits, PointOffsetsAvx(picture, m[0], m[1])), picture_or);
+    }
+    if (full)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+    else
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lane_mask, result);
+  }
+  if (ahead != nullptr && n > 0) {
+    alignas(32) std::uint8_t lo[32], hi[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lo), nmin);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(hi), nmax);
+    int nlo[2] = {255, 255}, nhi[2] = {0, 0};
+    for (int l = 0; l < 8; ++l)
+      for (int j = 0; j < 2; ++j) {
+        nlo[j] = std::min<int>(nlo[j], lo[l * 4 + 2 - j]);
+        nhi[j] = std::max<int>(nhi[j], hi[l * 4 + 2 - j]);
+      }
+    const float cc[2] = {c[0][0], c[0][1]};
+    PrefetchStreakPicture(picture, *ahead, x0, x0 + n - 1, cc, nlo, nhi);
   }
 }
 

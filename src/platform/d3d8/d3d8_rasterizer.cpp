@@ -1145,10 +1145,16 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
       nt.linear = noise.linear;
       const raster_simd::SpanCoords nc{u1, t.tex[1][0].b, v1, t.tex[1][1].b, 1.0f, 0.0f, false};
       const raster_simd::SpanCoords pc{u0, t.tex[0][0].b, v0, t.tex[0][1].b, 1.0f, 0.0f, false};
+      // The picture coordinates two rows down, whose texels are fetched ahead.
+      const float ahead = fy + 2.0f;
+      const raster_simd::SpanCoords pa{t.tex[0][0].Row(ahead), t.tex[0][0].b, t.tex[0][1].Row(ahead), t.tex[0][1].b,
+                                       1.0f, 0.0f, false};
+      // Texels of an opaque picture give opaque pixels.
+      const std::uint32_t src_or = (pt.alpha_or >> 24) == 255 || picture.opaque ? 0xFF000000u : 0u;
       for (int x0 = xl; x0 <= xr; x0 += kChunk) {
         const int m = std::min(kChunk, xr - x0 + 1);
-        raster_simd::StreakRowAvx2(pt, nt, nc, pc, st.ps_const, x0, m, buf);
-        WriteSpan(st, x0, y, buf, m, 0u);
+        raster_simd::StreakRowAvx2(pt, nt, nc, pc, st.ps_const, x0, m, buf, &pa);
+        WriteSpan(st, x0, y, buf, m, src_or);
       }
       return;
     }

@@ -122,42 +122,53 @@ void PointPiece(const SpanTexture& tex, const BYTE* row, const Positions& p, int
 }
 
 // Columns lo .. lo + count - 1 blended down: c0 (256 - fy) + c1 fy per
-// channel, less 32768 so that the signed multiply-add takes them, four
-// 16-bit channels per column.
+// channel, less 32640, four 16-bit channels per column. So they fit the
+// signed multiply-add; with weights summing to 256, the 128 left of each is
+// the 32768 that rounds the sum, and the 32768 taken is 128 in the result.
 void BlendColumns(const SpanTexture& tex, const BYTE* row0, const BYTE* row1, int fy, int lo, int count,
                   std::uint64_t* columns) {
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
-  const __m256i zero = _mm256_setzero_si256(), flip = _mm256_set1_epi16(-32768);
+  const __m256i zero = _mm256_setzero_si256(), less = _mm256_set1_epi16(32640);
   const __m256i weight = _mm256_set1_epi16(static_cast<short>(fy));
+  // Columns that need no addressing: inside the texture, or all of them
+  // within one turn of a wrapped one.
+  int inner_lo = 0, inner_hi = tex.w;
+  if (tex.wrap_u) {
+    inner_lo = lo & ~tex.wmask;
+    inner_hi = inner_lo + tex.w;
+  }
   for (int k = 0; k < count; k += 8) {
-    const __m256i x = AddressAvx(_mm256_add_epi32(_mm256_set1_epi32(lo + k), lanes), tex.wrap_u, tex.wmask, tex.w);
-    const __m256i a = _mm256_or_si256(RowTexels(row0, x), alpha_or);
-    __m256i l, h;  // columns 0 1 | 4 5 and 2 3 | 6 7
-    if (fy == 0) {
-      l = _mm256_slli_epi16(_mm256_unpacklo_epi8(a, zero), 8);
-      h = _mm256_slli_epi16(_mm256_unpackhi_epi8(a, zero), 8);
+    __m256i a, b;
+    if (lo + k >= inner_lo && lo + k + 8 <= inner_hi) {
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(lo + k - inner_lo) * 4;
+      a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + at));
+      b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + at));
     } else {
-      const __m256i b = _mm256_or_si256(RowTexels(row1, x), alpha_or);
-      l = Across(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weight);
-      h = Across(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weight);
+      const __m256i x =
+          AddressAvx(_mm256_add_epi32(_mm256_set1_epi32(lo + k), lanes), tex.wrap_u, tex.wmask, tex.w);
+      a = RowTexels(row0, x);
+      b = RowTexels(row1, x);
     }
-    l = _mm256_xor_si256(l, flip);
-    h = _mm256_xor_si256(h, flip);
+    a = _mm256_or_si256(a, alpha_or);
+    b = _mm256_or_si256(b, alpha_or);
+    // Columns 0 1 | 4 5 and 2 3 | 6 7.
+    const __m256i l = _mm256_sub_epi16(Across(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weight), less);
+    const __m256i h = _mm256_sub_epi16(Across(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weight), less);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + k), _mm256_permute2x128_si256(l, h, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + k + 4), _mm256_permute2x128_si256(l, h, 0x31));
   }
 }
 
-// Each pixel from its column and the next: (V0 (256 - fx) + V1 fx + 32768) >> 16.
+// Each pixel from its column and the next: (V0 (256 - fx) + V1 fx + 32768) >> 16,
+// worked out less 128 and put back in the bytes.
 void AcrossPiece(const Positions& p, const std::uint64_t* columns, int n, std::uint32_t* out) {
   const __m256i k255 = _mm256_set1_epi32(255), k256 = _mm256_set1_epi32(256);
   const __m256i lo = _mm256_set1_epi32(p.lo);
   // Per pixel, the two columns' channels in pairs: b0 b1 g0 g1 r0 r1 a0 a1.
   const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,  //
                                          0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-  // The 32768 taken from each column, times the 256 of the weights, back.
-  const __m256i bias = _mm256_set1_epi32(32768 * 256 + 32768);
+  const __m256i k128 = _mm256_set1_epi8(-128);
   const BYTE* base = reinterpret_cast<const BYTE*>(columns);
   for (int i = 0; i < n; i += 8) {
     const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(p.at + i));
@@ -166,6 +177,8 @@ void AcrossPiece(const Positions& p, const std::uint64_t* columns, int n, std::u
     alignas(32) int o[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(o),
                        _mm256_slli_epi32(_mm256_sub_epi32(_mm256_srai_epi32(at, 8), lo), 3));
+    // Read back from memory: cheaper than taking each lane out of the register.
+    __asm__ volatile("" : : "r"(o) : "memory");
     auto two = [&](int a, int b) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o[a]));
       const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o[b]));
@@ -175,11 +188,9 @@ void AcrossPiece(const Positions& p, const std::uint64_t* columns, int n, std::u
     __m256i r1 = _mm256_madd_epi16(two(1, 5), _mm256_shuffle_epi32(w, 0x55));
     __m256i r2 = _mm256_madd_epi16(two(2, 6), _mm256_shuffle_epi32(w, 0xAA));
     __m256i r3 = _mm256_madd_epi16(two(3, 7), _mm256_shuffle_epi32(w, 0xFF));
-    r0 = _mm256_srai_epi32(_mm256_add_epi32(r0, bias), 16);
-    r1 = _mm256_srai_epi32(_mm256_add_epi32(r1, bias), 16);
-    r2 = _mm256_srai_epi32(_mm256_add_epi32(r2, bias), 16);
-    r3 = _mm256_srai_epi32(_mm256_add_epi32(r3, bias), 16);
-    Store(out + i, n - i, _mm256_packus_epi16(_mm256_packus_epi32(r0, r1), _mm256_packus_epi32(r2, r3)));
+    const __m256i r01 = _mm256_packs_epi32(_mm256_srai_epi32(r0, 16), _mm256_srai_epi32(r1, 16));
+    const __m256i r23 = _mm256_packs_epi32(_mm256_srai_epi32(r2, 16), _mm256_srai_epi32(r3, 16));
+    Store(out + i, n - i, _mm256_xor_si256(_mm256_packs_epi16(r01, r23), k128));
   }
 }
 
@@ -206,8 +217,10 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
   }
   const int y = ty >> 8, fy = ty & 255;
   const BYTE* row0 = tex.bits + static_cast<std::ptrdiff_t>(AddressOne(y, tex.wrap_v, tex.hmask, tex.h)) * tex.pitch;
+  // On a texel row the second row weighs nothing: it is not read.
   const BYTE* row1 =
-      tex.bits + static_cast<std::ptrdiff_t>(AddressOne(y + 1, tex.wrap_v, tex.hmask, tex.h)) * tex.pitch;
+      fy == 0 ? row0
+              : tex.bits + static_cast<std::ptrdiff_t>(AddressOne(y + 1, tex.wrap_v, tex.hmask, tex.h)) * tex.pitch;
   // Room for the columns rounded up to eight, and the 16-byte read of a last
   // column and its neighbour.
   alignas(32) std::uint64_t columns[kMaxColumns + 8];

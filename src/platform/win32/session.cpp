@@ -299,6 +299,22 @@ bool CanOpenDisplay(std::string* reason) {
     return false;
   }
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool askedNone = asked == nullptr || *asked == '\0';
+  // An X display alone, without a Wayland one: SDL would take its x11 driver,
+  // and the connection the probe keeps anyway answers the question. Starting
+  // SDL video here costs tens of milliseconds of start-up (the input method's
+  // tables are read each time), and the window's thread starts it again.
+  if (IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && (askedNone || std::strcmp(asked, "x11") == 0)) {
+    OpenDisplayBridge();
+    if (g_BridgeDisplay != nullptr) {
+      if (askedNone) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        g_DriverPinned.store(true);
+      }
+      return true;
+    }
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (reason) *reason = SDL_GetError();
@@ -309,7 +325,6 @@ bool CanOpenDisplay(std::string* reason) {
   // without a screen, and the game would play unseen for ever. Such a driver
   // is taken only when asked for by name (the tests ask for "dummy").
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool headless = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
   if (headless && (asked == nullptr || std::strcmp(asked, driver) != 0)) {
     if (reason) *reason = std::string("only the ") + driver + " driver started";
@@ -319,7 +334,7 @@ bool CanOpenDisplay(std::string* reason) {
   }
   // The window's start later takes this driver or none: were the display to
   // go away meanwhile, SDL would fall back on one without a screen.
-  if (asked == nullptr || *asked == '\0') {
+  if (askedNone) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     g_DriverPinned.store(true);
   }

@@ -117,6 +117,25 @@ void ApplySdlLocked(WindowState& w) {
   }
 }
 
+// The calling thread starts SDL video and drives it from now on.
+bool StartVideoLocked(Registry& r) {
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Termination signals keep their usual meaning.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Long compositions (a plain editing event holds about ten Japanese
+  // characters) come whole in the extended editing event.
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    r.video_owned = true;
+    r.video_thread = std::this_thread::get_id();
+    return true;
+  }
+  // The display answered at start and is gone now: a game window without
+  // pixels would play unseen.
+  if (platform::DisplayDriverPinned()) platform::NoteDisplayLost();
+  return false;
+}
+
 void MarkDirtyAndApplyLocked(WindowState& w) {
   w.dirty = true;
   ApplyPendingLocked();
@@ -310,22 +329,7 @@ static HWND Impl_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title
   // Only one thread drives SDL video; its top-level windows get pixels.
   bool top_level = !parent && !(style & WS_CHILD);
   if (top_level && (!r.video_owned || r.video_thread == w->owner)) {
-    if (!r.video_owned) {
-      SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-      // Termination signals keep their usual meaning.
-      SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-      // Long compositions (a plain editing event holds about ten Japanese
-      // characters) come whole in the extended editing event.
-      SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        r.video_owned = true;
-        r.video_thread = w->owner;
-      } else if (platform::DisplayDriverPinned()) {
-        // The display answered at start and is gone now: a game window
-        // without pixels would play unseen.
-        platform::NoteDisplayLost();
-      }
-    }
+    if (!r.video_owned) StartVideoLocked(r);
     if (r.video_owned) {
       RECT c = ClientScreenRect(*w);
       w->sdl = SDL_CreateWindow(platform::ShiftJisToUtf8(w->title).c_str(), c.left, c.top,
@@ -863,6 +867,13 @@ SIZE CountSdlShowsAndHides(HWND hwnd) {
 int CountWindows() {
   std::lock_guard<std::mutex> lock(Mutex());
   return static_cast<int>(WindowRegistry().windows.size());
+}
+
+bool ClaimVideoThread() {
+  std::lock_guard<std::mutex> lock(Mutex());
+  Registry& r = WindowRegistry();
+  if (r.video_owned) return r.video_thread == std::this_thread::get_id();
+  return StartVideoLocked(r);
 }
 
 SIZE GetDesktopSize() {

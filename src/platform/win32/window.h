@@ -197,6 +197,13 @@ int CountWindows();
 // Screen (desktop) size; the dummy driver's desktop when headless.
 SIZE GetDesktopSize();
 
+// For a thread about to make the program's first top-level window: SDL video
+// starts on it now (as the window would start it), so that what is asked of
+// the display before (the desktop's size, to centre the window) does not
+// start and stop the video driver once more. True when the calling thread
+// drives video.
+bool ClaimVideoThread();
+
 // Every SDL event taken by the video thread's pump is shown to the listeners
 // first (text input, for one, is not a window message here).
 using SdlEventListener = void (*)(const SDL_Event& event, void* user);

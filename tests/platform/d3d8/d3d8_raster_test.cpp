@@ -642,6 +642,142 @@ TEST_F(Programs, StreakNoiseReadsThePictureAtDisplacedCoordinates) {
   noise->Release();
 }
 
+// The streak program's row kernels (the whole-row one for quads that are not
+// turned, with noise read one to one or gathered, and the general one) against
+// the per-pixel path, byte for byte: noise that displaces along rows only
+// (the transition's rows), along columns only, or both ways at random;
+// filters, addressing, picture formats and displacements large enough to
+// reach the program's clamps and selects; widths that leave partial groups.
+TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
+  struct Restore {
+    ~Restore() { platform::SetD3DProgramRowPath(true); }
+  } restore;
+  enum class Noise { kRows, kColumns, kBoth };
+  struct Case {
+    int w, h;          // target and picture
+    int nw;            // noise width (rows of 32)
+    Noise noise;
+    bool pic_linear, noise_linear;
+    DWORD pic_address;
+    D3DFORMAT pic_format;
+    float scale;       // c0
+    bool turned;       // noise rows run down the columns
+  };
+  const Case cases[] = {
+      {203, 37, 203, Noise::kRows, false, false, D3DTADDRESS_CLAMP, D3DFMT_X8R8G8B8, 0.3f, false},
+      {203, 37, 203, Noise::kRows, false, false, D3DTADDRESS_WRAP, D3DFMT_A8R8G8B8, 0.3f, false},
+      {203, 37, 150, Noise::kRows, false, false, D3DTADDRESS_CLAMP, D3DFMT_X8R8G8B8, 0.3f, false},
+      {160, 29, 160, Noise::kBoth, false, false, D3DTADDRESS_CLAMP, D3DFMT_A8R8G8B8, 0.8f, false},
+      {160, 29, 160, Noise::kColumns, false, false, D3DTADDRESS_WRAP, D3DFMT_X8R8G8B8, 0.5f, false},
+      {203, 37, 203, Noise::kRows, true, false, D3DTADDRESS_CLAMP, D3DFMT_X8R8G8B8, 0.3f, false},
+      {203, 37, 203, Noise::kRows, false, true, D3DTADDRESS_WRAP, D3DFMT_X8R8G8B8, 0.3f, false},
+      {131, 40, 40, Noise::kColumns, false, false, D3DTADDRESS_WRAP, D3DFMT_X8R8G8B8, 0.3f, true},
+      {131, 40, 40, Noise::kBoth, true, true, D3DTADDRESS_CLAMP, D3DFMT_A8R8G8B8, 2.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " noise " << c.nw << " kind "
+                                    << static_cast<int>(c.noise) << " linear " << c.pic_linear << c.noise_linear
+                                    << " turned " << c.turned);
+    Make(platform::DefaultCapsProfile(), 16, 16);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    auto fill = [&](IDirect3DTexture8* t, int w, int h, const std::function<std::uint32_t(int, int)>& fn) {
+      D3DLOCKED_RECT lr{};
+      ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const std::uint32_t v = fn(x, y);
+          std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
+        }
+      t->UnlockRect(0);
+    };
+    // Sides rounded up to powers of two, as the engine's textures are.
+    auto pow2 = [](int v) {
+      int p = 1;
+      while (p < v) p *= 2;
+      return p;
+    };
+    const int tw = pow2(c.w), th = pow2(c.h), ntw = pow2(c.nw);
+    IDirect3DTexture8* pic = Texture(tw, th, c.pic_format, D3DPOOL_MANAGED);
+    fill(pic, tw, th, [](int x, int y) { return Hash(x, y) | 0x01000000u; });
+    IDirect3DTexture8* noise = Texture(ntw, 32, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    fill(noise, c.nw, 32, [&](int x, int y) {
+      const std::uint32_t h = Hash(x * 7 + 3, y * 5 + 1);
+      switch (c.noise) {
+        case Noise::kRows: return 0x80008080u | (h & 0xFF0000u);
+        case Noise::kColumns: return 0x80800080u | (h & 0xFF00u);
+        default: return h;
+      }
+    });
+    IDirect3DTexture8* rt = Texture(c.w, c.h, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+    dev_->SetRenderTarget(Level0(rt), nullptr);
+    D3DVIEWPORT8 viewport{0, 0, static_cast<DWORD>(c.w), static_cast<DWORD>(c.h), 0.0f, 1.0f};
+    dev_->SetViewport(&viewport);
+    dev_->SetTexture(0, pic);
+    dev_->SetTexture(1, noise);
+    Address(0, c.pic_address);
+    Address(1, D3DTADDRESS_WRAP);
+    Filter(0, c.pic_linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+    Filter(1, c.noise_linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    const DWORD vs = VertexShader(platform::ShaderProgramId::kStreakNoiseVertex, kDecl2);
+    dev_->SetPixelShader(PixelShader(platform::ShaderProgramId::kStreakNoisePixel));
+    const float u0 = static_cast<float>(c.w) / tw, v0 = static_cast<float>(c.h) / th;
+    const float pc[4][4] = {{c.scale, c.scale, 0, 0}, {u0, v0, 0, 0}, {0, 0, 0, 0}, {u0 / c.w, v0 / c.h, 0, 0}};
+    dev_->SetPixelShaderConstant(0, pc, 4);
+    // The quad as the transition sets it: half a pixel shifted, the noise one
+    // texel a pixel along its rows.
+    const float nu = static_cast<float>(c.nw) / ntw, rows = static_cast<float>(c.turned ? c.w : c.h) / 32;
+    const float dx = -1.0f / c.w, dy = 1.0f / c.h;
+    struct V {
+      float x, y, z, u0, v0, u1, v1;
+    };
+    std::vector<std::uint32_t> frames[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      platform::SetD3DProgramRowPath(pass == 0);
+      ClearTarget(0x40302010u);
+      V quad[4];
+      if (!c.turned) {
+        quad[0] = {-1 + dx, -1 + dy, 0, 0, v0, 0, rows};
+        quad[1] = {-1 + dx, 1 + dy, 0, 0, 0, 0, 0};
+        quad[2] = {1 + dx, -1 + dy, 0, u0, v0, nu, rows};
+        quad[3] = {1 + dx, 1 + dy, 0, u0, 0, nu, 0};
+      } else {
+        quad[0] = {-1 + dx, -1 + dy, 0, 0, v0, nu, 0};
+        quad[1] = {-1 + dx, 1 + dy, 0, 0, 0, 0, 0};
+        quad[2] = {1 + dx, -1 + dy, 0, u0, v0, nu, rows};
+        quad[3] = {1 + dx, 1 + dy, 0, u0, 0, 0, rows};
+      }
+      IDirect3DVertexBuffer8* vb = nullptr;
+      ASSERT_EQ(dev_->CreateVertexBuffer(sizeof(quad), D3DUSAGE_DYNAMIC, 0x202u, D3DPOOL_DEFAULT, &vb), D3D_OK);
+      BYTE* p = nullptr;
+      vb->Lock(0, 0, &p, D3DLOCK_DISCARD);
+      std::memcpy(p, quad, sizeof(quad));
+      vb->Unlock();
+      dev_->SetVertexShader(vs);
+      dev_->SetStreamSource(0, vb, sizeof(V));
+      ASSERT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+      dev_->SetStreamSource(0, nullptr, 0);
+      vb->Release();
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) frames[pass].push_back(TargetPixel(x, y));
+    }
+    int differing = 0;
+    for (std::size_t i = 0; i < frames[0].size(); ++i) differing += frames[0][i] != frames[1][i];
+    EXPECT_EQ(differing, 0);
+    // Not a plain copy: the noise moved something.
+    int moved = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) moved += (frames[0][y * c.w + x] & 0xFFFFFFu) != (Hash(x, y) & 0xFFFFFFu);
+    EXPECT_GT(moved, c.w * c.h / 4);
+    dev_->SetPixelShader(0);
+    dev_->SetTexture(0, nullptr);
+    dev_->SetTexture(1, nullptr);
+    pic->Release();
+    noise->Release();
+  }
+}
+
 // ---- Threads -------------------------------------------------------------------
 
 TEST_F(Raster, FramesAreIdenticalForAnyThreadCount) {
