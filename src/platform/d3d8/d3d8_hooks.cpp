@@ -169,6 +169,8 @@ void CountDiffuseRowPlan() { g_diffuse_row_plans.fetch_add(1, std::memory_order_
 
 void SetD3DRasterThreads(int count) { g_threads = std::clamp(count, 0, 8); }
 
+bool D3DRasterThreadsSet() { return g_threads.load() > 0; }
+
 int D3DRasterThreads() {
   int n = g_threads.load();
   if (n > 0) return n;

@@ -75,9 +75,12 @@ void SetD3DPresentHook(std::function<void(const D3DPresentedFrame&)> hook);
 bool D3DPeekSurface(IDirect3DSurface8* surface, D3DLOCKED_RECT* bits, D3DSURFACE_DESC* desc);
 
 // ---- Rasteriser threads -----------------------------------------------------
-// 0: as many as the machine has, at most 8.
+// 0: as many as the machine has, at most 8. A count of the machine's own
+// shares out only batches of a few screens of work; a count set here shares
+// out any batch worth splitting (tests of the bands, benchmarks).
 void SetD3DRasterThreads(int count);
 int D3DRasterThreads();
+bool D3DRasterThreadsSet();
 
 // ---- Deferred drawing -------------------------------------------------------
 // Devices record draws and draw them band by band when the pixels are needed

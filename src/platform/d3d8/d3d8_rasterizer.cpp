@@ -2028,8 +2028,13 @@ void RasterBatch::Run() {
   int band_rows = std::max(4, (64 << 10) / row_bytes);
   if (threads > 1) band_rows = std::min(band_rows, std::max(4, rows / (threads * 3)));
   const int bands = (rows + band_rows - 1) / band_rows;
-  // Small batches are not worth waking the other threads for.
-  if (threads <= 1 || b.work < 64 * 1024 || bands < 2) {
+  // Small batches are not worth waking the other threads for. On the
+  // machine's own count, nor is anything under about two screens of shaded
+  // pixels (a moved picture under a message window, say): one thread draws
+  // it well within a frame at 60 a second, and waking, sharing and waiting
+  // cost more processor time than they save.
+  const std::int64_t threaded_work = D3DRasterThreadsSet() ? 64 * 1024 : 2048 * 1024;
+  if (threads <= 1 || b.work < threaded_work || bands < 2) {
     // Skipping hidden spans draws row by row already: one pass over all rows.
     if (hidden) band_rows = rows;
     for (int r = top; r < top + rows; r += band_rows) run_band(r, std::min(r + band_rows, top + rows) - 1);

@@ -1173,55 +1173,58 @@ void CTalkCgImageManager::Update() {
 
 void CTalkCgImageManager::Draw() {
   m_bDrewKeptShake = _DrawKeptShake();
-  if (m_bDrewKeptShake) return;
-  _ReleaseKeptShake();
-  m_Tasks.Draw();
+  if (!m_bDrewKeptShake) m_Tasks.Draw();
 }
 
 void CTalkCgImageManager::_ReleaseKeptShake() {
-  if (m_pKeptShake == nullptr) return;
-  if (CD3DDevice* device = Base::Graphics::CD3DDeviceReference::GetDevice()) device->ReleasePoolTexture(m_pKeptShake);
-  m_pKeptShake = nullptr;
+  CD3DDevice* device = Base::Graphics::CD3DDeviceReference::GetDevice();
+  for (KeptShakePicture& k : m_KeptShake)
+    if (device != nullptr) device->ReleasePoolTexture(k.texture);
+  m_KeptShake.clear();
   m_KeptShakeKey.clear();
-  m_KeptShakeVersion = 0;
 }
 
 bool CTalkCgImageManager::_DrawKeptShake() {
   using ShakeKeep = ITalkCgImageTaskBase::ShakeKeep;
-  if (!m_bShake || !m_bKeptShakeAllowed || !_IsEffectOn()) return false;
+  // Pictures are kept while the scene could use them; anything else lets
+  // them go at once.
+  auto no = [this] {
+    _ReleaseKeptShake();
+    return false;
+  };
+  if (!m_bShake || !m_bKeptShakeAllowed || !_IsEffectOn()) return no();
   CD3DDevice* device = Base::Graphics::CD3DDeviceReference::GetDevice();
-  if (device == nullptr) return false;
+  if (device == nullptr) return no();
   int width = 0, height = 0;
   device->GetBackBufferSize(&width, &height);
   const D3DVIEWPORT8 screen = device->GetViewport().Get();
   if (width <= 0 || height <= 0 || screen.X != 0 || screen.Y != 0 || screen.Width != static_cast<DWORD>(width) ||
       screen.Height != static_cast<DWORD>(height))
-    return false;
+    return no();
 
-  // The layers place themselves at c times design pixels. The picture moves
-  // by whole pixels only, and only where c times a whole number is exact in
-  // float (c a multiple of 1/256), so that a layer drawn at one offset is the
-  // same pixels as at another, moved.
+  // The layers place themselves at c times design pixels; c times a whole
+  // number is exact in float for c a multiple of 1/256. A layer drawn at one
+  // offset is then the same pixels as at another, moved, whenever c times
+  // the difference is whole: the offsets whose difference is a multiple of
+  // the step share one picture (one phase).
   const float c = m_pConfig != nullptr && m_pConfig->m_ScreenWidth > 0
                       ? static_cast<float>(m_pConfig->m_ScreenWidth / 1280.0)
                       : 1.0f;
   const float c256 = c * 256.0f;
-  if (!(c > 0.0f) || c256 != std::floor(c256) || c256 > 4096.0f) return false;
-  const float sx = c * static_cast<float>(m_ShakeOffset.x), sy = c * static_cast<float>(m_ShakeOffset.y);
-  if (sx != std::floor(sx) || sy != std::floor(sy)) return false;
-  // The margin: the reach of the shake, rounded up to design pixels that
-  // make whole pixels.
+  if (!(c > 0.0f) || c256 != std::floor(c256) || c256 > 4096.0f) return no();
   int step = 1;
   while (c * static_cast<float>(step) != std::floor(c * static_cast<float>(step))) ++step;
+  // Every offset is within the amplitude, so two are within twice it: a
+  // picture drawn at an offset that far beyond the one it is made for holds
+  // every pixel another offset of its phase brings on screen.
   const long long amplitude = std::llabs(static_cast<long long>(_ShakeAmplitude()));
-  const long long reach = (amplitude + step - 1) / step * step;
-  const float margin = c * static_cast<float>(reach);
-  if (reach > 4096 || std::fabs(sx) > margin || std::fabs(sy) > margin) return false;
-  const int m = static_cast<int>(margin);
-  const int keptWidth = width + 2 * m, keptHeight = height + 2 * m;
+  const long long reach = (2 * amplitude + step - 1) / step * step;
+  const int m = static_cast<int>(c * static_cast<float>(reach));
+  const long long keptWidth = width + 2ll * m, keptHeight = height + 2ll * m;
+  if (reach > 4096 || keptWidth > kKeptShakeSide || keptHeight > kKeptShakeSide) return no();
 
   // Only fills under the whole screen, then layers the shake only moves.
-  if (!m_Tasks.GetPlainDrawOrder(&m_DrawOrder)) return false;
+  if (!m_Tasks.GetPlainDrawOrder(&m_DrawOrder)) return no();
   std::string& key = m_ScratchKey;
   key.clear();
   for (long long v : {static_cast<long long>(width), static_cast<long long>(height), reach,
@@ -1232,55 +1235,84 @@ bool CTalkCgImageManager::_DrawKeptShake() {
   for (GameBase::ITask* task : m_DrawOrder) {
     auto* layer = static_cast<ITalkCgImageTaskBase*>(task);
     const ShakeKeep keep = layer->KeepForShake(width, height, &key);
-    if (keep == ShakeKeep::kNo || (keep == ShakeKeep::kFill && moved)) return false;
+    if (keep == ShakeKeep::kNo || (keep == ShakeKeep::kFill && moved)) return no();
     moved = moved || keep == ShakeKeep::kMoves;
     m_DrawIsFill.push_back(keep == ShakeKeep::kFill);
   }
-
-  if (m_pKeptShake != nullptr && (key != m_KeptShakeKey || m_pKeptShake->GetSize().cx != keptWidth ||
-                                  m_pKeptShake->GetSize().cy != keptHeight ||
-                                  TextureVersion(m_pKeptShake) != m_KeptShakeVersion))
+  if (key != m_KeptShakeKey) {
     _ReleaseKeptShake();
-  const bool compose = m_pKeptShake == nullptr;
+    m_KeptShakeKey = key;
+  }
+
+  const POINT shake = m_ShakeOffset;
+  const auto phase = [step](long long v) { return static_cast<int>((v % step + step) % step); };
+  const int phaseX = phase(shake.x), phaseY = phase(shake.y);
+  auto found = std::find_if(m_KeptShake.begin(), m_KeptShake.end(), [&](const KeptShakePicture& k) {
+    return k.phaseX == phaseX && k.phaseY == phaseY;
+  });
+  if (found != m_KeptShake.end() && TextureVersion(found->texture) != found->version) {
+    device->ReleasePoolTexture(found->texture);
+    m_KeptShake.erase(found);
+    found = m_KeptShake.end();
+  }
+  KeptShakePicture* picture = found != m_KeptShake.end() ? &*found : nullptr;
+  if (picture != nullptr && (std::llabs(static_cast<long long>(shake.x) - picture->madeAt.x) > reach ||
+                             std::llabs(static_cast<long long>(shake.y) - picture->madeAt.y) > reach))
+    return false;
+  const bool compose = picture == nullptr;
   if (compose) {
-    m_pKeptShake = device->CreatePoolTexture(Base::Graphics::kD3DFormatDisplay, false, keptWidth, keptHeight);
-    if (m_pKeptShake == nullptr) return false;
-    if (!_ComposeKeptShake(device, keptWidth, keptHeight, static_cast<int>(reach))) {
-      _ReleaseKeptShake();
+    // A phase beyond the pictures kept is drawn layer by layer: shakes that
+    // wander over many phases would make a picture for every frame.
+    if (m_KeptShake.size() >= kKeptShakePictures) return false;
+    KeptShakePicture made;
+    made.texture = device->CreatePoolTexture(Base::Graphics::kD3DFormatDisplay, false, static_cast<int>(keptWidth),
+                                             static_cast<int>(keptHeight));
+    if (made.texture == nullptr) return false;
+    made.phaseX = phaseX;
+    made.phaseY = phaseY;
+    const POINT drawnAt{static_cast<LONG>(shake.x + reach), static_cast<LONG>(shake.y + reach)};
+    if (!_ComposeKeptShake(device, made.texture, static_cast<int>(keptWidth), static_cast<int>(keptHeight),
+                           drawnAt)) {
+      device->ReleasePoolTexture(made.texture);
       return false;
     }
-    m_KeptShakeKey = key;
+    made.madeAt = shake;
+    m_KeptShake.push_back(made);
+    picture = &m_KeptShake.back();
     ++m_KeptShakeComposes;
   }
 
-  // The frame as the task walk starts it, then the kept picture over all of it.
+  // The frame as the task walk starts it, then the kept picture over all of
+  // it: made with the layers at madeAt + reach, it moves by c times the
+  // difference to this frame's offset.
   device->ClearTarget(0xFF000000u);
   GameBase::SetTextureFilterCurrent(D3DTEXF_POINT, D3DTEXF_POINT);
-  m_pKeptShake->Draw(sx - margin, sy - margin, 0xFFFFFFFFu);
+  const float x = c * static_cast<float>(shake.x - picture->madeAt.x - reach);
+  const float y = c * static_cast<float>(shake.y - picture->madeAt.y - reach);
+  picture->texture->Draw(x, y, 0xFFFFFFFFu);
   // Drawing from it ran the draws into it: its version now is the one kept.
-  if (compose) m_KeptShakeVersion = TextureVersion(m_pKeptShake);
+  if (compose) picture->version = TextureVersion(picture->texture);
   return true;
 }
 
-bool CTalkCgImageManager::_ComposeKeptShake(CD3DDevice* device, int width, int height, int reach) {
+bool CTalkCgImageManager::_ComposeKeptShake(CD3DDevice* device, Base::Graphics::CD3DTexture* texture, int width,
+                                            int height, POINT shake) {
   Base::Graphics::CD3DSurface saved;
   if (!saved.Attach(device->GetRenderTargetSurface())) return false;
   const Base::Graphics::CD3DViewport savedViewport = device->GetViewport();
-  bool drawn = device->SetRenderTargetTexture(m_pKeptShake);
+  bool drawn = device->SetRenderTargetTexture(texture);
   if (drawn) {
     Base::Graphics::CD3DViewport whole;
     whole.Set(0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), savedViewport.Get().MinZ,
               savedViewport.Get().MaxZ);
     drawn = device->SetViewport(&whole) && device->ClearTarget(0xFF000000u);
-    // The layers at the shake's farthest offset down and right: the picture
-    // then holds every pixel any offset within the reach brings on screen.
     for (std::size_t i = 0; drawn && i < m_DrawOrder.size(); ++i) {
       auto* layer = static_cast<ITalkCgImageTaskBase*>(m_DrawOrder[i]);
       if (m_DrawIsFill[i]) {
         layer->DrawFillOver(width, height);
         continue;
       }
-      layer->SetShakeOffset(reach, reach);
+      layer->SetShakeOffset(shake.x, shake.y);
       layer->Draw();
       layer->SetShakeOffset(m_ShakeOffset.x, m_ShakeOffset.y);
     }

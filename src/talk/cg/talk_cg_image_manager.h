@@ -272,7 +272,9 @@ class CTalkCgImageManager : public VeskGameSDK4th::GameBase::ITask, public INoti
   // The amplitude the step takes: the given one, else the kind's own. No
   // offset of a step is further than its magnitude.
   int _ShakeAmplitude() const;
-  bool _ComposeKeptShake(VeskGameSDK4th::Base::Graphics::CD3DDevice* device, int width, int height, int reach);
+  // Draws the layers at the shake offset into the texture (width x height).
+  bool _ComposeKeptShake(VeskGameSDK4th::Base::Graphics::CD3DDevice* device,
+                         VeskGameSDK4th::Base::Graphics::CD3DTexture* texture, int width, int height, POINT shake);
   void _ReleaseKeptShake();
   void _StopShakeNow();
   bool _IsEffectOn() const;
@@ -288,10 +290,21 @@ class CTalkCgImageManager : public VeskGameSDK4th::GameBase::ITask, public INoti
   int m_ShakeKind = 0;
   int m_ShakeCounter = 0;
   POINT m_ShakeOffset{0, 0};
-  VeskGameSDK4th::Base::Graphics::CD3DTexture* m_pKeptShake = nullptr;
-  // What the kept picture was drawn from, and the version it was left at.
+  // A kept picture of the shaking scene: for the offsets of one phase, made
+  // at one offset, left at a version.
+  struct KeptShakePicture {
+    VeskGameSDK4th::Base::Graphics::CD3DTexture* texture = nullptr;
+    int phaseX = 0, phaseY = 0;
+    POINT madeAt{0, 0};
+    std::uint64_t version = 0;
+  };
+  // Two phases: a shake to and fro at any scale; the largest side a kept
+  // picture may have.
+  static constexpr std::size_t kKeptShakePictures = 2;
+  static constexpr long long kKeptShakeSide = 2048;
+  std::vector<KeptShakePicture> m_KeptShake;
+  // What the kept pictures were drawn from.
   std::string m_KeptShakeKey;
-  std::uint64_t m_KeptShakeVersion = 0;
   std::vector<VeskGameSDK4th::GameBase::ITask*> m_DrawOrder;
   std::vector<bool> m_DrawIsFill;
   std::string m_ScratchKey;

@@ -73,8 +73,8 @@ struct ShakeCase {
   const char* name;
   int screenWidth, screenHeight;  // the configuration's (the scale of the layers)
   int kind, amplitude;
-  // Frames the kept picture is expected to move (by frame, from the first).
-  std::vector<bool> kept;
+  // By frame: 'k' the kept picture moved, 'd' the layers drawn.
+  std::string frames;
   // Changes to the scene before the frame of the index.
   std::function<void(CTalkCgImageManager&, int frame)> change;
   int composes;
@@ -89,12 +89,14 @@ TEST_F(KeptShakeTest, MovingTheKeptPictureGivesTheLayersBytes) {
     if (frame == 6) m.SetBlur(kBg, 60);
   };
   const std::vector<ShakeCase> cases = {
-      {"whole pixels, layers changing", 1280, 720, 1, 8, std::vector<bool>(8, true), changing, 5},
-      {"a sine in x", 1280, 720, 2, 9, std::vector<bool>(8, true), none, 1},
-      {"random in both", 1280, 720, 7, 5, std::vector<bool>(8, true), none, 1},
-      {"scaled, whole pixels", 800, 600, 1, 8, std::vector<bool>(8, true), changing, 5},
-      // 0.625 x 2 is no whole pixel: the layers are drawn.
-      {"scaled, part pixels", 800, 600, 0, 2, std::vector<bool>(8, false), none, 0},
+      {"whole pixels, layers changing", 1280, 720, 1, 8, "kkkkkkkk", changing, 5},
+      {"a sine in x", 1280, 720, 2, 9, "kkkkkkkkkkkkkkkkk", none, 1},
+      {"random in both", 1280, 720, 7, 5, "kkkkkkkk", none, 1},
+      {"scaled, whole pixels", 800, 600, 1, 8, "kkkkkkkk", changing, 5},
+      // 0.625 x 2 is no whole pixel: +2 and -2 make a picture each.
+      {"scaled, part pixels", 800, 600, 0, 2, "kkkkkk", none, 2},
+      // Offsets of more phases than kept pictures: the others are drawn.
+      {"scaled, a sine", 800, 600, 3, 9, "kkdkdkdkkddddddd", none, 2},
   };
   for (const ShakeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,14 +109,14 @@ TEST_F(KeptShakeTest, MovingTheKeptPictureGivesTheLayersBytes) {
       m->GetRandom().SetSeed(77);
       m->BeginShake(c.kind, c.amplitude);
     }
-    for (int frame = 0; frame < static_cast<int>(c.kept.size()); ++frame) {
+    for (int frame = 0; frame < static_cast<int>(c.frames.size()); ++frame) {
       SCOPED_TRACE(frame);
       for (CTalkCgImageManager* m : {&kept, &drawn}) {
         c.change(*m, frame);
         m->Update();
       }
       const std::vector<std::uint32_t> moved = Frame(kept);
-      EXPECT_EQ(kept.DrewKeptShakeForTest(), c.kept[static_cast<std::size_t>(frame)]);
+      EXPECT_EQ(kept.DrewKeptShakeForTest(), c.frames[static_cast<std::size_t>(frame)] == 'k');
       const std::vector<std::uint32_t> layers = Frame(drawn);
       EXPECT_FALSE(drawn.DrewKeptShakeForTest());
       ASSERT_EQ(moved, layers);
