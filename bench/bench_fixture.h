@@ -22,6 +22,27 @@
 
 namespace bench_support {
 
+// A window on the dummy video driver (one raster thread), registered as the
+// thread's application; CloseBenchWindow undoes it.
+inline void OpenBenchWindow(VeskGameSDK4th::Base::CGameWindow& window, vesk_test::StubApp& app,
+                            const char* className, int width, int height) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform::SetD3DRasterThreads(0);
+  VeskGameSDK4th::Base::CWindowInfo info;
+  info.m_ClassName = className;
+  info.m_Width = width;
+  info.m_Height = height;
+  window.Create(info);
+  platform::PumpThreadMessages();
+  VeskGameSDK4th::Base::CAppManager::GetInstance()->RegisterApp(&app);
+}
+
+inline void CloseBenchWindow(VeskGameSDK4th::Base::CGameWindow& window, vesk_test::StubApp& app) {
+  VeskGameSDK4th::Base::CAppManager::GetInstance()->UnregisterApp(&app);
+  window.Destroy();
+}
+
 // A window on the dummy video driver, registered as the thread's application,
 // and a draw frame with its device (one raster thread). A caps profile given
 // here is installed for the device and taken back when the object goes.
@@ -30,24 +51,14 @@ class BenchDevice {
   BenchDevice(const char* className, int width, int height,
               const std::optional<platform::D3DCapsProfile>& caps = std::nullopt)
       : m_bCaps(caps.has_value()) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    platform::SetD3DRasterThreads(0);
     if (caps) platform::InstallCapsProfile(*caps);
-    VeskGameSDK4th::Base::CWindowInfo info;
-    info.m_ClassName = className;
-    info.m_Width = width;
-    info.m_Height = height;
-    m_Window.Create(info);
-    platform::PumpThreadMessages();
-    VeskGameSDK4th::Base::CAppManager::GetInstance()->RegisterApp(&m_App);
+    OpenBenchWindow(m_Window, m_App, className, width, height);
     m_pFrame = std::make_unique<VeskGameSDK4th::Base::Graphics::CDirect3DDrawFrame>();
     m_pFrame->Initialize();
   }
   ~BenchDevice() {
     m_pFrame.reset();
-    VeskGameSDK4th::Base::CAppManager::GetInstance()->UnregisterApp(&m_App);
-    m_Window.Destroy();
+    CloseBenchWindow(m_Window, m_App);
     if (m_bCaps) platform::ResetCapsProfile();
   }
   BenchDevice(const BenchDevice&) = delete;

@@ -4,9 +4,7 @@
 // thread; the reference is a memcpy of one back buffer of the target's size.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
-
+#include "bench_fixture.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_hooks.h"
 
@@ -97,19 +95,10 @@ void RunScaled(benchmark::State& state, UINT width, UINT height) {
   platform::SetD3DRasterThreads(0);
 }
 
-void BackBufferCopy(benchmark::State& state, UINT width, UINT height) {
-  std::vector<std::uint32_t> a(static_cast<std::size_t>(width) * height, 0x12345678u), b(a.size());
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), a.size() * 4);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
-
 void BM_ScaledPictureTo800x600(benchmark::State& state) { RunScaled(state, 800, 600); }
-void BM_ScaledPictureTo800x600_Reference(benchmark::State& state) { BackBufferCopy(state, 800, 600); }
+void BM_ScaledPictureTo800x600_Reference(benchmark::State& state) { bench_support::BackBufferCopy(state, 800, 600); }
 void BM_ScaledPictureTo1920x1080(benchmark::State& state) { RunScaled(state, 1920, 1080); }
-void BM_ScaledPictureTo1920x1080_Reference(benchmark::State& state) { BackBufferCopy(state, 1920, 1080); }
+void BM_ScaledPictureTo1920x1080_Reference(benchmark::State& state) { bench_support::BackBufferCopy(state, 1920, 1080); }
 
 }  // namespace
 

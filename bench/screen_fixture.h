@@ -68,21 +68,11 @@ class AppScreenBench {
     write(m_Folder);
     setenv("XDG_DATA_HOME", (m_Folder + "/home").c_str(), 1);
     VeskGameSDK4th::Base::File::SetGameFolder(m_Folder);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    platform::SetD3DRasterThreads(0);
-    VeskGameSDK4th::Base::CWindowInfo info;
-    info.m_ClassName = className;
-    info.m_Width = width;
-    info.m_Height = height;
-    m_Window.Create(info);
-    platform::PumpThreadMessages();
-    VeskGameSDK4th::Base::CAppManager::GetInstance()->RegisterApp(&m_Base);
+    OpenBenchWindow(m_Window, m_Base, className, width, height);
   }
   ~AppScreenBench() {
     if (m_Folder.empty()) return;
-    VeskGameSDK4th::Base::CAppManager::GetInstance()->UnregisterApp(&m_Base);
-    m_Window.Destroy();
+    CloseBenchWindow(m_Window, m_Base);
     VeskGameSDK4th::Base::File::SetGameFolder(m_Previous);
     std::error_code ec;
     std::filesystem::remove_all(m_Folder, ec);
