@@ -5,8 +5,7 @@
 // and that texture is drawn over the new scene.
 #pragma once
 
-#include "graphics/d3d_surface.h"
-#include "graphics/d3d_texture.h"
+#include "transitions/read_back_scratch.h"
 #include "transitions/trans3d_base.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
@@ -18,18 +17,11 @@ namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
 // A kernel's whole-surface entry: destination, source, level, x, y.
 using Trans3DBitBlit = bool (*)(ISurface* dest, ISurface* source, int level, int x, int y);
 
-// The read-back picture and the texture the kernel fills, kept from frame to
-// frame (made again when the picture's size or format changes).
-struct Trans3DBitScratch {
-  CD3DSurface surface;
-  CD3DTexture texture;
-};
-
 // One dither frame over the new scene with the given kernel; false (nothing
 // drawn) when a temporary cannot be made or the kernel refuses. Without
 // scratch, the temporaries are made for this frame alone.
 bool DrawTrans3DBit(CD3DDevice* device, ITexture* oldImage, int level, Trans3DBitBlit blit,
-                    Trans3DBitScratch* scratch = nullptr);
+                    ReadBackScratch* scratch = nullptr);
 
 // Names made here: CTrans3DBit1 (ordered dither), CTrans3DBit2 (spiral),
 // CTrans3DBit3 (random blocks).
@@ -40,7 +32,7 @@ bool DrawTrans3DBit(CD3DDevice* device, ITexture* oldImage, int level, Trans3DBi
     bool DrawOld(CD3DDevice* device, ITexture* oldImage, int level) override;     \
                                                                                   \
    private:                                                                       \
-    Trans3DBitScratch m_Scratch;                                                  \
+    ReadBackScratch m_Scratch;                                                    \
   };
 VESK_TRANS3D_BIT_CLASS(CTrans3DBit1)
 VESK_TRANS3D_BIT_CLASS(CTrans3DBit2)

@@ -137,13 +137,9 @@ bool CTrans3DZyamiZyamiBase::_DrawShader(CD3DDevice* device, ITexture* picture, 
 }
 
 bool CTrans3DZyamiZyamiBase::_DrawSoftware(ITexture* picture, int level) {
-  const SIZE size = picture->GetSize();
-  CD3DSurface surface;
-  if (!surface.Create(size.cx, size.cy, picture->GetFormat())) return false;
-  CD3DTexture texture;
-  if (!texture.Create(size.cx, size.cy, picture->GetFormat(), D3DPOOL_MANAGED, false)) return false;
-  if (!CopyTextureToSurface(picture, &surface, 0, 0, 0, 0, size.cx, size.cy)) return false;
-  if (!texture.Clear()) return false;
+  if (!ReadBackPicture(m_Soft, picture, picture->GetFormat())) return false;
+  CD3DSurface& surface = m_Soft.surface;
+  CD3DTexture& texture = m_Soft.texture;
   // The kernel's streaks are 1024 - level' wide: up to 255 at 511, 256 at
   // 512, back down to 1.
   const int kernelLevel = level <= 511 ? 1024 - level / 2 : (level - 512) / 2 + 768;

@@ -10,6 +10,7 @@
 
 #include "base/random.h"
 #include "graphics/d3d_texture.h"
+#include "transitions/read_back_scratch.h"
 #include "transitions/streak_noise.h"
 #include "transitions/trans3d_base.h"
 #include "transitions/trans3d_shader.h"
@@ -44,6 +45,8 @@ class CTrans3DZyamiZyamiBase : public ITrans3DBase {
   ShaderZyami m_Shader;
   // The noise, filled afresh every frame into the same texture.
   CD3DTexture m_Noise;
+  // The software path's read-back picture and kernel texture.
+  ReadBackScratch m_Soft;
 };
 
 class CTrans3DZyamiZyami1 final : public CTrans3DZyamiZyamiBase {

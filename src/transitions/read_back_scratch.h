@@ -1,0 +1,27 @@
+// The read-back copy of a picture and the texture a software kernel fills
+// from it, kept by a transition from frame to frame instead of being made
+// and zeroed every frame.
+#pragma once
+
+#include "graphics/d3d_surface.h"
+#include "graphics/d3d_texture.h"
+
+namespace VeskGameSDK4th::Base::Graphics {
+class ITexture;
+}
+
+namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
+
+struct ReadBackScratch {
+  CD3DSurface surface;
+  CD3DTexture texture;
+  // The format the texture was asked in (the device may give another).
+  D3DFORMAT textureAsked = D3DFMT_UNKNOWN;
+};
+
+// Makes what is missing or no longer fits (the surface in the picture's size
+// and format, the texture in its size as `textureFormat`), copies the picture
+// into the surface and clears the texture; false when a step fails.
+bool ReadBackPicture(ReadBackScratch& scratch, ITexture* picture, D3DFORMAT textureFormat);
+
+}  // namespace VeskGameSDK4th::Base::Graphics::Graphics3D
