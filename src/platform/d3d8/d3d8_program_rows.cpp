@@ -157,6 +157,8 @@ void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const b
     const double value = linear[k] ? (u0 - 0.5) * 256.0 + 0.5 : u0;
     if (!SafePhase(value, std::fabs(step - 1.0) * scale * span, linear[k])) return;
     plan->linear[k] = linear[k];
+    plan->lo[k] = Position(st.tap_min[0], s.width, linear[k]);
+    plan->hi[k] = Position(st.tap_max[0], s.width, linear[k]);
   }
   plan->usable = true;
   g_row_plans.fetch_add(1, std::memory_order_relaxed);
@@ -213,6 +215,7 @@ struct RowStage {
   Stage stage;
   int pos, lo, hi;
   const std::uint32_t *row0, *row1;
+  int y0, y1;  // their rows in the texture
   std::uint32_t fy;
   __m128 weight;
 
@@ -352,14 +355,16 @@ const std::uint32_t* KeptTexelRow(const RowStage& r, const RasterSurface& target
   if (t_batch == 0 || s.pitch <= 0 || target.pitch <= 0) return nullptr;
   const int x_start = s.linear ? r.pos >> 8 : r.pos;
   const std::uint32_t fx = s.linear ? static_cast<std::uint32_t>(r.pos & 255) : 0u;
-  const int width = s.w + 2 * kKeptPad;
-  if (static_cast<std::int64_t>(width) * s.h > kKeptMaxTexels || x_start < -kKeptPad || x_start + n > s.w + kKeptPad)
-    return nullptr;
+  // Columns from kKeptPad before the low bound's to kKeptPad after the high
+  // bound's: beyond them every position is clamped anyway.
+  const std::int64_t first = (s.linear ? r.lo >> 8 : r.lo) - static_cast<std::int64_t>(kKeptPad);
+  const std::int64_t columns = (s.linear ? (r.hi >> 8) + 1 : r.hi) + static_cast<std::int64_t>(kKeptPad) - first + 1;
+  if (columns <= 0 || columns * s.h > kKeptMaxTexels || x_start < first || x_start + n > first + columns) return nullptr;
+  const int width = static_cast<int>(columns);
   if (Overlaps(s.bits, static_cast<std::ptrdiff_t>(s.pitch) * s.h, target.bits,
                static_cast<std::ptrdiff_t>(target.pitch) * target.height))
     return nullptr;
-  const std::ptrdiff_t y0 = (reinterpret_cast<const BYTE*>(r.row0) - s.bits) / s.pitch;
-  const std::ptrdiff_t y1 = (reinterpret_cast<const BYTE*>(r.row1) - s.bits) / s.pitch;
+  const int y0 = r.y0, y1 = r.y1;
   if (y0 < 0 || y0 >= s.h || y1 < 0 || y1 >= s.h) return nullptr;
 
   // Four: the planes of one pixel row's four stages are the ones used last,
@@ -388,9 +393,9 @@ const std::uint32_t* KeptTexelRow(const RowStage& r, const RasterSurface& target
   std::uint32_t* row = plane->texels.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(width);
   const int tag = static_cast<int>(y1) + 1;
   if (plane->made[static_cast<std::size_t>(y0)] != tag) {
-    // The texels of columns -kKeptPad .. w + kKeptPad - 1 at the stage's phase.
+    // The texels of every kept column at the stage's phase.
     RowStage whole = r;
-    whole.pos = s.linear ? -kKeptPad * 256 + static_cast<int>(fx) : -kKeptPad;
+    whole.pos = static_cast<int>(s.linear ? first * 256 + fx : first);
     int ia = 0, ib = width - 1;
     NarrowInnerRun(whole, &ia, &ib);
     if (ia > ib) ia = ib = width;
@@ -401,7 +406,7 @@ const std::uint32_t* KeptTexelRow(const RowStage& r, const RasterSurface& target
     g_kept_rows.fetch_add(1, std::memory_order_relaxed);
   }
   *ref = KeptRef{&plane->made[static_cast<std::size_t>(y0)], tag};
-  return row + kKeptPad + x_start;
+  return row + (x_start - first);
 }
 
 // The blur taps from kept rows: no texel row made for the draw itself.
@@ -466,23 +471,25 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
                              st.tap_max[1]);
     const bool lin = r.stage.linear;
     r.pos = Position(u, r.stage.w, lin);
-    r.lo = Position(st.tap_min[0], r.stage.w, lin);
-    r.hi = Position(st.tap_max[0], r.stage.w, lin);
+    r.lo = plan.lo[k];
+    r.hi = plan.hi[k];
     const int t = Position(v, r.stage.h, lin);
     if (lin) {
-      r.row0 = r.stage.Row(t >> 8);
-      r.row1 = r.stage.Row((t >> 8) + 1);
+      r.y0 = r.stage.AddrV(t >> 8);
+      r.y1 = r.stage.AddrV((t >> 8) + 1);
       r.fy = static_cast<std::uint32_t>(t & 255);
     } else {
-      r.row0 = r.row1 = r.stage.Row(t);
+      r.y0 = r.y1 = r.stage.AddrV(t);
       r.fy = 0;
     }
+    r.row0 = r.stage.Row(r.y0);
+    r.row1 = r.stage.Row(r.y1);
     r.weight = BlurTapsWeight(st.ps_const[k]);
-    NarrowInnerRun(r, &ia, &ib);
   }
+  if (!rule && BlurTapsFromKeptRows(rows, st.target, n, out)) return;
+  for (int k = 0; k < stages; ++k) NarrowInnerRun(rows[k], &ia, &ib);
   if (ia > ib) ia = ib = n;  // no inner run: all pixels one by one
-  if (!rule && (BlurTapsFromKeptRows(rows, st.target, n, out) || BlurTapsThroughTexelRows(rows, ia, ib, n, out)))
-    return;
+  if (!rule && BlurTapsThroughTexelRows(rows, ia, ib, n, out)) return;
 
   // One pixel with every rule: clamp, addressing, the filter.
   auto one = [&](int i) {

@@ -426,38 +426,161 @@ void RuleFadeRowAvx2(const std::uint32_t* picture, std::uint32_t picture_or, con
   }
 }
 
-void BlurTapsRowAvx2(const std::uint32_t* const rows[4], const std::uint32_t alpha_or[4], const float weights[4][4],
-                     int n, std::uint32_t* out) {
-  const __m256 k = _mm256_set1_ps(1.0f / 255.0f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-  const __m256 k255 = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+namespace {
+
+// The program's sum for two pixels, channel by channel, with its float steps:
+// the taps in order, each texel c / 255 times its weight, then clamped to
+// [0, 1], times 255, plus 0.5 (truncated by the caller).
+struct BlurTapsFloat {
   __m256 w[4];
   __m128i aor[4];
-  for (int s = 0; s < 4; ++s) {
-    const __m128 ws = _mm_loadu_ps(weights[s]);
-    w[s] = _mm256_set_m128(ws, ws);
-    aor[s] = _mm_set1_epi32(static_cast<int>(alpha_or[s]));
+  BlurTapsFloat(const std::uint32_t alpha_or[4], const float weights[4][4]) {
+    for (int s = 0; s < 4; ++s) {
+      const __m128 ws = _mm_loadu_ps(weights[s]);
+      w[s] = _mm256_set_m128(ws, ws);
+      aor[s] = _mm_set1_epi32(static_cast<int>(alpha_or[s]));
+    }
   }
-  // Two pixels of the program's sum, channel by channel: the taps in order,
-  // each texel c / 255 times its weight.
-  auto two = [&](int j) {
-    __m256 acc = zero;
+  __m256i Two(const std::uint32_t* const rows[4], int j) const {
+    const __m256 k = _mm256_set1_ps(1.0f / 255.0f);
+    __m256 acc = _mm256_setzero_ps();
 #pragma GCC unroll 4
     for (int s = 0; s < 4; ++s) {
       const __m128i texels = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[s] + j)), aor[s]);
       const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(texels)), k);
       acc = _mm256_add_ps(_mm256_mul_ps(t, w[s]), acc);
     }
-    acc = _mm256_min_ps(_mm256_max_ps(acc, zero), one);
-    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(acc, k255), half));
-  };
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    // Pixels 0 1 and 2 3 packed to bytes, lanes put back in order.
-    const __m256i words = _mm256_packs_epi32(two(i), two(i + 2));  // 0 2 | 1 3
-    const __m256i bytes = _mm256_packus_epi16(words, words);          // 0 2 0 2 | 1 3 1 3
-    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(ordered));
+    acc = _mm256_min_ps(_mm256_max_ps(acc, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(acc, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
   }
+  // Pixels j..j+3 as bytes, in order.
+  __m128i Four(const std::uint32_t* const rows[4], int j) const {
+    const __m256i words = _mm256_packs_epi32(Two(rows, j), Two(rows, j + 2));  // 0 2 | 1 3
+    const __m256i bytes = _mm256_packus_epi16(words, words);                    // 0 2 0 2 | 1 3 1 3
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5)));
+  }
+};
+
+// The same bytes from an integer sum. Let S = sum of c_s w_s over the taps
+// (c the texel channel, w its float weight; real arithmetic) and X = S + 0.5.
+//
+// The float steps give V = fl(fl(a 255) + 0.5) with a the float sum of
+// fl(fl(c k) w), k = fl(1 / 255), and the byte floor(V) (a clamped to 1 gives
+// 255, and so does floor(X) there). With u = 2^-24 and every term positive,
+// each of the four products carries at most six roundings (k, c k, times w,
+// up to three additions), so |a - S / 255| <= ((1 + u)^6 - 1) S / 255 <= 6.001 u S / 255;
+// the last two roundings add u 255 a and u (255 a + 0.5), so
+// |V - X| <= 8.003 u S + 0.5 u + (subnormal products: far below u)
+//         <= E1 = 9 u (Smax + 1), Smax = 255 times the weights' sum.
+// The integer sum I = sum of c_s W_s with W_s = round(w_s 2^N) gives
+// |I / 2^N - S| <= E2 = 255 sum |W_s - w_s 2^N| / 2^N. With T = I + 2^(N-1),
+// f = T mod 2^N and an integer margin M > (E1 + E2) 2^N: when M <= f <= 2^N - M,
+// V lies strictly between floor(T / 2^N) and the next integer, so the
+// byte is floor(T / 2^N) (saturated at 255), exactly. Lanes nearer a
+// rounding step than M (a few in a thousand) take the float steps.
+struct BlurTapsInteger {
+  bool usable = false;
+  int shift = 0;
+  __m256i w01, w23;  // per channel: W of taps 0 and 1 (2 and 3) side by side, two pixels
+  __m256i bias, margin, twice_margin, mask;
+  __m128i aor[4];
+
+  BlurTapsInteger(const std::uint32_t alpha_or[4], const float weights[4][4]) {
+    float most = 0.0f;
+    for (int s = 0; s < 4; ++s)
+      for (int c = 0; c < 4; ++c) most = std::max(most, weights[s][c]);
+    // The largest scale whose weights fit the signed 16-bit multiply.
+    int n = 24;
+    while (n > 1 && static_cast<double>(most) * static_cast<double>(1 << n) > 32767.0) --n;
+    const double scale = static_cast<double>(1 << n);
+    double worst = 0.0;
+    std::int16_t w[4][4];
+    for (int c = 0; c < 4; ++c) {
+      double sum = 0.0, error = 0.0;
+      for (int s = 0; s < 4; ++s) {
+        const double scaled = static_cast<double>(weights[s][c]) * scale;  // exact
+        const double rounded = std::nearbyint(scaled);
+        w[s][c] = static_cast<std::int16_t>(rounded);
+        error += std::fabs(rounded - scaled);
+        sum += weights[s][c];
+      }
+      const double e1 = 9.0 * 0x1p-24 * (255.0 * sum * (1.0 + 1e-9) + 1.0) * scale;
+      worst = std::max(worst, e1 + 255.0 * error);
+    }
+    const double m = std::floor(worst) + 2.0;
+    if (!(2.0 * m < scale)) return;
+    shift = n;
+    auto pair = [&](int a, int b) {
+      alignas(32) std::int16_t v[16];
+      for (int half = 0; half < 2; ++half)
+        for (int c = 0; c < 4; ++c) {
+          v[half * 8 + c * 2] = w[a][c];
+          v[half * 8 + c * 2 + 1] = w[b][c];
+        }
+      return _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+    };
+    w01 = pair(0, 1);
+    w23 = pair(2, 3);
+    bias = _mm256_set1_epi32(1 << (n - 1));
+    margin = _mm256_set1_epi32(static_cast<int>(m));
+    twice_margin = _mm256_set1_epi32(static_cast<int>(2.0 * m));
+    mask = _mm256_set1_epi32(static_cast<int>((1u << n) - 1u));
+    for (int s = 0; s < 4; ++s) aor[s] = _mm_set1_epi32(static_cast<int>(alpha_or[s]));
+    usable = true;
+  }
+
+  // T for pixels j, j+1 (first) and j+2, j+3 (second), four channels each.
+  void Sums(const std::uint32_t* const rows[4], int j, __m256i* first, __m256i* second) const {
+    auto load = [&](int s) {
+      return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[s] + j)), aor[s]);
+    };
+    const __m128i t0 = load(0), t1 = load(1), t2 = load(2), t3 = load(3);
+    // Channel bytes of two taps side by side, widened to 16 bits.
+    const __m256i a = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(t0, t1));
+    const __m256i b = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(t0, t1));
+    const __m256i c = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(t2, t3));
+    const __m256i d = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(t2, t3));
+    *first = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(a, w01), _mm256_madd_epi16(c, w23)), bias);
+    *second = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(b, w01), _mm256_madd_epi16(d, w23)), bias);
+  }
+  // Whether a lane lies within the margin of a rounding step.
+  __m256i Near(__m256i t) const {
+    return _mm256_cmpgt_epi32(twice_margin, _mm256_and_si256(_mm256_add_epi32(t, margin), mask));
+  }
+};
+
+}  // namespace
+
+void BlurTapsRowAvx2(const std::uint32_t* const rows[4], const std::uint32_t alpha_or[4], const float weights[4][4],
+                     int n, std::uint32_t* out) {
+  const BlurTapsFloat exact(alpha_or, weights);
+  // The integer form's set-up, kept while the weights stay (every row of a draw).
+  thread_local float kept_weights[4][4] = {};
+  thread_local std::uint32_t kept_or[4] = {};
+  thread_local BlurTapsInteger fast(kept_or, kept_weights);
+  if (std::memcmp(kept_weights, weights, sizeof(kept_weights)) != 0 || std::memcmp(kept_or, alpha_or, sizeof(kept_or)) != 0) {
+    std::memcpy(kept_weights, weights, sizeof(kept_weights));
+    std::memcpy(kept_or, alpha_or, sizeof(kept_or));
+    fast = BlurTapsInteger(kept_or, kept_weights);
+  }
+  const __m128i shift = _mm_cvtsi32_si128(fast.shift);
+  int i = 0;
+  if (fast.usable) {
+    for (; i + 4 <= n; i += 4) {
+      __m256i first, second;
+      fast.Sums(rows, i, &first, &second);
+      __m128i four;
+      if (_mm256_testz_si256(_mm256_or_si256(fast.Near(first), fast.Near(second)), _mm256_set1_epi32(-1))) {
+        const __m256i words = _mm256_packus_epi32(_mm256_srl_epi32(first, shift), _mm256_srl_epi32(second, shift));
+        const __m256i bytes = _mm256_packus_epi16(words, words);  // 0 2 0 2 | 1 3 1 3
+        four = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5)));
+      } else {
+        four = exact.Four(rows, i);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+    }
+  }
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), exact.Four(rows, i));
   for (; i < n; ++i) {
     __m128 acc = _mm_setzero_ps();
     for (int s = 0; s < 4; ++s) {
