@@ -2,6 +2,7 @@
 // the same arithmetic as the SSE2 forms in d3d8_rasterizer.cpp, so the results
 // are identical. This file alone is compiled with AVX2; it is run only where
 // the processor probe reports AVX2.
+#include "platform/d3d8/d3d8_mask_rows.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/d3d8/d3d8_texel_avx2.h"
 
@@ -145,6 +146,39 @@ void ModulateRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::u
 }
 
 BlendRowFn BlendRowAvx2(DWORD srcBlend, DWORD dstBlend) { return kBlendRowsAvx2.rows[srcBlend * 12 + dstBlend]; }
+
+void MaskBlendRowAvx2(std::uint32_t* dst, const std::uint32_t* color, const std::uint32_t* alpha, int n,
+                      std::uint32_t dst_or) {
+  const __m256i dor = _mm256_set1_epi32(static_cast<int>(dst_or));
+  const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  for (int i = 0; i < n; i += 8) {
+    const bool whole = n - i >= 8;
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+    auto load = [&](const std::uint32_t* p) {
+      return whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                   : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+    };
+    auto store = [&](__m256i v) {
+      if (whole)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
+      else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, v);
+    };
+    const __m256i s = _mm256_blendv_epi8(load(color + i), load(alpha + i), amask);
+    // Opaque and fully transparent runs, most of a rule fade, need no arithmetic.
+    if (_mm256_testc_si256(s, amask)) {
+      store(_mm256_or_si256(s, dor));
+      continue;
+    }
+    if (_mm256_testz_si256(s, amask)) {
+      if (dst_or != 0) store(_mm256_or_si256(load(dst + i), dor));
+      continue;
+    }
+    const __m256i d = _mm256_or_si256(load(dst + i), dor);
+    store(Blend8Avx2<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(s, d, dor));
+  }
+}
 
 namespace {
 
