@@ -160,6 +160,12 @@ void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const b
     plan->lo[k] = Position(st.tap_min[0], s.width, linear[k]);
     plan->hi[k] = Position(st.tap_max[0], s.width, linear[k]);
   }
+  plan->weights_rows = st.program == RasterPixelProgram::kBlurTaps;
+  if (plan->weights_rows)
+    for (int k = 0; k < 4; ++k) {
+      _mm_storeu_ps(plan->weights[k], BlurTapsWeight(st.ps_const[k]));
+      for (float w : plan->weights[k]) plan->weights_rows = plan->weights_rows && w >= 0.0f && w <= 3.0e38f;
+    }
   plan->usable = true;
   g_row_plans.fetch_add(1, std::memory_order_relaxed);
 }
@@ -350,7 +356,7 @@ bool Overlaps(const BYTE* a, std::ptrdiff_t a_bytes, const BYTE* b, std::ptrdiff
 
 // The stage's texels for pixels 0..n-1 of a row from the kept rows, or null
 // when they cannot be kept.
-const std::uint32_t* KeptTexelRow(const RowStage& r, const RasterSurface& target, int n, KeptRef* ref) {
+const std::uint32_t* KeptTexelRow(const RowStage& r, int stage, const RasterSurface& target, int n, KeptRef* ref) {
   const Stage& s = r.stage;
   if (t_batch == 0 || s.pitch <= 0 || target.pitch <= 0) return nullptr;
   const int x_start = s.linear ? r.pos >> 8 : r.pos;
@@ -371,13 +377,15 @@ const std::uint32_t* KeptTexelRow(const RowStage& r, const RasterSurface& target
   // so none of them is taken for another while the row still reads it.
   thread_local KeptPlane planes[4];
   thread_local std::uint64_t clock = 0;
-  KeptPlane* plane = nullptr;
-  for (KeptPlane& p : planes)
-    if (p.batch == t_batch && p.bits == s.bits && p.pitch == s.pitch && p.w == s.w && p.h == s.h && p.lo == r.lo &&
-        p.hi == r.hi && p.alpha_or == s.alpha_or && p.fx == fx && p.fy == r.fy && p.wrap_u == s.wrap_u && p.linear == s.linear) {
-      plane = &p;
-      break;
-    }
+  thread_local int last[4] = {};  // the plane each stage found last
+  auto fits = [&](const KeptPlane& p) {
+    return p.batch == t_batch && p.bits == s.bits && p.pitch == s.pitch && p.w == s.w && p.h == s.h &&
+           p.lo == r.lo && p.hi == r.hi && p.alpha_or == s.alpha_or && p.fx == fx && p.fy == r.fy &&
+           p.wrap_u == s.wrap_u && p.linear == s.linear;
+  };
+  KeptPlane* plane = fits(planes[last[stage]]) ? &planes[last[stage]] : nullptr;
+  for (int i = 0; i < 4 && plane == nullptr; ++i)
+    if (fits(planes[i])) plane = &planes[i];
   if (plane == nullptr) {
     // The plane of an earlier batch, else the one used longest ago.
     auto rank = [](const KeptPlane& p) { return std::pair(p.batch == t_batch, p.used); };
@@ -390,6 +398,7 @@ const std::uint32_t* KeptTexelRow(const RowStage& r, const RasterSurface& target
     plane->made.assign(static_cast<std::size_t>(s.h), 0);
   }
   plane->used = ++clock;
+  last[stage] = static_cast<int>(plane - planes);
   std::uint32_t* row = plane->texels.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(width);
   const int tag = static_cast<int>(y1) + 1;
   if (plane->made[static_cast<std::size_t>(y0)] != tag) {
@@ -410,22 +419,17 @@ const std::uint32_t* KeptTexelRow(const RowStage& r, const RasterSurface& target
 }
 
 // The blur taps from kept rows: no texel row made for the draw itself.
-bool BlurTapsFromKeptRows(const RowStage rows[4], const RasterSurface& target, int n, std::uint32_t* out) {
-  if (!RowsAvx2() || t_batch == 0) return false;
-  float weights[4][4];
+bool BlurTapsFromKeptRows(const RowStage rows[4], const ProgramRowPlan& plan, const RasterSurface& target, int n,
+                          std::uint32_t* out) {
+  if (!plan.weights_rows || !RowsAvx2() || t_batch == 0) return false;
   const std::uint32_t* tap_rows[4];
-  for (int k = 0; k < 4; ++k) {
-    _mm_storeu_ps(weights[k], rows[k].weight);
-    for (float w : weights[k])
-      if (!(w >= 0.0f && w <= 3.0e38f)) return false;
-  }
   KeptRef refs[4];
   for (int k = 0; k < 4; ++k)
-    if ((tap_rows[k] = KeptTexelRow(rows[k], target, n, &refs[k])) == nullptr) return false;
+    if ((tap_rows[k] = KeptTexelRow(rows[k], k, target, n, &refs[k])) == nullptr) return false;
   for (const KeptRef& ref : refs)
     if (*ref.made != ref.tag) return false;
   static constexpr std::uint32_t kNone[4] = {};
-  raster_simd::BlurTapsRowAvx2(tap_rows, kNone, weights, n, out);
+  raster_simd::BlurTapsRowAvx2(tap_rows, kNone, plan.weights, n, out);
   return true;
 }
 
@@ -486,7 +490,7 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
     r.row1 = r.stage.Row(r.y1);
     r.weight = BlurTapsWeight(st.ps_const[k]);
   }
-  if (!rule && BlurTapsFromKeptRows(rows, st.target, n, out)) return;
+  if (!rule && BlurTapsFromKeptRows(rows, plan, st.target, n, out)) return;
   for (int k = 0; k < stages; ++k) NarrowInnerRun(rows[k], &ia, &ib);
   if (ia > ib) ia = ib = n;  // no inner run: all pixels one by one
   if (!rule && BlurTapsThroughTexelRows(rows, ia, ib, n, out)) return;

@@ -113,6 +113,10 @@ struct ProgramRowPlan {
   bool linear[4] = {};
   // Each stage's clamp bounds in the filter's units (texels, or 1/256 texel).
   int lo[4] = {}, hi[4] = {};
+  // The blur taps' weights in texel byte order, and whether all are finite
+  // and not negative (then the whole-row taps may run).
+  float weights[4][4] = {};
+  bool weights_rows = false;
 };
 
 // The texture-coordinate planes of the triangle's four coordinate sets
