@@ -139,16 +139,7 @@ std::vector<LayoutKey> CExecuteDataScene::_LayoutKeys() {
                     for (int g = 0; g < glyphs; ++g)
                       if (!e.Text(1 + g).empty() && !number.HasGlyph(g)) e.TraceMissingPicture(1 + g);
                   }});
-  keys.push_back({"#page_show_object", LayoutLines(5), [this, live](const CLayoutEntry& e) {
-                    if (!live) return;
-                    const int category = e.Int(0, 0), sub = e.Int(0, 1);
-                    if (category < 0 || category > 9 || sub < 0 || sub > 9) {
-                      DebugTrace("%s line %d: page %d, %d is outside 0..9; ignored", e.GetFile().c_str(),
-                                 e.LineNumber(0), category, sub);
-                      return;
-                    }
-                    m_pPagePictures[category * 10 + sub] = LoadLayoutPicture(&m_owner->m_TexturePool, e, 1, 0);
-                  }});
+  keys.push_back(CMenuScreenKit::PagePictureKey(m_pKit.get(), m_pPagePictures));
   CMenuScreenKit::AddButtonKeys(m_pKit.get(), kButtons, keys);
   CMenuScreenKit::AddPageTabKeys(m_pKit.get(), keys);
   return keys;

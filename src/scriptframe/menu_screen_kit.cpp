@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/app_base.h"
+#include "base/debug_trace.h"
 #include "base/mouse.h"
 #include "base/system_util.h"
 #include "base/virtual_key.h"
@@ -114,6 +115,20 @@ void CMenuScreenKit::AddPageTabKeys(CMenuScreenKit* kit, std::vector<LayoutKey>&
       const MenuButtonRow row{key, tabs.first + j, tabs.mode};
       AddButtonKeys(kit, {&row, 1}, keys);
     }
+}
+
+LayoutKey CMenuScreenKit::PagePictureKey(CMenuScreenKit* kit,
+                                         std::span<std::unique_ptr<CGameScript_DivideSpriteTask>, 100> pictures) {
+  if (kit == nullptr || kit->m_pFrame == nullptr) return {"#page_show_object", LayoutLines(5), nullptr};
+  return {"#page_show_object", LayoutLines(5), [pool = &kit->m_pFrame->m_TexturePool, pictures](const CLayoutEntry& e) {
+            const int category = e.Int(0, 0), sub = e.Int(0, 1);
+            if (category < 0 || category > 9 || sub < 0 || sub > 9) {
+              DebugTrace("%s line %d: page %d, %d is outside 0..9; ignored", e.GetFile().c_str(), e.LineNumber(0),
+                         category, sub);
+              return;
+            }
+            pictures[static_cast<std::size_t>(category * 10 + sub)] = LoadLayoutPicture(pool, e, 1, 0);
+          }};
 }
 
 void CMenuScreenKit::SetUpHint(int slot, const CLayoutEntry& e, int line) {

@@ -116,6 +116,11 @@ class CMenuScreenKit {
   // The same for the category tabs ("#button_category_page01".., mode 3)
   // and then the sub-page tabs ("#button_sub_page01".., mode 0).
   static void AddPageTabKeys(CMenuScreenKit* kit, std::vector<LayoutKey>& keys);
+  // "#page_show_object": category and sub page (each 0..9), then a picture
+  // entry loaded dark into pictures[category * 10 + sub]; a page outside
+  // 0..9 is traced and ignored. Without a kit the key only reads its lines.
+  static LayoutKey PagePictureKey(CMenuScreenKit* kit,
+                                  std::span<std::unique_ptr<CGameScript_DivideSpriteTask>, 100> pictures);
 
   // Input is open while no transition runs and the exit fade does not.
   bool IsInputOpen() const;
