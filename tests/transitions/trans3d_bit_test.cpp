@@ -189,15 +189,10 @@ TEST_F(BitTest, KeptTemporariesGiveTheFramesOfFreshOnes) {
       Trans3DBitBlit blit;
     } kinds[] = {{&bit1, &Bit1BlitSurface}, {&bit2, &Bit2BlitSurface}, {&bit3, &Bit3BlitSurface}};
     for (const auto& kind : kinds) {
-      // The first dissolve drawn in a process differs from the ones after it
-      // (with fresh temporaries too): draw one before comparing.
-      EXPECT_TRUE(DrawTrans3DBit(Device(), &driver.OldList(), 512, kind.blit));
       for (const auto& f : frames) {
         SCOPED_TRACE(f.level);
         auto draw = [&](bool kept) {
-          if (auto* random = GetTransitionRandomForTest(TransitionRandomFamily::kBit3, D3DFMT_A8R8G8B8,
-                                                       D3DFMT_X8R8G8B8))
-            random->SetSeed(99);
+          MakeTransitionRandomForTest(TransitionRandomFamily::kBit3, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8)->SetSeed(99);
           EXPECT_TRUE(Device()->BeginScene());
           Device()->ClearTarget(0xFF000000u);
           EXPECT_TRUE(kept ? kind.kept->DrawOld(Device(), f.picture, f.level)
@@ -210,6 +205,32 @@ TEST_F(BitTest, KeptTemporariesGiveTheFramesOfFreshOnes) {
       }
     }
   }
+}
+
+using BitDeathTest = TransitionTest;
+
+// The random blocks' generator is made by the kernel's first draw; a seed
+// given before it still takes, so the first dissolve of a process is the one
+// a later dissolve seeded alike gives. In a fresh process, where no kernel has
+// drawn yet.
+TEST_F(BitDeathTest, FirstRandomBlocksOfAProcessTakeTheSeed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto differing = [this] {
+    MakeDevice();
+    CTransiter3D runner;
+    TransitionDriver driver(Device(), &runner);
+    CTrans3DBit3 bit3;
+    auto draw = [&] {
+      MakeTransitionRandomForTest(TransitionRandomFamily::kBit3, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8)->SetSeed(99);
+      bool result = false;
+      const Frame frame = DitherFrame(Device(), driver, bit3, 300, &result);
+      return result ? frame : Frame();
+    };
+    const Frame first = draw();
+    const Frame second = draw();
+    return first.empty() || CountDiffering(first, second) != 0;
+  };
+  EXPECT_EXIT(std::exit(differing() ? 1 : 0), ::testing::ExitedWithCode(0), "");
 }
 
 // A temporary that cannot be made leaves the target alone.

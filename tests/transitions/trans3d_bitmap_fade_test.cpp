@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8_frame_reuse.h"
+#include "platform/d3d8/d3d8_mask_rows.h"
 #include "platform/d3d8/d3d8_program_rows.h"
 #include "support/temp_game_folder.h"
 #include "support/transition_driver.h"
@@ -32,12 +33,15 @@ class BitmapFadeTest : public TransitionTest {
   }
   void TearDown() override {
     platform::SetD3DProgramRowPath(true);
+    platform::SetD3DMaskRowPath(true);
     platform::SetD3DRasterThreads(0);
     ReleaseBitmapFadeRule();
     GetSharedBitmapFadeInfo()->SetVagueness(255);
     GetSharedBitmapFadeTexture()->Release();
     TransitionTest::TearDown();
   }
+
+ public:
   // Writes a 24-bit rule picture into the game folder.
   void WriteRule(const char* name, int w, int h, std::uint32_t (*fn)(int, int)) {
     std::vector<std::uint32_t> pixels;
@@ -45,6 +49,8 @@ class BitmapFadeTest : public TransitionTest {
       for (int x = 0; x < w; ++x) pixels.push_back(fn(x, y));
     m_Folder.WriteBytes(name, vesk_test::MakeBmp(w, h, 24, pixels));
   }
+
+ protected:
   // How the fade drew one frame: the program's quad, the mask's quad or the
   // plain fade's textured quad.
   enum class Path { kProgram, kMask, kPlain, kNone };
@@ -296,6 +302,74 @@ TEST_F(BitmapFadeTest, ProgramRowsGiveThePerPixelPathsBytes) {
     }
   for (DWORD stage : {0u, 1u}) Device()->SetTextureFilter(stage, D3DTEXF_POINT, D3DTEXF_POINT);
   runner.ReleaseTrans();
+}
+
+// The mask path's frames through the mask rows and through the stages' rows
+// they replace, byte for byte: rules of blocks, of fine diagonals and one
+// repeated from a small picture, hard to soft edges, the mask stage POINT and
+// LINEAR (the fade leaves the filter as the device has it).
+void CheckMaskRowsAgainstStageRows(BitmapFadeTest* test, CD3DDevice* device, bool doubled) {
+  const struct {
+    const char* name;
+    int w, h;  // of the picture; the map takes the screen's size, or its own for 0
+    std::uint32_t (*fn)(int, int);
+    bool screen;
+  } rules[] = {
+      {"blocks", 640, 480, BlockRule, true},
+      {"diagonals", 640, 480, [](int x, int y) { return static_cast<std::uint32_t>((x * 3 + y * 7) & 255) * 0x010101u; },
+       true},
+      {"small, repeated", 10, 6, [](int x, int y) { return static_cast<std::uint32_t>(x * 20 + y * 9) * 0x010101u; },
+       false},
+  };
+  int width = 0, height = 0;
+  device->GetBackBufferSize(&width, &height);
+  for (const auto& rule : rules) {
+    SCOPED_TRACE(rule.name);
+    test->WriteRule("rule.bmp", rule.w, rule.h, rule.fn);
+    ASSERT_TRUE(LoadBitmapFadeRule("rule.bmp", rule.screen ? width : 0, rule.screen ? height : 0));
+    CTrans3DFactory factory;
+    CTransiter3D runner;
+    runner.SetFactory(&factory);
+    TransitionDriver driver(device, &runner);
+    ASSERT_TRUE(runner.Create(2));
+    for (int edge : {0, 64, 128, 254})
+      for (D3DTEXTUREFILTERTYPE filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+        for (int level : {1, 300, 512, 1000}) {
+          SCOPED_TRACE(testing::Message() << "edge " << edge << ", filter " << filter << ", level " << level);
+          GetSharedBitmapFadeInfo()->SetVagueness(static_cast<BYTE>(edge));
+          device->SetTextureFilter(0, filter, filter);
+          platform::SetD3DMaskRowPath(true);
+          const int plans = platform::D3DMaskRowPlans(), doubles = platform::D3DMaskRowDoubles();
+          const Frame rows = driver.RunFrame(level);
+          EXPECT_GT(platform::D3DMaskRowPlans(), plans);
+          EXPECT_EQ(platform::D3DMaskRowDoubles() > doubles, doubled);
+          platform::SetD3DMaskRowPath(false);
+          EXPECT_EQ(rows, driver.RunFrame(level));
+        }
+    device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
+    runner.ReleaseTrans();
+    ReleaseBitmapFadeRule();
+  }
+}
+
+TEST_F(BitmapFadeTest, MaskRowsGiveTheStageRowsBytes) {
+  MakeDevice();
+  CheckMaskRowsAgainstStageRows(this, Device(), true);
+}
+
+// An odd screen: the mask (half of it, rounded down) is stretched a little
+// more than twice, and read by spans.
+class OddBitmapFadeTest : public BitmapFadeTest {
+ protected:
+  OddBitmapFadeTest() {
+    width_ = 331;
+    height_ = 203;
+  }
+};
+
+TEST_F(OddBitmapFadeTest, MaskRowsGiveTheStageRowsBytes) {
+  MakeDevice();
+  CheckMaskRowsAgainstStageRows(this, Device(), false);
 }
 
 // The fade as it was drawn before its new picture was kept: straight onto

@@ -93,8 +93,8 @@ constexpr auto kBit3RandomTable = MakePixelPairTable<Bit3Random>();
 
 }  // namespace
 
-Base::CRandom* transition_detail::Bit3RandomAt(int dstIndex, int srcIndex) {
-  return kBit3RandomTable[dstIndex][srcIndex]();
+Base::CRandom* transition_detail::Bit3RandomAt(int dstIndex, int srcIndex, bool make) {
+  return kBit3RandomTable[dstIndex][srcIndex](make);
 }
 
 bool DispatchBit3Blit(VESK_TRANSITION_DISPATCH_PARAMS) {

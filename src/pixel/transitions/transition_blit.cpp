@@ -72,15 +72,24 @@ VESK_DEFINE_TRANSITION_ENTRIES(ZyamiZyami1)
 VESK_DEFINE_TRANSITION_ENTRIES(ZyamiZyami2)
 #undef VESK_DEFINE_TRANSITION_ENTRIES
 
-Base::CRandom* GetTransitionRandomForTest(TransitionRandomFamily family, D3DFORMAT dstFormat, D3DFORMAT srcFormat) {
+namespace {
+Base::CRandom* TransitionRandom(TransitionRandomFamily family, D3DFORMAT dstFormat, D3DFORMAT srcFormat, bool make) {
   const int di = PixelFormatIndex(dstFormat), si = PixelFormatIndex(srcFormat);
   if (di < 0 || si < 0) return nullptr;
   switch (family) {
-    case TransitionRandomFamily::kBit3: return transition_detail::Bit3RandomAt(di, si);
-    case TransitionRandomFamily::kZyamiZyami1: return transition_detail::ZyamiZyami1RandomAt(di, si);
-    case TransitionRandomFamily::kZyamiZyami2: return transition_detail::ZyamiZyami2RandomAt(di, si);
+    case TransitionRandomFamily::kBit3: return transition_detail::Bit3RandomAt(di, si, make);
+    case TransitionRandomFamily::kZyamiZyami1: return transition_detail::ZyamiZyami1RandomAt(di, si, make);
+    case TransitionRandomFamily::kZyamiZyami2: return transition_detail::ZyamiZyami2RandomAt(di, si, make);
   }
   return nullptr;
+}
+}  // namespace
+
+Base::CRandom* GetTransitionRandomForTest(TransitionRandomFamily family, D3DFORMAT dstFormat, D3DFORMAT srcFormat) {
+  return TransitionRandom(family, dstFormat, srcFormat, false);
+}
+Base::CRandom* MakeTransitionRandomForTest(TransitionRandomFamily family, D3DFORMAT dstFormat, D3DFORMAT srcFormat) {
+  return TransitionRandom(family, dstFormat, srcFormat, true);
 }
 
 }  // namespace VeskGameSDK4th::Base::Graphics

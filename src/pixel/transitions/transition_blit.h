@@ -98,5 +98,9 @@ VESK_PIXEL_FORMAT_PAIRS(VESK_DECLARE_TRANSITION_PAIR)
 // its own on first use). Tests seed it through CRandom::SetSeed.
 enum class TransitionRandomFamily { kBit3, kZyamiZyami1, kZyamiZyami2 };
 Base::CRandom* GetTransitionRandomForTest(TransitionRandomFamily family, D3DFORMAT dstFormat, D3DFORMAT srcFormat);
+// The same generator, built first when the kernel has not drawn yet, so that
+// a seed also holds for the first frame of a process (null only for a format
+// outside the ten).
+Base::CRandom* MakeTransitionRandomForTest(TransitionRandomFamily family, D3DFORMAT dstFormat, D3DFORMAT srcFormat);
 
 }  // namespace VeskGameSDK4th::Base::Graphics

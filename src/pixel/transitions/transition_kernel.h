@@ -239,8 +239,8 @@ inline void ByMode(int mode, Args&&... args) {
 
 // The generator of one random kernel: a function-local static built on the
 // kernel's first call past clipping (seeded from the clock by CRandom), and
-// a pointer to it for the test hook. Nothing guards it: every caller runs on
-// the application thread.
+// for the test hooks a pointer to it, or the generator built on request.
+// Nothing guards it: every caller runs on the application thread.
 template <class Kernel>
 struct KernelRandom {
   static inline Base::CRandom* s_random = nullptr;
@@ -251,7 +251,7 @@ struct KernelRandom {
     }
     return *s_random;
   }
-  static Base::CRandom* Run() { return s_random; }
+  static Base::CRandom* Run(bool make) { return make ? &Get() : s_random; }
 };
 
 // CRandom::NextBelow(amp) with the remainder by a multiplication: amp is fixed
@@ -292,8 +292,8 @@ inline bool DispatchByFormats(const Table& table, VESK_TRANSITION_DISPATCH_PARAM
 }
 
 // Generator look-ups of the three random families, by format index.
-Base::CRandom* Bit3RandomAt(int dstIndex, int srcIndex);
-Base::CRandom* ZyamiZyami1RandomAt(int dstIndex, int srcIndex);
-Base::CRandom* ZyamiZyami2RandomAt(int dstIndex, int srcIndex);
+Base::CRandom* Bit3RandomAt(int dstIndex, int srcIndex, bool make);
+Base::CRandom* ZyamiZyami1RandomAt(int dstIndex, int srcIndex, bool make);
+Base::CRandom* ZyamiZyami2RandomAt(int dstIndex, int srcIndex, bool make);
 
 }  // namespace VeskGameSDK4th::Base::Graphics::transition_detail

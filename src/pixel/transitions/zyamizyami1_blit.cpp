@@ -106,8 +106,8 @@ constexpr auto kZyamiZyami1RandomTable = MakePixelPairTable<ZyamiZyami1Random>()
 
 }  // namespace
 
-Base::CRandom* transition_detail::ZyamiZyami1RandomAt(int dstIndex, int srcIndex) {
-  return kZyamiZyami1RandomTable[dstIndex][srcIndex]();
+Base::CRandom* transition_detail::ZyamiZyami1RandomAt(int dstIndex, int srcIndex, bool make) {
+  return kZyamiZyami1RandomTable[dstIndex][srcIndex](make);
 }
 
 bool DispatchZyamiZyami1Blit(VESK_TRANSITION_DISPATCH_PARAMS) {

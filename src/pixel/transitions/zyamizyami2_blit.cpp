@@ -196,8 +196,8 @@ constexpr auto kZyamiZyami2RandomTable = MakePixelPairTable<ZyamiZyami2Random>()
 
 }  // namespace
 
-Base::CRandom* transition_detail::ZyamiZyami2RandomAt(int dstIndex, int srcIndex) {
-  return kZyamiZyami2RandomTable[dstIndex][srcIndex]();
+Base::CRandom* transition_detail::ZyamiZyami2RandomAt(int dstIndex, int srcIndex, bool make) {
+  return kZyamiZyami2RandomTable[dstIndex][srcIndex](make);
 }
 
 bool DispatchZyamiZyami2Blit(VESK_TRANSITION_DISPATCH_PARAMS) {

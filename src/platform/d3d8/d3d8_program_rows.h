@@ -162,6 +162,15 @@ void CountStageRowPlan();
 int D3DStageCopyPlans();
 void CountStageCopyPlan();
 
+// The rasteriser's batches: a fresh number for each run of a batch, and the
+// batch whose rows the calling thread draws (0 after). The blur program keeps
+// texel rows of the textures it reads for the draws of one batch only (they
+// write their target and nothing else).
+std::uint64_t NextProgramRowBatch();
+void SetProgramRowBatch(std::uint64_t batch);
+// Texture rows made for keeping so far (tests).
+int D3DKeptProgramRows();
+
 // Test hook: false sends every draw of these programs through the per-pixel
 // path.
 void SetD3DProgramRowPath(bool enabled);

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8_hooks.h"
+#include "platform/d3d8/d3d8_mask_rows.h"
 #include "platform/d3d8/d3d8_pixel_format.h"
 #include "platform/d3d8/d3d8_program_rows.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
@@ -448,6 +449,8 @@ struct Tri {
   // texel = (x + stage_off[s][0], y + stage_off[s][1]), read as rows.
   std::uint8_t stage_copy = 0;
   int stage_off[4][2] = {};
+  // A mask draw of stage_rows (see d3d8_mask_rows.h).
+  MaskRowPlan mask_rows;
   // Stage 0 alone with an interpolated diffuse colour: how its colour and
   // alpha come from the texel and the diffuse colour (DiffuseSource).
   bool diffuse_rows = false;
@@ -760,6 +763,25 @@ void ClassifyStageCopies(const RasterState& st, const TriCorners& k, Tri* t) {
   }
 }
 
+// A mask draw (see d3d8_mask_rows.h): stage_rows over two textured stages,
+// the second read 1:1.
+void ClassifyMaskRows(const RasterState& st, const TriCorners& k, Tri* t) {
+  t->mask_rows = MaskRowPlan{};
+  if (!t->stage_rows || !(t->stage_copy & 2u) || ActiveStages(st) != 2) return;
+  for (int s = 0; s < 2; ++s) {
+    const RasterStage& rs = st.stages[s];
+    if (!StageUsesTexture(rs) || rs.sampler.width <= 0 || rs.sampler.height <= 0) return;
+  }
+  const int set = StageSet(st, 0);
+  const Plane& pu = t->tex[set][0];
+  const Plane& pv = t->tex[set][1];
+  const float u[3] = {pu.a, pu.b, pu.c}, v[3] = {pv.a, pv.b, pv.c};
+  const std::int64_t xmin = std::min({k.X[0], k.X[1], k.X[2]}) >> kSubBits;
+  const std::int64_t xmax = (std::max({k.X[0], k.X[1], k.X[2]}) + 255) >> kSubBits;
+  PlanMaskRows(st, t->color, u, v, t->linear[0], static_cast<int>(std::max<std::int64_t>(xmin, st.clip.left)),
+               static_cast<int>(std::min<std::int64_t>(xmax, st.clip.right - 1)), &t->mask_rows);
+}
+
 bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* b, const RasterVertex* c, Tri* t) {
   const RasterVertex* v[3] = {a, b, c};
   TriCorners corners{};
@@ -774,6 +796,7 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
   ClassifyTexelCopy(st, corners, t);
   ClassifyStageRows(st, t);
   ClassifyStageCopies(st, corners, t);
+  ClassifyMaskRows(st, corners, t);
   return true;
 }
 
@@ -1207,6 +1230,54 @@ bool StageRows(const DrawContext& dc, const Tri& t, int y, int xl, int xr, const
   return true;
 }
 
+// A row of a triangle with mask_rows: the mask's alpha along the row (the row
+// form, or sampled), put on the picture's colour straight from its texture row
+// and blended, a piece at a time. False (nothing drawn) when the picture's
+// span leaves its texture or the mask cannot be read by spans.
+bool MaskRows(const DrawContext& dc, const Tri& t, int y, int xl, int xr, const float trow[4][2],
+              std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  const Sampler& mask = dc.samplers[0];
+  const Sampler& picture = dc.samplers[1];
+  const int sx = xl + t.stage_off[1][0], sy = y + t.stage_off[1][1], n = xr - xl + 1;
+  if (!mask.span || sx < 0 || sy < 0 || sy >= picture.h || sx + n > picture.w) return false;
+  const auto* colors =
+      reinterpret_cast<const std::uint32_t*>(picture.bits + static_cast<std::ptrdiff_t>(sy) * picture.pitch) + sx;
+  const MaskRowPlan& plan = t.mask_rows;
+  const int set = StageSet(st, 0);
+  raster_simd::SpanTexture tex = mask.span_texture;
+  tex.linear = mask.linear;
+  const bool doubled = plan.doubled && plan.linear == mask.linear && xl >= plan.first_x && xr <= plan.last_x;
+  int ft = 0;
+  if (doubled) {
+    // The row's position with the one-pixel sampler's float steps.
+    const float v = Sampler::Pin(t.tex[set][1].At(trow[set][1], static_cast<float>(xl)) * static_cast<float>(mask.h));
+    ft = mask.linear ? Sampler::Floor((v - 0.5f) * 256.0f + 0.5f) : Sampler::Floor(v) * 256;
+  }
+  const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, 1.0f, 0.0f, false};
+  const RasterSurface& target = st.target;
+  const bool fused = st.blend && st.src_blend == D3DBLEND_SRCALPHA && st.dst_blend == D3DBLEND_INVSRCALPHA &&
+                     (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8);
+  auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
+  const std::uint32_t dst_or = target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  alignas(32) std::uint32_t alpha[kChunk];
+  for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+    const int m = std::min(kChunk, xr - x0 + 1);
+    if (doubled)
+      raster_simd::DoubledAlphaRowAvx2(tex, ft, plan.first_pos + 128 * (x0 - plan.first_x), m, alpha);
+    else
+      raster_simd::SampleSpanAvx2(tex, sc, x0, m, alpha);
+    const std::uint32_t* c = colors + (x0 - xl);
+    if (fused) {
+      raster_simd::MaskBlendRowAvx2(dst + x0, c, alpha, m, dst_or);
+      continue;
+    }
+    MergeColorAlpha(buf, c, alpha, m);
+    WriteSpan(st, x0, y, buf, m, 0u);
+  }
+  return true;
+}
+
 void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
   const RasterState& st = *dc.st;
   if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;
@@ -1305,6 +1376,7 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     DiffuseRow(dc, t, y, xl, xr, qrow, crow, trow, buf);
     return;
   }
+  if (t.mask_rows.usable && MaskRows(dc, t, y, xl, xr, trow, buf)) return;
   if (t.stage_rows && StageRows(dc, t, y, xl, xr, trow, buf)) return;
   bool program = st.program != RasterPixelProgram::kNone;
   for (int x0 = xl; x0 <= xr; x0 += kChunk) {
@@ -2010,15 +2082,17 @@ void RasterBatch::Run() {
   // the split into bands does not change the result.
   const bool hidden = b.hides && !b.programs && D3DHiddenSpanSkipping();
   if (hidden) CountHiddenSpanBatch();
+  const std::uint64_t serial = NextProgramRowBatch();
   auto run_band = [&](int r0, int r1) {
     // Kept by each thread, so that its vectors keep their memory.
     thread_local BandScratch scratch;
     scratch.state = nullptr;
-    if (hidden) {
+    SetProgramRowBatch(serial);
+    if (hidden)
       DrawRowsHidden(draws, count, target, r0, r1, &scratch);
-      return;
-    }
-    for (std::size_t i = 0; i < count; ++i) DrawRows(draws[i], target, r0, r1, &scratch);
+    else
+      for (std::size_t i = 0; i < count; ++i) DrawRows(draws[i], target, r0, r1, &scratch);
+    SetProgramRowBatch(0);
   };
   const int top = b.top, rows = b.bottom - b.top + 1;
   const int threads = D3DRasterThreads();

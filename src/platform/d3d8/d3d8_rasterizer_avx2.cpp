@@ -2,6 +2,7 @@
 // the same arithmetic as the SSE2 forms in d3d8_rasterizer.cpp, so the results
 // are identical. This file alone is compiled with AVX2; it is run only where
 // the processor probe reports AVX2.
+#include "platform/d3d8/d3d8_mask_rows.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/d3d8/d3d8_texel_avx2.h"
 
@@ -146,6 +147,39 @@ void ModulateRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::u
 
 BlendRowFn BlendRowAvx2(DWORD srcBlend, DWORD dstBlend) { return kBlendRowsAvx2.rows[srcBlend * 12 + dstBlend]; }
 
+void MaskBlendRowAvx2(std::uint32_t* dst, const std::uint32_t* color, const std::uint32_t* alpha, int n,
+                      std::uint32_t dst_or) {
+  const __m256i dor = _mm256_set1_epi32(static_cast<int>(dst_or));
+  const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  for (int i = 0; i < n; i += 8) {
+    const bool whole = n - i >= 8;
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+    auto load = [&](const std::uint32_t* p) {
+      return whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                   : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+    };
+    auto store = [&](__m256i v) {
+      if (whole)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
+      else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, v);
+    };
+    const __m256i s = _mm256_blendv_epi8(load(color + i), load(alpha + i), amask);
+    // Opaque and fully transparent runs, most of a rule fade, need no arithmetic.
+    if (_mm256_testc_si256(s, amask)) {
+      store(_mm256_or_si256(s, dor));
+      continue;
+    }
+    if (_mm256_testz_si256(s, amask)) {
+      if (dst_or != 0) store(_mm256_or_si256(load(dst + i), dor));
+      continue;
+    }
+    const __m256i d = _mm256_or_si256(load(dst + i), dor);
+    store(Blend8Avx2<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(s, d, dor));
+  }
+}
+
 namespace {
 
 inline __m256i Gather(const BYTE* bits, __m256i offsets) {
@@ -191,23 +225,8 @@ void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, 
       __m256i xb = _mm256_slli_epi32(AddressAvx(_mm256_add_epi32(x, one), tex.wrap_u, tex.wmask, tex.w), 2);
       __m256i ya = _mm256_mullo_epi32(AddressAvx(y, tex.wrap_v, tex.hmask, tex.h), pitch);
       __m256i yb = _mm256_mullo_epi32(AddressAvx(_mm256_add_epi32(y, one), tex.wrap_v, tex.hmask, tex.h), pitch);
-      __m256i c00, c10, c01, c11;
-      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(xb, _mm256_add_epi32(xa, _mm256_set1_epi32(4)))) == -1) {
-        // Side by side in every lane (not at a clamped or wrapped edge): each
-        // row's two texels in one 64-bit read.
-        LoadPairs(tex.bits, _mm256_add_epi32(ya, xa), &c00, &c10);
-        LoadPairs(tex.bits, _mm256_add_epi32(yb, xa), &c01, &c11);
-      } else {
-        c00 = Gather(tex.bits, _mm256_add_epi32(ya, xa));
-        c10 = Gather(tex.bits, _mm256_add_epi32(ya, xb));
-        c01 = Gather(tex.bits, _mm256_add_epi32(yb, xa));
-        c11 = Gather(tex.bits, _mm256_add_epi32(yb, xb));
-      }
-      c00 = _mm256_or_si256(c00, alpha_or);
-      c10 = _mm256_or_si256(c10, alpha_or);
-      c01 = _mm256_or_si256(c01, alpha_or);
-      c11 = _mm256_or_si256(c11, alpha_or);
-      result = Bilinear(c00, c10, c01, c11, _mm256_and_si256(fs, k255), _mm256_and_si256(ft, k255));
+      result = BilinearTexels(tex.bits, xa, xb, ya, yb, alpha_or, _mm256_and_si256(fs, k255),
+                              _mm256_and_si256(ft, k255), Gather);
     }
     if (n - i >= 8) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
