@@ -113,7 +113,18 @@ void PrefetchStreakPicture(const SpanTexture& picture, const SpanCoords& at, int
   auto row = [&](int y) {
     const BYTE* p = picture.bits + static_cast<std::ptrdiff_t>(y) * picture.pitch;
     const BYTE* end = p + static_cast<std::ptrdiff_t>(xb) * 4;
-    for (p += static_cast<std::ptrdiff_t>(xa) * 4; p < end; p += 64) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+    p += static_cast<std::ptrdiff_t>(xa) * 4;
+    // A prefetch that misses the address cache may be dropped: one plain
+    // read a page brings the row's pages in first (a far pitch puts each
+    // row on pages of its own).
+    auto touch = [](const BYTE* where) {
+      BYTE touched;
+      std::memcpy(&touched, where, 1);
+      asm volatile("" : : "r"(touched));
+    };
+    for (const BYTE* page = p; page < end; page += 4096) touch(page);
+    touch(end);
+    for (; p < end; p += 64) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(end), _MM_HINT_T0);
   };
   if (yb - ya <= 3) {
@@ -213,6 +224,10 @@ StreakColumns& StreakColumnsFor(const SpanCoords& pc, const SpanCoords& nc, cons
 // the program's clamps are plain min/max and the test c1 - m >= 0 is c1 >= m.
 // The same bytes as the general loop below. Returns the pixels done (a
 // multiple of 8, or 0 when this path does not apply).
+//
+// A block of pixels is done in two passes: first every pixel's texel offset
+// (no reads of the picture, no branch that depends on a texel, so the
+// processor overlaps the groups' long chains of float steps), then the reads.
 int StreakRowPointAvx2(const SpanTexture& picture, const SpanTexture& noise, const SpanCoords& nc,
                        const SpanCoords& pc, const float c[8][4], int x0, int n, std::uint32_t* out, __m256i* nmin,
                        __m256i* nmax) {
@@ -254,58 +269,79 @@ int StreakRowPointAvx2(const SpanTexture& picture, const SpanTexture& noise, con
     return _mm256_mullo_epi32(y, pitch);
   };
   const bool pin = !(std::fabs(c[2][0]) * static_cast<float>(picture.w) < 1.0e6f);
+  const __m256 lo_pin = _mm256_set1_ps(pin ? -4.0e6f : -INFINITY), hi_pin = _mm256_set1_ps(pin ? 4.0e6f : INFINITY);
+  const bool wrap_u = picture.wrap_u;
+  const __m256i col_mask = _mm256_set1_epi32(picture.wmask), col_last = _mm256_set1_epi32(picture.w - 1);
   const __m256i green_mask = _mm256_set1_epi32(0x0000FF00);
-  const __m256i seven = _mm256_set1_epi32(7);
-  __m256i green = _mm256_set1_epi32(-1);  // no green byte yet
-  __m256i yoff = _mm256_setzero_si256();
-  const BYTE* picture_row = nullptr;  // where every lane reads one row
+  const __m256i seven4 = _mm256_set1_epi32(28);
   const bool contiguous = columns.one_to_one;
   const int shift4 = columns.shift * 4;
+  const std::int32_t row_bytes = picture.w * 4;
   __m256i lo = *nmin, hi = *nmax;
-  for (int i = 0; i < n; i += 8) {
-    const int x = x0 + i;
-    __m256i texels;
-    if (contiguous) {
-      texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(noise_bits + static_cast<std::ptrdiff_t>(x) * 4 + shift4));
-    } else {
-      texels = Gather(noise_bits, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.nx.data() + x)));
+  __m256i green = _mm256_set1_epi32(-1);  // no green byte yet
+  __m256i yoff = _mm256_setzero_si256();
+  std::int32_t row = -1;  // the offset of the row every lane reads, or -1
+  constexpr int kBlock = 256;
+  alignas(32) std::int32_t offsets[kBlock];
+  std::int32_t rows[kBlock / 8];
+  for (int b = 0; b < n; b += kBlock) {
+    const int bn = std::min(kBlock, n - b);
+    std::uint32_t* const block_out = out + b;
+    // Pass 1: the texel offsets.
+    for (int i = 0; i < bn; i += 8) {
+      const int x = x0 + b + i;
+      __m256i texels;
+      if (contiguous) {
+        texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(noise_bits + static_cast<std::ptrdiff_t>(x) * 4 + shift4));
+      } else {
+        texels = Gather(noise_bits, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.nx.data() + x)));
+      }
+      texels = _mm256_or_si256(texels, noise_or);
+      lo = _mm256_min_epu8(lo, texels);
+      hi = _mm256_max_epu8(hi, texels);
+      const __m256i g = _mm256_and_si256(texels, green_mask);
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(g, green)) != -1) {
+        yoff = row_offsets(texels);
+        // Kept while the next groups have the same green byte in every lane.
+        const __m256i g0 = _mm256_broadcastd_epi32(_mm256_castsi256_si128(g));
+        const bool same = _mm256_movemask_epi8(_mm256_cmpeq_epi32(g, g0)) == -1;
+        green = same ? g0 : _mm256_set1_epi32(-1);
+        row = same ? _mm256_cvtsi256_si32(yoff) : -1;
+      }
+      rows[i / 8] = row;
+      __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texels, 16), k255)), k);
+      v = _mm256_sub_ps(_mm256_mul_ps(two, v), one);
+      v = _mm256_add_ps(_mm256_mul_ps(c0u, v), _mm256_loadu_ps(columns.r0u.data() + x));
+      v = _mm256_min_ps(_mm256_max_ps(v, minus), one);
+      v = _mm256_blendv_ps(r2u, v, _mm256_cmp_ps(c1u, v, _CMP_GE_OQ));
+      v = _mm256_blendv_ps(c2u, v, _mm256_cmp_ps(v, zero, _CMP_GE_OQ));
+      // Every m lies in [-1, 1] or is c2, so the sampler's pinning of far
+      // coordinates changes nothing unless c2 is far.
+      const __m256 su = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(v, pw), lo_pin), hi_pin);
+      __m256i col = FloorAvx(su);
+      col = wrap_u ? _mm256_and_si256(col, col_mask)
+                   : _mm256_min_epi32(_mm256_max_epi32(col, _mm256_setzero_si256()), col_last);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + i), _mm256_add_epi32(yoff, _mm256_slli_epi32(col, 2)));
     }
-    texels = _mm256_or_si256(texels, noise_or);
-    lo = _mm256_min_epu8(lo, texels);
-    hi = _mm256_max_epu8(hi, texels);
-    const __m256i g = _mm256_and_si256(texels, green_mask);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(g, green)) != -1) {
-      yoff = row_offsets(texels);
-      // Kept while the next groups have the same green byte in every lane.
-      const __m256i g0 = _mm256_broadcastd_epi32(_mm256_castsi256_si128(g));
-      const bool same = _mm256_movemask_epi8(_mm256_cmpeq_epi32(g, g0)) == -1;
-      green = same ? g0 : _mm256_set1_epi32(-1);
-      picture_row = same ? picture.bits + _mm256_cvtsi256_si32(yoff) : nullptr;
+    // Pass 2: the reads. Neighbouring pixels read neighbouring texels (the
+    // noise ramps step the displacement by about a texel): one read of the
+    // eight around the first lane's texel, shuffled, where every lane's texel
+    // lies among them on one row.
+    for (int i = 0; i < bn; i += 8) {
+      const __m256i o = _mm256_load_si256(reinterpret_cast<const __m256i*>(offsets + i));
+      const std::int32_t r = rows[i / 8];
+      const std::int32_t base = offsets[i] - 16;
+      const __m256i index = _mm256_sub_epi32(o, _mm256_set1_epi32(base));
+      __m256i result;
+      if (r >= 0 && base >= r && base + 32 <= r + row_bytes &&
+          _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(index, seven4), index)) == -1) {
+        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picture.bits + base));
+        result = _mm256_permutevar8x32_epi32(eight, _mm256_srli_epi32(index, 2));
+      } else {
+        result = Gather(picture.bits, o);
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(block_out + i), _mm256_or_si256(result, picture_or));
     }
-    __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texels, 16), k255)), k);
-    v = _mm256_sub_ps(_mm256_mul_ps(two, v), one);
-    v = _mm256_add_ps(_mm256_mul_ps(c0u, v), _mm256_loadu_ps(columns.r0u.data() + x));
-    v = _mm256_min_ps(_mm256_max_ps(v, minus), one);
-    v = _mm256_blendv_ps(r2u, v, _mm256_cmp_ps(c1u, v, _CMP_GE_OQ));
-    v = _mm256_blendv_ps(c2u, v, _mm256_cmp_ps(v, zero, _CMP_GE_OQ));
-    // Every m lies in [-1, 1] or is c2, so the sampler's pinning of far
-    // coordinates changes nothing unless c2 is far.
-    const __m256 su = _mm256_mul_ps(v, pw);
-    const __m256i col = AddressAvx(FloorAvx(pin ? PinAvx(su) : su), picture.wrap_u, picture.wmask, picture.w);
-    __m256i result;
-    // Neighbouring pixels read neighbouring texels (the noise ramps step the
-    // displacement by about a texel): one read of the eight around the first
-    // lane's texel, shuffled, where every lane's texel lies among them.
-    const int base = _mm256_cvtsi256_si32(col) - 4;
-    const __m256i index = _mm256_sub_epi32(col, _mm256_set1_epi32(base));
-    if (picture_row != nullptr && base >= 0 && base + 8 <= picture.w &&
-        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(index, seven), index)) == -1) {
-      const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picture_row + static_cast<std::ptrdiff_t>(base) * 4));
-      result = _mm256_permutevar8x32_epi32(eight, index);
-    } else {
-      result = Gather(picture.bits, _mm256_add_epi32(yoff, _mm256_slli_epi32(col, 2)));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(result, picture_or));
   }
   *nmin = lo;
   *nmax = hi;

@@ -722,7 +722,9 @@ TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
   struct Restore {
     ~Restore() { platform::SetD3DProgramRowPath(true); }
   } restore;
-  enum class Noise { kRows, kColumns, kBoth };
+  // kRamps: the transition's own noise, rows of ramps j, j - 1, ..., -j in
+  // red (neighbouring pixels read neighbouring texels, jumps between ramps).
+  enum class Noise { kRows, kColumns, kBoth, kRamps };
   struct Case {
     int w, h;          // target and picture
     int nw;            // noise width (rows of 32)
@@ -743,6 +745,11 @@ TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
       {203, 37, 203, Noise::kRows, false, true, D3DTADDRESS_WRAP, D3DFMT_X8R8G8B8, 0.3f, false},
       {131, 40, 40, Noise::kColumns, false, false, D3DTADDRESS_WRAP, D3DFMT_X8R8G8B8, 0.3f, true},
       {131, 40, 40, Noise::kBoth, true, true, D3DTADDRESS_CLAMP, D3DFMT_A8R8G8B8, 2.0f, true},
+      // Ramps over rows longer than a block of pixels, the displacement
+      // reaching both edges (clamped and wrapped), an odd width.
+      {613, 21, 613, Noise::kRamps, false, false, D3DTADDRESS_CLAMP, D3DFMT_X8R8G8B8, 100.0f / 613, false},
+      {613, 21, 613, Noise::kRamps, false, false, D3DTADDRESS_WRAP, D3DFMT_A8R8G8B8, 100.0f / 613, false},
+      {517, 19, 517, Noise::kRamps, false, false, D3DTADDRESS_CLAMP, D3DFMT_A8R8G8B8, 0.5f, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " noise " << c.nw << " kind "
@@ -776,6 +783,12 @@ TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
       switch (c.noise) {
         case Noise::kRows: return 0x80008080u | (h & 0xFF0000u);
         case Noise::kColumns: return 0x80800080u | (h & 0xFF00u);
+        case Noise::kRamps: {
+          // Ramps of height 1 + (row % 90), each row starting part way in.
+          const int j = 1 + (y * 37) % 90, period = 2 * j + 1;
+          const int d = j - (x + y * 11) % period;
+          return 0x80008080u | (static_cast<std::uint32_t>(128 + d) << 16);
+        }
         default: return h;
       }
     });
