@@ -1,5 +1,7 @@
 #include "transitions/streak_noise.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
@@ -28,7 +30,17 @@ void FillStreakNoiseRows(void* bits, int pitch, int width, int amplitude, bool v
       skip -= static_cast<std::uint32_t>(skipped);
       const int count = std::min(length - skipped, width - x);
       const std::uint32_t top = static_cast<std::uint32_t>(j - skipped + 128);
-      for (int i = 0; i < count; ++i) texels[x + i] = others | (((top - static_cast<std::uint32_t>(i)) & 0xFFu) << shift);
+      // Four texels a store: the ramp's bytes step down by four.
+      int i = 0;
+      if (count >= 4) {
+        const __m128i keep = _mm_set1_epi32(static_cast<int>(others)), low = _mm_set1_epi32(0xFF);
+        const __m128i by = _mm_cvtsi32_si128(shift), four = _mm_set1_epi32(4);
+        __m128i down = _mm_sub_epi32(_mm_set1_epi32(static_cast<int>(top)), _mm_setr_epi32(0, 1, 2, 3));
+        for (; i + 4 <= count; i += 4, down = _mm_sub_epi32(down, four))
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + x + i),
+                           _mm_or_si128(keep, _mm_sll_epi32(_mm_and_si128(down, low), by)));
+      }
+      for (; i < count; ++i) texels[x + i] = others | (((top - static_cast<std::uint32_t>(i)) & 0xFFu) << shift);
       x += count;
     }
   }

@@ -291,6 +291,43 @@ TEST_F(GaussianBlurTest, EdgeTapsGiveThePerPixelPathsBytes) {
   for (DWORD stage = 0; stage < 4; ++stage) device->SetTextureFilter(stage, D3DTEXF_POINT, D3DTEXF_POINT);
 }
 
+// The rows a pass keeps of its source (one filtered copy read by every quad)
+// last one pass only: the same texture with new pixels is read afresh.
+TEST_F(GaussianBlurTest, KeptSourceRowsFollowTheSourcesPixels) {
+  MakeDevice();
+  CD3DDevice* device = Device();
+  platform::SetD3DRasterThreads(1);
+  device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);  // as the blur transition leaves it
+  CD3DTexture source, dest;
+  ASSERT_TRUE(MakeSource(&source, 40, 24, Pattern));
+  ASSERT_TRUE(MakeTarget(&dest, 40, 24));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(source.Lock());
+    auto* bits = static_cast<std::uint8_t*>(source.GetBits());
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const std::uint32_t v = Pattern(x * (round + 1), y + round) ^ static_cast<std::uint32_t>(round * 0x5A3C17);
+        std::memcpy(bits + y * source.GetPitch() + x * 4, &v, 4);
+      }
+    source.Unlock();
+    for (const bool vertical : {false, true}) {
+      auto run = [&](bool rows) {
+        platform::SetD3DProgramRowPath(rows);
+        dest.Fill(0xFF000000u);
+        EXPECT_TRUE(vertical ? GaussianBlurVertical(device, &dest, &source, 5.0)
+                             : GaussianBlurHorizontal(device, &dest, &source, 5.0));
+        return Read(&dest);
+      };
+      const int kept = platform::D3DKeptProgramRows();
+      const Pixels rows = run(true);
+      EXPECT_GT(platform::D3DKeptProgramRows(), kept);
+      EXPECT_EQ(rows, run(false));
+    }
+  }
+  device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
+}
+
 TEST_F(GaussianBlurTest, PassesWorkOnADeviceMadeAgain) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);

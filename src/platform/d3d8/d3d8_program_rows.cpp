@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/win32/processor.h"
@@ -14,6 +16,10 @@ namespace {
 std::atomic<bool> g_row_path{true};
 std::atomic<int> g_row_plans{0};
 std::atomic<bool> g_stage_rows{true};
+// The batch the thread's rows belong to (0: none), for the kept texel rows.
+std::atomic<std::uint64_t> g_batches{0};
+thread_local std::uint64_t t_batch = 0;
+std::atomic<int> g_kept_rows{0};
 
 // The AVX2 rows where the processor has AVX2, chosen once.
 std::atomic<bool> g_avx2{false};
@@ -114,6 +120,9 @@ bool SafePhase(double value, double drift, bool linear) {
 }  // namespace
 
 void SetD3DProgramRowPath(bool enabled) { g_row_path = enabled; }
+std::uint64_t NextProgramRowBatch() { return g_batches.fetch_add(1, std::memory_order_relaxed) + 1; }
+void SetProgramRowBatch(std::uint64_t batch) { t_batch = batch; }
+int D3DKeptProgramRows() { return g_kept_rows.load(); }
 bool D3DProgramRowPath() { return g_row_path.load(); }
 int D3DProgramRowPlans() { return g_row_plans.load(); }
 void CountProgramRowPlan() { g_row_plans.fetch_add(1, std::memory_order_relaxed); }
@@ -148,6 +157,8 @@ void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const b
     const double value = linear[k] ? (u0 - 0.5) * 256.0 + 0.5 : u0;
     if (!SafePhase(value, std::fabs(step - 1.0) * scale * span, linear[k])) return;
     plan->linear[k] = linear[k];
+    plan->lo[k] = Position(st.tap_min[0], s.width, linear[k]);
+    plan->hi[k] = Position(st.tap_max[0], s.width, linear[k]);
   }
   plan->usable = true;
   g_row_plans.fetch_add(1, std::memory_order_relaxed);
@@ -204,6 +215,7 @@ struct RowStage {
   Stage stage;
   int pos, lo, hi;
   const std::uint32_t *row0, *row1;
+  int y0, y1;  // their rows in the texture
   std::uint32_t fy;
   __m128 weight;
 
@@ -287,6 +299,144 @@ void PrefetchTexelsAhead(const Stage& s, const std::uint32_t* row, int n) {
     raster_simd::PrefetchPixels(s.bits + at, n);
 }
 
+// Narrows [*ia, *ib] to the pixels whose positions on this stage are not
+// clamped and read no texel past a side, so the stage's texels move one a
+// pixel at a fixed phase there.
+void NarrowInnerRun(const RowStage& r, int* ia, int* ib) {
+  const bool lin = r.stage.linear;
+  const std::int64_t step = lin ? 256 : 1;
+  const std::int64_t first = std::max<std::int64_t>(r.lo, 0);
+  std::int64_t last = r.hi;
+  if (lin) {
+    // A mixed texel reads its right neighbour too.
+    const bool mixed = (r.pos & 255) != 0 || r.fy != 0;
+    last = std::min<std::int64_t>(last, 256 * static_cast<std::int64_t>(r.stage.w - (mixed ? 2 : 1)) + (mixed ? 255 : 0));
+  } else {
+    last = std::min<std::int64_t>(last, r.stage.w - 1);
+  }
+  *ia = std::max(*ia, CeilDiv(first - r.pos, step));
+  *ib = std::min(*ib, FloorDiv(last - r.pos, step));
+}
+
+// ---- Texel rows kept for a batch ----------------------------------------------
+//
+// Every quad of a blur pass reads the same texture at the same phase and
+// clamp bounds; only the tap's offset differs. So a stage's texels for a whole
+// texture row (filtered, clamped, addressed, alpha or-ed in; padded on both
+// sides with what the positions beyond give) are made once and read by every
+// draw of the batch at its own offset. The draws of one batch write only
+// their target, so the texture rows they read stay as they are until the
+// batch ends; a texture that is the target itself is not kept.
+
+constexpr int kKeptPad = 160;             // columns kept beyond each side
+constexpr int kKeptMaxTexels = 1 << 19;   // 2 MiB a plane
+
+// The rows of one texture at one phase and clamp.
+struct KeptPlane {
+  std::uint64_t batch = 0, used = 0;
+  const BYTE* bits = nullptr;
+  int pitch = 0, w = 0, h = 0, lo = 0, hi = 0, width = 0;
+  std::uint32_t alpha_or = 0, fx = 0, fy = 0;
+  bool wrap_u = false, linear = false;
+  std::vector<std::uint32_t> texels;  // h rows of width
+  // Per first row: the second row it was mixed with, plus 1; 0 when not made.
+  std::vector<int> made;
+};
+
+// Where a kept row's making is recorded: a later stage of the same pixel
+// row may need the same first row mixed with another second row (at a
+// clamped edge), and then makes it again.
+struct KeptRef {
+  const int* made;
+  int tag;
+};
+
+bool Overlaps(const BYTE* a, std::ptrdiff_t a_bytes, const BYTE* b, std::ptrdiff_t b_bytes) {
+  const auto pa = reinterpret_cast<std::uintptr_t>(a), pb = reinterpret_cast<std::uintptr_t>(b);
+  return pa < pb + static_cast<std::uintptr_t>(b_bytes) && pb < pa + static_cast<std::uintptr_t>(a_bytes);
+}
+
+// The stage's texels for pixels 0..n-1 of a row from the kept rows, or null
+// when they cannot be kept.
+const std::uint32_t* KeptTexelRow(const RowStage& r, const RasterSurface& target, int n, KeptRef* ref) {
+  const Stage& s = r.stage;
+  if (t_batch == 0 || s.pitch <= 0 || target.pitch <= 0) return nullptr;
+  const int x_start = s.linear ? r.pos >> 8 : r.pos;
+  const std::uint32_t fx = s.linear ? static_cast<std::uint32_t>(r.pos & 255) : 0u;
+  // Columns from kKeptPad before the low bound's to kKeptPad after the high
+  // bound's: beyond them every position is clamped anyway.
+  const std::int64_t first = (s.linear ? r.lo >> 8 : r.lo) - static_cast<std::int64_t>(kKeptPad);
+  const std::int64_t columns = (s.linear ? (r.hi >> 8) + 1 : r.hi) + static_cast<std::int64_t>(kKeptPad) - first + 1;
+  if (columns <= 0 || columns * s.h > kKeptMaxTexels || x_start < first || x_start + n > first + columns) return nullptr;
+  const int width = static_cast<int>(columns);
+  if (Overlaps(s.bits, static_cast<std::ptrdiff_t>(s.pitch) * s.h, target.bits,
+               static_cast<std::ptrdiff_t>(target.pitch) * target.height))
+    return nullptr;
+  const int y0 = r.y0, y1 = r.y1;
+  if (y0 < 0 || y0 >= s.h || y1 < 0 || y1 >= s.h) return nullptr;
+
+  // Four: the planes of one pixel row's four stages are the ones used last,
+  // so none of them is taken for another while the row still reads it.
+  thread_local KeptPlane planes[4];
+  thread_local std::uint64_t clock = 0;
+  KeptPlane* plane = nullptr;
+  for (KeptPlane& p : planes)
+    if (p.batch == t_batch && p.bits == s.bits && p.pitch == s.pitch && p.w == s.w && p.h == s.h && p.lo == r.lo &&
+        p.hi == r.hi && p.alpha_or == s.alpha_or && p.fx == fx && p.fy == r.fy && p.wrap_u == s.wrap_u && p.linear == s.linear) {
+      plane = &p;
+      break;
+    }
+  if (plane == nullptr) {
+    // The plane of an earlier batch, else the one used longest ago.
+    auto rank = [](const KeptPlane& p) { return std::pair(p.batch == t_batch, p.used); };
+    plane = &planes[0];
+    for (KeptPlane& p : planes)
+      if (rank(p) < rank(*plane)) plane = &p;
+    *plane = KeptPlane{t_batch, 0, s.bits, s.pitch, s.w, s.h, r.lo, r.hi, width, s.alpha_or, fx, r.fy, s.wrap_u, s.linear,
+                       std::move(plane->texels), std::move(plane->made)};
+    plane->texels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(s.h));
+    plane->made.assign(static_cast<std::size_t>(s.h), 0);
+  }
+  plane->used = ++clock;
+  std::uint32_t* row = plane->texels.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(width);
+  const int tag = static_cast<int>(y1) + 1;
+  if (plane->made[static_cast<std::size_t>(y0)] != tag) {
+    // The texels of every kept column at the stage's phase.
+    RowStage whole = r;
+    whole.pos = static_cast<int>(s.linear ? first * 256 + fx : first);
+    int ia = 0, ib = width - 1;
+    NarrowInnerRun(whole, &ia, &ib);
+    if (ia > ib) ia = ib = width;
+    std::uint32_t alpha_or = 0;
+    const std::uint32_t* got = StageTexelRow(whole, ia, ib, width, row, &alpha_or);
+    if (got != row) raster_simd::OrCopyAvx2(row, got, width, alpha_or);
+    plane->made[static_cast<std::size_t>(y0)] = tag;
+    g_kept_rows.fetch_add(1, std::memory_order_relaxed);
+  }
+  *ref = KeptRef{&plane->made[static_cast<std::size_t>(y0)], tag};
+  return row + (x_start - first);
+}
+
+// The blur taps from kept rows: no texel row made for the draw itself.
+bool BlurTapsFromKeptRows(const RowStage rows[4], const RasterSurface& target, int n, std::uint32_t* out) {
+  if (!RowsAvx2() || t_batch == 0) return false;
+  float weights[4][4];
+  const std::uint32_t* tap_rows[4];
+  for (int k = 0; k < 4; ++k) {
+    _mm_storeu_ps(weights[k], rows[k].weight);
+    for (float w : weights[k])
+      if (!(w >= 0.0f && w <= 3.0e38f)) return false;
+  }
+  KeptRef refs[4];
+  for (int k = 0; k < 4; ++k)
+    if ((tap_rows[k] = KeptTexelRow(rows[k], target, n, &refs[k])) == nullptr) return false;
+  for (const KeptRef& ref : refs)
+    if (*ref.made != ref.tag) return false;
+  static constexpr std::uint32_t kNone[4] = {};
+  raster_simd::BlurTapsRowAvx2(tap_rows, kNone, weights, n, out);
+  return true;
+}
+
 // The blur taps for a whole run through the AVX2 taps: each stage's texels
 // first into a row of their own, the pixels whose taps are clamped at the
 // picture's edge too. Only for weights that are finite and not negative.
@@ -329,31 +479,23 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
                              st.tap_max[1]);
     const bool lin = r.stage.linear;
     r.pos = Position(u, r.stage.w, lin);
-    r.lo = Position(st.tap_min[0], r.stage.w, lin);
-    r.hi = Position(st.tap_max[0], r.stage.w, lin);
+    r.lo = plan.lo[k];
+    r.hi = plan.hi[k];
     const int t = Position(v, r.stage.h, lin);
     if (lin) {
-      r.row0 = r.stage.Row(t >> 8);
-      r.row1 = r.stage.Row((t >> 8) + 1);
+      r.y0 = r.stage.AddrV(t >> 8);
+      r.y1 = r.stage.AddrV((t >> 8) + 1);
       r.fy = static_cast<std::uint32_t>(t & 255);
     } else {
-      r.row0 = r.row1 = r.stage.Row(t);
+      r.y0 = r.y1 = r.stage.AddrV(t);
       r.fy = 0;
     }
+    r.row0 = r.stage.Row(r.y0);
+    r.row1 = r.stage.Row(r.y1);
     r.weight = BlurTapsWeight(st.ps_const[k]);
-    const std::int64_t step = lin ? 256 : 1;
-    std::int64_t first = std::max<std::int64_t>(r.lo, 0);
-    std::int64_t last = r.hi;
-    if (lin) {
-      // A mixed texel reads its right neighbour too.
-      const bool mixed = (r.pos & 255) != 0 || r.fy != 0;
-      last = std::min<std::int64_t>(last, 256 * static_cast<std::int64_t>(r.stage.w - (mixed ? 2 : 1)) + (mixed ? 255 : 0));
-    } else {
-      last = std::min<std::int64_t>(last, r.stage.w - 1);
-    }
-    ia = std::max(ia, CeilDiv(first - r.pos, step));
-    ib = std::min(ib, FloorDiv(last - r.pos, step));
   }
+  if (!rule && BlurTapsFromKeptRows(rows, st.target, n, out)) return;
+  for (int k = 0; k < stages; ++k) NarrowInnerRun(rows[k], &ia, &ib);
   if (ia > ib) ia = ib = n;  // no inner run: all pixels one by one
   if (!rule && BlurTapsThroughTexelRows(rows, ia, ib, n, out)) return;
 

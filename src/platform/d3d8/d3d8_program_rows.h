@@ -111,6 +111,8 @@ inline void StreakNoiseCoords(const float c[8][4], float u, float v, std::uint32
 struct ProgramRowPlan {
   bool usable = false;
   bool linear[4] = {};
+  // Each stage's clamp bounds in the filter's units (texels, or 1/256 texel).
+  int lo[4] = {}, hi[4] = {};
 };
 
 // The texture-coordinate planes of the triangle's four coordinate sets
@@ -142,7 +144,8 @@ void RuleFadeRowAvx2(const std::uint32_t* picture, std::uint32_t picture_or, con
 // The blur taps on texels read one to one (rows[s] at the run's first texel
 // of stage s, or-ed with its alpha), for weights that are finite and not
 // negative (in texel byte order): then no sum leaves [0, 1] before the last,
-// and the program's clamps change nothing.
+// and the program's clamps change nothing. The sums are made in integers,
+// with the float steps only where a byte could round the other way.
 void BlurTapsRowAvx2(const std::uint32_t* const rows[4], const std::uint32_t alpha_or[4], const float weights[4][4],
                      int n, std::uint32_t* out);
 // out[i] = the LINEAR filter's mix of row0[i], row0[i + 1], row1[i] and
@@ -161,6 +164,15 @@ void CountStageRowPlan();
 // Stages of those rows read 1:1 from their texture's rows (tests).
 int D3DStageCopyPlans();
 void CountStageCopyPlan();
+
+// The rasteriser's batches: a fresh number for each run of a batch, and the
+// batch whose rows the calling thread draws (0 after). The blur program keeps
+// texel rows of the textures it reads for the draws of one batch only (they
+// write their target and nothing else).
+std::uint64_t NextProgramRowBatch();
+void SetProgramRowBatch(std::uint64_t batch);
+// Texture rows made for keeping so far (tests).
+int D3DKeptProgramRows();
 
 // Test hook: false sends every draw of these programs through the per-pixel
 // path.

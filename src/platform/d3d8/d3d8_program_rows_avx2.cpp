@@ -51,22 +51,7 @@ inline __m256i SampleAvx(const SpanTexture& tex, __m256 u, __m256 v) {
   const __m256i ya = _mm256_mullo_epi32(AddressAvx(y, tex.wrap_v, tex.hmask, tex.h), pitch);
   const __m256i yb = _mm256_mullo_epi32(AddressAvx(_mm256_add_epi32(y, one), tex.wrap_v, tex.hmask, tex.h), pitch);
   const __m256i fx = _mm256_and_si256(fs, k255), fy = _mm256_and_si256(ft, k255);
-  __m256i c00, c10, c01, c11;
-  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(xb, _mm256_add_epi32(xa, _mm256_set1_epi32(4)))) == -1) {
-    // Side by side in every lane: each row's two texels in one read.
-    LoadPairs(tex.bits, _mm256_add_epi32(ya, xa), &c00, &c10);
-    LoadPairs(tex.bits, _mm256_add_epi32(yb, xa), &c01, &c11);
-  } else {
-    c00 = Gather(tex.bits, _mm256_add_epi32(ya, xa));
-    c10 = Gather(tex.bits, _mm256_add_epi32(ya, xb));
-    c01 = Gather(tex.bits, _mm256_add_epi32(yb, xa));
-    c11 = Gather(tex.bits, _mm256_add_epi32(yb, xb));
-  }
-  c00 = _mm256_or_si256(c00, alpha_or);
-  c10 = _mm256_or_si256(c10, alpha_or);
-  c01 = _mm256_or_si256(c01, alpha_or);
-  c11 = _mm256_or_si256(c11, alpha_or);
-  return Bilinear(c00, c10, c01, c11, fx, fy);
+  return BilinearTexels(tex.bits, xa, xb, ya, yb, alpha_or, fx, fy, Gather);
 }
 
 // x < -1 ? -1 : (x > 1 ? 1 : x), NaN kept.
@@ -128,7 +113,18 @@ void PrefetchStreakPicture(const SpanTexture& picture, const SpanCoords& at, int
   auto row = [&](int y) {
     const BYTE* p = picture.bits + static_cast<std::ptrdiff_t>(y) * picture.pitch;
     const BYTE* end = p + static_cast<std::ptrdiff_t>(xb) * 4;
-    for (p += static_cast<std::ptrdiff_t>(xa) * 4; p < end; p += 64) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+    p += static_cast<std::ptrdiff_t>(xa) * 4;
+    // A prefetch that misses the address cache may be dropped: one plain
+    // read a page brings the row's pages in first (a far pitch puts each
+    // row on pages of its own).
+    auto touch = [](const BYTE* where) {
+      BYTE touched;
+      std::memcpy(&touched, where, 1);
+      asm volatile("" : : "r"(touched));
+    };
+    for (const BYTE* page = p; page < end; page += 4096) touch(page);
+    touch(end);
+    for (; p < end; p += 64) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(end), _MM_HINT_T0);
   };
   if (yb - ya <= 3) {
@@ -228,6 +224,10 @@ StreakColumns& StreakColumnsFor(const SpanCoords& pc, const SpanCoords& nc, cons
 // the program's clamps are plain min/max and the test c1 - m >= 0 is c1 >= m.
 // The same bytes as the general loop below. Returns the pixels done (a
 // multiple of 8, or 0 when this path does not apply).
+//
+// A block of pixels is done in two passes: first every pixel's texel offset
+// (no reads of the picture, no branch that depends on a texel, so the
+// processor overlaps the groups' long chains of float steps), then the reads.
 int StreakRowPointAvx2(const SpanTexture& picture, const SpanTexture& noise, const SpanCoords& nc,
                        const SpanCoords& pc, const float c[8][4], int x0, int n, std::uint32_t* out, __m256i* nmin,
                        __m256i* nmax) {
@@ -269,58 +269,79 @@ int StreakRowPointAvx2(const SpanTexture& picture, const SpanTexture& noise, con
     return _mm256_mullo_epi32(y, pitch);
   };
   const bool pin = !(std::fabs(c[2][0]) * static_cast<float>(picture.w) < 1.0e6f);
+  const __m256 lo_pin = _mm256_set1_ps(pin ? -4.0e6f : -INFINITY), hi_pin = _mm256_set1_ps(pin ? 4.0e6f : INFINITY);
+  const bool wrap_u = picture.wrap_u;
+  const __m256i col_mask = _mm256_set1_epi32(picture.wmask), col_last = _mm256_set1_epi32(picture.w - 1);
   const __m256i green_mask = _mm256_set1_epi32(0x0000FF00);
-  const __m256i seven = _mm256_set1_epi32(7);
-  __m256i green = _mm256_set1_epi32(-1);  // no green byte yet
-  __m256i yoff = _mm256_setzero_si256();
-  const BYTE* picture_row = nullptr;  // where every lane reads one row
+  const __m256i seven4 = _mm256_set1_epi32(28);
   const bool contiguous = columns.one_to_one;
   const int shift4 = columns.shift * 4;
+  const std::int32_t row_bytes = picture.w * 4;
   __m256i lo = *nmin, hi = *nmax;
-  for (int i = 0; i < n; i += 8) {
-    const int x = x0 + i;
-    __m256i texels;
-    if (contiguous) {
-      texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(noise_bits + static_cast<std::ptrdiff_t>(x) * 4 + shift4));
-    } else {
-      texels = Gather(noise_bits, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.nx.data() + x)));
+  __m256i green = _mm256_set1_epi32(-1);  // no green byte yet
+  __m256i yoff = _mm256_setzero_si256();
+  std::int32_t row = -1;  // the offset of the row every lane reads, or -1
+  constexpr int kBlock = 256;
+  alignas(32) std::int32_t offsets[kBlock];
+  std::int32_t rows[kBlock / 8];
+  for (int b = 0; b < n; b += kBlock) {
+    const int bn = std::min(kBlock, n - b);
+    std::uint32_t* const block_out = out + b;
+    // Pass 1: the texel offsets.
+    for (int i = 0; i < bn; i += 8) {
+      const int x = x0 + b + i;
+      __m256i texels;
+      if (contiguous) {
+        texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(noise_bits + static_cast<std::ptrdiff_t>(x) * 4 + shift4));
+      } else {
+        texels = Gather(noise_bits, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.nx.data() + x)));
+      }
+      texels = _mm256_or_si256(texels, noise_or);
+      lo = _mm256_min_epu8(lo, texels);
+      hi = _mm256_max_epu8(hi, texels);
+      const __m256i g = _mm256_and_si256(texels, green_mask);
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(g, green)) != -1) {
+        yoff = row_offsets(texels);
+        // Kept while the next groups have the same green byte in every lane.
+        const __m256i g0 = _mm256_broadcastd_epi32(_mm256_castsi256_si128(g));
+        const bool same = _mm256_movemask_epi8(_mm256_cmpeq_epi32(g, g0)) == -1;
+        green = same ? g0 : _mm256_set1_epi32(-1);
+        row = same ? _mm256_cvtsi256_si32(yoff) : -1;
+      }
+      rows[i / 8] = row;
+      __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texels, 16), k255)), k);
+      v = _mm256_sub_ps(_mm256_mul_ps(two, v), one);
+      v = _mm256_add_ps(_mm256_mul_ps(c0u, v), _mm256_loadu_ps(columns.r0u.data() + x));
+      v = _mm256_min_ps(_mm256_max_ps(v, minus), one);
+      v = _mm256_blendv_ps(r2u, v, _mm256_cmp_ps(c1u, v, _CMP_GE_OQ));
+      v = _mm256_blendv_ps(c2u, v, _mm256_cmp_ps(v, zero, _CMP_GE_OQ));
+      // Every m lies in [-1, 1] or is c2, so the sampler's pinning of far
+      // coordinates changes nothing unless c2 is far.
+      const __m256 su = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(v, pw), lo_pin), hi_pin);
+      __m256i col = FloorAvx(su);
+      col = wrap_u ? _mm256_and_si256(col, col_mask)
+                   : _mm256_min_epi32(_mm256_max_epi32(col, _mm256_setzero_si256()), col_last);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + i), _mm256_add_epi32(yoff, _mm256_slli_epi32(col, 2)));
     }
-    texels = _mm256_or_si256(texels, noise_or);
-    lo = _mm256_min_epu8(lo, texels);
-    hi = _mm256_max_epu8(hi, texels);
-    const __m256i g = _mm256_and_si256(texels, green_mask);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(g, green)) != -1) {
-      yoff = row_offsets(texels);
-      // Kept while the next groups have the same green byte in every lane.
-      const __m256i g0 = _mm256_broadcastd_epi32(_mm256_castsi256_si128(g));
-      const bool same = _mm256_movemask_epi8(_mm256_cmpeq_epi32(g, g0)) == -1;
-      green = same ? g0 : _mm256_set1_epi32(-1);
-      picture_row = same ? picture.bits + _mm256_cvtsi256_si32(yoff) : nullptr;
+    // Pass 2: the reads. Neighbouring pixels read neighbouring texels (the
+    // noise ramps step the displacement by about a texel): one read of the
+    // eight around the first lane's texel, shuffled, where every lane's texel
+    // lies among them on one row.
+    for (int i = 0; i < bn; i += 8) {
+      const __m256i o = _mm256_load_si256(reinterpret_cast<const __m256i*>(offsets + i));
+      const std::int32_t r = rows[i / 8];
+      const std::int32_t base = offsets[i] - 16;
+      const __m256i index = _mm256_sub_epi32(o, _mm256_set1_epi32(base));
+      __m256i result;
+      if (r >= 0 && base >= r && base + 32 <= r + row_bytes &&
+          _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(index, seven4), index)) == -1) {
+        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picture.bits + base));
+        result = _mm256_permutevar8x32_epi32(eight, _mm256_srli_epi32(index, 2));
+      } else {
+        result = Gather(picture.bits, o);
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(block_out + i), _mm256_or_si256(result, picture_or));
     }
-    __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texels, 16), k255)), k);
-    v = _mm256_sub_ps(_mm256_mul_ps(two, v), one);
-    v = _mm256_add_ps(_mm256_mul_ps(c0u, v), _mm256_loadu_ps(columns.r0u.data() + x));
-    v = _mm256_min_ps(_mm256_max_ps(v, minus), one);
-    v = _mm256_blendv_ps(r2u, v, _mm256_cmp_ps(c1u, v, _CMP_GE_OQ));
-    v = _mm256_blendv_ps(c2u, v, _mm256_cmp_ps(v, zero, _CMP_GE_OQ));
-    // Every m lies in [-1, 1] or is c2, so the sampler's pinning of far
-    // coordinates changes nothing unless c2 is far.
-    const __m256 su = _mm256_mul_ps(v, pw);
-    const __m256i col = AddressAvx(FloorAvx(pin ? PinAvx(su) : su), picture.wrap_u, picture.wmask, picture.w);
-    __m256i result;
-    // Neighbouring pixels read neighbouring texels (the noise ramps step the
-    // displacement by about a texel): one read of the eight around the first
-    // lane's texel, shuffled, where every lane's texel lies among them.
-    const int base = _mm256_cvtsi256_si32(col) - 4;
-    const __m256i index = _mm256_sub_epi32(col, _mm256_set1_epi32(base));
-    if (picture_row != nullptr && base >= 0 && base + 8 <= picture.w &&
-        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(index, seven), index)) == -1) {
-      const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picture_row + static_cast<std::ptrdiff_t>(base) * 4));
-      result = _mm256_permutevar8x32_epi32(eight, index);
-    } else {
-      result = Gather(picture.bits, _mm256_add_epi32(yoff, _mm256_slli_epi32(col, 2)));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(result, picture_or));
   }
   *nmin = lo;
   *nmax = hi;
@@ -441,38 +462,161 @@ void RuleFadeRowAvx2(const std::uint32_t* picture, std::uint32_t picture_or, con
   }
 }
 
-void BlurTapsRowAvx2(const std::uint32_t* const rows[4], const std::uint32_t alpha_or[4], const float weights[4][4],
-                     int n, std::uint32_t* out) {
-  const __m256 k = _mm256_set1_ps(1.0f / 255.0f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-  const __m256 k255 = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+namespace {
+
+// The program's sum for two pixels, channel by channel, with its float steps:
+// the taps in order, each texel c / 255 times its weight, then clamped to
+// [0, 1], times 255, plus 0.5 (truncated by the caller).
+struct BlurTapsFloat {
   __m256 w[4];
   __m128i aor[4];
-  for (int s = 0; s < 4; ++s) {
-    const __m128 ws = _mm_loadu_ps(weights[s]);
-    w[s] = _mm256_set_m128(ws, ws);
-    aor[s] = _mm_set1_epi32(static_cast<int>(alpha_or[s]));
+  BlurTapsFloat(const std::uint32_t alpha_or[4], const float weights[4][4]) {
+    for (int s = 0; s < 4; ++s) {
+      const __m128 ws = _mm_loadu_ps(weights[s]);
+      w[s] = _mm256_set_m128(ws, ws);
+      aor[s] = _mm_set1_epi32(static_cast<int>(alpha_or[s]));
+    }
   }
-  // Two pixels of the program's sum, channel by channel: the taps in order,
-  // each texel c / 255 times its weight.
-  auto two = [&](int j) {
-    __m256 acc = zero;
+  __m256i Two(const std::uint32_t* const rows[4], int j) const {
+    const __m256 k = _mm256_set1_ps(1.0f / 255.0f);
+    __m256 acc = _mm256_setzero_ps();
 #pragma GCC unroll 4
     for (int s = 0; s < 4; ++s) {
       const __m128i texels = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[s] + j)), aor[s]);
       const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(texels)), k);
       acc = _mm256_add_ps(_mm256_mul_ps(t, w[s]), acc);
     }
-    acc = _mm256_min_ps(_mm256_max_ps(acc, zero), one);
-    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(acc, k255), half));
-  };
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    // Pixels 0 1 and 2 3 packed to bytes, lanes put back in order.
-    const __m256i words = _mm256_packs_epi32(two(i), two(i + 2));  // 0 2 | 1 3
-    const __m256i bytes = _mm256_packus_epi16(words, words);          // 0 2 0 2 | 1 3 1 3
-    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(ordered));
+    acc = _mm256_min_ps(_mm256_max_ps(acc, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(acc, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
   }
+  // Pixels j..j+3 as bytes, in order.
+  __m128i Four(const std::uint32_t* const rows[4], int j) const {
+    const __m256i words = _mm256_packs_epi32(Two(rows, j), Two(rows, j + 2));  // 0 2 | 1 3
+    const __m256i bytes = _mm256_packus_epi16(words, words);                    // 0 2 0 2 | 1 3 1 3
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5)));
+  }
+};
+
+// The same bytes from an integer sum. Let S = sum of c_s w_s over the taps
+// (c the texel channel, w its float weight; real arithmetic) and X = S + 0.5.
+//
+// The float steps give V = fl(fl(a 255) + 0.5) with a the float sum of
+// fl(fl(c k) w), k = fl(1 / 255), and the byte floor(V) (a clamped to 1 gives
+// 255, and so does floor(X) there). With u = 2^-24 and every term positive,
+// each of the four products carries at most six roundings (k, c k, times w,
+// up to three additions), so |a - S / 255| <= ((1 + u)^6 - 1) S / 255 <= 6.001 u S / 255;
+// the last two roundings add u 255 a and u (255 a + 0.5), so
+// |V - X| <= 8.003 u S + 0.5 u + (subnormal products: far below u)
+//         <= E1 = 9 u (Smax + 1), Smax = 255 times the weights' sum.
+// The integer sum I = sum of c_s W_s with W_s = round(w_s 2^N) gives
+// |I / 2^N - S| <= E2 = 255 sum |W_s - w_s 2^N| / 2^N. With T = I + 2^(N-1),
+// f = T mod 2^N and an integer margin M > (E1 + E2) 2^N: when M <= f <= 2^N - M,
+// V lies strictly between floor(T / 2^N) and the next integer, so the
+// byte is floor(T / 2^N) (saturated at 255), exactly. Lanes nearer a
+// rounding step than M (a few in a thousand) take the float steps.
+struct BlurTapsInteger {
+  bool usable = false;
+  int shift = 0;
+  __m256i w01, w23;  // per channel: W of taps 0 and 1 (2 and 3) side by side, two pixels
+  __m256i bias, margin, twice_margin, mask;
+  __m128i aor[4];
+
+  BlurTapsInteger(const std::uint32_t alpha_or[4], const float weights[4][4]) {
+    float most = 0.0f;
+    for (int s = 0; s < 4; ++s)
+      for (int c = 0; c < 4; ++c) most = std::max(most, weights[s][c]);
+    // The largest scale whose weights fit the signed 16-bit multiply.
+    int n = 24;
+    while (n > 1 && static_cast<double>(most) * static_cast<double>(1 << n) > 32767.0) --n;
+    const double scale = static_cast<double>(1 << n);
+    double worst = 0.0;
+    std::int16_t w[4][4];
+    for (int c = 0; c < 4; ++c) {
+      double sum = 0.0, error = 0.0;
+      for (int s = 0; s < 4; ++s) {
+        const double scaled = static_cast<double>(weights[s][c]) * scale;  // exact
+        const double rounded = std::nearbyint(scaled);
+        w[s][c] = static_cast<std::int16_t>(rounded);
+        error += std::fabs(rounded - scaled);
+        sum += weights[s][c];
+      }
+      const double e1 = 9.0 * 0x1p-24 * (255.0 * sum * (1.0 + 1e-9) + 1.0) * scale;
+      worst = std::max(worst, e1 + 255.0 * error);
+    }
+    const double m = std::floor(worst) + 2.0;
+    if (!(2.0 * m < scale)) return;
+    shift = n;
+    auto pair = [&](int a, int b) {
+      alignas(32) std::int16_t v[16];
+      for (int half = 0; half < 2; ++half)
+        for (int c = 0; c < 4; ++c) {
+          v[half * 8 + c * 2] = w[a][c];
+          v[half * 8 + c * 2 + 1] = w[b][c];
+        }
+      return _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+    };
+    w01 = pair(0, 1);
+    w23 = pair(2, 3);
+    bias = _mm256_set1_epi32(1 << (n - 1));
+    margin = _mm256_set1_epi32(static_cast<int>(m));
+    twice_margin = _mm256_set1_epi32(static_cast<int>(2.0 * m));
+    mask = _mm256_set1_epi32(static_cast<int>((1u << n) - 1u));
+    for (int s = 0; s < 4; ++s) aor[s] = _mm_set1_epi32(static_cast<int>(alpha_or[s]));
+    usable = true;
+  }
+
+  // T for pixels j, j+1 (first) and j+2, j+3 (second), four channels each.
+  void Sums(const std::uint32_t* const rows[4], int j, __m256i* first, __m256i* second) const {
+    auto load = [&](int s) {
+      return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[s] + j)), aor[s]);
+    };
+    const __m128i t0 = load(0), t1 = load(1), t2 = load(2), t3 = load(3);
+    // Channel bytes of two taps side by side, widened to 16 bits.
+    const __m256i a = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(t0, t1));
+    const __m256i b = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(t0, t1));
+    const __m256i c = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(t2, t3));
+    const __m256i d = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(t2, t3));
+    *first = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(a, w01), _mm256_madd_epi16(c, w23)), bias);
+    *second = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(b, w01), _mm256_madd_epi16(d, w23)), bias);
+  }
+  // Whether a lane lies within the margin of a rounding step.
+  __m256i Near(__m256i t) const {
+    return _mm256_cmpgt_epi32(twice_margin, _mm256_and_si256(_mm256_add_epi32(t, margin), mask));
+  }
+};
+
+}  // namespace
+
+void BlurTapsRowAvx2(const std::uint32_t* const rows[4], const std::uint32_t alpha_or[4], const float weights[4][4],
+                     int n, std::uint32_t* out) {
+  const BlurTapsFloat exact(alpha_or, weights);
+  // The integer form's set-up, kept while the weights stay (every row of a draw).
+  thread_local float kept_weights[4][4] = {};
+  thread_local std::uint32_t kept_or[4] = {};
+  thread_local BlurTapsInteger fast(kept_or, kept_weights);
+  if (std::memcmp(kept_weights, weights, sizeof(kept_weights)) != 0 || std::memcmp(kept_or, alpha_or, sizeof(kept_or)) != 0) {
+    std::memcpy(kept_weights, weights, sizeof(kept_weights));
+    std::memcpy(kept_or, alpha_or, sizeof(kept_or));
+    fast = BlurTapsInteger(kept_or, kept_weights);
+  }
+  const __m128i shift = _mm_cvtsi32_si128(fast.shift);
+  int i = 0;
+  if (fast.usable) {
+    for (; i + 4 <= n; i += 4) {
+      __m256i first, second;
+      fast.Sums(rows, i, &first, &second);
+      __m128i four;
+      if (_mm256_testz_si256(_mm256_or_si256(fast.Near(first), fast.Near(second)), _mm256_set1_epi32(-1))) {
+        const __m256i words = _mm256_packus_epi32(_mm256_srl_epi32(first, shift), _mm256_srl_epi32(second, shift));
+        const __m256i bytes = _mm256_packus_epi16(words, words);  // 0 2 0 2 | 1 3 1 3
+        four = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5)));
+      } else {
+        four = exact.Four(rows, i);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+    }
+  }
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), exact.Four(rows, i));
   for (; i < n; ++i) {
     __m128 acc = _mm_setzero_ps();
     for (int s = 0; s < 4; ++s) {

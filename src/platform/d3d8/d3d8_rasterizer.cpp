@@ -2091,15 +2091,17 @@ void RasterBatch::Run() {
   // the split into bands does not change the result.
   const bool hidden = b.hides && !b.programs && D3DHiddenSpanSkipping();
   if (hidden) CountHiddenSpanBatch();
+  const std::uint64_t serial = NextProgramRowBatch();
   auto run_band = [&](int r0, int r1) {
     // Kept by each thread, so that its vectors keep their memory.
     thread_local BandScratch scratch;
     scratch.state = nullptr;
-    if (hidden) {
+    SetProgramRowBatch(serial);
+    if (hidden)
       DrawRowsHidden(draws, count, target, r0, r1, &scratch);
-      return;
-    }
-    for (std::size_t i = 0; i < count; ++i) DrawRows(draws[i], target, r0, r1, &scratch);
+    else
+      for (std::size_t i = 0; i < count; ++i) DrawRows(draws[i], target, r0, r1, &scratch);
+    SetProgramRowBatch(0);
   };
   const int top = b.top, rows = b.bottom - b.top + 1;
   const int threads = D3DRasterThreads();

@@ -225,23 +225,8 @@ void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, 
       __m256i xb = _mm256_slli_epi32(AddressAvx(_mm256_add_epi32(x, one), tex.wrap_u, tex.wmask, tex.w), 2);
       __m256i ya = _mm256_mullo_epi32(AddressAvx(y, tex.wrap_v, tex.hmask, tex.h), pitch);
       __m256i yb = _mm256_mullo_epi32(AddressAvx(_mm256_add_epi32(y, one), tex.wrap_v, tex.hmask, tex.h), pitch);
-      __m256i c00, c10, c01, c11;
-      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(xb, _mm256_add_epi32(xa, _mm256_set1_epi32(4)))) == -1) {
-        // Side by side in every lane (not at a clamped or wrapped edge): each
-        // row's two texels in one 64-bit read.
-        LoadPairs(tex.bits, _mm256_add_epi32(ya, xa), &c00, &c10);
-        LoadPairs(tex.bits, _mm256_add_epi32(yb, xa), &c01, &c11);
-      } else {
-        c00 = Gather(tex.bits, _mm256_add_epi32(ya, xa));
-        c10 = Gather(tex.bits, _mm256_add_epi32(ya, xb));
-        c01 = Gather(tex.bits, _mm256_add_epi32(yb, xa));
-        c11 = Gather(tex.bits, _mm256_add_epi32(yb, xb));
-      }
-      c00 = _mm256_or_si256(c00, alpha_or);
-      c10 = _mm256_or_si256(c10, alpha_or);
-      c01 = _mm256_or_si256(c01, alpha_or);
-      c11 = _mm256_or_si256(c11, alpha_or);
-      result = Bilinear(c00, c10, c01, c11, _mm256_and_si256(fs, k255), _mm256_and_si256(ft, k255));
+      result = BilinearTexels(tex.bits, xa, xb, ya, yb, alpha_or, _mm256_and_si256(fs, k255),
+                              _mm256_and_si256(ft, k255), Gather);
     }
     if (n - i >= 8) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);

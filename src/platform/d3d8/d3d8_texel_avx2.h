@@ -78,6 +78,28 @@ inline __m256i Bilinear(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m2
   return _mm256_packus_epi16(_mm256_packus_epi32(r0, r1), _mm256_packus_epi32(r2, r3));
 }
 
+// The LINEAR filter's texels for eight pixels: column offsets xa, xb (bytes)
+// and row offsets ya, yb, each texel or-ed with alpha_or, mixed at fx, fy.
+// Where every lane's two columns lie side by side, each row's pair is one
+// 64-bit read; else the four texels come from gather (eight offsets from
+// bits, one texel each).
+template <typename GatherFn>
+inline __m256i BilinearTexels(const BYTE* bits, __m256i xa, __m256i xb, __m256i ya, __m256i yb, __m256i alpha_or,
+                              __m256i fx, __m256i fy, GatherFn gather) {
+  __m256i c00, c10, c01, c11;
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(xb, _mm256_add_epi32(xa, _mm256_set1_epi32(4)))) == -1) {
+    LoadPairs(bits, _mm256_add_epi32(ya, xa), &c00, &c10);
+    LoadPairs(bits, _mm256_add_epi32(yb, xa), &c01, &c11);
+  } else {
+    c00 = gather(bits, _mm256_add_epi32(ya, xa));
+    c10 = gather(bits, _mm256_add_epi32(ya, xb));
+    c01 = gather(bits, _mm256_add_epi32(yb, xa));
+    c11 = gather(bits, _mm256_add_epi32(yb, xb));
+  }
+  return Bilinear(_mm256_or_si256(c00, alpha_or), _mm256_or_si256(c10, alpha_or), _mm256_or_si256(c01, alpha_or),
+                  _mm256_or_si256(c11, alpha_or), fx, fy);
+}
+
 }  // namespace platform::raster_simd
 
 #endif

@@ -1,6 +1,7 @@
 // The rasteriser: coverage rules, clipping, culling, texture stages, filters,
 // blending, perspective, the native shader programs and thread-count
 // independence, on small targets with values worked by hand.
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -601,6 +602,75 @@ TEST_F(Programs, BlurTapsSumFourWeightedSamples) {
   pic->Release();
 }
 
+// The whole-row taps (an integer sum, float steps only near a rounding step)
+// against the program's one-texel float steps, byte for byte: the quads of
+// Gaussian kernels of every strength 0..24 and some between, weights that
+// differ by channel, reach the clamp at 1, are zero or below the smallest
+// normal float; random texels with and without an X8 stage's alpha; every
+// row length up to 40 (the tails).
+TEST(BlurTapsRow, GivesTheOneTexelStepsBytes) {
+  if (!platform::ProcessorHas(platform::kProcessorAVX2)) GTEST_SKIP() << "no AVX2";
+  std::vector<std::array<std::array<float, 4>, 4>> sets;
+  auto same = [](float a, float b, float c, float d) {
+    std::array<std::array<float, 4>, 4> w;
+    const float v[4] = {a, b, c, d};
+    for (int s = 0; s < 4; ++s) w[static_cast<std::size_t>(s)].fill(v[s]);
+    return w;
+  };
+  for (double sigma : {0.0, 0.3, 0.5, 1.0, 1.7, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, 11.0, 12.0, 13.0,
+                       14.0, 15.0, 16.0, 17.0, 18.0, 19.0, 20.0, 21.0, 22.0, 23.0, 23.4, 24.0}) {
+    // As the blur passes make them: exp(-i^2 / (2 s^2)) over the total, four
+    // taps a quad.
+    const int r = sigma > 0.0 ? static_cast<int>(3.0 * sigma) : 0;
+    std::vector<float> w(static_cast<std::size_t>(r) + 1);
+    float total = 0.0f;
+    for (int i = 0; i <= r; ++i) {
+      w[static_cast<std::size_t>(i)] = sigma > 0.0 ? static_cast<float>(std::exp(-double(i) * i / (2 * sigma * sigma))) : 1.0f;
+      total += i == 0 ? w[0] : 2.0f * w[static_cast<std::size_t>(i)];
+    }
+    for (int i0 = -r; i0 <= r; i0 += 4) {
+      float q[4];
+      for (int k = 0; k < 4; ++k) q[k] = std::abs(i0 + k) <= r ? w[static_cast<std::size_t>(std::abs(i0 + k))] / total : 0.0f;
+      sets.push_back(same(q[0], q[1], q[2], q[3]));
+    }
+  }
+  sets.push_back(same(1.0f, 0.0f, 0.0f, 0.0f));
+  sets.push_back(same(0.5f, 0.5f, 0.25f, 0.0f));       // sums past 1
+  sets.push_back(same(1e-39f, 2e-40f, 0.25f, 1e-30f));  // subnormal products
+  sets.push_back(same(0.0f, 0.0f, 0.0f, 0.0f));
+  sets.push_back(same(1.0f / 3, 1.0f / 7, 1.0f / 11, 1.0f / 255));
+  std::mt19937 rng(52);
+  std::uniform_real_distribution<float> any(0.0f, 0.3f);
+  for (int i = 0; i < 40; ++i) {
+    std::array<std::array<float, 4>, 4> w;
+    for (auto& stage : w)
+      for (float& c : stage) c = any(rng);
+    sets.push_back(w);
+  }
+  constexpr int kRow = 40;
+  std::vector<std::uint32_t> texels(4 * kRow);
+  for (std::size_t set = 0; set < sets.size(); ++set) {
+    float weights[4][4];
+    for (int s = 0; s < 4; ++s)
+      for (int c = 0; c < 4; ++c) weights[s][c] = sets[set][static_cast<std::size_t>(s)][static_cast<std::size_t>(c)];
+    for (int round = 0; round < 60; ++round) {
+      for (std::uint32_t& t : texels) t = static_cast<std::uint32_t>(rng());
+      const std::uint32_t alpha_or[4] = {0, round % 3 == 0 ? 0xFF000000u : 0u, 0, 0};
+      const std::uint32_t* rows[4] = {&texels[0], &texels[kRow], &texels[2 * kRow], &texels[3 * kRow]};
+      const int n = 1 + (round * 7 + static_cast<int>(set)) % kRow;
+      std::uint32_t out[kRow];
+      platform::raster_simd::BlurTapsRowAvx2(rows, alpha_or, weights, n, out);
+      for (int i = 0; i < n; ++i) {
+        __m128 acc = _mm_setzero_ps();
+        for (int s = 0; s < 4; ++s)
+          acc = platform::BlurTapsStep(acc, platform::BlurTapsTexel(rows[s][i] | alpha_or[s]), _mm_loadu_ps(weights[s]),
+                                       s == 0);
+        ASSERT_EQ(out[i], platform::BlurTapsOutput(acc)) << "set " << set << ", round " << round << ", pixel " << i;
+      }
+    }
+  }
+}
+
 TEST_F(Programs, StreakNoiseReadsThePictureAtDisplacedCoordinates) {
   IDirect3DTexture8* pic = Pattern(16, 16, D3DFMT_A8R8G8B8, Hash);
   // Red channel of the noise row: 128 + d, d = (x % 5) - 2 texel steps.
@@ -652,7 +722,9 @@ TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
   struct Restore {
     ~Restore() { platform::SetD3DProgramRowPath(true); }
   } restore;
-  enum class Noise { kRows, kColumns, kBoth };
+  // kRamps: the transition's own noise, rows of ramps j, j - 1, ..., -j in
+  // red (neighbouring pixels read neighbouring texels, jumps between ramps).
+  enum class Noise { kRows, kColumns, kBoth, kRamps };
   struct Case {
     int w, h;          // target and picture
     int nw;            // noise width (rows of 32)
@@ -673,6 +745,11 @@ TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
       {203, 37, 203, Noise::kRows, false, true, D3DTADDRESS_WRAP, D3DFMT_X8R8G8B8, 0.3f, false},
       {131, 40, 40, Noise::kColumns, false, false, D3DTADDRESS_WRAP, D3DFMT_X8R8G8B8, 0.3f, true},
       {131, 40, 40, Noise::kBoth, true, true, D3DTADDRESS_CLAMP, D3DFMT_A8R8G8B8, 2.0f, true},
+      // Ramps over rows longer than a block of pixels, the displacement
+      // reaching both edges (clamped and wrapped), an odd width.
+      {613, 21, 613, Noise::kRamps, false, false, D3DTADDRESS_CLAMP, D3DFMT_X8R8G8B8, 100.0f / 613, false},
+      {613, 21, 613, Noise::kRamps, false, false, D3DTADDRESS_WRAP, D3DFMT_A8R8G8B8, 100.0f / 613, false},
+      {517, 19, 517, Noise::kRamps, false, false, D3DTADDRESS_CLAMP, D3DFMT_A8R8G8B8, 0.5f, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " noise " << c.nw << " kind "
@@ -706,6 +783,12 @@ TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
       switch (c.noise) {
         case Noise::kRows: return 0x80008080u | (h & 0xFF0000u);
         case Noise::kColumns: return 0x80800080u | (h & 0xFF00u);
+        case Noise::kRamps: {
+          // Ramps of height 1 + (row % 90), each row starting part way in.
+          const int j = 1 + (y * 37) % 90, period = 2 * j + 1;
+          const int d = j - (x + y * 11) % period;
+          return 0x80008080u | (static_cast<std::uint32_t>(128 + d) << 16);
+        }
         default: return h;
       }
     });
