@@ -137,6 +137,8 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
 // With ahead (a later row's stage-0 coordinates), the picture texels that row
 // may read, by the displacements this row's noise gives, are fetched into the
 // cache: the displaced reads come in an order no hardware prefetcher follows.
+// (The whole-row path for quads that are not turned, reading POINT, works out
+// a piece of row's texel offsets before reading any: it needs no fetch ahead.)
 namespace raster_simd {
 void StreakRowAvx2(const SpanTexture& picture, const SpanTexture& noise, const SpanCoords& noise_coords,
                    const SpanCoords& picture_coords, const float c[8][4], int x0, int n, std::uint32_t* out,

@@ -229,8 +229,7 @@ StreakColumns& StreakColumnsFor(const SpanCoords& pc, const SpanCoords& nc, cons
 // (no reads of the picture, no branch that depends on a texel, so the
 // processor overlaps the groups' long chains of float steps), then the reads.
 int StreakRowPointAvx2(const SpanTexture& picture, const SpanTexture& noise, const SpanCoords& nc,
-                       const SpanCoords& pc, const float c[8][4], int x0, int n, std::uint32_t* out, __m256i* nmin,
-                       __m256i* nmax) {
+                       const SpanCoords& pc, const float c[8][4], int x0, int n, std::uint32_t* out) {
   n &= ~7;
   if (n <= 0 || x0 < 0 || x0 + n > kStreakColumnsMax) return 0;
   for (const float f : {c[0][0], c[1][0], c[2][0], c[3][0], pc.urow, pc.ub})
@@ -241,7 +240,6 @@ int StreakRowPointAvx2(const SpanTexture& picture, const SpanTexture& noise, con
   const __m256 two = _mm256_set1_ps(2.0f), one = _mm256_set1_ps(1.0f), minus = _mm256_set1_ps(-1.0f);
   const __m256 zero = _mm256_setzero_ps();
   const __m256i k255 = _mm256_set1_epi32(255);
-  const __m256i noise_or = _mm256_set1_epi32(static_cast<int>(noise.alpha_or));
   const __m256i picture_or = _mm256_set1_epi32(static_cast<int>(picture.alpha_or));
   const __m256 fx0 = _mm256_set1_ps(static_cast<float>(x0));
   // The noise row (its v is the same along the row).
@@ -277,28 +275,29 @@ int StreakRowPointAvx2(const SpanTexture& picture, const SpanTexture& noise, con
   const bool contiguous = columns.one_to_one;
   const int shift4 = columns.shift * 4;
   const std::int32_t row_bytes = picture.w * 4;
-  __m256i lo = *nmin, hi = *nmax;
   __m256i green = _mm256_set1_epi32(-1);  // no green byte yet
   __m256i yoff = _mm256_setzero_si256();
   std::int32_t row = -1;  // the offset of the row every lane reads, or -1
   constexpr int kBlock = 256;
   alignas(32) std::int32_t offsets[kBlock];
   std::int32_t rows[kBlock / 8];
-  for (int b = 0; b < n; b += kBlock) {
-    const int bn = std::min(kBlock, n - b);
-    std::uint32_t* const block_out = out + b;
-    // Pass 1: the texel offsets.
-    for (int i = 0; i < bn; i += 8) {
-      const int x = x0 + b + i;
+  // With c2 >= 0 every m is >= 0 (the selects leave c2 in place of a
+  // negative), so the floor is the truncation and only the top clamp acts; a
+  // c2 that is not far leaves the pinning out.
+  const bool plain = !pin && c[2][0] >= 0.0f;
+  // The red byte of each noise texel in its lane's low byte.
+  const __m256i red_bytes = _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2, -1, -1,
+                                             -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
+  auto offsets_of = [&]<bool kPlain>(int from, int count) {
+    for (int i = 0; i < count; i += 8) {
+      const int x = from + i;
       __m256i texels;
       if (contiguous) {
         texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(noise_bits + static_cast<std::ptrdiff_t>(x) * 4 + shift4));
       } else {
         texels = Gather(noise_bits, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.nx.data() + x)));
       }
-      texels = _mm256_or_si256(texels, noise_or);
-      lo = _mm256_min_epu8(lo, texels);
-      hi = _mm256_max_epu8(hi, texels);
+      // The noise's alpha (or-ed in by the sampler) is not read.
       const __m256i g = _mm256_and_si256(texels, green_mask);
       if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(g, green)) != -1) {
         yoff = row_offsets(texels);
@@ -309,20 +308,35 @@ int StreakRowPointAvx2(const SpanTexture& picture, const SpanTexture& noise, con
         row = same ? _mm256_cvtsi256_si32(yoff) : -1;
       }
       rows[i / 8] = row;
-      __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texels, 16), k255)), k);
+      __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(texels, red_bytes)), k);
       v = _mm256_sub_ps(_mm256_mul_ps(two, v), one);
       v = _mm256_add_ps(_mm256_mul_ps(c0u, v), _mm256_loadu_ps(columns.r0u.data() + x));
       v = _mm256_min_ps(_mm256_max_ps(v, minus), one);
       v = _mm256_blendv_ps(r2u, v, _mm256_cmp_ps(c1u, v, _CMP_GE_OQ));
       v = _mm256_blendv_ps(c2u, v, _mm256_cmp_ps(v, zero, _CMP_GE_OQ));
-      // Every m lies in [-1, 1] or is c2, so the sampler's pinning of far
-      // coordinates changes nothing unless c2 is far.
-      const __m256 su = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(v, pw), lo_pin), hi_pin);
-      __m256i col = FloorAvx(su);
-      col = wrap_u ? _mm256_and_si256(col, col_mask)
-                   : _mm256_min_epi32(_mm256_max_epi32(col, _mm256_setzero_si256()), col_last);
+      __m256i col;
+      if constexpr (kPlain) {
+        col = _mm256_cvttps_epi32(_mm256_mul_ps(v, pw));
+        col = wrap_u ? _mm256_and_si256(col, col_mask) : _mm256_min_epi32(col, col_last);
+      } else {
+        // Every m lies in [-1, 1] or is c2, so the sampler's pinning of far
+        // coordinates changes nothing unless c2 is far.
+        const __m256 su = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(v, pw), lo_pin), hi_pin);
+        col = FloorAvx(su);
+        col = wrap_u ? _mm256_and_si256(col, col_mask)
+                     : _mm256_min_epi32(_mm256_max_epi32(col, _mm256_setzero_si256()), col_last);
+      }
       _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + i), _mm256_add_epi32(yoff, _mm256_slli_epi32(col, 2)));
     }
+  };
+  for (int b = 0; b < n; b += kBlock) {
+    const int bn = std::min(kBlock, n - b);
+    std::uint32_t* const block_out = out + b;
+    // Pass 1: the texel offsets.
+    if (plain)
+      offsets_of.template operator()<true>(x0 + b, bn);
+    else
+      offsets_of.template operator()<false>(x0 + b, bn);
     // Pass 2: the reads. Neighbouring pixels read neighbouring texels (the
     // noise ramps step the displacement by about a texel): one read of the
     // eight around the first lane's texel, shuffled, where every lane's texel
@@ -343,8 +357,6 @@ int StreakRowPointAvx2(const SpanTexture& picture, const SpanTexture& noise, con
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(block_out + i), _mm256_or_si256(result, picture_or));
     }
   }
-  *nmin = lo;
-  *nmax = hi;
   return n;
 }
 
@@ -358,7 +370,7 @@ void StreakRowAvx2(const SpanTexture& picture, const SpanTexture& noise, const S
   int done = 0;
   if (!picture.linear && !noise.linear && picture_coords.vb == 0.0f && noise_coords.vb == 0.0f &&
       !picture_coords.perspective && !noise_coords.perspective)
-    done = StreakRowPointAvx2(picture, noise, noise_coords, picture_coords, c, x0, n, out, &nmin, &nmax);
+    done = StreakRowPointAvx2(picture, noise, noise_coords, picture_coords, c, x0, n, out);
   // A filtered noise is read with the sampler's own span code first.
   if (noise.linear) SampleSpanAvx2(noise, noise_coords, x0 + done, n - done, out + done);
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
@@ -422,7 +434,8 @@ void StreakRowAvx2(const SpanTexture& picture, const SpanTexture& noise, const S
     else
       _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lane_mask, result);
   }
-  if (ahead != nullptr && n > 0) {
+  // The whole-row path reads in an order the hardware's own fetching follows.
+  if (ahead != nullptr && done == 0 && n > 0) {
     alignas(32) std::uint8_t lo[32], hi[32];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lo), nmin);
     _mm256_store_si256(reinterpret_cast<__m256i*>(hi), nmax);

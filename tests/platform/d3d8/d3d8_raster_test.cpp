@@ -734,6 +734,7 @@ TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
     D3DFORMAT pic_format;
     float scale;       // c0
     bool turned;       // noise rows run down the columns
+    float c2 = 0.0f;   // what a coordinate below zero becomes
   };
   const Case cases[] = {
       {203, 37, 203, Noise::kRows, false, false, D3DTADDRESS_CLAMP, D3DFMT_X8R8G8B8, 0.3f, false},
@@ -750,11 +751,15 @@ TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
       {613, 21, 613, Noise::kRamps, false, false, D3DTADDRESS_CLAMP, D3DFMT_X8R8G8B8, 100.0f / 613, false},
       {613, 21, 613, Noise::kRamps, false, false, D3DTADDRESS_WRAP, D3DFMT_A8R8G8B8, 100.0f / 613, false},
       {517, 19, 517, Noise::kRamps, false, false, D3DTADDRESS_CLAMP, D3DFMT_A8R8G8B8, 0.5f, false},
+      // Below zero: a negative coordinate, one far enough to be pinned.
+      {517, 19, 517, Noise::kRamps, false, false, D3DTADDRESS_CLAMP, D3DFMT_X8R8G8B8, 0.5f, false, -0.3f},
+      {517, 19, 517, Noise::kRamps, false, false, D3DTADDRESS_WRAP, D3DFMT_X8R8G8B8, 0.5f, false, -0.3f},
+      {203, 37, 203, Noise::kRows, false, false, D3DTADDRESS_WRAP, D3DFMT_A8R8G8B8, 0.5f, false, 5000.25f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " noise " << c.nw << " kind "
                                     << static_cast<int>(c.noise) << " linear " << c.pic_linear << c.noise_linear
-                                    << " turned " << c.turned);
+                                    << " turned " << c.turned << " c2 " << c.c2);
     Make(platform::DefaultCapsProfile(), 16, 16);
     dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -807,7 +812,7 @@ TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
     const DWORD vs = VertexShader(platform::ShaderProgramId::kStreakNoiseVertex, kDecl2);
     dev_->SetPixelShader(PixelShader(platform::ShaderProgramId::kStreakNoisePixel));
     const float u0 = static_cast<float>(c.w) / tw, v0 = static_cast<float>(c.h) / th;
-    const float pc[4][4] = {{c.scale, c.scale, 0, 0}, {u0, v0, 0, 0}, {0, 0, 0, 0}, {u0 / c.w, v0 / c.h, 0, 0}};
+    const float pc[4][4] = {{c.scale, c.scale, 0, 0}, {u0, v0, 0, 0}, {c.c2, c.c2, 0, 0}, {u0 / c.w, v0 / c.h, 0, 0}};
     dev_->SetPixelShaderConstant(0, pc, 4);
     // The quad as the transition sets it: half a pixel shifted, the noise one
     // texel a pixel along its rows.
