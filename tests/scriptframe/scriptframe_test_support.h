@@ -18,10 +18,9 @@
 #include "base/virtual_key.h"
 #include "gamebase/scene_task_control.h"
 #include "scriptframe/game_frame_with_script.h"
+#include "support/talk_script_file.h"
 #include "talk/talk_device_test.h"
 #include "talk/talk_manager.h"
-#include "talk/talk_script_compiler.h"
-#include "writers/talk_script_writer.h"
 
 namespace scriptframe_test {
 
@@ -126,13 +125,7 @@ class FrameTest : public talk_test::TalkDeviceTest {
     return kinds;
   }
   void WriteScript(const std::string& name, const std::string& source) {
-    std::vector<VeskGameSDK4th::GameLibrary::TALK_COMMAND> commands;
-    std::string error;
-    ASSERT_TRUE(VeskGameSDK4th::GameLibrary::CompileTalkScript(source, &commands, &error)) << error;
-    std::string path = name;
-    for (char& ch : path)
-      if (ch == '\\') ch = '/';
-    folder_.WriteBytes(path, VeskGameSDK4th::GameLibrary::WriteTalkScript(commands));
+    vesk_test::WriteCompiledTalkScript(folder_, name, source);
   }
 
   ModeWindow modeWindow_;
