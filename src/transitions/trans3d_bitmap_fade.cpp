@@ -50,6 +50,13 @@ struct MaskAlphaWriter {
         const BYTE* row = map + static_cast<std::ptrdiff_t>((2 * static_cast<std::int64_t>(y)) % mh) * mp;
         BYTE* p = bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(rect.left) * Traits::kBytes;
         int mx = static_cast<int>((2 * static_cast<std::int64_t>(rect.left)) % mw);
+        const int n = static_cast<int>(rect.right - rect.left);
+        if (mx + 2 * static_cast<std::int64_t>(n - 1) < mw) {
+          // The row stays inside the map: no wrap to look for.
+          const BYTE* values = row + mx;
+          for (int i = 0; i < n; ++i, p += Traits::kBytes) Traits::WriteAlpha(p, ramp[values[2 * i]]);
+          continue;
+        }
         for (LONG x = rect.left; x < rect.right; ++x, p += Traits::kBytes) {
           Traits::WriteAlpha(p, ramp[row[mx]]);
           mx += 2;

@@ -2,7 +2,7 @@
 // one-pixel sampler's LINEAR alpha is (A0 (256 - fx) + A1 fx + 32768) >> 16
 // with An = an0 (256 - fy) + an1 fy for the two texel rows; these column sums
 // are the same for every pixel over a column, so each is worked out once.
-// POINT is the same sum with both weights 0: one texel's alpha.
+// POINT reads one texel's alpha a pixel, each texel twice.
 #include "platform/d3d8/d3d8_mask_rows.h"
 
 #if defined(__AVX2__)
@@ -52,12 +52,45 @@ void DoubledAlphaRowAvx2(const SpanTexture& tex, int ft, int fs, int n, std::uin
   // On a texel row the second row weighs nothing: it is not read.
   const BYTE* row1 =
       fy == 0 ? row0 : tex.bits + static_cast<std::ptrdiff_t>(AddressOne(y + 1, tex.wrap_v, tex.hmask, tex.h)) * tex.pitch;
+  // The texel row two target rows on will read (besides these): fetched now,
+  // as its turn comes too late for the processor's own prefetch.
+  const BYTE* ahead = tex.bits + static_cast<std::ptrdiff_t>(AddressOne(y + (fy == 0 ? 1 : 2), tex.wrap_v, tex.hmask,
+                                                                        tex.h)) * tex.pitch;
   // Pixel 2j reads columns lo + j and the next at phase f0; pixel 2j + 1
   // columns lo + c1 + j and the next at f1.
   const int lo = fs >> 8;
   const int c1 = ((fs + 128) >> 8) - lo;
-  const int f0 = tex.linear ? fs & 255 : 0, f1 = tex.linear ? (fs + 128) & 255 : 0;
+  const int f0 = fs & 255, f1 = (fs + 128) & 255;
   const int pairs = (n + 1) / 2;
+  if (!tex.linear) {
+    // POINT: pixel 2j shows texel lo + j, pixel 2j + 1 texel lo + c1 + j.
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
+    for (int j = 0; j < pairs; j += 8) {
+      __m256i even, odd;
+      if (!tex.wrap_u && lo + j >= 0 && lo + c1 + j + 8 <= tex.w) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::ptrdiff_t>(lo + j) * 4), _MM_HINT_T0);
+        even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + static_cast<std::ptrdiff_t>(lo + j) * 4));
+        odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + static_cast<std::ptrdiff_t>(lo + c1 + j) * 4));
+      } else {
+        alignas(32) int at[16];
+        for (int i = 0; i < 8; ++i) {
+          at[i] = AddressOne(lo + j + i, tex.wrap_u, tex.wmask, tex.w);
+          at[8 + i] = AddressOne(lo + c1 + j + i, tex.wrap_u, tex.wmask, tex.w);
+        }
+        even = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row0),
+                                      _mm256_load_si256(reinterpret_cast<const __m256i*>(at)), 4);
+        odd = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row0),
+                                     _mm256_load_si256(reinterpret_cast<const __m256i*>(at + 8)), 4);
+      }
+      even = _mm256_and_si256(_mm256_or_si256(even, alpha_or), alpha);
+      odd = _mm256_and_si256(_mm256_or_si256(odd, alpha_or), alpha);
+      const __m256i l = _mm256_unpacklo_epi32(even, odd), h = _mm256_unpackhi_epi32(even, odd);
+      Store(out + 2 * j, n - 2 * j, _mm256_permute2x128_si256(l, h, 0x20));
+      Store(out + 2 * j + 8, n - 2 * j - 8, _mm256_permute2x128_si256(l, h, 0x31));
+    }
+    return;
+  }
   const int reach = ((pairs + 7) & ~7) + 2;  // columns the pixels read
   alignas(32) int columns[kColumns];
   const __m256i weights = _mm256_set1_epi32((256 - fy) | (fy << 16));
@@ -68,6 +101,7 @@ void DoubledAlphaRowAvx2(const SpanTexture& tex, int ft, int fs, int n, std::uin
     if (!tex.wrap_u && lo + k >= 0 && lo + k + 8 <= tex.w) {
       a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + static_cast<std::ptrdiff_t>(lo + k) * 4));
       b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + static_cast<std::ptrdiff_t>(lo + k) * 4));
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::ptrdiff_t>(lo + k) * 4), _MM_HINT_T0);
     } else {
       alignas(32) int at[8];
       for (int i = 0; i < 8; ++i) at[i] = AddressOne(lo + k + i, tex.wrap_u, tex.wmask, tex.w);

@@ -291,6 +291,14 @@ const std::uint32_t* StageTexelRow(const RowStage& r, int ia, int ib, int n, std
   return buf;
 }
 
+// The n texels two texture rows below those from `row` on (if inside the
+// texture) into the cache: a 1:1 row's next rows but one.
+void PrefetchTexelsAhead(const Stage& s, const std::uint32_t* row, int n) {
+  const std::ptrdiff_t at = reinterpret_cast<const BYTE*>(row) - s.bits + 2 * static_cast<std::ptrdiff_t>(s.pitch);
+  if (at + static_cast<std::ptrdiff_t>(n) * 4 <= static_cast<std::ptrdiff_t>(s.h) * s.pitch)
+    raster_simd::PrefetchPixels(s.bits + at, n);
+}
+
 // Narrows [*ia, *ib] to the pixels whose positions on this stage are not
 // clamped and read no texel past a side, so the stage's texels move one a
 // pixel at a fixed phase there.
@@ -572,6 +580,7 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
       const RuleTables& tables = RuleTablesFor(st.ps_const[0][3]);
       if (inner[0].kind == Kind::kTexel && inner[1].kind == Kind::kTexel && tables.color_same &&
           std::isfinite(st.ps_const[0][3]) && RowsAvx2()) {
+        for (int k = 0; k < 2; ++k) PrefetchTexelsAhead(rows[k].stage, inner[k].row0, ib - ia + 1);
         raster_simd::RuleFadeRowAvx2(inner[0].row0, inner[0].alpha_or, inner[1].row0, inner[1].alpha_or,
                                      st.ps_const[0][3], ib - ia + 1, out + ia);
       } else {

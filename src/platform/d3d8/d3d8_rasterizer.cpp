@@ -1230,6 +1230,12 @@ bool StageRows(const DrawContext& dc, const Tri& t, int y, int xl, int xr, const
   return true;
 }
 
+// Pixels x .. x + n - 1 of target row y (if there is one) into the cache.
+void PrefetchTargetRow(const RasterSurface& target, int y, int x, int n) {
+  if (y < target.height && D3DFormatBytes(target.format) == 4)
+    raster_simd::PrefetchPixels(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch + x * 4, n);
+}
+
 // A row of a triangle with mask_rows: the mask's alpha along the row (the row
 // form, or sampled), put on the picture's colour straight from its texture row
 // and blended, a piece at a time. False (nothing drawn) when the picture's
@@ -1268,6 +1274,8 @@ bool MaskRows(const DrawContext& dc, const Tri& t, int y, int xl, int xr, const 
     else
       raster_simd::SampleSpanAvx2(tex, sc, x0, m, alpha);
     const std::uint32_t* c = colors + (x0 - xl);
+    if (sy + 2 < picture.h) raster_simd::PrefetchPixels(reinterpret_cast<const BYTE*>(c) + 2 * picture.pitch, m);
+    PrefetchTargetRow(target, y + 2, x0, m);
     if (fused) {
       raster_simd::MaskBlendRowAvx2(dst + x0, c, alpha, m, dst_or);
       continue;
@@ -1284,6 +1292,7 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
   if (t.program_rows.usable) {
     float planes[4][2][3];
     TexPlanes(t, planes);
+    PrefetchTargetRow(st.target, y + 2, xl, xr - xl + 1);
     for (int x0 = xl; x0 <= xr; x0 += kChunk) {
       const int m = std::min(kChunk, xr - x0 + 1);
       ProgramRow(st, planes, t.program_rows, y, x0, x0 + m - 1, buf);

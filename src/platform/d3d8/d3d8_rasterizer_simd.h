@@ -26,6 +26,14 @@ inline std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std
   return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
+// n 32-bit pixels from p fetched into the cache ahead of their turn, one
+// read a cache line. For whole-row paths, two rows ahead: rows lie a page or
+// more apart, and the processor's own prefetch starts late on each new row.
+// (An asm statement: the compiler drops a loop that only prefetches.)
+static inline void PrefetchPixels(const void* p, int n) {
+  for (int i = 0; i < n; i += 16) __asm__ volatile("prefetcht0 %0" : : "m"(static_cast<const std::uint32_t*>(p)[i]));
+}
+
 // ---- Row kernels -------------------------------------------------------------
 
 // One row of n X8R8G8B8/A8R8G8B8 pixels blended: dst = blend(src | srcOr, dst | dstOr) | dstOr.

@@ -84,6 +84,7 @@ TEST_F(MaskRows, GiveThePerPixelStagesBytes) {
       {"twice off the texel grid", odd, 37, 23, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, 2.0f, 0.3f, -0.7f, true},
       {"twice off the grid, point", odd, 37, 23, D3DTEXF_POINT, D3DTADDRESS_CLAMP, 2.0f, 0.75f, 0.6f, true},
       {"twice, wrapped", square, 64, 32, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, 2.0f, -5.25f, 29.0f, true},
+      {"twice, wrapped, point", square, 64, 32, D3DTEXF_POINT, D3DTADDRESS_WRAP, 2.0f, 50.5f, -3.0f, true},
       {"twice, opaque mask", opaque, 16, 16, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, 2.0f, 0.0f, 0.0f, true},
       {"one to one", odd, 37, 23, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, 1.0f, 0.5f, 0.25f, false},
       {"stretched otherwise", square, 64, 32, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, 1.7f, 0.0f, 0.0f, false},
