@@ -4,9 +4,9 @@
 // memcpy of one back buffer.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
+#include <cstdint>
 
+#include "bench_fixture.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_hooks.h"
 
@@ -15,11 +15,7 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-struct Vertex {
-  float x, y, z, rhw;
-  DWORD color;
-  float u, v;
-};
+using bench_support::RawVertex;
 
 UINT Pow2(UINT v) {
   UINT p = 1;
@@ -36,14 +32,7 @@ class Scene {
  public:
   Scene() {
     d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = TRUE;
-    d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_);
+    dev_ = bench_support::CreateRawDevice(d3d_, kWidth, kHeight);
     background_ = Make(kWidth, kHeight, D3DFMT_X8R8G8B8, 255);
     for (auto& p : pictures_) p = Make(600, 700, D3DFMT_A8R8G8B8, -1);
     window_ = Make(kWidth, 200, D3DFMT_A8R8G8B8, 200);
@@ -60,45 +49,26 @@ class Scene {
   // what the zoom and rotate transitions draw every frame.
   void DrawRotated() {
     dev_->BeginScene();
-    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    dev_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-    dev_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    bench_support::SetBlendedLayerStates(dev_, true);
     const float c = 0.98481f * 1.2f, sn = 0.17365f * 1.2f, cx = kWidth / 2.0f, cy = kHeight / 2.0f;
     float u = static_cast<float>(background_.width) / Pow2(background_.width);
     float v = static_cast<float>(background_.height) / Pow2(background_.height);
     auto corner = [&](float x, float y, float tu, float tv) {
       float dx = x - cx, dy = y - cy;
-      return Vertex{cx + dx * c - dy * sn - 0.5f, cy + dx * sn + dy * c - 0.5f, 0, 1, 0xFFFFFFFF, tu, tv};
+      return RawVertex{cx + dx * c - dy * sn - 0.5f, cy + dx * sn + dy * c - 0.5f, 0, 1, 0xFFFFFFFF, tu, tv};
     };
-    Vertex q[4] = {corner(0, 0, 0, 0), corner(kWidth, 0, u, 0), corner(0, kHeight, 0, v),
-                   corner(kWidth, kHeight, u, v)};
+    RawVertex q[4] = {corner(0, 0, 0, 0), corner(kWidth, 0, u, 0), corner(0, kHeight, 0, v),
+                      corner(kWidth, kHeight, u, v)};
     dev_->SetTexture(0, background_.texture);
-    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(Vertex));
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(RawVertex));
     dev_->SetTexture(0, nullptr);
     dev_->EndScene();
   }
 
   void DrawFrame() {
     dev_->BeginScene();
-    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-    dev_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    bench_support::SetBlendedLayerStates(dev_, false);
+    bench_support::SetModulatingStage(dev_, D3DTA_CURRENT);
     Draw(background_, 0, 0, 0xFFFFFFFF);
     Draw(pictures_[0], 40, 10, 0xFFFFFFFF);
     Draw(pictures_[1], 340, 10, 0xFFFFFFFF);
@@ -133,12 +103,12 @@ class Scene {
     float u = static_cast<float>(p.width) / static_cast<float>(Pow2(p.width));
     float v = static_cast<float>(p.height) / static_cast<float>(Pow2(p.height));
     float r = x + static_cast<float>(p.width), b = y + static_cast<float>(p.height);
-    Vertex q[4] = {{x - 0.5f, y - 0.5f, 0, 1, color, 0, 0},
+    RawVertex q[4] = {{x - 0.5f, y - 0.5f, 0, 1, color, 0, 0},
                    {r - 0.5f, y - 0.5f, 0, 1, color, u, 0},
                    {x - 0.5f, b - 0.5f, 0, 1, color, 0, v},
                    {r - 0.5f, b - 0.5f, 0, 1, color, u, v}};
     dev_->SetTexture(0, p.texture);
-    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(Vertex));
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(RawVertex));
   }
 
   IDirect3D8* d3d_ = nullptr;
@@ -146,34 +116,19 @@ class Scene {
   Picture background_, pictures_[3], window_, glyph_;
 };
 
-void RunFrames(benchmark::State& state, int threads) {
+// The scene's draw on the given raster threads (0: the machine's own count).
+void RunScene(benchmark::State& state, int threads, void (Scene::*draw)()) {
   platform::SetD3DRasterThreads(threads);
   Scene scene;
   for (auto _ : state) {
-    scene.DrawFrame();
+    (scene.*draw)();
     benchmark::ClobberMemory();
   }
   platform::SetD3DRasterThreads(0);
 }
-
-void BackBufferCopy(benchmark::State& state) {
-  std::vector<std::uint32_t> a(kWidth * kHeight, 0x12345678u), b(kWidth * kHeight);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), a.size() * 4);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
-
-void RunRotated(benchmark::State& state, int threads) {
-  platform::SetD3DRasterThreads(threads);
-  Scene scene;
-  for (auto _ : state) {
-    scene.DrawRotated();
-    benchmark::ClobberMemory();
-  }
-  platform::SetD3DRasterThreads(0);
-}
+void RunFrames(benchmark::State& state, int threads) { RunScene(state, threads, &Scene::DrawFrame); }
+void RunRotated(benchmark::State& state, int threads) { RunScene(state, threads, &Scene::DrawRotated); }
+void BackBufferCopy(benchmark::State& state) { bench_support::BackBufferCopy(state, kWidth, kHeight); }
 
 void BM_RotatedPicture(benchmark::State& state) { RunRotated(state, 0); }
 // On one thread: the cost of the filtering itself, whatever the machine's load.

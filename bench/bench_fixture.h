@@ -16,6 +16,7 @@
 #include "base/window.h"
 #include "graphics/d3d_device.h"
 #include "graphics/draw_frame.h"
+#include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/win32/messages.h"
 #include "support/stub_app.h"
@@ -84,6 +85,55 @@ inline void BackBufferCopy(benchmark::State& state, int width, int height) {
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
+}
+
+// The benches that drive the raw device: a vertex of a pre-transformed
+// textured quad, the device over a windowed X8R8G8B8 back buffer, and the
+// states of a layer blended over the target by its alpha.
+struct RawVertex {
+  float x, y, z, rhw;
+  DWORD color;
+  float u, v;
+};
+
+inline IDirect3DDevice8* CreateRawDevice(IDirect3D8* d3d, UINT width, UINT height) {
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = width;
+  pp.BackBufferHeight = height;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.Windowed = TRUE;
+  IDirect3DDevice8* dev = nullptr;
+  d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev);
+  return dev;
+}
+
+// RawVertex quads, no culling, source-alpha blending, clamped texture
+// coordinates; stage 0's filters are left as they are unless `linear`.
+inline void SetBlendedLayerStates(IDirect3DDevice8* dev, bool linear) {
+  dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  if (linear) {
+    dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  }
+  dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  dev->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+}
+
+// Stage 0: the texture's colour times `colorArg2`, its alpha times the
+// vertex colour's.
+inline void SetModulatingStage(IDirect3DDevice8* dev, DWORD colorArg2) {
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG2, colorArg2);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
 }
 
 }  // namespace bench_support

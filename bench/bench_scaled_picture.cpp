@@ -12,24 +12,11 @@ namespace {
 
 constexpr UINT kPictureWidth = 1280, kPictureHeight = 720;
 
-struct Vertex {
-  float x, y, z, rhw;
-  DWORD color;
-  float u, v;
-};
-
 class ScaledPicture {
  public:
   ScaledPicture(UINT width, UINT height) : width_(width), height_(height) {
     d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = width;
-    pp.BackBufferHeight = height;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = TRUE;
-    d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_);
+    dev_ = bench_support::CreateRawDevice(d3d_, width, height);
     // The picture in a power-of-two texture, as the game's tiles hold it.
     dev_->CreateTexture(2048, 1024, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture_);
     D3DLOCKED_RECT lr{};
@@ -49,29 +36,16 @@ class ScaledPicture {
   // The picture over the whole target, as a layer modulated by its colour.
   void Draw() {
     dev_->BeginScene();
-    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    dev_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-    dev_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    bench_support::SetBlendedLayerStates(dev_, true);
+    bench_support::SetModulatingStage(dev_, D3DTA_DIFFUSE);
     const float r = static_cast<float>(width_) - 0.5f, b = static_cast<float>(height_) - 0.5f;
     const float u = kPictureWidth / 2048.0f, v = kPictureHeight / 1024.0f;
-    Vertex q[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 0, 0},
+    bench_support::RawVertex q[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 0, 0},
                    {r, -0.5f, 0, 1, 0xFFFFFFFFu, u, 0},
                    {-0.5f, b, 0, 1, 0xFFFFFFFFu, 0, v},
                    {r, b, 0, 1, 0xFFFFFFFFu, u, v}};
     dev_->SetTexture(0, texture_);
-    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(Vertex));
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(bench_support::RawVertex));
     dev_->SetTexture(0, nullptr);
     dev_->EndScene();
   }

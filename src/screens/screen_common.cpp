@@ -26,6 +26,15 @@ SIZE ScreenSize(CApp* app) {
   return SIZE{app->m_ConfigData.m_ScreenWidth, app->m_ConfigData.m_ScreenHeight};
 }
 
+VeskGameSDK4th::Base::Graphics::CD3DDevice* BeginScreenDraw(CApp* app) {
+  if (app == nullptr) return nullptr;
+  VeskGameSDK4th::Base::Graphics::CD3DDevice* device = app->m_DrawFrame.GetDevice();
+  if (device == nullptr) return nullptr;
+  app->m_DrawFrame.Clear(0xFF000000);
+  device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
+  return device;
+}
+
 float DesignScale(CApp* app) {
   return static_cast<float>(ScreenSize(app).cx) / static_cast<float>(kDesignWidth);
 }

@@ -17,6 +17,10 @@
 class CApp;
 class CButtonManager;
 
+namespace VeskGameSDK4th::Base::Graphics {
+class CD3DDevice;
+}
+
 namespace screen {
 
 constexpr int kDesignWidth = 1280;
@@ -30,6 +34,10 @@ constexpr const char* kBandFile = "obj\\m000_000.bmp";
 // back buffer is the client area). Without a device: the client width, then
 // the configuration's screen width.
 float DesignScale(CApp* app);
+// The start of a system screen's draw: the back buffer cleared black and
+// linear filtering on. The device, or null (nothing to draw) without an
+// application or device; the screen sets point filtering back at its end.
+VeskGameSDK4th::Base::Graphics::CD3DDevice* BeginScreenDraw(CApp* app);
 // The back buffer's size (or, without a device, the client's).
 SIZE ScreenSize(CApp* app);
 inline int Scaled(int designPosition, float s) { return static_cast<int>(static_cast<float>(designPosition) * s); }

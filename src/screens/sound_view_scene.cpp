@@ -447,12 +447,9 @@ void CSoundViewScene::_UpdateSlider(float s) {
 }
 
 void CSoundViewScene::Draw() {
-  if (m_owner == nullptr) return;
-  CApp& app = *m_owner;
-  VeskGameSDK4th::Base::Graphics::CD3DDevice* device = app.m_DrawFrame.GetDevice();
+  VeskGameSDK4th::Base::Graphics::CD3DDevice* device = screen::BeginScreenDraw(m_owner);
   if (device == nullptr) return;
-  app.m_DrawFrame.Clear(0xFF000000);
-  device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
+  CApp& app = *m_owner;
   const float s = screen::DesignScale(&app);
   const D3DMATRIX matrix = screen::ScaleMatrix(s);
   constexpr D3DCOLOR kWhite = 0xFFFFFFFFu;

@@ -171,17 +171,7 @@ std::vector<LayoutKey> CExecuteCgViewInnerScene::_LayoutKeys() {
   std::vector<LayoutKey> keys;
   keys.push_back({"#plate", LayoutLines(4), [this](const CLayoutEntry& e) {
                     m_pPlate.reset();
-                    auto plate = std::make_unique<CGameScript_DivideSpriteTask>(&m_owner->m_TexturePool);
-                    if (!plate->Load(e.Text(0), true, e.Int(2, 0), e.Int(2, 1))) {
-                      e.TraceMissingPicture(0);
-                      return;
-                    }
-                    plate->m_PosX = e.Int(1, 0);
-                    plate->m_PosY = e.Int(1, 1);
-                    plate->m_NumX = e.Int(3, 0);
-                    plate->m_NumY = e.Int(3, 1);
-                    plate->SetBright(255);
-                    m_pPlate = std::move(plate);
+                    m_pPlate = LoadLayoutPicture(&m_owner->m_TexturePool, e, 0, 255);
                   }});
   keys.push_back({"#number", NumberLines(), [this](const CLayoutEntry& e) {
                     CConfigNumber& number = *m_pNumber;

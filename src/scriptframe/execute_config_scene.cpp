@@ -116,7 +116,7 @@ constexpr int kSliderHintLine = 7;
 
 std::vector<LayoutKey> CExecuteConfigScene::LayoutKeyTable() {
   std::vector<LayoutKey> keys{{"#object", LayoutLines(4), nullptr}};
-  for (const MenuButtonRow& row : kButtons) keys.push_back({row.key, CMenuScreenKit::ButtonLines(), nullptr});
+  CMenuScreenKit::AddButtonKeys(nullptr, kButtons, keys);
   for (int v = 0; v < kVoiceCount; ++v) keys.push_back({VoiceKey(v), CMenuScreenKit::ButtonLines(), nullptr});
   for (const SliderRow& row : kSliders) {
     keys.push_back({row.mater, LayoutLines(kSliderLines), nullptr});
@@ -128,7 +128,7 @@ std::vector<LayoutKey> CExecuteConfigScene::LayoutKeyTable() {
 std::vector<LayoutKey> CExecuteConfigScene::_LayoutKeys() {
   std::vector<LayoutKey> keys;
   keys.push_back(m_pKit->PictureKey("#object"));
-  for (const MenuButtonRow& row : kButtons) keys.push_back(m_pKit->ButtonKey(row.key, row.index, row.mode));
+  CMenuScreenKit::AddButtonKeys(m_pKit.get(), kButtons, keys);
   for (int v = 0; v < kVoiceCount; ++v) keys.push_back(m_pKit->ButtonKey(VoiceKey(v), kFirstVoice + v, 2));
   for (int i = 0; i < kUsedSliders; ++i) {
     keys.push_back({kSliders[i].mater, LayoutLines(kSliderLines), [this, i](const CLayoutEntry& e) {

@@ -1,7 +1,6 @@
 #include "scriptframe/execute_data_scene.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "base/debug_trace.h"
 #include "base/path_util.h"
@@ -24,12 +23,6 @@ constexpr int kPhaseValue = GameLibrary::kSystemStamp + GameLibrary::CGameData::
 constexpr auto kButtons = WithMenuNavigationRows({
     {"#button_return", 8, 4}, {"#button_init", 0, 3},
 });
-
-std::string PageKey(const char* prefix, int j) {
-  char key[48];
-  std::snprintf(key, sizeof key, "%s%02d", prefix, j + 1);
-  return key;
-}
 
 POINT Pt(const CLayoutEntry& e, int line) { return {e.Int(line, 0), e.Int(line, 1)}; }
 
@@ -116,18 +109,8 @@ std::vector<LayoutKey> CExecuteDataScene::_LayoutKeys() {
   }
   keys.push_back({"#data_bg", LayoutLines(8), [this, live](const CLayoutEntry& e) {
                     if (!live) return;
-                    const int first = m_Load ? 4 : 0;
-                    auto bg = std::make_unique<CGameScript_DivideSpriteTask>(&m_owner->m_TexturePool);
-                    if (!bg->Load(e.Text(first), false, e.Int(first + 2, 0), e.Int(first + 2, 1))) {
-                      e.TraceMissingPicture(first);
-                      return;
-                    }
-                    bg->m_PosX = e.Int(first + 1, 0);
-                    bg->m_PosY = e.Int(first + 1, 1);
-                    bg->m_NumX = e.Int(first + 3, 0);
-                    bg->m_NumY = e.Int(first + 3, 1);
-                    bg->SetBright(255);
-                    m_pDataBg = std::move(bg);
+                    if (auto bg = LoadLayoutPicture(&m_owner->m_TexturePool, e, m_Load ? 4 : 0, 255, false))
+                      m_pDataBg = std::move(bg);
                   }});
   for (int n = 0; n < 3; ++n) {
     const int glyphs = kNumberGlyphCounts[n];
@@ -156,38 +139,9 @@ std::vector<LayoutKey> CExecuteDataScene::_LayoutKeys() {
                     for (int g = 0; g < glyphs; ++g)
                       if (!e.Text(1 + g).empty() && !number.HasGlyph(g)) e.TraceMissingPicture(1 + g);
                   }});
-  keys.push_back({"#page_show_object", LayoutLines(5), [this, live](const CLayoutEntry& e) {
-                    if (!live) return;
-                    const int category = e.Int(0, 0), sub = e.Int(0, 1);
-                    if (category < 0 || category > 9 || sub < 0 || sub > 9) {
-                      DebugTrace("%s line %d: page %d, %d is outside 0..9; ignored", e.GetFile().c_str(),
-                                 e.LineNumber(0), category, sub);
-                      return;
-                    }
-                    auto picture = std::make_unique<CGameScript_DivideSpriteTask>(&m_owner->m_TexturePool);
-                    auto& slot = m_pPagePictures[category * 10 + sub];
-                    if (!picture->Load(e.Text(1), true, e.Int(3, 0), e.Int(3, 1))) {
-                      e.TraceMissingPicture(1);
-                      slot.reset();
-                      return;
-                    }
-                    picture->m_PosX = e.Int(2, 0);
-                    picture->m_PosY = e.Int(2, 1);
-                    picture->m_NumX = e.Int(4, 0);
-                    picture->m_NumY = e.Int(4, 1);
-                    picture->SetBright(0);
-                    slot = std::move(picture);
-                  }});
-  const auto button = [this, live, &keys](const std::string& key, int index, int mode) {
-    if (live) {
-      keys.push_back(m_pKit->ButtonKey(key, index, mode));
-    } else {
-      keys.push_back({key, CMenuScreenKit::ButtonLines(), nullptr});
-    }
-  };
-  for (const MenuButtonRow& row : kButtons) button(row.key, row.index, row.mode);
-  for (int j = 0; j < kSubPages; ++j) button(PageKey("#button_category_page", j), kFirstCategoryButton + j, 3);
-  for (int j = 0; j < kSubPages; ++j) button(PageKey("#button_sub_page", j), kFirstSubPageButton + j, 0);
+  keys.push_back(CMenuScreenKit::PagePictureKey(m_pKit.get(), m_pPagePictures));
+  CMenuScreenKit::AddButtonKeys(m_pKit.get(), kButtons, keys);
+  CMenuScreenKit::AddPageTabKeys(m_pKit.get(), keys);
   return keys;
 }
 

@@ -27,10 +27,10 @@ class CExecuteDataScene : public IExecuteScene, public VeskGameSDK4th::GameLibra
   static constexpr const char* kLayoutFile = "cfg\\DataScene.ini";
   static constexpr int kMaxSlots = 500;
   static constexpr int kPagePictures = 100;
-  static constexpr int kSubPages = 10;
+  static constexpr int kSubPages = CMenuScreenKit::kPageTabCount;
   static constexpr int kButtonReturn = 8;
-  static constexpr int kFirstCategoryButton = 10;
-  static constexpr int kFirstSubPageButton = 20;
+  static constexpr int kFirstCategoryButton = CMenuScreenKit::kFirstCategoryTab;
+  static constexpr int kFirstSubPageButton = CMenuScreenKit::kFirstSubPageTab;
   static constexpr int kPhaseGlyphs = 200;
   static constexpr int kLoadFadeSteps = 60;
   enum Number { kNumberData, kNumberDate, kNumberTime, kNumberPhase, kNumberCount };

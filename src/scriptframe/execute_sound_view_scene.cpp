@@ -1,7 +1,6 @@
 #include "scriptframe/execute_sound_view_scene.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "base/debug_trace.h"
@@ -28,29 +27,7 @@ constexpr auto kButtons = WithMenuNavigationRows({
 
 constexpr const char* kStateKeys[] = {"#state_play", "#state_pause", "#state_stop"};
 
-std::string PageKey(const char* prefix, int j) {
-  char key[48];
-  std::snprintf(key, sizeof key, "%s%02d", prefix, j + 1);
-  return key;
-}
-
 POINT Pt(const CLayoutEntry& e, int line) { return {e.Int(line, 0), e.Int(line, 1)}; }
-
-// A picture entry's four lines from `line`: file, position, grid, cell.
-std::unique_ptr<CGameScript_DivideSpriteTask> LoadPicture(GameBase::CTexturePool* pool, const CLayoutEntry& e,
-                                                          int line, int bright) {
-  auto picture = std::make_unique<CGameScript_DivideSpriteTask>(pool);
-  if (!picture->Load(e.Text(line), true, e.Int(line + 2, 0), e.Int(line + 2, 1))) {
-    e.TraceMissingPicture(line);
-    return nullptr;
-  }
-  picture->m_PosX = e.Int(line + 1, 0);
-  picture->m_PosY = e.Int(line + 1, 1);
-  picture->m_NumX = e.Int(line + 3, 0);
-  picture->m_NumY = e.Int(line + 3, 1);
-  picture->SetBright(bright);
-  return picture;
-}
 
 MenuScreenOptions KitOptions() {
   MenuScreenOptions options;
@@ -151,28 +128,11 @@ std::vector<LayoutKey> CExecuteSoundViewScene::_LayoutKeys() {
   for (int state = 0; state < kStateCount; ++state)
     keys.push_back({kStateKeys[state], LayoutLines(4), [this, live, state](const CLayoutEntry& e) {
                       if (!live) return;
-                      m_pStatePictures[state] = LoadPicture(&m_owner->m_TexturePool, e, 0, 255);
+                      m_pStatePictures[state] = LoadLayoutPicture(&m_owner->m_TexturePool, e, 0, 255);
                     }});
-  keys.push_back({"#page_show_object", LayoutLines(5), [this, live](const CLayoutEntry& e) {
-                    if (!live) return;
-                    const int category = e.Int(0, 0), sub = e.Int(0, 1);
-                    if (category < 0 || category > 9 || sub < 0 || sub > 9) {
-                      DebugTrace("%s line %d: page %d, %d is outside 0..9; ignored", e.GetFile().c_str(),
-                                 e.LineNumber(0), category, sub);
-                      return;
-                    }
-                    m_pPagePictures[category * 10 + sub] = LoadPicture(&m_owner->m_TexturePool, e, 1, 0);
-                  }});
-  const auto button = [this, live, &keys](const std::string& key, int index, int mode) {
-    if (live) {
-      keys.push_back(m_pKit->ButtonKey(key, index, mode));
-    } else {
-      keys.push_back({key, CMenuScreenKit::ButtonLines(), nullptr});
-    }
-  };
-  for (const MenuButtonRow& row : kButtons) button(row.key, row.index, row.mode);
-  for (int j = 0; j < kSubPages; ++j) button(PageKey("#button_category_page", j), kFirstCategoryButton + j, 3);
-  for (int j = 0; j < kSubPages; ++j) button(PageKey("#button_sub_page", j), kFirstSubPageButton + j, 0);
+  keys.push_back(CMenuScreenKit::PagePictureKey(m_pKit.get(), m_pPagePictures));
+  CMenuScreenKit::AddButtonKeys(m_pKit.get(), kButtons, keys);
+  CMenuScreenKit::AddPageTabKeys(m_pKit.get(), keys);
   return keys;
 }
 

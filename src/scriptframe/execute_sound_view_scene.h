@@ -29,10 +29,10 @@ class CExecuteSoundViewScene : public IExecuteScene, public VeskGameSDK4th::Game
   static constexpr const char* kLayoutFile = "cfg\\SoundViewScene.ini";
   static constexpr int kMaxPlaces = 500;
   static constexpr int kPagePictures = 100;
-  static constexpr int kSubPages = 10;
+  static constexpr int kSubPages = CMenuScreenKit::kPageTabCount;
   static constexpr int kButtonReturn = 8;
-  static constexpr int kFirstCategoryButton = 10;
-  static constexpr int kFirstSubPageButton = 20;
+  static constexpr int kFirstCategoryButton = CMenuScreenKit::kFirstCategoryTab;
+  static constexpr int kFirstSubPageButton = CMenuScreenKit::kFirstSubPageTab;
   static constexpr int kButtonPlay = 30;
   static constexpr int kButtonPause = 31;
   static constexpr int kButtonStop = 32;

@@ -1,6 +1,9 @@
 #include "scriptframe/menu_screen_kit.h"
 
+#include <cstdio>
+
 #include "base/app_base.h"
+#include "base/debug_trace.h"
 #include "base/mouse.h"
 #include "base/system_util.h"
 #include "base/virtual_key.h"
@@ -16,6 +19,21 @@ int MenuNavigationScene(int index) {
   static constexpr int kScenes[] = {FrameSceneKind::kSave,     FrameSceneKind::kLoad,      FrameSceneKind::kCgView,
                                     FrameSceneKind::kPlayView, FrameSceneKind::kSoundView, FrameSceneKind::kConfig};
   return index >= 0 && index < static_cast<int>(std::size(kScenes)) ? kScenes[index] : FrameSceneKind::kConfig;
+}
+
+std::unique_ptr<CGameScript_DivideSpriteTask> LoadLayoutPicture(GameBase::CTexturePool* pool, const CLayoutEntry& e,
+                                                                int line, int bright, bool flag) {
+  auto picture = std::make_unique<CGameScript_DivideSpriteTask>(pool);
+  if (!picture->Load(e.Text(line), flag, e.Int(line + 2, 0), e.Int(line + 2, 1))) {
+    e.TraceMissingPicture(line);
+    return nullptr;
+  }
+  picture->m_PosX = e.Int(line + 1, 0);
+  picture->m_PosY = e.Int(line + 1, 1);
+  picture->m_NumX = e.Int(line + 3, 0);
+  picture->m_NumY = e.Int(line + 3, 1);
+  picture->SetBright(bright);
+  return picture;
 }
 
 namespace {
@@ -54,17 +72,8 @@ std::vector<int> CMenuScreenKit::ButtonLines() { return LayoutLines(kButtonLines
 LayoutKey CMenuScreenKit::PictureKey(const std::string& name) {
   return {name, LayoutLines(4), [this](const CLayoutEntry& e) {
             if (m_pFrame == nullptr) return;
-            auto picture = std::make_unique<CGameScript_DivideSpriteTask>(&m_pFrame->m_TexturePool);
-            if (!picture->Load(e.Text(0), true, e.Int(2, 0), e.Int(2, 1))) {
-              e.TraceMissingPicture(0);
-              return;
-            }
-            picture->m_PosX = e.Int(1, 0);
-            picture->m_PosY = e.Int(1, 1);
-            picture->m_NumX = e.Int(3, 0);
-            picture->m_NumY = e.Int(3, 1);
-            picture->SetBright(255);
-            m_Pictures.push_back(std::move(picture));
+            if (auto picture = LoadLayoutPicture(&m_pFrame->m_TexturePool, e, 0, 255))
+              m_Pictures.push_back(std::move(picture));
           }};
 }
 
@@ -81,6 +90,44 @@ LayoutKey CMenuScreenKit::ButtonKey(const std::string& name, int index, int mode
               e.TraceMissingPicture(0);
             }
             SetUpHint(index, e, kHintLine);
+          }};
+}
+
+void CMenuScreenKit::AddButtonKeys(CMenuScreenKit* kit, std::span<const MenuButtonRow> rows,
+                                   std::vector<LayoutKey>& keys) {
+  for (const MenuButtonRow& row : rows)
+    keys.push_back(kit != nullptr ? kit->ButtonKey(row.key, row.index, row.mode)
+                                  : LayoutKey{row.key, ButtonLines(), nullptr});
+}
+
+void CMenuScreenKit::AddPageTabKeys(CMenuScreenKit* kit, std::vector<LayoutKey>& keys) {
+  struct Tabs {
+    const char* prefix;
+    int first;
+    int mode;
+  };
+  static constexpr Tabs kTabs[] = {{"#button_category_page", kFirstCategoryTab, 3},
+                                   {"#button_sub_page", kFirstSubPageTab, 0}};
+  for (const Tabs& tabs : kTabs)
+    for (int j = 0; j < kPageTabCount; ++j) {
+      char key[48];
+      std::snprintf(key, sizeof key, "%s%02d", tabs.prefix, j + 1);
+      const MenuButtonRow row{key, tabs.first + j, tabs.mode};
+      AddButtonKeys(kit, {&row, 1}, keys);
+    }
+}
+
+LayoutKey CMenuScreenKit::PagePictureKey(CMenuScreenKit* kit,
+                                         std::span<std::unique_ptr<CGameScript_DivideSpriteTask>, 100> pictures) {
+  if (kit == nullptr || kit->m_pFrame == nullptr) return {"#page_show_object", LayoutLines(5), nullptr};
+  return {"#page_show_object", LayoutLines(5), [pool = &kit->m_pFrame->m_TexturePool, pictures](const CLayoutEntry& e) {
+            const int category = e.Int(0, 0), sub = e.Int(0, 1);
+            if (category < 0 || category > 9 || sub < 0 || sub > 9) {
+              DebugTrace("%s line %d: page %d, %d is outside 0..9; ignored", e.GetFile().c_str(), e.LineNumber(0),
+                         category, sub);
+              return;
+            }
+            pictures[static_cast<std::size_t>(category * 10 + sub)] = LoadLayoutPicture(pool, e, 1, 0);
           }};
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ constexpr std::array<MenuButtonRow, std::size(kMenuNavigationRows) + N> WithMenu
   return rows;
 }
 
+// A picture entry's four lines from `line` (file, position, grid, cell) as a
+// sprite at the brightness; null, traced, when the file does not load.
+std::unique_ptr<CGameScript_DivideSpriteTask> LoadLayoutPicture(GameBase::CTexturePool* pool, const CLayoutEntry& e,
+                                                                int line, int bright, bool flag = true);
+
 // The scene navigation button 0..5 leads to.
 int MenuNavigationScene(int index);
 
@@ -78,6 +84,10 @@ class CMenuScreenKit {
   static constexpr int kButtonGotoConfig = 5;
   static constexpr int kButtonGotoTitle = 6;
   static constexpr int kButtonGotoExit = 7;
+  // The paged screens' ten category tabs and ten sub-page tabs, by index.
+  static constexpr int kFirstCategoryTab = 10;
+  static constexpr int kFirstSubPageTab = 20;
+  static constexpr int kPageTabCount = 10;
   static constexpr int kExitFadeSteps = 60;
   static constexpr int kSoundFadeMilliseconds = 1000;
   // The pointer as a button that may not take input sees it.
@@ -100,6 +110,17 @@ class CMenuScreenKit {
   LayoutKey PictureKey(const std::string& name);
   LayoutKey ButtonKey(const std::string& name, int index, int mode);
   static std::vector<int> ButtonLines();
+  // The button keys of a screen's rows: with a kit each loads its button;
+  // without one (checking the grammar alone) each only reads its lines.
+  static void AddButtonKeys(CMenuScreenKit* kit, std::span<const MenuButtonRow> rows, std::vector<LayoutKey>& keys);
+  // The same for the category tabs ("#button_category_page01".., mode 3)
+  // and then the sub-page tabs ("#button_sub_page01".., mode 0).
+  static void AddPageTabKeys(CMenuScreenKit* kit, std::vector<LayoutKey>& keys);
+  // "#page_show_object": category and sub page (each 0..9), then a picture
+  // entry loaded dark into pictures[category * 10 + sub]; a page outside
+  // 0..9 is traced and ignored. Without a kit the key only reads its lines.
+  static LayoutKey PagePictureKey(CMenuScreenKit* kit,
+                                  std::span<std::unique_ptr<CGameScript_DivideSpriteTask>, 100> pictures);
 
   // Input is open while no transition runs and the exit fade does not.
   bool IsInputOpen() const;

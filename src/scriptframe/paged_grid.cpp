@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "base/debug_trace.h"
@@ -21,12 +20,6 @@ constexpr int kHoverFrames = 20;
 constexpr auto kButtons = WithMenuNavigationRows({
     {"#button_return", 8, 4}, {"#button_init", 0, 3},
 });
-
-std::string TabKey(const char* stem, int n) {
-  char key[48];
-  std::snprintf(key, sizeof key, "#button_%s%02d", stem, n);
-  return key;
-}
 
 }  // namespace
 
@@ -86,11 +79,8 @@ std::vector<LayoutKey> CPagedGrid::LayoutKeyTable() {
                               {"#frame", LayoutLines(kFrameLines), nullptr},
                               {"#page_show_object", LayoutLines(5), nullptr},
                               {"#object", LayoutLines(4), nullptr}};
-  for (const MenuButtonRow& row : kButtons) keys.push_back({row.key, CMenuScreenKit::ButtonLines(), nullptr});
-  for (int n = 1; n <= kTabCount; ++n) {
-    keys.push_back({TabKey("category_page", n), CMenuScreenKit::ButtonLines(), nullptr});
-    keys.push_back({TabKey("sub_page", n), CMenuScreenKit::ButtonLines(), nullptr});
-  }
+  CMenuScreenKit::AddButtonKeys(nullptr, kButtons, keys);
+  CMenuScreenKit::AddPageTabKeys(nullptr, keys);
   return keys;
 }
 
@@ -135,24 +125,11 @@ std::vector<LayoutKey> CPagedGrid::_LayoutKeys() {
                     if (m_pFrame == nullptr) return;
                     auto& slot = m_pPagePictures[category * kTabCount + page];
                     slot.reset();
-                    auto picture = std::make_unique<CGameScript_DivideSpriteTask>(&m_pFrame->m_TexturePool);
-                    if (!picture->Load(e.Text(1), true, e.Int(3, 0), e.Int(3, 1))) {
-                      e.TraceMissingPicture(1);
-                      return;
-                    }
-                    picture->m_PosX = e.Int(2, 0);
-                    picture->m_PosY = e.Int(2, 1);
-                    picture->m_NumX = e.Int(4, 0);
-                    picture->m_NumY = e.Int(4, 1);
-                    picture->SetBright(0);
-                    slot = std::move(picture);
+                    slot = LoadLayoutPicture(&m_pFrame->m_TexturePool, e, 1, 0);
                   }});
   keys.push_back(m_Kit.PictureKey("#object"));
-  for (const MenuButtonRow& row : kButtons) keys.push_back(m_Kit.ButtonKey(row.key, row.index, row.mode));
-  for (int n = 1; n <= kTabCount; ++n) {
-    keys.push_back(m_Kit.ButtonKey(TabKey("category_page", n), kFirstCategoryButton + n - 1, 3));
-    keys.push_back(m_Kit.ButtonKey(TabKey("sub_page", n), kFirstPageButton + n - 1, 0));
-  }
+  CMenuScreenKit::AddButtonKeys(&m_Kit, kButtons, keys);
+  CMenuScreenKit::AddPageTabKeys(&m_Kit, keys);
   return keys;
 }
 

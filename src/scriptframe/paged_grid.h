@@ -37,9 +37,9 @@ class CPagedGrid {
  public:
   static constexpr int kCellCount = 500;
   static constexpr int kPagePictureCount = 100;
-  static constexpr int kFirstCategoryButton = 10;
-  static constexpr int kFirstPageButton = 20;
-  static constexpr int kTabCount = 10;
+  static constexpr int kFirstCategoryButton = CMenuScreenKit::kFirstCategoryTab;
+  static constexpr int kFirstPageButton = CMenuScreenKit::kFirstSubPageTab;
+  static constexpr int kTabCount = CMenuScreenKit::kPageTabCount;
   static constexpr int kButtonReturn = 8;
   static constexpr int kFrameLines = 23;
 

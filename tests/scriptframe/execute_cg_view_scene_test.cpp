@@ -17,8 +17,6 @@ namespace {
 using namespace VeskGameSDK4th::GameFrameWithScript;
 using namespace VeskGameSDK4th::GameLibrary;
 
-using scriptframe_test::TestKeys;
-
 // The pointer also notes whether clicks are held off.
 class TestMouse : public scriptframe_test::TestMouse {
  public:
@@ -78,7 +76,7 @@ std::string Table() {
   return s;
 }
 
-class CgViewTest : public scriptframe_test::FrameTest {
+class CgViewTest : public scriptframe_test::MenuScreenTest<TestMouse> {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
@@ -107,24 +105,15 @@ class CgViewTest : public scriptframe_test::FrameTest {
     MakeFrame();
     // Flags a frame before saved do not count here.
     std::fill(F().m_ConfigData.m_CgViewSeen.begin(), F().m_ConfigData.m_CgViewSeen.end(), 0);
-    F().SetMouse(&pointer_);
-    virtualKey_.Add(0, &keys_, 1);
-    virtualKey_.Add(1, &keys_, 2);
+    AttachInput();
   }
   void Seen(std::initializer_list<int> ids) {
     for (int id : ids) F().m_ConfigData.m_CgViewSeen[static_cast<std::size_t>(id)] = 1;
   }
-  template <class T>
-  T* Find() {
-    auto& tasks = Control().GetTaskControl();
-    for (int i = 0; i < tasks.GetTaskCount(); ++i)
-      if (auto* s = dynamic_cast<T*>(tasks.GetTask(tasks.GetTaskIdAt(i)))) return s;
-    return nullptr;
-  }
   CPagedGrid& OpenGrid() {
     F().JumpScene(FrameSceneKind::kCgView, 0, 0);
     Updates(2);
-    grid_ = Find<CExecuteCgViewScene>()->GetGrid();
+    grid_ = FindTask<CExecuteCgViewScene>()->GetGrid();
     return *grid_;
   }
   // The viewer on its own, on the given selection.
@@ -132,28 +121,12 @@ class CgViewTest : public scriptframe_test::FrameTest {
     CgViewSelection::Shared() = CgViewSelection{false, category, entry, 0};
     F().JumpScene(FrameSceneKind::kCgViewInner, 0, 0);
     Updates(2);
-    viewer_ = Find<CExecuteCgViewInnerScene>();
+    viewer_ = FindTask<CExecuteCgViewInnerScene>();
     return *viewer_;
-  }
-  void Step(int x, int y, bool click = false, bool cancel = false) {
-    pointer_.x = x;
-    pointer_.y = y;
-    keys_.trigger[1] = click;
-    keys_.push[1] = click;
-    keys_.trigger[2] = cancel;
-    F().Update();
-    keys_.trigger.fill(false);
-    keys_.push.fill(false);
-  }
-  void ClickAt(int x, int y) {
-    Step(x, y);
-    Step(x, y, true);
   }
   // What the viewer shows: category, entry, picture.
   std::array<int, 3> Shown() { return {viewer_->GetCategory(), viewer_->GetEntry(), viewer_->GetPicture()}; }
 
-  TestKeys keys_;
-  TestMouse pointer_;
   CPagedGrid* grid_ = nullptr;
   CExecuteCgViewInnerScene* viewer_ = nullptr;
 };
@@ -271,9 +244,9 @@ TEST_F(CgViewTest, TheViewerReturnsToThePageOfTheLastPicture) {
   CPagedGrid& grid = OpenGrid();
   ClickAt(20, 50);
   Updates(25);
-  viewer_ = Find<CExecuteCgViewInnerScene>();
+  viewer_ = FindTask<CExecuteCgViewInnerScene>();
   ASSERT_NE(viewer_, nullptr);
-  ASSERT_EQ(Find<CExecuteCgViewScene>()->GetGrid(), &grid);  // suspended, not removed
+  ASSERT_EQ(FindTask<CExecuteCgViewScene>()->GetGrid(), &grid);  // suspended, not removed
   EXPECT_EQ(ControlStack(), std::vector<int>{FrameSceneKind::kCgView});
   EXPECT_EQ(Shown(), (std::array<int, 3>{0, 0, 0}));
   ClickAt(55, 215);  // next entry: category 1, entry 44
@@ -284,10 +257,10 @@ TEST_F(CgViewTest, TheViewerReturnsToThePageOfTheLastPicture) {
   EXPECT_EQ(grid.GetPage(), 11);
   for (int j = 0; j < 10; ++j) EXPECT_FALSE(grid.GetKit().GetButton(20 + j)->IsCheck()) << j;
   EXPECT_TRUE(grid.GetFront(0)->IsCheck());
-  EXPECT_TRUE(Find<CExecuteCgViewScene>()->IsGuarded());
+  EXPECT_TRUE(FindTask<CExecuteCgViewScene>()->IsGuarded());
   // Guarded and checked for 16 updates, clicks ignored; then cleared.
   int guarded = 0;
-  while (Find<CExecuteCgViewScene>()->IsGuarded() && guarded < 40) {
+  while (FindTask<CExecuteCgViewScene>()->IsGuarded() && guarded < 40) {
     EXPECT_TRUE(grid.GetFront(0)->IsCheck());
     Step(20, 50, true);
     EXPECT_TRUE(pointer_.guarded);
@@ -295,7 +268,7 @@ TEST_F(CgViewTest, TheViewerReturnsToThePageOfTheLastPicture) {
     ++guarded;
   }
   Updates(20);
-  EXPECT_EQ(Find<CExecuteCgViewInnerScene>(), nullptr);
+  EXPECT_EQ(FindTask<CExecuteCgViewInnerScene>(), nullptr);
   // The update that resumed the grid was the first of the 16.
   EXPECT_EQ(guarded + 1, CExecuteCgViewScene::kGuardUpdates);
   EXPECT_FALSE(grid.GetFront(0)->IsCheck());
@@ -430,7 +403,7 @@ TEST_F(CgViewTest, WithoutALayoutTheScreensStillReturn) {
   Seen({0});
   F().CallScene(FrameSceneKind::kCgView, 0, 0);
   Updates(2);
-  ASSERT_NE(Find<CExecuteCgViewScene>(), nullptr);
+  ASSERT_NE(FindTask<CExecuteCgViewScene>(), nullptr);
   Control().ClearRequestQueue();
   Step(0, 0, false, true);
   EXPECT_FALSE(Control().GetRequestQueue().empty());
@@ -453,7 +426,7 @@ TEST_F(CgViewTest, PlayViewRoomsFollowTheirFlagsAndAClickOnlyChecks) {
   F().m_ConfigData.m_PlayViewRoomFlag[4] = 1;
   F().JumpScene(FrameSceneKind::kPlayView, 0, 0);
   Updates(2);
-  CPagedGrid& grid = *Find<CExecutePlayViewScene>()->GetGrid();
+  CPagedGrid& grid = *FindTask<CExecutePlayViewScene>()->GetGrid();
   EXPECT_TRUE(grid.GetKit().GetButton(3)->IsCheck());
   EXPECT_FALSE(grid.GetKit().GetButton(2)->IsCheck());
   EXPECT_EQ(grid.GetPageCount(), 1);

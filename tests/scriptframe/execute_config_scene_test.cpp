@@ -15,9 +15,6 @@ namespace {
 using namespace VeskGameSDK4th::GameFrameWithScript;
 using namespace VeskGameSDK4th::GameLibrary;
 
-using scriptframe_test::TestKeys;
-using scriptframe_test::TestMouse;
-
 // A button entry: a 2 x 5 sheet of 10 x 10 looks at (x, y), column `col`, hint.
 std::string Button(const std::string& key, int x, int y, int col = 0, const std::string& hint = "",
                    int hx = 0, int hy = 0, int kind = 1) {
@@ -37,7 +34,7 @@ std::string Number(const std::string& key, int y) {
   return s + "##\n";
 }
 
-class ConfigSceneTest : public scriptframe_test::FrameTest {
+class ConfigSceneTest : public scriptframe_test::MenuScreenTest<> {
  protected:
   ConfigSceneTest() {
     width_ = 320;
@@ -83,9 +80,7 @@ class ConfigSceneTest : public scriptframe_test::FrameTest {
     frame_.reset();
     folder_.Write("cfg/ConfigScene.ini", layout);
     MakeFrame();
-    F().SetMouse(&pointer_);
-    virtualKey_.Add(0, &keys_, 1);
-    virtualKey_.Add(1, &keys_, 2);
+    AttachInput();
     F().JumpScene(FrameSceneKind::kConfig, 0, 0);
     Updates(2);
     scene_ = dynamic_cast<CExecuteConfigScene*>(Control().GetTaskControl().GetTask(Control().GetTaskControl().GetTaskIdAt(0)));
@@ -93,24 +88,10 @@ class ConfigSceneTest : public scriptframe_test::FrameTest {
   }
   // One update with the pointer at (x, y), the decide key pressed or held.
   void Step(int x, int y, bool click = false, bool held = false, bool cancel = false) {
-    pointer_.x = x;
-    pointer_.y = y;
-    keys_.trigger[1] = click;
-    keys_.push[1] = click || held;
-    keys_.trigger[2] = cancel;
-    F().Update();
-    keys_.trigger.fill(false);
-    keys_.push.fill(false);
-  }
-  void ClickAt(int x, int y) {
-    Step(x, y);
-    Step(x, y, true);
+    Press(x, y, click, held, cancel);
   }
   CGameScript_ButtonSpriteTask* B(int i) { return scene_->GetKit()->GetButton(i); }
-  int& Config(int slot) { return F().m_ConfigData.m_Config[static_cast<std::size_t>(slot)]; }
 
-  TestKeys keys_;
-  TestMouse pointer_;
   CExecuteConfigScene* scene_ = nullptr;
 };
 
@@ -324,9 +305,7 @@ TEST_F(ConfigSceneTest, ExitAsksFadesAndCloses) {
 
 TEST_F(ConfigSceneTest, AMissingLayoutLeavesAnEmptyScreenThatReturns) {
   MakeFrame();
-  F().SetMouse(&pointer_);
-  virtualKey_.Add(0, &keys_, 1);
-  virtualKey_.Add(1, &keys_, 2);
+  AttachInput();
   const auto before = F().m_ConfigData.m_Config;
   F().JumpScene(FrameSceneKind::kConfig, 0, 0);
   Updates(2);

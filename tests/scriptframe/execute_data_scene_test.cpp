@@ -24,9 +24,6 @@ using namespace VeskGameSDK4th::GameFrameWithScript;
 using namespace VeskGameSDK4th::GameLibrary;
 using Glyph = CExecuteDataScene::Glyph;
 
-using scriptframe_test::TestKeys;
-using scriptframe_test::TestMouse;
-
 std::string Button(const std::string& key, int x, int y) {
   std::string s = key + "\nsys\\b.bmp\n" + std::to_string(x) + " " + std::to_string(y) + "\n1 5\n";
   for (int look = 0; look < 5; ++look) s += "0 " + std::to_string(look) + "\n";
@@ -53,7 +50,7 @@ std::string Layout() {
   return s;
 }
 
-class DataSceneTest : public scriptframe_test::FrameTest {
+class DataSceneTest : public scriptframe_test::MenuScreenTest<> {
  protected:
   DataSceneTest() {
     width_ = 320;
@@ -83,9 +80,7 @@ class DataSceneTest : public scriptframe_test::FrameTest {
   // A talk scene, then the save or load screen over it.
   void Start() {
     MakeFrame();
-    F().SetMouse(&pointer_);
-    virtualKey_.Add(0, &keys_, 1);
-    virtualKey_.Add(1, &keys_, 2);
+    AttachInput();
     ASSERT_TRUE(F().CallFastTalkScene("scr\\t.txt", false, 0, 0));
     Updates(1);
   }
@@ -95,35 +90,13 @@ class DataSceneTest : public scriptframe_test::FrameTest {
     scene_ = Find();
     ASSERT_NE(scene_, nullptr);
   }
-  CExecuteDataScene* Find() {
-    auto& tasks = Control().GetTaskControl();
-    for (int i = 0; i < tasks.GetTaskCount(); ++i)
-      if (auto* s = dynamic_cast<CExecuteDataScene*>(tasks.GetTask(tasks.GetTaskIdAt(i)))) return s;
-    return nullptr;
-  }
-  void Step(int x, int y, bool click = false, bool cancel = false) {
-    pointer_.x = x;
-    pointer_.y = y;
-    keys_.trigger[1] = click;
-    keys_.push[1] = click;
-    keys_.trigger[2] = cancel;
-    F().Update();
-    keys_.trigger.fill(false);
-    keys_.push.fill(false);
-  }
-  void ClickAt(int x, int y) {
-    Step(x, y);
-    Step(x, y, true);
-  }
+  CExecuteDataScene* Find() { return FindTask<CExecuteDataScene>(); }
   // The user folder on this machine's disk, as the archive finds it.
   std::string SaveFolder() {
     const auto path = VeskGameSDK4th::Base::File::MakeDataPath(VeskGameSDK4th::Base::GetUserDataDirectory());
     return path.NativePrefix(path.native.size());
   }
-  int& Config(int slot) { return F().m_ConfigData.m_Config[static_cast<std::size_t>(slot)]; }
 
-  TestKeys keys_;
-  TestMouse pointer_;
   CExecuteDataScene* scene_ = nullptr;
 };
 

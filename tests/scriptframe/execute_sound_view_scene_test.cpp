@@ -24,9 +24,6 @@ using namespace VeskGameSDK4th::GameLibrary;
 using Scene = CExecuteSoundViewScene;
 using VeskGameSDK4th::Base::CSoundEx;
 
-using scriptframe_test::TestKeys;
-using scriptframe_test::TestMouse;
-
 std::string Button(const std::string& key, int x, int y) {
   std::string s = key + "\nsys\\b.bmp\n" + std::to_string(x) + " " + std::to_string(y) + "\n1 5\n";
   for (int look = 0; look < 5; ++look) s += "0 " + std::to_string(look) + "\n";
@@ -61,7 +58,7 @@ std::string Layout(const std::string& grid = "3 4") {
 
 std::string TrackFile(int i) { return "bgm\\t" + std::to_string(i) + ".wav"; }
 
-class SoundViewTest : public scriptframe_test::FrameTest {
+class SoundViewTest : public scriptframe_test::MenuScreenTest<> {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
@@ -90,9 +87,7 @@ class SoundViewTest : public scriptframe_test::FrameTest {
   // The frame with a talk scene, the given entries heard, then the sound view.
   void Start(const std::set<int>& heard) {
     MakeFrame();
-    F().SetMouse(&pointer_);
-    virtualKey_.Add(0, &keys_, 1);
-    virtualKey_.Add(1, &keys_, 2);
+    AttachInput();
     for (int i : heard) F().m_ConfigData.SetSoundViewPlayed(TrackFile(i));
     ASSERT_TRUE(F().CallFastTalkScene("scr\\t.txt", false, 0, 0));
     Updates(1);
@@ -101,26 +96,7 @@ class SoundViewTest : public scriptframe_test::FrameTest {
     scene_ = Find();
     ASSERT_NE(scene_, nullptr);
   }
-  Scene* Find() {
-    auto& tasks = Control().GetTaskControl();
-    for (int i = 0; i < tasks.GetTaskCount(); ++i)
-      if (auto* s = dynamic_cast<Scene*>(tasks.GetTask(tasks.GetTaskIdAt(i)))) return s;
-    return nullptr;
-  }
-  void Step(int x, int y, bool click = false, bool cancel = false) {
-    pointer_.x = x;
-    pointer_.y = y;
-    keys_.trigger[1] = click;
-    keys_.push[1] = click;
-    keys_.trigger[2] = cancel;
-    F().Update();
-    keys_.trigger.fill(false);
-    keys_.push.fill(false);
-  }
-  void ClickAt(int x, int y) {
-    Step(x, y);
-    Step(x, y, true);
-  }
+  Scene* Find() { return FindTask<Scene>(); }
   void ClickButton(int index) { ClickAt(24 * (index % 10) + 5, index >= 30 ? 145 : index >= 20 ? 205 : 5); }
   void ClickPlace(int place) {
     const POINT at = scene_->PlacePosition(place);
@@ -132,10 +108,7 @@ class SoundViewTest : public scriptframe_test::FrameTest {
   // Lets the music run to its end.
   void RunOut() { pump_.Pump(8820); }
   CSoundEx& Music() { return scene_->GetMusic(); }
-  int& Config(int slot) { return F().m_ConfigData.m_Config[static_cast<std::size_t>(slot)]; }
 
-  TestKeys keys_;
-  TestMouse pointer_;
   Scene* scene_ = nullptr;
 };
 

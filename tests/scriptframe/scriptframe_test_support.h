@@ -143,4 +143,46 @@ class FrameTest : public talk_test::TalkDeviceTest {
   std::optional<std::string> oldHome_;
 };
 
+// A frame whose menu screens the test drives with its own pointer (a
+// TestMouse or one derived from it) and keys: virtual key 0 (decide) is
+// key 1, virtual key 1 (cancel) is key 2.
+template <class Pointer = TestMouse>
+class MenuScreenTest : public FrameTest {
+ protected:
+  void AttachInput() {
+    F().SetMouse(&pointer_);
+    virtualKey_.Add(0, &keys_, 1);
+    virtualKey_.Add(1, &keys_, 2);
+  }
+  // The first task of the frame's control that is a T.
+  template <class T>
+  T* FindTask() {
+    auto& tasks = Control().GetTaskControl();
+    for (int i = 0; i < tasks.GetTaskCount(); ++i)
+      if (auto* task = dynamic_cast<T*>(tasks.GetTask(tasks.GetTaskIdAt(i)))) return task;
+    return nullptr;
+  }
+  // One update with the pointer at (x, y): decide pressed this update
+  // (`click`) or held from before (`held`), cancel pressed.
+  void Press(int x, int y, bool click, bool held, bool cancel) {
+    pointer_.x = x;
+    pointer_.y = y;
+    keys_.trigger[1] = click;
+    keys_.push[1] = click || held;
+    keys_.trigger[2] = cancel;
+    F().Update();
+    keys_.trigger.fill(false);
+    keys_.push.fill(false);
+  }
+  void Step(int x, int y, bool click = false, bool cancel = false) { Press(x, y, click, false, cancel); }
+  void ClickAt(int x, int y) {
+    Step(x, y);
+    Step(x, y, true);
+  }
+  int& Config(int slot) { return F().m_ConfigData.m_Config[static_cast<std::size_t>(slot)]; }
+
+  TestKeys keys_;
+  Pointer pointer_;
+};
+
 }  // namespace scriptframe_test

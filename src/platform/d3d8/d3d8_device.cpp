@@ -26,6 +26,20 @@ DWORD FloatBits(float f) {
   return d;
 }
 
+// Hands the window's memory back through the device, under its lock; the
+// device may be gone by then (its back buffer was taken back as it went).
+class BackBufferBorrower final : public FrameBorrower {
+ public:
+  explicit BackBufferBorrower(std::shared_ptr<DeviceShared> shared) : shared_(std::move(shared)) {}
+  void GiveBack(const void** pixels, int* pitch) override {
+    std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+    if (shared_->device != nullptr) shared_->device->TakeBackBufferBack(pixels, pitch);
+  }
+
+ private:
+  std::shared_ptr<DeviceShared> shared_;
+};
+
 }  // namespace
 
 Device8::Device8(Direct3D8* d3d, HWND window, const D3DPRESENT_PARAMETERS& params, UINT width, UINT height)
@@ -42,6 +56,8 @@ Device8::~Device8() {
   {
     std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
     FlushDraws();
+    // The back buffer may outlive the device (a reference of the game's).
+    if (back_buffer_ != nullptr) back_buffer_->store().TakeBack();
     for (auto& t : state_.textures)
       if (t != nullptr) t->Release();
     if (state_.stream != nullptr) state_.stream->Release();
@@ -67,7 +83,10 @@ void Device8::SetLossState(HRESULT state) {
 }
 
 void Device8::MakeBackBuffer(UINT width, UINT height, D3DFORMAT format) {
-  if (back_buffer_ != nullptr) back_buffer_->Release();
+  if (back_buffer_ != nullptr) {
+    back_buffer_->store().TakeBack();
+    back_buffer_->Release();
+  }
   back_buffer_ = new Surface8(shared_, Surface8::Kind::kBackBuffer, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, nullptr);
   last_present_ = 0;
   if (!back_buffer_->store().Allocate(format, width, height)) back_buffer_->store().Allocate(format, 1, 1);
@@ -251,7 +270,48 @@ HRESULT Device8::Present(const RECT* source, const RECT* dest, HWND dest_window,
     }
     D3DDeliverPresentedFrame(frame);
   }
+  if (whole) BorrowWindowFrame(window);
   return D3D_OK;
+}
+
+void Device8::BorrowWindowFrame(HWND window) {
+  PixelStore& bb = back_buffer_->store();
+  if (bb.Lent() || bb.format != D3DFMT_X8R8G8B8 || !D3DLentBackBuffer()) return;
+  if (borrower_ == nullptr) borrower_ = std::make_shared<BackBufferBorrower>(shared_);
+  void* memory = nullptr;
+  int pitch = 0;
+  if (!BridgeLendFrame(window, bb.bits, static_cast<int>(bb.width), static_cast<int>(bb.height), borrower_, &memory,
+                       &pitch))
+    return;
+  // The memory holds this frame already: the pixels are the same, and the
+  // recorded draws of earlier frames (kept for reuse) name the old memory,
+  // so they no longer count as drawn into this one.
+  bb.Lend(static_cast<BYTE*>(memory), pitch);
+}
+
+void Device8::TakeBackBufferBack(const void** pixels, int* pitch) {
+  PixelStore& bb = back_buffer_->store();
+  if (!bb.Lent()) return;
+  // Recorded draws write through the lent memory's address.
+  FlushDraws();
+  const BYTE* old = bb.bits;
+  const int old_pitch = bb.pitch;
+  if (!bb.TakeBack()) {
+    // Nowhere to keep the pixels: the device is lost, and Reset makes a new back buffer.
+    bb.Allocate(bb.format, 1, 1);
+    if (target_ == back_buffer_) SetTargetInternal(back_buffer_);
+    loss_state_ = D3DERR_DEVICELOST;
+    return;
+  }
+  const auto from = reinterpret_cast<std::uintptr_t>(old);
+  const auto at = reinterpret_cast<std::uintptr_t>(*pixels);
+  const std::uintptr_t size = static_cast<std::uintptr_t>(old_pitch) * bb.height;
+  if (*pixels != nullptr && at >= from && at - from < size) {
+    const std::uintptr_t offset = at - from;
+    *pixels = bb.Row(static_cast<UINT>(offset / static_cast<std::uintptr_t>(old_pitch))) +
+              offset % static_cast<std::uintptr_t>(old_pitch);
+    *pitch = bb.pitch;
+  }
 }
 
 HRESULT Device8::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) {

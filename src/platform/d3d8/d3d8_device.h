@@ -16,6 +16,7 @@
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/d3d8/d3d8_rasterizer.h"
 #include "platform/d3d8/d3d8_shader_programs.h"
+#include "platform/d3d8/window_bridge.h"
 
 namespace platform {
 
@@ -37,10 +38,18 @@ struct PixelStore {
   UINT height = 0;
   int pitch = 0;
   std::vector<BYTE> data;
+  // The pixels: data, or memory lent by the window (see Lend).
+  BYTE* bits = nullptr;
 
   bool Allocate(D3DFORMAT f, UINT w, UINT h);
-  BYTE* Row(UINT y) { return data.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch); }
+  BYTE* Row(UINT y) { return bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch); }
   void Zero();
+  // The pixels live in memory of another's (holding the same pixels) until
+  // TakeBack; data is let go meanwhile.
+  void Lend(BYTE* memory, int memory_pitch);
+  bool Lent() const { return bits != nullptr && bits != data.data(); }
+  // Copies the pixels back into data; false (nothing changed) when out of memory.
+  bool TakeBack();
 };
 
 // What a device shares with the resources it made; resources may outlive the
@@ -283,6 +292,9 @@ class Device8 final : public IDirect3DDevice8 {
   void FlushDraws();
   // FlushDraws when a recorded draw writes or reads the surface.
   void FlushDrawsUsing(Surface8* surface);
+  // The back buffer's pixels out of the window's memory into the device's
+  // own (see FrameBorrower::GiveBack). Device lock held.
+  void TakeBackBufferBack(const void** pixels, int* pitch);
 
  private:
   struct VertexShaderEntry {
@@ -292,6 +304,9 @@ class Device8 final : public IDirect3DDevice8 {
   ~Device8() override;
   void SetDefaultState();
   void MakeBackBuffer(UINT width, UINT height, D3DFORMAT format);
+  // After a whole present: the back buffer moves into the window's memory
+  // when the window lends it.
+  void BorrowWindowFrame(HWND window);
   void SetTargetInternal(Surface8* target);
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* data, std::size_t available, UINT stride,
                const char* name);
@@ -332,6 +347,8 @@ class Device8 final : public IDirect3DDevice8 {
   std::atomic<HRESULT> loss_state_{D3D_OK};
   bool in_scene_ = false;
   Surface8* back_buffer_ = nullptr;  // one reference
+  // What the window lends the back buffer's memory to (made at the first loan).
+  std::shared_ptr<FrameBorrower> borrower_;
   // The number of the last whole present of the back buffer (0: none), so
   // that the window can tell whether the changed rows it gets follow it.
   std::uint64_t last_present_ = 0;

@@ -230,7 +230,7 @@ bool Device8::BuildRasterState(RasterState* rs) {
     o.has_texture = tex != nullptr && tex->level(0) != nullptr;
     if (o.has_texture) {
       PixelStore& ps = tex->level(0)->store();
-      o.sampler.bits = ps.data.data();
+      o.sampler.bits = ps.bits;
       o.sampler.pitch = ps.pitch;
       o.sampler.width = static_cast<int>(ps.width);
       o.sampler.height = static_cast<int>(ps.height);

@@ -25,6 +25,7 @@ std::atomic<bool> g_deferred{true};
 std::atomic<bool> g_hidden_spans{true};
 std::atomic<int> g_hidden_span_batches{0};
 std::atomic<bool> g_diffuse_rows{true};
+std::atomic<bool> g_lent_back_buffer{true};
 std::atomic<int> g_diffuse_row_plans{0};
 
 }  // namespace
@@ -147,7 +148,7 @@ bool D3DPeekSurface(IDirect3DSurface8* surface, D3DLOCKED_RECT* bits, D3DSURFACE
   s->FlushPendingDraws(true);
   if (desc != nullptr) s->GetDesc(desc);
   if (bits != nullptr) {
-    bits->pBits = s->store().data.data();
+    bits->pBits = s->store().bits;
     bits->Pitch = s->store().pitch;
     s->Touch();  // the caller may write through the pointer
   }
@@ -161,6 +162,9 @@ void SetD3DHiddenSpanSkipping(bool on) { g_hidden_spans = on; }
 bool D3DHiddenSpanSkipping() { return g_hidden_spans.load(std::memory_order_relaxed); }
 int D3DHiddenSpanBatches() { return g_hidden_span_batches.load(); }
 void CountHiddenSpanBatch() { g_hidden_span_batches.fetch_add(1, std::memory_order_relaxed); }
+
+void SetD3DLentBackBuffer(bool on) { g_lent_back_buffer = on; }
+bool D3DLentBackBuffer() { return g_lent_back_buffer.load(std::memory_order_relaxed); }
 
 void SetD3DDiffuseRowPath(bool on) { g_diffuse_rows = on; }
 bool D3DDiffuseRowPath() { return g_diffuse_rows.load(std::memory_order_relaxed); }

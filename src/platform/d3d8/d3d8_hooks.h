@@ -99,6 +99,13 @@ bool D3DHiddenSpanSkipping();
 int D3DHiddenSpanBatches();
 void CountHiddenSpanBatch();
 
+// ---- Back buffer in the window's memory ------------------------------------------
+// After a whole present the back buffer may move into the window's own memory
+// (when the window lends it), so that presenting copies nothing. Off: the
+// back buffer stays the device's own, as a test's reference.
+void SetD3DLentBackBuffer(bool on);
+bool D3DLentBackBuffer();
+
 // ---- Shaded-picture rows -------------------------------------------------------
 // Triangles whose one textured stage takes the texel, the interpolated
 // diffuse colour or their product are shaded a row at a time. Off: the

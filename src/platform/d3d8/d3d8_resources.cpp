@@ -21,10 +21,41 @@ bool PixelStore::Allocate(D3DFORMAT f, UINT w, UINT h) {
   width = w;
   height = h;
   pitch = p;
+  bits = data.data();
   return true;
 }
 
-void PixelStore::Zero() { std::memset(data.data(), 0, data.size()); }
+void PixelStore::Zero() {
+  if (!Lent()) {
+    std::memset(data.data(), 0, data.size());
+    return;
+  }
+  const std::size_t row = static_cast<std::size_t>(width) * static_cast<std::size_t>(D3DFormatBytes(format));
+  for (UINT y = 0; y < height; ++y) std::memset(Row(y), 0, row);
+}
+
+void PixelStore::Lend(BYTE* memory, int memory_pitch) {
+  bits = memory;
+  pitch = memory_pitch;
+  std::vector<BYTE>().swap(data);
+}
+
+bool PixelStore::TakeBack() {
+  if (!Lent()) return true;
+  const int own = (static_cast<int>(width) * D3DFormatBytes(format) + 3) & ~3;
+  std::vector<BYTE> mine;
+  try {
+    mine.resize(static_cast<std::size_t>(own) * height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const std::size_t row = static_cast<std::size_t>(width) * static_cast<std::size_t>(D3DFormatBytes(format));
+  for (UINT y = 0; y < height; ++y) std::memcpy(mine.data() + static_cast<std::size_t>(own) * y, Row(y), row);
+  data.swap(mine);
+  bits = data.data();
+  pitch = own;
+  return true;
+}
 
 namespace {
 
@@ -69,7 +100,7 @@ HRESULT Surface8::GetDesc(D3DSURFACE_DESC* desc) {
   desc->Type = D3DRTYPE_SURFACE;
   desc->Usage = usage_;
   desc->Pool = pool_;
-  desc->Size = static_cast<UINT>(store_.data.size());
+  desc->Size = static_cast<UINT>(static_cast<std::size_t>(store_.pitch) * store_.height);
   desc->MultiSampleType = D3DMULTISAMPLE_NONE;
   desc->Width = store_.width;
   desc->Height = store_.height;
@@ -157,7 +188,7 @@ void Surface8::FlushPendingDraws(bool any_use) {
 
 RasterSurface Surface8::AsRaster() {
   RasterSurface r;
-  r.bits = store_.data.data();
+  r.bits = store_.bits;
   r.pitch = store_.pitch;
   r.width = static_cast<int>(store_.width);
   r.height = static_cast<int>(store_.height);

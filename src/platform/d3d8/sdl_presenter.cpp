@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +34,13 @@ struct Presenter {
   bool software = false;
   // Frames go straight into that surface (the texture is not kept).
   bool direct = false;
+  // That surface as the last frame went into it, and the frame's pixels.
+  SDL_Surface* surface = nullptr;
+  const void* held = nullptr;
+  // The surface's pixels while lent to a borrower that draws its frames
+  // there (null: not lent).
+  void* lent = nullptr;
+  std::weak_ptr<FrameBorrower> borrower;
 };
 
 std::mutex g_mutex;
@@ -198,6 +206,8 @@ bool PresentDirect(Presenter& p, SDL_Window* window, SDL_Surface* surface, const
     last = height;
   } else if (first == last) {
     if (rows != nullptr) p.serial = rows->serial;
+    p.surface = surface;
+    p.held = pixels;
     return true;
   }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
@@ -217,7 +227,46 @@ bool PresentDirect(Presenter& p, SDL_Window* window, SDL_Surface* surface, const
   }
   p.stale = false;
   if (rows != nullptr) p.serial = rows->serial;
+  p.surface = surface;
+  p.held = pixels;
   return true;
+}
+
+// The lent surface back from its borrower, before anything may free it or
+// draw there; *pixels moves with it when it pointed there.
+void TakeBackLoan(Presenter& p, const void** pixels, int* pitch) {
+  if (p.lent == nullptr) return;
+  if (std::shared_ptr<FrameBorrower> borrower = p.borrower.lock()) borrower->GiveBack(pixels, pitch);
+  p.lent = nullptr;
+  p.borrower.reset();
+}
+
+// The borrower drew the frame in the window's surface itself: the window is
+// only told which rows changed. False when the surface is no longer the
+// window's (the caller takes it back).
+bool PresentLent(Presenter& p, SDL_Window* window, int width, int height, int pitch, const PresentRows& rows) {
+  int first = 0, last = height;
+  RowsToSend(p, p.lent, height, pitch, static_cast<std::size_t>(width) * 4, &rows, &first, &last);
+  if (first < last) {
+    const SDL_Rect changed{0, first, width, last - first};
+    if (SDL_UpdateWindowSurfaceRects(window, &changed, 1) != 0) return false;
+  }
+  p.serial = rows.serial;
+  return true;
+}
+
+// Whether the lent surface still is the window's, of the frame's size: a
+// resize only marks the surface out of date, and it is freed when someone
+// next asks for the window's surface (which must not happen while it is
+// lent). Window events mark the presenter stale first.
+bool LoanHolds(const Presenter& p, SDL_Window* window, const void* pixels, int width, int height, int pitch,
+               const RECT* dest, const PresentRows* rows) {
+  if (pixels != p.lent || rows == nullptr || dest != nullptr || p.stale || !p.direct || p.surface == nullptr)
+    return false;
+  if (width != p.surface->w || height != p.surface->h || pitch != p.surface->pitch) return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(window, &w, &h);
+  return w == width && h == height;
 }
 
 void Destroy(Presenter& p) {
@@ -254,6 +303,19 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
   if (DisplayServerGone()) return false;  // the server would never answer
   std::lock_guard<std::mutex> lock(g_mutex);
   Presenter& p = g_presenters[window];
+  if (p.lent != nullptr && p.borrower.expired()) {
+    p.lent = nullptr;
+    p.borrower.reset();
+  }
+  if (p.lent != nullptr) {
+    if (LoanHolds(p, window, pixels, width, height, pitch, dest, rows)) {
+      if (PresentLent(p, window, width, height, pitch, *rows)) return true;
+      p.serial = 0;
+      TakeBackLoan(p, &pixels, &pitch);
+      return false;
+    }
+    TakeBackLoan(p, &pixels, &pitch);
+  }
   if (!EnsureRenderer(p, window)) return false;
   if (dest == nullptr && p.software) {
     if (SDL_Surface* surface = DirectSurface(p, window, width, height))
@@ -264,6 +326,8 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
     p.direct = false;
     p.serial = 0;
     p.shown.clear();
+    p.surface = nullptr;
+    p.held = nullptr;
   }
   // The texture holds the whole back buffer; a partial present updates its part.
   int need_w = width, need_h = height;
@@ -337,6 +401,30 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
   return true;
 }
 
+bool LendSdlWindowFrame(SDL_Window* window, const void* pixels, int width, int height,
+                        const std::shared_ptr<FrameBorrower>& borrower, void** memory, int* pitch) {
+  if (window == nullptr || pixels == nullptr || borrower == nullptr || DisplayServerGone()) return false;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = g_presenters.find(window);
+  if (it == g_presenters.end()) return false;
+  Presenter& p = it->second;
+  if (p.lent != nullptr && p.borrower.expired()) {
+    p.lent = nullptr;
+    p.borrower.reset();
+  }
+  // Only a surface that holds exactly this frame, as the window's.
+  if (p.lent != nullptr || !p.direct || p.stale || p.unsent || p.serial == 0 || p.held != pixels ||
+      p.surface == nullptr)
+    return false;
+  SDL_Surface* s = p.surface;
+  if (s->w != width || s->h != height || s->pixels == nullptr || SDL_MUSTLOCK(s)) return false;
+  p.lent = s->pixels;
+  p.borrower = borrower;
+  *memory = s->pixels;
+  *pitch = s->pitch;
+  return true;
+}
+
 void PrepareSdlPresenter(SDL_Window* window) {
   if (window == nullptr || DisplayServerGone()) return;
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -350,6 +438,21 @@ void MarkSdlPresenterStale(SDL_Window* window) {
 }
 
 void ReleaseSdlPresenter(SDL_Window* window) {
+  std::shared_ptr<FrameBorrower> borrower;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_presenters.find(window);
+    if (it == g_presenters.end()) return;
+    if (it->second.lent != nullptr) borrower = it->second.borrower.lock();
+    it->second.lent = nullptr;
+    it->second.borrower.reset();
+  }
+  // Before the surface goes (the borrower takes the device's lock).
+  if (borrower != nullptr) {
+    const void* none = nullptr;
+    int pitch = 0;
+    borrower->GiveBack(&none, &pitch);
+  }
   std::lock_guard<std::mutex> lock(g_mutex);
   auto it = g_presenters.find(window);
   if (it == g_presenters.end()) return;

@@ -5,6 +5,8 @@
 // WindowBridge::present, on the thread that owns the window.
 #pragma once
 
+#include <memory>
+
 #include "platform/d3d8/window_bridge.h"
 #include "platform/win32/types.h"
 
@@ -24,6 +26,12 @@ bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int h
 // compared with the last (nor kept).
 bool PresentToSdlWindow(SDL_Window* window, const void* pixels, int width, int height, int pitch,
                         const RECT* dest, const PresentRows* rows);
+
+// Lends the window's surface to borrower when it holds exactly the frame at
+// pixels, just presented whole straight into it (see
+// WindowBridge::lend_frame); the presenter takes it back before it could go.
+bool LendSdlWindowFrame(SDL_Window* window, const void* pixels, int width, int height,
+                        const std::shared_ptr<FrameBorrower>& borrower, void** memory, int* pitch);
 
 // A whole frame equal to the last one shown is not sent again (a still
 // screen rests); this makes the next one go out anyway (the window was

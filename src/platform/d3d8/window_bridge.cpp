@@ -44,6 +44,12 @@ void BridgePresent(HWND window, const void* pixels, int width, int height, int p
     b.present(window, pixels, width, height, pitch, dest);
 }
 
+bool BridgeLendFrame(HWND window, const void* pixels, int width, int height,
+                     const std::shared_ptr<FrameBorrower>& borrower, void** memory, int* pitch) {
+  WindowBridge b = Current();
+  return b.lend_frame != nullptr && b.lend_frame(window, pixels, width, height, borrower, memory, pitch);
+}
+
 DisplayModeInfo BridgeDesktopMode() {
   WindowBridge b = Current();
   DisplayModeInfo mode;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/win32/types.h"
 
@@ -25,6 +26,16 @@ struct PresentRows {
   std::uint64_t serial = 0;    // this frame's number, unique
 };
 
+// Whoever draws in memory a window lent it (see WindowBridge::lend_frame).
+class FrameBorrower {
+ public:
+  virtual ~FrameBorrower() = default;
+  // Moves the pixels into memory of the borrower's own and stops using the
+  // lent memory. *pixels, when it points into the lent memory, is turned
+  // into the same pixel of the new memory, and *pitch with it.
+  virtual void GiveBack(const void** pixels, int* pitch) = 0;
+};
+
 struct WindowBridge {
   // Client-area size of a window. Default: unknown (false), so CreateDevice
   // and Reset need an explicit back-buffer size.
@@ -35,6 +46,14 @@ struct WindowBridge {
   // The same for a whole frame with its changed rows (null: present is used).
   void (*present_rows)(HWND window, const void* pixels, int width, int height, int pitch,
                        const PresentRows& rows) = nullptr;
+  // Right after a whole frame at pixels went out through present_rows: the
+  // window's own memory, holding that frame now (width x height X8R8G8B8
+  // rows at *pitch), lent to borrower to draw its next frames in, so that
+  // presenting them copies nothing. The window asks for it back (GiveBack)
+  // before the memory goes or anything else draws there; a borrower that has
+  // expired no longer uses it. Default: nothing lent (false).
+  bool (*lend_frame)(HWND window, const void* pixels, int width, int height,
+                     const std::shared_ptr<FrameBorrower>& borrower, void** memory, int* pitch) = nullptr;
   // The desktop's current mode. Default: 1280 x 720 at 60 Hz.
   bool (*desktop_mode)(DisplayModeInfo* mode) = nullptr;
   // The display modes the adapter offers. Default: a short fixed list.
@@ -54,6 +73,8 @@ WindowBridge GetWindowBridge();
 bool BridgeClientSize(HWND window, int* width, int* height);
 void BridgePresent(HWND window, const void* pixels, int width, int height, int pitch, const RECT* dest,
                    const PresentRows* rows = nullptr);
+bool BridgeLendFrame(HWND window, const void* pixels, int width, int height,
+                     const std::shared_ptr<FrameBorrower>& borrower, void** memory, int* pitch);
 DisplayModeInfo BridgeDesktopMode();
 int BridgeModeCount();
 bool BridgeModeAt(int index, DisplayModeInfo* mode);

@@ -33,6 +33,13 @@ void PresentRowsOf(HWND hwnd, const void* pixels, int width, int height, int pit
   PresentToSdlWindow(sdl, pixels, width, height, pitch, nullptr, &rows);
 }
 
+bool LendFrame(HWND hwnd, const void* pixels, int width, int height, const std::shared_ptr<FrameBorrower>& borrower,
+               void** memory, int* pitch) {
+  SDL_Window* sdl = GetSdlWindow(hwnd);
+  if (!sdl || !detail::IsVideoThread()) return false;
+  return LendSdlWindowFrame(sdl, pixels, width, height, borrower, memory, pitch);
+}
+
 bool DesktopMode(DisplayModeInfo* mode) {
   if (!mode) return false;
   SIZE s = GetDesktopSize();
@@ -57,6 +64,7 @@ void InstallWindowBridge() {
   bridge.client_size = &ClientSize;
   bridge.present = &Present;
   bridge.present_rows = &PresentRowsOf;
+  bridge.lend_frame = &LendFrame;
   bridge.desktop_mode = &DesktopMode;
   bridge.mode_count = &ModeCount;
   bridge.mode_at = &ModeAt;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/d3d8/d3d8_test_support.h"
 #include "platform/d3d8/sdl_presenter.h"
 
 namespace {
@@ -180,6 +181,159 @@ TEST(SdlPresenter, NamedRowsAloneReachTheWindowsSurface) {
     platform::ReleaseSdlPresenter(w);
     SDL_DestroyWindow(w);
   }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A device presenting into a window that lends it its surface: the window
+// and the back buffer hold the same bytes after every step as with the back
+// buffer kept the device's own, through frames that change some rows or
+// none, window events, a resize, a partial present, a reset, the window's
+// presenter let go and the device released before its back buffer.
+class LentBackBufferTest : public d3d8_test::DeviceFixture {
+ public:
+  static SDL_Window* s_window;
+  static void Bridge() {
+    platform::WindowBridge bridge;
+    bridge.present = [](HWND, const void* pixels, int width, int height, int pitch, const RECT* dest) {
+      platform::PresentToSdlWindow(s_window, pixels, width, height, pitch, dest);
+    };
+    bridge.present_rows = [](HWND, const void* pixels, int width, int height, int pitch,
+                             const platform::PresentRows& rows) {
+      platform::PresentToSdlWindow(s_window, pixels, width, height, pitch, nullptr, &rows);
+    };
+    bridge.lend_frame = [](HWND, const void* pixels, int width, int height,
+                           const std::shared_ptr<platform::FrameBorrower>& borrower, void** memory, int* pitch) {
+      return platform::LendSdlWindowFrame(s_window, pixels, width, height, borrower, memory, pitch);
+    };
+    platform::SetWindowBridge(bridge);
+  }
+};
+SDL_Window* LentBackBufferTest::s_window = nullptr;
+
+TEST_F(LentBackBufferTest, FramesAreTheBytesOfTheDevicesOwnBackBuffer) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  constexpr int kW = 40, kH = 24;
+  enum Step { kFrame, kSameFrame, kRowsFrame, kEvent, kResize, kPart, kReset, kLetGo, kDropDevice };
+  const Step steps[] = {kFrame, kFrame,     kSameFrame, kRowsFrame, kRowsFrame, kEvent, kRowsFrame, kFrame,
+                        kResize, kFrame,    kFrame,     kPart,      kFrame,     kFrame, kReset,     kFrame,
+                        kFrame,  kRowsFrame, kLetGo,    kFrame,     kFrame,     kDropDevice};
+  struct Seen {
+    std::vector<std::uint32_t> window, back;
+    bool lent = false;
+  };
+  auto run = [&](bool lend) {
+    platform::SetD3DLentBackBuffer(lend);
+    Make(platform::DefaultCapsProfile(), kW, kH);
+    s_window = SDL_CreateWindow("t", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+    EXPECT_NE(s_window, nullptr) << SDL_GetError();
+    Bridge();
+    std::vector<Seen> seen;
+    int n = 0;
+    auto draw = [&](int rows_from, int rows_to) {
+      ++n;
+      dev_->BeginScene();
+      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
+      d3d8_test::SetModulatedBlendStates(dev_);
+      dev_->SetTexture(0, nullptr);
+      dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+      dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+      d3d8_test::DrawTL1Quad(dev_, 3, 2, 30, 20, 0x80C08040u);
+      const D3DRECT spot{n % 7, rows_from, n % 7 + 9, rows_to};
+      dev_->Clear(1, &spot, D3DCLEAR_TARGET, 0xFF000000u | (static_cast<std::uint32_t>(n) * 0x2F4F6Fu), 1.0f, 0);
+      dev_->EndScene();
+      EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    };
+    for (const Step step : steps) {
+      bool read_window = true;
+      switch (step) {
+        case kFrame:
+          draw(0, kH);
+          break;
+        case kSameFrame:
+          --n;
+          draw(0, kH);
+          break;
+        case kRowsFrame:
+          draw(9, 12);
+          break;
+        case kEvent:
+          platform::MarkSdlPresenterStale(s_window);
+          read_window = false;
+          break;
+        case kResize:
+          SDL_SetWindowSize(s_window, kW * 2, kH * 2);
+          draw(0, kH);
+          SDL_SetWindowSize(s_window, kW, kH);
+          platform::MarkSdlPresenterStale(s_window);
+          read_window = false;
+          break;
+        case kPart: {
+          RECT part{0, 0, kW / 2, kH / 2};
+          EXPECT_EQ(dev_->Present(&part, nullptr, nullptr, nullptr), D3D_OK);
+          read_window = false;
+          break;
+        }
+        case kReset: {
+          D3DPRESENT_PARAMETERS pp = Params(kW, kH);
+          EXPECT_EQ(dev_->Reset(&pp), D3D_OK);
+          read_window = false;
+          break;
+        }
+        case kLetGo:
+          platform::ReleaseSdlPresenter(s_window);
+          read_window = false;
+          break;
+        case kDropDevice: {
+          IDirect3DSurface8* bb = nullptr;
+          dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+          Drop();
+          platform::ReleaseSdlPresenter(s_window);
+          SDL_DestroyWindow(s_window);
+          s_window = nullptr;
+          Seen last;
+          for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) last.back.push_back(Pixel32(bb, x, y));
+          bb->Release();
+          seen.push_back(last);
+          continue;
+        }
+      }
+      Seen now;
+      IDirect3DSurface8* bb = nullptr;
+      dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+      D3DLOCKED_RECT lr{};
+      platform::D3DPeekSurface(bb, &lr, nullptr);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) now.back.push_back(Pixel32(bb, x, y));
+      bb->Release();
+      if (read_window) {
+        // Right after a present the window's surface is current.
+        SDL_Surface* s = SDL_GetWindowSurface(s_window);
+        EXPECT_NE(s, nullptr);
+        now.lent = s != nullptr && s->pixels == lr.pBits;
+        for (int y = 0; s != nullptr && y < s->h; ++y)
+          for (int x = 0; x < s->w; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4, 4);
+            now.window.push_back(v & 0xFFFFFFu);
+          }
+      }
+      seen.push_back(now);
+    }
+    platform::SetD3DLentBackBuffer(true);
+    return seen;
+  };
+  const std::vector<Seen> own = run(false), lent = run(true);
+  ASSERT_EQ(own.size(), lent.size());
+  int loans = 0;
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    EXPECT_EQ(own[i].window, lent[i].window) << "step " << i;
+    EXPECT_EQ(own[i].back, lent[i].back) << "step " << i;
+    EXPECT_FALSE(own[i].lent) << "step " << i;
+    loans += lent[i].lent ? 1 : 0;
+  }
+  // From the second whole frame on, until the window or the device changes.
+  EXPECT_GE(loans, 8);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
