@@ -329,9 +329,8 @@ int StreakRowPointAvx2(const SpanTexture& picture, const SpanTexture& noise, con
       const __m256i at = _mm256_add_epi32(yoff, _mm256_slli_epi32(col, 2));
       _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + i), at);
       // The reads come a block later: fetched now, they have arrived by then
-      // (the first and last lane: a jump between ramps lies between them).
+      // (the first lane's: the next group's first lane is past any jump).
       _mm_prefetch(reinterpret_cast<const char*>(picture.bits + _mm256_cvtsi256_si32(at)), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(picture.bits + _mm256_extract_epi32(at, 7)), _MM_HINT_T0);
     }
   };
   for (int b = 0; b < n; b += kBlock) {
