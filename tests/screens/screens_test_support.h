@@ -11,13 +11,12 @@
 #include "base/app_manager.h"
 #include "gamebase/scene_task_control.h"
 #include "screens/scene_factory.h"
-#include "talk/talk_script_compiler.h"
-#include "writers/talk_script_writer.h"
 #include "transitions/trans3d_factory.h"
 #include "platform/win32/time.h"
 #include "screens/app.h"
 #include "writers/bmp_writer.h"
 #include "support/d3d_test_support.h"
+#include "support/talk_script_file.h"
 #include "support/user_folder.h"
 
 namespace screens_test {
@@ -85,13 +84,7 @@ class AppTest : public d3d_test::DeviceTest {
 
   // Compiles a talk script's text form into the game folder.
   void WriteScript(const std::string& name, const std::string& source) {
-    std::vector<VeskGameSDK4th::GameLibrary::TALK_COMMAND> commands;
-    std::string error;
-    ASSERT_TRUE(VeskGameSDK4th::GameLibrary::CompileTalkScript(source, &commands, &error)) << error;
-    std::string path = name;
-    for (char& ch : path)
-      if (ch == '\\') ch = '/';
-    folder_->WriteBytes(path, VeskGameSDK4th::GameLibrary::WriteTalkScript(commands));
+    vesk_test::WriteCompiledTalkScript(*folder_, name, source);
   }
 
   CApp& App() {

@@ -18,10 +18,10 @@
 #include "base/virtual_key.h"
 #include "gamebase/scene_task_control.h"
 #include "scriptframe/game_frame_with_script.h"
+#include "support/talk_script_file.h"
+#include "support/test_keys.h"
 #include "talk/talk_device_test.h"
 #include "talk/talk_manager.h"
-#include "talk/talk_script_compiler.h"
-#include "writers/talk_script_writer.h"
 
 namespace scriptframe_test {
 
@@ -46,16 +46,7 @@ class ModeApp : public vesk_test::StubApp {
   int forceCloses = 0;
 };
 
-// Keys the test holds or presses for one update.
-class TestKeys : public VeskGameSDK4th::Base::IKeyBase {
- public:
-  bool Update() override { return true; }
-  bool IsPush(int code) override { return push[static_cast<std::size_t>(code & 0xFF)]; }
-  bool IsTrigger(int code) override { return trigger[static_cast<std::size_t>(code & 0xFF)]; }
-  bool IsRelease(int /*code*/) override { return false; }
-  std::array<bool, 256> push{};
-  std::array<bool, 256> trigger{};
-};
+using vesk_test::TestKeys;
 
 // A pointer the test places; away from every button until it does.
 class TestMouse : public VeskGameSDK4th::Base::CMouse {
@@ -126,13 +117,7 @@ class FrameTest : public talk_test::TalkDeviceTest {
     return kinds;
   }
   void WriteScript(const std::string& name, const std::string& source) {
-    std::vector<VeskGameSDK4th::GameLibrary::TALK_COMMAND> commands;
-    std::string error;
-    ASSERT_TRUE(VeskGameSDK4th::GameLibrary::CompileTalkScript(source, &commands, &error)) << error;
-    std::string path = name;
-    for (char& ch : path)
-      if (ch == '\\') ch = '/';
-    folder_.WriteBytes(path, VeskGameSDK4th::GameLibrary::WriteTalkScript(commands));
+    vesk_test::WriteCompiledTalkScript(folder_, name, source);
   }
 
   ModeWindow modeWindow_;

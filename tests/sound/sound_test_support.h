@@ -11,6 +11,7 @@
 
 #include "platform/dsound/dsound_hooks.h"
 #include "sound/direct_sound.h"
+#include "support/wave_format.h"
 #include "writers/audio_writer.h"
 
 namespace sound_test {
@@ -20,16 +21,7 @@ using VeskGameSDK4th::Base::CDirectSoundBuffer;
 using VeskGameSDK4th::Base::CDirectSoundConfig;
 using VeskGameSDK4th::Base::CDirectSoundManager;
 
-inline WAVEFORMATEX Pcm(int channels, int rate, int bits) {
-  WAVEFORMATEX f{};
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = static_cast<WORD>(channels);
-  f.nSamplesPerSec = static_cast<DWORD>(rate);
-  f.wBitsPerSample = static_cast<WORD>(bits);
-  f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-  f.nAvgBytesPerSec = f.nBlockAlign * f.nSamplesPerSec;
-  return f;
-}
+using vesk_test::Pcm;
 
 class SoundDeviceTest : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@
 #include "platform/dsound/dsound_hooks.h"
 #include "sound/direct_sound.h"
 #include "sound/sound_ex.h"
+#include "support/test_keys.h"
 #include "support/trace_capture.h"
 #include "talk/cg/talk_cg_image_manager.h"
 #include "talk/cg/talk_cg_image_zangeki.h"
@@ -34,16 +35,7 @@ namespace {
 using namespace VeskGameSDK4th::GameLibrary;
 using VeskGameSDK4th::Base::CSoundEx;
 
-// Keys the test holds or triggers for one frame.
-class TestKeys : public VeskGameSDK4th::Base::IKeyBase {
- public:
-  bool Update() override { return true; }
-  bool IsPush(int code) override { return push[static_cast<std::size_t>(code & 0xFF)]; }
-  bool IsTrigger(int code) override { return trigger[static_cast<std::size_t>(code & 0xFF)]; }
-  bool IsRelease(int /*code*/) override { return false; }
-  std::array<bool, 256> push{};
-  std::array<bool, 256> trigger{};
-};
+using vesk_test::TestKeys;
 
 class TestMouse : public VeskGameSDK4th::Base::CMouse {
  public:

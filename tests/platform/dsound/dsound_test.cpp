@@ -8,19 +8,11 @@
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/win32/com.h"
+#include "support/wave_format.h"
 
 namespace {
 
-WAVEFORMATEX Pcm(int channels, int rate, int bits) {
-  WAVEFORMATEX f{};
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = static_cast<WORD>(channels);
-  f.nSamplesPerSec = static_cast<DWORD>(rate);
-  f.wBitsPerSample = static_cast<WORD>(bits);
-  f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-  f.nAvgBytesPerSec = f.nBlockAlign * f.nSamplesPerSec;
-  return f;
-}
+using vesk_test::Pcm;
 
 IDirectSound* NewDevice() {
   void* object = nullptr;
