@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,24 @@ class BenchDevice {
   vesk_test::StubApp m_App{&m_Window};
   std::unique_ptr<VeskGameSDK4th::Base::Graphics::CDirect3DDrawFrame> m_pFrame;
 };
+
+// Draws are recorded and carried out when the pixels are needed: a peek at
+// the back buffer makes what was drawn.
+inline void FinishDraws(VeskGameSDK4th::Base::Graphics::CD3DDevice* device) {
+  IDirect3DSurface8* back = device->GetBackBuffer();
+  D3DLOCKED_RECT bits{};
+  platform::D3DPeekSurface(back, &bits, nullptr);
+  benchmark::DoNotOptimize(bits.pBits);
+  back->Release();
+}
+
+// n bytes of a fixed pseudo-random sequence.
+inline std::vector<BYTE> RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<BYTE> v(n);
+  for (auto& b : v) b = static_cast<BYTE>(rng());
+  return v;
+}
 
 // The reference of the screen figures: one memcpy of a width x height
 // 32-bit back buffer.

@@ -9,6 +9,7 @@
 
 #include <pixman.h>
 
+#include "bench_fixture.h"
 #include "pixel/blend_blit.h"
 #include "pixel/blend_table.h"
 #include "pixel/convert_rows.h"
@@ -20,12 +21,7 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-std::vector<BYTE> RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::vector<BYTE> v(n);
-  for (auto& b : v) b = static_cast<BYTE>(rng());
-  return v;
-}
+using bench_support::RandomBytes;
 
 void BM_ConvertR8G8B8ToA8R8G8B8(benchmark::State& state) {
   auto src = RandomBytes(std::size_t(kWidth) * 3 * kHeight, 1);

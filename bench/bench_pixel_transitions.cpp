@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_fixture.h"
 #include "pixel/blend_table.h"
 #include "pixel/transitions/transition_blit.h"
 
@@ -18,12 +19,7 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-std::vector<BYTE> RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::vector<BYTE> v(n);
-  for (auto& b : v) b = static_cast<BYTE>(rng());
-  return v;
-}
+using bench_support::RandomBytes;
 
 void RunTransition(benchmark::State& state, TransitionDispatcher dispatch, D3DFORMAT dstFormat, D3DFORMAT srcFormat,
                    int level) {

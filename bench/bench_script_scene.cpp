@@ -74,12 +74,7 @@ class SceneBench {
     device->BeginScene();
     m_Scene.GetScript().Draw();
     device->EndScene();
-    // Draws are carried out when the pixels are needed.
-    IDirect3DSurface8* back = device->GetBackBuffer();
-    D3DLOCKED_RECT bits{};
-    platform::D3DPeekSurface(back, &bits, nullptr);
-    benchmark::DoNotOptimize(bits.pBits);
-    back->Release();
+    bench_support::FinishDraws(device);
   }
 
   bench_support::BenchDevice m_Device{"ScriptSceneBenchmark", kWidth, kHeight};

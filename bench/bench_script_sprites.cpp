@@ -61,11 +61,7 @@ class ScriptBench {
     device->BeginScene();
     draw();
     device->EndScene();
-    IDirect3DSurface8* back = device->GetBackBuffer();
-    D3DLOCKED_RECT bits{};
-    platform::D3DPeekSurface(back, &bits, nullptr);
-    benchmark::DoNotOptimize(bits.pBits);
-    back->Release();
+    bench_support::FinishDraws(device);
   }
 
   bench_support::BenchDevice m_Device{"ScriptSpriteBenchmark", kWidth, kHeight};

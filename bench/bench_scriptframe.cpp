@@ -50,17 +50,11 @@ class CaptureBench {
     for (int i = 0; i < 120; ++i) m_Bench.Frame().Update();
   }
   void Capture() { m_Bench.Frame()._CaptureSmallImage(); }
-  // Draws are recorded and carried out when the pixels are needed: peek at
-  // the back buffer so that the draw is made.
   void Draw() {
     m_Bench.Device().Device()->BeginScene();
     m_Bench.Frame().Draw();
     m_Bench.Device().Device()->EndScene();
-    IDirect3DSurface8* back = m_Bench.Device().Device()->GetBackBuffer();
-    D3DLOCKED_RECT bits{};
-    platform::D3DPeekSurface(back, &bits, nullptr);
-    benchmark::DoNotOptimize(bits.pBits);
-    back->Release();
+    bench_support::FinishDraws(m_Bench.Device().Device());
   }
 
  private:

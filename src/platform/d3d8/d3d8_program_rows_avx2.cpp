@@ -326,7 +326,11 @@ int StreakRowPointAvx2(const SpanTexture& picture, const SpanTexture& noise, con
         col = wrap_u ? _mm256_and_si256(col, col_mask)
                      : _mm256_min_epi32(_mm256_max_epi32(col, _mm256_setzero_si256()), col_last);
       }
-      _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + i), _mm256_add_epi32(yoff, _mm256_slli_epi32(col, 2)));
+      const __m256i at = _mm256_add_epi32(yoff, _mm256_slli_epi32(col, 2));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + i), at);
+      // The reads come a block later: fetched now, they have arrived by then
+      // (the first lane's: the next group's first lane is past any jump).
+      _mm_prefetch(reinterpret_cast<const char*>(picture.bits + _mm256_cvtsi256_si32(at)), _MM_HINT_T0);
     }
   };
   for (int b = 0; b < n; b += kBlock) {

@@ -165,14 +165,20 @@ void MaskBlendRowAvx2(std::uint32_t* dst, const std::uint32_t* color, const std:
       else
         _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, v);
     };
-    const __m256i s = _mm256_blendv_epi8(load(color + i), load(alpha + i), amask);
-    // Opaque and fully transparent runs, most of a rule fade, need no arithmetic.
-    if (_mm256_testc_si256(s, amask)) {
-      store(_mm256_or_si256(s, dor));
+    // Opaque and fully transparent runs, most of a rule fade, need no
+    // arithmetic; a transparent one reads no colour, and writes the target
+    // only where its or-ed bits are missing.
+    const __m256i a = load(alpha + i);
+    if (_mm256_testz_si256(a, amask)) {
+      if (dst_or != 0) {
+        const __m256i d = load(dst + i);
+        if (!_mm256_testc_si256(d, dor)) store(_mm256_or_si256(d, dor));
+      }
       continue;
     }
-    if (_mm256_testz_si256(s, amask)) {
-      if (dst_or != 0) store(_mm256_or_si256(load(dst + i), dor));
+    const __m256i s = _mm256_blendv_epi8(load(color + i), a, amask);
+    if (_mm256_testc_si256(s, amask)) {
+      store(_mm256_or_si256(s, dor));
       continue;
     }
     const __m256i d = _mm256_or_si256(load(dst + i), dor);
