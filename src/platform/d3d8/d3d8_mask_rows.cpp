@@ -37,18 +37,6 @@ bool MaskStages(const RasterState& st, std::uint32_t diffuse) {
   return texel_color && current_alpha;
 }
 
-// The sampler's position rules (see the rasteriser): far coordinates pinned,
-// LINEAR positions in 1/256 texel rounded halves upwards.
-float Pin(float v) {
-  if (!(v >= -4.0e6f)) return -4.0e6f;
-  if (!(v <= 4.0e6f)) return 4.0e6f;
-  return v;
-}
-int Floor(float v) {
-  int i = static_cast<int>(v);
-  return v < static_cast<float>(i) ? i - 1 : i;
-}
-
 // Stage 0's positions step exactly half a texel a pixel over the box, the
 // same on every row: each column's texel (POINT) or position in 1/256 texel
 // (LINEAR) worked out with the one-pixel sampler's float steps. For POINT the
@@ -60,12 +48,12 @@ bool Doubled(const RasterState& st, const float u[3], const float v[3], bool lin
   if (u[2] != 0.0f || v[1] != 0.0f || w <= 0 || w > 8192 || x_max < x_min || x_max - x_min > 16384) return false;
   const float urow = u[0] + 0.0f;
   const float wf = static_cast<float>(w);
-  auto texels = [&](int x) { return Pin((urow + u[1] * static_cast<float>(x)) * wf); };
-  const int first = linear ? Floor((texels(x_min) - 0.5f) * 256.0f + 0.5f) : Floor(texels(x_min) * 256.0f);
+  auto texels = [&](int x) { return PinTexelCoordinate((urow + u[1] * static_cast<float>(x)) * wf); };
+  const int first = linear ? LinearTexelPosition(texels(x_min)) : FloorToInt(texels(x_min) * 256.0f);
   if (first < -(1 << 24) || first > (1 << 24)) return false;
   for (int x = x_min; x <= x_max; ++x) {
     const int at = first + 128 * (x - x_min);
-    if (linear ? Floor((texels(x) - 0.5f) * 256.0f + 0.5f) != at : Floor(texels(x)) != at >> 8) return false;
+    if (linear ? LinearTexelPosition(texels(x)) != at : FloorToInt(texels(x)) != at >> 8) return false;
   }
   plan->doubled = true;
   plan->linear = linear;

@@ -30,21 +30,11 @@ const bool kProgramRowKernelsChosen = ChooseKernels(ChooseProgramRowKernels);
 bool RowsAvx2() { return g_avx2.load(std::memory_order_relaxed); }
 std::atomic<int> g_stage_row_plans{0};
 
-// The sampler's position rules (see the rasteriser): far coordinates pinned,
-// LINEAR positions in 1/256 texel rounded halves upwards, POINT the texel
-// under the position.
-float Pin(float v) {
-  if (!(v >= -4.0e6f)) return -4.0e6f;
-  if (!(v <= 4.0e6f)) return 4.0e6f;
-  return v;
-}
-int Floor(float v) {
-  int i = static_cast<int>(v);
-  return v < static_cast<float>(i) ? i - 1 : i;
-}
+// The sampler's position of a coordinate on a side of the given size: 1/256
+// texel for LINEAR, the texel for POINT.
 int Position(float coord, int size, bool linear) {
-  const float s = Pin(coord * static_cast<float>(size));
-  return linear ? Floor((s - 0.5f) * 256.0f + 0.5f) : Floor(s);
+  const float s = PinTexelCoordinate(coord * static_cast<float>(size));
+  return linear ? LinearTexelPosition(s) : FloorToInt(s);
 }
 
 struct Stage {

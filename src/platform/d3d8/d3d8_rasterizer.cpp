@@ -120,25 +120,14 @@ struct Sampler {
     }
     return i < 0 ? 0 : (i >= h ? h - 1 : i);
   }
-  // Far-away and undefined coordinates are pinned where integer steps stay exact.
-  static float Pin(float v) {
-    if (!(v >= -4.0e6f)) return -4.0e6f;
-    if (!(v <= 4.0e6f)) return 4.0e6f;
-    return v;
-  }
-  static int Floor(float v) {
-    int i = static_cast<int>(v);
-    return v < static_cast<float>(i) ? i - 1 : i;
-  }
   // u, v: normalised coordinates.
   __attribute__((always_inline)) std::uint32_t Sample(float u, float v) const {
     if (!present) return 0xFF000000u;
-    float s = Pin(u * static_cast<float>(w));
-    float t = Pin(v * static_cast<float>(h));
-    if (!linear) return Fetch(AddrU(Floor(s)), AddrV(Floor(t)));
-    // The position rounded to 1/256 texel (halves upwards).
-    int fs = Floor((s - 0.5f) * 256.0f + 0.5f);
-    int ft = Floor((t - 0.5f) * 256.0f + 0.5f);
+    float s = PinTexelCoordinate(u * static_cast<float>(w));
+    float t = PinTexelCoordinate(v * static_cast<float>(h));
+    if (!linear) return Fetch(AddrU(FloorToInt(s)), AddrV(FloorToInt(t)));
+    int fs = LinearTexelPosition(s);
+    int ft = LinearTexelPosition(t);
     int x0 = fs >> 8, y0 = ft >> 8;
     std::uint32_t fx = static_cast<std::uint32_t>(fs & 255), fy = static_cast<std::uint32_t>(ft & 255);
     int xa = AddrU(x0), ya = AddrV(y0);
@@ -1257,8 +1246,9 @@ bool MaskRows(const DrawContext& dc, const Tri& t, int y, int xl, int xr, const 
   int ft = 0;
   if (doubled) {
     // The row's position with the one-pixel sampler's float steps.
-    const float v = Sampler::Pin(t.tex[set][1].At(trow[set][1], static_cast<float>(xl)) * static_cast<float>(mask.h));
-    ft = mask.linear ? Sampler::Floor((v - 0.5f) * 256.0f + 0.5f) : Sampler::Floor(v) * 256;
+    const float v =
+        PinTexelCoordinate(t.tex[set][1].At(trow[set][1], static_cast<float>(xl)) * static_cast<float>(mask.h));
+    ft = mask.linear ? LinearTexelPosition(v) : FloorToInt(v) * 256;
   }
   const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, 1.0f, 0.0f, false};
   const RasterSurface& target = st.target;

@@ -21,6 +21,22 @@ struct RasterSurface {
   D3DFORMAT format = D3DFMT_UNKNOWN;
 };
 
+// The sampler's position rules, shared by every path that must find the
+// texels the one-pixel sampler finds. Far-away and undefined coordinates are
+// pinned where integer steps stay exact; a LINEAR position is kept in 1/256
+// texel, halves rounded upwards; POINT takes the texel under the position.
+inline float PinTexelCoordinate(float v) {
+  if (!(v >= -4.0e6f)) return -4.0e6f;
+  if (!(v <= 4.0e6f)) return 4.0e6f;
+  return v;
+}
+inline int FloorToInt(float v) {
+  const int i = static_cast<int>(v);
+  return v < static_cast<float>(i) ? i - 1 : i;
+}
+// s: a pinned coordinate in texels.
+inline int LinearTexelPosition(float s) { return FloorToInt((s - 0.5f) * 256.0f + 0.5f); }
+
 struct RasterSampler {
   const BYTE* bits = nullptr;
   int pitch = 0;

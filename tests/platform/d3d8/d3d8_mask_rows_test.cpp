@@ -11,12 +11,7 @@
 namespace {
 
 using d3d8_test::Hash;
-
-struct TL2 {
-  float x, y, z, rhw;
-  DWORD color;
-  float u0, v0, u1, v1;
-};
+using d3d8_test::TL2;
 
 // Alpha in runs of 0 and 255 (whole groups of eight pixels take no
 // arithmetic) between mixed ones.

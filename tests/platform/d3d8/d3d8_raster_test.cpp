@@ -16,11 +16,7 @@
 namespace {
 
 using d3d8_test::TL1;
-struct TL2 {
-  float x, y, z, rhw;
-  DWORD color;
-  float u0, v0, u1, v1;
-};
+using d3d8_test::TL2;
 struct Colored {
   float x, y, z, rhw;
   DWORD color;

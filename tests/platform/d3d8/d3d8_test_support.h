@@ -19,6 +19,11 @@ struct TL1 {
   DWORD color;
   float u, v;
 };
+struct TL2 {
+  float x, y, z, rhw;
+  DWORD color;
+  float u0, v0, u1, v1;
+};
 
 // A well-mixed pixel pattern: neighbouring pixels differ in every channel.
 inline std::uint32_t Hash(int x, int y) {
