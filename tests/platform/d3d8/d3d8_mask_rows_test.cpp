@@ -29,14 +29,6 @@ class MaskRows : public d3d8_test::DeviceFixture {
     platform::SetD3DMaskRowPath(true);
     d3d8_test::DeviceFixture::TearDown();
   }
-  void Stage(DWORD s, DWORD cop, DWORD c1, DWORD c2, DWORD aop, DWORD a1, DWORD a2) {
-    dev_->SetTextureStageState(s, D3DTSS_COLOROP, cop);
-    dev_->SetTextureStageState(s, D3DTSS_COLORARG1, c1);
-    dev_->SetTextureStageState(s, D3DTSS_COLORARG2, c2);
-    dev_->SetTextureStageState(s, D3DTSS_ALPHAOP, aop);
-    dev_->SetTextureStageState(s, D3DTSS_ALPHAARG1, a1);
-    dev_->SetTextureStageState(s, D3DTSS_ALPHAARG2, a2);
-  }
   IDirect3DTexture8* Pattern(UINT w, UINT h, D3DFORMAT f, std::uint32_t (*fn)(int, int)) {
     IDirect3DTexture8* t = Texture(w, h, f, D3DPOOL_MANAGED);
     D3DLOCKED_RECT lr{};

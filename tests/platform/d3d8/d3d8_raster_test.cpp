@@ -59,14 +59,6 @@ class Raster : public d3d8_test::DeviceFixture {
     dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
     ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(Colored)), D3D_OK);
   }
-  void Stage(DWORD s, DWORD cop, DWORD c1, DWORD c2, DWORD aop, DWORD a1, DWORD a2) {
-    dev_->SetTextureStageState(s, D3DTSS_COLOROP, cop);
-    dev_->SetTextureStageState(s, D3DTSS_COLORARG1, c1);
-    dev_->SetTextureStageState(s, D3DTSS_COLORARG2, c2);
-    dev_->SetTextureStageState(s, D3DTSS_ALPHAOP, aop);
-    dev_->SetTextureStageState(s, D3DTSS_ALPHAARG1, a1);
-    dev_->SetTextureStageState(s, D3DTSS_ALPHAARG2, a2);
-  }
   void Filter(DWORD s, DWORD f) {
     dev_->SetTextureStageState(s, D3DTSS_MINFILTER, f);
     dev_->SetTextureStageState(s, D3DTSS_MAGFILTER, f);

@@ -80,6 +80,15 @@ class DeviceFixture : public ::testing::Test {
     D3DPRESENT_PARAMETERS pp = Params(w, h);
     ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_), D3D_OK);
   }
+  // One texture stage's colour and alpha operations and arguments.
+  void Stage(DWORD s, DWORD cop, DWORD c1, DWORD c2, DWORD aop, DWORD a1, DWORD a2) {
+    dev_->SetTextureStageState(s, D3DTSS_COLOROP, cop);
+    dev_->SetTextureStageState(s, D3DTSS_COLORARG1, c1);
+    dev_->SetTextureStageState(s, D3DTSS_COLORARG2, c2);
+    dev_->SetTextureStageState(s, D3DTSS_ALPHAOP, aop);
+    dev_->SetTextureStageState(s, D3DTSS_ALPHAARG1, a1);
+    dev_->SetTextureStageState(s, D3DTSS_ALPHAARG2, a2);
+  }
   void Drop() {
     if (dev_ != nullptr) dev_->Release();
     if (d3d_ != nullptr) d3d_->Release();
