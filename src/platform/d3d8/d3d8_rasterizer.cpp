@@ -1142,16 +1142,6 @@ void MergeColorAlpha(std::uint32_t* dst, const std::uint32_t* c, const std::uint
   for (; i < n; ++i) dst[i] = (c[i] & 0x00FFFFFFu) | (a[i] & 0xFF000000u);
 }
 
-// dst[i] = src[i] | bits.
-void OrPixels(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t bits) {
-  const __m128i b = _mm_set1_epi32(static_cast<int>(bits));
-  int i = 0;
-  for (; i + 4 <= n; i += 4)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                     _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), b));
-  for (; i < n; ++i) dst[i] = src[i] | bits;
-}
-
 // The texels of stage s for pixels x0 .. x0 + m - 1 of row y: straight from
 // the texture's row when the stage reads it 1:1 and the span stays inside,
 // else sampled into `scratch`.
@@ -1164,7 +1154,7 @@ const std::uint32_t* StageTexels(const DrawContext& dc, const Tri& t, int s, int
       const auto* row =
           reinterpret_cast<const std::uint32_t*>(smp.bits + static_cast<std::ptrdiff_t>(sy) * smp.pitch) + sx;
       if (smp.span_texture.alpha_or == 0) return row;
-      OrPixels(scratch, row, m, smp.span_texture.alpha_or);
+      OrCopy(scratch, row, m, smp.span_texture.alpha_or);
       return scratch;
     }
   }
