@@ -113,8 +113,8 @@ int CImageFileBMP::GetRowBytes(int bit_count, int width) {
 }
 
 void CImageFileBMP::Release() {
-  m_pPixels.reset();
-  m_pAlpha.reset();
+  m_pPixels.Reset();
+  m_pAlpha.Reset();
   m_FileHeader = BmpFileHeader{};
   m_InfoHeader = BmpInfoHeader{};
   m_FileName.clear();
@@ -162,21 +162,20 @@ bool CImageFileBMP::Load(const std::string& path) {
   if (ih.bitCount == 8) {
     BYTE palette[1024];
     if (!file.ReadAt(sizeof fh + ih.size, palette, sizeof palette)) return refuse("パレットが読めません");
-    std::vector<BYTE> indices(file_row * height);
+    platform::ZeroedBytes indices;
+    if (!indices.Assign(file_row * height)) return refuse("メモリが確保できません");
     if (!file.ReadAt(data_offset, indices.data(), stored)) return refuse("画素データが読めません");
     ih.bitCount = 24;
     const std::size_t pitch = static_cast<std::size_t>(GetRowBytes(24, ih.width));
-    m_pPixels.reset(new (std::nothrow) BYTE[pitch * height + 1]());
-    if (!m_pPixels) return refuse("メモリが確保できません");
+    if (!m_pPixels.Assign(pitch * height + 1)) return refuse("メモリが確保できません");
     for (std::size_t y = 0; y < height; ++y) {
       const BYTE* src = indices.data() + y * file_row;
-      BYTE* dst = m_pPixels.get() + y * pitch;
+      BYTE* dst = m_pPixels.data() + y * pitch;
       for (std::size_t x = 0; x < width; ++x) std::memcpy(dst + 3 * x, palette + 4 * src[x], 3);
     }
   } else {
-    m_pPixels.reset(new (std::nothrow) BYTE[file_row * height + 1]());
-    if (!m_pPixels) return refuse("メモリが確保できません");
-    if (!file.ReadAt(data_offset, m_pPixels.get(), stored)) return refuse("画素データが読めません");
+    if (!m_pPixels.Assign(file_row * height + 1)) return refuse("メモリが確保できません");
+    if (!file.ReadAt(data_offset, m_pPixels.data(), stored)) return refuse("画素データが読めません");
   }
   file.Close();
 
@@ -194,13 +193,13 @@ void CImageFileBMP::_LoadAlpha(const std::string& path) {
   const std::size_t bytes =
       static_cast<std::size_t>(m_InfoHeader.width) * static_cast<std::size_t>(m_InfoHeader.height);
   if (file.Size() < bytes) return;  // a short alpha file means no alpha
-  std::unique_ptr<BYTE[]> plane(new (std::nothrow) BYTE[bytes + 1]());
-  if (!plane || !file.ReadAt(0, plane.get(), bytes)) return;
+  platform::ZeroedBytes plane;
+  if (!plane.Assign(bytes + 1) || !file.ReadAt(0, plane.data(), bytes)) return;
   m_pAlpha = std::move(plane);
 }
 
 bool CImageFileBMP::Draw(HDC dc, int x, int y, int source_x, int source_y, int width, int height) {
-  if (!m_pPixels) return false;
+  if (m_pPixels.empty()) return false;
   if (width == 0 && height == 0) {
     width = m_InfoHeader.width;
     height = m_InfoHeader.height;
@@ -217,7 +216,7 @@ bool CImageFileBMP::Draw(HDC dc, int x, int y, int source_x, int source_y, int w
   // The source y counts from the picture's top; GDI counts from the bottom row.
   return SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), source_x,
                            m_InfoHeader.height - height - source_y, 0, static_cast<UINT>(m_InfoHeader.height),
-                           m_pPixels.get(), &info, DIB_RGB_COLORS) != 0;
+                           m_pPixels.data(), &info, DIB_RGB_COLORS) != 0;
 }
 
 std::string GetAlphaFileName(const std::string& path) {

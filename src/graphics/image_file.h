@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pixel/surface.h"
+#include "platform/d3d8/d3d8_pixel_memory.h"
 #include "platform/d3d8/d3d8_types.h"
 #include "platform/win32/types.h"
 
@@ -90,14 +91,14 @@ class CImageFileBMP : public IImageFile {
 
   bool Load(const std::string& path) override;
   void Release() override;
-  BYTE* GetBits() override { return m_pPixels.get(); }
-  BYTE* GetAlphaBits() override { return m_pAlpha.get(); }
+  BYTE* GetBits() override { return m_pPixels.data(); }
+  BYTE* GetAlphaBits() override { return m_pAlpha.data(); }
   int GetBitCount() override { return m_InfoHeader.bitCount; }
   SIZE GetSize() override { return SIZE{m_InfoHeader.width, m_InfoHeader.height}; }
   int GetPitch() override { return GetRowBytes(m_InfoHeader.bitCount, m_InfoHeader.width); }
-  int GetAlphaPitch() override { return m_pAlpha ? GetAlphaRowBytes(m_InfoHeader.width) : 0; }
+  int GetAlphaPitch() override { return m_pAlpha.empty() ? 0 : GetAlphaRowBytes(m_InfoHeader.width); }
   bool Draw(HDC dc, int x, int y, int source_x, int source_y, int width, int height) override;
-  bool IsLoaded() override { return m_pPixels != nullptr; }
+  bool IsLoaded() override { return !m_pPixels.empty(); }
   std::string GetFileName() override { return m_FileName; }
 
   static int GetRowBytes(int bit_count, int width);
@@ -110,8 +111,10 @@ class CImageFileBMP : public IImageFile {
 
   BmpFileHeader m_FileHeader{};
   BmpInfoHeader m_InfoHeader{};
-  std::unique_ptr<BYTE[]> m_pPixels;
-  std::unique_ptr<BYTE[]> m_pAlpha;
+  // Zeroed as they come (no pass of our own): a large picture's buffer is
+  // read into fresh memory, where a fill first would only fault it in.
+  platform::ZeroedBytes m_pPixels;
+  platform::ZeroedBytes m_pAlpha;
   std::string m_FileName;
 };
 

@@ -23,6 +23,21 @@ std::uint64_t PowerOfTwoAtLeast(std::uint64_t value) {
 
 bool IsRetriedIn4444(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
 
+// Clears the texels of a tw x th tile that the picture's copies leave alone:
+// the picture's cw x ch part fills its top left, and with `edges` its last
+// column and row are repeated once beside and below it (the corner texel
+// is not). The copies write the rest, so the tile's bytes are those of a
+// whole clear followed by the copies.
+bool ClearPastThePicture(CD3DTexture* tile, int tw, int th, int cw, int ch, bool edges) {
+  const bool column = edges && tw > cw, row = edges && th > ch;
+  const int right = cw + (column ? 1 : 0), below = ch + (row ? 1 : 0);
+  bool ok = true;
+  if (right < tw) ok = tile->FillRect(0, RECT{right, 0, tw, ch});
+  if (ok && row && cw < tw) ok = tile->FillRect(0, RECT{cw, ch, tw, ch + 1});
+  if (ok && below < th) ok = tile->FillRect(0, RECT{0, below, tw, th});
+  return ok;
+}
+
 }  // namespace
 
 std::vector<int> CTextureMulti::GetTileSides(int side, int limit) {
@@ -196,7 +211,8 @@ bool CTextureMulti::CreateFromImage(IImageFile* image, D3DFORMAT format, D3DPOOL
       const int cw = std::min(tw, width - x), ch = std::min(th, height - y);
       auto tile = std::make_unique<CD3DTexture>();
       tile->SetManaged(false);
-      bool ok = tile->Create(tw, th, format, pool, false) && tile->Fill(0) &&
+      bool ok = tile->Create(tw, th, format, pool, false) &&
+                ClearPastThePicture(tile.get(), tw, th, cw, ch, !squareOnly) &&
                 tile->CopyFromD3DSurface(&scratch, 0, 0, x, y, cw, ch);
       // Square-only devices get no repeated edge: their tiles are not
       // drawn with filtering across the padding.

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "platform/d3d8/d3d8.h"
+#include "platform/win32/types.h"
 
 namespace platform {
 
