@@ -1,6 +1,7 @@
 #include "sound/wave_sound.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 #include "base/debug_trace.h"
@@ -22,9 +23,13 @@ namespace {
 // drop of a wave sound's device-side part.
 struct WaveTable {
   std::mutex lock;
-  CWaveSound* slots[CWaveSound::kTableSize] = {};
+  // Zeroed by the system: only the slots ever taken are touched, so the
+  // large table costs no fill and no resident memory at start. Null (no
+  // memory): every sound plays but is never muted.
+  CWaveSound** slots = static_cast<CWaveSound**>(std::calloc(CWaveSound::kTableSize, sizeof(CWaveSound*)));
   bool active = true;
   int firstFree = 0;  // no empty slot below this one
+  int used = 0;       // no slot at or past this one was ever taken
 };
 
 WaveTable& Table() {
@@ -41,11 +46,12 @@ constexpr double kStreamSeconds = 3.0;
 CWaveSound::CWaveSound(HWND hwnd) : m_hWnd(hwnd) {
   WaveTable& t = Table();
   std::lock_guard<std::mutex> guard(t.lock);
-  for (int i = t.firstFree; i < kTableSize; ++i) {
+  for (int i = t.firstFree; t.slots != nullptr && i < kTableSize; ++i) {
     if (!t.slots[i]) {
       t.slots[i] = this;
       m_Slot = i;
       t.firstFree = i + 1;
+      t.used = std::max(t.used, i + 1);
       return;
     }
   }
@@ -104,7 +110,8 @@ void CWaveSound::MuteAll() {
   std::lock_guard<std::mutex> guard(t.lock);
   if (!t.active) return;
   t.active = false;
-  for (CWaveSound* s : t.slots) {
+  for (int i = 0; i < t.used; ++i) {
+    CWaveSound* s = t.slots[i];
     if (s && s->m_pSound) s->m_pSound->SetVolume(-10000);
   }
 }
@@ -114,7 +121,8 @@ void CWaveSound::UnmuteAll() {
   std::lock_guard<std::mutex> guard(t.lock);
   if (t.active) return;
   t.active = true;
-  for (CWaveSound* s : t.slots) {
+  for (int i = 0; i < t.used; ++i) {
+    CWaveSound* s = t.slots[i];
     if (s && s->m_pSound) s->m_pSound->SetVolume(s->m_Volume);
   }
 }
