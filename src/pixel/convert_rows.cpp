@@ -67,6 +67,12 @@ void ConvertRowsT(void* dstBase, int dstPitch, const void* srcBase, int srcPitch
       std::memcpy(d, s, static_cast<std::size_t>(width) * D::kBytes);
     } else if constexpr (Src == D3DFMT_R8G8B8 && Dst == D3DFMT_A8R8G8B8 && Policy == AlphaPolicy::kImage) {
       Expand24To32(d, s, width, 0xFF000000u);
+    } else if constexpr (Src == D3DFMT_R8G8B8 && Dst == D3DFMT_A8R8G8B8 && Policy == AlphaPolicy::kPlane) {
+      // A picture made into a texture: the colours widened four at a time,
+      // then the plane's alpha (255 without one) over the fourth bytes.
+      Expand24To32(d, s, width, 0xFF000000u);
+      if (a != nullptr)
+        for (int x = 0; x < width; ++x) d[4 * x + 3] = a[x];
     } else if constexpr (Src == D3DFMT_R8G8B8 && Dst == D3DFMT_X8R8G8B8) {
       Expand24To32(d, s, width, 0);
     } else {
