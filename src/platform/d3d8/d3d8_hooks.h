@@ -98,6 +98,9 @@ bool D3DHiddenSpanSkipping();
 // Batches drawn with hidden spans skipped so far (tests).
 int D3DHiddenSpanBatches();
 void CountHiddenSpanBatch();
+// Pictures a batch read through for their alpha so far (tests).
+int D3DPictureAlphaReads();
+void CountPictureAlphaRead();
 
 // ---- Back buffer in the window's memory ------------------------------------------
 // After a whole present the back buffer may move into the window's own memory
