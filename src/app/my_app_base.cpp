@@ -15,7 +15,8 @@ using namespace VeskGameSDK4th::Base;
 void CMyAppBase::Execute() {
   // On the heap: the game's records take hundreds of KiB, too much for the
   // application thread's stack.
-  auto app = std::make_unique<CApp>();
+  // The talk manager waits for the start-up screen's first frame.
+  auto app = std::make_unique<CApp>(true);
   app->Start();
 }
 

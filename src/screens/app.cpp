@@ -76,7 +76,7 @@ void CApp::SetSceneFactoryForTest(ITaskFactory* factory) { g_TestSceneFactory = 
 int& CApp::_Config(int index) { return m_ConfigData.m_Config[static_cast<std::size_t>(index)]; }
 int& CApp::_Global(int index) { return m_ConfigData.m_GlobalValue[static_cast<std::size_t>(index)]; }
 
-CApp::CApp() {
+CApp::CApp(bool talkManagerAfterFirstFrame) {
   m_Keyboard.Create();
   m_Mouse.Create();
   m_DrawFrame.Initialize();
@@ -92,7 +92,10 @@ CApp::CApp() {
   m_ConfigData.UpdateScreenSize();
   _MapVirtualKeys();
   VeskGameSDK4th::Base::CAppManager::AddWinMsgHook(this);
-  m_pTalkManager = new CTalkManager(&m_ConfigData, &m_TexturePool, &m_VirtualKey, &m_Mouse, false);
+  // The start-up screen does not use the talk manager (its message window
+  // pictures are a large part of the work before a first frame): it may be
+  // made once that screen's first frame is out (see Run).
+  if (!talkManagerAfterFirstFrame || !_FirstSceneIsStartUp()) CreateTalkManager();
   m_EditTextTexture.OnAdd();
   m_EditTextTexture.SetCaretColor(0xFFFFFFFFu);
 }
@@ -227,6 +230,12 @@ void CApp::_RestoreTasks() {
   if (m_pSceneTaskControl) m_pSceneTaskControl->Restore();
   if (m_pTalkManager) m_pTalkManager->Restore();
   if (m_pPlayViewTalkManager) m_pPlayViewTalkManager->Restore();
+}
+
+bool CApp::_FirstSceneIsStartUp() {
+  // As _QueueFirstScene chooses.
+  if (VeskGameSDK4th::GameLibrary::CScriptToolHelper::GetInstance()->IsAttached()) return false;
+  return _Global(kGlobalStartUpDone) == 0 || _Config(kConfigStartWithLogo) == 0;
 }
 
 bool CApp::_OpensWithStartUpScreen() {
@@ -368,6 +377,7 @@ void CApp::Run() {
         m_bPresented = true;
       }
     }
+    if (m_pTalkManager == nullptr && m_bPresented) CreateTalkManager();
     // Our presenter never waits for the display, whatever swap effect the
     // device chose: the pacer always rests.
     m_FPSTimer.Wait();

@@ -40,7 +40,11 @@ class CApp : public VeskGameSDK4th::Base::CAppFrame, public VeskGameSDK4th::Base
   static bool ScreenModeSize(int code, SIZE* size);
 
   // Must run on the application thread once its window exists.
-  CApp();
+  // The program's own application (talkManagerAfterFirstFrame) makes its
+  // talk manager once the start-up screen's first frame is out, when that
+  // screen comes first; otherwise, and for a caller driving scenes itself,
+  // it is made here.
+  explicit CApp(bool talkManagerAfterFirstFrame = false);
   ~CApp() override;
   CApp(const CApp&) = delete;
   CApp& operator=(const CApp&) = delete;
@@ -99,6 +103,8 @@ class CApp : public VeskGameSDK4th::Base::CAppFrame, public VeskGameSDK4th::Base
   void _QueueFirstScene();
   void _MarkScreenSizes();
   bool _OpensWithStartUpScreen();
+  // The first scene queued is the start-up screen.
+  bool _FirstSceneIsStartUp();
   void _UseStartUpScreenSettings();
   bool _ClientHasScreenModeSize();
   void _FitClientToScreenMode();

@@ -82,6 +82,9 @@ TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
         EXPECT_EQ(Queued(app, SceneRequest::kBeginTransition), std::vector<int>{c.transition});
         EXPECT_EQ(app->m_RequestedScreenMode, c.config50After);
         EXPECT_EQ(app->m_ConfigData.m_Config[50], c.config50After);
+        // The start-up screen's first frame does not wait for the talk
+        // manager; any other first scene has it from the start.
+        EXPECT_EQ(app->m_pTalkManager == nullptr, c.kind == 4);
         // Desktop sizes the window cannot take are marked.
         const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
         for (int i = 0; i < kWindowSizeCount; ++i)
@@ -100,6 +103,7 @@ TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
       EXPECT_EQ(client.cx, c.client.cx);
       EXPECT_EQ(client.cy, c.client.cy);
       EXPECT_EQ(factory_.created, std::vector<int>{c.kind});
+      EXPECT_NE(app->m_pTalkManager, nullptr) << "made once the first frame is out";
       // The desktop saw the window once, at its size, never hidden again.
       const SIZE shows = platform::CountSdlShowsAndHides(app->GetHWnd());
       EXPECT_EQ(shows.cx, 1);
@@ -112,14 +116,20 @@ TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
 }
 
 TEST_F(AppRun, UnderTheScriptToolTheBeginScriptSceneOpens) {
-  WriteSettings("");
-  SaveConfig([](CConfigData& config) { config.m_GlobalValue[4] = 1; });
-  Run(
-      [&](int, CApp* app) {
-        EXPECT_EQ(Queued(app, SceneRequest::kJump), std::vector<int>{1});
-        return false;
-      },
-      {"SCRIPT_TOOL_EXECUTE"});
+  // Whether or not the start-up screen would have come first.
+  for (int startUpDone : {1, 0}) {
+    SCOPED_TRACE(startUpDone);
+    WriteSettings("");
+    SaveConfig([&](CConfigData& config) { config.m_GlobalValue[4] = startUpDone; });
+    Run(
+        [&](int, CApp* app) {
+          EXPECT_EQ(Queued(app, SceneRequest::kJump), std::vector<int>{1});
+          EXPECT_NE(app->m_pTalkManager, nullptr);
+          return false;
+        },
+        {"SCRIPT_TOOL_EXECUTE"});
+    std::filesystem::remove_all(folder_.Path() + "/home");
+  }
 }
 
 TEST_F(AppRun, FramesPerSecondSetting) {
