@@ -1877,6 +1877,36 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
   }
 }
 
+// Whether a state's pixels replace the target's: blending off (or ONE, ZERO)
+// copies; source-alpha blending replaces where the source alpha is 255.
+struct Replacing {
+  bool copy = false;
+  bool alpha_blend = false;
+};
+Replacing ReplacingBlend(const RasterState& st) {
+  DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
+  DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
+  if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
+  if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
+  Replacing r;
+  r.copy = sf == D3DBLEND_ONE && df == D3DBLEND_ZERO;
+  // Source-alpha blending of a picture whose alpha is 255 everywhere
+  // (filtering keeps 255) writes the picture's colour.
+  r.alpha_blend = sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA && st.program == RasterPixelProgram::kNone;
+  return r;
+}
+
+// Whether a triangle's pixels do not depend on the target's: always, never,
+// or when stage 0's picture holds alpha 255 everywhere.
+enum class Overwrites { kNo, kYes, kIfPictureOpaque };
+Overwrites TriOverwrites(const Replacing& r, const Tri& t) {
+  if (r.copy || (r.alpha_blend && t.solid && (t.color >> 24) == 255)) return Overwrites::kYes;
+  if (r.alpha_blend && t.simple &&
+      (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255))
+    return Overwrites::kIfPictureOpaque;
+  return Overwrites::kNo;
+}
+
 }  // namespace
 
 // ---- Batches ----------------------------------------------------------------------------
@@ -1934,15 +1964,7 @@ struct RasterBatch::Impl {
   void MarkOpaque(PreparedState& ps, PreparedDraw& d) {
     const RasterState& st = ps.st;
     if (st.program != RasterPixelProgram::kNone) programs = true;
-    DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
-    DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
-    if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
-    if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
-    const bool copy = sf == D3DBLEND_ONE && df == D3DBLEND_ZERO;
-    // Source-alpha blending of a picture whose alpha is 255 everywhere
-    // (filtering keeps 255) writes the picture's colour.
-    const bool alpha_blend = sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA &&
-                             st.program == RasterPixelProgram::kNone;
+    const Replacing replacing = ReplacingBlend(st);
     for (Tri& t : d.tris) {
       if (!ps.linear_set) {
         for (int s = 0; s < 8; ++s) ps.dc.samplers[s].linear = t.linear[s];
@@ -1951,9 +1973,9 @@ struct RasterBatch::Impl {
       t.state_linear = true;
       for (int s = 0; s < 8; ++s)
         if (t.linear[s] != ps.dc.samplers[s].linear) t.state_linear = false;
-      t.opaque = copy || (alpha_blend && t.solid && (t.color >> 24) == 255);
-      if (!t.opaque && alpha_blend && t.simple &&
-          (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255)) {
+      const Overwrites over = TriOverwrites(replacing, t);
+      t.opaque = over == Overwrites::kYes;
+      if (over == Overwrites::kIfPictureOpaque) {
         const Sampler& smp = ps.dc.samplers[0];
         const bool plain = !smp.present || !D3DFormatHasAlpha(smp.format) || smp.opaque;
         // Reading the picture through pays only where the draw covers
@@ -2158,6 +2180,54 @@ void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, 
   thread_local RasterBatch batch;
   batch.AddTriangles(state, vertices, indices, triangle_count);
   batch.Run();
+}
+
+bool RasterOpaqueRect(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
+                      std::size_t triangle_count, RECT* rect) {
+  // A quad at most: the pictures and windows of a scene.
+  if (triangle_count == 0 || triangle_count > 2) return false;
+  thread_local std::unique_ptr<PreparedState> ps_memory = std::make_unique<PreparedState>();
+  thread_local PreparedDraw d;
+  PreparedState& ps = *ps_memory;
+  if (!PrepareState(state, &ps) || !PrepareTriangles(ps, vertices, indices, triangle_count, &d)) return false;
+  const Replacing replacing = ReplacingBlend(ps.st);
+  const Sampler& smp = ps.dc.samplers[0];
+  const bool picture_opaque = !smp.present || !D3DFormatHasAlpha(smp.format) || smp.opaque;
+  SpanWalker walkers[2];
+  for (std::size_t i = 0; i < d.tris.size(); ++i) {
+    const Overwrites over = TriOverwrites(replacing, d.tris[i]);
+    if (over == Overwrites::kNo || (over == Overwrites::kIfPictureOpaque && !picture_opaque)) return false;
+    walkers[i] = SpanWalker(d.tris[i], d.tris[i].y0);
+  }
+  // Each row's pixels as the rows are drawn: the rectangle is the columns
+  // every row covers in one piece.
+  std::int64_t left = ps.st.clip.left, right = ps.st.clip.right - 1;
+  for (int y = d.top; y <= d.bottom; ++y) {
+    std::int64_t span[2][2];
+    int spans = 0;
+    for (std::size_t i = 0; i < d.tris.size(); ++i) {
+      const Tri& t = d.tris[i];
+      if (y < t.y0 || y > t.y1) continue;
+      std::int64_t xl = ps.st.clip.left, xr = ps.st.clip.right - 1;
+      if (!walkers[i].Next(&xl, &xr)) continue;
+      span[spans][0] = xl;
+      span[spans][1] = xr;
+      ++spans;
+    }
+    if (spans == 0) return false;
+    std::int64_t lo = span[0][0], hi = span[0][1];
+    if (spans == 2) {
+      // Two pieces make one only where they touch or overlap.
+      if (span[1][0] > hi + 1 || span[1][1] < lo - 1) return false;
+      lo = std::min(lo, span[1][0]);
+      hi = std::max(hi, span[1][1]);
+    }
+    left = std::max(left, lo);
+    right = std::min(right, hi);
+    if (left > right) return false;
+  }
+  *rect = RECT{static_cast<LONG>(left), d.top, static_cast<LONG>(right + 1), d.bottom + 1};
+  return true;
 }
 
 void RasterFillRect(const RasterSurface& target, const RECT& rect, D3DCOLOR color) {
