@@ -446,14 +446,29 @@ int Outside(const RECT& r, const RECT& keep, RECT out[4]) {
 // An opaque draw is only looked for in draws at least this large.
 constexpr std::int64_t kStandingArea = 64 * 64;
 
-// The pixels a recorded draw overwrites whatever they held.
-bool OpaqueRect(const RecordedDraw& d, RECT* r) {
-  if (d.fill) {
-    const RasterSurface& t = d.state.target;
-    *r = Intersect(d.rect, RECT{0, 0, t.width, t.height});
-    return Area(*r) > 0;
+// The pixels kept draw d overwrites whatever they held; d equals draw `was`
+// of the last run, which may know them already.
+bool OpaqueRect(RecordedDraw& d, const RecordedDraw& was, RECT* r) {
+  // The same draws differ at most in whether the picture is known to be
+  // opaque yet, which can only make the rectangle grow.
+  if (!d.opaque_known && was.opaque_known &&
+      (Area(was.opaque_rect) > 0 || d.state.stages[0].sampler.opaque == was.state.stages[0].sampler.opaque)) {
+    d.opaque_known = true;
+    d.opaque_rect = was.opaque_rect;
   }
-  return RasterOpaqueRect(d.state, d.vertices.data(), d.indices.data(), d.indices.size() / 3, r);
+  if (!d.opaque_known) {
+    d.opaque_known = true;
+    d.opaque_rect = RECT{};
+    if (d.fill) {
+      const RasterSurface& t = d.state.target;
+      d.opaque_rect = Intersect(d.rect, RECT{0, 0, t.width, t.height});
+    } else if (!RasterOpaqueRect(d.state, d.vertices.data(), d.indices.data(), d.indices.size() / 3,
+                                 &d.opaque_rect)) {
+      d.opaque_rect = RECT{};
+    }
+  }
+  *r = d.opaque_rect;
+  return Area(*r) > 0;
 }
 
 // The run begins by filling a rectangle from the target's corner (the whole
@@ -483,6 +498,8 @@ RecordedDraw& Device8::NewKeptDraw() {
   d.textures.fill(nullptr);
   d.versions.fill(0);
   d.top = d.bottom = 0;
+  d.left = d.right = 0;
+  d.opaque_known = false;
   return d;
 }
 
@@ -615,17 +632,17 @@ RECT Device8::StandingRect(const std::vector<RecordedDraw>& last, int top, int b
   RECT best{};
   const std::size_t n = kept_.size();
   for (std::size_t i = 0; i < n;) {
-    const RecordedDraw& d = kept_[i];
+    RecordedDraw& d = kept_[i];
     RECT r{};
     if (!kept_same_[i] || Area(Intersect(DrawBox(d), RECT{d.left, top, d.right, bottom})) < kStandingArea ||
-        !OpaqueRect(d, &r)) {
+        !OpaqueRect(d, last[i], &r)) {
       ++i;
       continue;
     }
     // Unchanged opaque draws side by side with the same rows (the tiles of a
     // picture) make one rectangle.
     std::size_t j = i + 1;
-    for (RECT next{}; j < n && kept_same_[j] && OpaqueRect(kept_[j], &next) && next.top == r.top &&
+    for (RECT next{}; j < n && kept_same_[j] && OpaqueRect(kept_[j], last[j], &next) && next.top == r.top &&
                       next.bottom == r.bottom && (next.left == r.right || next.right == r.left);
          ++j)
       r = RECT{std::min(r.left, next.left), r.top, std::max(r.right, next.right), r.bottom};
