@@ -20,6 +20,7 @@
 #include "base/initializer_script.h"
 #include "base/mutex.h"
 #include "base/path_util.h"
+#include "base/system_report.h"
 #include "base/thread_manager.h"
 #include "pixel/blend_table.h"
 #include "graphics/font.h"
@@ -170,6 +171,8 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int
     app.Run();
     CThreadManager::GetInstance()->WaitAll();
   }
+  // The system report may still wait for the processor's clock.
+  Auxiliary::FinishSystemReport();
   // A lost display ends the game without the player's say: not a success.
   return platform::DisplayLost() ? 1 : 0;
 }

@@ -32,6 +32,8 @@ CCPUID* CCPUID::GetInstance() {
 
 namespace {
 std::atomic<std::uint64_t> g_ForcedClockMHz{0};
+std::atomic<bool> g_ClockStarted{false};
+std::atomic<bool> g_ClockMeasured{false};
 std::uint64_t MeasureClockMHz();
 }  // namespace
 
@@ -39,14 +41,24 @@ std::uint64_t CCPUID::GetClockMHz() {
   if (const std::uint64_t forced = g_ForcedClockMHz.load()) return forced;
   // The clock does not change while the program runs: measure once, so a
   // rebuilt Direct3D object does not wait again.
-  static const std::uint64_t measured = MeasureClockMHz();
+  static const std::uint64_t measured = [] {
+    const std::uint64_t mhz = MeasureClockMHz();
+    g_ClockMeasured.store(true, std::memory_order_release);
+    return mhz;
+  }();
   return measured;
 }
 
 void CCPUID::StartClockMeasurement() {
+  g_ClockStarted.store(true, std::memory_order_release);
   // Detached: it only sleeps and reads the counter; a caller meanwhile waits
   // for the one measurement through the static's guard.
   std::thread([] { GetClockMHz(); }).detach();
+}
+
+bool CCPUID::IsClockBeingMeasured() {
+  return g_ForcedClockMHz.load() == 0 && g_ClockStarted.load(std::memory_order_acquire) &&
+         !g_ClockMeasured.load(std::memory_order_acquire);
 }
 
 namespace {

@@ -34,6 +34,8 @@ class CCPUID {
   // Starts that measurement on a thread of its own, so that the first caller
   // (the system report, as the device is made) does not wait the 100 ms.
   static void StartClockMeasurement();
+  // True while that measurement runs: GetClockMHz would wait for it.
+  static bool IsClockBeingMeasured();
 
   // Read directly by the users of the flags.
   DWORD m_Flags = 0;

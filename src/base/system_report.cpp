@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 #include "base/cpuid.h"
 #include "base/file/file.h"
@@ -167,8 +170,11 @@ std::string GetDisplayFormatName(D3DFORMAT format) {
   }
 }
 
-SystemReportInfo CollectSystemReportInfo(IDirect3D8* d3d, const D3DCAPS8& caps, DWORD total_texture_memory,
-                                         DWORD free_texture_memory) {
+namespace {
+
+// Everything but the processor's clock.
+SystemReportInfo CollectWithoutClock(IDirect3D8* d3d, const D3DCAPS8& caps, DWORD total_texture_memory,
+                                     DWORD free_texture_memory) {
   SystemReportInfo info;
   info.program_path = GetModuleFilePath();
   info.os_name = GetOperatingSystemName();
@@ -176,7 +182,6 @@ SystemReportInfo CollectSystemReportInfo(IDirect3D8* d3d, const D3DCAPS8& caps, 
   info.cpu_brand = cpu->GetBrand();
   info.cpu_vendor = cpu->GetVendor();
   info.cpu_flags = cpu->m_Flags;
-  info.cpu_mhz = CCPUID::GetClockMHz();
   info.memory = GetMemoryStatus();
   // There is no display-device enumeration here: the device lines are left out.
   info.total_texture_memory = total_texture_memory;
@@ -190,6 +195,28 @@ SystemReportInfo CollectSystemReportInfo(IDirect3D8* d3d, const D3DCAPS8& caps, 
       if (SUCCEEDED(d3d->EnumAdapterModes(0, i, &mode))) info.modes.push_back(mode);
     }
   }
+  return info;
+}
+
+// The report being written once the clock is known. Never destroyed: a
+// program ending without FinishSystemReport must not end on a joinable
+// thread's destructor.
+struct PendingReport {
+  std::mutex mutex;
+  std::thread writer;
+};
+
+PendingReport& Pending() {
+  static PendingReport* pending = new PendingReport;
+  return *pending;
+}
+
+}  // namespace
+
+SystemReportInfo CollectSystemReportInfo(IDirect3D8* d3d, const D3DCAPS8& caps, DWORD total_texture_memory,
+                                         DWORD free_texture_memory) {
+  SystemReportInfo info = CollectWithoutClock(d3d, caps, total_texture_memory, free_texture_memory);
+  info.cpu_mhz = CCPUID::GetClockMHz();
   return info;
 }
 
@@ -289,6 +316,30 @@ bool WriteSystemReport(const SystemReportInfo& info) {
 bool WriteSystemReport(IDirect3D8* d3d, const D3DCAPS8& caps, DWORD total_texture_memory,
                        DWORD free_texture_memory) {
   return WriteSystemReport(CollectSystemReportInfo(d3d, caps, total_texture_memory, free_texture_memory));
+}
+
+void WriteSystemReportSoon(IDirect3D8* d3d, const D3DCAPS8& caps, DWORD total_texture_memory,
+                           DWORD free_texture_memory) {
+  SystemReportInfo info = CollectWithoutClock(d3d, caps, total_texture_memory, free_texture_memory);
+  PendingReport& pending = Pending();
+  std::lock_guard<std::mutex> lock(pending.mutex);
+  // An earlier report goes to the file first, so that the last one stays.
+  if (pending.writer.joinable()) pending.writer.join();
+  if (!CCPUID::IsClockBeingMeasured()) {
+    info.cpu_mhz = CCPUID::GetClockMHz();
+    WriteSystemReport(info);
+    return;
+  }
+  pending.writer = std::thread([info = std::move(info)]() mutable {
+    info.cpu_mhz = CCPUID::GetClockMHz();
+    WriteSystemReport(info);
+  });
+}
+
+void FinishSystemReport() {
+  PendingReport& pending = Pending();
+  std::lock_guard<std::mutex> lock(pending.mutex);
+  if (pending.writer.joinable()) pending.writer.join();
 }
 
 }  // namespace VeskGameSDK4th::Base::Auxiliary

@@ -64,5 +64,13 @@ std::string GetDisplayFormatName(D3DFORMAT format);
 bool WriteSystemReport(const SystemReportInfo& info);
 bool WriteSystemReport(IDirect3D8* d3d, const D3DCAPS8& caps, DWORD total_texture_memory,
                        DWORD free_texture_memory);
+// The same for a device just made, without waiting for the processor's
+// clock while it is still being measured (CCPUID::StartClockMeasurement):
+// the report is then written by a thread of its own once the clock is
+// known, so that the first frame does not wait for it.
+void WriteSystemReportSoon(IDirect3D8* d3d, const D3DCAPS8& caps, DWORD total_texture_memory,
+                           DWORD free_texture_memory);
+// Waits until a report asked for by WriteSystemReportSoon is in its file.
+void FinishSystemReport();
 
 }  // namespace VeskGameSDK4th::Base::Auxiliary

@@ -23,7 +23,7 @@ CD3DDeviceCaps::CD3DDeviceCaps(CDirect3D8* owner) : m_pOwner(owner) {
                FormatD3DError(hr).c_str());
     return;
   }
-  Auxiliary::WriteSystemReport(m_pOwner->GetDirect3D(), m_Caps, m_TotalTextureMemory, m_FreeTextureMemory);
+  Auxiliary::WriteSystemReportSoon(m_pOwner->GetDirect3D(), m_Caps, m_TotalTextureMemory, m_FreeTextureMemory);
   // A device without pixel shaders is treated as having too little texture
   // memory for every feature that asks for it.
   if (!CanUsePixelShader(0)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -154,6 +155,46 @@ TEST(SystemReport, WritingTwiceKeepsOnlyTheSecondReport) {
   EXPECT_NE(IndexOf(lines, Padded("CPU周波数(実測値)") + " : 1234 MHz ( 1.234000 GHz )"), -1);
   EXPECT_NE(IndexOf(lines, Padded("MaxTextureWidth") + " : 0x00000800"), -1) << "the device's caps profile";
   std::filesystem::remove_all(folder);
+}
+
+// Asks for a report while the clock is measured; 0 when the report came
+// without waiting and holds the measured clock after FinishSystemReport.
+int ReportDuringTheClockMeasurement() {
+  std::string folder = (std::filesystem::temp_directory_path() / "vesk_report_XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) return 10;
+  setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  const std::string file = folder + "/Morvel/info.txt";
+  VeskGameSDK4th::Base::Auxiliary::CCPUID::StartClockMeasurement();
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DCAPS8 caps{};
+  if (d3d == nullptr || d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps) != D3D_OK) return 11;
+  WriteSystemReportSoon(d3d, caps, 512u << 20, 300u << 20);
+  // The report is written only after the clock is known: while it is still
+  // measured, there is no file yet.
+  const bool absent = !std::filesystem::exists(file);
+  if (VeskGameSDK4th::Base::Auxiliary::CCPUID::IsClockBeingMeasured() && !absent) return 12;
+  FinishSystemReport();
+  d3d->Release();
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const auto lines = Lines(platform::Utf8ToShiftJis(text.str()));
+  const unsigned mhz = static_cast<unsigned>(VeskGameSDK4th::Base::Auxiliary::CCPUID::GetClockMHz());
+  char expected[64];
+  std::snprintf(expected, sizeof expected, " : %u MHz", mhz);
+  std::filesystem::remove_all(folder);
+  if (IndexOf(lines, Padded("最大VRAM量") + " :    512 MB") == -1) return 13;
+  for (const std::string& line : lines)
+    if (line.rfind(Padded("CPU周波数(実測値)") + expected, 0) == 0) return 0;
+  return 14;
+}
+
+// The device made beside the clock's measurement does not wait for it; the
+// report follows with the measured clock (own process: the clock is measured
+// once per process).
+TEST(SystemReportDeathTest, ReportAskedDuringTheClockMeasurementFollowsIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(ReportDuringTheClockMeasurement()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

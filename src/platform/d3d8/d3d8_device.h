@@ -14,6 +14,7 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_frame_reuse.h"
 #include "platform/d3d8/d3d8_hooks.h"
+#include "platform/d3d8/d3d8_pixel_memory.h"
 #include "platform/d3d8/d3d8_rasterizer.h"
 #include "platform/d3d8/d3d8_shader_programs.h"
 #include "platform/d3d8/window_bridge.h"
@@ -37,7 +38,7 @@ struct PixelStore {
   UINT width = 0;
   UINT height = 0;
   int pitch = 0;
-  std::vector<BYTE> data;
+  ZeroedBytes data;
   // The pixels: data, or memory lent by the window (see Lend).
   BYTE* bits = nullptr;
 

@@ -12,11 +12,8 @@ bool PixelStore::Allocate(D3DFORMAT f, UINT w, UINT h) {
   if (bpp == 0 || w == 0 || h == 0 || w > 16384 || h > 16384) return false;
   // Rows start on 4-byte boundaries, as the locked pitch of the device's formats.
   int p = (static_cast<int>(w) * bpp + 3) & ~3;
-  try {
-    data.assign(static_cast<std::size_t>(p) * h, 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  // New pixels read as zero; the memory comes so (no fill of our own).
+  if (!data.Assign(static_cast<std::size_t>(p) * h)) return false;
   format = f;
   width = w;
   height = h;
@@ -37,18 +34,14 @@ void PixelStore::Zero() {
 void PixelStore::Lend(BYTE* memory, int memory_pitch) {
   bits = memory;
   pitch = memory_pitch;
-  std::vector<BYTE>().swap(data);
+  data.Reset();
 }
 
 bool PixelStore::TakeBack() {
   if (!Lent()) return true;
   const int own = (static_cast<int>(width) * D3DFormatBytes(format) + 3) & ~3;
-  std::vector<BYTE> mine;
-  try {
-    mine.resize(static_cast<std::size_t>(own) * height);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  ZeroedBytes mine;
+  if (!mine.Assign(static_cast<std::size_t>(own) * height)) return false;
   const std::size_t row = static_cast<std::size_t>(width) * static_cast<std::size_t>(D3DFormatBytes(format));
   for (UINT y = 0; y < height; ++y) std::memcpy(mine.data() + static_cast<std::size_t>(own) * y, Row(y), row);
   data.swap(mine);

@@ -2,6 +2,7 @@
 // profiles, pools and locks, copies, render targets, loss, presentation.
 #include <thread>
 
+#include "platform/d3d8/d3d8_device.h"
 #include "platform/ddraw/texture_memory.h"
 
 #include "d3d8_test_support.h"
@@ -491,6 +492,90 @@ TEST(D3D8Create, TextureMemoryReportFollowsTheProfile) {
   platform::ResetCapsProfile();
   platform::GetTextureMemory(&total, &free);
   EXPECT_EQ(total, 256u << 20);
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t Bytes(const platform::PixelStore& s) { return static_cast<std::size_t>(s.pitch) * s.height; }
+
+bool AllZero(const platform::PixelStore& s) {
+  const BYTE* p = s.bits;
+  const std::size_t n = Bytes(s);
+  return n != 0 && p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0;
+}
+
+// New pixels read as zero whatever the memory held before, on each of the
+// store's paths (the heap, whole huge pages, huge pages with a tail of small
+// ones): made afresh, made again in place, and made after dirty stores of
+// the same size were let go.
+TEST(PixelStoreTest, NewPixelsReadAsZero) {
+  struct Case {
+    D3DFORMAT format;
+    UINT width, height;
+  };
+  const Case cases[] = {{D3DFMT_A8R8G8B8, 4, 4},      {D3DFMT_R5G6B5, 333, 211},   {D3DFMT_A8R8G8B8, 256, 256},
+                        {D3DFMT_X8R8G8B8, 800, 600},  {D3DFMT_A8R8G8B8, 1280, 720}, {D3DFMT_A8R8G8B8, 1024, 1024},
+                        {D3DFMT_A8R8G8B8, 1100, 520}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " format " << c.format);
+    platform::PixelStore store;
+    ASSERT_TRUE(store.Allocate(c.format, c.width, c.height));
+    EXPECT_EQ(store.bits, store.data.data());
+    EXPECT_GE(store.data.size(), Bytes(store));
+    EXPECT_TRUE(AllZero(store));
+    std::memset(store.bits, 0xA5, Bytes(store));
+    ASSERT_TRUE(store.Allocate(c.format, c.width, c.height));
+    EXPECT_TRUE(AllZero(store)) << "made again in place";
+    for (int round = 0; round < 3; ++round) {
+      std::vector<platform::PixelStore> dirty(2);
+      for (platform::PixelStore& d : dirty) {
+        ASSERT_TRUE(d.Allocate(c.format, c.width, c.height));
+        EXPECT_TRUE(AllZero(d)) << "round " << round;
+        std::memset(d.bits, 0x5A + round, Bytes(d));
+      }
+    }
+  }
+  platform::PixelStore refused;
+  EXPECT_FALSE(refused.Allocate(D3DFMT_A8R8G8B8, 16385, 4));
+  EXPECT_EQ(refused.bits, nullptr);
+}
+
+// Lent memory (with a pitch of its own) holds the pixels until taken back;
+// the store's own memory then holds the same rows at its own pitch.
+TEST(PixelStoreTest, LentPixelsComeBackRowByRow) {
+  for (UINT width : {5u, 800u}) {
+    SCOPED_TRACE(width);
+    platform::PixelStore store;
+    ASSERT_TRUE(store.Allocate(D3DFMT_X8R8G8B8, width, 600));
+    const int own = store.pitch;
+    const int lent_pitch = own + 64;
+    std::vector<BYTE> window(static_cast<std::size_t>(lent_pitch) * 600, 0xEE);
+    store.Lend(window.data(), lent_pitch);
+    EXPECT_TRUE(store.Lent());
+    EXPECT_TRUE(store.data.empty());
+    for (UINT y = 0; y < 600; ++y)
+      for (UINT x = 0; x < width; ++x) {
+        const std::uint32_t v = d3d8_test::Hash(static_cast<int>(x), static_cast<int>(y));
+        std::memcpy(store.Row(y) + x * 4, &v, 4);
+      }
+    ASSERT_TRUE(store.TakeBack());
+    EXPECT_FALSE(store.Lent());
+    EXPECT_EQ(store.pitch, own);
+    bool same = true;
+    for (UINT y = 0; y < 600 && same; ++y)
+      same = std::memcmp(store.Row(y), window.data() + static_cast<std::size_t>(lent_pitch) * y, width * 4) == 0;
+    EXPECT_TRUE(same);
+    store.Zero();
+    EXPECT_TRUE(AllZero(store));
+    // Zero on lent memory clears the rows' pixels, not the lender's bytes past them.
+    store.Lend(window.data(), lent_pitch);
+    store.Zero();
+    EXPECT_EQ(window[static_cast<std::size_t>(lent_pitch) * 599 + width * 4 - 1], 0);
+    EXPECT_EQ(window[static_cast<std::size_t>(lent_pitch) * 599 + width * 4], 0xEE);
+    ASSERT_TRUE(store.TakeBack());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#include "platform/d3d8/d3d8_pixel_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kSmallPage = 4096;
+
+// The size of a transparent huge page when the system gives them to a
+// mapping that asks (0 when it never does: large blocks then come from
+// calloc too, whose heap hands freed memory out again without faults).
+std::size_t ReadHugePageSize() {
+  char mode[128] = {};
+  if (std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
+    const std::size_t n = std::fread(mode, 1, sizeof mode - 1, f);
+    mode[n] = '\0';
+    std::fclose(f);
+  }
+  if (std::strstr(mode, "[always]") == nullptr && std::strstr(mode, "[madvise]") == nullptr) return 0;
+  unsigned long long size = 0;
+  if (std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", "r")) {
+    if (std::fscanf(f, "%llu", &size) != 1) size = 0;
+    std::fclose(f);
+  }
+  // A power of two of at least 64 KiB, or none.
+  if (size < 65536 || (size & (size - 1)) != 0 || size > (1ull << 30)) return 0;
+  return static_cast<std::size_t>(size);
+}
+
+std::size_t HugePageSize() {
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the address checker every block comes from its heap, which
+  // watches the bytes around each one.
+  return 0;
+#else
+  static const std::size_t size = ReadHugePageSize();
+  return size;
+#endif
+}
+
+std::size_t RoundUp(std::size_t n, std::size_t unit) { return (n + unit - 1) / unit * unit; }
+
+// A mapping of `length` bytes (a multiple of the small page) starting on a
+// huge page's boundary, so that whole huge pages fit in it.
+BYTE* MapAligned(std::size_t length, std::size_t huge) {
+  const std::size_t reserve = length + huge;
+  void* raw = ::mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + huge - 1) & ~static_cast<std::uintptr_t>(huge - 1);
+  const std::size_t head = aligned - start;
+  if (head != 0) ::munmap(raw, head);
+  const std::size_t tail = reserve - head - length;
+  if (tail != 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+  // Only a hint: without huge pages the mapping still reads as zero.
+  ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  return reinterpret_cast<BYTE*>(aligned);
+}
+
+}  // namespace
+
+bool ZeroedBytes::Assign(std::size_t n) {
+  if (n == 0) {
+    Reset();
+    return true;
+  }
+  ZeroedBytes fresh;
+  const std::size_t huge = HugePageSize();
+  if (huge != 0) {
+    // Whole huge pages, unless that wastes more than a quarter: the tail
+    // past the last whole one then stays in small pages. A block with no
+    // whole huge page gains nothing from a mapping of its own.
+    std::size_t length = RoundUp(n, huge);
+    if (length - n > n / 4) length = RoundUp(n, kSmallPage);
+    if (length >= huge) {
+      fresh.data_ = MapAligned(length, huge);
+      if (fresh.data_ != nullptr) fresh.mapped_ = length;
+    }
+  }
+  if (fresh.data_ == nullptr) fresh.data_ = static_cast<BYTE*>(std::calloc(n, 1));
+  if (fresh.data_ == nullptr) return false;
+  fresh.size_ = n;
+  swap(fresh);
+  return true;
+}
+
+void ZeroedBytes::Reset() {
+  if (data_ != nullptr) {
+    if (mapped_ != 0) {
+      ::munmap(data_, mapped_);
+    } else {
+      std::free(data_);
+    }
+  }
+  data_ = nullptr;
+  size_ = 0;
+  mapped_ = 0;
+}
+
+void ZeroedBytes::swap(ZeroedBytes& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(mapped_, other.mapped_);
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// Memory for pixels that comes zeroed without a pass of our own.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+#include "platform/d3d8/d3d8.h"
+
+namespace platform {
+
+// Owns n bytes that read as zero when made. Blocks of about a huge page and
+// more are mapped afresh, in huge pages where the system lends them: the
+// system's zero pages are then faulted in 2 MiB at a time instead of 4 KiB
+// (each fault costs more than the zeros), and a zero fill of our own would
+// only fault them in sooner. Smaller blocks come from calloc, which clears
+// only memory it hands out again.
+class ZeroedBytes {
+ public:
+  ZeroedBytes() = default;
+  ~ZeroedBytes() { Reset(); }
+  ZeroedBytes(const ZeroedBytes&) = delete;
+  ZeroedBytes& operator=(const ZeroedBytes&) = delete;
+  ZeroedBytes(ZeroedBytes&& other) noexcept { swap(other); }
+  ZeroedBytes& operator=(ZeroedBytes&& other) noexcept {
+    ZeroedBytes(std::move(other)).swap(*this);
+    return *this;
+  }
+
+  // n zero bytes in place of the old ones; false (nothing changed) when out
+  // of memory.
+  bool Assign(std::size_t n);
+  // Lets the memory go.
+  void Reset();
+  void swap(ZeroedBytes& other) noexcept;
+
+  BYTE* data() { return data_; }
+  const BYTE* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // True when the bytes are a mapping of their own (the large path).
+  bool Mapped() const { return mapped_ != 0; }
+
+ private:
+  BYTE* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;  // the mapping's length; 0 when from calloc
+};
+
+}  // namespace platform
