@@ -18,8 +18,14 @@ CCriticalSection::~CCriticalSection() {
 }
 
 void CCriticalSection::Enter() {
-  m_mutex.lock();
-  m_owner.store(GetCurrentThreadId(), std::memory_order_relaxed);
+  const DWORD self = GetCurrentThreadId();
+  // The owner field holds the caller's id only while the caller holds the
+  // section (no other thread writes it), so a nested entry needs no mutex:
+  // the device's state calls enter it several times over for every draw.
+  if (m_owner.load(std::memory_order_relaxed) != self) {
+    m_mutex.lock();
+    m_owner.store(self, std::memory_order_relaxed);
+  }
   // Only the holder writes the count, so no read-modify-write is needed.
   m_count.store(m_count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
@@ -33,7 +39,8 @@ void CCriticalSection::Leave() {
   }
   const int count = m_count.load(std::memory_order_relaxed) - 1;
   m_count.store(count, std::memory_order_relaxed);
-  if (count == 0) m_owner.store(0, std::memory_order_relaxed);
+  if (count != 0) return;
+  m_owner.store(0, std::memory_order_relaxed);
   m_mutex.unlock();
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "support/trace_capture.h"
 
@@ -109,4 +110,24 @@ TEST(CriticalLock, ExcludesOtherThreads) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(counter, 40000);
+}
+
+TEST(CriticalSection, NestedEntriesExcludeOtherThreadsUntilTheLastLeave) {
+  CCriticalSection cs;
+  int counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5000; ++i) {
+        cs.Enter();
+        cs.Enter();
+        ++counter;
+        cs.Leave();
+        ++counter;  // still held once
+        cs.Leave();
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, 40000);
+  EXPECT_EQ(cs.GetCount(), 0);
 }

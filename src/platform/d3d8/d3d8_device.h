@@ -109,6 +109,9 @@ class Surface8 final : public IDirect3DSurface8 {
   // version, from the second time that version is asked for, so that a
   // picture rewritten every frame (a movie, a render target) is never read.
   bool KnownOpaque();
+  // True when KnownOpaque has read the pixels as they stand through and found
+  // an alpha below 255.
+  bool KnownTranslucent() const;
 
  private:
   std::shared_ptr<DeviceShared> shared_;

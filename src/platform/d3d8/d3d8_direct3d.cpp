@@ -91,7 +91,7 @@ void Direct3D8::FillCaps(D3DCAPS8* caps) const {
   caps->TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 | D3DTEXOPCAPS_MODULATE;
   caps->MaxTextureBlendStages = profile_.max_texture_blend_stages;
   caps->MaxSimultaneousTextures = profile_.max_texture_blend_stages;
-  caps->MaxPrimitiveCount = 0xFFFFF;
+  caps->MaxPrimitiveCount = kD3DMaxPrimitiveCount;
   caps->MaxVertexIndex = 0xFFFFF;
   caps->MaxStreams = 1;
   caps->MaxStreamStride = 256;

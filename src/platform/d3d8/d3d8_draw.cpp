@@ -240,6 +240,7 @@ bool Device8::BuildRasterState(RasterState* rs) {
       o.sampler.min_filter = st[D3DTSS_MINFILTER];
       o.sampler.mag_filter = st[D3DTSS_MAGFILTER];
       o.sampler.opaque = tex->level(0)->KnownOpaque();
+      o.sampler.translucent = !o.sampler.opaque && tex->level(0)->KnownTranslucent();
     }
   }
   rs->program = RasterPixelProgram::kNone;
@@ -295,9 +296,7 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
       return D3DERR_INVALIDCALL;
   }
   if (primitive_count == 0 || stride == 0 || data == nullptr) return D3DERR_INVALIDCALL;
-  D3DCAPS8 caps;
-  d3d_->FillCaps(&caps);
-  if (primitive_count > caps.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
+  if (primitive_count > kD3DMaxPrimitiveCount) return D3DERR_INVALIDCALL;
   if (vertices > available / stride) return D3DERR_INVALIDCALL;
   if (state_.vertex_shader == 0) return D3DERR_INVALIDCALL;
   D3DRecord(name, {type, primitive_count, stride, state_.vertex_shader}, data, vertices * stride);

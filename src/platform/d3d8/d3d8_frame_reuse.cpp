@@ -23,8 +23,8 @@ bool SameSampler(const RasterSampler& a, const RasterSampler& b) {
   return a.bits == b.bits && a.pitch == b.pitch && a.width == b.width && a.height == b.height &&
          a.format == b.format && a.address_u == b.address_u && a.address_v == b.address_v &&
          a.min_filter == b.min_filter && a.mag_filter == b.mag_filter;
-  // opaque only picks a quicker way to the same pixels: a picture found
-  // opaque between two frames keeps the rows of the first.
+  // opaque and translucent only pick a quicker way to the same pixels: a
+  // picture found opaque between two frames keeps the rows of the first.
 }
 
 bool SameStage(const RasterStage& a, const RasterStage& b) {

@@ -106,6 +106,9 @@ bool D3DCopyRectRows();
 // Rectangles so taken so far (tests).
 int D3DCopyRectEntries();
 void CountCopyRectEntry();
+// Pictures a batch read through for their alpha so far (tests).
+int D3DPictureAlphaReads();
+void CountPictureAlphaRead();
 
 // ---- Back buffer in the window's memory ------------------------------------------
 // After a whole present the back buffer may move into the window's own memory

@@ -86,6 +86,7 @@ struct Sampler {
   bool linear = false;
   bool present = false;
   bool opaque = false;  // the device knows its alpha is 255 everywhere
+  bool translucent = false;  // the device knows some alpha is below 255
   // A 32-bit texture with mask or clamp addressing: whole spans are sampled
   // eight pixels at a time where the processor has AVX2.
   bool span = false;
@@ -1550,7 +1551,8 @@ struct PreparedDraw {
 bool SameSampler(const RasterSampler& a, const RasterSampler& b) {
   return a.bits == b.bits && a.pitch == b.pitch && a.width == b.width && a.height == b.height &&
          a.format == b.format && a.address_u == b.address_u && a.address_v == b.address_v &&
-         a.min_filter == b.min_filter && a.mag_filter == b.mag_filter && a.opaque == b.opaque;
+         a.min_filter == b.min_filter && a.mag_filter == b.mag_filter && a.opaque == b.opaque &&
+         a.translucent == b.translucent;
 }
 
 // Field by field: a field added to the state must be compared here too, or
@@ -1614,6 +1616,7 @@ bool PrepareState(const RasterState& state, PreparedState* ps) {
     smp.h = rs.sampler.height;
     smp.format = rs.sampler.format;
     smp.opaque = rs.sampler.opaque;
+    smp.translucent = rs.sampler.translucent;
     smp.bpp = D3DFormatBytes(rs.sampler.format);
     smp.wrap_u = rs.sampler.address_u == D3DTADDRESS_WRAP;
     smp.wrap_v = rs.sampler.address_v == D3DTADDRESS_WRAP;
@@ -2004,6 +2007,7 @@ struct RasterBatch::Impl {
     bool opaque = false;
     // Only small pictures are read through; a large one is taken as not opaque.
     if (smp.format == D3DFMT_A8R8G8B8 && static_cast<std::int64_t>(smp.w) * smp.h <= 256 * 256) {
+      CountPictureAlphaRead();
       std::uint32_t all = 0xFF000000u;
       for (int y = 0; y < smp.h; ++y) {
         const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(y) * smp.pitch;
@@ -2051,7 +2055,10 @@ struct RasterBatch::Impl {
         const std::int64_t w = std::min(d.right, box_right) - std::max(d.left, box_left) + 1;
         const std::int64_t h = std::min(d.bottom, box_bottom) - std::max(d.top, box_top) + 1;
         const bool worth = w > 0 && h > 0 && w * h * 4 >= static_cast<std::int64_t>(smp.w) * smp.h;
-        if (ps.opaque_texture < 0 && (plain || worth)) ps.opaque_texture = plain || TextureOpaque(smp) ? 1 : 0;
+        // A picture the device has read through already (glyphs, a window
+        // drawn every frame) is not read again.
+        if (ps.opaque_texture < 0 && (plain || smp.translucent)) ps.opaque_texture = plain ? 1 : 0;
+        if (ps.opaque_texture < 0 && worth) ps.opaque_texture = TextureOpaque(smp) ? 1 : 0;
         t.opaque = ps.opaque_texture == 1;
       }
       if (t.opaque && (draws_used > 0 || &t != &d.tris.front())) hides = true;

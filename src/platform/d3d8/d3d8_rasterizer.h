@@ -48,6 +48,8 @@ struct RasterSampler {
   DWORD min_filter = D3DTEXF_POINT;
   DWORD mag_filter = D3DTEXF_POINT;
   bool opaque = false;  // alpha 255 everywhere, as far as the device knows
+  // Some alpha below 255: the device has read these very pixels through.
+  bool translucent = false;
 };
 
 struct RasterStage {

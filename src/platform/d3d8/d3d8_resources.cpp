@@ -169,6 +169,11 @@ bool Surface8::KnownOpaque() {
   return opaque_;
 }
 
+bool Surface8::KnownTranslucent() const {
+  return store_.format == D3DFMT_A8R8G8B8 && !IsRenderTarget() && !open_.load(std::memory_order_acquire) &&
+         opaque_read_ == version_.load(std::memory_order_acquire) && !opaque_;
+}
+
 void Surface8::FlushPendingDraws(bool any_use) {
   if (any_use ? !shared_->pending_draws.load(std::memory_order_acquire) : !HasPendingUse()) return;
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);

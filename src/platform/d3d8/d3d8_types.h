@@ -160,6 +160,8 @@ enum D3DTEXTURESTAGESTATETYPE : std::uint32_t {
 };
 constexpr DWORD kD3DTextureStageStateCount = 29;
 constexpr DWORD kD3DMaxTextureStages = 8;
+// The most primitives one draw call takes (the caps' MaxPrimitiveCount).
+constexpr DWORD kD3DMaxPrimitiveCount = 0xFFFFF;
 
 enum D3DTEXTUREOP : std::uint32_t {
   D3DTOP_DISABLE = 1,

@@ -261,3 +261,53 @@ TEST_F(Deferred, APictureThatStopsBeingOpaqueBlendsAgain) {
   source->Release();
   kept->Release();
 }
+
+// A translucent picture drawn frame after frame (a glyph of a message window
+// under a moving scene) is read through for its alpha by the batch only until
+// the device has read that version itself, and again once it changes; each
+// frame equals the same picture drawn from a texture seen for the first time.
+TEST_F(Deferred, ATranslucentPictureIsReadForItsAlphaOnlyUntilTheDeviceKnowsIt) {
+  auto fill = [&](IDirect3DTexture8* t, std::uint32_t alpha) {
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < kCellH; ++y)
+      for (UINT x = 0; x < kCellW; ++x) {
+        const std::uint32_t v = (Hash(static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFFu) | alpha << 24;
+        std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
+      }
+    t->UnlockRect(0);
+  };
+  // The picture moves a pixel every frame, so that no frame repeats the last.
+  auto frame = [&](IDirect3DTexture8* t, int n) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4080C0u, 1.0f, 0);
+    LayerStates();
+    dev_->SetTexture(0, t);
+    const float x = 3.5f + static_cast<float>(n % 2);
+    Quad(x, 2.5f, x + kCellW, 2.5f + kCellH, 0xFFFFFFFFu);
+    dev_->SetTexture(0, nullptr);
+    return Back();
+  };
+  auto fresh = [&](std::uint32_t alpha, int n) {
+    IDirect3DTexture8* t = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    fill(t, alpha);
+    std::vector<std::uint32_t> out = frame(t, n);
+    t->Release();
+    return out;
+  };
+  IDirect3DTexture8* kept = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  // Frame by frame: the picture's alpha, and whether the batch reads it.
+  const struct {
+    std::uint32_t alpha;
+    bool read;
+  } frames[] = {{0x40, true},  {0x40, false}, {0x40, false}, {0x40, false},
+                {0xC0, true},  {0xC0, false}, {0xFF, true},  {0xFF, false}, {0x40, true}, {0x40, false}};
+  std::uint32_t filled = 0;
+  for (int n = 0; n < static_cast<int>(std::size(frames)); ++n) {
+    if (frames[n].alpha != filled) fill(kept, filled = frames[n].alpha);
+    const std::vector<std::uint32_t> expected = fresh(frames[n].alpha, n);
+    const int before = platform::D3DPictureAlphaReads();
+    EXPECT_EQ(frame(kept, n), expected) << "frame " << n;
+    EXPECT_EQ(platform::D3DPictureAlphaReads() > before, frames[n].read) << "frame " << n;
+  }
+  kept->Release();
+}
