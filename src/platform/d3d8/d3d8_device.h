@@ -335,6 +335,12 @@ class Device8 final : public IDirect3DDevice8 {
   void KeepFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color);
   void KeepTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx, std::size_t count);
   void RunKeptDraws();
+  // Within rows [top, bottom), a rectangle whose pixels the kept draws leave
+  // as the last run into the target left them (see RunKeptDraws); empty when
+  // none is worth keeping. kept_same_ holds which draws equal the last run's.
+  RECT StandingRect(const std::vector<RecordedDraw>& last, int top, int bottom);
+  // Records d for the batch within rows [top, bottom), outside keep.
+  void AddKeptDraw(const RecordedDraw& d, int top, int bottom, const RECT& keep);
   // A recorded draw at the end of kept_, reset; its vectors' memory comes
   // from the draws of earlier runs, so a repeated frame allocates nothing.
   RecordedDraw& NewKeptDraw();
@@ -388,6 +394,7 @@ class Device8 final : public IDirect3DDevice8 {
   std::uint64_t kept_run_count_ = 0;
   std::vector<RecordedDraw> spare_draws_;
   std::vector<std::uint32_t> keep_map_;  // vertex renumbering of KeepTriangles
+  std::vector<char> kept_same_;          // RunKeptDraws: draw i equals the last run's
   // A draw's vertices and indices, kept from draw to draw (under the lock).
   std::vector<RasterVertex> draw_vertices_;
   std::vector<std::uint32_t> draw_indices_;

@@ -401,6 +401,76 @@ bool Inside(const RECT& a, const RECT& b) {
   return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
 }
 
+std::int64_t Area(const RECT& r) {
+  return r.right > r.left && r.bottom > r.top ? std::int64_t{r.right - r.left} * (r.bottom - r.top) : 0;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
+RECT DrawBox(const RecordedDraw& d) { return RECT{d.left, d.top, d.right, d.bottom}; }
+
+// The largest of the four parts of r beside, above or below cut.
+RECT LargestOutside(const RECT& r, const RECT& cut) {
+  const RECT parts[4] = {{r.left, r.top, std::min(r.right, cut.left), r.bottom},
+                         {std::max(r.left, cut.right), r.top, r.right, r.bottom},
+                         {r.left, r.top, r.right, std::min(r.bottom, cut.top)},
+                         {r.left, std::max(r.top, cut.bottom), r.right, r.bottom}};
+  RECT best{};
+  for (const RECT& p : parts)
+    if (Area(p) > Area(best)) best = p;
+  return best;
+}
+
+// The parts of r outside keep (up to four: above, below, left, right).
+int Outside(const RECT& r, const RECT& keep, RECT out[4]) {
+  if (!Overlap(r, keep)) {
+    out[0] = r;
+    return 1;
+  }
+  int n = 0;
+  if (r.top < keep.top) out[n++] = RECT{r.left, r.top, r.right, keep.top};
+  if (keep.bottom < r.bottom) out[n++] = RECT{r.left, keep.bottom, r.right, r.bottom};
+  const LONG top = std::max(r.top, keep.top), bottom = std::min(r.bottom, keep.bottom);
+  if (r.left < keep.left) out[n++] = RECT{r.left, top, keep.left, bottom};
+  if (keep.right < r.right) out[n++] = RECT{keep.right, top, r.right, bottom};
+  return n;
+}
+
+// An opaque draw is only looked for in draws at least this large.
+constexpr std::int64_t kStandingArea = 64 * 64;
+
+// The pixels kept draw d overwrites whatever they held; d equals draw `was`
+// of the last run, which may know them already.
+bool OpaqueRect(RecordedDraw& d, const RecordedDraw& was, RECT* r) {
+  // The same draws differ at most in whether the picture is known to be
+  // opaque yet, which can only make the rectangle grow.
+  if (!d.opaque_known && was.opaque_known &&
+      (Area(was.opaque_rect) > 0 || d.state.stages[0].sampler.opaque == was.state.stages[0].sampler.opaque)) {
+    d.opaque_known = true;
+    d.opaque_rect = was.opaque_rect;
+  }
+  if (!d.opaque_known) {
+    d.opaque_known = true;
+    d.opaque_rect = RECT{};
+    if (d.fill) {
+      const RasterSurface& t = d.state.target;
+      d.opaque_rect = Intersect(d.rect, RECT{0, 0, t.width, t.height});
+    } else if (!RasterOpaqueRect(d.state, d.vertices.data(), d.indices.data(), d.indices.size() / 3,
+                                 &d.opaque_rect)) {
+      d.opaque_rect = RECT{};
+    }
+  }
+  *r = d.opaque_rect;
+  return Area(*r) > 0;
+}
+
 // The run begins by filling a rectangle from the target's corner (the whole
 // target, or the part a picture uses) and draws nothing outside it: every
 // pixel it may change is then fully determined by its draws.
@@ -428,6 +498,8 @@ RecordedDraw& Device8::NewKeptDraw() {
   d.textures.fill(nullptr);
   d.versions.fill(0);
   d.top = d.bottom = 0;
+  d.left = d.right = 0;
+  d.opaque_known = false;
   return d;
 }
 
@@ -483,41 +555,36 @@ void Device8::KeepTriangles(const RasterState& rs, const RasterVertex* v, const 
 // RunDeterminesWhatItDraws), and the last run into this same target did too,
 // untouched since, with draw for draw the same draws, only the rows reached
 // by the draws that differ (in either run) are drawn again: the rest already
-// holds the same pixels.
+// holds the same pixels. Within those rows, so does a rectangle that an
+// unchanged opaque draw overwrites and no changed draw after it reaches (a
+// message window over a shaking scene): it is left as it stands.
 void Device8::RunKeptDraws() {
   Surface8* target = pending_target_;
   const int height = static_cast<int>(target->store().height);
   const bool complete = RunDeterminesWhatItDraws(kept_);
   int top = 0, bottom = height;
   LastRun& last = LastRunSlot(target);
-  if (complete && last.complete && last.target == target && target->Version() == last.version &&
-      last.draws.size() == kept_.size()) {
+  const bool compared = complete && last.complete && last.target == target && target->Version() == last.version &&
+                        last.draws.size() == kept_.size();
+  if (compared) {
     top = height;
     bottom = 0;
+    kept_same_.assign(kept_.size(), 0);
     for (std::size_t i = 0; i < kept_.size(); ++i) {
       const RecordedDraw& a = kept_[i];
       const RecordedDraw& b = last.draws[i];
-      if (SameRecordedDraw(a, b)) continue;
+      if (SameRecordedDraw(a, b)) {
+        kept_same_[i] = 1;
+        continue;
+      }
       top = std::min({top, a.top, b.top});
       bottom = std::max({bottom, a.bottom, b.bottom});
     }
   }
   if (top < bottom) {
-    for (RecordedDraw& d : kept_) {
-      if (d.fill) {
-        RECT r = d.rect;
-        r.top = std::max<LONG>(r.top, top);
-        r.bottom = std::min<LONG>(r.bottom, bottom);
-        if (r.top < r.bottom) pending_.AddFill(d.state.target, r, d.color);
-        continue;
-      }
-      if (d.bottom <= top || d.top >= bottom) continue;
-      // Rows are drawn the same whichever rows the clip keeps.
-      RasterState rs = d.state;
-      rs.clip.top = std::max<LONG>(rs.clip.top, top);
-      rs.clip.bottom = std::min<LONG>(rs.clip.bottom, bottom);
-      pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3);
-    }
+    const RECT keep = compared ? StandingRect(last.draws, top, bottom) : RECT{};
+    if (Area(keep) > 0) CountKeptPixelsStood(static_cast<std::uint64_t>(Area(keep)));
+    for (const RecordedDraw& d : kept_) AddKeptDraw(d, top, bottom, keep);
     pending_.Run();
     target->TouchRows(top, bottom);
     CountKeptRowsDrawn(bottom - top);
@@ -529,6 +596,69 @@ void Device8::RunKeptDraws() {
   last.version = target->Version();
   last.complete = complete;
   last.used = ++kept_run_count_;
+}
+
+void Device8::AddKeptDraw(const RecordedDraw& d, int top, int bottom, const RECT& keep) {
+  if (d.bottom <= top || d.top >= bottom) return;
+  RECT parts[4];
+  if (d.fill) {
+    const RECT rows = Intersect(d.rect, RECT{d.rect.left, top, d.rect.right, bottom});
+    const int n = Outside(rows, keep, parts);
+    for (int i = 0; i < n; ++i)
+      if (Area(parts[i]) > 0) pending_.AddFill(d.state.target, parts[i], d.color);
+    return;
+  }
+  // Pixels are drawn the same whichever rows and columns the clip keeps.
+  RECT clip = d.state.clip;
+  clip.top = std::max<LONG>(clip.top, top);
+  clip.bottom = std::min<LONG>(clip.bottom, bottom);
+  const RECT box = DrawBox(d);
+  if (!Overlap(box, keep)) {
+    RasterState rs = d.state;
+    rs.clip = clip;
+    pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3);
+    return;
+  }
+  const int n = Outside(clip, keep, parts);
+  for (int i = 0; i < n; ++i) {
+    if (!Overlap(parts[i], box)) continue;
+    RasterState rs = d.state;
+    rs.clip = parts[i];
+    pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3);
+  }
+}
+
+RECT Device8::StandingRect(const std::vector<RecordedDraw>& last, int top, int bottom) {
+  RECT best{};
+  const std::size_t n = kept_.size();
+  for (std::size_t i = 0; i < n;) {
+    RecordedDraw& d = kept_[i];
+    RECT r{};
+    if (!kept_same_[i] || Area(Intersect(DrawBox(d), RECT{d.left, top, d.right, bottom})) < kStandingArea ||
+        !OpaqueRect(d, last[i], &r)) {
+      ++i;
+      continue;
+    }
+    // Unchanged opaque draws side by side with the same rows (the tiles of a
+    // picture) make one rectangle.
+    std::size_t j = i + 1;
+    for (RECT next{}; j < n && kept_same_[j] && OpaqueRect(kept_[j], last[j], &next) && next.top == r.top &&
+                      next.bottom == r.bottom && (next.left == r.right || next.right == r.left);
+         ++j)
+      r = RECT{std::min(r.left, next.left), r.top, std::max(r.right, next.right), r.bottom};
+    r = Intersect(r, RECT{r.left, top, r.right, bottom});
+    // Every later draw that changed (as drawn now or last time) is cut away.
+    for (std::size_t k = j; k < n && Area(r) > 0; ++k) {
+      if (kept_same_[k]) continue;
+      for (const RecordedDraw* e : {static_cast<const RecordedDraw*>(&kept_[k]), &last[k]}) {
+        const RECT box = e->fill ? e->rect : DrawBox(*e);
+        if (Overlap(box, r)) r = LargestOutside(r, box);
+      }
+    }
+    if (Area(r) > Area(best)) best = r;
+    i = j;
+  }
+  return Area(best) >= kStandingArea ? best : RECT{};
 }
 
 Device8::LastRun& Device8::LastRunSlot(const Surface8* target) {

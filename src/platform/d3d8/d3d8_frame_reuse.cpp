@@ -13,6 +13,7 @@ namespace {
 std::atomic<bool> g_reuse{true};
 std::atomic<std::uint64_t> g_version{0};
 std::atomic<std::uint64_t> g_rows{0};
+std::atomic<std::uint64_t> g_stood{0};
 
 bool SameSurface(const RasterSurface& a, const RasterSurface& b) {
   return a.bits == b.bits && a.pitch == b.pitch && a.width == b.width && a.height == b.height &&
@@ -67,42 +68,54 @@ bool D3DFrameReuse() { return g_reuse.load(); }
 
 std::uint64_t D3DKeptRowsDrawn() { return g_rows.load(); }
 void CountKeptRowsDrawn(int rows) { g_rows.fetch_add(static_cast<std::uint64_t>(rows), std::memory_order_relaxed); }
+std::uint64_t D3DKeptPixelsStood() { return g_stood.load(); }
+void CountKeptPixelsStood(std::uint64_t pixels) { g_stood.fetch_add(pixels, std::memory_order_relaxed); }
 
 std::uint64_t NextSurfaceVersion() { return g_version.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 void SetRecordedDrawRows(RecordedDraw* d, int target_height) {
-  int top, bottom;
-  if (d->fill) {
-    top = static_cast<int>(std::clamp<LONG>(d->rect.top, 0, target_height));
-    bottom = static_cast<int>(std::clamp<LONG>(d->rect.bottom, 0, target_height));
-  } else {
-    top = static_cast<int>(std::clamp<LONG>(d->state.clip.top, 0, target_height));
-    bottom = static_cast<int>(std::clamp<LONG>(d->state.clip.bottom, 0, target_height));
-    // The rows between the vertices, with a row's margin for rounding; any
-    // vertex off the usable range keeps the whole clip.
-    float lo = 0, hi = 0;
-    bool first = true, finite = true;
+  const int target_width = d->state.target.width;
+  const RECT& r = d->fill ? d->rect : d->state.clip;
+  int top = static_cast<int>(std::clamp<LONG>(r.top, 0, target_height));
+  int bottom = static_cast<int>(std::clamp<LONG>(r.bottom, 0, target_height));
+  int left = static_cast<int>(std::clamp<LONG>(r.left, 0, target_width));
+  int right = static_cast<int>(std::clamp<LONG>(r.right, 0, target_width));
+  if (!d->fill) {
+    // The rows and columns between the vertices, with a pixel's margin for
+    // rounding; any vertex off the usable range keeps the whole clip.
+    auto usable = [](float v) { return std::isfinite(v) && std::fabs(v) <= 1.0e6f; };
+    float lo = 0, hi = 0, x_lo = 0, x_hi = 0;
+    bool first = true, rows = true, columns = true;
     for (std::uint32_t i : d->indices) {
       if (i >= d->vertices.size()) {
-        finite = false;
+        rows = columns = false;
         break;
       }
-      float y = d->vertices[i].y;
-      if (!std::isfinite(y) || std::fabs(y) > 1.0e6f) {
-        finite = false;
-        break;
-      }
+      const float x = d->vertices[i].x, y = d->vertices[i].y;
+      rows = rows && usable(y);
+      columns = columns && usable(x);
+      if (!rows) break;
       lo = first ? y : std::min(lo, y);
       hi = first ? y : std::max(hi, y);
+      if (columns) {
+        x_lo = first ? x : std::min(x_lo, x);
+        x_hi = first ? x : std::max(x_hi, x);
+      }
       first = false;
     }
-    if (finite && !first) {
+    if (rows && !first) {
       top = std::max(top, static_cast<int>(std::floor(lo)) - 2);
       bottom = std::min(bottom, static_cast<int>(std::ceil(hi)) + 2);
+    }
+    if (rows && columns && !first) {
+      left = std::max(left, static_cast<int>(std::floor(x_lo)) - 2);
+      right = std::min(right, static_cast<int>(std::ceil(x_hi)) + 2);
     }
   }
   d->top = top;
   d->bottom = std::max(top, bottom);
+  d->left = left;
+  d->right = std::max(left, right);
 }
 
 bool SameRecordedDraw(const RecordedDraw& a, const RecordedDraw& b) {

@@ -22,6 +22,10 @@ bool D3DFrameReuse();
 // Test hook: the target rows drawn by runs of kept draws so far.
 std::uint64_t D3DKeptRowsDrawn();
 void CountKeptRowsDrawn(int rows);
+// Test hook: pixels within the rows drawn again that kept their contents, as
+// an unchanged opaque draw and the unchanged draws above it cover them.
+std::uint64_t D3DKeptPixelsStood();
+void CountKeptPixelsStood(std::uint64_t pixels);
 
 // A number never given out before: every write to a surface's pixels takes a
 // new one, so equal numbers mean equal contents (also across a surface freed
@@ -43,11 +47,18 @@ struct RecordedDraw {
   std::vector<std::uint32_t> indices;
   std::array<const Surface8*, 8> textures{};
   std::array<std::uint64_t, 8> versions{};
-  // Rows [top, bottom) of the target the draw may change.
+  // Rows [top, bottom) and columns [left, right) of the target the draw may
+  // change.
   int top = 0, bottom = 0;
+  int left = 0, right = 0;
+  // The rectangle it overwrites whatever lies below (none: empty), once
+  // worked out; kept from run to run while the draw stays the same.
+  bool opaque_known = false;
+  RECT opaque_rect{};
 };
 
-// Fills in the rows a draw may change (state, vertices and indices set).
+// Fills in the rows and columns a draw may change (state, vertices and
+// indices set).
 void SetRecordedDrawRows(RecordedDraw* d, int target_height);
 // True when the two draws give the same pixels on the same target contents.
 bool SameRecordedDraw(const RecordedDraw& a, const RecordedDraw& b);

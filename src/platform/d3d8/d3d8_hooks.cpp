@@ -24,6 +24,8 @@ std::atomic<int> g_threads{0};
 std::atomic<bool> g_deferred{true};
 std::atomic<bool> g_hidden_spans{true};
 std::atomic<int> g_hidden_span_batches{0};
+std::atomic<bool> g_copy_rect_rows{true};
+std::atomic<int> g_copy_rect_entries{0};
 std::atomic<int> g_picture_alpha_reads{0};
 std::atomic<bool> g_diffuse_rows{true};
 std::atomic<bool> g_lent_back_buffer{true};
@@ -163,6 +165,10 @@ void SetD3DHiddenSpanSkipping(bool on) { g_hidden_spans = on; }
 bool D3DHiddenSpanSkipping() { return g_hidden_spans.load(std::memory_order_relaxed); }
 int D3DHiddenSpanBatches() { return g_hidden_span_batches.load(); }
 void CountHiddenSpanBatch() { g_hidden_span_batches.fetch_add(1, std::memory_order_relaxed); }
+void SetD3DCopyRectRows(bool on) { g_copy_rect_rows = on; }
+bool D3DCopyRectRows() { return g_copy_rect_rows.load(std::memory_order_relaxed); }
+int D3DCopyRectEntries() { return g_copy_rect_entries.load(); }
+void CountCopyRectEntry() { g_copy_rect_entries.fetch_add(1, std::memory_order_relaxed); }
 int D3DPictureAlphaReads() { return g_picture_alpha_reads.load(); }
 void CountPictureAlphaRead() { g_picture_alpha_reads.fetch_add(1, std::memory_order_relaxed); }
 

@@ -98,6 +98,14 @@ bool D3DHiddenSpanSkipping();
 // Batches drawn with hidden spans skipped so far (tests).
 int D3DHiddenSpanBatches();
 void CountHiddenSpanBatch();
+// Two triangles that make an axis-aligned rectangle of texels copied 1:1 (a
+// picture drawn to scale) are taken as one rectangle there, without walking
+// their edges. Off: each triangle is walked, as a test's reference.
+void SetD3DCopyRectRows(bool on);
+bool D3DCopyRectRows();
+// Rectangles so taken so far (tests).
+int D3DCopyRectEntries();
+void CountCopyRectEntry();
 // Pictures a batch read through for their alpha so far (tests).
 int D3DPictureAlphaReads();
 void CountPictureAlphaRead();

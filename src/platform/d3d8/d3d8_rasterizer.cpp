@@ -1750,15 +1750,159 @@ struct RowPiece {
   int a, b;
 };
 
-// One triangle (or fill) of the draws over a band, walked row by row.
+// One triangle, pair of triangles or fill of the draws over a band, walked
+// row by row.
 struct BandEntry {
   const PreparedDraw* d;
-  const Tri* tri;  // null for a fill
+  const Tri* tri;   // null for a fill
   int top, bottom;  // its rows within the band
-  int left, right;  // the fill's columns, or the clip's
+  int left, right;  // its columns: the fill's, the rectangle's, or the clip's for a walked triangle
   bool opaque;
+  bool walks;  // a triangle whose columns change from row to row
   SpanWalker walker;
 };
+
+// Whether two triangles of a draw are together an axis-aligned rectangle
+// that copies texels 1:1 with the same offsets and colour, every row of it
+// within the texture; then its columns and rows within the clip. Each pixel
+// of the rectangle is then the same whichever of the two shades it, and the
+// two cover it exactly once: their shared diagonal runs opposite ways, so
+// its inclusive side belongs to one, and the outer edges follow the same
+// top-left rule as the rectangle's. A row of it is one piece with fixed
+// columns and no walk.
+bool CopyRectOfPair(const PreparedDraw& d, const Tri& a, const Tri& b, int* left, int* right, int* top,
+                    int* bottom) {
+  if (!a.copy || !b.copy || a.off_s != b.off_s || a.off_t != b.off_t || a.copy_mode != b.copy_mode ||
+      a.copy_mod != b.copy_mod || a.color != b.color || a.opaque != b.opaque)
+    return false;
+  std::int64_t x0 = a.e[0].x0, x1 = x0, y0 = a.e[0].y0, y1 = y0;
+  for (const Tri* t : {&a, &b})
+    for (const Edge& e : t->e) {
+      x0 = std::min(x0, e.x0);
+      x1 = std::max(x1, e.x0);
+      y0 = std::min(y0, e.y0);
+      y1 = std::max(y1, e.y0);
+    }
+  // The corners each triangle leaves out must be opposite ones.
+  int missing[2];
+  for (int k = 0; k < 2; ++k) {
+    unsigned corners = 0;
+    for (const Edge& e : (k == 0 ? a : b).e) {
+      if ((e.x0 != x0 && e.x0 != x1) || (e.y0 != y0 && e.y0 != y1)) return false;
+      corners |= 1u << ((e.x0 == x1 ? 1 : 0) | (e.y0 == y1 ? 2 : 0));
+    }
+    if (__builtin_popcount(corners) != 3) return false;
+    missing[k] = __builtin_ctz(~corners & 15u);
+  }
+  if ((missing[0] ^ missing[1]) != 3) return false;
+  // Pixels whose centre is in [x0, x1) x [y0, y1), within the clip.
+  const RECT& clip = d.state->st.clip;
+  const std::int64_t l = std::max<std::int64_t>((x0 + 255) >> kSubBits, clip.left);
+  const std::int64_t r = std::min<std::int64_t>(((x1 + 255) >> kSubBits) - 1, clip.right - 1);
+  const std::int64_t t = std::max<std::int64_t>((y0 + 255) >> kSubBits, clip.top);
+  const std::int64_t bo = std::min<std::int64_t>(((y1 + 255) >> kSubBits) - 1, clip.bottom - 1);
+  if (l > r || t > bo) return false;
+  const Sampler& smp = d.state->dc.samplers[0];
+  if (l + a.off_s < 0 || r + a.off_s >= smp.w || t + a.off_t < 0 || bo + a.off_t >= smp.h) return false;
+  *left = static_cast<int>(l);
+  *right = static_cast<int>(r);
+  *top = static_cast<int>(t);
+  *bottom = static_cast<int>(bo);
+  return true;
+}
+
+// The entries of the draws over rows row0..row1, in draw order.
+void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1,
+                        std::vector<BandEntry>* out) {
+  std::vector<BandEntry>& entries = *out;
+  entries.clear();
+  const bool rects = D3DCopyRectRows();
+  for (std::size_t i = 0; i < count; ++i) {
+    const PreparedDraw& d = draws[i];
+    const int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
+    if (a > b) continue;
+    if (d.state == nullptr) {
+      entries.push_back(BandEntry{&d, nullptr, a, b, static_cast<int>(d.fill.left),
+                                  static_cast<int>(d.fill.right) - 1, true, false, SpanWalker()});
+      continue;
+    }
+    const RECT& clip = d.state->st.clip;
+    for (std::size_t k = 0; k < d.tris.size(); ++k) {
+      const Tri& t = d.tris[k];
+      int l, r, top, bottom;
+      if (rects && k + 1 < d.tris.size() && CopyRectOfPair(d, t, d.tris[k + 1], &l, &r, &top, &bottom)) {
+        ++k;
+        top = std::max(a, top);
+        bottom = std::min(b, bottom);
+        if (top <= bottom) {
+          entries.push_back(BandEntry{&d, &t, top, bottom, l, r, t.opaque, false, SpanWalker()});
+          CountCopyRectEntry();
+        }
+        continue;
+      }
+      const int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
+      if (ta <= tb)
+        entries.push_back(BandEntry{&d, &t, ta, tb, static_cast<int>(clip.left), static_cast<int>(clip.right) - 1,
+                                    t.opaque, true, SpanWalker()});
+    }
+  }
+}
+
+// The pieces of row y left to shade, last draw first: each active entry's
+// columns outside the cover of the opaque entries after it. Returns the
+// number of pieces.
+std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<std::uint32_t>& active,
+                            std::vector<std::pair<int, int>>& cover, std::vector<RowPiece>& pieces) {
+  cover.clear();
+  std::size_t piece_count = 0;
+  auto add_piece = [&](const BandEntry& e, int a, int b) {
+    if (piece_count == pieces.size()) pieces.resize(pieces.size() * 2 + 16);
+    RowPiece& p = pieces[piece_count++];
+    p.d = e.d;
+    p.tri = e.tri;
+    p.a = a;
+    p.b = b;
+  };
+  for (std::size_t n = active.size(); n-- > 0;) {
+    BandEntry& e = entries[active[n]];
+    int a = e.left, b = e.right;
+    if (e.walks) {
+      std::int64_t xl = a, xr = b;
+      if (!e.walker.Next(&xl, &xr)) continue;
+      a = static_cast<int>(xl);
+      b = static_cast<int>(xr);
+    }
+    // The parts of a..b outside the cover; cover is sorted, its ranges
+    // apart by at least one pixel.
+    std::size_t j = 0;
+    while (j < cover.size() && cover[j].second < a) ++j;
+    const std::size_t first = j;
+    int x = a;
+    for (; j < cover.size() && cover[j].first <= b; ++j) {
+      if (cover[j].first > x) add_piece(e, x, cover[j].first - 1);
+      x = std::max(x, cover[j].second + 1);
+    }
+    if (x <= b) add_piece(e, x, b);
+    if (!e.opaque) continue;
+    // Cover a..b too, merged with the ranges it overlaps or touches.
+    std::size_t lo = first;
+    if (lo > 0 && cover[lo - 1].second + 1 >= a) --lo;
+    std::size_t hi = lo;
+    int na = a, nb = b;
+    while (hi < cover.size() && cover[hi].first <= b + 1) {
+      na = std::min(na, cover[hi].first);
+      nb = std::max(nb, cover[hi].second);
+      ++hi;
+    }
+    if (hi == lo) {
+      cover.insert(cover.begin() + static_cast<std::ptrdiff_t>(lo), {na, nb});
+    } else {
+      cover[lo] = {na, nb};
+      cover.erase(cover.begin() + static_cast<std::ptrdiff_t>(lo) + 1, cover.begin() + static_cast<std::ptrdiff_t>(hi));
+    }
+  }
+  return piece_count;
+}
 
 // The rows row0..row1 of every draw of a batch, row by row: going from the
 // last draw to the first, each row keeps the pixels already covered by an
@@ -1767,28 +1911,13 @@ struct BandEntry {
 // whatever was drawn before, so the pixels are those of drawing everything.
 // Each row finishes before the next, so its pixels stay in cache however
 // many rows one call takes; a triangle's walker is set up once, at the first
-// row it reaches, and only the entries over a row are visited there.
+// row it reaches, and only the entries over a row are visited there. While
+// no entry joins or leaves and none is walked, the rows have the same
+// pieces, which are found once.
 void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
                     BandScratch* scratch) {
   std::vector<BandEntry>& entries = scratch->entries;
-  entries.clear();
-  for (std::size_t i = 0; i < count; ++i) {
-    const PreparedDraw& d = draws[i];
-    const int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
-    if (a > b) continue;
-    if (d.state == nullptr) {
-      entries.push_back(BandEntry{&d, nullptr, a, b, static_cast<int>(d.fill.left),
-                                  static_cast<int>(d.fill.right) - 1, true, SpanWalker()});
-      continue;
-    }
-    const RECT& clip = d.state->st.clip;
-    for (const Tri& t : d.tris) {
-      const int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
-      if (ta <= tb)
-        entries.push_back(BandEntry{&d, &t, ta, tb, static_cast<int>(clip.left), static_cast<int>(clip.right) - 1,
-                                    t.opaque, SpanWalker()});
-    }
-  }
+  CollectBandEntries(draws, count, row0, row1, &entries);
   // Entries by their first row (draw order among equals), and the entries
   // over the current row in draw order.
   std::vector<std::uint32_t>& starts = scratch->starts;
@@ -1799,73 +1928,38 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
   std::vector<std::uint32_t>& active = scratch->active;
   active.clear();
   std::size_t next = 0;
-  std::vector<std::pair<int, int>>& cover = scratch->cover;
   std::vector<RowPiece>& pieces = scratch->pieces;
+  std::size_t piece_count = 0;
+  int walking = 0;  // active entries that are walked
   for (int y = row0; y <= row1; ++y) {
     // Entries past their last row leave; those starting here join in order.
+    bool changed = false;
     std::size_t kept = 0;
-    for (std::uint32_t k : active)
-      if (entries[k].bottom >= y) active[kept++] = k;
+    for (std::uint32_t k : active) {
+      const BandEntry& e = entries[k];
+      if (e.bottom >= y) {
+        active[kept++] = k;
+      } else {
+        walking -= e.walks;
+        changed = true;
+      }
+    }
     active.resize(kept);
     for (; next < starts.size() && entries[starts[next]].top == y; ++next) {
       const std::uint32_t k = starts[next];
       BandEntry& e = entries[k];
-      if (e.tri != nullptr) e.walker = SpanWalker(*e.tri, y);
+      if (e.walks) {
+        e.walker = SpanWalker(*e.tri, y);
+        ++walking;
+      }
       active.insert(std::upper_bound(active.begin(), active.end(), k), k);
+      changed = true;
     }
     if (active.empty()) {
       if (next == starts.size()) break;
       continue;
     }
-    cover.clear();
-    std::size_t piece_count = 0;
-    auto add_piece = [&](const BandEntry& e, int a, int b) {
-      if (piece_count == pieces.size()) pieces.resize(pieces.size() * 2 + 16);
-      RowPiece& p = pieces[piece_count++];
-      p.d = e.d;
-      p.tri = e.tri;
-      p.a = a;
-      p.b = b;
-    };
-    for (std::size_t n = active.size(); n-- > 0;) {
-      BandEntry& e = entries[active[n]];
-      int a = e.left, b = e.right;
-      const bool opaque = e.opaque;
-      if (e.tri != nullptr) {
-        std::int64_t xl = a, xr = b;
-        if (!e.walker.Next(&xl, &xr)) continue;
-        a = static_cast<int>(xl);
-        b = static_cast<int>(xr);
-      }
-      // The parts of a..b outside the cover; cover is sorted, its ranges
-      // apart by at least one pixel.
-      std::size_t j = 0;
-      while (j < cover.size() && cover[j].second < a) ++j;
-      const std::size_t first = j;
-      int x = a;
-      for (; j < cover.size() && cover[j].first <= b; ++j) {
-        if (cover[j].first > x) add_piece(e, x, cover[j].first - 1);
-        x = std::max(x, cover[j].second + 1);
-      }
-      if (x <= b) add_piece(e, x, b);
-      if (!opaque) continue;
-      // Cover a..b too, merged with the ranges it overlaps or touches.
-      std::size_t lo = first;
-      if (lo > 0 && cover[lo - 1].second + 1 >= a) --lo;
-      std::size_t hi = lo;
-      int na = a, nb = b;
-      while (hi < cover.size() && cover[hi].first <= b + 1) {
-        na = std::min(na, cover[hi].first);
-        nb = std::max(nb, cover[hi].second);
-        ++hi;
-      }
-      if (hi == lo) {
-        cover.insert(cover.begin() + static_cast<std::ptrdiff_t>(lo), {na, nb});
-      } else {
-        cover[lo] = {na, nb};
-        cover.erase(cover.begin() + static_cast<std::ptrdiff_t>(lo) + 1, cover.begin() + static_cast<std::ptrdiff_t>(hi));
-      }
-    }
+    if (changed || walking > 0) piece_count = HiddenRowPieces(entries, active, scratch->cover, pieces);
     for (std::size_t k = piece_count; k-- > 0;) {
       const RowPiece& p = pieces[k];
       if (p.tri == nullptr) {
@@ -1875,6 +1969,36 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
       ShadeRow(TriContext(*p.d->state, *p.tri, scratch), *p.tri, y, p.a, p.b, scratch->buf);
     }
   }
+}
+
+// Whether a state's pixels replace the target's: blending off (or ONE, ZERO)
+// copies; source-alpha blending replaces where the source alpha is 255.
+struct Replacing {
+  bool copy = false;
+  bool alpha_blend = false;
+};
+Replacing ReplacingBlend(const RasterState& st) {
+  DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
+  DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
+  if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
+  if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
+  Replacing r;
+  r.copy = sf == D3DBLEND_ONE && df == D3DBLEND_ZERO;
+  // Source-alpha blending of a picture whose alpha is 255 everywhere
+  // (filtering keeps 255) writes the picture's colour.
+  r.alpha_blend = sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA && st.program == RasterPixelProgram::kNone;
+  return r;
+}
+
+// Whether a triangle's pixels do not depend on the target's: always, never,
+// or when stage 0's picture holds alpha 255 everywhere.
+enum class Overwrites { kNo, kYes, kIfPictureOpaque };
+Overwrites TriOverwrites(const Replacing& r, const Tri& t) {
+  if (r.copy || (r.alpha_blend && t.solid && (t.color >> 24) == 255)) return Overwrites::kYes;
+  if (r.alpha_blend && t.simple &&
+      (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255))
+    return Overwrites::kIfPictureOpaque;
+  return Overwrites::kNo;
 }
 
 }  // namespace
@@ -1934,15 +2058,7 @@ struct RasterBatch::Impl {
   void MarkOpaque(PreparedState& ps, PreparedDraw& d) {
     const RasterState& st = ps.st;
     if (st.program != RasterPixelProgram::kNone) programs = true;
-    DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
-    DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
-    if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
-    if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
-    const bool copy = sf == D3DBLEND_ONE && df == D3DBLEND_ZERO;
-    // Source-alpha blending of a picture whose alpha is 255 everywhere
-    // (filtering keeps 255) writes the picture's colour.
-    const bool alpha_blend = sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA &&
-                             st.program == RasterPixelProgram::kNone;
+    const Replacing replacing = ReplacingBlend(st);
     for (Tri& t : d.tris) {
       if (!ps.linear_set) {
         for (int s = 0; s < 8; ++s) ps.dc.samplers[s].linear = t.linear[s];
@@ -1951,9 +2067,9 @@ struct RasterBatch::Impl {
       t.state_linear = true;
       for (int s = 0; s < 8; ++s)
         if (t.linear[s] != ps.dc.samplers[s].linear) t.state_linear = false;
-      t.opaque = copy || (alpha_blend && t.solid && (t.color >> 24) == 255);
-      if (!t.opaque && alpha_blend && t.simple &&
-          (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255)) {
+      const Overwrites over = TriOverwrites(replacing, t);
+      t.opaque = over == Overwrites::kYes;
+      if (over == Overwrites::kIfPictureOpaque) {
         const Sampler& smp = ps.dc.samplers[0];
         const bool plain = !smp.present || !D3DFormatHasAlpha(smp.format) || smp.opaque;
         // Reading the picture through pays only where the draw covers
@@ -2158,6 +2274,54 @@ void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, 
   thread_local RasterBatch batch;
   batch.AddTriangles(state, vertices, indices, triangle_count);
   batch.Run();
+}
+
+bool RasterOpaqueRect(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
+                      std::size_t triangle_count, RECT* rect) {
+  // A quad at most: the pictures and windows of a scene.
+  if (triangle_count == 0 || triangle_count > 2) return false;
+  thread_local std::unique_ptr<PreparedState> ps_memory = std::make_unique<PreparedState>();
+  thread_local PreparedDraw d;
+  PreparedState& ps = *ps_memory;
+  if (!PrepareState(state, &ps) || !PrepareTriangles(ps, vertices, indices, triangle_count, &d)) return false;
+  const Replacing replacing = ReplacingBlend(ps.st);
+  const Sampler& smp = ps.dc.samplers[0];
+  const bool picture_opaque = !smp.present || !D3DFormatHasAlpha(smp.format) || smp.opaque;
+  SpanWalker walkers[2];
+  for (std::size_t i = 0; i < d.tris.size(); ++i) {
+    const Overwrites over = TriOverwrites(replacing, d.tris[i]);
+    if (over == Overwrites::kNo || (over == Overwrites::kIfPictureOpaque && !picture_opaque)) return false;
+    walkers[i] = SpanWalker(d.tris[i], d.tris[i].y0);
+  }
+  // Each row's pixels as the rows are drawn: the rectangle is the columns
+  // every row covers in one piece.
+  std::int64_t left = ps.st.clip.left, right = ps.st.clip.right - 1;
+  for (int y = d.top; y <= d.bottom; ++y) {
+    std::int64_t span[2][2];
+    int spans = 0;
+    for (std::size_t i = 0; i < d.tris.size(); ++i) {
+      const Tri& t = d.tris[i];
+      if (y < t.y0 || y > t.y1) continue;
+      std::int64_t xl = ps.st.clip.left, xr = ps.st.clip.right - 1;
+      if (!walkers[i].Next(&xl, &xr)) continue;
+      span[spans][0] = xl;
+      span[spans][1] = xr;
+      ++spans;
+    }
+    if (spans == 0) return false;
+    std::int64_t lo = span[0][0], hi = span[0][1];
+    if (spans == 2) {
+      // Two pieces make one only where they touch or overlap.
+      if (span[1][0] > hi + 1 || span[1][1] < lo - 1) return false;
+      lo = std::min(lo, span[1][0]);
+      hi = std::max(hi, span[1][1]);
+    }
+    left = std::max(left, lo);
+    right = std::min(right, hi);
+    if (left > right) return false;
+  }
+  *rect = RECT{static_cast<LONG>(left), d.top, static_cast<LONG>(right + 1), d.bottom + 1};
+  return true;
 }
 
 void RasterFillRect(const RasterSurface& target, const RECT& rect, D3DCOLOR color) {

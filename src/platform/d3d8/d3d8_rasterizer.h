@@ -127,6 +127,13 @@ class RasterBatch {
 void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
                         std::size_t triangle_count);
 
+// A rectangle of target pixels that a draw of one or two triangles (a quad)
+// covers whole and writes whatever they held before: blending off, or source
+// alpha 255 from a constant colour, with a picture known to be opaque where
+// it is read. False when it has none.
+bool RasterOpaqueRect(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
+                      std::size_t triangle_count, RECT* rect);
+
 // Fills rect (clipped to the target) with one A8R8G8B8 colour.
 void RasterFillRect(const RasterSurface& target, const RECT& rect, D3DCOLOR color);
 

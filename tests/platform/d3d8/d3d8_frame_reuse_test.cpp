@@ -297,4 +297,137 @@ TEST_F(FrameReuse, FramesDrawingAPictureFirstKeepEachTargetsRun) {
   ExpectSameBothWays(script);
 }
 
+// A scene shaking under a message window: two opaque tiles side by side,
+// glyphs over them (one across the window's edge), a mark and a part clear.
+struct WindowPlan {
+  enum Change { kNone, kGlyphPicture, kTilePicture, kTileTranslucent, kBackBufferLock } change = kNone;
+  int shake = 0;
+  int window_y = 160;
+  DWORD window_alpha = 0xFF;
+  DWORD mark_alpha = 0xFF;
+  bool part_clear = false;
+};
+
+class StandingRects : public FrameReuse {
+ protected:
+  void TearDown() override {
+    for (IDirect3DTexture8** t : {&tile_a_, &tile_b_})
+      if (*t != nullptr) (*t)->Release(), *t = nullptr;
+    FrameReuse::TearDown();
+  }
+  void Change(WindowPlan::Change c, int n) {
+    auto stripe = [&](IDirect3DTexture8* t, std::uint32_t alpha) {
+      D3DLOCKED_RECT lr{};
+      RECT r{4, 6, 20, 9};
+      ASSERT_EQ(t->LockRect(0, &lr, &r, 0), D3D_OK);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 16; ++x) {
+          const std::uint32_t v = (Hash(x + n, y) & 0xFFFFFFu) | alpha << 24;
+          std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
+        }
+      t->UnlockRect(0);
+    };
+    switch (c) {
+      case WindowPlan::kGlyphPicture: stripe(picture_, 0x80); break;
+      case WindowPlan::kTilePicture: stripe(tile_b_, 0xFF); break;
+      case WindowPlan::kTileTranslucent: stripe(tile_b_, 0x90); break;
+      case WindowPlan::kBackBufferLock: {
+        D3DLOCKED_RECT lr{};
+        ASSERT_EQ(BackBuffer()->LockRect(&lr, nullptr, 0), D3D_OK);
+        for (UINT y = 170; y < 174; ++y) std::memset(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, 0x3C + n, kW * 4);
+        BackBuffer()->UnlockRect();
+        break;
+      }
+      default: break;
+    }
+  }
+  void WindowFrame(const WindowPlan& f, int n) {
+    Change(f.change, n);
+    dev_->BeginScene();
+    States();
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+    dev_->SetTexture(0, bg_);
+    Quad(-0.5f + f.shake, -0.5f + f.shake / 2, kW - 0.5f + f.shake, kH - 0.5f + f.shake / 2, 0xFFFFFFFFu);
+    const float y = static_cast<float>(f.window_y) - 0.5f;
+    dev_->SetTexture(0, tile_a_);
+    Quad(19.5f, y, 119.5f, y + 60, f.window_alpha << 24 | 0xFFFFFFu);
+    dev_->SetTexture(0, tile_b_);
+    Quad(119.5f, y, 269.5f, y + 60, f.window_alpha << 24 | 0xFFFFFFu);
+    dev_->SetTexture(0, picture_);
+    for (int i = 0; i < 6; ++i) Quad(30.0f + i * 38, y + 8, 54.0f + i * 38, y + 32, 0xFFFFFFFFu, i / 8.0f, i / 8.0f + 0.3f);
+    Quad(258.0f, y + 20, 282.0f, y + 44, 0xFFFFFFFFu);
+    dev_->SetTexture(0, mark_);
+    Quad(240.5f, y + 44, 248.5f, y + 52, f.mark_alpha << 24 | 0xFFFFFFu);
+    if (f.part_clear) {
+      D3DVIEWPORT8 part{60, static_cast<DWORD>(f.window_y + 36), 30, 12, 0.0f, 1.0f};
+      dev_->SetViewport(&part);
+      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF805020u, 1.0f, 0);
+      D3DVIEWPORT8 full{0, 0, kW, kH, 0.0f, 1.0f};
+      dev_->SetViewport(&full);
+    }
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  }
+  std::vector<std::vector<std::uint32_t>> RunWindow(const std::vector<WindowPlan>& script, bool reuse, int threads) {
+    Release();
+    for (IDirect3DTexture8** t : {&tile_a_, &tile_b_})
+      if (*t != nullptr) (*t)->Release(), *t = nullptr;
+    Make(platform::DefaultCapsProfile(), kW, kH);
+    platform::SetD3DFrameReuse(reuse);
+    platform::SetD3DRasterThreads(threads);
+    MakeResources();
+    tile_a_ = Picture(64, 32, 41, 0xFF000000u);
+    tile_b_ = Picture(64, 32, 43, 0xFF000000u);
+    std::vector<std::vector<std::uint32_t>> frames;
+    platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) { frames.push_back(f.pixels); });
+    for (std::size_t i = 0; i < script.size(); ++i) WindowFrame(script[i], static_cast<int>(i));
+    platform::SetD3DPresentHook(nullptr);
+    return frames;
+  }
+
+  IDirect3DTexture8* tile_a_ = nullptr;
+  IDirect3DTexture8* tile_b_ = nullptr;
+};
+
+// Within the rows a shaking scene draws again, the part of the window that
+// nothing changed over keeps its pixels; whatever changes over it, under it
+// or in its own pictures, every frame holds the bytes of drawing it whole.
+TEST_F(StandingRects, AWindowOverAShakingSceneGivesTheFullFrames) {
+  std::vector<WindowPlan> script;
+  auto shake = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      WindowPlan f = script.empty() ? WindowPlan{} : script.back();
+      f.change = WindowPlan::kNone;
+      f.shake = (static_cast<int>(script.size()) % 2) * 4 - 2;
+      script.push_back(f);
+    }
+  };
+  shake(4);
+  const std::size_t plain = script.size();
+  const WindowPlan changes[] = {
+      {WindowPlan::kGlyphPicture}, {WindowPlan::kTilePicture},    {WindowPlan::kTileTranslucent},
+      {WindowPlan::kNone, 0, 150}, {WindowPlan::kNone, 0, 150, 0xC0}, {WindowPlan::kNone, 0, 150, 0xFF, 0x40},
+      {WindowPlan::kNone, 0, 150, 0xFF, 0xFF, true}, {WindowPlan::kBackBufferLock, 0, 150, 0xFF, 0xFF, true},
+  };
+  for (WindowPlan c : changes) {
+    c.shake = script.back().shake;  // changes under a still scene too
+    script.push_back(c);
+    shake(3);
+  }
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    auto full = RunWindow(script, false, threads);
+    const std::uint64_t before = platform::D3DKeptPixelsStood();
+    auto kept = RunWindow(script, true, threads);
+    ASSERT_EQ(full.size(), script.size());
+    ASSERT_EQ(kept.size(), script.size());
+    for (std::size_t i = 0; i < script.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
+    // From the third frame the window's pictures are known to be opaque:
+    // the plain frames keep most of the window (250 x 60 less the mark's
+    // and the edge glyph's columns).
+    EXPECT_GE(platform::D3DKeptPixelsStood() - before, (plain - 2) * 200u * 60u);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
 
 #include "d3d8_test_support.h"
 #include "platform/d3d8/d3d8_pixel_format.h"
@@ -1186,6 +1187,130 @@ TEST_F(Raster, SkippedHiddenSpansGiveTheFullDrawsBytes) {
   solid->Release();
   x8->Release();
   holes->Release();
+}
+
+// Pictures drawn to scale (texels 1:1 on pixels) as two triangles are taken
+// as one rectangle; the pixels equal those of walking each triangle,
+// whatever the rectangle's edges, diagonal and winding, the clip, what lies
+// under and over it and the thread count. Pairs that are not such a
+// rectangle (overlapping, reading past the texture) are walked as before.
+TEST_F(Raster, CopyRectanglesGiveTheWalkedTrianglesBytes) {
+  Make(platform::DefaultCapsProfile(), 320, 240);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture8* x8 = Pattern(512, 256, D3DFMT_X8R8G8B8, Hash);
+  IDirect3DTexture8* a8 = Pattern(128, 64, D3DFMT_A8R8G8B8, [](int x, int y) { return Hash(y, x); });
+  IDirect3DTexture8* solid = Pattern(64, 64, D3DFMT_A8R8G8B8, [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
+  enum Shape { kStrip, kList, kListTurned, kOverlapping };
+  // Texel (x - ox, y - oy) on pixel (x, y), over (l, t) - (r, b).
+  auto picture = [&](IDirect3DTexture8* tex, float l, float t, float r, float b, float ox, float oy, DWORD color,
+                     Shape shape) {
+    D3DSURFACE_DESC desc{};
+    tex->GetLevelDesc(0, &desc);
+    const float w = static_cast<float>(desc.Width), h = static_cast<float>(desc.Height);
+    auto at = [&](float x, float y) { return TL1{x, y, 0, 1, color, (x - ox + 0.5f) / w, (y - oy + 0.5f) / h}; };
+    const TL1 tl = at(l, t), tr = at(r, t), bl = at(l, b), br = at(r, b);
+    const TL1 strip[4] = {tl, tr, bl, br};
+    const TL1 lists[3][6] = {{tl, tr, br, tl, br, bl}, {tl, bl, br, br, tr, tl}, {tl, tr, br, tl, tr, bl}};
+    dev_->SetTexture(0, tex);
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    if (shape == kStrip)
+      dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(TL1));
+    else
+      dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, lists[shape - 1], sizeof(TL1));
+  };
+  auto fill = [&](LONG l, LONG t, LONG r, LONG b, D3DCOLOR color) {
+    D3DRECT rect{l, t, r, b};
+    dev_->Clear(1, &rect, D3DCLEAR_TARGET, color, 1.0f, 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    bool rects;  // some pair is taken as a rectangle
+  };
+  const Case cases[] = {
+      {"opaque and translucent, over and under",
+       [&] {
+         picture(x8, 19.5f, 9.5f, 219.5f, 109.5f, 20, 10, 0xFFFFFFFFu, kStrip);
+         picture(a8, 100.5f, 50.5f, 227.5f, 113.5f, 101, 51, 0xC0FFFFFFu, kList);
+         fill(150, 60, 300, 70, 0xFF00FF00u);
+         picture(solid, 120.5f, 40.5f, 184.5f, 104.5f, 121, 41, 0xFFFFFFFFu, kListTurned);
+         picture(a8, 60.5f, 80.5f, 188.5f, 144.5f, 61, 81, 0xFF80C0FFu, kStrip);
+         picture(x8, 0.5f, 150.5f, 300.5f, 200.5f, 1, 151, 0xFFFFFFFFu, kList);
+         picture(a8, 10.5f, 140.5f, 138.5f, 204.5f, 11, 141, 0x80FF8040u, kStrip);
+       },
+       true},
+      {"edges between pixel centres and on them",
+       [&] {
+         picture(x8, 10.2f, 7.8f, 130.7f, 90.25f, 10, 7, 0xFFFFFFFFu, kStrip);
+         picture(solid, 30.0f, 20.0f, 80.0f, 70.0f, 30, 20, 0xFFFFFFFFu, kList);
+         picture(a8, 50.75f, 40.25f, 170.25f, 100.0f, 50, 40, 0xFFFFFFFFu, kListTurned);
+         picture(solid, 200.5f, 120.0f, 200.9f, 180.0f, 200, 120, 0xFFFFFFFFu, kStrip);  // no pixel wide
+         picture(x8, 140.1f, 130.6f, 260.4f, 131.4f, 140, 130, 0xFFFFFFFFu, kList);       // one row
+       },
+       true},
+      {"partly off the target",
+       [&] {
+         picture(x8, -40.5f, -20.5f, 360.5f, 80.5f, -41, -21, 0xFFFFFFFFu, kStrip);
+         picture(a8, 250.5f, 190.5f, 378.5f, 254.5f, 251, 191, 0xE0FFFFFFu, kList);
+         picture(solid, -30.5f, 200.5f, 33.5f, 264.5f, -30, 201, 0xFFFFFFFFu, kListTurned);
+       },
+       true},
+      {"not rectangles of the texture",
+       [&] {
+         picture(solid, 20.5f, 20.5f, 84.5f, 84.5f, 21, 21, 0xFFFFFFFFu, kStrip);
+         picture(a8, 40.5f, 30.5f, 168.5f, 94.5f, 41, 31, 0xA0FFFFFFu, kOverlapping);
+         Address(0, D3DTADDRESS_CLAMP);
+         picture(a8, 100.5f, 100.5f, 300.5f, 200.5f, 101, 101, 0xFFFFFFFFu, kStrip);  // reads past it
+         picture(a8, 10.5f, 150.5f, 138.5f, 230.5f, 11, 151, 0xFFFFFFFFu, kList);     // and below it
+         Address(0, D3DTADDRESS_WRAP);
+         picture(solid, 150.5f, 10.5f, 250.5f, 60.5f, 120, 11, 0xFFFFFFFFu, kList);
+       },
+       false},
+  };
+  D3DVIEWPORT8 whole{0, 0, 320, 240, 0.0f, 1.0f}, part{13, 17, 250, 180, 0.0f, 1.0f};
+  auto scene = [&](const Case& c, const D3DVIEWPORT8& viewport) {
+    ClearTarget(0xFF102030u);
+    dev_->BeginScene();
+    dev_->SetViewport(&viewport);
+    Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    Filter(0, D3DTEXF_POINT);
+    Address(0, D3DTADDRESS_WRAP);
+    fill(0, 0, 320, 240, 0xFF405060u);
+    c.draw();
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+    dev_->SetViewport(&whole);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
+    return out;
+  };
+  for (const Case& c : cases)
+    for (const D3DVIEWPORT8& viewport : {whole, part}) {
+      const std::string name = std::string(c.name) + (viewport.Width == 320 ? "" : ", clipped");
+      platform::SetD3DRasterThreads(1);
+      platform::SetD3DCopyRectRows(false);
+      const int hidden_before = platform::D3DHiddenSpanBatches();
+      const std::vector<std::uint32_t> walked = scene(c, viewport);
+      EXPECT_GT(platform::D3DHiddenSpanBatches(), hidden_before) << name;
+      platform::SetD3DCopyRectRows(true);
+      for (int threads : {1, 8}) {
+        platform::SetD3DRasterThreads(threads);
+        const int before = platform::D3DCopyRectEntries();
+        const std::vector<std::uint32_t> rects = scene(c, viewport);
+        if (c.rects) {
+          EXPECT_GT(platform::D3DCopyRectEntries(), before) << name;
+        }
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < walked.size(); ++i) differ += walked[i] != rects[i];
+        EXPECT_EQ(differ, 0u) << name << ", " << threads << " threads";
+      }
+    }
+  platform::SetD3DRasterThreads(0);
+  x8->Release();
+  a8->Release();
+  solid->Release();
 }
 
 // Pictures shaded with an interpolated diffuse colour (a streak fading from
