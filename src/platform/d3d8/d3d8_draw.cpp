@@ -428,6 +428,18 @@ RECT LargestOutside(const RECT& r, const RECT& cut) {
   return best;
 }
 
+// Two rectangles that share a whole side (or one holding the other) make
+// one: *joined.
+bool Join(const RECT& a, const RECT& b, RECT* joined) {
+  const bool rows = a.top == b.top && a.bottom == b.bottom && a.left <= b.right && b.left <= a.right;
+  const bool columns = a.left == b.left && a.right == b.right && a.top <= b.bottom && b.top <= a.bottom;
+  const bool inside = Inside(a, b) || Inside(b, a);
+  if (!rows && !columns && !inside) return false;
+  *joined = RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                 std::max(a.bottom, b.bottom)};
+  return true;
+}
+
 // The parts of r outside keep (up to four: above, below, left, right).
 int Outside(const RECT& r, const RECT& keep, RECT out[4]) {
   if (!Overlap(r, keep)) {
@@ -443,7 +455,9 @@ int Outside(const RECT& r, const RECT& keep, RECT out[4]) {
   return n;
 }
 
-// An opaque draw is only looked for in draws at least this large.
+// An opaque draw is only looked for from draws at least kStandingStart
+// large (not glyphs), and a rectangle is kept from kStandingArea.
+constexpr std::int64_t kStandingStart = 32 * 32;
 constexpr std::int64_t kStandingArea = 64 * 64;
 
 // The pixels kept draw d overwrites whatever they held; d equals draw `was`
@@ -634,28 +648,40 @@ RECT Device8::StandingRect(const std::vector<RecordedDraw>& last, int top, int b
   for (std::size_t i = 0; i < n;) {
     RecordedDraw& d = kept_[i];
     RECT r{};
-    if (!kept_same_[i] || Area(Intersect(DrawBox(d), RECT{d.left, top, d.right, bottom})) < kStandingArea ||
+    if (!kept_same_[i] || Area(Intersect(DrawBox(d), RECT{d.left, top, d.right, bottom})) < kStandingStart ||
         !OpaqueRect(d, last[i], &r)) {
       ++i;
       continue;
     }
-    // Unchanged opaque draws side by side with the same rows (the tiles of a
-    // picture) make one rectangle.
+    // The unchanged opaque draws that follow; those side by side (the tiles
+    // of a picture) make one rectangle.
+    constexpr int kGroup = 8;
+    RECT rects[kGroup] = {r};
+    int m = 1;
     std::size_t j = i + 1;
-    for (RECT next{}; j < n && kept_same_[j] && OpaqueRect(kept_[j], last[j], &next) && next.top == r.top &&
-                      next.bottom == r.bottom && (next.left == r.right || next.right == r.left);
-         ++j)
-      r = RECT{std::min(r.left, next.left), r.top, std::max(r.right, next.right), r.bottom};
-    r = Intersect(r, RECT{r.left, top, r.right, bottom});
-    // Every later draw that changed (as drawn now or last time) is cut away.
-    for (std::size_t k = j; k < n && Area(r) > 0; ++k) {
-      if (kept_same_[k]) continue;
-      for (const RecordedDraw* e : {static_cast<const RecordedDraw*>(&kept_[k]), &last[k]}) {
-        const RECT box = e->fill ? e->rect : DrawBox(*e);
-        if (Overlap(box, r)) r = LargestOutside(r, box);
-      }
+    for (RECT next{}; j < n && m < kGroup && kept_same_[j] && OpaqueRect(kept_[j], last[j], &next); ++j)
+      rects[m++] = next;
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (int a = 0; a < m && !joined; ++a)
+        for (int b = a + 1; b < m && !joined; ++b)
+          if (Join(rects[a], rects[b], &rects[a])) {
+            rects[b] = rects[--m];
+            joined = true;
+          }
     }
-    if (Area(r) > Area(best)) best = r;
+    for (int g = 0; g < m; ++g) {
+      r = Intersect(rects[g], RECT{rects[g].left, top, rects[g].right, bottom});
+      // Every later draw that changed (as drawn now or last time) is cut away.
+      for (std::size_t k = j; k < n && Area(r) > 0; ++k) {
+        if (kept_same_[k]) continue;
+        for (const RecordedDraw* e : {static_cast<const RecordedDraw*>(&kept_[k]), &last[k]}) {
+          const RECT box = e->fill ? e->rect : DrawBox(*e);
+          if (Overlap(box, r)) r = LargestOutside(r, box);
+        }
+      }
+      if (Area(r) > Area(best)) best = r;
+    }
     i = j;
   }
   return Area(best) >= kStandingArea ? best : RECT{};
