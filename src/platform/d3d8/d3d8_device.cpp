@@ -4,6 +4,7 @@
 #include "platform/d3d8/d3d8_device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/d3d8/d3d8_pixel_format.h"
@@ -24,6 +25,16 @@ DWORD FloatBits(float f) {
   DWORD d;
   std::memcpy(&d, &f, 4);
   return d;
+}
+
+// The render and stage states are written under the lock, and read without
+// it by the setters, which leave a state that already holds the value at
+// once: a draw call sets a dozen states, most of them as the last draw did.
+DWORD LoadState(DWORD& state) { return std::atomic_ref<DWORD>(state).load(std::memory_order_relaxed); }
+void StoreState(DWORD& state, DWORD value) { std::atomic_ref<DWORD>(state).store(value, std::memory_order_relaxed); }
+template <std::size_t N>
+void StoreStates(std::array<DWORD, N>& states, const std::array<DWORD, N>& values) {
+  for (std::size_t i = 0; i < N; ++i) StoreState(states[i], values[i]);
 }
 
 // Hands the window's memory back through the device, under its lock; the
@@ -108,8 +119,7 @@ void Device8::SetDefaultState() {
   if (state_.stream != nullptr) state_.stream->Release();
   state_.stream = nullptr;
   state_.stream_stride = 0;
-  state_.render.fill(0);
-  auto& r = state_.render;
+  std::array<DWORD, kD3DRenderStateCount> r{};
   r[D3DRS_ZENABLE] = FALSE;
   r[D3DRS_FILLMODE] = D3DFILL_SOLID;
   r[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
@@ -126,9 +136,9 @@ void Device8::SetDefaultState() {
   r[D3DRS_FOGDENSITY] = FloatBits(1.0f);
   r[D3DRS_COLORWRITEENABLE] = 0xF;
   r[D3DRS_BLENDOP] = 1;
+  StoreStates(state_.render, r);
   for (DWORD s = 0; s < kD3DMaxTextureStages; ++s) {
-    auto& st = state_.stage[s];
-    st.fill(0);
+    std::array<DWORD, kD3DTextureStageStateCount> st{};
     st[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
     st[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
     st[D3DTSS_COLORARG2] = D3DTA_CURRENT;
@@ -146,6 +156,7 @@ void Device8::SetDefaultState() {
     st[D3DTSS_COLORARG0] = D3DTA_CURRENT;
     st[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
     st[D3DTSS_RESULTARG] = D3DTA_CURRENT;
+    StoreStates(state_.stage[s], st);
   }
   state_.world = state_.view = state_.projection = Identity();
   state_.material = D3DMATERIAL8{};
@@ -587,8 +598,10 @@ HRESULT Device8::GetMaterial(D3DMATERIAL8* material) {
 HRESULT Device8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (HRESULT hr = D3DInjectedFailure("SetRenderState")) return hr;
   if (state >= kD3DRenderStateCount) return D3DERR_INVALIDCALL;
+  // Nothing to change; a recording still sees the call.
+  if (LoadState(state_.render[state]) == value && !D3DRecording()) return D3D_OK;
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
-  state_.render[state] = value;
+  StoreState(state_.render[state], value);
   D3DRecord("SetRenderState", {state, value});
   return D3D_OK;
 }
@@ -630,8 +643,9 @@ HRESULT Device8::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) {
 HRESULT Device8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   if (HRESULT hr = D3DInjectedFailure("SetTextureStageState")) return hr;
   if (stage >= kD3DMaxTextureStages || type >= kD3DTextureStageStateCount) return D3DERR_INVALIDCALL;
+  if (LoadState(state_.stage[stage][type]) == value && !D3DRecording()) return D3D_OK;
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
-  state_.stage[stage][type] = value;
+  StoreState(state_.stage[stage][type], value);
   D3DRecord("SetTextureStageState", {stage, type, value});
   return D3D_OK;
 }

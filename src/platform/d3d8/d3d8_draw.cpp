@@ -428,6 +428,18 @@ RECT LargestOutside(const RECT& r, const RECT& cut) {
   return best;
 }
 
+// Two rectangles that share a whole side (or one holding the other) make
+// one: *joined.
+bool Join(const RECT& a, const RECT& b, RECT* joined) {
+  const bool rows = a.top == b.top && a.bottom == b.bottom && a.left <= b.right && b.left <= a.right;
+  const bool columns = a.left == b.left && a.right == b.right && a.top <= b.bottom && b.top <= a.bottom;
+  const bool inside = Inside(a, b) || Inside(b, a);
+  if (!rows && !columns && !inside) return false;
+  *joined = RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                 std::max(a.bottom, b.bottom)};
+  return true;
+}
+
 // The parts of r outside keep (up to four: above, below, left, right).
 int Outside(const RECT& r, const RECT& keep, RECT out[4]) {
   if (!Overlap(r, keep)) {
@@ -443,17 +455,34 @@ int Outside(const RECT& r, const RECT& keep, RECT out[4]) {
   return n;
 }
 
-// An opaque draw is only looked for in draws at least this large.
+// An opaque draw is only looked for from draws at least kStandingStart
+// large (not glyphs), and a rectangle is kept from kStandingArea.
+constexpr std::int64_t kStandingStart = 32 * 32;
 constexpr std::int64_t kStandingArea = 64 * 64;
 
-// The pixels a recorded draw overwrites whatever they held.
-bool OpaqueRect(const RecordedDraw& d, RECT* r) {
-  if (d.fill) {
-    const RasterSurface& t = d.state.target;
-    *r = Intersect(d.rect, RECT{0, 0, t.width, t.height});
-    return Area(*r) > 0;
+// The pixels kept draw d overwrites whatever they held; d equals draw `was`
+// of the last run, which may know them already.
+bool OpaqueRect(RecordedDraw& d, const RecordedDraw& was, RECT* r) {
+  // The same draws differ at most in whether the picture is known to be
+  // opaque yet, which can only make the rectangle grow.
+  if (!d.opaque_known && was.opaque_known &&
+      (Area(was.opaque_rect) > 0 || d.state.stages[0].sampler.opaque == was.state.stages[0].sampler.opaque)) {
+    d.opaque_known = true;
+    d.opaque_rect = was.opaque_rect;
   }
-  return RasterOpaqueRect(d.state, d.vertices.data(), d.indices.data(), d.indices.size() / 3, r);
+  if (!d.opaque_known) {
+    d.opaque_known = true;
+    d.opaque_rect = RECT{};
+    if (d.fill) {
+      const RasterSurface& t = d.state.target;
+      d.opaque_rect = Intersect(d.rect, RECT{0, 0, t.width, t.height});
+    } else if (!RasterOpaqueRect(d.state, d.vertices.data(), d.indices.data(), d.indices.size() / 3,
+                                 &d.opaque_rect)) {
+      d.opaque_rect = RECT{};
+    }
+  }
+  *r = d.opaque_rect;
+  return Area(*r) > 0;
 }
 
 // The run begins by filling a rectangle from the target's corner (the whole
@@ -483,6 +512,8 @@ RecordedDraw& Device8::NewKeptDraw() {
   d.textures.fill(nullptr);
   d.versions.fill(0);
   d.top = d.bottom = 0;
+  d.left = d.right = 0;
+  d.opaque_known = false;
   return d;
 }
 
@@ -615,30 +646,42 @@ RECT Device8::StandingRect(const std::vector<RecordedDraw>& last, int top, int b
   RECT best{};
   const std::size_t n = kept_.size();
   for (std::size_t i = 0; i < n;) {
-    const RecordedDraw& d = kept_[i];
+    RecordedDraw& d = kept_[i];
     RECT r{};
-    if (!kept_same_[i] || Area(Intersect(DrawBox(d), RECT{d.left, top, d.right, bottom})) < kStandingArea ||
-        !OpaqueRect(d, &r)) {
+    if (!kept_same_[i] || Area(Intersect(DrawBox(d), RECT{d.left, top, d.right, bottom})) < kStandingStart ||
+        !OpaqueRect(d, last[i], &r)) {
       ++i;
       continue;
     }
-    // Unchanged opaque draws side by side with the same rows (the tiles of a
-    // picture) make one rectangle.
+    // The unchanged opaque draws that follow; those side by side (the tiles
+    // of a picture) make one rectangle.
+    constexpr int kGroup = 8;
+    RECT rects[kGroup] = {r};
+    int m = 1;
     std::size_t j = i + 1;
-    for (RECT next{}; j < n && kept_same_[j] && OpaqueRect(kept_[j], &next) && next.top == r.top &&
-                      next.bottom == r.bottom && (next.left == r.right || next.right == r.left);
-         ++j)
-      r = RECT{std::min(r.left, next.left), r.top, std::max(r.right, next.right), r.bottom};
-    r = Intersect(r, RECT{r.left, top, r.right, bottom});
-    // Every later draw that changed (as drawn now or last time) is cut away.
-    for (std::size_t k = j; k < n && Area(r) > 0; ++k) {
-      if (kept_same_[k]) continue;
-      for (const RecordedDraw* e : {static_cast<const RecordedDraw*>(&kept_[k]), &last[k]}) {
-        const RECT box = e->fill ? e->rect : DrawBox(*e);
-        if (Overlap(box, r)) r = LargestOutside(r, box);
-      }
+    for (RECT next{}; j < n && m < kGroup && kept_same_[j] && OpaqueRect(kept_[j], last[j], &next); ++j)
+      rects[m++] = next;
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (int a = 0; a < m && !joined; ++a)
+        for (int b = a + 1; b < m && !joined; ++b)
+          if (Join(rects[a], rects[b], &rects[a])) {
+            rects[b] = rects[--m];
+            joined = true;
+          }
     }
-    if (Area(r) > Area(best)) best = r;
+    for (int g = 0; g < m; ++g) {
+      r = Intersect(rects[g], RECT{rects[g].left, top, rects[g].right, bottom});
+      // Every later draw that changed (as drawn now or last time) is cut away.
+      for (std::size_t k = j; k < n && Area(r) > 0; ++k) {
+        if (kept_same_[k]) continue;
+        for (const RecordedDraw* e : {static_cast<const RecordedDraw*>(&kept_[k]), &last[k]}) {
+          const RECT box = e->fill ? e->rect : DrawBox(*e);
+          if (Overlap(box, r)) r = LargestOutside(r, box);
+        }
+      }
+      if (Area(r) > Area(best)) best = r;
+    }
     i = j;
   }
   return Area(best) >= kStandingArea ? best : RECT{};

@@ -51,6 +51,10 @@ struct RecordedDraw {
   // change.
   int top = 0, bottom = 0;
   int left = 0, right = 0;
+  // The rectangle it overwrites whatever lies below (none: empty), once
+  // worked out; kept from run to run while the draw stays the same.
+  bool opaque_known = false;
+  RECT opaque_rect{};
 };
 
 // Fills in the rows and columns a draw may change (state, vertices and

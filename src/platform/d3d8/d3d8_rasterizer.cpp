@@ -2282,6 +2282,59 @@ void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, 
   batch.Run();
 }
 
+namespace {
+
+// Whether every texel stage 0 reads with a weight for the pixels of rect
+// (covered by the draw's triangles) holds alpha 255. Each triangle's
+// coordinates are affine, so they lie between their values at the rect's
+// corner pixels; POINT reads the texel under a coordinate, LINEAR the two
+// around it less half a texel, the second with no weight when the position
+// falls on a texel. A picture with unused texels beside the part drawn (the
+// last tiles of a large picture) is then opaque where it is read.
+bool PictureOpaqueWhereRead(const RasterState& st, const Sampler& smp, const PreparedDraw& d, const RECT& rect) {
+  if (smp.format != D3DFMT_A8R8G8B8 || smp.bits == nullptr) return false;
+  const int set = StageSet(st, 0);
+  double lo[2] = {1.0e300, 1.0e300}, hi[2] = {-1.0e300, -1.0e300};
+  const double size[2] = {static_cast<double>(smp.w), static_cast<double>(smp.h)};
+  for (const Tri& t : d.tris) {
+    if (t.perspective) return false;
+    for (const LONG y : {rect.top, rect.bottom - 1})
+      for (const LONG x : {rect.left, rect.right - 1})
+        for (int k = 0; k < 2; ++k) {
+          const Plane& p = t.tex[set][k];
+          const double v = (static_cast<double>(p.a) + static_cast<double>(p.b) * x + static_cast<double>(p.c) * y) *
+                           size[k];
+          if (!std::isfinite(v) || std::fabs(v) > 1.0e6) return false;
+          lo[k] = std::min(lo[k], v);
+          hi[k] = std::max(hi[k], v);
+        }
+  }
+  int first[2], last[2];
+  for (int k = 0; k < 2; ++k) {
+    // A margin for the shading's single-precision steps, well below the
+    // half of 1/256 texel that rounds a LINEAR position: a position on a
+    // texel stays there, giving the next one no weight.
+    const double margin = 1.0 / 4096 + 4.0e-7 * std::max(std::fabs(lo[k]), std::fabs(hi[k]));
+    const double a = lo[k] - margin, b = hi[k] + margin;
+    const double p_lo = std::floor((a - 0.5) * 256.0 + 0.5), p_hi = std::floor((b - 0.5) * 256.0 + 0.5);
+    first[k] = static_cast<int>(std::min(std::floor(a), std::floor(p_lo / 256.0)));
+    last[k] = static_cast<int>(std::max(std::floor(b), std::ceil(p_hi / 256.0)));
+  }
+  // Wrapped addressing reads other texels once past an edge.
+  if (smp.wrap_u && (first[0] < 0 || last[0] >= smp.w)) return false;
+  if (smp.wrap_v && (first[1] < 0 || last[1] >= smp.h)) return false;
+  const int x0 = std::clamp(first[0], 0, smp.w - 1), x1 = std::clamp(last[0], 0, smp.w - 1);
+  const int y0 = std::clamp(first[1], 0, smp.h - 1), y1 = std::clamp(last[1], 0, smp.h - 1);
+  for (int y = y0; y <= y1; ++y) {
+    const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(y) * smp.pitch;
+    for (int x = x0; x <= x1; ++x)
+      if (row[static_cast<std::ptrdiff_t>(x) * 4 + 3] != 255) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool RasterOpaqueRect(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
                       std::size_t triangle_count, RECT* rect) {
   // A quad at most: the pictures and windows of a scene.
@@ -2293,10 +2346,12 @@ bool RasterOpaqueRect(const RasterState& state, const RasterVertex* vertices, co
   const Replacing replacing = ReplacingBlend(ps.st);
   const Sampler& smp = ps.dc.samplers[0];
   const bool picture_opaque = !smp.present || !D3DFormatHasAlpha(smp.format) || smp.opaque;
+  bool read_picture = false;  // whether the texels read must be looked at
   SpanWalker walkers[2];
   for (std::size_t i = 0; i < d.tris.size(); ++i) {
     const Overwrites over = TriOverwrites(replacing, d.tris[i]);
-    if (over == Overwrites::kNo || (over == Overwrites::kIfPictureOpaque && !picture_opaque)) return false;
+    if (over == Overwrites::kNo) return false;
+    if (over == Overwrites::kIfPictureOpaque && !picture_opaque) read_picture = true;
     walkers[i] = SpanWalker(d.tris[i], d.tris[i].y0);
   }
   // Each row's pixels as the rows are drawn: the rectangle is the columns
@@ -2326,7 +2381,9 @@ bool RasterOpaqueRect(const RasterState& state, const RasterVertex* vertices, co
     right = std::min(right, hi);
     if (left > right) return false;
   }
-  *rect = RECT{static_cast<LONG>(left), d.top, static_cast<LONG>(right + 1), d.bottom + 1};
+  const RECT covered{static_cast<LONG>(left), d.top, static_cast<LONG>(right + 1), d.bottom + 1};
+  if (read_picture && !PictureOpaqueWhereRead(ps.st, smp, d, covered)) return false;
+  *rect = covered;
   return true;
 }
 

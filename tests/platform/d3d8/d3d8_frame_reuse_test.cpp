@@ -430,4 +430,76 @@ TEST_F(StandingRects, AWindowOverAShakingSceneGivesTheFullFrames) {
   }
 }
 
+// A window made of four tiles, two by two, whose right-hand tiles use only
+// part of their textures (the rest transparent, as a large picture's last
+// tiles are): the window stands whole under a shaking scene's redrawn rows,
+// and a change to a texel it reads, or to the unused ones, gives the full
+// frames.
+TEST_F(StandingRects, AWindowOfTilesWithUnusedTexelsKeepsItsPixels) {
+  IDirect3DTexture8* tiles[4] = {};
+  auto tile_frame = [&](int shake, int n, int change) {
+    if (change != 0) {
+      D3DLOCKED_RECT lr{};
+      // 1: a texel the window reads turns translucent; 2: an unused texel changes.
+      RECT r = change == 1 ? RECT{20, 3, 21, 4} : RECT{60, 3, 61, 4};
+      ASSERT_EQ(tiles[1]->LockRect(0, &lr, &r, 0), D3D_OK);
+      const std::uint32_t v = change == 1 ? 0x80FFFFFFu : static_cast<std::uint32_t>(n);
+      std::memcpy(lr.pBits, &v, 4);
+      tiles[1]->UnlockRect(0);
+    }
+    dev_->BeginScene();
+    States();
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+    dev_->SetTexture(0, bg_);
+    Quad(-0.5f + shake, -0.5f, kW - 0.5f + shake, kH - 0.5f, 0xFFFFFFFFu);
+    // Left tiles 64 x 32 texels on 100 x 40 pixels, right ones the first 40
+    // columns of 64, one to one across (the next column is unused); clamped,
+    // as the game draws its pictures.
+    dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    dev_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    for (int t = 0; t < 4; ++t) {
+      const float l = t % 2 ? 119.5f : 19.5f, top = t < 2 ? 139.5f : 179.5f;
+      dev_->SetTexture(0, tiles[t]);
+      Quad(l, top, l + (t % 2 ? 40.0f : 100.0f), top + 40, 0xFFFFFFFFu, 0.0f, t % 2 ? 40.0f / 64 : 1.0f);
+    }
+    dev_->SetTexture(0, picture_);
+    Quad(60.5f, 160.5f, 84.5f, 184.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  };
+  const int changes[] = {0, 0, 0, 0, 2, 0, 0, 1, 0, 0};
+  auto run = [&](bool reuse) {
+    Release();
+    for (IDirect3DTexture8*& t : tiles)
+      if (t != nullptr) t->Release(), t = nullptr;
+    Make(platform::DefaultCapsProfile(), kW, kH);
+    platform::SetD3DFrameReuse(reuse);
+    MakeResources();
+    for (int t = 0; t < 4; ++t) {
+      tiles[t] = Picture(64, 32, 50u + static_cast<std::uint32_t>(t), 0xFF000000u);
+      if (t % 2 == 0) continue;
+      D3DLOCKED_RECT lr{};
+      RECT unused{40, 0, 64, 32};
+      EXPECT_EQ(tiles[t]->LockRect(0, &lr, &unused, 0), D3D_OK);
+      for (int y = 0; y < 32; ++y) std::memset(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, 0, 24 * 4);
+      tiles[t]->UnlockRect(0);
+    }
+    std::vector<std::vector<std::uint32_t>> frames;
+    platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) { frames.push_back(f.pixels); });
+    for (int n = 0; n < static_cast<int>(std::size(changes)); ++n) tile_frame(n % 2 ? 3 : -3, n, changes[n]);
+    platform::SetD3DPresentHook(nullptr);
+    return frames;
+  };
+  auto full = run(false);
+  const std::uint64_t before = platform::D3DKeptPixelsStood();
+  auto kept = run(true);
+  for (IDirect3DTexture8*& t : tiles)
+    if (t != nullptr) t->Release(), t = nullptr;
+  ASSERT_EQ(kept.size(), std::size(changes));
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
+  // Frames 1-3 keep the window (140 x 80).
+  EXPECT_GE(platform::D3DKeptPixelsStood() - before, 3u * 80u * 120u);
+}
+
 }  // namespace
