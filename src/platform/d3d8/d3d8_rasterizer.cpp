@@ -1930,21 +1930,26 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
   std::size_t next = 0;
   std::vector<RowPiece>& pieces = scratch->pieces;
   std::size_t piece_count = 0;
-  int walking = 0;  // active entries that are walked
+  int walking = 0;           // active entries that are walked
+  int last_row = row1 + 1;   // the first row after some active entry's last
   for (int y = row0; y <= row1; ++y) {
     // Entries past their last row leave; those starting here join in order.
     bool changed = false;
-    std::size_t kept = 0;
-    for (std::uint32_t k : active) {
-      const BandEntry& e = entries[k];
-      if (e.bottom >= y) {
-        active[kept++] = k;
-      } else {
-        walking -= e.walks;
-        changed = true;
+    if (y >= last_row) {
+      std::size_t kept = 0;
+      last_row = row1 + 1;
+      for (std::uint32_t k : active) {
+        const BandEntry& e = entries[k];
+        if (e.bottom >= y) {
+          active[kept++] = k;
+          last_row = std::min(last_row, e.bottom + 1);
+        } else {
+          walking -= e.walks;
+          changed = true;
+        }
       }
+      active.resize(kept);
     }
-    active.resize(kept);
     for (; next < starts.size() && entries[starts[next]].top == y; ++next) {
       const std::uint32_t k = starts[next];
       BandEntry& e = entries[k];
@@ -1953,6 +1958,7 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
         ++walking;
       }
       active.insert(std::upper_bound(active.begin(), active.end(), k), k);
+      last_row = std::min(last_row, e.bottom + 1);
       changed = true;
     }
     if (active.empty()) {
