@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -64,6 +65,54 @@ BYTE* MapAligned(std::size_t length, std::size_t huge) {
   return reinterpret_cast<BYTE*>(aligned);
 }
 
+// Freed mappings kept for the next block of the same length: a picture
+// loaded again and again (each fade's) then reuses warm pages, cleared by
+// one fill, instead of the system clearing fresh ones and the mappings
+// churning. Two blocks of at most 8 MiB together.
+constexpr std::size_t kSpareBlocks = 2;
+constexpr std::size_t kSpareBytes = 8u << 20;
+
+struct Spares {
+  std::mutex mutex;
+  BYTE* memory[kSpareBlocks] = {};
+  std::size_t length[kSpareBlocks] = {};
+};
+
+Spares& SpareMappings() {
+  static Spares* spares = new Spares;  // outlives every static store
+  return *spares;
+}
+
+BYTE* TakeSpare(std::size_t length) {
+  Spares& s = SpareMappings();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (std::size_t i = 0; i < kSpareBlocks; ++i) {
+    if (s.memory[i] != nullptr && s.length[i] == length) {
+      BYTE* memory = s.memory[i];
+      s.memory[i] = nullptr;
+      s.length[i] = 0;
+      return memory;
+    }
+  }
+  return nullptr;
+}
+
+bool KeepSpare(BYTE* memory, std::size_t length) {
+  Spares& s = SpareMappings();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < kSpareBlocks; ++i) kept += s.length[i];
+  if (kept + length > kSpareBytes) return false;
+  for (std::size_t i = 0; i < kSpareBlocks; ++i) {
+    if (s.memory[i] == nullptr) {
+      s.memory[i] = memory;
+      s.length[i] = length;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ZeroedBytes::Assign(std::size_t n) {
@@ -80,7 +129,12 @@ bool ZeroedBytes::Assign(std::size_t n) {
     std::size_t length = RoundUp(n, huge);
     if (length - n > n / 4) length = RoundUp(n, kSmallPage);
     if (length >= huge) {
-      fresh.data_ = MapAligned(length, huge);
+      fresh.data_ = TakeSpare(length);
+      if (fresh.data_ != nullptr) {
+        std::memset(fresh.data_, 0, n);
+      } else {
+        fresh.data_ = MapAligned(length, huge);
+      }
       if (fresh.data_ != nullptr) fresh.mapped_ = length;
     }
   }
@@ -94,7 +148,7 @@ bool ZeroedBytes::Assign(std::size_t n) {
 void ZeroedBytes::Reset() {
   if (data_ != nullptr) {
     if (mapped_ != 0) {
-      ::munmap(data_, mapped_);
+      if (!KeepSpare(data_, mapped_)) ::munmap(data_, mapped_);
     } else {
       std::free(data_);
     }

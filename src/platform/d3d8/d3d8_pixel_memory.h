@@ -12,8 +12,10 @@ namespace platform {
 // more are mapped afresh, in huge pages where the system lends them: the
 // system's zero pages are then faulted in 2 MiB at a time instead of 4 KiB
 // (each fault costs more than the zeros), and a zero fill of our own would
-// only fault them in sooner. Smaller blocks come from calloc, which clears
-// only memory it hands out again.
+// only fault them in sooner. A few freed large blocks are kept for the
+// next of their length, cleared then (as a heap hands memory out again).
+// Smaller blocks come from calloc, which clears only memory it hands out
+// again.
 class ZeroedBytes {
  public:
   ZeroedBytes() = default;
