@@ -39,6 +39,17 @@ class Deferred : public d3d8_test::DeviceFixture {
     t->UnlockRect(0);
     return t;
   }
+  // A cell's colours with one alpha throughout.
+  void FillCell(IDirect3DTexture8* t, std::uint32_t alpha) {
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < kCellH; ++y)
+      for (UINT x = 0; x < kCellW; ++x) {
+        const std::uint32_t v = (Hash(static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFFu) | alpha << 24;
+        std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
+      }
+    t->UnlockRect(0);
+  }
   IDirect3DTexture8* Target() { return Texture(kCellW, kCellH, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET); }
   void DrawInto(IDirect3DTexture8* target, IDirect3DTexture8* picture, D3DCOLOR clear) {
     ASSERT_EQ(dev_->SetRenderTarget(Level0(target), nullptr), D3D_OK);
@@ -220,16 +231,6 @@ TEST_F(Deferred, ResourcesOfAnotherDeviceAreRefused) {
 // (through a lock or a copy into it) it blends again at once. Each frame
 // must equal the same picture drawn from a texture seen for the first time.
 TEST_F(Deferred, APictureThatStopsBeingOpaqueBlendsAgain) {
-  auto fill = [&](IDirect3DTexture8* t, std::uint32_t alpha) {
-    D3DLOCKED_RECT lr{};
-    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
-    for (UINT y = 0; y < kCellH; ++y)
-      for (UINT x = 0; x < kCellW; ++x) {
-        const std::uint32_t v = (Hash(static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFFu) | alpha << 24;
-        std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
-      }
-    t->UnlockRect(0);
-  };
   auto frame = [&](IDirect3DTexture8* t) {
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4080C0u, 1.0f, 0);
     LayerStates();
@@ -240,21 +241,21 @@ TEST_F(Deferred, APictureThatStopsBeingOpaqueBlendsAgain) {
   };
   auto fresh = [&](std::uint32_t alpha) {
     IDirect3DTexture8* t = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
-    fill(t, alpha);
+    FillCell(t, alpha);
     std::vector<std::uint32_t> out = frame(t);
     t->Release();
     return out;
   };
   IDirect3DTexture8* kept = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
   IDirect3DTexture8* source = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
-  fill(source, 0x40);
+  FillCell(source, 0x40);
   const std::vector<std::uint32_t> opaque = fresh(0xFF), blended = fresh(0x40);
   ASSERT_NE(opaque, blended);
-  fill(kept, 0xFF);
+  FillCell(kept, 0xFF);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(frame(kept), opaque) << "frame " << i;
-  fill(kept, 0x40);
+  FillCell(kept, 0x40);
   EXPECT_EQ(frame(kept), blended);
-  fill(kept, 0xFF);
+  FillCell(kept, 0xFF);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(frame(kept), opaque) << "frame " << i;
   ASSERT_EQ(dev_->CopyRects(Level0(source), nullptr, 0, Level0(kept), nullptr), D3D_OK);
   EXPECT_EQ(frame(kept), blended);
@@ -267,16 +268,6 @@ TEST_F(Deferred, APictureThatStopsBeingOpaqueBlendsAgain) {
 // the device has read that version itself, and again once it changes; each
 // frame equals the same picture drawn from a texture seen for the first time.
 TEST_F(Deferred, ATranslucentPictureIsReadForItsAlphaOnlyUntilTheDeviceKnowsIt) {
-  auto fill = [&](IDirect3DTexture8* t, std::uint32_t alpha) {
-    D3DLOCKED_RECT lr{};
-    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
-    for (UINT y = 0; y < kCellH; ++y)
-      for (UINT x = 0; x < kCellW; ++x) {
-        const std::uint32_t v = (Hash(static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFFu) | alpha << 24;
-        std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
-      }
-    t->UnlockRect(0);
-  };
   // The picture moves a pixel every frame, so that no frame repeats the last.
   auto frame = [&](IDirect3DTexture8* t, int n) {
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4080C0u, 1.0f, 0);
@@ -289,7 +280,7 @@ TEST_F(Deferred, ATranslucentPictureIsReadForItsAlphaOnlyUntilTheDeviceKnowsIt) 
   };
   auto fresh = [&](std::uint32_t alpha, int n) {
     IDirect3DTexture8* t = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
-    fill(t, alpha);
+    FillCell(t, alpha);
     std::vector<std::uint32_t> out = frame(t, n);
     t->Release();
     return out;
@@ -303,7 +294,7 @@ TEST_F(Deferred, ATranslucentPictureIsReadForItsAlphaOnlyUntilTheDeviceKnowsIt) 
                 {0xC0, true},  {0xC0, false}, {0xFF, true},  {0xFF, false}, {0x40, true}, {0x40, false}};
   std::uint32_t filled = 0;
   for (int n = 0; n < static_cast<int>(std::size(frames)); ++n) {
-    if (frames[n].alpha != filled) fill(kept, filled = frames[n].alpha);
+    if (frames[n].alpha != filled) FillCell(kept, filled = frames[n].alpha);
     const std::vector<std::uint32_t> expected = fresh(frames[n].alpha, n);
     const int before = platform::D3DPictureAlphaReads();
     EXPECT_EQ(frame(kept, n), expected) << "frame " << n;
