@@ -30,11 +30,13 @@
 #include "support/user_folder.h"
 #include "app_run_support.h"
 #include "demogen/demo_palette.h"
+#include "scriptframe/execute_data_scene.h"
 #include "scriptframe/execute_script_scene.h"
 #include "scriptframe/execute_sound_view_scene.h"
 #include "scriptframe/execute_talk_scene.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "screens/begin_scene.h"
+#include "screens/config_scene.h"
 #include "talk/config_data.h"
 #include "talk/fake_script_tool.h"
 #include "talk/talk_manager.h"
@@ -436,6 +438,60 @@ TEST_F(AppRun, DecideAndCancelKeysFollowTheSwapSetting) {
   }
 }
 
+// Every binding of the key table acts, as bound at start and after the
+// configuration screen swaps Space and Return, and again after it swaps them
+// back: Escape cancels throughout, beside the key that moved.
+TEST_F(AppRun, EveryKeyBindingActsAcrossTheSwap) {
+  struct Row {
+    const char* name;
+    UINT down, up;
+    WPARAM key;
+    int virtualKey, swappedVirtualKey;
+  };
+  const Row rows[] = {
+      {"left button", WM_LBUTTONDOWN, WM_LBUTTONUP, 0, 0, 0},
+      {"right button", WM_RBUTTONDOWN, WM_RBUTTONUP, 0, 1, 1},
+      {"Space", WM_KEYDOWN, WM_KEYUP, 0x20, 0, 1},
+      {"Return", WM_KEYDOWN, WM_KEYUP, 0x0D, 1, 0},
+      {"Escape", WM_KEYDOWN, WM_KEYUP, 0x1B, 1, 1},
+      {"Page Up", WM_KEYDOWN, WM_KEYUP, 0x21, 2, 2},
+      {"Page Down", WM_KEYDOWN, WM_KEYUP, 0x22, 3, 3},
+      {"Ctrl", WM_KEYDOWN, WM_KEYUP, 0x11, 4, 4},
+  };
+  constexpr int kRows = static_cast<int>(std::size(rows));
+  for (int startSwapped : {0, 1}) {
+    WriteSettings("");
+    SaveConfig([&](CConfigData& config) { config.m_Config[20] = startSwapped; });
+    platform::ClearKeyState();  // the key state is the process's
+    // Three rounds over the rows: as started, swapped by the screen, swapped back.
+    const bool swappedInRound[3] = {startSwapped != 0, startSwapped == 0, startSwapped != 0};
+    Run([&](int n, CApp* app) {
+      if (n < 2) return true;
+      const int step = (n - 2) / 4, phase = (n - 2) % 4;
+      const int round = step / kRows;
+      if (round == 3) return false;
+      const Row& row = rows[step % kRows];
+      const bool swapped = swappedInRound[round];
+      const LPARAM at = MAKELPARAM(20, 20);
+      if (phase == 0) {
+        if (step % kRows == 0 && round > 0) CConfigScene::RebindKeys(*app, swapped);
+        platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, at);
+        platform::PostInputMessage(app->GetHWnd(), row.down, row.key, at);
+      } else if (phase == 2) {
+        int held = 0;
+        for (int k = 0; k < 5; ++k)
+          if (app->m_VirtualKey.IsPush(static_cast<BYTE>(k))) held |= 1 << k;
+        EXPECT_EQ(held, 1 << (swapped ? row.swappedVirtualKey : row.virtualKey))
+            << row.name << ", started " << startSwapped << ", round " << round;
+        platform::PostInputMessage(app->GetHWnd(), row.up, row.key, at);
+      }
+      return true;
+    });
+    EXPECT_FALSE(hitLimit_);
+    std::filesystem::remove_all(folder_.Path() + "/home");
+  }
+}
+
 TEST_F(AppRun, PaintPresentsAgainAndOtherMessagesPassOn) {
   WriteSettings("");
   int presents = 0;
@@ -746,6 +802,39 @@ TEST_F(ToolRun, PlaysTheListedScriptsInOrderAndEndsByItself) {
   CConfigData config;
   config.Serialize(saved);
   EXPECT_EQ(config.m_GlobalValue[321], 654);
+}
+
+// A load rebuilds the frame's scenes: the list goes on after the script the
+// load brought back, neither from its start nor past it. Saved in the first
+// script, loaded in the second: the first resumes, then the second plays again.
+TEST_F(ToolRun, ALoadGoesOnAfterTheLoadedScript) {
+  std::vector<std::string> steps;
+  int clicked = -100;
+  const std::string record = VeskGameSDK4th::GameFrameWithScript::CExecuteDataScene::RecordFile(1);
+  Run(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        const std::string waiting = WaitingScript(app);
+        if (waiting.empty() || n < clicked + 3) return true;
+        clicked = n;
+        if (steps.empty()) {
+          EXPECT_TRUE(Frame(app)->SaveGameData(record));
+          steps.push_back("save in " + waiting);
+        } else if (steps.size() == 2) {
+          EXPECT_TRUE(Frame(app)->LoadGameData(record));
+          steps.push_back("load in " + waiting);
+          return true;
+        } else {
+          steps.push_back(waiting);
+        }
+        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+        return n < 5000;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt", "scr\\tool_02.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(exitCode_, 0);
+  EXPECT_EQ(steps, (std::vector<std::string>{"save in scr\\tool_01.txt", "scr\\tool_02.txt",
+                                             "load in scr\\tool_02.txt", "scr\\tool_01.txt", "scr\\tool_02.txt"}));
 }
 
 TEST_F(ToolRun, AMissingScriptIsReportedAndTheNextPlays) {
