@@ -806,26 +806,27 @@ TEST_F(ToolRun, PlaysTheListedScriptsInOrderAndEndsByItself) {
 
 // A load rebuilds the frame's scenes: the list goes on after the script the
 // load brought back, neither from its start nor past it. Saved in the first
-// script, loaded in the second: the first resumes, then the second plays again.
+// script, loaded as the second waits: the first resumes, then the second
+// plays again, then the run ends.
 TEST_F(ToolRun, ALoadGoesOnAfterTheLoadedScript) {
-  std::vector<std::string> steps;
   int clicked = -100;
+  bool saved = false, loaded = false;
   const std::string record = VeskGameSDK4th::GameFrameWithScript::CExecuteDataScene::RecordFile(1);
+  vesk_test::TraceCapture trace;
   Run(
       [&](int n, CApp* app) {
         audio_.Pump(735);
         const std::string waiting = WaitingScript(app);
         if (waiting.empty() || n < clicked + 3) return true;
         clicked = n;
-        if (steps.empty()) {
+        if (!saved) {
+          EXPECT_EQ(waiting, "scr\\tool_01.txt");
           EXPECT_TRUE(Frame(app)->SaveGameData(record));
-          steps.push_back("save in " + waiting);
-        } else if (steps.size() == 2) {
+          saved = true;
+        } else if (!loaded && waiting == "scr\\tool_02.txt") {
           EXPECT_TRUE(Frame(app)->LoadGameData(record));
-          steps.push_back("load in " + waiting);
+          loaded = true;
           return true;
-        } else {
-          steps.push_back(waiting);
         }
         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
         return n < 5000;
@@ -833,8 +834,14 @@ TEST_F(ToolRun, ALoadGoesOnAfterTheLoadedScript) {
       {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt", "scr\\tool_02.txt"});
   EXPECT_FALSE(hitLimit_);
   EXPECT_EQ(exitCode_, 0);
-  EXPECT_EQ(steps, (std::vector<std::string>{"save in scr\\tool_01.txt", "scr\\tool_02.txt",
-                                             "load in scr\\tool_02.txt", "scr\\tool_01.txt", "scr\\tool_02.txt"}));
+  EXPECT_TRUE(loaded);
+  // Every script the talk engine starts, the load's resumption included.
+  std::vector<std::string> plays;
+  for (const std::string& line : trace.Lines())
+    for (const char* name : {"tool_01", "tool_02"})
+      if (line.find("\xe5\x86\x8d\xe7\x94\x9f") != std::string::npos && line.find(name) != std::string::npos)
+        plays.push_back(name);
+  EXPECT_EQ(plays, (std::vector<std::string>{"tool_01", "tool_02", "tool_01", "tool_02"}));
 }
 
 TEST_F(ToolRun, AMissingScriptIsReportedAndTheNextPlays) {

@@ -85,6 +85,7 @@ TEST_F(DemoRun, TheEndingThemeIsWhatTheRollPlays) {
   };
   Listen listens[] = {{300}, {1200}};
   constexpr int kPasses = 12;  // a fifth of a second: the tones stand apart
+  constexpr int kSpan = 10 * kPasses;
   std::vector<std::int16_t> heard;
   int clicked = -100, skippedAt = -1;
   Run([&](int n, CApp* app) {
@@ -94,15 +95,17 @@ TEST_F(DemoRun, TheEndingThemeIsWhatTheRollPlays) {
     if (CGameStaffRollScene* roll = CurrentStaffRoll(app)) {
       const int frame = roll->GetFrameCount();
       for (Listen& listen : listens) {
-        if (frame > listen.from && frame <= listen.from + kPasses) heard.insert(heard.end(), mix.begin(), mix.end());
-        if (frame == listen.from + kPasses) {
-          for (double note : demo_palette::kEndingThemeNotes) listen.theme = std::max(listen.theme, ToneAmplitude(heard, note));
-          // The story's two pieces of music and the title's.
-          for (double other : {262.0, 349.0, 220.0}) listen.other = std::max(listen.other, ToneAmplitude(heard, other));
-          heard.clear();
-        }
+        // Several windows in a row: a stream starved for a moment by a busy
+        // machine must not decide.
+        if (frame <= listen.from || frame > listen.from + kSpan) continue;
+        heard.insert(heard.end(), mix.begin(), mix.end());
+        if ((frame - listen.from) % kPasses != 0) continue;
+        for (double note : demo_palette::kEndingThemeNotes) listen.theme = std::max(listen.theme, ToneAmplitude(heard, note));
+        // The story's two pieces of music and the title's.
+        for (double other : {262.0, 349.0, 220.0}) listen.other = std::max(listen.other, ToneAmplitude(heard, other));
+        heard.clear();
       }
-      if (skippedAt < 0 && frame > listens[1].from + kPasses) {
+      if (skippedAt < 0 && frame > listens[1].from + kSpan) {
         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
         skippedAt = n;
       }
