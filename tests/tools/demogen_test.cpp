@@ -37,7 +37,11 @@ using VeskGameSDK4th::Base::Graphics::CImageFileBMP;
 
 vesk_test::ProgramResult Demogen(std::vector<std::string> args) {
   args.insert(args.begin(), DEMOGEN_PROGRAM);
-  return vesk_test::RunProgram(args, {});
+  // A run takes two seconds alone, but several at once on a machine that
+  // is building too have taken over twenty.
+  vesk_test::ProgramOptions options;
+  options.time_limit_ms = 120000;
+  return vesk_test::RunProgram(args, options);
 }
 
 // The colour at x, y counted from the top-left, whichever way the rows lie.
