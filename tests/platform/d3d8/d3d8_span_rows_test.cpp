@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "d3d8_test_support.h"
+#include "platform/d3d8/d3d8_frame_reuse.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/win32/processor.h"
 
@@ -214,6 +215,75 @@ TEST_F(SpanRowDraws, UprightPicturesGiveThePerPixelSpansBytes) {
     for (std::size_t i = 0; i < rows.size(); ++i) differ += rows[i] != pixels[i];
     EXPECT_EQ(differ, 0u) << threads << " threads";
   }
+  a8->Release();
+  x8->Release();
+}
+
+// Pictures turned and scaled, as the zoom and rotate transitions and the
+// title's discs draw them: the span sampler (eight pixels at a time, texels
+// fetched ahead) gives the bytes of the one-pixel sampler the device uses
+// without AVX2, on one raster thread and on eight.
+TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  Make(platform::DefaultCapsProfile(), 320, 200);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
+  IDirect3DTexture8* x8 = Picture(256, 128, D3DFMT_X8R8G8B8);
+  struct Turn {
+    float degrees, scale;  // texels per pixel: 1 / scale
+    float cx, cy;          // the picture's centre on the target
+  };
+  const Turn turns[] = {{10.0f, 1.2f, 160.0f, 100.0f}, {-33.0f, 0.6f, 140.0f, 90.0f}, {90.0f, 2.5f, 170.0f, 110.0f},
+                        {200.0f, 1.0f, 150.5f, 99.5f}, {0.7f, 0.625f, 160.0f, 100.0f}};
+  auto quad = [&](const Turn& turn, float w, float h, float u0, float v0, float u1, float v1, DWORD color) {
+    const float a = turn.degrees * 3.14159265f / 180.0f;
+    const float c = std::cos(a) * turn.scale, sn = std::sin(a) * turn.scale;
+    auto corner = [&](float x, float y, float u, float v) {
+      const float dx = x - w / 2, dy = y - h / 2;
+      return TL1{turn.cx + dx * c - dy * sn, turn.cy + dx * sn + dy * c, 0, 1, color, u, v};
+    };
+    TL1 v[4] = {corner(0, 0, u0, v0), corner(w, 0, u1, v0), corner(0, h, u0, v1), corner(w, h, u1, v1)};
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+  };
+  auto scene = [&] {
+    std::vector<std::uint32_t> out;
+    for (const Turn& turn : turns)
+      for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+        for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
+          States(filter, address);
+          dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+          dev_->BeginScene();
+          // An opaque picture over the whole target, its coordinates past
+          // the edges; a translucent one under a colour.
+          dev_->SetTexture(0, x8);
+          quad(turn, 360.0f, 240.0f, -0.2f, -0.1f, 1.3f, 1.15f, 0xFFFFFFFFu);
+          dev_->SetTexture(0, a8);
+          quad(turn, 128.0f, 64.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xC0FF8040u);
+          dev_->EndScene();
+          const std::vector<std::uint32_t> f = Frame(320, 200);
+          out.insert(out.end(), f.begin(), f.end());
+        }
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  // Every scene drawn in full, not taken from the last frame.
+  platform::SetD3DFrameReuse(false);
+  const unsigned features = platform::ProcessorFeatures();
+  platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
+  platform::SetD3DRasterThreads(1);
+  const std::vector<std::uint32_t> pixels = scene();
+  platform::ForceProcessorFeatures(features);
+  for (int threads : {1, 8}) {
+    platform::SetD3DRasterThreads(threads);
+    const std::vector<std::uint32_t> spans = scene();
+    ASSERT_EQ(spans.size(), pixels.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
+    EXPECT_EQ(differ, 0u) << threads << " threads";
+  }
+  platform::SetD3DRasterThreads(0);
+  platform::SetD3DFrameReuse(true);
   a8->Release();
   x8->Release();
 }
