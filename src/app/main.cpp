@@ -4,21 +4,46 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/win_main.h"
 #include "base/app_initializer.h"
 #include "base/debug_window.h"
 #include "platform/win32/session.h"
 #include "platform/win32/window.h"
+#include "talk/script_tool_helper.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vesk [GAME_FOLDER] [SCRIPT_TOOL_EXECUTE SCRIPT...]\n"
+    "Plays the game in GAME_FOLDER (the current folder when none is given);\n"
+    "SCRIPT_TOOL_EXECUTE plays the listed compiled talk scripts, then ends.\n"
+    "Exit status: 0 when the game ends (or is already running), 1 when no display\n"
+    "can be opened, the display goes away or the folder has nothing to play,\n"
+    "2 when GAME_FOLDER is no folder.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   platform::InstallTerminationSignals();
   platform::InstallDisplayFaultGuard();
-  // A first argument written as a path means a game folder; a typing error
-  // there would otherwise run the current folder as the game.
-  if (argc >= 2 && std::strchr(argv[1], '/') != nullptr) {
+  if (argc >= 2) {
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (!first.empty() && first[0] == '-') {
+      std::fprintf(stderr, "vesk: unknown option %s\n%s", argv[1], kUsage);
+      return 2;
+    }
+    // The first argument is the game folder unless it starts the script
+    // tool's mode in the current folder: a typing error there would otherwise
+    // play the current folder as the game.
     struct stat st;
-    if (::stat(argv[1], &st) != 0 || !S_ISDIR(st.st_mode)) {
+    const bool folder = ::stat(argv[1], &st) == 0 && S_ISDIR(st.st_mode);
+    if (!folder && first != VeskGameSDK4th::GameLibrary::CScriptToolHelper::kAttachArgument) {
       std::fprintf(stderr, "vesk: %s: no such game folder\n", argv[1]);
       return 2;
     }

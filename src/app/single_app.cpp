@@ -36,5 +36,7 @@ void CSingleApp::_Create() {
   if (slash != std::string::npos) program = program.substr(slash + 1);
   std::string name = MutexNameOf(File::NativeToSjis(File::GetGameFolder()) + "\\" + program);
   m_hMutex = CreateMutexA(nullptr, TRUE, name.c_str());
-  m_FirstInstance = m_hMutex != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+  // Without a lock file (no folder of the user's to hold it) the game plays
+  // unguarded rather than not at all.
+  m_FirstInstance = m_hMutex == nullptr || GetLastError() != ERROR_ALREADY_EXISTS;
 }

@@ -16,10 +16,12 @@
 #include "base/cpuid.h"
 #include "base/debug_trace.h"
 #include "base/debug_window.h"
+#include "base/file/archive.h"
 #include "base/file/data_path.h"
 #include "base/initializer_script.h"
 #include "base/mutex.h"
 #include "base/path_util.h"
+#include "base/script_reader.h"
 #include "base/system_report.h"
 #include "base/thread_manager.h"
 #include "pixel/blend_table.h"
@@ -73,10 +75,20 @@ void CheckUserFolder() {
     }
   }
   if (reason.empty()) return;
+  // Said here once: each save that fails there later goes to the log only.
+  File::NoteUnwritableFolder(folder);
   std::fprintf(stderr,
                "vesk: cannot write the user folder %s (%s); settings, saves and the log will not be kept "
                "(set XDG_DATA_HOME to a writable folder)\n",
                native.c_str(), reason.c_str());
+}
+
+// A second start ends at once; without a word the player would wonder why
+// nothing opened.
+void SayAlreadyRunning() {
+  const std::string folder = File::GetGameFolder();
+  std::fprintf(stderr, "vesk: the game in %s is already running\n", folder.c_str());
+  DebugTrace("WinMain() %s is already running", folder.c_str());
 }
 
 // A game folder without its settings file still plays (every setting has a
@@ -87,6 +99,43 @@ void WarnWithoutSettings() {
   const std::string folder = File::GetGameFolder();
   std::fprintf(stderr, "vesk: warning: %s has no cfg/init.ini; playing with default settings\n", folder.c_str());
   DebugTrace("WinMain() %s に cfg\\init.ini がありません。既定の設定で続けます", folder.c_str());
+}
+
+// Settings the program would take silently in another sense than meant: a
+// file that is no settings file at all, and a user folder name that cannot
+// be used as written. One warning each, naming what is used instead.
+void WarnAboutSettings() {
+  CScriptReader reader;
+  if (!reader.Open("cfg\\init.ini")) return;
+  bool known = false;
+  bool userFolderSet = false;
+  std::string userFolderValue;
+  bool userFolderBlank = false;
+  std::string fields[3];
+  while (reader.ReadLine(fields, 3)) {
+    if (fields[0] == "AppName" || fields[0] == "WindowTitle" || fields[0] == "UserDataDirectory") known = true;
+    if (fields[0] == "UserDataDirectory" && !userFolderSet) {
+      userFolderSet = true;
+      userFolderValue = fields[1];
+      userFolderBlank = !fields[2].empty();
+      if (userFolderBlank) userFolderValue += " " + fields[2];
+    }
+  }
+  if (!known)
+    MakerTrace("vesk: warning: cfg/init.ini sets none of AppName, WindowTitle and UserDataDirectory (is it a "
+               "settings file?); playing with default settings");
+  if (!userFolderSet) return;
+  const std::string used = GetUserDataDirectoryName();
+  std::string native;
+  if (!platform::EnginePathToNative(GetUserDataDirectory(), &native)) native = File::SjisToNative(GetUserDataDirectory());
+  std::string problem;
+  if (userFolderValue.empty()) problem = "has no value";
+  else if (userFolderBlank) problem = "\"" + userFolderValue + "\" holds a blank";
+  else if (used != userFolderValue) problem = "\"" + userFolderValue + "\" is not a single folder name";
+  if (problem.empty()) return;
+  MakerTrace("vesk: warning: cfg/init.ini: UserDataDirectory %s (it takes one folder name: no blanks, no \\ / :, "
+             "not . or ..); the user folder is %s",
+             problem.c_str(), native.c_str());
 }
 
 // A folder without a story that loads would open a black window and close
@@ -141,6 +190,7 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int
   CSingleApp single;
   single._Create();
   if (!single.IsFirstInstance()) {
+    SayAlreadyRunning();
     CThreadManager::GetInstance()->StopAll();
     return 0;
   }
@@ -149,7 +199,10 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int
   InstallAppFrameSound();
 
   CMutex app_mutex;
-  if (app_mutex.Create(CInitializerScript::GetString("AppName").c_str()) != 1) return 0;
+  if (app_mutex.Create(CInitializerScript::GetString("AppName").c_str()) == 2) {
+    SayAlreadyRunning();
+    return 0;
+  }
 
   if (platform::GetDesktopBitsPerPixel() == 24) {
     RefuseDesktopDepth();
@@ -159,6 +212,7 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int
   CheckUserFolder();
   Auxiliary::CDebugWindow::GetInstance().StartLog();
   WarnWithoutSettings();
+  WarnAboutSettings();
   if (!CheckPlayableStory()) return 1;
   // Reading the font configuration takes a while: it runs beside the
   // window's start, and whoever wants a face first waits for the answer.

@@ -104,11 +104,12 @@ std::string GetAppDataFolder() {
   return buffer;
 }
 
-std::string GetUserDataDirectory() {
+std::string GetUserDataDirectoryName() {
   std::string value = UserDataDirectorySetting();
-  if (!IsSingleFolderName(value)) value = kDefaultUserDataDirectory;
-  return CollapseBackslashes(GetAppDataFolder() + "\\" + value);
+  return IsSingleFolderName(value) ? value : kDefaultUserDataDirectory;
 }
+
+std::string GetUserDataDirectory() { return CollapseBackslashes(GetAppDataFolder() + "\\" + GetUserDataDirectoryName()); }
 
 std::string GetParentFolder(const std::string& path) {
   const std::string s = CollapseBackslashes(ToBackslash(path));

@@ -25,6 +25,8 @@ std::string GetAppDataFolder();
 // which must be a single folder name (no separators, not "." or "..", not
 // absolute); any other value, or none, gives "Morvel". Not created here.
 std::string GetUserDataDirectory();
+// The folder name that GetUserDataDirectory joins: the setting, or "Morvel".
+std::string GetUserDataDirectoryName();
 // The path without its last name: "C:\a\b" is the parent of "C:\a\b\c.txt"
 // and of "C:\a\b\c\"; a root ("C:\", "\") and a bare name are their own
 // parents; the parent of "\\server\share" is "\\server".

@@ -178,6 +178,9 @@ bool ReadKeyed(const std::string& folder, const std::string& name, ScriptInclude
     DebugTrace("CSquirrel::_ReadScriptFile() cannot read <%s>", key.c_str());
     return false;
   }
+  // Editors that save UTF-8 may put a byte-order mark first; the language
+  // knows no such character.
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
   return Preprocess(key, bytes, included, out, source, depth, map);
 }
 

@@ -104,6 +104,15 @@ void CSquirrel::PushString(const std::string& value) {
   if (m_VM) sq_pushstring(m_VM, value.c_str(), -1);
 }
 
+void CSquirrel::_NoteNative(SqNativeInfo info) {
+  for (SqNativeInfo& known : m_NativeTable) {
+    if (known.name != info.name) continue;
+    known = std::move(info);  // bound again: the later binding counts
+    return;
+  }
+  m_NativeTable.push_back(std::move(info));
+}
+
 bool CSquirrel::RegisterNative(const std::string& name, std::unique_ptr<ISqFuncObj> funcObj) {
   if (!m_VM || !funcObj) return false;
   ISqFuncObj* object = funcObj.get();

@@ -34,6 +34,15 @@ struct SqMethodTraits<R (T::*)(A...)> {
 template <class T, class R, class... A>
 struct SqMethodTraits<R (T::*)(A...) const> : SqMethodTraits<R (T::*)(A...)> {};
 
+// A native as the binder registered it: its name, the script types of its
+// arguments in order ("int", "float", "bool", "string") and of its result
+// ("" for none).
+struct SqNativeInfo {
+  std::string name;
+  std::vector<std::string> arguments;
+  std::string result;
+};
+
 class CSquirrel {
  public:
   CSquirrel() = default;
@@ -45,6 +54,9 @@ class CSquirrel {
   // it over; the host closes it in Close.
   void SetVM(HSQUIRRELVM vm) { m_VM = vm; }
   HSQUIRRELVM GetVM() const { return m_VM; }
+  // Every typed native registered (or asked for without a machine, which
+  // lists them for the tools), in the order of their first registration.
+  const std::vector<SqNativeInfo>& GetNativeTable() const { return m_NativeTable; }
 
   // Preprocesses, compiles and runs a script's top-level code. False when no
   // machine is open, the file or an include cannot be read, or it does not
@@ -96,6 +108,9 @@ class CSquirrel {
   // Stack position of argument index when it holds a value of that type, else 0.
   SQInteger _ArgPosition(int index, SQObjectType type) const;
 
+  void _NoteNative(SqNativeInfo info);
+
+  std::vector<SqNativeInfo> m_NativeTable;
   HSQUIRRELVM m_VM = nullptr;
   std::vector<std::unique_ptr<ISqFuncObj>> m_FuncObjs;
   // By the name each script was compiled under.
@@ -160,8 +175,28 @@ class CSqTypedFuncObj : public ISqFuncObj {
   CSquirrel* m_Host;
 };
 
+// The script's name of a native's argument or result type.
+template <class T>
+constexpr const char* SqTypeName() {
+  if constexpr (std::is_same_v<T, int>) return "int";
+  else if constexpr (std::is_same_v<T, float>) return "float";
+  else if constexpr (std::is_same_v<T, bool>) return "bool";
+  else if constexpr (std::is_same_v<T, std::string>) return "string";
+  else return "";  // void, and SqRawResult, which the machine takes as it is
+}
+
+template <auto Method>
+SqNativeInfo DescribeNative(const std::string& name) {
+  using Traits = SqMethodTraits<decltype(Method)>;
+  SqNativeInfo info{name, {}, SqTypeName<typename Traits::Result>()};
+  std::apply([&](auto... arg) { (info.arguments.push_back(SqTypeName<decltype(arg)>()), ...); },
+             typename Traits::Args{});
+  return info;
+}
+
 template <auto Method>
 bool CSquirrel::RegisterNative(const std::string& name, typename SqMethodTraits<decltype(Method)>::Object* object) {
+  _NoteNative(DescribeNative<Method>(name));
   return RegisterNative(name, std::make_unique<CSqTypedFuncObj<Method>>(object, this));
 }
 

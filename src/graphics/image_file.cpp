@@ -295,7 +295,7 @@ bool SaveSurfaceBitmap(ISurface* surface, const std::string& path) {
   // Through a temporary file and a rename: a failed write keeps the old picture.
   std::string native;
   if (!File::ResolveNameForWrite(path, &native) || !File::WriteWholeFile(native, data)) {
-    DebugTrace("SaveSurfaceBitmap() ファイルの書き込みに失敗しました [%s]", path.c_str());
+    DebugTrace("SaveSurfaceBitmap() ファイルの書き込みに失敗しました [%s]", File::TraceName(path).c_str());
     return false;
   }
   return true;

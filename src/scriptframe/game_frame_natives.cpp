@@ -131,30 +131,37 @@ int CGameFrameWithScript::FindTransition(const std::string& name) {
 
 void CGameFrameWithScript::_RegisterNatives(GameBase::CSquirrel* host) {
   if (host == nullptr) return;
-  host->RegisterNative<&CGameFrameWithScript::ScriptJumpScene>("JumpScene", this);
-  host->RegisterNative<&CGameFrameWithScript::ScriptJumpUserScene>("JumpUserScene", this);
-  host->RegisterNative<&CGameFrameWithScript::ScriptCallScene>("CallScene", this);
-  host->RegisterNative<&CGameFrameWithScript::ScriptCallUserScene>("CallUserScene", this);
-  host->RegisterNative<&CGameFrameWithScript::ScriptCallTalkScene>("CallTalkScene", this);
-  host->RegisterNative<&CGameFrameWithScript::ScriptCallFastScene>("CallFastScene", this);
-  host->RegisterNative<&CGameFrameWithScript::ScriptCallFastUserScene>("CallFastUserScene", this);
-  host->RegisterNative<&CGameFrameWithScript::ScriptCallFastTalkScene>("CallFastTalkScene", this);
-  host->RegisterNative<&CGameFrameWithScript::ScriptReturnScene>("ReturnScene", this);
-  host->RegisterNative<&CGameFrameWithScript::ScriptIsTransition>("IsTransition", this);
-  host->RegisterNative<&CGameFrameWithScript::SetGlobalData>("SetGlobalData", this);
-  host->RegisterNative<&CGameFrameWithScript::GetGlobalData>("GetGlobalData", this);
-  host->RegisterNative<&CGameFrameWithScript::SetGlobalString>("SetGlobalString", this);
-  host->RegisterNative<&CGameFrameWithScript::GetGlobalString>("GetGlobalString", this);
-  host->RegisterNative<&CGameFrameWithScript::SetConfigData>("SetConfigData", this);
-  host->RegisterNative<&CGameFrameWithScript::GetConfigData>("GetConfigData", this);
-  host->RegisterNative<&CGameFrameWithScript::SetLocalSystemData>("SetLocalSystemData", this);
-  host->RegisterNative<&CGameFrameWithScript::GetLocalSystemData>("GetLocalSystemData", this);
-  host->RegisterNative<&CGameFrameWithScript::SetLocalSenarioData>("SetLocalSenarioData", this);
-  host->RegisterNative<&CGameFrameWithScript::GetLocalSenarioData>("GetLocalSenarioData", this);
-  host->RegisterNative<&CGameFrameWithScript::SetLocalSystemString>("SetLocalSystemString", this);
-  host->RegisterNative<&CGameFrameWithScript::GetLocalSystemString>("GetLocalSystemString", this);
-  host->RegisterNative<&CGameFrameWithScript::SetLocalSenarioString>("SetLocalSenarioString", this);
-  host->RegisterNative<&CGameFrameWithScript::GetLocalSenarioString>("GetLocalSenarioString", this);
+  RegisterNatives(host, this);
+}
+
+// Without a frame (nullptr) the host's table still learns every native, for
+// the tools that list them; such a host has no machine to call them.
+void CGameFrameWithScript::RegisterNatives(GameBase::CSquirrel* host, CGameFrameWithScript* frame) {
+  if (host == nullptr) return;
+  host->RegisterNative<&CGameFrameWithScript::ScriptJumpScene>("JumpScene", frame);
+  host->RegisterNative<&CGameFrameWithScript::ScriptJumpUserScene>("JumpUserScene", frame);
+  host->RegisterNative<&CGameFrameWithScript::ScriptCallScene>("CallScene", frame);
+  host->RegisterNative<&CGameFrameWithScript::ScriptCallUserScene>("CallUserScene", frame);
+  host->RegisterNative<&CGameFrameWithScript::ScriptCallTalkScene>("CallTalkScene", frame);
+  host->RegisterNative<&CGameFrameWithScript::ScriptCallFastScene>("CallFastScene", frame);
+  host->RegisterNative<&CGameFrameWithScript::ScriptCallFastUserScene>("CallFastUserScene", frame);
+  host->RegisterNative<&CGameFrameWithScript::ScriptCallFastTalkScene>("CallFastTalkScene", frame);
+  host->RegisterNative<&CGameFrameWithScript::ScriptReturnScene>("ReturnScene", frame);
+  host->RegisterNative<&CGameFrameWithScript::ScriptIsTransition>("IsTransition", frame);
+  host->RegisterNative<&CGameFrameWithScript::SetGlobalData>("SetGlobalData", frame);
+  host->RegisterNative<&CGameFrameWithScript::GetGlobalData>("GetGlobalData", frame);
+  host->RegisterNative<&CGameFrameWithScript::SetGlobalString>("SetGlobalString", frame);
+  host->RegisterNative<&CGameFrameWithScript::GetGlobalString>("GetGlobalString", frame);
+  host->RegisterNative<&CGameFrameWithScript::SetConfigData>("SetConfigData", frame);
+  host->RegisterNative<&CGameFrameWithScript::GetConfigData>("GetConfigData", frame);
+  host->RegisterNative<&CGameFrameWithScript::SetLocalSystemData>("SetLocalSystemData", frame);
+  host->RegisterNative<&CGameFrameWithScript::GetLocalSystemData>("GetLocalSystemData", frame);
+  host->RegisterNative<&CGameFrameWithScript::SetLocalSenarioData>("SetLocalSenarioData", frame);
+  host->RegisterNative<&CGameFrameWithScript::GetLocalSenarioData>("GetLocalSenarioData", frame);
+  host->RegisterNative<&CGameFrameWithScript::SetLocalSystemString>("SetLocalSystemString", frame);
+  host->RegisterNative<&CGameFrameWithScript::GetLocalSystemString>("GetLocalSystemString", frame);
+  host->RegisterNative<&CGameFrameWithScript::SetLocalSenarioString>("SetLocalSenarioString", frame);
+  host->RegisterNative<&CGameFrameWithScript::GetLocalSenarioString>("GetLocalSenarioString", frame);
 }
 
 void CGameFrameWithScript::ScriptJumpScene(const std::string& scene, const std::string& transition, int frames) {

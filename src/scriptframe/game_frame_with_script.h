@@ -158,6 +158,7 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
 
   // The scene and data natives of scene scripts, in the host's machine.
   void _RegisterNatives(VeskGameSDK4th::GameBase::CSquirrel* host);
+  static void RegisterNatives(VeskGameSDK4th::GameBase::CSquirrel* host, CGameFrameWithScript* frame);
   // The scene kind of a name of the scene table; false for any other text.
   static bool FindSceneKind(const std::string& name, int* kind);
   // The transition kind of a name; 0 (none) for an unknown one.

@@ -1,6 +1,8 @@
 #include "talk/config_data.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 
 #include "base/clamp.h"
@@ -56,6 +58,38 @@ bool Exists(const std::string& name, bool folder) {
   std::string native;
   bool isFolder = false;
   return VeskGameSDK4th::Base::File::ResolveExistingName(name, &native, &isFolder) && isFolder == folder;
+}
+
+// A damaged settings file as it was found (its size and time), so that it is
+// not read and reported again until it changes.
+struct DamagedFile {
+  std::string native;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type time;
+};
+std::mutex g_DamagedLock;
+std::optional<DamagedFile> g_Damaged;
+
+std::optional<DamagedFile> Stamp(const std::string& native) {
+  std::error_code ec;
+  DamagedFile f{native, std::filesystem::file_size(native, ec), {}};
+  if (ec) return std::nullopt;
+  f.time = std::filesystem::last_write_time(native, ec);
+  if (ec) return std::nullopt;
+  return f;
+}
+
+bool IsKnownDamaged(const std::string& native) {
+  const std::optional<DamagedFile> now = Stamp(native);
+  std::lock_guard<std::mutex> lock(g_DamagedLock);
+  return now && g_Damaged && g_Damaged->native == now->native && g_Damaged->size == now->size &&
+         g_Damaged->time == now->time;
+}
+
+void NoteDamaged(const std::string& native) {
+  std::optional<DamagedFile> now = Stamp(native);
+  std::lock_guard<std::mutex> lock(g_DamagedLock);
+  g_Damaged = std::move(now);
 }
 
 }  // namespace
@@ -115,14 +149,27 @@ bool CConfigData::Load() {
   // cost them (the next save would write empty marks over them).
   m_ReadChecker.Load(UserPath(kReadFile));
   const std::string path = UserPath(kConfigFile);
-  CArchive ar(false);
-  if (!ar.Load(path)) {
+  std::string native;
+  if (!VeskGameSDK4th::Base::File::ResolveExistingName(path, &native)) {
+    Reset();  // the first start: nothing saved yet
+    return false;
+  }
+  // The window, the game and the script frame each read the settings at
+  // start: a damaged file is read and reported by the first of them only.
+  if (IsKnownDamaged(native)) {
     Reset();
     return false;
   }
-  Serialize(ar);
-  if (ar.IsFailed()) {
-    DebugTrace("CConfigData::Load() 設定データが壊れています。[%s]", path.c_str());
+  CArchive ar(false);
+  bool ok = ar.Load(path);
+  if (ok) {
+    Serialize(ar);
+    ok = !ar.IsFailed();
+  }
+  if (!ok) {
+    NoteDamaged(native);
+    MakerTrace("vesk: warning: the saved settings %s are damaged; starting with the default settings",
+               native.c_str());
     Reset();
     return false;
   }
@@ -135,7 +182,8 @@ bool CConfigData::Save() {
   CArchive ar(true);
   Serialize(ar);
   const std::string readPath = UserPath(kReadFile);
-  if (!m_ReadChecker.Save(readPath)) DebugTrace("CConfigData::Save() 既読データを保存できません。[%s]", readPath.c_str());
+  if (!m_ReadChecker.Save(readPath))
+    DebugTrace("CConfigData::Save() 既読データを保存できません。[%s]", VeskGameSDK4th::Base::File::TraceName(readPath).c_str());
   return ar.Save(UserPath(kConfigFile));
 }
 

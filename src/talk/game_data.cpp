@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/debug_trace.h"
+#include "base/file/data_path.h"
 #include "talk/archive_list.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -62,7 +63,7 @@ bool CGameData::Load(const std::string& path) {
   }
   Serialize(ar);
   if (ar.IsFailed()) {
-    DebugTrace("CGameData::Load() セーブデータが壊れています。[%s]", path.c_str());
+    DebugTrace("CGameData::Load() セーブデータが壊れています。[%s]", Base::File::TraceName(path).c_str());
     Clear();
     return false;
   }

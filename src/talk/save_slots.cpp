@@ -36,12 +36,12 @@ SlotState ReadSlot(const std::string& folder, int index, CGameData* record, CGam
   if (files.record.empty() || !Exists(files.record)) return SlotState::kEmpty;
   if (!record->Load(files.record)) {
     DebugTrace("save slot %d: the record does not load; the slot is shown broken [%s]", index + 1,
-               files.record.c_str());
+               Base::File::TraceName(files.record).c_str());
     return SlotState::kBroken;
   }
   if (Exists(files.selection) && !selection->Load(files.selection))
     DebugTrace("save slot %d: the choice snapshot does not load; the slot loads without it [%s]", index + 1,
-               files.selection.c_str());
+               Base::File::TraceName(files.selection).c_str());
   return SlotState::kSaved;
 }
 
@@ -49,7 +49,7 @@ SlotState ReadRecord(const std::string& file, CGameData* record) {
   record->Clear();
   if (file.empty() || !Exists(file)) return SlotState::kEmpty;
   if (record->Load(file)) return SlotState::kSaved;
-  DebugTrace("save slot: the record does not load; the slot is shown empty [%s]", file.c_str());
+  DebugTrace("save slot: the record does not load; the slot is shown empty [%s]", Base::File::TraceName(file).c_str());
   record->Clear();
   return SlotState::kBroken;
 }
@@ -61,15 +61,19 @@ WriteResult WriteSlot(const std::string& folder, int index, CGameData* record, C
   if (files.record.empty()) return result;
   if (record != nullptr) {
     result.record = record->Save(files.record, true);
-    if (!result.record) DebugTrace("save slot %d: the record could not be written [%s]", index + 1, files.record.c_str());
+    if (!result.record)
+      DebugTrace("save slot %d: the record could not be written [%s]", index + 1,
+                 Base::File::TraceName(files.record).c_str());
   }
   result.selection = selection.Save(files.selection, true);
   if (!result.selection)
-    DebugTrace("save slot %d: the choice snapshot could not be written [%s]", index + 1, files.selection.c_str());
+    DebugTrace("save slot %d: the choice snapshot could not be written [%s]", index + 1,
+               Base::File::TraceName(files.selection).c_str());
   if (result.record && thumbnail) {
     result.thumbnail = thumbnail(files.thumbnail);
     if (!result.thumbnail)
-      DebugTrace("save slot %d: the thumbnail could not be written [%s]", index + 1, files.thumbnail.c_str());
+      DebugTrace("save slot %d: the thumbnail could not be written [%s]", index + 1,
+                 Base::File::TraceName(files.thumbnail).c_str());
   }
   return result;
 }
@@ -79,7 +83,8 @@ bool WriteSlotName(const std::string& folder, int index, CGameData& record, cons
   if (files.record.empty()) return false;
   record.m_Name = FitName(name);
   if (record.Save(files.record, false)) return true;
-  DebugTrace("save slot %d: the name could not be written [%s]", index + 1, files.record.c_str());
+  DebugTrace("save slot %d: the name could not be written [%s]", index + 1,
+             Base::File::TraceName(files.record).c_str());
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "talk/script_read_checker.h"
 
 #include "base/debug_trace.h"
+#include "base/file/data_path.h"
 #include "base/file/archive.h"
 #include "base/string_util.h"
 #include "talk/archive_list.h"
@@ -131,7 +132,7 @@ bool CScriptReadChecker::Load(const std::string& path) {
     SerializeList(ar, e.ranges, kMinRangeSize, [&](RANGE& r) { ar.Serialize(r.from).Serialize(r.to); });
   });
   if (ar.IsFailed()) {
-    DebugTrace("CScriptReadChecker::Load() 既読データが壊れています。[%s]", path.c_str());
+    DebugTrace("CScriptReadChecker::Load() 既読データが壊れています。[%s]", Base::File::TraceName(path).c_str());
     _Forget();
     return false;
   }
@@ -142,7 +143,7 @@ bool CScriptReadChecker::Load(const std::string& path) {
     dropped += static_cast<std::size_t>(
         std::erase_if(e.ranges, [](const RANGE& r) { return r.from > r.to; }));
   if (dropped != 0)
-    DebugTrace("CScriptReadChecker::Load() 逆向きの範囲 %zu 個を捨てました。[%s]", dropped, path.c_str());
+    DebugTrace("CScriptReadChecker::Load() 逆向きの範囲 %zu 個を捨てました。[%s]", dropped, Base::File::TraceName(path).c_str());
   for (const ENTRY& e : m_Entries) m_Keys.push_back(NormalizedName(e.fileName));
   m_KeepFile = false;
   return true;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "app/win_main.h"
 #include "base/app_initializer.h"
+#include "base/mutex.h"
 #include "base/thread_manager.h"
 #include "platform/win32/session.h"
 #include "platform/win32/window.h"
@@ -100,12 +102,102 @@ TEST_F(ProgramTest, NoDisplayIsOneLineAndStatusOne) {
 }
 
 TEST_F(ProgramTest, GameFolderPathThatIsNoFolderIsStatusTwo) {
-  for (const std::string& path : {dir_.File("missing/game"), game_ + "/cfg/init.ini"}) {
+  // A mistyped name without a slash is no game folder either: it must not
+  // play the current folder.
+  for (const std::string& path : {dir_.File("missing/game"), game_ + "/cfg/init.ini", std::string("nosuchdir")}) {
     WriteSettings("AppName\tFolderTest\n");
     auto r = RunProgram({VESK_PROGRAM, path}, Headless());
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err, "vesk: " + path + ": no such game folder\n");
   }
+}
+
+TEST_F(ProgramTest, HelpPrintsTheUsage) {
+  auto r = RunProgram({VESK_PROGRAM, "--help"}, Headless());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.rfind("usage: vesk [GAME_FOLDER]", 0), 0u) << r.out;
+  r = RunProgram({VESK_PROGRAM, "--fullscreen"}, Headless());
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err.rfind("vesk: unknown option --fullscreen\nusage: vesk", 0), 0u) << r.err;
+}
+
+// The lock is the user's own: without XDG_RUNTIME_DIR it lives in the user's
+// application-data folder, and a second start says why it ends.
+TEST_F(ProgramTest, ASecondStartSaysItIsAlreadyRunning) {
+  WriteSettings("AppName\tAlreadyTest\nUserDataDirectory\tAlreadyTest\n");
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  const std::string savedValue = saved ? saved : "";
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string runtimeValue = runtime ? runtime : "";
+  ::setenv("XDG_DATA_HOME", home_.c_str(), 1);
+  ::unsetenv("XDG_RUNTIME_DIR");
+  {
+    CMutex running;  // held as the first copy holds it
+    ASSERT_EQ(running.Create("AlreadyTest"), 1);
+    ProgramOptions o = Headless();
+    o.env.push_back({"XDG_RUNTIME_DIR", std::nullopt});
+    auto r = RunProgram({VESK_PROGRAM, game_}, o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "vesk: the game in " + game_ + " is already running\n");
+  }
+  if (saved) ::setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
+  else ::unsetenv("XDG_DATA_HOME");
+  if (runtime) ::setenv("XDG_RUNTIME_DIR", runtimeValue.c_str(), 1);
+}
+
+// Settings taken in another sense than written: one warning each, naming what
+// is used instead; the game plays on.
+TEST_F(ProgramTest, SettingsThatCannotBeUsedAsWrittenAreNamedOnce) {
+  struct Case {
+    std::string settings;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"AppName\tUserFolderTest\nUserDataDirectory\tMy Game\n",
+       "cfg/init.ini: UserDataDirectory \"My Game\" holds a blank (it takes one folder name: no blanks, no \\ / :, not "
+       ". or ..); the user folder is " + home_ + "/My\n"},
+      {"AppName\tUserFolderTest\nUserDataDirectory\t..\n",
+       "UserDataDirectory \"..\" is not a single folder name (it takes one folder name: no blanks, no \\ / :, not . "
+       "or ..); the user folder is " + home_ + "/Morvel\n"},
+      {"AppName\tUserFolderTest\nUserDataDirectory\tsaves/game\n",
+       "UserDataDirectory \"saves/game\" is not a single folder name"},
+      {"AppName\tUserFolderTest\nUserDataDirectory\n", "UserDataDirectory has no value"},
+      {std::string("\xFF\xFE" "A\0p\0p\0N\0a\0m\0e\0", 16),
+       "cfg/init.ini sets none of AppName, WindowTitle and UserDataDirectory (is it a settings file?); playing with "
+       "default settings\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteSettings(c.settings);
+    ProgramOptions o = Headless();
+    o.signal_when = [](const std::string& err) { return err.find("vesk: warning: cfg/init.ini") != std::string::npos; };
+    auto r = RunProgram({VESK_PROGRAM, game_}, o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+// The window and the game each read the saved settings at start: damaged,
+// they are reported once.
+TEST_F(ProgramTest, DamagedSavedSettingsAreReportedOnce) {
+  WriteSettings("AppName\tDamagedTest\nUserDataDirectory\tDamagedTest\nDebugMode\t1\n");
+  std::filesystem::create_directories(home_ + "/DamagedTest/save");
+  std::ofstream(home_ + "/DamagedTest/save/cfg.sav") << "damaged";
+  ProgramOptions o = Headless();
+  o.signal_when = [](const std::string& err) { return err.find("DebugLayer") != std::string::npos; };
+  auto r = RunProgram({VESK_PROGRAM, game_}, o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string line = "vesk: warning: the saved settings " + home_ +
+                           "/DamagedTest/save/cfg.sav are damaged; starting with the default settings\n";
+  const std::size_t at = r.err.find(line);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << r.err;
+  // Trace lines name the file as this machine does.
+  EXPECT_EQ(r.err.find("\\DamagedTest\\save"), std::string::npos) << r.err;
 }
 
 TEST_F(ProgramTest, MissingSettingsAndUnwritableUserFolderAreSaidOnceAndPlayGoesOn) {

@@ -81,10 +81,26 @@ TEST(Mutex, LockFileLivesInTheRuntimeFolderAndGoesWithTheLastHandle) {
     EXPECT_EQ(again.Create(name.c_str()), 1);
   }
   EXPECT_NE(::access(path.c_str(), F_OK), 0);
-  // Without the variable (or with one that cannot be written) the files go to /tmp.
-  ::unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(platform::NamedMutexPath(name.c_str()).rfind("/tmp/", 0), 0u);
+  // Without the variable (or with one that cannot be written) the files go
+  // to the user's application-data folder, never to a folder all users share.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string saved_data = data ? data : "";
+  const std::string data_home = std::string(folder) + "/data";
+  ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+  for (bool set : {false, true}) {
+    if (set) ::setenv("XDG_RUNTIME_DIR", (std::string(folder) + "/missing").c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string fallback = platform::NamedMutexPath(name.c_str());
+    EXPECT_EQ(fallback.rfind(data_home + "/vesk-mutex-", 0), 0u) << fallback;
+    CMutex owner, other;
+    EXPECT_EQ(owner.Create(name.c_str()), 1);
+    EXPECT_EQ(other.Create(name.c_str()), 2);
+  }
+  if (data) ::setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+  else ::unsetenv("XDG_DATA_HOME");
   if (saved) ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
+  ::rmdir(data_home.c_str());
   ::rmdir(folder);
 }
 

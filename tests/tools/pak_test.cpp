@@ -96,6 +96,29 @@ TEST_F(PakTest, ListShowsAHeaderAndBothSizesAndExtractRestores) {
   EXPECT_EQ(Get("out/sub/b.txt"), std::string(3000, 'b'));
 }
 
+TEST_F(PakTest, ExtractAndCreateSingleReplaceAFileOnlyWithForce) {
+  ASSERT_EQ(Pak({"create", "game.pak", "src"}).exit_code, 0);
+  fs::create_directories(root_ + "/out/sub");
+  Put("out/sub/b.txt", "user's own");
+  auto kept = Pak({"extract", "game.pak", "out"});
+  EXPECT_EQ(kept.exit_code, 1);
+  EXPECT_NE(kept.err.find("b.txt already exists (use --force"), std::string::npos) << kept.err;
+  EXPECT_EQ(Get("out/sub/b.txt"), "user's own");
+  EXPECT_FALSE(fs::exists(root_ + "/out/a.txt"));  // a refused run writes nothing
+  ASSERT_EQ(Pak({"extract", "--force", "game.pak", "out"}).exit_code, 0);
+  EXPECT_EQ(Get("out/sub/b.txt"), std::string(3000, 'b'));
+
+  // "a.txt" packs into "a116120116.pak" beside it.
+  Put("src/a116120116.pak", "user's own");
+  auto single = Pak({"create-single", "src/a.txt"});
+  EXPECT_EQ(single.exit_code, 1);
+  EXPECT_NE(single.err.find("already exists (use --force"), std::string::npos) << single.err;
+  EXPECT_EQ(Get("src/a116120116.pak"), "user's own");
+  auto forced = Pak({"create-single", "--force", "src/a.txt"});
+  EXPECT_EQ(forced.exit_code, 0) << forced.err;
+  EXPECT_EQ(Get("src/a116120116.pak").compare(0, 10, "VESKPACK4S"), 0);
+}
+
 TEST_F(PakTest, MissingArchiveIsNoSuchFile) {
   for (const char* command : {"list", "extract"}) {
     SCOPED_TRACE(command);

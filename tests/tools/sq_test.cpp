@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -50,7 +51,8 @@ TEST_F(SqTest, ErrorsGoToStderr) {
   auto compile = RunProgram({SQ_PROGRAM, Script("bad.nut", "print(\"x\"\n")});
   EXPECT_EQ(compile.exit_code, 1);
   EXPECT_EQ(compile.out, "");
-  EXPECT_NE(compile.err.find("error"), std::string::npos);
+  EXPECT_EQ(compile.err.rfind(dir_.File("bad.nut").substr(dir_.path().size() + 1) + ":2: expected ')'\n", 0), 0u)
+      << compile.err;
   auto runtime = RunProgram({SQ_PROGRAM, Script("throw.nut", "print(\"before\\n\"); throw \"broken\";")});
   EXPECT_EQ(runtime.exit_code, 1);
   EXPECT_EQ(runtime.out, "before\n");
@@ -71,6 +73,49 @@ TEST_F(SqTest, StackOverflowShowsBothEndsOfTheCallStack) {
   EXPECT_NE(r.err.find(" frames left out ..."), std::string::npos);
   // The outermost frame (the script's main body) is among those shown.
   EXPECT_NE(r.err.find("*FUNCTION [main()]"), std::string::npos) << r.err.substr(r.err.size() > 600 ? r.err.size() - 600 : 0);
+}
+
+// Run from the game folder, a scene script reads as the game reads it: its
+// includes beside it, comments (also "//" inside a string) gone, errors at
+// the file and line as written.
+TEST_F(SqTest, ReadsAsTheEngineAndNamesTheFileAndLineAsWritten) {
+  std::filesystem::create_directories(dir_.File("scene"));
+  Script("scene/common.txt", "function Twice(x) {\n  return x * 2; /* a\n comment */\n}\n");
+  struct Case {
+    const char* what;
+    std::string text;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {"an include beside the script", "#include \"common.txt\"\nprint(Twice(21) + \"\\n\");\n", 0, "42\n", ""},
+      {"a run-time error in the included file",
+       "// one\n#include \"common.txt\"\nprint(Twice(\"a\"));\n", 1, "",
+       "scene\\common.txt:2: arith op * on between 'string' and 'integer'\n"},
+      {"// inside a string starts a comment", "\nprint(\"http://x\");\n", 1, "", "scene\\t.txt:2: newline in a constant\n"},
+      {"a missing include", "#include \"nothere.txt\"\n", 2, "", "sq: cannot read scene/t.txt\n"},
+      {"the step limit", "/* first */\nwhile (true) {}\n", 1, "", "scene\\t.txt:2: step limit exceeded\n"},
+  };
+  vesk_test::ProgramOptions inGame;
+  inGame.working_folder = dir_.path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Script("scene/t.txt", c.text);
+    auto r = RunProgram({SQ_PROGRAM, "scene/t.txt"}, inGame);
+    EXPECT_EQ(r.exit_code, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    // The one line first; the call stack follows a run-time error.
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.status == 1) EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+  }
+}
+
+TEST_F(SqTest, NativesListsEveryNativeWithItsTypes) {
+  auto r = RunProgram({SQ_PROGRAM, "--natives"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (const char* line : {"Suspend()\n", "LoadSprite(int, string, bool) -> bool\n", "GetSin(int) -> float\n",
+                           "JumpScene(string, string, int)\n", "GetGlobalString(int) -> string\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 TEST_F(SqTest, HelpSaysWhichLibraryScriptsSee) {

@@ -60,6 +60,42 @@ TEST_F(TalkcTest, AMisspeltNameIsRefusedWithItsLineAndNoOutput) {
   EXPECT_EQ(ReadText(Path("old.scr")), "kept");
 }
 
+TEST_F(TalkcTest, NeverWritesOverItsSourceOrAFileThatIsNoCompiledScript) {
+  const std::string source = "Wait time=5\n";
+  Put("a.txt", source);
+  Put("picture.bmp", "BM not a script");
+  fs::create_symlink(Path("a.txt"), Path("link.scr"));
+  fs::create_hard_link(Path("a.txt"), Path("hard.scr"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the same name", {Path("a.txt"), Path("a.txt")}, "is the source"},
+      {"the same file by a symbolic link", {Path("a.txt"), Path("link.scr")}, "is the source"},
+      {"the same file by a hard link, forced", {"--force", Path("a.txt"), Path("hard.scr")}, "is the source"},
+      {"another kind of file", {Path("a.txt"), Path("picture.bmp")}, "is not a compiled talk script (use --force"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = Talkc(c.args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadText(Path("a.txt")), source);
+  EXPECT_EQ(ReadText(Path("picture.bmp")), "BM not a script");
+
+  // A compiled script is replaced by its new compilation; anything else only when forced.
+  ASSERT_EQ(Talkc({Path("a.txt"), Path("a.scr")}).exit_code, 0);
+  Put("a.txt", "Wait time=6\n");
+  ASSERT_EQ(Talkc({Path("a.txt"), Path("a.scr")}).exit_code, 0);
+  EXPECT_NE(Talkc({"--dump", Path("a.scr")}).out.find("time=6"), std::string::npos);
+  const auto forced = Talkc({"--force", Path("a.txt"), Path("picture.bmp")});
+  EXPECT_EQ(forced.exit_code, 0) << forced.err;
+  EXPECT_EQ(ReadText(Path("picture.bmp")), ReadText(Path("a.scr")));
+}
+
 TEST_F(TalkcTest, DumpWritesNamesAndCompilesBack) {
   Put("a.txt", "\xEF\xBB\xBF*top\nPlayBGM volume=80 channel=1 file=\"b.ogg\" i7=3\nWait time=500 next=*top\n");
   auto r = Talkc({Path("a.txt"), Path("a.scr")});

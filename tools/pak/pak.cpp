@@ -2,9 +2,12 @@
 //   pak create [--force] ARCHIVE FOLDER
 //                                 a "VESKPACK4A" archive of everything below FOLDER
 //                                 (an existing ARCHIVE is replaced only with --force)
-//   pak create-single FILE        the "VESKPACK4S" archive of FILE, beside it
+//   pak create-single [--force] FILE
+//                                 the "VESKPACK4S" archive of FILE, beside it
 //   pak list ARCHIVE              entry names with stored and unpacked sizes
-//   pak extract ARCHIVE FOLDER    every entry into FOLDER
+//   pak extract [--force] ARCHIVE FOLDER
+//                                 every entry into FOLDER
+// Without --force no existing file is written over.
 // Listing and unpacking read through the engine's own archive readers, so a
 // damaged archive shows here as the game would see it.
 #include <algorithm>
@@ -31,9 +34,10 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: pak create [--force] ARCHIVE FOLDER\n"
-               "       pak create-single FILE\n"
+               "       pak create-single [--force] FILE\n"
                "       pak list ARCHIVE\n"
-               "       pak extract ARCHIVE FOLDER\n");
+               "       pak extract [--force] ARCHIVE FOLDER\n"
+               "Without --force no existing file is replaced.\n");
   return 2;
 }
 
@@ -109,7 +113,12 @@ int Create(const std::string& archive, const std::string& folder, bool force) {
   return 0;
 }
 
-int CreateSingle(const std::string& file) {
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+int CreateSingle(const std::string& file, bool force) {
   fs::path path = fs::absolute(file);
   std::vector<std::uint8_t> bytes;
   if (!fs::is_regular_file(path) || !vesk_test::ReadFile(path.string(), &bytes) || bytes.size() > 0xFFFFFFFFu) {
@@ -119,6 +128,10 @@ int CreateSingle(const std::string& file) {
   const std::string name = NativeToSjis(path.filename().string());
   std::vector<std::uint8_t> out;
   fs::path archive = path.parent_path() / SjisToNative(SingleFilePackName(name));
+  if (Exists(archive) && !force) {
+    std::fprintf(stderr, "pak: %s already exists (use --force to replace it)\n", archive.c_str());
+    return 1;
+  }
   if (!BuildSinglePack(name, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &out) ||
       !WriteWholeFile(archive.string(), out)) {
     std::fprintf(stderr, "pak: cannot write %s\n", archive.c_str());
@@ -190,9 +203,21 @@ bool EntryTarget(const std::string& folder, const std::string& name, fs::path* t
   return true;
 }
 
-int Extract(const std::string& archive, const std::string& folder) {
+int Extract(const std::string& archive, const std::string& folder, bool force) {
   auto index = OpenIndex(archive);
   if (!index) return 1;
+  // Refuse before writing anything, so that a refused run changes nothing.
+  if (!force) {
+    int existing = 0;
+    for (const PackEntry& e : index->GetEntries()) {
+      fs::path target;
+      if (EntryTarget(folder, e.name, &target) && Exists(target)) {
+        std::fprintf(stderr, "pak: %s already exists (use --force to replace it)\n", target.c_str());
+        ++existing;
+      }
+    }
+    if (existing > 0) return 1;
+  }
   int failures = 0;
   for (const PackEntry& e : index->GetEntries()) {
     fs::path target;
@@ -221,8 +246,12 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "create" && argc == 4) return Create(argv[2], argv[3], false);
   if (command == "create" && argc == 5 && std::strcmp(argv[2], "--force") == 0) return Create(argv[3], argv[4], true);
-  if (command == "create-single" && argc == 3) return CreateSingle(argv[2]);
+  if (command == "create-single" && argc == 3) return CreateSingle(argv[2], false);
+  if (command == "create-single" && argc == 4 && std::strcmp(argv[2], "--force") == 0)
+    return CreateSingle(argv[3], true);
   if (command == "list" && argc == 3) return List(argv[2]);
-  if (command == "extract" && argc == 4) return Extract(argv[2], argv[3]);
+  if (command == "extract" && argc == 4) return Extract(argv[2], argv[3], false);
+  if (command == "extract" && argc == 5 && std::strcmp(argv[2], "--force") == 0)
+    return Extract(argv[3], argv[4], true);
   return Usage();
 }

@@ -1,19 +1,34 @@
-// sq: runs a Squirrel script file and prints what it prints. What the script
-// prints goes to stdout; compile and run-time errors, with the call stack,
-// go to stderr. Exit status: 0 on success, 1 when the script fails, 2 when
-// the file cannot be read.
+// sq: runs a scene script's top-level code as the engine reads it (its
+// preprocessor: #include and comments; its step limit) and prints what it
+// prints. What the script prints goes to stdout; errors go to stderr as one
+// line "FILE:LINE: message" (the file and line as written), then the call
+// stack. Exit status: 0 on success, 1 when the script fails, 2 when the file
+// cannot be read.
+// sq --natives lists the natives the script frame registers, from the
+// binder's own table.
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/debug_window.h"
+#include "base/file/data_path.h"
+#include "gamebase/script_file_reader.h"
+#include "gamebase/squirrel_host.h"
+#include "platform/win32/shift_jis.h"
+#include "scriptframe/execute_script_scene.h"
+#include "scriptframe/game_frame_with_script.h"
+#include "scriptframe/game_script.h"
 #include "squirrel/sqstdaux.h"
 #include "squirrel/squirrel.h"
-#include "writers/read_file.h"
+
+namespace fs = std::filesystem;
+using namespace VeskGameSDK4th;
 
 namespace {
 
@@ -79,9 +94,32 @@ std::string ShortenCallStack(const std::string& text) {
   return out;
 }
 
+// Where each line of the preprocessed text came from.
+GameBase::ScriptLineMap g_Map;
+std::string g_Key;
+
+// "FILE:LINE: message" with the file and line as the maker wrote them.
+void ReportAt(const std::string& source, int line, int column, const std::string& message) {
+  GameBase::ScriptLineMap::Origin origin;
+  if (source != g_Key || !g_Map.Find(line, column, &origin)) {
+    origin.key = source.empty() ? g_Key : source;
+    origin.line = line;
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s:%d: %s\n", platform::ShiftJisToUtf8(origin.key).c_str(), origin.line,
+               platform::ShiftJisToUtf8(message).c_str());
+}
+
 SQInteger RuntimeErrorHandler(HSQUIRRELVM v) {
   const SQChar* message = "unknown";
   if (sq_gettop(v) >= 2 && sq_gettype(v, 2) == OT_STRING) sq_getstring(v, 2, &message);
+  // The innermost script function: natives and this handler have no line.
+  SQStackInfos info{};
+  for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(v, level, &info)); ++level) {
+    if (info.line <= 0) continue;
+    ReportAt(info.source ? info.source : "", static_cast<int>(info.line), 0, message);
+    break;
+  }
   g_Captured.clear();
   SQPRINTFUNCTION print = sq_getprintfunc(v);
   sq_setprintfunc(v, CaptureFunc);
@@ -94,23 +132,48 @@ SQInteger RuntimeErrorHandler(HSQUIRRELVM v) {
 }
 
 void CompileErrorHandler(HSQUIRRELVM, const SQChar* desc, const SQChar* source, SQInteger line, SQInteger column) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s line = (%d) column = (%d) : error %s\n", source, line, column, desc);
+  ReportAt(source ? source : "", static_cast<int>(line), column > 0 ? static_cast<int>(column) : 1, desc ? desc : "");
 }
 
 int Usage(std::FILE* out, int status) {
   std::fprintf(out,
-               "usage: sq SCRIPT\n"
-               "Runs a Squirrel 2.2 script as the engine would and prints what it prints.\n"
-               "The script sees what the engine offers: the base library only (print, assert,\n"
-               "array, type, compilestring, getstackinfos, newthread, ... and the methods of the\n"
-               "built-in types); there is no io, blob, math, string or system library.\n"
-               "Errors and the call stack go to stderr; the exit status is 0 on success,\n"
-               "1 when the script fails, 2 when SCRIPT cannot be read.\n");
+               "usage: sq SCRIPT     run a scene script's top-level code\n"
+               "       sq --natives  list the natives of scene scripts\n"
+               "Reads SCRIPT as the engine reads a scene script: #include \"NAME\" is read from\n"
+               "the including file's folder, // and /* */ start comments (also inside a\n"
+               "string), and a script that runs ten million steps without ending is stopped.\n"
+               "The game folder is the current folder when SCRIPT lies in it, else SCRIPT's\n"
+               "folder; names are matched as the game matches them.\n"
+               "The script sees the base library only (print, assert, array, type,\n"
+               "compilestring, ... and the methods of the built-in types); the natives the\n"
+               "game adds (sq --natives) are not there, and the entry function is not called.\n"
+               "An error is one line FILE:LINE: message on stderr, the call stack after it;\n"
+               "the exit status is 0 on success, 1 when the script fails, 2 when SCRIPT\n"
+               "cannot be read.\n");
   return status;
 }
 
-bool ReadScript(const char* path, std::string* text) {
+// Every native the script frame registers, from the binder's table: the
+// script task's and the frame's, on a host without a machine.
+int ListNatives() {
+  GameFrameWithScript::CGameScript script;
+  script._RegisterNatives();
+  GameBase::CSquirrel frameHost;
+  GameFrameWithScript::CGameFrameWithScript::RegisterNatives(&frameHost, nullptr);
+  std::vector<GameBase::SqNativeInfo> natives = script.m_Squirrel.GetNativeTable();
+  for (const GameBase::SqNativeInfo& info : frameHost.GetNativeTable()) natives.push_back(info);
+  for (const GameBase::SqNativeInfo& info : natives) {
+    std::string line = info.name + "(";
+    for (std::size_t i = 0; i < info.arguments.size(); ++i) line += (i ? ", " : "") + info.arguments[i];
+    line += ")";
+    if (!info.result.empty()) line += " -> " + info.result;
+    std::printf("%s\n", line.c_str());
+  }
+  return 0;
+}
+
+// The game folder and the script's name in it, as the engine names it.
+bool PlaceScript(const char* path, std::string* key) {
   struct stat st;
   if (::stat(path, &st) != 0) {
     std::fprintf(stderr, "sq: cannot open %s: %s\n", path, std::strerror(errno));
@@ -120,14 +183,21 @@ bool ReadScript(const char* path, std::string* text) {
     std::fprintf(stderr, "sq: %s is a folder, not a script\n", path);
     return false;
   }
-  errno = 0;
-  if (!vesk_test::ReadFile(path, text)) {
-    std::fprintf(stderr, "sq: cannot read %s: %s\n", path, std::strerror(errno));
-    return false;
+  std::error_code ec;
+  const fs::path script = fs::weakly_canonical(fs::absolute(path), ec);
+  const fs::path current = fs::weakly_canonical(fs::current_path(ec), ec);
+  fs::path relative = script.lexically_relative(current);
+  fs::path folder = current;
+  if (relative.empty() || *relative.begin() == "..") {
+    folder = script.parent_path();
+    relative = script.filename();
   }
-  // Editors that save UTF-8 may put a byte-order mark first; the language
-  // knows no such character.
-  if (text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
+  Base::File::SetGameFolder(folder.string());
+  key->clear();
+  for (const fs::path& part : relative) {
+    if (!key->empty()) *key += '\\';
+    *key += Base::File::NativeToSjis(part.string());
+  }
   return true;
 }
 
@@ -136,17 +206,27 @@ bool ReadScript(const char* path, std::string* text) {
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
     return Usage(stdout, 0);
-  if (argc != 2) return Usage(stderr, 2);
+  if (argc == 2 && std::strcmp(argv[1], "--natives") == 0) return ListNatives();
+  if (argc != 2 || argv[1][0] == '-') return Usage(stderr, 2);
+  if (!PlaceScript(argv[1], &g_Key)) return 2;
+  // The reader's own lines name an include that cannot be read.
+  Base::Auxiliary::CDebugWindow::GetInstance().Show();
+  GameBase::ScriptIncludeList included;
   std::string src;
-  if (!ReadScript(argv[1], &src)) return 2;
-  HSQUIRRELVM v = sq_open(1024);
+  if (!GameBase::ReadScriptFile(g_Key, &included, &src, &g_Map)) {
+    std::fprintf(stderr, "sq: cannot read %s\n", argv[1]);
+    return 2;
+  }
+  Base::Auxiliary::CDebugWindow::GetInstance().Hide();
+  HSQUIRRELVM v = sq_open(GameFrameWithScript::CExecuteScriptScene::kInitialStack);
   sq_setprintfunc(v, PrintFunc);
   sq_setcompilererrorhandler(v, CompileErrorHandler);
   sq_newclosure(v, RuntimeErrorHandler, 0);
   sq_seterrorhandler(v);
   int status = 1;
-  if (SQ_SUCCEEDED(sq_compilebuffer(v, src.data(), static_cast<SQInteger>(src.size()), argv[1], SQTrue))) {
+  if (SQ_SUCCEEDED(sq_compilebuffer(v, src.data(), static_cast<SQInteger>(src.size()), g_Key.c_str(), SQTrue))) {
     sq_pushroottable(v);
+    sq_setsteplimit(v, GameFrameWithScript::CGameScript::kStepLimit);
     if (SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQTrue))) status = 0;
   }
   std::fflush(stdout);

@@ -1,7 +1,9 @@
 #include "base/file/archive.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "base/debug_trace.h"
@@ -11,6 +13,28 @@
 #include "base/file/zip.h"
 
 namespace VeskGameSDK4th::Base::File {
+
+namespace {
+
+std::mutex g_SaidLock;
+std::vector<std::string> g_SaidFolders;  // native, no trailing '/'
+
+// True the first time a save below this folder fails.
+bool FirstFailureIn(const DataPath& folder) {
+  const std::string native = folder.NativePrefix(folder.native.size());
+  std::lock_guard<std::mutex> lock(g_SaidLock);
+  for (const std::string& said : g_SaidFolders)
+    if (native == said || (native.compare(0, said.size(), said) == 0 && native[said.size()] == '/')) return false;
+  g_SaidFolders.push_back(native);
+  return true;
+}
+
+}  // namespace
+
+void NoteUnwritableFolder(const std::string& name) {
+  const DataPath folder = MakeDataPath(name);
+  if (!folder.Empty()) FirstFailureIn(folder);
+}
 
 CArchive::CArchive(bool storing) {
   Clear();
@@ -213,7 +237,7 @@ bool CArchive::Load(const std::string& path) {
     ok = zip.Uncompress();
   }
   if (!ok) {
-    DebugTrace("CArchive::Load() ファイルを読み込めません。[%s]", path.c_str());
+    DebugTrace("CArchive::Load() ファイルを読み込めません。[%s]", TraceName(path).c_str());
     Clear();
     SetMode(mode);
     return false;
@@ -224,28 +248,32 @@ bool CArchive::Load(const std::string& path) {
 }
 
 bool CArchive::Save(const std::string& path) {
+  // A save that does not reach the disk is said at once on stderr, not only
+  // in a log nobody reads; the old file stays as it was.
   DataPath target = MakeDataPath(path);
   if (target.Empty()) return false;
   DataPath folder = target.Parent();
   if (!folder.Empty()) CreateFolderTree(folder);
   std::string native;
-  if (!ResolveForWrite(target, &native)) {
-    DebugTrace("CArchive::Save() 保存先のフォルダがありません。[%s]", path.c_str());
-    return false;
-  }
+  std::string reason;
   std::vector<std::uint8_t> block;
-  if (!m_Buffer.empty()) {
-    if (m_Buffer.size() > 0xFFFFFFFFu ||
-        !CompressBlock(m_Buffer.data(), static_cast<std::uint32_t>(m_Buffer.size()), &block)) {
-      DebugTrace("CArchive::Save() 圧縮に失敗しました。[%s]", path.c_str());
-      return false;
-    }
+  if (!ResolveForWrite(target, &native)) {
+    reason = "its folder cannot be made";
+  } else if (!m_Buffer.empty() &&
+             (m_Buffer.size() > 0xFFFFFFFFu ||
+              !CompressBlock(m_Buffer.data(), static_cast<std::uint32_t>(m_Buffer.size()), &block))) {
+    reason = "the data does not compress";
+  } else {
+    errno = 0;
+    if (WriteWholeFile(native, block)) return true;
+    reason = errno != 0 ? std::strerror(errno) : "the write failed";
   }
-  if (!WriteWholeFile(native, block)) {
-    DebugTrace("CArchive::Save() ファイルの書き込みに失敗しました。[%s]", path.c_str());
-    return false;
-  }
-  return true;
+  const std::string name = TraceName(path);
+  if (FirstFailureIn(folder))
+    MakerTrace("vesk: cannot save %s: %s", name.c_str(), reason.c_str());
+  else
+    DebugTrace("CArchive::Save() cannot save %s: %s", name.c_str(), reason.c_str());
+  return false;
 }
 
 }  // namespace VeskGameSDK4th::Base::File

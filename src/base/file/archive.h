@@ -122,4 +122,9 @@ class CArchive : public IArchive {
   bool m_Failed = false;
 };
 
+// A folder the player has been told cannot be written (the user folder at
+// start): a save below it that fails goes to the log only. Any other folder
+// is said on stderr at its first failed save, later ones in it to the log.
+void NoteUnwritableFolder(const std::string& name);
+
 }  // namespace VeskGameSDK4th::Base::File

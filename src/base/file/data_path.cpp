@@ -222,6 +222,12 @@ std::string DataPath::SjisFrom(std::size_t first) const {
   return r;
 }
 
+std::string TraceName(const std::string& name) {
+  if (name.empty() || (name[0] != '/' && name[0] != '\\')) return name;
+  const DataPath path = MakeDataPath(name);
+  return path.NativePrefix(path.native.size());
+}
+
 DataPath MakeDataPath(const std::string& name) {
   DataPath path;
   if (name.empty()) return path;

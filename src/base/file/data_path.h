@@ -49,6 +49,11 @@ struct DataPath {
 // An empty name gives an empty path. Absolute names start with '/' or '\'.
 DataPath MakeDataPath(const std::string& name);
 
+// A name as a trace line shows it: an absolute name (a file in the user
+// folder) in this machine's own form, "/home/.../save/cfg.sav"; a name in
+// the game folder as the game writes it, "cfg\init.ini".
+std::string TraceName(const std::string& name);
+
 // Finds what exists on disk for the path. Below the game folder every part is
 // matched without regard to ASCII case (an exact spelling wins). Gives the
 // disk path and whether it is a folder.

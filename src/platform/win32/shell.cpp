@@ -66,6 +66,8 @@ bool IsWebAddress(const char* s) {
 
 HINSTANCE ShellResult(int code) { return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(code)); }
 
+}  // namespace
+
 std::string DataHome() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg != nullptr && xdg[0] == '/') return xdg;
@@ -81,8 +83,6 @@ std::string DataHome() {
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   return (base == "/" ? std::string() : base) + "/.local/share";
 }
-
-}  // namespace
 
 void SetProcessLauncher(ProcessLauncher launcher) {
   std::lock_guard<std::mutex> lock(g_launcher_mutex);

@@ -34,4 +34,8 @@ namespace platform {
 using ProcessLauncher = std::function<bool(const std::vector<std::string>& argv)>;
 void SetProcessLauncher(ProcessLauncher launcher);
 
+// The user's application-data folder ($XDG_DATA_HOME, else ~/.local/share),
+// native; empty when the user has no home folder.
+std::string DataHome();
+
 }  // namespace platform

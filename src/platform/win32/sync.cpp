@@ -10,11 +10,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "platform/win32/kernel_object.h"
+#include "platform/win32/shell.h"
 #include "platform/win32/thread.h"
 
 namespace platform {
@@ -207,8 +209,18 @@ T* As(HANDLE handle) {
 }  // namespace
 
 std::string NamedMutexPath(const char* name) {
+  // The user's own folders only: in a folder all users share, one user's
+  // running game (or a file left there by anyone) would stop everyone else's.
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  std::string folder = (dir != nullptr && *dir != '\0' && ::access(dir, W_OK) == 0) ? dir : "/tmp";
+  std::string folder;
+  if (dir != nullptr && *dir != '\0' && ::access(dir, W_OK) == 0) {
+    folder = dir;
+  } else {
+    folder = DataHome();
+    if (folder.empty()) return std::string();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+  }
   char file[64];
   std::snprintf(file, sizeof file, "/vesk-mutex-%016llx.lock", static_cast<unsigned long long>(HashName(name)));
   return folder + file;
@@ -254,7 +266,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR name) {
     return m->AsHandle();
   }
   const std::string path = platform::NamedMutexPath(name);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;

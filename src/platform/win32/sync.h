@@ -39,7 +39,8 @@ BOOL CloseHandle(HANDLE handle);
 
 namespace platform {
 
-// The file that stands for a named mutex (for tests).
+// The file that stands for a named mutex (for tests): in $XDG_RUNTIME_DIR,
+// else in the application-data folder; empty when the user has neither.
 std::string NamedMutexPath(const char* name);
 
 }  // namespace platform

@@ -231,9 +231,14 @@ TEST(Archive, LoadAndSaveFailures) {
   CArchive some(true);
   std::int32_t x = 5;
   some.Serialize(x);
+  // A failed save is said on stderr at once, naming the file.
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(some.Save("file\\slot.sav"));
   std::filesystem::create_directories(game.Native("dir.sav"));
   EXPECT_FALSE(some.Save("dir.sav"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("vesk: cannot save file\\slot.sav: its folder cannot be made\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("vesk: cannot save dir.sav: Is a directory\n"), std::string::npos) << err;
   EXPECT_TRUE(std::filesystem::is_directory(game.Native("dir.sav")));
 
   // A good save replaces the old file and leaves no temporary file behind.
