@@ -37,6 +37,17 @@ void Emit(const std::string& text) {
   if (!CDebugWindow::InstanceGone()) CDebugWindow::GetInstance().OutputText(text.c_str());
 }
 
+void MakerEmit(const std::string& text) {
+  const bool shown = !CDebugWindow::InstanceGone() && CDebugWindow::GetInstance().IsEnabled();
+  if (!shown) {
+    // The log and the window convert Shift-JIS names; stderr gets the same text.
+    const std::string line = CDebugWindow::ToUtf8(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
+  Emit(text);
+}
+
 }  // namespace
 
 void SetTraceSink(TraceSink sink, void* user) {
@@ -65,5 +76,12 @@ void DebugPrint(const char* format, ...) {
   va_list args;
   va_start(args, format);
   VeskGameSDK4th::Base::Auxiliary::Emit(VeskGameSDK4th::Base::Auxiliary::Format(format, args));
+  va_end(args);
+}
+
+void MakerTrace(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  VeskGameSDK4th::Base::Auxiliary::MakerEmit(VeskGameSDK4th::Base::Auxiliary::Format(format, args));
   va_end(args);
 }

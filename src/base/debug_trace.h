@@ -15,6 +15,11 @@ void DebugTraceV(const char* format, va_list args);
 // the line is dropped, also from the log.
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A game maker's mistake (a file a game names that cannot be used, a script
+// error): one line on stderr and in the log. While the debug window is shown it
+// copies every trace line to stderr already, so the line is written once.
+void MakerTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 namespace VeskGameSDK4th::Base::Auxiliary {
 
 // Test hook: every finished trace line is also handed to the sink, which may be

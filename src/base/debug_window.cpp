@@ -75,6 +75,8 @@ std::string AsUtf8(const std::string& text) {
 
 }  // namespace
 
+std::string CDebugWindow::ToUtf8(const std::string& text) { return AsUtf8(text); }
+
 CDebugWindow& CDebugWindow::GetInstance() {
   struct Holder {
     CDebugWindow window;

@@ -20,6 +20,9 @@ class CDebugWindow {
   static CDebugWindow& GetInstance();
   // True once that instance has been destroyed at exit.
   static bool InstanceGone();
+  // A trace text as the window and the log write it: Shift-JIS stretches
+  // converted, so the output is UTF-8 only.
+  static std::string ToUtf8(const std::string& text);
 
   CDebugWindow();
   virtual ~CDebugWindow();
