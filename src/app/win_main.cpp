@@ -32,6 +32,7 @@
 #include "platform/win32/native_path.h"
 #include "platform/win32/session.h"
 #include "screens/game_main_scene.h"
+#include "screens/screen_files.h"
 #include "sound/direct_sound.h"
 #include "talk/script_tool_helper.h"
 
@@ -214,6 +215,8 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int
   WarnWithoutSettings();
   WarnAboutSettings();
   if (!CheckPlayableStory()) return 1;
+  // The script tool plays through the script frame, which has no fixed files.
+  if (!VeskGameSDK4th::GameLibrary::CScriptToolHelper::GetInstance()->IsAttached()) screen::ReportMissingFixedFiles();
   // Reading the font configuration takes a while: it runs beside the
   // window's start, and whoever wants a face first waits for the answer.
   HearFontWarnings();

@@ -20,6 +20,14 @@ constexpr int kMaxIncludeDepth = 64;
 
 bool IsLead(char c) { return platform::IsShiftJisLead(static_cast<unsigned char>(c)); }
 
+// The maker's reason of the last failed read on this thread; the innermost
+// failure is kept.
+thread_local std::string t_ReadError;
+
+void SetReadError(const std::string& text) {
+  if (t_ReadError.empty()) t_ReadError = text;
+}
+
 // The key's folder: everything before its last separator.
 std::string FolderOfKey(const std::string& key) {
   std::size_t end = 0;
@@ -144,6 +152,7 @@ bool Preprocess(const std::string& key, const std::string& bytes, ScriptIncludeL
     while (j < n && bytes[j] != '"' && bytes[j] != '<') ++j;
     if (j == n) {
       DebugTrace("CSquirrel::_ReadScriptFile() #include without a file name <%s>", key.c_str());
+      SetReadError(key + ":" + std::to_string(line) + ": #include without a file name");
       return false;
     }
     std::string name;
@@ -153,6 +162,9 @@ bool Preprocess(const std::string& key, const std::string& bytes, ScriptIncludeL
     }
     if (!ReadKeyed(FolderOfKey(key), name, included, out, source, depth + 1, map)) {
       DebugTrace("CSquirrel::_ReadScriptFile() include failed <%s> in <%s>", name.c_str(), key.c_str());
+      std::string includedKey;
+      if (!MakeScriptFileKey(FolderOfKey(key), name, &includedKey)) includedKey = name;
+      SetReadError(key + ":" + std::to_string(line) + ": cannot include " + includedKey);
       return false;
     }
     // The directive through its closing quote, and the byte after it.
@@ -276,8 +288,13 @@ bool PreprocessScript(const std::string& key, const std::string& bytes, ScriptIn
 
 bool ReadScriptFile(const std::string& name, ScriptIncludeList* included, std::string* out,
                     const ScriptFileSource& source, ScriptLineMap* map) {
-  return ReadKeyed("", name, included, out, source, 0, map);
+  t_ReadError.clear();
+  if (ReadKeyed("", name, included, out, source, 0, map)) return true;
+  SetReadError(name + ": cannot be read");
+  return false;
 }
+
+const std::string& LastScriptReadError() { return t_ReadError; }
 
 bool ReadScriptFile(const std::string& name, ScriptIncludeList* included, std::string* out, ScriptLineMap* map) {
   return ReadScriptFile(name, included, out, LoadScriptFileBytes, map);

@@ -71,6 +71,9 @@ bool ReadScriptFile(const std::string& name, ScriptIncludeList* included, std::s
 // The same through the file layer (plain files and archives).
 bool ReadScriptFile(const std::string& name, ScriptIncludeList* included, std::string* out,
                     ScriptLineMap* map = nullptr);
+// Why the last ReadScriptFile of this thread failed, as the maker reads it:
+// "FILE:LINE: cannot include NAME" or "FILE: cannot be read".
+const std::string& LastScriptReadError();
 
 // The file layer's source: the whole file read through CFile.
 bool LoadScriptFileBytes(const std::string& key, std::string* bytes);

@@ -54,6 +54,63 @@ bool CSquirrel::FindOrigin(const std::string& source, int line, int column, Scri
   return false;
 }
 
+std::string CSquirrel::CallerPosition() const {
+  if (!m_VM) return "";
+  // Natives have no line; the first frame with one is the script's.
+  SQStackInfos info{};
+  for (SQInteger level = 0; SQ_SUCCEEDED(sq_stackinfos(m_VM, level, &info)); ++level) {
+    if (info.line <= 0) continue;
+    const std::string source = info.source ? info.source : "";
+    ScriptLineMap::Origin origin;
+    if (!FindOrigin(source, static_cast<int>(info.line), 0, &origin)) {
+      origin.key = source;
+      origin.line = static_cast<int>(info.line);
+    }
+    return origin.key + ":" + std::to_string(origin.line);
+  }
+  return "";
+}
+
+void CSquirrel::ReportAtCaller(const std::string& text) const {
+  const std::string where = CallerPosition();
+  if (where.empty()) {
+    MakerTrace("vesk: %s", text.c_str());
+  } else {
+    MakerTrace("vesk: %s: %s", where.c_str(), text.c_str());
+  }
+}
+
+namespace {
+
+thread_local CSquirrel* t_pCalling = nullptr;
+
+}  // namespace
+
+CSquirrel* CSquirrel::GetCalling() { return t_pCalling; }
+
+CSquirrel::CCallingScope::CCallingScope(CSquirrel* host) : m_pOuter(t_pCalling) { t_pCalling = host; }
+
+CSquirrel::CCallingScope::~CCallingScope() { t_pCalling = m_pOuter; }
+
+void ReportAtScript(const std::string& text) {
+  if (const CSquirrel* host = CSquirrel::GetCalling()) {
+    host->ReportAtCaller(text);
+  } else {
+    MakerTrace("vesk: %s", text.c_str());
+  }
+}
+
+int CSquirrel::GetArgCount() const {
+  if (!m_VM) return 0;
+  // The environment comes first and the closure's free variable last.
+  return std::max(0, static_cast<int>(sq_gettop(m_VM)) - 2);
+}
+
+void ReportArgCount(const CSquirrel& host, const std::string& name, int takes, int given) {
+  host.ReportAtCaller(name + " takes " + std::to_string(takes) + (takes == 1 ? " argument" : " arguments") +
+                      ", given " + std::to_string(given));
+}
+
 bool CSquirrel::IsSuspended() const { return m_VM && sq_getvmstate(m_VM) == SQ_VMSTATE_SUSPENDED; }
 
 SQInteger CSquirrel::_ArgPosition(int index, SQObjectType type) const {

@@ -70,6 +70,12 @@ class CSquirrel {
   // a source the host did not load.
   bool FindOrigin(const std::string& source, int line, int column, ScriptLineMap::Origin* origin) const;
   bool IsSuspended() const;
+  // The maker's file and line of the innermost script function now running
+  // (the caller of a native), as "FILE:LINE"; empty outside a script call.
+  std::string CallerPosition() const;
+  // A maker's mistake found by a native: "vesk: FILE:LINE: TEXT" on stderr
+  // and in the log, without the position when no script runs.
+  void ReportAtCaller(const std::string& text) const;
 
   // Natives' arguments, index 0 the first script argument. Another type, a
   // missing argument or a closed machine gives false, 0, 0.0 or "".
@@ -96,6 +102,21 @@ class CSquirrel {
   // RegisterNative<&CGameScript::GetSin>("GetSin", this).
   template <auto Method>
   bool RegisterNative(const std::string& name, typename SqMethodTraits<decltype(Method)>::Object* object);
+  // The number of script arguments of the native now running.
+  int GetArgCount() const;
+  // The host whose native runs on this thread (null outside natives), so that
+  // a native of another object can report at its script's position.
+  static CSquirrel* GetCalling();
+  class CCallingScope {
+   public:
+    explicit CCallingScope(CSquirrel* host);
+    ~CCallingScope();
+    CCallingScope(const CCallingScope&) = delete;
+    CCallingScope& operator=(const CCallingScope&) = delete;
+
+   private:
+    CSquirrel* m_pOuter;
+  };
 
   // The machine's print callback: to the debug window while it is shown.
   static void _Print(HSQUIRRELVM vm, const SQChar* format, ...) __attribute__((format(printf, 2, 3)));
@@ -117,20 +138,35 @@ class CSquirrel {
   std::vector<std::pair<std::string, ScriptLineMap>> m_LineMaps;
 };
 
+// "NAME takes N arguments, given M" at the caller's position.
+void ReportArgCount(const CSquirrel& host, const std::string& name, int takes, int given);
+// A maker's mistake found by a native of any object: at the calling script's
+// position when a native runs, else without one.
+void ReportAtScript(const std::string& text);
+
 // The binding of a plain typed method: it reads the script's arguments in
 // order through the host's typed getters (int, float, bool, std::string;
 // another type reads as 0, 0.0, false or ""), calls the method and pushes
 // its result (none for void; SqRawResult goes back to the machine as it is).
+// A call with too few or too many arguments still runs (the missing ones read
+// as above) and is reported once per call with the script's file and line.
 template <auto Method>
 class CSqTypedFuncObj : public ISqFuncObj {
  public:
   using Traits = SqMethodTraits<decltype(Method)>;
   using Object = typename Traits::Object;
   using Result = typename Traits::Result;
+  static constexpr int kArgCount = static_cast<int>(std::tuple_size_v<typename Traits::Args>);
 
-  CSqTypedFuncObj(Object* object, CSquirrel* host) : m_Object(object), m_Host(host) {}
+  CSqTypedFuncObj(Object* object, CSquirrel* host, std::string name)
+      : m_Object(object), m_Host(host), m_Name(std::move(name)) {}
 
-  int Call() override { return _Call(std::make_index_sequence<std::tuple_size_v<typename Traits::Args>>{}); }
+  int Call() override {
+    CSquirrel::CCallingScope calling(m_Host);
+    const int given = m_Host->GetArgCount();
+    if (given != kArgCount) ReportArgCount(*m_Host, m_Name, kArgCount, given);
+    return _Call(std::make_index_sequence<kArgCount>{});
+  }
 
  private:
   template <class A>
@@ -173,6 +209,7 @@ class CSqTypedFuncObj : public ISqFuncObj {
 
   Object* m_Object;
   CSquirrel* m_Host;
+  std::string m_Name;
 };
 
 // The script's name of a native's argument or result type.
@@ -197,7 +234,7 @@ SqNativeInfo DescribeNative(const std::string& name) {
 template <auto Method>
 bool CSquirrel::RegisterNative(const std::string& name, typename SqMethodTraits<decltype(Method)>::Object* object) {
   _NoteNative(DescribeNative<Method>(name));
-  return RegisterNative(name, std::make_unique<CSqTypedFuncObj<Method>>(object, this));
+  return RegisterNative(name, std::make_unique<CSqTypedFuncObj<Method>>(object, this, name));
 }
 
 }  // namespace VeskGameSDK4th::GameBase

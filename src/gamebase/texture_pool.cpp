@@ -1,10 +1,23 @@
 #include "gamebase/texture_pool.h"
 
 #include "base/critical_lock.h"
+#include "base/debug_trace.h"
 
 namespace VeskGameSDK4th::GameBase {
 
 using Base::CCriticalLock;
+
+namespace {
+
+thread_local const std::string* t_pRequester = nullptr;
+
+}  // namespace
+
+CTexturePool::CRequester::CRequester(std::string where) : m_Where(std::move(where)), m_pOuter(t_pRequester) {
+  t_pRequester = &m_Where;
+}
+
+CTexturePool::CRequester::~CRequester() { t_pRequester = m_pOuter; }
 
 CTexturePool::~CTexturePool() { _ReleaseAll(); }
 
@@ -27,7 +40,17 @@ CTexturePool::CTextureMulti* CTexturePool::GetTexture(const std::string& fileNam
   entry->fileName = fileName;
   entry->loadFlag = loadFlag;
   entry->texture.SetColorKey(kColorKey);
-  if (!_Load(entry.get())) return nullptr;
+  if (!_Load(entry.get())) {
+    // A picture asked for every frame is named once, not every frame.
+    if (!fileName.empty() && m_Reported.insert(fileName).second) {
+      if (t_pRequester != nullptr && !t_pRequester->empty()) {
+        MakerTrace("vesk: %s: cannot load the picture %s", t_pRequester->c_str(), fileName.c_str());
+      } else {
+        MakerTrace("vesk: cannot load the picture %s", fileName.c_str());
+      }
+    }
+    return nullptr;
+  }
   m_Entries.push_back(std::move(entry));
   return &m_Entries.back()->texture;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,24 @@ class CTexturePool {
   CTexturePool(const CTexturePool&) = delete;
   CTexturePool& operator=(const CTexturePool&) = delete;
 
+  // Names who asks for the pictures loaded on this thread while it lives (a
+  // scene script's "FILE:LINE"), for the line that reports a failed load.
+  class CRequester {
+   public:
+    explicit CRequester(std::string where);
+    ~CRequester();
+    CRequester(const CRequester&) = delete;
+    CRequester& operator=(const CRequester&) = delete;
+
+   private:
+    std::string m_Where;
+    const std::string* m_pOuter;
+  };
+
   // The texture of the name (compared byte for byte) and flag, loaded in
   // A8R8G8B8 on first use; null when the file does not load, and a later
-  // request tries again.
+  // request tries again. The first failure of each name is one line on
+  // stderr and in the log.
   CTextureMulti* GetTexture(const std::string& fileName, BYTE loadFlag);
   // Gives back one use; the last frees the texture. A texture that is not
   // the pool's is ignored.
@@ -57,6 +73,7 @@ class CTexturePool {
   void _ReleaseAll();
 
   std::vector<std::unique_ptr<Entry>> m_Entries;  // in order of creation
+  std::set<std::string> m_Reported;               // names whose failure was said
   Base::CCriticalSection m_Lock;
 };
 

@@ -1,5 +1,11 @@
 #include "screens/screen_files.h"
 
+#include <algorithm>
+
+#include "base/debug_trace.h"
+#include "base/file/data_path.h"
+#include "base/file/file.h"
+
 namespace screen {
 
 // Kept beside the names in each screen's code; a screen that adds a fixed
@@ -79,5 +85,34 @@ const char* const kFixedFiles[] = {
     "scr\\ep_08_00_12.txt", "scr\\ep_08_00_13.txt",
 };
 const std::size_t kFixedFileCount = sizeof kFixedFiles / sizeof kFixedFiles[0];
+
+}  // namespace screen
+
+namespace screen {
+
+std::vector<std::string> MissingFixedFiles() {
+  std::vector<std::string> missing;
+  for (std::size_t i = 0; i < kFixedFileCount; ++i) {
+    const std::string name = kFixedFiles[i];
+    if (std::find(missing.begin(), missing.end(), name) != missing.end()) continue;
+    VeskGameSDK4th::Base::File::CFile file;
+    if (file.Load(name) != 1) missing.push_back(name);
+  }
+  return missing;
+}
+
+void ReportMissingFixedFiles() {
+  const std::string folder = VeskGameSDK4th::Base::File::GetGameFolder();
+  for (const std::string& name : MissingFixedFiles())
+    MakerTrace("vesk: %s has no %s (a fixed file of the game's screens)", folder.c_str(), name.c_str());
+}
+
+void ReportUndrawableScreen(const char* screen, const std::vector<std::string>& missing) {
+  if (missing.empty()) return;
+  std::string names;
+  for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+  MakerTrace("vesk: %s cannot draw: %s %s not load from %s", screen, names.c_str(),
+             missing.size() == 1 ? "does" : "do", VeskGameSDK4th::Base::File::GetGameFolder().c_str());
+}
 
 }  // namespace screen

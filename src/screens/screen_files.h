@@ -3,10 +3,22 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace screen {
 
 extern const char* const kFixedFiles[];
 extern const std::size_t kFixedFileCount;
+
+// The fixed files the game folder (plain or in its archives) lacks, each
+// once, in table order.
+std::vector<std::string> MissingFixedFiles();
+// Names each of them on stderr and in the log, once at start: a game folder
+// without them shows screens that stay black.
+void ReportMissingFixedFiles();
+// A screen whose pictures did not load: one line naming them and the folder
+// they were looked for in.
+void ReportUndrawableScreen(const char* screen, const std::vector<std::string>& missing);
 
 }  // namespace screen

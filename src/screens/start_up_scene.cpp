@@ -8,6 +8,7 @@
 #include "screens/change_window_manager.h"
 #include "screens/scene_factory.h"
 #include "screens/screen_common.h"
+#include "screens/screen_files.h"
 #include "talk/config_slots.h"
 
 using VeskGameSDK4th::GameBase::CButton;
@@ -64,14 +65,17 @@ void CStartUpScene::_Setup() {
   if (m_owner == nullptr) return;
   CApp& app = *m_owner;
   m_pConfirmationWindow = std::make_unique<CConfirmationWindow>(&app);
-  auto load = [](CTextureMulti& texture, const char* file) {
-    texture.CreateFromFile(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+  std::vector<std::string> missing;
+  auto load = [&missing](CTextureMulti& texture, const char* file) {
+    if (!texture.CreateFromFile(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) missing.emplace_back(file);
   };
   load(m_Background, kBackgroundFile);
   load(m_Heading, kHeadingFile);
   load(m_SizeSheet, kSizeSheetFile);
   load(m_OkSheet, kOkSheetFile);
   load(m_BoxSheet, kBoxSheetFile);
+  // Without them the screen is black and its buttons cannot be found.
+  screen::ReportUndrawableScreen("the start-up screen", missing);
 
   for (int i = 0; i < kSizeCount; ++i) {
     CButton& b = m_SizeButtons[i];

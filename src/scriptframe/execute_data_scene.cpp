@@ -371,7 +371,9 @@ void CExecuteDataScene::_RunSlotClick(int k) {
       frame.m_ConfigData.m_Config[GameLibrary::kConfigConfirm] != 0) {
     box->Open(CGameScript_MessageBoxTask::kKindMoreSave);
     box->Show();
-    return;
+    if (box->IsShow()) return;
+    // Its pictures did not load (named already): the system's box asks.
+    if (!CGameScript_MessageBoxTask::AskPlainly(CGameScript_MessageBoxTask::kKindMoreSave)) return;
   }
   m_SavePending = true;
 }

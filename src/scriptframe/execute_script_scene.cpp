@@ -1,10 +1,7 @@
 #include "scriptframe/execute_script_scene.h"
 
-#include <cstdio>
-
 #include "base/debug_trace.h"
 #include "graphics/draw_frame.h"
-#include "platform/win32/shift_jis.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "squirrel/sqstdaux.h"
 
@@ -33,14 +30,16 @@ void CExecuteScriptScene::OnAdd() {
   if (vm != nullptr) sq_setsteplimit(vm, CGameScript::kStepLimit);
   m_Script.m_bLoading = true;
   const int errorsBefore = m_Errors;
-  if (!m_Script.m_Squirrel.LoadScript(m_ScriptFile) && m_Errors == errorsBefore && vm != nullptr) {
+  bool loaded = m_Script.m_Squirrel.LoadScript(m_ScriptFile);
+  if (!loaded && m_Errors == errorsBefore && vm != nullptr) {
     // Not a compile error (that was reported): the file or an include of it
-    // could not be read; the host's trace names which.
-    std::fprintf(stderr, "vesk: script error: %s: cannot be read\n", platform::ShiftJisToUtf8(m_ScriptFile).c_str());
-    DebugTrace("vesk: script error: %s: cannot be read", m_ScriptFile.c_str());
+    // could not be read.
+    const std::string& why = GameBase::LastScriptReadError();
+    ReportLine(why.empty() ? m_ScriptFile + ": cannot be read" : why);
   }
+  if (m_Errors != errorsBefore) loaded = false;
   m_Script.m_bLoading = false;
-  _CallEntry();
+  _CallEntry(loaded);
   if (frame != nullptr) {
     frame->AddNotifyUpdateConfig(this);
     // The sounds the script made so far must not play at full volume until
@@ -66,7 +65,7 @@ void CExecuteScriptScene::_Open() {
   sq_seterrorhandler(vm);
 }
 
-void CExecuteScriptScene::_CallEntry() {
+void CExecuteScriptScene::_CallEntry(bool loaded) {
   HSQUIRRELVM vm = m_Script.m_Squirrel.GetVM();
   if (vm == nullptr) return;
   const SQInteger top = sq_gettop(vm);
@@ -75,6 +74,9 @@ void CExecuteScriptScene::_CallEntry() {
   sq_pushstring(vm, m_Label.c_str(), -1);
   if (SQ_FAILED(sq_get(vm, -2))) {
     sq_settop(vm, top);
+    // A script that did not load was reported already; one that loaded
+    // without its entry would otherwise leave a black screen and no word.
+    if (loaded) ReportLine(m_ScriptFile + ": no function '" + m_Label + "'");
     return;
   }
   sq_pushroottable(vm);
@@ -103,24 +105,25 @@ void CExecuteScriptScene::OnUpdateConfig(const GameLibrary::CConfigData& config)
 
 void CExecuteScriptScene::_ReportError(const std::string& source, int line, int column,
                                        const std::string& message) {
-  ++m_Errors;
   GameBase::ScriptLineMap::Origin origin;
   if (!m_Script.m_Squirrel.FindOrigin(source, line, column, &origin)) {
     origin.key = source.empty() ? m_ScriptFile : source;
     origin.line = line;
   }
-  std::fprintf(stderr, "vesk: script error: %s:%d: %s\n", platform::ShiftJisToUtf8(origin.key).c_str(),
-               origin.line, platform::ShiftJisToUtf8(message).c_str());
-  DebugTrace("vesk: script error: %s:%d: %s", origin.key.c_str(), origin.line, message.c_str());
+  ReportLine(origin.key + ":" + std::to_string(origin.line) + ": " + message);
+}
+
+void CExecuteScriptScene::ReportLine(const std::string& text) {
+  ++m_Errors;
+  MakerTrace("vesk: script error: %s", text.c_str());
 }
 
 void CExecuteScriptScene::_CompileError(HSQUIRRELVM vm, const SQChar* desc, const SQChar* source, SQInteger line,
                                         SQInteger column) {
+  // The one line names it; the debug window shows that line too.
   if (CExecuteScriptScene* scene = SceneOf(vm))
     scene->_ReportError(source ? source : "", static_cast<int>(line), column > 0 ? static_cast<int>(column) : 1,
                         desc ? desc : "");
-  GameBase::CSquirrel::_Print(vm, "%s line = (%d) column = (%d) : error %s\n", source ? source : "",
-                              static_cast<int>(line), static_cast<int>(column), desc ? desc : "");
 }
 
 SQInteger CExecuteScriptScene::_RuntimeError(HSQUIRRELVM vm) {
@@ -140,7 +143,8 @@ SQInteger CExecuteScriptScene::_RuntimeError(HSQUIRRELVM vm) {
     }
   }
   if (CExecuteScriptScene* scene = SceneOf(vm)) scene->_ReportError(source, line, 0, message);
-  GameBase::CSquirrel::_Print(vm, "\nAN ERROR HAS OCCURED [%s]\n", message.c_str());
+  // The error itself is that one line; the debug window adds where it came
+  // from.
   sqstd_printcallstack(vm);
   return 0;
 }

@@ -36,13 +36,16 @@ class CExecuteScriptScene : public IExecuteScene, public GameLibrary::INotifyUpd
   // The maker's message of a script error: "vesk: script error: FILE:LINE:
   // MESSAGE" on stderr and in the log.
   void _ReportError(const std::string& source, int line, int column, const std::string& message);
+  // "vesk: script error: TEXT" on stderr and in the log.
+  void ReportLine(const std::string& text);
 
  private:
   static void _CompileError(HSQUIRRELVM vm, const SQChar* desc, const SQChar* source, SQInteger line,
                             SQInteger column);
   static SQInteger _RuntimeError(HSQUIRRELVM vm);
   void _Open();
-  void _CallEntry();
+  // loaded: the file ran, so a missing entry function is the maker's to hear of.
+  void _CallEntry(bool loaded);
 
   CGameScript m_Script;
   std::string m_ScriptFile;

@@ -82,10 +82,15 @@ void CExecuteTalkScene::_Ask(int kind) {
   m_pMessageBox->Open(kind);
   m_pMessageBox->Show();
   if (!m_pMessageBox->IsShow()) {
-    // Its pictures did not load: the button must not stay down with
-    // nothing on the screen to answer.
-    DebugTrace("CExecuteTalkScene: the question box of kind %d cannot show; Title and Exit are released", kind);
-    _ReleaseAskers();
+    // Its pictures did not load (named already): the question is asked in
+    // the system's box, so that Title and Exit still work.
+    if (!CGameScript_MessageBoxTask::AskPlainly(kind)) {
+      _ReleaseAskers();
+    } else if (kind == CGameScript_MessageBoxTask::kKindExit) {
+      _StartExit();
+    } else {
+      _GoToTitle();
+    }
   }
 }
 

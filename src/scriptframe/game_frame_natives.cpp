@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "base/file/file.h"
 #include "gamebase/squirrel_host.h"
 #include "scriptframe/game_frame_with_script.h"
 
@@ -93,6 +94,32 @@ constexpr Named kTransitionNames[] = {
 };
 static_assert(std::size(kSceneNames) == 13 && std::size(kTransitionNames) == 57);
 
+// A misspelt name would change the scene without its transition and without
+// a word; an empty name asks for none.
+const Named* FindTransitionRow(const std::string& name) {
+  for (const Named& row : kTransitionNames)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+int TransitionOf(const char* native, const std::string& name) {
+  if (const Named* row = FindTransitionRow(name)) return row->kind;
+  if (!name.empty())
+    GameBase::ReportAtScript(std::string(native) + ": no transition '" + name + "'; the scene changes without one");
+  return 0;
+}
+
+// A text that names no scene is a script file; one that cannot be opened is
+// a misspelt scene name far more often than a missing file, and a scene
+// made of it would stay black for ever: the caller goes on instead.
+bool ScriptFileOpens(const char* native, const std::string& name) {
+  VeskGameSDK4th::Base::File::CFile file;
+  if (!name.empty() && file.Load(name) == 1) return true;
+  GameBase::ReportAtScript(std::string(native) + ": '" + name +
+                           "' is no scene name and no script file that opens; the scene stays");
+  return false;
+}
+
 // The script's numbers index the records: only indexes inside a table count.
 template <class T>
 T* At(std::vector<T>& table, int index) {
@@ -124,9 +151,8 @@ bool CGameFrameWithScript::FindSceneKind(const std::string& name, int* kind) {
 }
 
 int CGameFrameWithScript::FindTransition(const std::string& name) {
-  for (const Named& row : kTransitionNames)
-    if (name == row.name) return row.kind;
-  return 0;
+  const Named* row = FindTransitionRow(name);
+  return row ? row->kind : 0;
 }
 
 void CGameFrameWithScript::_RegisterNatives(GameBase::CSquirrel* host) {
@@ -165,52 +191,67 @@ void CGameFrameWithScript::RegisterNatives(GameBase::CSquirrel* host, CGameFrame
 }
 
 void CGameFrameWithScript::ScriptJumpScene(const std::string& scene, const std::string& transition, int frames) {
+  const int trans = TransitionOf("JumpScene", transition);
   int kind = 0;
   if (FindSceneKind(scene, &kind)) {
-    JumpScene(kind, FindTransition(transition), frames);
-  } else {
-    JumpScriptScene(scene, "scene", FindTransition(transition), frames);
+    JumpScene(kind, trans, frames);
+  } else if (ScriptFileOpens("JumpScene", scene)) {
+    JumpScriptScene(scene, "scene", trans, frames);
   }
 }
 
 void CGameFrameWithScript::ScriptCallScene(const std::string& scene, const std::string& transition, int frames) {
+  const int trans = TransitionOf("CallScene", transition);
   int kind = 0;
   if (FindSceneKind(scene, &kind)) {
-    CallScene(kind, FindTransition(transition), frames);
-  } else {
-    CallScriptScene(scene, "scene", FindTransition(transition), frames);
+    CallScene(kind, trans, frames);
+  } else if (ScriptFileOpens("CallScene", scene)) {
+    CallScriptScene(scene, "scene", trans, frames);
   }
 }
 
 void CGameFrameWithScript::ScriptCallFastScene(const std::string& scene, const std::string& transition,
                                                int frames) {
+  const int trans = TransitionOf("CallFastScene", transition);
   int kind = 0;
   if (FindSceneKind(scene, &kind)) {
-    CallFastScene(kind, FindTransition(transition), frames);
-  } else {
-    CallFastScriptScene(scene, "scene", FindTransition(transition), frames);
+    CallFastScene(kind, trans, frames);
+  } else if (ScriptFileOpens("CallFastScene", scene)) {
+    CallFastScriptScene(scene, "scene", trans, frames);
   }
 }
 
+bool CGameFrameWithScript::_HasUserScenes(const char* native) {
+  if (m_pUserTaskFactory != nullptr) return true;
+  // The request would leave an empty scene: a black screen for ever.
+  GameBase::ReportAtScript(std::string(native) + ": this game has no user scenes; the scene stays");
+  return false;
+}
+
 void CGameFrameWithScript::ScriptJumpUserScene(int n, const std::string& transition, int frames) {
-  JumpUserScene(n, FindTransition(transition), frames);
+  const int trans = TransitionOf("JumpUserScene", transition);
+  if (_HasUserScenes("JumpUserScene")) JumpUserScene(n, trans, frames);
 }
 void CGameFrameWithScript::ScriptCallUserScene(int n, const std::string& transition, int frames) {
-  CallUserScene(n, FindTransition(transition), frames);
+  const int trans = TransitionOf("CallUserScene", transition);
+  if (_HasUserScenes("CallUserScene")) CallUserScene(n, trans, frames);
 }
 void CGameFrameWithScript::ScriptCallFastUserScene(int n, const std::string& transition, int frames) {
-  CallFastUserScene(n, FindTransition(transition), frames);
+  const int trans = TransitionOf("CallFastUserScene", transition);
+  if (_HasUserScenes("CallFastUserScene")) CallFastUserScene(n, trans, frames);
 }
 void CGameFrameWithScript::ScriptCallTalkScene(const std::string& file, bool replay, const std::string& transition,
                                                int frames) {
-  CallTalkScene(file, replay, FindTransition(transition), frames);
+  if (!CallTalkScene(file, replay, TransitionOf("CallTalkScene", transition), frames))
+    GameBase::ReportAtScript("CallTalkScene: cannot play the talk script " + file + "; the scene stays");
 }
 void CGameFrameWithScript::ScriptCallFastTalkScene(const std::string& file, bool replay,
                                                    const std::string& transition, int frames) {
-  CallFastTalkScene(file, replay, FindTransition(transition), frames);
+  if (!CallFastTalkScene(file, replay, TransitionOf("CallFastTalkScene", transition), frames))
+    GameBase::ReportAtScript("CallFastTalkScene: cannot play the talk script " + file + "; the scene stays");
 }
 void CGameFrameWithScript::ScriptReturnScene(const std::string& transition, int frames) {
-  ReturnScene(FindTransition(transition), frames);
+  ReturnScene(TransitionOf("ReturnScene", transition), frames);
 }
 
 void CGameFrameWithScript::SetGlobalData(int index, int value) { Write(m_ConfigData.m_GlobalValue, index, value); }

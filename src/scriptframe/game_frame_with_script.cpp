@@ -12,6 +12,7 @@
 #include "base/virtual_key.h"
 #include "base/window.h"
 #include "gamebase/scene_task_control.h"
+#include "gamebase/squirrel_host.h"
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_surface.h"
 #include "graphics/d3d_texture.h"
@@ -220,8 +221,21 @@ void CGameFrameWithScript::CallScriptScene(const std::string& file, const std::s
   _Request(SceneRequest::kCall, FrameSceneKind::kNormal, transition, frames);
 }
 
+bool CGameFrameWithScript::_FastCallKeepsCaller(int kind) {
+  if (!m_pSceneTaskControl->HasCurrentScene() || m_pSceneTaskControl->GetCurrentScene() != kind) return true;
+  // The kept caller holds the scene's id, so the called scene could never
+  // be made and the screen would stay black: it is called plainly instead.
+  GameBase::ReportAtScript("a fast call of a scene of the caller's own kind cannot keep the caller; it is called "
+                           "plainly, and the caller starts again when it returns");
+  return false;
+}
+
 void CGameFrameWithScript::CallFastScriptScene(const std::string& file, const std::string& label, int transition,
                                                int frames) {
+  if (!_FastCallKeepsCaller(FrameSceneKind::kNormal)) {
+    CallScriptScene(file, label, transition, frames);
+    return;
+  }
   m_ScriptFilename = file;
   m_ScriptLabel = label;
   m_GameData.PushScene(FrameSceneKind::kNormal, file, label);
@@ -247,6 +261,10 @@ void CGameFrameWithScript::CallScene(int kind, int transition, int frames) {
 }
 
 void CGameFrameWithScript::CallFastScene(int kind, int transition, int frames) {
+  if (!_FastCallKeepsCaller(kind)) {
+    CallScene(kind, transition, frames);
+    return;
+  }
   _CaptureOnEntering(kind);
   m_GameData.PushScene(kind, "", "");
   _Request(SceneRequest::kCallFast, kind, transition, frames);

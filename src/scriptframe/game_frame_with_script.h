@@ -153,6 +153,9 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   CTalkManager* GetTalkManager(bool replay) const { return replay ? m_pTalkManager1 : m_pTalkManager0; }
   VeskGameSDK4th::Base::IAppBase* GetApp() const { return m_pApp; }
 
+  // False, with the maker's line, when the current scene has that kind: a
+  // fast call could not keep it.
+  bool _FastCallKeepsCaller(int kind);
   // The screen as the player sees it, shrunk into the small image.
   void _CaptureSmallImage();
 
@@ -177,6 +180,8 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   void ScriptCallFastTalkScene(const std::string& file, bool replay, const std::string& transition, int frames);
   void ScriptReturnScene(const std::string& transition, int frames);
   bool ScriptIsTransition() { return IsTransition(); }
+  // False, with the maker's line, when the game has no user scenes.
+  bool _HasUserScenes(const char* native);
   // The saved values; an index outside a table writes nothing and reads 0
   // or "".
   void SetGlobalData(int index, int value);

@@ -53,11 +53,13 @@ bool CGameScript::_Create(CGameScript_TaskPool<T>& pool, std::int32_t id, std::u
 }
 
 bool CGameScript::LoadSprite(int id, const std::string& file, bool flag) {
+  GameBase::CTexturePool::CRequester requester(m_Squirrel.CallerPosition());
   return _Create(m_SpritePool, id, std::make_unique<CGameScript_SpriteTask>(m_pTexturePool),
                  [&](CGameScript_SpriteTask& t) { return t.Load(file, flag); });
 }
 
 bool CGameScript::LoadDivideSprite(int id, const std::string& file, bool flag, int columns, int rows) {
+  GameBase::CTexturePool::CRequester requester(m_Squirrel.CallerPosition());
   return _Create(m_DivideSpritePool, id, std::make_unique<CGameScript_DivideSpriteTask>(m_pTexturePool),
                  [&](CGameScript_DivideSpriteTask& t) { return t.Load(file, flag, columns, rows); });
 }
@@ -66,6 +68,7 @@ bool CGameScript::LoadButtonSprite(int id, int mode, const std::string& file, bo
                                    int normalColumn, int normalRow, int overColumn, int overRow, int checkedColumn,
                                    int checkedRow, int checkedOverColumn, int checkedOverRow, int disabledColumn,
                                    int disabledRow) {
+  GameBase::CTexturePool::CRequester requester(m_Squirrel.CallerPosition());
   return _Create(m_ButtonSpritePool, id, std::make_unique<CGameScript_ButtonSpriteTask>(m_pTexturePool),
                  [&](CGameScript_ButtonSpriteTask& t) {
                    return t.Load(mode, file, flag, columns, rows, normalColumn, normalRow, overColumn, overRow,
@@ -79,6 +82,7 @@ bool CGameScript::LoadParticleSprite(int id, const std::string& file0, const std
                                      int angle, int speed, int emitters) {
   const int width = m_pConfigData ? m_pConfigData->m_ScreenWidth : 0;
   const int height = m_pConfigData ? m_pConfigData->m_ScreenHeight : 0;
+  GameBase::CTexturePool::CRequester requester(m_Squirrel.CallerPosition());
   return _Create(m_ParticleSpritePool, id,
                  std::make_unique<CGameScript_ParticleSpriteTask>(m_pTexturePool, width, height),
                  [&](CGameScript_ParticleSpriteTask& t) {
@@ -94,7 +98,12 @@ bool CGameScript::LoadSound(int id, const std::string& file, int group) {
     task->m_GroupVolume = m_GroupVolumes[static_cast<std::size_t>(group)];
   }
   task->SetVolumeLevel(1000);
-  if (!task->m_Sound.Load(file)) return false;
+  if (!task->m_Sound.Load(file)) {
+    // Named once: a script may try the same sound every frame.
+    if (!file.empty() && m_ReportedSounds.insert(file).second)
+      m_Squirrel.ReportAtCaller("cannot load the sound " + file);
+    return false;
+  }
   // Sounds neither update nor draw: they stay out of the task control,
   // whose keys the pictures' numbers fill, so picture 100005 and sound 5
   // never take each other's place.

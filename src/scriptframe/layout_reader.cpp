@@ -93,7 +93,7 @@ std::vector<int> JoinLines(std::vector<int> a, const std::vector<int>& b) {
 bool CLayoutReader::Read(const std::string& file, const std::vector<LayoutKey>& keys) {
   CScriptReader reader;
   if (!reader.Open(file)) {
-    DebugTrace("CLayoutReader::Read() the layout file %s does not open", file.c_str());
+    MakerTrace("vesk: the layout file %s does not open", file.c_str());
     return false;
   }
   ReadEntries(reader, file, keys);

@@ -268,8 +268,13 @@ void CMenuScreenKit::AskTitle() {
   if (m_pMessageBox && m_pFrame->m_ConfigData.m_Config[GameLibrary::kConfigConfirm] != 0) {
     m_pMessageBox->Open(CGameScript_MessageBoxTask::kKindGotoTitle);
     m_pMessageBox->Show();
-    // A box that cannot show has been traced; the screen goes on as it was.
-    if (!m_pMessageBox->IsShow()) _ReleaseAskers();
+    // A box that cannot show has been named; the system's box asks instead.
+    if (!m_pMessageBox->IsShow()) {
+      if (CGameScript_MessageBoxTask::AskPlainly(CGameScript_MessageBoxTask::kKindGotoTitle)) {
+        m_pFrame->JumpClearTitleScene();
+      }
+      _ReleaseAskers();
+    }
     return;
   }
   m_pFrame->JumpClearTitleScene();
@@ -279,7 +284,10 @@ void CMenuScreenKit::AskExit() {
   if (m_pMessageBox && m_pFrame->m_ConfigData.m_Config[GameLibrary::kConfigConfirm] != 0) {
     m_pMessageBox->Open(CGameScript_MessageBoxTask::kKindExit);
     m_pMessageBox->Show();
-    if (!m_pMessageBox->IsShow()) _ReleaseAskers();
+    if (!m_pMessageBox->IsShow()) {
+      if (CGameScript_MessageBoxTask::AskPlainly(CGameScript_MessageBoxTask::kKindExit)) StartExit();
+      _ReleaseAskers();
+    }
     return;
   }
   StartExit();

@@ -1,7 +1,10 @@
 #include "scriptframe/message_box_task.h"
 
+#include "base/app_manager.h"
 #include "base/debug_trace.h"
+#include "base/initializer_script.h"
 #include "base/matrix.h"
+#include "platform/win32/message_box.h"
 
 namespace VeskGameSDK4th::GameFrameWithScript {
 
@@ -58,6 +61,15 @@ std::vector<LayoutKey> CGameScript_MessageBoxTask::LayoutKeys(KindLayout* layout
           {"#msgbox_moresave", lines, store(kKindMoreSave)}};
 }
 
+std::string CGameScript_MessageBoxTask::_KindName(int kind) {
+  switch (kind) {
+    case kKindExit: return "#msgbox_exit";
+    case kKindGotoTitle: return "#msgbox_gototitle";
+    case kKindMoreSave: return "#msgbox_moresave";
+    default: return "of kind " + std::to_string(kind);
+  }
+}
+
 void CGameScript_MessageBoxTask::_ReadLayout() { CLayoutReader::Read(kLayoutFile, LayoutKeys(m_Layouts)); }
 
 void CGameScript_MessageBoxTask::_CreateDimmer() {
@@ -75,6 +87,14 @@ bool CGameScript_MessageBoxTask::Open(int kind) {
   const KindLayout& layout = m_Layouts[kind];
   m_pPlateTexture = layout.plateFile.empty() ? nullptr : m_pTexturePool->GetTexture(layout.plateFile, 1);
   if (m_pPlateTexture == nullptr) {
+    // The pool named the picture; this says which box it leaves without.
+    const std::string box = _KindName(kind);
+    if (layout.plateFile.empty()) {
+      MakerTrace("vesk: the question box %s has no picture in %s", box.c_str(), kLayoutFile);
+    } else {
+      MakerTrace("vesk: the question box %s of %s cannot show: its picture %s does not load", box.c_str(),
+                 kLayoutFile, layout.plateFile.c_str());
+    }
     Close();
     return false;
   }
@@ -85,7 +105,15 @@ bool CGameScript_MessageBoxTask::Open(int kind) {
   for (int i = 0; i < kButtonCount; ++i) {
     const ButtonLayout& b = layout.buttons[i];
     m_pButtonTextures[i] = b.file.empty() ? nullptr : m_pTexturePool->GetTexture(b.file, 1);
-    if (m_pButtonTextures[i] == nullptr) continue;
+    if (m_pButtonTextures[i] == nullptr) {
+      if (i >= 2) continue;
+      // Without yes or no the box could be put away but never answered.
+      MakerTrace("vesk: the question box %s of %s cannot show: its %s button %s", _KindName(kind).c_str(),
+                 kLayoutFile, i == 0 ? "yes" : "no",
+                 b.file.empty() ? "has no picture" : ("picture " + b.file + " does not load").c_str());
+      Close();
+      return false;
+    }
     auto button = std::make_unique<CButton>();
     const Cell* c = b.cells;
     button->Create(m_pButtonTextures[i], b.columns, b.rows, c[0].column, c[0].row, c[1].column, c[1].row,
@@ -101,6 +129,15 @@ bool CGameScript_MessageBoxTask::Open(int kind) {
   m_CurrentKind = kind;
   m_Opened = true;
   return true;
+}
+
+bool CGameScript_MessageBoxTask::AskPlainly(int kind) {
+  const char* question = kind == kKindExit        ? "Quit the game?"
+                         : kind == kKindGotoTitle ? "Back to the title?"
+                         : kind == kKindMoreSave  ? "Save over this slot?"
+                                                  : "Go on?";
+  return MessageBoxA(Base::CAppManager::GetHWnd(), question, Base::CInitializerScript::GetString("AppName").c_str(),
+                     MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void CGameScript_MessageBoxTask::Close() {

@@ -59,8 +59,12 @@ class CGameScript_MessageBoxTask : public VeskGameSDK4th::GameBase::ITask {
   CGameScript_MessageBoxTask& operator=(const CGameScript_MessageBoxTask&) = delete;
 
   // Loads the kind's pictures; the box is drawn only after Show. False, and
-  // closed, when the kind is out of range or its plate does not load.
+  // closed, when the kind is out of range or its plate, yes or no button does
+  // not load (each named on stderr and in the log).
   bool Open(int kind);
+  // The kind's question in the system's own box, for a box whose pictures
+  // did not load: true for yes.
+  static bool AskPlainly(int kind);
   void Close();
   // Nothing on a box that is not opened: a box without pictures would hold
   // the screen's input while showing nothing.
@@ -96,6 +100,8 @@ class CGameScript_MessageBoxTask : public VeskGameSDK4th::GameBase::ITask {
  private:
   void _ReadLayout();
   void _CreateDimmer();
+  // The kind's key in the layout file.
+  static std::string _KindName(int kind);
 
   KindLayout m_Layouts[kKindCount];
   VeskGameSDK4th::GameBase::CTexturePool* m_pTexturePool;

@@ -215,7 +215,39 @@ TEST_F(ProgramTest, MissingSettingsAndUnwritableUserFolderAreSaidOnceAndPlayGoes
   EXPECT_NE(r.err.find("vesk: warning: " + game_ + " has no cfg/init.ini; playing with default settings\n"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+  // Besides the fixed files this bare folder lacks, each named once.
+  std::string others;
+  for (std::size_t at = 0, end; at < r.err.size(); at = end + 1) {
+    end = r.err.find('\n', at);
+    if (end == std::string::npos) end = r.err.size();
+    const std::string line = r.err.substr(at, end - at);
+    if (line.find("(a fixed file of the game's screens)") == std::string::npos) others += line + "\n";
+  }
+  EXPECT_EQ(std::count(others.begin(), others.end(), '\n'), 2) << r.err;
+}
+
+TEST_F(ProgramTest, AGameFolderWithoutAFixedPictureNamesIt) {
+  // The demo as a maker starts from it, without the start-up screen's
+  // background: the first screen of a first start.
+  const std::string demo = dir_.File("demo");
+  ProgramOptions gen;
+  gen.time_limit_ms = 120000;
+  ASSERT_EQ(RunProgram({DEMOGEN_PROGRAM, demo}, gen).exit_code, 0);
+  ASSERT_TRUE(std::filesystem::remove(demo + "/obj/a000_000.bmp"));
+  ProgramOptions o = Headless();
+  o.signal_when = [](const std::string& err) { return err.find("cannot draw") != std::string::npos; };
+  o.time_limit_ms = 60000;
+  auto r = RunProgram({VESK_PROGRAM, demo}, o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("vesk: " + demo + " has no obj\\a000_000.bmp (a fixed file of the game's screens)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("vesk: the start-up screen cannot draw: obj\\a000_000.bmp does not load from " + demo + "\n"),
+            std::string::npos)
+      << r.err;
+  // Nothing else is missing.
+  EXPECT_EQ(r.err.find("has no"), r.err.rfind("has no")) << r.err;
 }
 
 TEST_F(ProgramTest, AFolderWithNothingToPlayIsSaidWithStatusOne) {

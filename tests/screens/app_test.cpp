@@ -1272,6 +1272,58 @@ TEST_F(ToolRun, AScriptErrorIsOneLineAndTheGameGoesOn) {
   EXPECT_EQ(err.find("vesk: script error"), err.rfind("vesk: script error")) << err;
 }
 
+// A question box whose pictures do not load is named by its files, and Exit
+// on the message window still asks (in the system's box) and ends the game.
+TEST_F(ToolRun, ExitStillAsksWhenTheQuestionBoxHasNoPictures) {
+  using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
+  std::filesystem::remove(folder_.Path() + "/sys/msgbox.bmp");
+  std::vector<std::string> questions;
+  platform::SetMessageBoxHandler([&](const platform::MessageBoxCall& call) {
+    questions.push_back(call.text);
+    return IDYES;
+  });
+  enum Step { kWait, kPointExit, kAsked };
+  Step step = kWait;
+  int since = 0;
+  const std::string err = RunCapturingStderr(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        switch (step) {
+          case kWait:
+            if (WaitingScript(app).empty()) return true;
+            step = kPointExit;
+            since = n;
+            return true;
+          case kPointExit: {
+            auto* messages = Frame(app)->GetTalkManager(false)->GetMessageManager();
+            const auto& button = messages->GetWinTask()->GetButton(messages->GetButtonSlot(CTalkMessageManager::kExit));
+            const RECT hit = button.GetHitRect();
+            const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
+            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+            if (n < since + 10 || !button.IsMouseOver()) return true;
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
+            since = n;
+            step = kAsked;
+            return true;
+          }
+          case kAsked:
+            return n < since + 200;  // the yes fades out and ends the program by itself
+        }
+        return false;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  platform::SetMessageBoxHandler(nullptr);
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(step, kAsked);
+  EXPECT_EQ(questions, std::vector<std::string>{"Quit the game?"});
+  EXPECT_NE(err.find("vesk: cannot load the picture sys\\msgbox.bmp\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("vesk: the question box #msgbox_exit of cfg\\MessageBox.ini cannot show: its picture "
+                     "sys\\msgbox.bmp does not load\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("kind"), std::string::npos) << err;
+}
+
 // Exit on the message window asks in the frame's own question box: no plays
 // on; yes darkens the screen over 60 frames, then ends the program without
 // the window's close question.

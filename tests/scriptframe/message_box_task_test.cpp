@@ -127,10 +127,12 @@ TEST_F(MessageBoxTest, OpenChecksTheKindAndThePlate) {
   box_->Show();
   EXPECT_EQ(box_->GetState(), 0);
   EXPECT_FALSE(box_->IsShow());
-  EXPECT_TRUE(trace.Contains("kind 1"));
-  // A missing answer picture leaves that button out.
-  EXPECT_TRUE(box_->Open(2));
-  EXPECT_EQ(box_->GetButton(0), nullptr);
+  EXPECT_TRUE(trace.Contains("vesk: the question box #msgbox_gototitle of cfg\\MessageBox.ini cannot show"));
+  // A box without its yes or no picture could never be answered: it does not
+  // open either, and says which.
+  EXPECT_FALSE(box_->Open(2));
+  EXPECT_TRUE(trace.Contains("vesk: the question box #msgbox_moresave of cfg\\MessageBox.ini cannot show: its yes "
+                             "button"));
 }
 
 TEST_F(MessageBoxTest, ShowingAndHidingRunFifteenUpdates) {

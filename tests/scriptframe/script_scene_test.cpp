@@ -3,11 +3,13 @@
 // and the maker's one-line messages for compile and run-time errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "base/debug_window.h"
 #include "base/keyboard.h"
 #include "base/random.h"
 #include "base/virtual_key.h"
@@ -169,9 +171,12 @@ class ScriptSceneTest : public scriptframe_test::FrameTest {
   void Start(const std::string& source, const std::string& label = "main", const std::string& file = "s.nut") {
     folder_.Write(file, source);
     MakeFrame();
+    F().m_pUserTaskFactory = userFactory_;
     F().JumpScriptScene(file, label, 0, 0);
     Updates(1);
   }
+  // Handed to every frame Start makes: the game's user scenes.
+  VeskGameSDK4th::GameBase::ITaskFactory* userFactory_ = nullptr;
   int Senario(int i) { return F().m_GameData.m_SenarioValue.at(static_cast<std::size_t>(i)); }
   // The running script scene (the first the frame's control holds).
   CExecuteScriptScene* Scene() {
@@ -245,6 +250,12 @@ TEST_F(ScriptSceneTest, ValuesRoundTripAndIndexesOutsideTheTablesChangeNothing) 
 
 TEST_F(ScriptSceneTest, SceneNativesQueueTheFramesRequests) {
   WriteScript("scr\\t.txt", "Wait i0=100000\n");
+  folder_.Write("other.nut", "function scene() { Suspend(); }\n");
+  struct NoScene : VeskGameSDK4th::GameBase::ITaskFactory {
+    VeskGameSDK4th::GameBase::ITask* Create(int) override { return nullptr; }
+    void Destroy(VeskGameSDK4th::GameBase::ITask*) override {}
+  } user;
+  userFactory_ = &user;
   struct Case {
     const char* call;
     std::vector<int> history;  // after the next update
@@ -362,6 +373,102 @@ TEST_F(ScriptSceneTest, ErrorsNameTheMakersFileAndLine) {
     InScene([&] { F().Draw(); });
     frame_.reset();
   }
+}
+
+// A maker's mistake that a scene script makes: one line on stderr that names
+// it with the script's file and line, and the game goes on.
+TEST_F(ScriptSceneTest, MakersMistakesAreOneLineAtTheScriptsLine) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* source;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no entry function", "x.nut", "function Main() { SetLocalSenarioData(0, 1); }\n",
+       "vesk: script error: x.nut: no function 'main'"},
+      {"a missing include", "x.nut", "// one\n#include \"nothere.nut\"\nfunction main() {}\n",
+       "vesk: script error: x.nut:2: cannot include nothere.nut"},
+      {"too many arguments", "s.nut", "function main() {\n  SetLocalSenarioData(5, 7, 9);\n}\n",
+       "vesk: s.nut:2: SetLocalSenarioData takes 2 arguments, given 3"},
+      {"too few arguments", "s.nut", "function main() {\n\n  SetLocalSenarioData(5);\n}\n",
+       "vesk: s.nut:3: SetLocalSenarioData takes 2 arguments, given 1"},
+      {"a misspelt transition", "s.nut", "function main() {\n  ReturnScene(\"Trans_Fdae\", 10);\n}\n",
+       "vesk: s.nut:2: ReturnScene: no transition 'Trans_Fdae'; the scene changes without one"},
+      {"an unknown scene name", "s.nut", "function main() {\n  JumpScene(\"Titel\", \"\", 0);\n}\n",
+       "vesk: s.nut:2: JumpScene: 'Titel' is no scene name and no script file that opens; the scene stays"},
+      {"no user scenes", "s.nut", "function main() {\n  JumpUserScene(1, \"\", 0);\n}\n",
+       "vesk: s.nut:2: JumpUserScene: this game has no user scenes; the scene stays"},
+      {"a missing talk script", "s.nut", "function main() {\n  CallTalkScene(\"scr\\\\no.txt\", false, \"\", 0);\n}\n",
+       "vesk: s.nut:2: CallTalkScene: cannot play the talk script scr\\no.txt; the scene stays"},
+      {"a missing picture", "s.nut", "function main() {\n  LoadSprite(1, \"obj\\\\no.bmp\", false);\n}\n",
+       "vesk: s.nut:2: cannot load the picture obj\\no.bmp"},
+      {"a missing divided picture", "s.nut",
+       "function main() {\n  LoadDivideSprite(1, \"obj\\\\no.bmp\", false, 2, 2);\n}\n",
+       "vesk: s.nut:2: cannot load the picture obj\\no.bmp"},
+      {"a missing sound", "s.nut", "function main() {\n  LoadSound(1, \"se\\\\no.ogg\", 0);\n}\n",
+       "vesk: s.nut:2: cannot load the sound se\\no.ogg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vesk_test::TraceCapture trace;
+    testing::internal::CaptureStderr();
+    Start(c.source, "main", c.file);
+    Updates(2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, std::string(c.line) + "\n");
+    EXPECT_TRUE(trace.Contains(c.line)) << testing::PrintToString(trace.Lines());
+    // The frame goes on.
+    InScene([&] { F().Draw(); });
+    frame_.reset();
+  }
+  // The call with too many arguments ran with its first two.
+  Start("function main() { SetLocalSenarioData(5, 7, 9); }");
+  EXPECT_EQ(Senario(5), 7);
+}
+
+// A picture asked for every frame is named once.
+TEST_F(ScriptSceneTest, AMissingPictureIsNamedOnce) {
+  testing::internal::CaptureStderr();
+  Start("function main() {\n  while (true) {\n    LoadSprite(1, \"no.bmp\", false);\n    Suspend();\n  }\n}\n");
+  Updates(3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: s.nut:3: cannot load the picture no.bmp\n");
+}
+
+// A fast call keeps its caller under the scene's kind, so a script scene
+// cannot keep a script scene: the call is made plainly and the called script
+// runs; returning starts the caller again.
+TEST_F(ScriptSceneTest, AFastCallOfAScriptSceneFromAScriptSceneRunsIt) {
+  folder_.Write("b.nut", "function scene() { SetLocalSenarioData(1, 1); ReturnScene(\"\", 0); }\n");
+  testing::internal::CaptureStderr();
+  Start("function main() {\n  SetLocalSenarioData(0, GetLocalSenarioData(0) + 1);\n"
+        "  if (GetLocalSenarioData(0) == 1) CallFastScene(\"b.nut\", \"\", 0);\n  Suspend();\n}\n");
+  Updates(4);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("vesk: s.nut:3: a fast call of a scene of the caller's own kind cannot keep the caller", 0), 0u)
+      << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(Senario(1), 1);
+  EXPECT_EQ(Senario(0), 2);
+}
+
+// With the debug window on (it copies trace lines to stderr), each script
+// error is still one line.
+TEST_F(ScriptSceneTest, WithTheDebugWindowAnErrorIsPrintedOnce) {
+  auto& window = VeskGameSDK4th::Base::Auxiliary::CDebugWindow::GetInstance();
+  window.Show();
+  for (const char* source : {"function main() {\n  local = ;\n}\n", "function main() {\n  null.x();\n}\n",
+                             "function main() {\n  SetLocalSenarioData(1);\n}\n"}) {
+    SCOPED_TRACE(source);
+    testing::internal::CaptureStderr();
+    Start(source);
+    const std::string err = testing::internal::GetCapturedStderr();
+    int lines = 0;
+    for (std::size_t at = err.find("s.nut:2:"); at != std::string::npos; at = err.find("s.nut:2:", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1) << err;
+    frame_.reset();
+  }
+  window.Hide();
 }
 
 }  // namespace

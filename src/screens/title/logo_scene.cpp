@@ -7,6 +7,7 @@
 #include "screens/app.h"
 #include "screens/scene_factory.h"
 #include "screens/screen_common.h"
+#include "screens/screen_files.h"
 #include "talk/config_slots.h"
 
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
@@ -20,8 +21,9 @@ D3DCOLOR White(int alpha) { return (static_cast<D3DCOLOR>(std::clamp(alpha, 0, 2
 }  // namespace
 
 void CLogoScene::OnAdd() {
-  auto load = [](CTextureMulti& texture, const char* file) {
-    texture.CreateFromFile(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+  std::vector<std::string> missing;
+  auto load = [&missing](CTextureMulti& texture, const char* file) {
+    if (!texture.CreateFromFile(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) missing.emplace_back(file);
   };
   load(m_Background, "obj\\a002_000.bmp");
   load(m_Overlay, "obj\\a002_001.bmp");
@@ -31,6 +33,7 @@ void CLogoScene::OnAdd() {
   load(m_Second1, "obj\\c000_000.bmp");
   load(m_Second2, "obj\\c000_001.bmp");
   load(m_Mark, screen::kBandFile);
+  screen::ReportUndrawableScreen("the logo", missing);
   m_Slide.Set(35, 0, -50);
   m_Alpha.Set(0, 255, 40);
   m_State = kStart;
