@@ -1,43 +1,20 @@
-// The frame's layout files under "cfg": CLayoutReader over each screen's key
-// table, as the screen reads it. Input: one byte picking the file, then its
-// text.
+// The frame's layout files under "cfg", every one of the screens' list:
+// CLayoutReader over each screen's key table, as the screen reads it. Input:
+// one byte picking the file, then its text.
 #include <string>
 #include <vector>
 
 #include "fuzz_target.h"
-#include "scriptframe/execute_cg_view_scene.h"
-#include "scriptframe/execute_config_scene.h"
+#include "scriptframe/layout_files.h"
 #include "scriptframe/layout_reader.h"
-#include "scriptframe/message_box_task.h"
-#include "scriptframe/paged_grid.h"
 #include "writers/read_file.h"
 
 namespace {
 
-using VeskGameSDK4th::GameFrameWithScript::CExecuteCgViewInnerScene;
-using VeskGameSDK4th::GameFrameWithScript::CExecuteConfigScene;
-using VeskGameSDK4th::GameFrameWithScript::CGameScript_MessageBoxTask;
 using VeskGameSDK4th::GameFrameWithScript::CLayoutEntry;
-using VeskGameSDK4th::GameFrameWithScript::CPagedGrid;
+using VeskGameSDK4th::GameFrameWithScript::LayoutFile;
+using VeskGameSDK4th::GameFrameWithScript::LayoutFiles;
 using VeskGameSDK4th::GameFrameWithScript::LayoutKey;
-
-// Every layout file with the keys its reader uses. The question box's
-// entries are stored into scratch kinds, so its own storing code runs too.
-struct LayoutFile {
-  const char* name;
-  std::vector<LayoutKey> (*keys)();
-};
-
-CGameScript_MessageBoxTask::KindLayout g_MessageBoxKinds[CGameScript_MessageBoxTask::kKindCount];
-
-const LayoutFile kFiles[] = {
-    {"cfg\\MessageBox.ini", [] { return CGameScript_MessageBoxTask::LayoutKeys(g_MessageBoxKinds); }},
-    {"cfg\\ConfigScene.ini", &CExecuteConfigScene::LayoutKeyTable},
-    {"cfg\\CgViewScene.ini", &CPagedGrid::LayoutKeyTable},
-    {"cfg\\PlayViewScene.ini", &CPagedGrid::LayoutKeyTable},
-    {"cfg\\CgViewSceneInner.ini", &CExecuteCgViewInnerScene::LayoutKeyTable},
-};
-constexpr std::size_t kFileCount = sizeof kFiles / sizeof kFiles[0];
 
 std::string DiskName(const char* name) {
   std::string path = name;
@@ -48,7 +25,8 @@ std::string DiskName(const char* name) {
 
 void Run(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return;
-  const LayoutFile& file = kFiles[data[0] % kFileCount];
+  const std::vector<LayoutFile>& files = LayoutFiles();
+  const LayoutFile& file = files[data[0] % files.size()];
   vesk_fuzz::GameFolder& folder = vesk_fuzz::GameFolder::Get();
   folder.Reset();
   folder.Write(DiskName(file.name), data + 1, size - 1);
@@ -73,8 +51,9 @@ void Run(const std::uint8_t* data, std::size_t size) {
 
 std::vector<vesk_fuzz::Bytes> Seeds() {
   std::vector<vesk_fuzz::Bytes> seeds;
-  for (std::size_t i = 0; i < kFileCount; ++i) {
-    const std::string path = vesk_fuzz::SourceDir() + "/demo/" + DiskName(kFiles[i].name);
+  const std::vector<LayoutFile>& files = LayoutFiles();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string path = vesk_fuzz::SourceDir() + "/demo/" + DiskName(files[i].name);
     vesk_fuzz::Bytes text = vesk_test::ReadBytes(path);
     text.insert(text.begin(), static_cast<std::uint8_t>(i));
     seeds.push_back(text);

@@ -45,6 +45,15 @@ void Run(const std::uint8_t* data, std::size_t size) {
         origin.line < 1 || std::find(included.begin(), included.end(), origin.key) == included.end())
       __builtin_trap();
   }
+  // Without directives or block comments every line feed stays, so each line
+  // keeps its number, a lead byte before a line feed included.
+  if (read && files[0].find('#') == std::string::npos && files[0].find("/*") == std::string::npos) {
+    if (outLines != static_cast<std::size_t>(std::count(files[0].begin(), files[0].end(), '\n')) + 1) __builtin_trap();
+    for (std::size_t line = 1; line <= outLines; ++line) {
+      VeskGameSDK4th::GameBase::ScriptLineMap::Origin origin;
+      if (!map.Find(static_cast<int>(line), 0, &origin) || origin.line != static_cast<int>(line)) __builtin_trap();
+    }
+  }
   // Each file is read at most once and preprocessing only removes bytes. A
   // name that could not be read is listed too: one at most, and only when
   // the whole read failed.

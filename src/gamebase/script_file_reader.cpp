@@ -28,6 +28,13 @@ void SetReadError(const std::string& text) {
   if (t_ReadError.empty()) t_ReadError = text;
 }
 
+// A lead byte and its partner, read as one character. A line feed is never a
+// trail byte: a lead byte before one (a comment ending in half a character, a
+// file saved in another encoding) stands alone, so the line still ends there.
+bool IsPairAt(const std::string& bytes, std::size_t i) {
+  return IsLead(bytes[i]) && i + 1 < bytes.size() && bytes[i + 1] != '\n';
+}
+
 // The key's folder: everything before its last separator.
 std::string FolderOfKey(const std::string& key) {
   std::size_t end = 0;
@@ -88,7 +95,7 @@ bool ReadKeyed(const std::string& folder, const std::string& name, ScriptInclude
 // next line to the statement before the comment and shift every line number.
 std::size_t SkipLineComment(const std::string& bytes, std::size_t i) {
   const std::size_t n = bytes.size();
-  while (i < n && bytes[i] != '\n') i = IsLead(bytes[i]) ? std::min(i + 2, n) : i + 1;
+  while (i < n && bytes[i] != '\n') i += IsPairAt(bytes, i) ? 2 : 1;
   return i;
 }
 
@@ -114,10 +121,14 @@ bool Preprocess(const std::string& key, const std::string& bytes, ScriptIncludeL
   mark();
   while (i < n) {
     const char c = bytes[i];
-    if (IsLead(c)) {
-      // A lead byte that ends the file has no partner; it is dropped.
-      if (i + 1 < n) out->append(bytes, i, 2);
+    if (IsPairAt(bytes, i)) {
+      out->append(bytes, i, 2);
       i += 2;
+      continue;
+    }
+    if (IsLead(c) && i + 1 == n) {
+      // A lead byte that ends the file has no partner; it is dropped.
+      ++i;
       continue;
     }
     if (c == '/' && i + 1 < n && bytes[i + 1] == '/') {
@@ -158,7 +169,7 @@ bool Preprocess(const std::string& key, const std::string& bytes, ScriptIncludeL
     std::string name;
     for (++j; j < n && bytes[j] != '"' && bytes[j] != '>'; ++j) {
       name += bytes[j];
-      if (IsLead(bytes[j]) && j + 1 < n) name += bytes[++j];
+      if (IsPairAt(bytes, j)) name += bytes[++j];
     }
     if (!ReadKeyed(FolderOfKey(key), name, included, out, source, depth + 1, map)) {
       DebugTrace("CSquirrel::_ReadScriptFile() include failed <%s> in <%s>", name.c_str(), key.c_str());

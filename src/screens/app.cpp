@@ -14,6 +14,7 @@
 #include "screens/change_window_manager.h"
 #include "screens/scene_factory.h"
 #include "sound/wave_sound.h"
+#include "sound/sound_group.h"
 #include "talk/script_tool_helper.h"
 #include "talk/talk_manager.h"
 #include "transitions/trans3d_factory.h"
@@ -34,7 +35,6 @@ CApp::PassHook g_PassHook = nullptr;
 void* g_PassHookUser = nullptr;
 ITaskFactory* g_TestSceneFactory = nullptr;
 
-constexpr int kSystemSoundVolumeScale = 500;
 constexpr int kReturnFrames = 30;
 constexpr int kTransitionNone = 0;
 constexpr int kTransitionFade = 1;
@@ -146,14 +146,14 @@ void CApp::RequestReturnScene() {
 bool CApp::IsSceneChanging() { return m_pSceneTaskControl != nullptr && m_pSceneTaskControl->IsInTransition(); }
 
 void CApp::_PlaySystemSound(int index) {
-  m_SystemSound[index].SetVolumeLevel(_Config(kConfigEffectVolume) * kSystemSoundVolumeScale / 100);
+  m_SystemSound[index].SetVolumeLevel(VeskGameSDK4th::Base::VolumeLevel(_Config(kConfigEffectVolume), VeskGameSDK4th::Base::kVolumeScaleSystemSound));
   m_SystemSound[index].Play(false, 0.0);
 }
 
 void CApp::ApplyConfigVolumes() {
   if (_Config(kConfigDisplayMode) != GetScreenMode()) ChangeScreenMode(_Config(kConfigDisplayMode));
-  m_BgmSound.SetVolumeLevel(_Config(kConfigMusicVolume) * m_VolumeScale / 100);
-  for (CSoundEx& se : m_SeSound) se.SetVolumeLevel(_Config(kConfigEffectVolume) * m_VolumeScale / 100);
+  m_BgmSound.SetVolumeLevel(VeskGameSDK4th::Base::VolumeLevel(_Config(kConfigMusicVolume), m_VolumeScale));
+  for (CSoundEx& se : m_SeSound) se.SetVolumeLevel(VeskGameSDK4th::Base::VolumeLevel(_Config(kConfigEffectVolume), m_VolumeScale));
   m_ConfigData.NotifyUpdateConfig();
 }
 

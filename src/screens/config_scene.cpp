@@ -297,7 +297,7 @@ void CConfigScene::Resume() {
 
 void CConfigScene::OnUpdateConfig(const CConfigData& config) {
   for (int i = 0; i < kTestCount; ++i)
-    m_TestSounds[i].SetVolumeLevel(config.m_Config[static_cast<std::size_t>(kTestVolumes[i])] * 10);
+    m_TestSounds[i].SetVolumeLevel(VeskGameSDK4th::Base::VolumeLevel(config.m_Config[static_cast<std::size_t>(kTestVolumes[i])]));
   _UpdateWidgets();
 }
 
@@ -733,7 +733,7 @@ void CConfigScene::_PlaySoundTest(int test) {
     DebugTrace("CConfigScene::_PlaySoundTest() \"%s\" could not be loaded", kTestSounds[test]);
     return;
   }
-  sound.SetVolumeLevel(_Config(kTestVolumes[test]) * 10);
+  sound.SetVolumeLevel(VeskGameSDK4th::Base::VolumeLevel(_Config(kTestVolumes[test])));
   sound.Play(true, 0.0);
 }
 

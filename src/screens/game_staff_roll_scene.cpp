@@ -11,6 +11,7 @@
 #include "screens/game_main_scene.h"
 #include "screens/screen_common.h"
 #include "screens/staff_roll_pages.h"
+#include "sound/sound_group.h"
 #include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
@@ -83,8 +84,8 @@ void CGameStaffRollScene::OnAdd() {
 
   if (!m_Music.Load(kMusicFile))
     DebugTrace("CGameStaffRollScene: music \"%s\" is missing or cannot be played", kMusicFile);
-  m_VolumeScale = kVolumeScale;
-  m_Music.SetVolumeLevel(app->m_ConfigData.m_Config[kConfigMusicVolume] * m_VolumeScale / 100);
+  m_VolumeScale = VeskGameSDK4th::Base::kVolumeScaleStaffRoll;
+  m_Music.SetVolumeLevel(VeskGameSDK4th::Base::VolumeLevel(app->m_ConfigData.m_Config[kConfigMusicVolume], m_VolumeScale));
   app->m_ConfigData.SetSoundViewPlayed(kMusicFile);
   m_Music.Play(false, 0.0);
 

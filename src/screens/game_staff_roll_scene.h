@@ -39,7 +39,6 @@ class CGameStaffRollScene : public IGameMainTask {
   static constexpr int kPanelCount = 8;
   static constexpr int kPanelPeriod = 6000 / kPanelCount;
   static constexpr int kPanelX = 627;
-  static constexpr int kVolumeScale = 600;
   static constexpr int kEndFrame = 7500;
   static constexpr int kLastPage = 11;
   static constexpr int kFinished = 12;

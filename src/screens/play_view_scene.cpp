@@ -7,6 +7,7 @@
 #include "screens/app.h"
 #include "screens/change_window_manager.h"
 #include "screens/scene_factory.h"
+#include "sound/sound_group.h"
 #include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 
@@ -91,8 +92,8 @@ void CPlayViewScene::_RestartMusic() {
   CApp& app = *m_owner;
   if (!m_bBgmWasPlaying || app.m_BgmSound.IsPlay()) return;
   app.m_BgmSound.Load(kTitleMusic);
-  app.m_VolumeScale = 500;
-  app.m_BgmSound.SetVolumeLevel(app.m_ConfigData.m_Config[kConfigMusicVolume] * 500 / 100);
+  app.m_VolumeScale = VeskGameSDK4th::Base::kVolumeScaleMenuMusic;
+  app.m_BgmSound.SetVolumeLevel(VeskGameSDK4th::Base::VolumeLevel(app.m_ConfigData.m_Config[kConfigMusicVolume], app.m_VolumeScale));
   app.m_BgmSound.FadeIn(0, kFadeMilliseconds, 0.0);
 }
 

@@ -314,8 +314,8 @@ void CSoundViewScene::_Leave() {
   m_Sound.FadeOut(kFadeMilliseconds);
   if (m_BgmWasPlaying) {
     app.m_BgmSound.Load(kTitleMusic);
-    app.m_VolumeScale = 500;
-    app.m_BgmSound.SetVolumeLevel(app.m_ConfigData.m_Config[kConfigMusicVolume] * 500 / 100);
+    app.m_VolumeScale = VeskGameSDK4th::Base::kVolumeScaleMenuMusic;
+    app.m_BgmSound.SetVolumeLevel(VeskGameSDK4th::Base::VolumeLevel(app.m_ConfigData.m_Config[kConfigMusicVolume], app.m_VolumeScale));
     app.m_BgmSound.FadeIn(0, kFadeMilliseconds, 0.0);
   }
   FadeTalkSounds(app, true);

@@ -7,6 +7,7 @@
 
 #include "base/random.h"
 #include "platform/d3d8/d3d8_types.h"
+#include "sound/sound_group.h"
 
 namespace sound_view {
 
@@ -105,7 +106,7 @@ class CVolumeFollower {
   // True when volume differs from the value last given to the music; the
   // new value is then remembered.
   bool Changed(int volume);
-  static int Level(int volume) { return volume * 1000 / 100; }
+  static int Level(int volume) { return VeskGameSDK4th::Base::VolumeLevel(volume); }
 
  private:
   int m_Given = 0;

@@ -1,5 +1,6 @@
 #include "screens/two_cell_frame.h"
 
+#include "sound/sound_group.h"
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 void CTwoCellFrame::_Open(const std::string& picture, VeskGameSDK4th::GameLibrary::CConfigData* config,
@@ -14,7 +15,7 @@ void CTwoCellFrame::_Open(const std::string& picture, VeskGameSDK4th::GameLibrar
   m_FirstSound.Load(firstSound);
   m_SecondSound.Load(secondSound);
   const int configVolume = config ? config->m_Config[kConfigEffectVolume] : 0;
-  const int level = static_cast<int>(configVolume * 1.8) * 500 / 100;
+  const int level = VeskGameSDK4th::Base::VolumeLevel(configVolume, VeskGameSDK4th::Base::kVolumeScaleCellFrame);
   m_FirstSound.SetVolumeLevel(level);
   m_SecondSound.SetVolumeLevel(level);
 }

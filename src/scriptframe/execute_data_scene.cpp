@@ -30,8 +30,10 @@ constexpr int kNumberLines[] = {10 + 3, 13 + 11, 13 + 9};
 constexpr const char* kNumberKeys[] = {"#number_data_no", "#number_date", "#number_time"};
 constexpr int kNumberGlyphCounts[] = {10, 13, 13};
 
+std::string SaveFolder() { return Base::CollapseBackslashes(Base::GetUserDataDirectory() + "\\save"); }
+
 std::string SlotFile(int number, const char* extension) {
-  const std::string folder = Base::CollapseBackslashes(Base::GetUserDataDirectory() + "\\save");
+  const std::string folder = SaveFolder();
   const GameLibrary::save_slots::SlotFiles files = GameLibrary::save_slots::NumberedFiles(folder, number);
   return Base::CollapseBackslashes(extension[0] == 's' ? files.record : files.thumbnail);
 }
@@ -245,18 +247,18 @@ void CExecuteDataScene::_ReleaseSlots() {
 bool CExecuteDataScene::SaveSlot(int index) {
   if (m_owner == nullptr || index < 0) return false;
   const std::string record = RecordFile(index + 1);
-  // The record and the picture are each written whole or not at all, so a
-  // failed save leaves the slot as it was.
-  if (!m_owner->SaveGameData(record)) {
-    DebugTrace("CExecuteDataScene: the game could not be saved [%s]", record.c_str());
-    return false;
-  }
   const std::string thumbnail = ThumbnailFile(index + 1);
-  if (!Base::Graphics::SaveSurfaceBitmap(&m_owner->m_SmallImage, thumbnail)) {
-    DebugTrace("CExecuteDataScene: the thumbnail could not be written [%s]", thumbnail.c_str());
-    return false;
-  }
-  return true;
+  // The record and the picture are written as one: a failed save, or a kill
+  // in the middle of it, leaves the slot as it was.
+  std::vector<bool> made;
+  const bool written = GameLibrary::save_slots::WriteSlotParts(
+      SaveFolder(),
+      {{record, [this](const std::string& name) { return m_owner->SaveGameData(name); }},
+       {thumbnail, [this](const std::string& name) { return Base::Graphics::SaveSurfaceBitmap(&m_owner->m_SmallImage, name); },
+        true}},
+      &made);
+  if (!made[0]) DebugTrace("CExecuteDataScene: the game could not be saved [%s]", record.c_str());
+  return written;
 }
 
 bool CExecuteDataScene::LoadSlot(int index) {

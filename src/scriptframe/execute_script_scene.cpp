@@ -3,6 +3,8 @@
 #include "base/debug_trace.h"
 #include "graphics/draw_frame.h"
 #include "scriptframe/game_frame_with_script.h"
+#include "sound/sound_group.h"
+#include "talk/config_slots.h"
 #include "squirrel/sqstdaux.h"
 
 namespace VeskGameSDK4th::GameFrameWithScript {
@@ -98,9 +100,9 @@ void CExecuteScriptScene::OnRemove() {
 
 void CExecuteScriptScene::OnUpdateConfig(const GameLibrary::CConfigData& config) {
   auto value = [&](std::size_t i) { return i < config.m_Config.size() ? config.m_Config[i] : 100; };
-  m_Script.SetMusicVolume(value(8) * 10);
-  m_Script.SetEffectVolume(value(9) * 10);
-  m_Script.SetVoiceVolume(value(10) * 10);
+  m_Script.SetMusicVolume(Base::VolumeLevel(value(GameLibrary::kConfigMusicVolume)));
+  m_Script.SetEffectVolume(Base::VolumeLevel(value(GameLibrary::kConfigEffectVolume)));
+  m_Script.SetVoiceVolume(Base::VolumeLevel(value(GameLibrary::kConfigVoiceVolume)));
 }
 
 void CExecuteScriptScene::_ReportError(const std::string& source, int line, int column,

@@ -9,6 +9,7 @@
 #include "platform/win32/time.h"
 #include "graphics/draw_frame.h"
 #include "scriptframe/game_frame_with_script.h"
+#include "sound/sound_group.h"
 #include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 
@@ -291,7 +292,7 @@ void CExecuteSoundViewScene::SelectTrack(int entry) {
 }
 
 void CExecuteSoundViewScene::_SetVolume() {
-  m_Music.SetVolumeLevel(_Config().m_Config[GameLibrary::kConfigMusicVolume] * 10);
+  m_Music.SetVolumeLevel(Base::VolumeLevel(_Config().m_Config[GameLibrary::kConfigMusicVolume]));
   m_Music.SetPanLevel(0);
 }
 
@@ -476,7 +477,7 @@ void CExecuteSoundViewScene::_StartExit() {
 }
 
 void CExecuteSoundViewScene::OnUpdateConfig(const CConfigData& config) {
-  m_Music.SetVolumeLevel(config.m_Config[GameLibrary::kConfigMusicVolume] * 10);
+  m_Music.SetVolumeLevel(Base::VolumeLevel(config.m_Config[GameLibrary::kConfigMusicVolume]));
 }
 
 void CExecuteSoundViewScene::Update() {

@@ -7,6 +7,7 @@
 #include "base/file/file.h"
 #include "gamebase/squirrel_host.h"
 #include "scriptframe/game_frame_with_script.h"
+#include "talk/config_slots.h"
 
 namespace VeskGameSDK4th::GameFrameWithScript {
 
@@ -260,7 +261,9 @@ void CGameFrameWithScript::SetGlobalString(int index, const std::string& text) {
   Write(m_ConfigData.m_GlobalString, index, text);
 }
 std::string CGameFrameWithScript::GetGlobalString(int index) { return Read(m_ConfigData.m_GlobalString, index); }
-void CGameFrameWithScript::SetConfigData(int index, int value) { Write(m_ConfigData.m_Config, index, value); }
+void CGameFrameWithScript::SetConfigData(int index, int value) {
+  Write(m_ConfigData.m_Config, index, GameLibrary::ClampConfigValue(index, value));
+}
 int CGameFrameWithScript::GetConfigData(int index) { return Read(m_ConfigData.m_Config, index); }
 void CGameFrameWithScript::SetLocalSystemData(int index, int value) {
   Write(m_GameData.m_SystemValue, index, value);

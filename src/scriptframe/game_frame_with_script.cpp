@@ -1,6 +1,8 @@
 #include "scriptframe/game_frame_with_script.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <new>
 
 #include "base/app_base.h"
@@ -27,6 +29,7 @@
 #include "scriptframe/execute_sound_view_scene.h"
 #include "scriptframe/execute_talk_scene.h"
 #include "scriptframe/script_tool_scene.h"
+#include "sound/sound_group.h"
 #include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 #include "transitions/trans3d_factory.h"
@@ -42,7 +45,6 @@ namespace {
 using VeskGameSDK4th::GameLibrary::kConfigDisplayMode;
 using VeskGameSDK4th::GameLibrary::kConfigEffectVolume;
 using VeskGameSDK4th::GameLibrary::kSystemGroup;
-constexpr int kSystemSoundLevel = 500;  // at full effect volume, of 1000
 
 IExecuteScene* NewScene(int kind, CGameFrameWithScript* frame) {
   using namespace FrameSceneKind;
@@ -64,6 +66,18 @@ IExecuteScene* NewScene(int kind, CGameFrameWithScript* frame) {
   }
 }
 
+// A user scene n is scene kind -n; the lowest int has no negation, so it
+// names no scene. The refusal is the maker's mistake: stderr and the log.
+bool UserSceneKind(const char* native, int n, int* kind) {
+  if (n == INT_MIN) {
+    std::fprintf(stderr, "vesk: script error: %s(%d): no such scene\n", native, n);
+    DebugTrace("vesk: script error: %s(%d): no such scene", native, n);
+    return false;
+  }
+  *kind = -n;
+  return true;
+}
+
 }  // namespace
 
 // ---- inner factory ----
@@ -73,6 +87,7 @@ CGameFrameWithScript_InnerTaskFactory::~CGameFrameWithScript_InnerTaskFactory() 
 }
 
 ITask* CGameFrameWithScript_InnerTaskFactory::Create(int kind) {
+  if (kind == INT_MIN) return nullptr;
   if (kind < 0) {
     VeskGameSDK4th::GameBase::ITaskFactory* user = m_owner ? m_owner->m_pUserTaskFactory : nullptr;
     return user ? user->Create(-kind) : nullptr;
@@ -270,10 +285,14 @@ void CGameFrameWithScript::CallFastScene(int kind, int transition, int frames) {
   _Request(SceneRequest::kCallFast, kind, transition, frames);
 }
 
-void CGameFrameWithScript::JumpUserScene(int n, int transition, int frames) { JumpScene(-n, transition, frames); }
-void CGameFrameWithScript::CallUserScene(int n, int transition, int frames) { CallScene(-n, transition, frames); }
+void CGameFrameWithScript::JumpUserScene(int n, int transition, int frames) {
+  if (int kind = 0; UserSceneKind("JumpUserScene", n, &kind)) JumpScene(kind, transition, frames);
+}
+void CGameFrameWithScript::CallUserScene(int n, int transition, int frames) {
+  if (int kind = 0; UserSceneKind("CallUserScene", n, &kind)) CallScene(kind, transition, frames);
+}
 void CGameFrameWithScript::CallFastUserScene(int n, int transition, int frames) {
-  CallFastScene(-n, transition, frames);
+  if (int kind = 0; UserSceneKind("CallFastUserScene", n, &kind)) CallFastScene(kind, transition, frames);
 }
 
 bool CGameFrameWithScript::CallTalkScene(const std::string& file, bool replay, int transition, int frames) {
@@ -366,7 +385,7 @@ void CGameFrameWithScript::RemoveNotifyUpdateConfig(INotifyUpdateConfig* listene
 }
 
 void CGameFrameWithScript::_PlaySystemSound(VeskGameSDK4th::Base::CSoundEx& sound) {
-  sound.SetVolumeLevel(_Config(kConfigEffectVolume) * kSystemSoundLevel / 100);
+  sound.SetVolumeLevel(Base::VolumeLevel(_Config(kConfigEffectVolume), Base::kVolumeScaleSystemSound));
   sound.SetPanLevel(0);
   sound.Play(false, 0.0);
 }

@@ -4,12 +4,20 @@
 // false, 0 or 0.0.
 #include "scriptframe/game_script.h"
 
+#include <algorithm>
+
+#include "sound/sound_group.h"
+
 namespace VeskGameSDK4th::GameFrameWithScript {
 
 namespace {
 
 // A negative time would be read as an endless one.
 int Milliseconds(int value) { return value < 0 ? 0 : value; }
+
+// A script's pan, brought into -100..100 before it is scaled so that no
+// value can overflow.
+int PanLevel(int pan) { return std::clamp(pan, -100, 100) * 10; }
 
 }  // namespace
 
@@ -49,12 +57,12 @@ bool CGameScript::FadeOutSound(int id, int milliseconds) {
 void CGameScript::FadeVolumeSound(int id, int volume, int milliseconds) {
   auto* s = _FindSound(id);
   if (s == nullptr) return;
-  s->m_Volume = volume * 10;
-  s->m_Sound.FadeVolume(s->m_Volume * s->m_GroupVolume / 1000, Milliseconds(milliseconds));
+  s->m_Volume = Base::VolumeLevel(volume);
+  s->m_Sound.FadeVolume(s->GroupLevel(s->m_Volume), Milliseconds(milliseconds));
 }
 
 void CGameScript::FadePanSound(int id, int pan, int milliseconds) {
-  if (auto* s = _FindSound(id)) s->m_Sound.FadePan(pan * 10, Milliseconds(milliseconds));
+  if (auto* s = _FindSound(id)) s->m_Sound.FadePan(PanLevel(pan), Milliseconds(milliseconds));
 }
 
 bool CGameScript::SetCurrentPosSound(int id, float seconds) {
@@ -70,7 +78,7 @@ float CGameScript::GetCurrentPosSound(int id) {
 bool CGameScript::SetVolumeSound(int id, int volume) {
   auto* s = _FindSound(id);
   if (s == nullptr) return false;
-  s->SetVolumeLevel(volume * 10);
+  s->SetVolumeLevel(Base::VolumeLevel(volume));
   return true;
 }
 
@@ -81,7 +89,7 @@ int CGameScript::GetVolumeSound(int id) {
 
 bool CGameScript::SetPanSound(int id, int pan) {
   auto* s = _FindSound(id);
-  return s != nullptr && s->m_Sound.SetPanLevel(pan * 10);
+  return s != nullptr && s->m_Sound.SetPanLevel(PanLevel(pan));
 }
 
 int CGameScript::GetPanSound(int id) {

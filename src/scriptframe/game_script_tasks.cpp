@@ -346,7 +346,7 @@ void CGameScript_ParticleSpriteTask::Draw() {
 
 void CGameScript_SoundTask::SetVolumeLevel(int level) {
   m_Volume = level;
-  m_Sound.SetVolumeLevel(level * m_GroupVolume / 1000);
+  m_Sound.SetVolumeLevel(GroupLevel(level));
 }
 
 }  // namespace VeskGameSDK4th::GameFrameWithScript

@@ -4,6 +4,7 @@
 // screens of the frame also build divide and button sprites directly.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -274,6 +275,10 @@ class CGameScript_SoundTask : public GameBase::ITask {
 
   // Sets the own volume (0..1000) and gives the sound own × group / 1000.
   void SetVolumeLevel(int level);
+  // own × group / 1000, each held to 0..1000 first.
+  int GroupLevel(int level) const {
+    return static_cast<int>(std::int64_t{std::clamp(level, 0, 1000)} * std::clamp(m_GroupVolume, 0, 1000) / 1000);
+  }
 
   Base::CSoundEx m_Sound;
   std::int32_t m_GroupVolume = 1000;

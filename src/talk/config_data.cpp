@@ -12,6 +12,7 @@
 #include "base/path_util.h"
 #include "base/script_reader.h"
 #include "base/string_util.h"
+#include "talk/save_slots.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -145,6 +146,9 @@ void CConfigData::Serialize(IArchive& ar) {
 }
 
 bool CConfigData::Load() {
+  // A save cut short by a kill is finished or undone before anything reads
+  // the folder.
+  save_slots::RecoverSaveFolder(UserPath("\\save"));
   // The read marks are a file of their own: a damaged configuration must not
   // cost them (the next save would write empty marks over them).
   m_ReadChecker.Load(UserPath(kReadFile));
@@ -173,6 +177,17 @@ bool CConfigData::Load() {
     Reset();
     return false;
   }
+  // A hand-edited or damaged file can hold any number in a setting.
+  int first = -1, changed = 0;
+  for (int slot = 0; slot < kConfigCount; ++slot) {
+    const std::int32_t value = ClampConfigValue(slot, m_Config[slot]);
+    if (value == m_Config[slot]) continue;
+    if (changed++ == 0) first = slot;
+    m_Config[slot] = value;
+  }
+  if (changed > 0)
+    DebugTrace("CConfigData::Load() %d settings out of range, brought into it (the first: %d) [%s]", changed, first,
+               path.c_str());
   _CheckSys1();
   return true;
 }

@@ -4,6 +4,8 @@
 // named here are saved and restored but nothing reads them.
 #pragma once
 
+#include <algorithm>
+
 namespace VeskGameSDK4th::GameLibrary {
 
 // Number of settings.
@@ -96,6 +98,35 @@ enum ConfigSlot : int {
   // Voice preset of the settings screen: 0 none, 1 to 3.
   kConfigVoicePreset = 200,
 };
+
+// The ranges of the settings that hold a number rather than a switch, slots
+// first..last. A saved or scripted value outside is brought to the nearest
+// end, so a damaged configuration cannot reach the scaling that reads it.
+// Switches keep any value: they test for 0 and not 0.
+struct ConfigSlotRange {
+  int first, last;
+  int min, max;
+};
+inline constexpr ConfigSlotRange kConfigSlotRanges[] = {
+    {kConfigDisplayMode, kConfigDisplayMode, 0, 32},
+    {kConfigTextSpeed, kConfigWindowAlpha, 0, 100},
+    {kConfigMusicVolume, kConfigVoiceVolume, 0, 100},
+    {kConfigRightClick, kConfigRightClick, 0, 4},
+    {kConfigWaitSpeed, kConfigWaitSpeed, 0, 200},
+    {kConfigTitleReturn, kConfigTitleReturn, 0, 4},
+    {kConfigScreenMode, kConfigChosenScreenMode, -1, 12},
+    {kConfigSizeClass, kConfigSizeClass, 0, 2},
+    {kConfigSoundRoomVolume, kConfigSoundRoomVolume, 0, 100},
+    {kConfigVoiceTypeVolume, kConfigSubVoiceVolume, 0, 100},
+    {kConfigVoicePreset, kConfigVoicePreset, 0, 3},
+};
+
+// value brought into the range of setting slot; unchanged for a slot without one.
+constexpr int ClampConfigValue(int slot, int value) {
+  for (const ConfigSlotRange& r : kConfigSlotRanges)
+    if (slot >= r.first && slot <= r.last) return std::clamp(value, r.min, r.max);
+  return value;
+}
 
 enum GlobalSlot : int {
   // Index of the last save slot written; -1 none.

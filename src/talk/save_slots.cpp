@@ -1,7 +1,10 @@
 #include "talk/save_slots.h"
 
+#include <cstdio>
+
 #include "base/debug_trace.h"
 #include "base/file/data_path.h"
+#include "base/file/whole_file.h"
 #include "base/string_util.h"
 #include "platform/win32/shift_jis.h"
 
@@ -54,27 +57,103 @@ SlotState ReadRecord(const std::string& file, CGameData* record) {
   return SlotState::kBroken;
 }
 
+namespace {
+
+bool WriteGroup(const std::vector<SlotPart>& parts, std::vector<int>* made) {
+  std::vector<Base::File::GroupFile> group;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const SlotPart& part = parts[i];
+    Base::File::GroupFile file;
+    const std::string pending = part.name + ".new";
+    if (!Base::File::ResolveNameForWrite(part.name, &file.native) ||
+        !Base::File::ResolveNameForWrite(pending, &file.pending)) {
+      DebugTrace("save slot: the folder cannot be written [%s]", part.name.c_str());
+      return false;
+    }
+    file.write = [&part, pending, made, i] {
+      const bool ok = part.write && part.write(pending);
+      (*made)[i] = ok ? 1 : 0;
+      return ok;
+    };
+    group.push_back(std::move(file));
+  }
+  const bool written = Base::File::WriteFileGroup(group);
+  // The renames happened behind the file layer's listings.
+  Base::File::FlushFolderCache();
+  return written;
+}
+
+}  // namespace
+
+bool WriteSlotParts(const std::string& folder, std::vector<SlotPart> parts, std::vector<bool>* made) {
+  Base::File::CreateDataFolderTree(folder);
+  // -1: not tried.
+  std::vector<int> result(parts.size(), -1);
+  bool written = WriteGroup(parts, &result);
+  std::vector<std::string> dropped;
+  if (!written) {
+    // Optional parts whose writer failed are left out; anything else failing
+    // fails the save.
+    std::vector<SlotPart> kept;
+    std::vector<std::size_t> keptAt;
+    bool retry = false;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i].optional && result[i] == 0) {
+        DebugTrace("save slot: a picture could not be written; the slot is saved without it [%s]",
+                   parts[i].name.c_str());
+        dropped.push_back(parts[i].name);
+        retry = true;
+      } else {
+        kept.push_back(parts[i]);
+        keptAt.push_back(i);
+      }
+    }
+    if (retry) {
+      std::vector<int> again(kept.size(), -1);
+      written = WriteGroup(kept, &again);
+      for (std::size_t k = 0; k < kept.size(); ++k) result[keptAt[k]] = again[k];
+    }
+  }
+  // An old picture must not stand beside the new record.
+  for (const std::string& name : written ? dropped : std::vector<std::string>{}) {
+    std::string native;
+    if (Base::File::ResolveExistingName(name, &native)) std::remove(native.c_str());
+    Base::File::FlushFolderCache();
+  }
+  if (made != nullptr) {
+    made->assign(parts.size(), false);
+    for (std::size_t i = 0; i < parts.size(); ++i) (*made)[i] = result[i] == 1;
+  }
+  return written;
+}
+
+void RecoverSaveFolder(const std::string& folder) {
+  std::string native;
+  bool isFolder = false;
+  if (Base::File::ResolveExistingName(folder, &native, &isFolder) && isFolder) {
+    Base::File::RecoverFileGroups(native);
+    Base::File::FlushFolderCache();
+  }
+}
+
 WriteResult WriteSlot(const std::string& folder, int index, CGameData* record, CGameData& selection,
                       const ThumbnailWriter& thumbnail) {
   WriteResult result;
   const SlotFiles files = FileNames(folder, index);
   if (files.record.empty()) return result;
-  if (record != nullptr) {
-    result.record = record->Save(files.record, true);
-    if (!result.record)
-      DebugTrace("save slot %d: the record could not be written [%s]", index + 1,
-                 Base::File::TraceName(files.record).c_str());
-  }
-  result.selection = selection.Save(files.selection, true);
-  if (!result.selection)
-    DebugTrace("save slot %d: the choice snapshot could not be written [%s]", index + 1,
-               Base::File::TraceName(files.selection).c_str());
-  if (result.record && thumbnail) {
-    result.thumbnail = thumbnail(files.thumbnail);
-    if (!result.thumbnail)
-      DebugTrace("save slot %d: the thumbnail could not be written [%s]", index + 1,
-                 Base::File::TraceName(files.thumbnail).c_str());
-  }
+  std::vector<SlotPart> parts;
+  if (record != nullptr)
+    parts.push_back({files.record, [&](const std::string& name) { return record->Save(name, true); }});
+  parts.push_back({files.selection, [&](const std::string& name) { return selection.Save(name, true); }});
+  if (record != nullptr && thumbnail) parts.push_back({files.thumbnail, thumbnail, true});
+  std::vector<bool> made;
+  const bool written = WriteSlotParts(folder, parts, &made);
+  if (!written)
+    DebugTrace("save slot %d: the slot could not be written and stays as it was [%s]", index + 1,
+               Base::File::TraceName(files.record).c_str());
+  result.record = written && record != nullptr;
+  result.selection = written;
+  result.thumbnail = written && record != nullptr && thumbnail && made.back();
   return result;
 }
 

@@ -1,12 +1,13 @@
 // The files of the game's save slots, in one place for every save screen:
-// the names of slot n in the save folder, writing a slot (both records, then
-// its thumbnail, each through a temporary file and a rename, so that a
-// failed save leaves the old slot whole) and reading a slot back, with a slot
-// whose record is damaged told apart from an empty one.
+// the names of slot n in the save folder, writing a slot (both records and its
+// thumbnail) and reading a slot back, with a slot
+// whose record is damaged told apart from an empty one. A slot's files are
+// written as one, so a kill leaves the old slot or the new one.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "talk/game_data.h"
 
@@ -59,11 +60,32 @@ struct WriteResult {
 // Writes the thumbnail picture to a path; false when nothing was written.
 using ThumbnailWriter = std::function<bool(const std::string& path)>;
 
-// Saves a slot: `record` (when given) stamped with the time, then `selection`
-// stamped, then the thumbnail (when a writer is given and the record was
-// written). Each file is written whole or not at all.
+// Saves a slot: `record` stamped with the time, `selection` stamped and the
+// thumbnail (when a writer is given), as one (WriteSlotParts). A thumbnail
+// that cannot be made does not cost the save: the slot is written without
+// one. Without a record only `selection` is written.
 WriteResult WriteSlot(const std::string& folder, int index, CGameData* record, CGameData& selection,
                       const ThumbnailWriter& thumbnail);
+
+// One file of a slot and the writer that makes it at the name it is given.
+struct SlotPart {
+  std::string name;
+  std::function<bool(const std::string& name)> write;
+  // A picture: when it cannot be made the slot is written without it (the
+  // old one removed) rather than not at all.
+  bool optional = false;
+};
+// Writes a slot's files (in `folder`, made when missing) as one: a kill or a
+// failure at any moment leaves the old files or the new ones, never a mix
+// (see Base::File::WriteFileGroup). False, and the old files kept, when a
+// part that is not optional cannot be written. `made` (when given) tells
+// each part's writer's own result.
+bool WriteSlotParts(const std::string& folder, std::vector<SlotPart> parts, std::vector<bool>* made = nullptr);
+bool WriteSlotParts(const std::string& folder, const std::vector<SlotPart>& parts);
+
+// At start-up: finishes or undoes a slot write that a kill cut short and
+// removes the temporary files such a kill leaves in the save folder.
+void RecoverSaveFolder(const std::string& folder);
 
 // Gives the slot's record a new name (cut by FitName) and writes it without
 // a new stamp, so its date and time stay.

@@ -57,7 +57,13 @@ TEST(ScriptFileReader, RemovesCommentsAndExpandsIncludes) {
       {"block comment", {{"main.nut", "a/* x\n y */b"}}, "ab"},
       {"unclosed block comment runs to the end", {{"main.nut", "a/* b\nc"}}, "a"},
       {"trail byte 0x2F then slash starts no comment", {{"main.nut", "\x81\x2F/x\n"}}, "\x81\x2F/x\n"},
-      {"trail byte 0x0A inside a line comment", {{"main.nut", "a//\x81\nb\nc"}}, "a\nc"},
+      {"lead byte ending a line comment", {{"main.nut", "a//\x81\nb\nc"}}, "a\nb\nc"},
+      {"lead byte ending a comment keeps the next statement",
+       {{"main.nut", "local a = 1; // \x82\nlocal b = 2;\nprint(b);\n"}},
+       "local a = 1; \nlocal b = 2;\nprint(b);\n"},
+      {"comment ending in a UTF-8 character", {{"main.nut", "// \xe3\x81\x82\nprint(\"after\");\n"}},
+       "\nprint(\"after\");\n"},
+      {"lead byte before a line feed is one byte", {{"main.nut", "a\x82\nb"}}, "a\x82\nb"},
       {"lone hash goes, its line stays", {{"main.nut", "#define X\nY"}}, "define X\nY"},
       {"too short for an include", {{"main.nut", "x#include"}}, "xinclude"},
       {"lead byte as the last byte is dropped", {{"main.nut", "ab\x82"}}, "ab"},
@@ -191,6 +197,25 @@ TEST(ScriptFileReader, TheLineMapGivesTheMakersFileAndLine) {
   VeskGameSDK4th::GameBase::ScriptLineMap::Origin origin;
   EXPECT_FALSE(map.Find(0, 0, &origin));
   EXPECT_FALSE(map.Find(7, 0, &origin));
+}
+
+// A lead byte before a line feed ends its line there, in code and in comments
+// alike, so the lines after it keep their numbers.
+TEST(ScriptFileReader, ALeadByteBeforeALineFeedKeepsTheLineNumbers) {
+  const std::string text = "s <- \"\x82\n\";\n// \xe3\x81\x82\nx <- 1;\nbad(\x82\n);\n";
+  auto source = [&](const std::string&, std::string* bytes) {
+    *bytes = text;
+    return true;
+  };
+  ScriptIncludeList included;
+  std::string out;
+  VeskGameSDK4th::GameBase::ScriptLineMap map;
+  ASSERT_TRUE(ReadScriptFile("main.nut", &included, &out, source, &map));
+  for (int line = 1; line <= 6; ++line) {
+    VeskGameSDK4th::GameBase::ScriptLineMap::Origin origin;
+    ASSERT_TRUE(map.Find(line, 0, &origin));
+    EXPECT_EQ(origin.line, line);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // pools, with unknown and released ids answering nothing.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 #include <vector>
 
@@ -231,6 +233,23 @@ TEST_F(ObjectNativesTest, SoundsKeepTheirOwnNumbersAndSpeakInTenths) {
   // Fading to a volume sets the sound's own volume at once.
   script_.FadeVolumeSound(5, 40, 0);
   EXPECT_EQ(sound->m_Volume, 400);
+
+  // Values at the ends of int are held to the natives' ranges before any
+  // scaling, so none wraps around.
+  struct Extreme {
+    int value, level, pan;
+  };
+  for (const Extreme& e : {Extreme{300000, 1000, 1000}, Extreme{INT_MAX, 1000, 1000}, Extreme{INT_MIN, 0, -1000},
+                           Extreme{-5, 0, -50}, Extreme{37, 370, 370}}) {
+    SCOPED_TRACE(e.value);
+    EXPECT_TRUE(script_.SetVolumeSound(5, e.value));
+    EXPECT_EQ(sound->m_Sound.GetVolumeLevel(), e.level);
+    EXPECT_TRUE(script_.SetPanSound(5, e.value));
+    EXPECT_EQ(sound->m_Sound.GetPanLevel(), e.pan);
+    script_.FadeVolumeSound(5, e.value, 0);
+    EXPECT_EQ(sound->m_Volume, e.level);
+    script_.FadePanSound(5, e.value, 0);
+  }
 
   Run("ReleaseSound(5);"
       "Log(IsPlaySound(5) + \" \" + PlaySound(5, 0, 0.0) + \" \" + GetVolumeSound(5) + \" \" + GetPanSound(5) + \" \""

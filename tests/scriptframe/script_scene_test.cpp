@@ -228,7 +228,11 @@ TEST_F(ScriptSceneTest, ValuesRoundTripAndIndexesOutsideTheTablesChangeNothing) 
   SetLocalSenarioData(1, GetLocalSenarioData(10000) + GetGlobalData(-5) + GetConfigData(1000));
   SetLocalSenarioString(1, GetGlobalString(1000) + GetLocalSenarioString(-1) + "|");
   SetLocalSenarioData(2, 2.5);
+  SetConfigData(8, 2147483647); SetConfigData(4, -2147483647 - 1);
 })");
+  // A setting with a range is held to it.
+  EXPECT_EQ(F().m_ConfigData.m_Config.at(8), 100);
+  EXPECT_EQ(F().m_ConfigData.m_Config.at(4), 0);
   EXPECT_EQ(F().m_ConfigData.m_GlobalValue.at(9999), 7);
   EXPECT_EQ(F().m_GameData.m_SystemValue.at(9999), 8);
   EXPECT_EQ(Senario(9999), 9);
@@ -275,6 +279,16 @@ TEST_F(ScriptSceneTest, SceneNativesQueueTheFramesRequests) {
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue[1].transitionType, c.transition);
     EXPECT_EQ(History(), c.history);
+    frame_.reset();
+  }
+  // The lowest int names no user scene: one line each, and nothing queued.
+  for (const char* native : {"JumpUserScene", "CallUserScene", "CallFastUserScene"}) {
+    SCOPED_TRACE(native);
+    vesk_test::TraceCapture trace;
+    Start(std::string("function main() { ") + native + "(-2147483647 - 1, \"Trans_None\", 10); Suspend(); }");
+    EXPECT_TRUE(Control().GetRequestQueue().empty());
+    EXPECT_EQ(History(), std::vector<int>{0});
+    EXPECT_TRUE(trace.Contains(std::string(native) + "(-2147483648): no such scene"));
     frame_.reset();
   }
   // The talk script plays on its manager before the talk scene exists.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -308,6 +309,33 @@ TEST(ConfigData, FailedLoadGivesTheDefaults) {
   c.m_Config[4] = 2;
   EXPECT_FALSE(c.Load());
   EXPECT_EQ(Stored(c), defaults);
+}
+
+// A well-formed file with settings out of range (edited by hand, or from a
+// damaged disk) loads with each number held to its slot's range; switches
+// and unranged slots keep what was saved.
+TEST(ConfigData, LoadBringsSettingsIntoTheirRanges) {
+  talk_test::UserFolder folder;
+  struct Slot {
+    int slot, saved, loaded;
+  };
+  const Slot slots[] = {
+      {kConfigMusicVolume, INT_MAX, 100},     {kConfigEffectVolume, INT_MIN, 0}, {kConfigVoiceVolume, 101, 100},
+      {kConfigTextSpeed, -7, 0},              {kConfigWaitSpeed, 250, 200},      {kConfigRightClick, 9, 4},
+      {kConfigScreenMode, -9, -1},            {kConfigSubVoiceVolume, 500, 100}, {kConfigVoiceTypeVolume + 98, -1, 0},
+      {kConfigSoundRoomVolume, 60, 60},       {kConfigStartWithLogo, 5, 5},      {kConfigKept15, INT_MAX, INT_MAX},
+  };
+  {
+    CConfigData c;
+    c.Reset();
+    for (const Slot& s : slots) c.m_Config[s.slot] = s.saved;
+    ASSERT_TRUE(c.Save());
+  }
+  vesk_test::TraceCapture trace;
+  CConfigData back;
+  ASSERT_TRUE(back.Load());
+  for (const Slot& s : slots) EXPECT_EQ(back.m_Config[s.slot], s.loaded) << s.slot;
+  EXPECT_TRUE(trace.Contains("9 settings out of range"));
 }
 
 // The read marks live in a file of their own: a damaged configuration

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/file/data_path.h"
+#include "base/file/whole_file.h"
+#include "base/file/whole_file_hooks.h"
+#include "writers/read_file.h"
 #include "support/trace_capture.h"
 #include "talk/talk_test_support.h"
 
@@ -40,14 +44,34 @@ class SaveSlots : public ::testing::Test {
   ~SaveSlots() override { CGameData::SetClock(nullptr); }
 
   // Writes slot `index` with a record and snapshot told apart by a value.
-  slots::WriteResult WriteSlot(int index, std::vector<std::string>* thumbnails = nullptr) {
+  // The thumbnail holds the two numbers' sum as text.
+  slots::WriteResult WriteSlot(int index, std::vector<std::string>* thumbnails = nullptr, int tag = 0) {
     CGameData record, selection;
-    record.m_SystemValue[101] = 1000 + index;
-    selection.m_SystemValue[101] = 2000 + index;
-    return slots::WriteSlot("save", index, &record, selection, [thumbnails](const std::string& path) {
+    record.m_SystemValue[101] = 1000 + index + tag;
+    selection.m_SystemValue[101] = 2000 + index + tag;
+    return slots::WriteSlot("save", index, &record, selection, [thumbnails, index, tag](const std::string& path) {
       if (thumbnails) thumbnails->push_back(path);
-      return true;
+      return WriteText(path, std::to_string(3000 + index + tag));
     });
+  }
+
+  static bool WriteText(const std::string& name, const std::string& text) {
+    std::string native;
+    if (!VeskGameSDK4th::Base::File::ResolveNameForWrite(name, &native)) return false;
+    return VeskGameSDK4th::Base::File::WriteWholeFile(native, Bytes(text.begin(), text.end()));
+  }
+
+  // The slot's three numbers: record, snapshot, thumbnail (0 when missing).
+  std::vector<int> Slot(int index) {
+    CGameData record, selection;
+    slots::ReadSlot("save", index, &record, &selection);
+    const std::string thumbnail = folder_.File(slots::FileNames("save", index).thumbnail.replace(4, 1, "/"));
+    int picture = 0;
+    if (std::filesystem::exists(thumbnail)) {
+      const Bytes bytes = vesk_test::ReadBytes(thumbnail);
+      picture = std::stoi(std::string(bytes.begin(), bytes.end()));
+    }
+    return {record.m_SystemValue[101], selection.m_SystemValue[101], picture};
   }
 
   talk_test::UserFolder folder_;
@@ -106,8 +130,10 @@ TEST_F(SaveSlots, AWrittenSlotReadsBackStamped) {
   std::vector<std::string> thumbnails;
   const slots::WriteResult written = WriteSlot(99, &thumbnails);
   EXPECT_TRUE(written.record && written.selection && written.thumbnail);
-  EXPECT_EQ(thumbnails, std::vector<std::string>{"save\\save100.bmp"});
-  for (const char* file : {"save/save100.sav", "save/save100s.sav"}) EXPECT_TRUE(std::filesystem::exists(folder_.File(file))) << file;
+  EXPECT_EQ(thumbnails, std::vector<std::string>{"save\\save100.bmp.new"});
+  for (const char* file : {"save/save100.sav", "save/save100s.sav", "save/save100.bmp"})
+    EXPECT_TRUE(std::filesystem::exists(folder_.File(file))) << file;
+  EXPECT_EQ(Slot(99), (std::vector<int>{1099, 2099, 3099}));
 
   CGameData record, selection;
   record.m_SystemValue[101] = 5;
@@ -194,10 +220,64 @@ TEST_F(SaveSlots, AFailedRecordWritesNoThumbnail) {
   vesk_test::TraceCapture trace;
   const slots::WriteResult written = WriteSlot(4, &thumbnails);
   EXPECT_FALSE(written.record);
-  EXPECT_TRUE(written.selection);
+  EXPECT_FALSE(written.selection);
   EXPECT_FALSE(written.thumbnail);
   EXPECT_TRUE(thumbnails.empty());
   EXPECT_TRUE(trace.Contains("save005.sav"));
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("save/save005s.sav")));
+}
+
+// A write that fails between the slot's files leaves the old slot whole; a
+// thumbnail that cannot be made only costs the picture.
+TEST_F(SaveSlots, AFailureBetweenTheFilesKeepsTheOldSlot) {
+  ASSERT_TRUE(WriteSlot(2).record);
+  std::filesystem::create_directories(folder_.File("save/save003s.sav.new"));
+  VeskGameSDK4th::Base::File::FlushFolderCache();
+  std::vector<std::string> thumbnails;
+  EXPECT_FALSE(WriteSlot(2, &thumbnails, 50).record);
+  EXPECT_TRUE(thumbnails.empty());
+  EXPECT_EQ(Slot(2), (std::vector<int>{1002, 2002, 3002}));
+  std::filesystem::remove(folder_.File("save/save003s.sav.new"));
+  VeskGameSDK4th::Base::File::FlushFolderCache();
+
+  CGameData record, selection;
+  record.m_SystemValue[101] = 1060;
+  selection.m_SystemValue[101] = 2060;
+  const slots::WriteResult written =
+      slots::WriteSlot("save", 2, &record, selection, [](const std::string&) { return false; });
+  EXPECT_TRUE(written.record && written.selection);
+  EXPECT_FALSE(written.thumbnail);
+  EXPECT_EQ(Slot(2), (std::vector<int>{1060, 2060, 0}));
+}
+
+// A kill at any moment of an overwrite leaves, after the next start's
+// recovery, the old slot or the new one whole, and no leftover files.
+TEST_F(SaveSlots, AKillAtAnyStepLeavesOneWholeSlot) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  bool sawOld = false, sawNew = false;
+  for (int stop = 1; stop <= 7; ++stop) {
+    SCOPED_TRACE(stop);
+    ASSERT_TRUE(WriteSlot(6).record);
+    // A temporary file of a process that is gone.
+    folder_.WriteBytes("save/.tmp_999999999_3", Bytes{1});
+    hooks::SetGroupWriteStop(stop);
+    WriteSlot(6, nullptr, 50);
+    hooks::SetGroupWriteStop(-1);
+    slots::RecoverSaveFolder("save");
+    const std::vector<int> slot = Slot(6);
+    if (slot == std::vector<int>{1006, 2006, 3006}) {
+      sawOld = true;
+    } else {
+      EXPECT_EQ(slot, (std::vector<int>{1056, 2056, 3056}));
+      sawNew = true;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.File("save")))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"save007.bmp", "save007.sav", "save007s.sav"}));
+  }
+  EXPECT_TRUE(sawOld && sawNew);
 }
 
 }  // namespace

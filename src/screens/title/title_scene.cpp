@@ -15,6 +15,7 @@
 #include "platform/win32/window.h"
 #include "screens/app.h"
 #include "screens/change_window_manager.h"
+#include "sound/sound_group.h"
 #include "screens/scene_factory.h"
 #include "screens/screen_common.h"
 #include "talk/config_slots.h"
@@ -89,8 +90,8 @@ void CTitleScene::_Setup() {
   m_pConfirmationWindow = std::make_unique<CConfirmationWindow>(&app);
 
   app.m_BgmSound.Load(kMusic);
-  app.m_VolumeScale = 500;
-  app.m_BgmSound.SetVolumeLevel(app.m_ConfigData.m_Config[kConfigMusicVolume] * 500 / 100);
+  app.m_VolumeScale = VeskGameSDK4th::Base::kVolumeScaleMenuMusic;
+  app.m_BgmSound.SetVolumeLevel(VeskGameSDK4th::Base::VolumeLevel(app.m_ConfigData.m_Config[kConfigMusicVolume], app.m_VolumeScale));
   app.m_BgmSound.Play(true, 0.0);
   app.m_ConfigData.SetSoundViewPlayed(kMusic);
 

@@ -10,6 +10,7 @@
 #include "platform/win32/window.h"
 #include "sound/direct_show.h"
 #include "sound/sound_ex.h"
+#include "sound/sound_group.h"
 #include "talk/config_data.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -47,8 +48,7 @@ bool CTalkCgImageMovie::Load(const std::string& file) {
   int percent = 0;
   if (m_pConfig != nullptr && m_pConfig->m_Config.size() > static_cast<std::size_t>(kConfigEffectVolume))
     percent = m_pConfig->m_Config[kConfigEffectVolume];
-  // Clamped before the scaling so that no setting can overflow it.
-  const int level = std::clamp(percent, 0, 100) * 10;
+  const int level = Base::VolumeLevel(percent);
   if (m_Movie.IsOpen() && m_Movie.m_pBasicAudio != nullptr) {
     m_Movie.m_pBasicAudio->put_Volume(Base::CSoundEx::VolumeFromLevel(level));
     m_Movie.m_pBasicAudio->put_Balance(Base::CSoundEx::PanFromLevel(0));

@@ -7,6 +7,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/device_reference.h"
 #include "graphics/texture_draw.h"
+#include "sound/sound_group.h"
 #include "talk/config_data.h"
 #include "talk/cg/talk_cg_image_zangeki_sequences.h"
 
@@ -69,7 +70,7 @@ void CZangekiBase::_PlaySound(int slot, int percent) {
   int volume = 100;
   if (m_pConfig != nullptr && m_pConfig->m_Config.size() > kConfigEffectVolume)
     volume = m_pConfig->m_Config[kConfigEffectVolume];
-  const int level = std::clamp(percent * volume / 100 * 10, 0, 1000);
+  const int level = Base::VolumeLevel(std::int64_t{percent} * std::clamp(volume, 0, 100) / 100);
   Base::CSoundEx& sound = m_Sounds[static_cast<std::size_t>(slot)];
   sound.SetVolumeLevel(level);
   sound.SetPan(0);

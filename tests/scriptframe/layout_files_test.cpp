@@ -1,0 +1,41 @@
+#include "scriptframe/layout_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "support/trace_capture.h"
+#include "writers/read_file.h"
+
+namespace {
+
+using VeskGameSDK4th::GameFrameWithScript::CLayoutReader;
+using VeskGameSDK4th::GameFrameWithScript::LayoutFile;
+using VeskGameSDK4th::GameFrameWithScript::LayoutFiles;
+
+// The demo holds every layout file (capitalised names; the lists are in
+// lower case): each is in the one list, and reads with its screen's keys
+// without a complaint.
+TEST(LayoutFiles, TheListHoldsEveryLayoutFileAndEachReadsWithItsKeys) {
+  const std::string cfg = std::string(VESK_TEST_DATA_DIR) + "/../../demo/cfg";
+  std::set<std::string> onDisk, listed;
+  for (const auto& entry : std::filesystem::directory_iterator(cfg)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".ini" && std::isupper(static_cast<unsigned char>(name[0])))
+      onDisk.insert("cfg\\" + name);
+  }
+  for (const LayoutFile& file : LayoutFiles()) {
+    SCOPED_TRACE(file.name);
+    EXPECT_TRUE(listed.insert(file.name).second) << "listed twice";
+    const auto bytes = vesk_test::ReadBytes(cfg + "/" + (std::string(file.name).substr(4)));
+    vesk_test::TraceCapture trace;
+    CLayoutReader::ReadText(std::string(bytes.begin(), bytes.end()), file.name, file.keys());
+    EXPECT_TRUE(trace.Lines().empty()) << testing::PrintToString(trace.Lines());
+  }
+  EXPECT_EQ(onDisk, listed);
+}
+
+}  // namespace
