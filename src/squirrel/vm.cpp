@@ -1205,10 +1205,12 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             if (__builtin_expect(!proto->nameCache.empty(), 1)) {
               const NameCacheEntry& e = proto->nameCache[static_cast<size_t>(arg)];
               if (e.table == t && e.stamp == t->layoutStamp) {
-                const Value& cv = t->nodes[e.node].val;
+                const Value& cv = *e.val;
                 if (cv.type != OT_WEAKREF) {
-                  Push(cv);
-                  if (InstrOp(ins) == OP_PREPNAME) Push(S(base));
+                  Reserve(2);
+                  Value* p = stack.data();
+                  p[top++] = cv;
+                  if (InstrOp(ins) == OP_PREPNAME) p[top++] = p[base];
                   NEXT();
                 }
               }
@@ -1219,7 +1221,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             size_t node = t->FindNode(K(arg));
             if (node != SIZE_MAX) {
               if (t->layoutStamp == 0) t->layoutStamp = ++ss->layoutStamps;
-              proto->nameCache[static_cast<size_t>(arg)] = NameCacheEntry{t, t->layoutStamp, node};
+              proto->nameCache[static_cast<size_t>(arg)] = NameCacheEntry{t, t->layoutStamp, &t->nodes[node].val};
               v = &t->nodes[node].val;
             }
             if (!v && !self.Tab()->delegate && self.u.o != ss->root.u.o && ss->root.type == OT_TABLE &&
@@ -1651,6 +1653,52 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           break;
         }
         if (f.type == OT_NATIVECLOSURE) {
+          NativeClosure* nc = f.NClo();
+          // A native without checks, bound environment or free variables is
+          // called here, as CallNative would call it.
+          if (__builtin_expect(nc->nparamscheck == 0 && nc->typecheck.empty() && nc->env.type != OT_WEAKREF &&
+                                   nc->outers.empty() && frames.size() < kMaxFrames + 64,
+                               1)) {
+            nc->refs++;  // held while it runs, whatever the native does to its slot
+            Reserve(20);
+            const SQInteger nativeTraps = static_cast<SQInteger>(traps.size());
+            CallInfo& nci = frames.push_uninitialized();
+            nci.func = nc;
+            nci.ip = nullptr;
+            nci.base = funcIdx + 1;
+            nci.vargsBase = static_cast<SQInteger>(vargs.size());
+            nci.nvargs = 0;
+            nci.nativeTraps = nativeTraps;
+            nci.gen = nullptr;
+            nci.native = true;
+            nci.ctor = false;
+            nci.entry = false;
+            const bool prevCan = canSuspend;
+            canSuspend = resumable;
+            suspendRequested = false;
+            const SQInteger ret = nc->func(this);
+            canSuspend = prevCan;
+            frames.pop_back();
+            if (__builtin_expect(static_cast<SQInteger>(traps.size()) > nativeTraps, 0))
+              while (static_cast<SQInteger>(traps.size()) > nativeTraps) traps.pop_back();
+            if (__builtin_expect(ret == 1 && !suspendRequested && top > funcIdx + 1, 1)) {
+              Value* p = stack.data();
+              p[funcIdx] = std::move(p[--top]);
+              for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+              top = funcIdx + 1;
+              ReleaseObj(nc);
+              NEXT();
+            }
+            bool susp = false;
+            const bool ok = FinishNative(funcIdx, ret, &susp);
+            ReleaseObj(nc);
+            if (!ok) goto error;
+            if (susp) {
+              suspendEntryDepth = entryDepth;
+              return kCallSuspended;
+            }
+            NEXT();
+          }
           bool susp;
           if (!CallNative(funcIdx, arg, resumable, &susp)) goto error;
           if (susp) {
@@ -1976,7 +2024,17 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         const Value& b = OPND(OperandB(ins));
         uint32_t cmp = word & 0x7F;
         bool r;
-        if (cmp < kCmpEq) {
+        if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
+          const SQInteger x = a.u.i, y = b.u.i;
+          switch (cmp) {
+            case kCmpLt: r = x < y; break;
+            case kCmpLe: r = x <= y; break;
+            case kCmpGt: r = x > y; break;
+            case kCmpGe: r = x >= y; break;
+            case kCmpEq: r = x == y; break;
+            default: r = x != y; break;
+          }
+        } else if (cmp < kCmpEq) {
           int c;
           if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
             c = a.u.i < b.u.i ? -1 : a.u.i > b.u.i ? 1 : 0;

@@ -242,9 +242,11 @@ struct SQVM : sqimpl::Obj {
   // API index (1-based from the frame base, negative from the top); a slot
   // outside the frame reads as a null.
   Value& At(SQInteger idx) {
-    SQInteger abs = idx > 0 ? FrameBase() + idx - 1 : top + idx;
-    if (__builtin_expect(idx == 0 || abs < 0 || abs >= top, 0)) return AtInvalid();
-    return stack[static_cast<size_t>(abs)];
+    // Unsigned, so that one comparison rejects both ends.
+    uint32_t abs = (idx > 0 ? static_cast<uint32_t>(FrameBase()) - 1u : static_cast<uint32_t>(top)) +
+                   static_cast<uint32_t>(idx);
+    if (__builtin_expect(idx != 0 && abs < static_cast<uint32_t>(top), 1)) return stack[abs];
+    return AtInvalid();
   }
   sqimpl::SharedState* S() const { return ss; }
 
