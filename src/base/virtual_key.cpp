@@ -10,15 +10,15 @@ void CVirtualKey::Add(BYTE key, IKeyBase* device, int code) {
   if (key >= kKeys) return;
   auto& list = m_Bindings[key];
   for (const Binding& b : list)
-    if (b.device == device && b.code != 0) return;
+    if (b.device == device && b.code == code) return;
   list.push_back(Binding{device, code});
 }
 
-void CVirtualKey::Remove(BYTE key, IKeyBase* device) {
+void CVirtualKey::Remove(BYTE key, IKeyBase* device, int code) {
   if (key >= kKeys) return;
   auto& list = m_Bindings[key];
   for (auto it = list.begin(); it != list.end(); ++it)
-    if (it->device == device && it->code != 0) {
+    if (it->device == device && it->code == code) {
       list.erase(it);
       return;
     }

@@ -13,11 +13,11 @@ class CVirtualKey {
   CVirtualKey() = default;
   virtual ~CVirtualKey();
 
-  // A device is bound at most once to a key: a second code of the same
-  // device is ignored.
+  // A key may take several codes of one device (cancel: Return and Escape);
+  // only a repeat of the same device and code is ignored.
   void Add(BYTE key, IKeyBase* device, int code);
-  // Removes the device's binding of the key.
-  void Remove(BYTE key, IKeyBase* device);
+  // Removes that one binding; the device's other codes stay bound.
+  void Remove(BYTE key, IKeyBase* device, int code);
   // The first binding that answers true decides.
   bool IsPush(BYTE key);
   bool IsTrigger(BYTE key);

@@ -153,20 +153,28 @@ bool CTaskControl::AddTaskFromFactory(int kind, int id, ITaskFactory* factory) {
   return true;
 }
 
+// A leaving task still belongs to its container while its OnRemove runs
+// (it may look itself up); only then is its entry flagged or freed.
+bool CTaskControl::_NotifyLeaving(TaskEntry* entry) {
+  if (entry->removed || entry->leaving) return false;
+  entry->leaving = true;
+  if (entry->task != nullptr) entry->task->OnRemove();
+  entry->leaving = false;
+  return true;
+}
+
 void CTaskControl::_RemoveEntry(TaskEntry* entry) {
   _Flush();
   if (m_WalkDepth > 0) {
-    if (!entry->removed) {
-      entry->removed = true;
-      if (entry->task != nullptr) entry->task->OnRemove();
-    }
+    if (_NotifyLeaving(entry)) entry->removed = true;
     return;
   }
-  auto it = std::find(m_Main.begin(), m_Main.end(), entry);
-  if (it != m_Main.end()) m_Main.erase(it);
-  if (entry->task != nullptr) entry->task->OnRemove();
-  _DestroyOwned(entry);
-  delete entry;
+  // Removes made from inside the OnRemove wait for the flush below.
+  ++m_WalkDepth;
+  const bool leaves = _NotifyLeaving(entry);
+  if (leaves) entry->removed = true;
+  --m_WalkDepth;
+  _Flush();
 }
 
 void CTaskControl::RemoveTask(ITask* task) {
@@ -180,22 +188,25 @@ void CTaskControl::RemoveTaskById(int id) {
 void CTaskControl::RemoveAllTask() {
   _Flush();
   if (m_WalkDepth > 0) {
-    for (std::size_t i = 0; i < m_Main.size(); ++i) {
-      TaskEntry* e = m_Main[i];
-      if (!e->removed) {
-        e->removed = true;
-        if (e->task != nullptr) e->task->OnRemove();
-      }
-    }
+    // Every task hears OnRemove while all are still in place, then all are
+    // flagged for the flush.
+    const std::size_t count = m_Main.size();
+    for (std::size_t i = 0; i < count; ++i) _NotifyLeaving(m_Main[i]);
+    for (std::size_t i = 0; i < count; ++i) m_Main[i]->removed = true;
     return;
   }
-  std::vector<TaskEntry*> all;
-  all.swap(m_Main);
-  for (TaskEntry* e : all) {
-    if (e->task != nullptr && !e->removed) e->task->OnRemove();
+  // One by one: OnRemove while the task is still in place, then it goes.
+  // Removes made meanwhile only flag; tasks added meanwhile stay.
+  ++m_WalkDepth;
+  while (!m_Main.empty()) {
+    TaskEntry* e = m_Main.front();
+    _NotifyLeaving(e);
+    m_Main.erase(m_Main.begin());
     _DestroyOwned(e);
     delete e;
   }
+  --m_WalkDepth;
+  _Flush();
 }
 
 bool CTaskControl::IsExistTask(ITask* task) { return _Find(task) != nullptr; }

@@ -21,6 +21,7 @@ struct TaskEntry {
   bool stopDraw = false;
   std::int32_t suspendCount = 0;  // never below 0
   bool removed = false;           // waits for the flush
+  bool leaving = false;           // inside its OnRemove: a second remove is ignored
   bool owned = false;
 };
 
@@ -85,6 +86,7 @@ class CTaskControl : public ITask {
   void _DrawWalk(void (ITask::*draw)());
   void _Sort();
   void _RemoveEntry(TaskEntry* entry);
+  bool _NotifyLeaving(TaskEntry* entry);
   static void _DestroyOwned(TaskEntry* entry);
   static void _SuspendStep(TaskEntry* entry);
   static bool _ResumeStep(TaskEntry* entry);

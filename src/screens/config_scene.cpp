@@ -655,11 +655,12 @@ void CConfigScene::_DisplayClicked(int i) {
   if (pair >= 0 && pair < 4) _Config(slots[pair]) = i % 2 == 0 ? 1 : 0;
 }
 
-void CConfigScene::_RebindKeys(bool swapped) {
+void CConfigScene::RebindKeys(CApp& app, bool swapped) {
   constexpr int kSpace = 0x20, kReturn = 0x0D;
-  CApp& app = *m_owner;
-  app.m_VirtualKey.Remove(0, &app.m_Keyboard);
-  app.m_VirtualKey.Remove(1, &app.m_Keyboard);
+  // Both keys leave both actions whatever they were bound to before, so the
+  // swap never doubles a key; Escape stays on cancel.
+  for (BYTE key = 0; key < 2; ++key)
+    for (int code : {kSpace, kReturn}) app.m_VirtualKey.Remove(key, &app.m_Keyboard, code);
   app.m_VirtualKey.Add(0, &app.m_Keyboard, swapped ? kReturn : kSpace);
   app.m_VirtualKey.Add(1, &app.m_Keyboard, swapped ? kSpace : kReturn);
 }
@@ -672,7 +673,7 @@ void CConfigScene::_ControlClicked(int i) {
   } else {
     const bool swapped = i == 8;
     _Config(kConfigSwapDecideKeys) = swapped ? 1 : 0;
-    _RebindKeys(swapped);
+    RebindKeys(*m_owner, swapped);
   }
 }
 
@@ -747,7 +748,7 @@ void CConfigScene::_StopSoundTests() {
 void CConfigScene::_CommandClicked(int i) {
   CApp& app = *m_owner;
   if (i == kDefault) {
-    if (_Config(kConfigSwapDecideKeys) == 1) _RebindKeys(false);
+    if (_Config(kConfigSwapDecideKeys) == 1) RebindKeys(*m_owner, false);
     app.m_ConfigData._SetDefaultConfig();
     const int index = _Global(kGlobalStartUpSize);
     if (index >= 0 && index < 6) {
@@ -764,7 +765,7 @@ void CConfigScene::_CommandClicked(int i) {
   } else if (i == kUndo) {
     _StopSoundTests();
     const int swapped = m_ConfigOnEntry.m_Config[kConfigSwapDecideKeys];
-    if (swapped != _Config(kConfigSwapDecideKeys)) _RebindKeys(swapped != 0);
+    if (swapped != _Config(kConfigSwapDecideKeys)) RebindKeys(*m_owner, swapped != 0);
     const int chosen = m_ConfigOnEntry.m_Config[kConfigChosenScreenMode];
     if (chosen != _Config(kConfigScreenMode)) {
       const int depth = m_ConfigOnEntry.m_Config[kConfigDisplayMode];

@@ -53,6 +53,10 @@ class CConfigScene : public IGameTask,
   void AfterChangeWindow() override {}
   void AfterChangeWindowDone() override;
 
+  // The keyboard's Space and Return on decide and cancel for the swap
+  // setting, as the key buttons, default and undo leave them.
+  static void RebindKeys(CApp& app, bool swapped);
+
   // Every screen called from the title marks its return this way.
   static void _ConvertTitleReturn(CApp* app) { screen::ConvertTitleReturn(app); }
 
@@ -108,7 +112,6 @@ class CConfigScene : public IGameTask,
   void _UpdateVoiceGroups();
   void _PlaySoundTest(int test);
   void _StopSoundTests();
-  void _RebindKeys(bool swapped);
   void _UpdateSliders(bool buttonUnderPointer);
   void _UpdatePreview();
   void _Leave();

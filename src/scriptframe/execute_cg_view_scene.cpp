@@ -381,8 +381,7 @@ bool CExecuteCgViewInnerScene::_UpdateButtons() {
     button.Update();
     if (button.IsMouseEnter()) {
       frame.PlaySystemSound1();
-      GameBase::CMotionTextureBase* hint = kit.GetHints().GetShown(i);
-      if (hint == nullptr || !hint->IsMoved()) kit.GetHints().Show(i);
+      kit.GetHints().Show(i, true);
     }
     if (button.IsCheckOnNow()) {
       frame.PlaySystemSound2();

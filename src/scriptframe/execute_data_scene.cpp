@@ -226,6 +226,14 @@ void CExecuteDataScene::ShowPage(int subPage) {
   }
 }
 
+void CExecuteDataScene::_PushUpSlots() {
+  // Releasing a slot must not make an empty slot of the load screen usable:
+  // a disabled slot is never checked, so it is left as it is.
+  for (auto* slots : {&m_SlotFrames, &m_SlotPlates})
+    for (auto& slot : *slots)
+      if (!slot->IsDisable()) slot->PushUp();
+}
+
 void CExecuteDataScene::_ReleaseSlots() {
   for (auto& frame : m_SlotFrames) frame->Release();
   for (auto& plate : m_SlotPlates) plate->Release();
@@ -269,8 +277,7 @@ void CExecuteDataScene::Update() {
     m_SavePending = false;
     ShowPage(m_SubPage);
     m_PointedSlot = m_ChosenSlot - m_SubPage * SlotsPerPage();
-    for (auto& f : m_SlotFrames) f->PushUp();
-    for (auto& p : m_SlotPlates) p->PushUp();
+    _PushUpSlots();
   }
   if (m_Loading) {
     if (m_LoadStep == 0) {
@@ -290,11 +297,7 @@ void CExecuteDataScene::Update() {
     if (picture) picture->Update();
   for (auto& thumbnail : m_Thumbnails) thumbnail->Update();
   const bool boxShown = kit.GetMessageBox() && kit.GetMessageBox()->IsShow();
-  if (!_IsBusy() && kit.UpdateCancelKey() && boxShown)
-    for (std::size_t k = 0; k < m_SlotFrames.size(); ++k) {
-      m_SlotFrames[k]->PushUp();
-      m_SlotPlates[k]->PushUp();
-    }
+  if (!_IsBusy() && kit.UpdateCancelKey() && boxShown) _PushUpSlots();
   // Slot frames, then plates.
   const bool open = kit.IsInputOpen() && !_IsBusy() && !kit.IsBoxHolding();
   const bool clicked = open && kit.IsDecideTrigger();
@@ -308,7 +311,9 @@ void CExecuteDataScene::Update() {
     } else {
       f.UpdateInput(false, CMenuScreenKit::kBlocked, CMenuScreenKit::kBlocked);
     }
-    if (open && f.GetButton() != nullptr && !f.IsDisable() && Base::IsPointInRect(f.GetHitRect(), POINT{x, y})) {
+    // Pointing holds while a question is up, so the slot it asks about keeps
+    // its number, date and time.
+    if (f.GetButton() != nullptr && !f.IsDisable() && Base::IsPointInRect(f.GetHitRect(), POINT{x, y})) {
       m_PointedSlot = static_cast<int>(k);
       pointed = true;
     }
@@ -327,7 +332,8 @@ void CExecuteDataScene::Update() {
     }
     p->Update();
   }
-  if (!_IsBusy()) kit.UpdateButtons();
+  // While a save, load or exit runs the buttons still animate, without input.
+  kit.UpdateButtons(!_IsBusy());
   kit.UpdateHintsLeave();
   // The overwrite question is this screen's own; the kit answers the others.
   CGameScript_MessageBoxTask* box = kit.GetMessageBox();
@@ -338,11 +344,7 @@ void CExecuteDataScene::Update() {
   } else {
     const bool no = box != nullptr && box->IsButtonPush(1);
     kit.UpdateBoxAnswers();
-    if (no)
-      for (std::size_t k = 0; k < m_SlotFrames.size(); ++k) {
-        m_SlotFrames[k]->PushUp();
-        m_SlotPlates[k]->PushUp();
-      }
+    if (no) _PushUpSlots();
   }
   for (int j = 0; j < kSubPages; ++j) {
     CGameScript_ButtonSpriteTask* button = kit.GetButton(kFirstSubPageButton + j);

@@ -89,6 +89,8 @@ class CExecuteDataScene : public IExecuteScene, public VeskGameSDK4th::GameLibra
  private:
   std::vector<LayoutKey> _LayoutKeys();
   bool _IsBusy() const { return m_pKit->IsExiting() || m_SavePending || m_Loading; }
+  // Releases every usable slot frame and plate; disabled ones stay disabled.
+  void _PushUpSlots();
   void _ReleaseSlots();
   void _RunSlotClick(int k);
   void _RunNavigation();

@@ -224,6 +224,9 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   VeskGameSDK4th::Base::CSoundEx m_SystemSound3;
   CTalkManager* m_pTalkManager0 = nullptr;
   CTalkManager* m_pTalkManager1 = nullptr;
+  // The script tool's place in its list (the next script), kept for the
+  // whole run because a load rebuilds the tool's scene; -1 before it starts.
+  std::int32_t m_ScriptToolNextIndex = -1;
 
  private:
   void _ReadInitFile();

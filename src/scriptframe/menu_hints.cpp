@@ -67,13 +67,14 @@ CMotionTextureBase* CMenuHints::GetShown(int slot) const {
   return GetOwn(m_Sharing[slot]);
 }
 
-void CMenuHints::Show(int slot) {
+void CMenuHints::Show(int slot, bool fromStartOnly) {
   CMotionTextureBase* shown = GetShown(slot);
   for (auto& picture : m_pPictures) {
     if (!picture || picture.get() == shown) continue;
     if (picture->IsMoved() && !picture->IsPlayReverse()) picture->PlayReverse();
   }
-  if (shown != nullptr && (!shown->IsMoved() || shown->IsPlayReverse())) shown->Play();
+  if (shown == nullptr) return;
+  if (!shown->IsMoved() || (!fromStartOnly && shown->IsPlayReverse())) shown->Play();
 }
 
 void CMenuHints::HideAll() {

@@ -32,7 +32,9 @@ class CMenuHints {
   // outside 0..5 is traced and gives no hint.
   bool SetUp(int slot, const std::string& file, int x, int y, int kind);
   // Shows the slot's hint (its own or the one it shares) and hides the others.
-  void Show(int slot);
+  // `fromStartOnly`: a hint on its way back is left to go (the CG viewer's
+  // buttons); otherwise it comes forward again.
+  void Show(int slot, bool fromStartOnly = false);
   // Sends back every hint that is out.
   void HideAll();
   void Update();

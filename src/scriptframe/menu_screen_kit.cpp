@@ -206,9 +206,9 @@ bool CMenuScreenKit::_IsSilent(int index) const {
   return index >= m_Options.silentFirst && index <= m_Options.silentLast;
 }
 
-void CMenuScreenKit::UpdateButtons() {
+void CMenuScreenKit::UpdateButtons(bool inputOpen) {
   m_bOverControl = false;
-  const bool open = IsInputOpen() && !IsBoxHolding();
+  const bool open = inputOpen && IsInputOpen() && !IsBoxHolding();
   const bool clicked = open && IsDecideTrigger();
   POINT pointer{};
   GetPointer(&pointer.x, &pointer.y);
@@ -230,8 +230,7 @@ void CMenuScreenKit::UpdateButtons() {
     button.Update();
     if (button.IsMouseEnter()) {
       if (!_IsSilent(i)) m_pFrame->PlaySystemSound1();
-      GameBase::CMotionTextureBase* hint = m_Hints.GetShown(i);
-      if (!m_Options.hintsFromStartOnly || hint == nullptr || !hint->IsMoved()) m_Hints.Show(i);
+      m_Hints.Show(i, m_Options.hintsFromStartOnly);
     }
     if (button.IsCheckOnNow() && !_IsSilent(i)) m_pFrame->PlaySystemSound2();
   }

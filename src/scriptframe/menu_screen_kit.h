@@ -138,8 +138,9 @@ class CMenuScreenKit {
   // The cancel key: hides the box when it is shown, else returns to the
   // calling scene. True when it did something.
   bool UpdateCancelKey();
-  // The pass over buttons 0..99.
-  void UpdateButtons();
+  // The pass over buttons 0..99; they take no input unless `inputOpen`
+  // (a screen's own busy state) as well.
+  void UpdateButtons(bool inputOpen = true);
   // A control outside the buttons (a slider) has the pointer.
   void MarkOverControl() { m_bOverControl = true; }
   bool IsOverControl() const { return m_bOverControl; }

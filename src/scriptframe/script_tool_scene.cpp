@@ -15,13 +15,19 @@ using VeskGameSDK4th::GameLibrary::CScriptToolHelper;
 
 void CExecuteScriptToolScene::OnAdd() {
   if (m_owner == nullptr || !CScriptToolHelper::GetInstance()->IsAttached()) return;
+  // A load rebuilds this scene under the loaded talk scene; it is added again
+  // once that script has ended. The run goes on from there instead of
+  // starting its list (or the tool's one script) over.
+  const bool resumed = m_owner->m_ScriptToolNextIndex >= 0;
   if (CScriptToolHelper::HasCommandLineScripts()) {
     m_ListMode = true;
-    m_NextIndex = 0;
+    m_NextIndex = resumed ? _IndexAfterLoadedScript() : 0;
     if (!_PlayNextListed()) _End();
     return;
   }
   m_ListMode = false;
+  if (resumed) return;  // the update ends the run
+  m_owner->m_ScriptToolNextIndex = 0;
   const std::string file = CScriptToolHelper::GetInstance()->GetScriptFileName();
   DebugTrace("%s", file.c_str());
   _Play(file);
@@ -46,8 +52,22 @@ bool CExecuteScriptToolScene::_PlayNextListed() {
     const std::string file = CScriptToolHelper::GetCommandLineScript(m_NextIndex);
     if (file.empty()) return false;
     ++m_NextIndex;
+    m_owner->m_ScriptToolNextIndex = m_NextIndex;
     if (_Play(file)) return true;
   }
+}
+
+// The script that has just ended is the one the load brought back: the list
+// goes on after it. One the list does not name keeps the list's place.
+std::int32_t CExecuteScriptToolScene::_IndexAfterLoadedScript() const {
+  const GameLibrary::CTalkManager* talk = m_owner->GetTalkManager(false);
+  if (talk != nullptr)
+    for (std::int32_t i = 0;; ++i) {
+      const std::string file = CScriptToolHelper::GetCommandLineScript(i);
+      if (file.empty()) break;
+      if (file == talk->GetScriptName()) return i + 1;
+    }
+  return m_owner->m_ScriptToolNextIndex;
 }
 
 bool CExecuteScriptToolScene::_Play(const std::string& file) {

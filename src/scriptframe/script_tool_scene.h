@@ -24,6 +24,7 @@ class CExecuteScriptToolScene : public IExecuteScene {
   // Plays the listed scripts from the next index until one starts; false
   // when none is left.
   bool _PlayNextListed();
+  std::int32_t _IndexAfterLoadedScript() const;
   bool _Play(const std::string& file);
   void _End();
 

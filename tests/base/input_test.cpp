@@ -216,26 +216,36 @@ TEST_F(InputTest, CursorOutsideTheClientAreaClearsTheMouse) {
 
 TEST_F(InputTest, VirtualKeyBindings) {
   CVirtualKey keys;
-  keys.Add(0, &mouse_, 1);
-  keys.Add(0, &keyboard_, VK_SPACE);
-  keys.Add(0, &keyboard_, VK_ESCAPE);  // a second keyboard code is ignored
-  Key(VK_SPACE, true);
-  Frame();
-  EXPECT_TRUE(keys.IsTrigger(0));
-  Key(VK_SPACE, false);
+  keys.Add(1, &mouse_, 2);
+  keys.Add(1, &keyboard_, VK_RETURN);
+  keys.Add(1, &keyboard_, VK_ESCAPE);  // a second code of the same device binds too
+  keys.Add(1, &keyboard_, VK_ESCAPE);  // a repeat does not
   Key(VK_ESCAPE, true);
+  Frame();
+  EXPECT_TRUE(keys.IsTrigger(1));
+  Key(VK_ESCAPE, false);
+  Key(VK_RETURN, true);
   Mouse(WM_MOUSEMOVE);
   Frame();
-  EXPECT_FALSE(keys.IsTrigger(0));
-  EXPECT_TRUE(keys.IsRelease(0));
-  Mouse(WM_LBUTTONDOWN);
+  EXPECT_TRUE(keys.IsTrigger(1));
+  EXPECT_TRUE(keys.IsRelease(1));
+  Key(VK_RETURN, false);
+  Mouse(WM_RBUTTONDOWN);
   Frame();
-  EXPECT_TRUE(keys.IsTrigger(0));
+  EXPECT_TRUE(keys.IsTrigger(1));
 
-  keys.Remove(0, &keyboard_);
-  keys.Add(0, &keyboard_, VK_ESCAPE);
-  EXPECT_TRUE(keys.IsPush(0));
-  EXPECT_FALSE(keys.IsPush(1));  // no bindings
+  // Removing one code leaves the device's others; a removed repeat is gone.
+  keys.Remove(1, &keyboard_, VK_RETURN);
+  keys.Remove(1, &keyboard_, VK_ESCAPE);
+  Mouse(WM_RBUTTONUP);
+  Key(VK_ESCAPE, true);
+  Frame();
+  EXPECT_FALSE(keys.IsPush(1));
+  keys.Add(1, &keyboard_, VK_ESCAPE);
+  keys.Add(1, &keyboard_, VK_RETURN);
+  keys.Remove(1, &keyboard_, VK_RETURN);
+  EXPECT_TRUE(keys.IsPush(1));
+  EXPECT_FALSE(keys.IsPush(0));  // no bindings
 }
 
 TEST(InputWithoutBackEnd, AnswersNothing) {

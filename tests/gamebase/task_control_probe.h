@@ -53,12 +53,16 @@ class Probe : public ITask {
   void Restore() override { m_Log->Add(m_Name + ":Restore"); }
   void Suspend() override { m_Log->Add(m_Name + ":Suspend"); }
   void Resume() override { m_Log->Add(m_Name + ":Resume"); }
-  void OnRemove() override { m_Log->Add(m_Name + ":OnRemove"); }
+  void OnRemove() override {
+    m_Log->Add(m_Name + ":OnRemove");
+    if (onRemove) onRemove();
+  }
   void DrawCapture() override { m_Log->Add(m_Name + ":DrawCapture"); }
 
   const std::string& Name() const { return m_Name; }
   std::function<void()> onUpdate;
   std::function<void()> onDraw;
+  std::function<void()> onRemove;
   bool* deleted = nullptr;
   int updates = 0;
 

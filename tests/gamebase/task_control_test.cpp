@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "task_control_probe.h"
 
 namespace {
@@ -122,6 +124,46 @@ TEST_F(TaskControlTest, RemoveAllDuringWalkKeepsTasksAddedInThatWalk) {
   EXPECT_EQ(tc.GetTaskIdAt(0), 9);
   tc.Update();
   EXPECT_EQ(log.Take(), (Lines{"n:Update"}));
+}
+
+// While its OnRemove runs a task is still in its container, by task and by
+// id, and so is every task a remove-all has yet to reach; a second remove
+// from inside changes nothing. Then the entry is flagged or freed.
+TEST_F(TaskControlTest, OnRemoveRunsWhileTheTaskIsStillThere) {
+  enum How { kById, kInWalk, kAll, kAllInWalk };
+  for (How how : {kById, kInWalk, kAll, kAllInWalk}) {
+    SCOPED_TRACE(how);
+    Probe* a = Add(2, "a");
+    Probe* b = Add(1, "b");
+    a->onRemove = [&] {
+      log.Add(tc.IsExistTask(a) && tc.GetTask(2) == a ? "a there" : "a gone");
+      log.Add(tc.IsExistTaskById(1) ? "b there" : "b gone");
+      tc.RemoveTask(a);
+    };
+    log.Take();
+    auto remove = [&] {
+      if (how == kById || how == kInWalk) {
+        tc.RemoveTaskById(2);
+      } else {
+        tc.RemoveAllTask();
+      }
+    };
+    if (how == kInWalk || how == kAllInWalk) {
+      b->onUpdate = remove;
+      tc.Update();
+    } else {
+      remove();
+    }
+    Lines got = log.Take();
+    std::erase_if(got, [](const std::string& l) { return l.ends_with(":Update"); });
+    const Lines before = {"a:OnRemove", "a there", "b there"};
+    EXPECT_EQ(Lines(got.begin(), got.begin() + 3), before);
+    EXPECT_EQ(std::count(got.begin(), got.end(), "a:OnRemove"), 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), "a:Delete"), 1);
+    EXPECT_FALSE(tc.IsExistTaskById(2));
+    tc.RemoveAllTask();
+    log.Take();
+  }
 }
 
 TEST_F(TaskControlTest, CountedSuspension) {

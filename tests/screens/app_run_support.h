@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +164,23 @@ class AppRun : public ::testing::Test {
   int exitCode_ = -1;
 };
 
+
+// The amplitude of a frequency in a stretch of the mixer's output (stereo,
+// left channel read, 44100 Hz), windowed so that neighbouring tones leak
+// little into it; 0 for less than two frames.
+inline double ToneAmplitude(const std::vector<std::int16_t>& mix, double hz) {
+  const std::size_t n = mix.size() / 2;
+  if (n < 2) return 0.0;
+  double re = 0.0, im = 0.0, weight = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1));
+    const double phase = 2.0 * M_PI * hz * static_cast<double>(i) / 44100.0;
+    re += w * mix[2 * i] * std::cos(phase);
+    im += w * mix[2 * i] * std::sin(phase);
+    weight += w;
+  }
+  return 2.0 * std::sqrt(re * re + im * im) / weight;
+}
 
 // The demo as tools/demogen writes it, played through the program's own entry
 // with the manual clock and the audio pumped once a pass. A pass hook reads

@@ -30,11 +30,13 @@
 #include "support/user_folder.h"
 #include "app_run_support.h"
 #include "demogen/demo_palette.h"
+#include "scriptframe/execute_data_scene.h"
 #include "scriptframe/execute_script_scene.h"
 #include "scriptframe/execute_sound_view_scene.h"
 #include "scriptframe/execute_talk_scene.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "screens/begin_scene.h"
+#include "screens/config_scene.h"
 #include "talk/config_data.h"
 #include "talk/fake_script_tool.h"
 #include "talk/talk_manager.h"
@@ -436,6 +438,60 @@ TEST_F(AppRun, DecideAndCancelKeysFollowTheSwapSetting) {
   }
 }
 
+// Every binding of the key table acts, as bound at start and after the
+// configuration screen swaps Space and Return, and again after it swaps them
+// back: Escape cancels throughout, beside the key that moved.
+TEST_F(AppRun, EveryKeyBindingActsAcrossTheSwap) {
+  struct Row {
+    const char* name;
+    UINT down, up;
+    WPARAM key;
+    int virtualKey, swappedVirtualKey;
+  };
+  const Row rows[] = {
+      {"left button", WM_LBUTTONDOWN, WM_LBUTTONUP, 0, 0, 0},
+      {"right button", WM_RBUTTONDOWN, WM_RBUTTONUP, 0, 1, 1},
+      {"Space", WM_KEYDOWN, WM_KEYUP, 0x20, 0, 1},
+      {"Return", WM_KEYDOWN, WM_KEYUP, 0x0D, 1, 0},
+      {"Escape", WM_KEYDOWN, WM_KEYUP, 0x1B, 1, 1},
+      {"Page Up", WM_KEYDOWN, WM_KEYUP, 0x21, 2, 2},
+      {"Page Down", WM_KEYDOWN, WM_KEYUP, 0x22, 3, 3},
+      {"Ctrl", WM_KEYDOWN, WM_KEYUP, 0x11, 4, 4},
+  };
+  constexpr int kRows = static_cast<int>(std::size(rows));
+  for (int startSwapped : {0, 1}) {
+    WriteSettings("");
+    SaveConfig([&](CConfigData& config) { config.m_Config[20] = startSwapped; });
+    platform::ClearKeyState();  // the key state is the process's
+    // Three rounds over the rows: as started, swapped by the screen, swapped back.
+    const bool swappedInRound[3] = {startSwapped != 0, startSwapped == 0, startSwapped != 0};
+    Run([&](int n, CApp* app) {
+      if (n < 2) return true;
+      const int step = (n - 2) / 4, phase = (n - 2) % 4;
+      const int round = step / kRows;
+      if (round == 3) return false;
+      const Row& row = rows[step % kRows];
+      const bool swapped = swappedInRound[round];
+      const LPARAM at = MAKELPARAM(20, 20);
+      if (phase == 0) {
+        if (step % kRows == 0 && round > 0) CConfigScene::RebindKeys(*app, swapped);
+        platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, at);
+        platform::PostInputMessage(app->GetHWnd(), row.down, row.key, at);
+      } else if (phase == 2) {
+        int held = 0;
+        for (int k = 0; k < 5; ++k)
+          if (app->m_VirtualKey.IsPush(static_cast<BYTE>(k))) held |= 1 << k;
+        EXPECT_EQ(held, 1 << (swapped ? row.swappedVirtualKey : row.virtualKey))
+            << row.name << ", started " << startSwapped << ", round " << round;
+        platform::PostInputMessage(app->GetHWnd(), row.up, row.key, at);
+      }
+      return true;
+    });
+    EXPECT_FALSE(hitLimit_);
+    std::filesystem::remove_all(folder_.Path() + "/home");
+  }
+}
+
 TEST_F(AppRun, PaintPresentsAgainAndOtherMessagesPassOn) {
   WriteSettings("");
   int presents = 0;
@@ -746,6 +802,46 @@ TEST_F(ToolRun, PlaysTheListedScriptsInOrderAndEndsByItself) {
   CConfigData config;
   config.Serialize(saved);
   EXPECT_EQ(config.m_GlobalValue[321], 654);
+}
+
+// A load rebuilds the frame's scenes: the list goes on after the script the
+// load brought back, neither from its start nor past it. Saved in the first
+// script, loaded as the second waits: the first resumes, then the second
+// plays again, then the run ends.
+TEST_F(ToolRun, ALoadGoesOnAfterTheLoadedScript) {
+  int clicked = -100;
+  bool saved = false, loaded = false;
+  const std::string record = VeskGameSDK4th::GameFrameWithScript::CExecuteDataScene::RecordFile(1);
+  vesk_test::TraceCapture trace;
+  Run(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        const std::string waiting = WaitingScript(app);
+        if (waiting.empty() || n < clicked + 3) return true;
+        clicked = n;
+        if (!saved) {
+          EXPECT_EQ(waiting, "scr\\tool_01.txt");
+          EXPECT_TRUE(Frame(app)->SaveGameData(record));
+          saved = true;
+        } else if (!loaded && waiting == "scr\\tool_02.txt") {
+          EXPECT_TRUE(Frame(app)->LoadGameData(record));
+          loaded = true;
+          return true;
+        }
+        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+        return n < 5000;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt", "scr\\tool_02.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(exitCode_, 0);
+  EXPECT_TRUE(loaded);
+  // Every script the talk engine starts, the load's resumption included.
+  std::vector<std::string> plays;
+  for (const std::string& line : trace.Lines())
+    for (const char* name : {"tool_01", "tool_02"})
+      if (line.find("\xe5\x86\x8d\xe7\x94\x9f") != std::string::npos && line.find(name) != std::string::npos)
+        plays.push_back(name);
+  EXPECT_EQ(plays, (std::vector<std::string>{"tool_01", "tool_02", "tool_01", "tool_02"}));
 }
 
 TEST_F(ToolRun, AMissingScriptIsReportedAndTheNextPlays) {

@@ -49,19 +49,7 @@ class ConfigOptionsRun : public DemoRun {
   static int& Value(CApp* app, int i) { return app->m_ConfigData.m_Config[static_cast<std::size_t>(i)]; }
   // The amplitude of a frequency in the last pass's mix (left channel, 44100
   // Hz), windowed so that the title's music leaks little into it.
-  double Amplitude(double hz) const {
-    const std::size_t n = mix_.size() / 2;
-    if (n < 2) return 0.0;
-    double re = 0.0, im = 0.0, weight = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1));
-      const double phase = 2.0 * M_PI * hz * static_cast<double>(i) / 44100.0;
-      re += w * mix_[2 * i] * std::cos(phase);
-      im += w * mix_[2 * i] * std::sin(phase);
-      weight += w;
-    }
-    return 2.0 * std::sqrt(re * re + im * im) / weight;
-  }
+  double Amplitude(double hz) const { return ToneAmplitude(mix_, hz); }
   static void OpenConfig(CApp* app) {
     const float s = Scale(app);
     Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, At(580, s), At(363 + 46 * 3 + 20, s));

@@ -3,6 +3,9 @@
 // title follows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app_run_support.h"
 #include "demogen/demo_palette.h"
 #include "talk/config_slots.h"
@@ -68,6 +71,60 @@ TEST_F(DemoRun, TheStaffRollFollowsTheEndingAndASeenRollSkipsOnAClick) {
   ASSERT_GT(saved.m_SoundViewPlayed.size(), 2u);
   EXPECT_EQ(saved.m_SoundViewPlayed[2], 1);  // "bgm\bgm29.ogg", third in the demo's list
   EXPECT_TRUE(NoFailureTraced(trace));
+}
+
+// The story's music has faded out before the roll, and the ending theme
+// plays on through it: early in the roll and again twenty seconds in, the
+// mix holds one of the theme's notes and nothing of the story's or the
+// title's music.
+TEST_F(DemoRun, TheEndingThemeIsWhatTheRollPlays) {
+  SaveDemoConfig([](CConfigData& config) { config.m_GlobalValue[kGlobalStaffRollSeen] = 1; }, 0);
+  struct Listen {
+    int from;
+    double theme = 0.0, other = 0.0;
+  };
+  Listen listens[] = {{300}, {1200}};
+  constexpr int kPasses = 12;  // a fifth of a second: the tones stand apart
+  constexpr int kSpan = 10 * kPasses;
+  std::vector<std::int16_t> heard;
+  int clicked = -100, skippedAt = -1;
+  Run([&](int n, CApp* app) {
+    const std::vector<std::int16_t> mix = audio_.Pump(735);
+    if (PassLogoAndTitle(app, n)) return skippedAt < 0;
+    if (PassChoice(app, n)) return true;
+    if (CGameStaffRollScene* roll = CurrentStaffRoll(app)) {
+      const int frame = roll->GetFrameCount();
+      for (Listen& listen : listens) {
+        // Several windows in a row: a stream starved for a moment by a busy
+        // machine must not decide.
+        if (frame <= listen.from || frame > listen.from + kSpan) continue;
+        heard.insert(heard.end(), mix.begin(), mix.end());
+        if ((frame - listen.from) % kPasses != 0) continue;
+        for (double note : demo_palette::kEndingThemeNotes) listen.theme = std::max(listen.theme, ToneAmplitude(heard, note));
+        // The story's two pieces of music and the title's.
+        for (double other : {262.0, 349.0, 220.0}) listen.other = std::max(listen.other, ToneAmplitude(heard, other));
+        heard.clear();
+      }
+      if (skippedAt < 0 && frame > listens[1].from + kSpan) {
+        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+        skippedAt = n;
+      }
+      return true;
+    }
+    if (skippedAt > 0) return false;
+    const std::string* waiting = WaitingMessage(app);
+    if (waiting == nullptr || n < clicked + 3) return true;
+    Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+    clicked = n;
+    return true;
+  });
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_GT(skippedAt, 0);
+  for (const Listen& listen : listens) {
+    SCOPED_TRACE(listen.from);
+    EXPECT_GT(listen.theme, 500.0);
+    EXPECT_LT(listen.other, listen.theme / 20.0);
+  }
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ std::string Layout() {
   s += "#page_show_object\n0 1\nsys\\save.bmp\n0 0\n1 1\n0 0\n##\n";
   s += "#page_show_object\n0 100\nsys\\save.bmp\n0 0\n1 1\n0 0\n##\n";  // out of range: ignored
   s += Button("#button_gotosave", 0, 0) + Button("#button_gotoload", 24, 0) + Button("#button_return", 48, 0);
+  s += Button("#button_gototitle", 72, 0) + Button("#button_gotoexit", 96, 0);
   s += Button("#button_sub_page01", 0, 120) + Button("#button_sub_page02", 24, 120);
   return s;
 }
@@ -68,6 +69,9 @@ class DataSceneTest : public scriptframe_test::MenuScreenTest<> {
     std::string box = "#msgbox_moresave\nsys\\box.bmp\n100 100\n1 1\n0 0\n";
     box += "sys\\b.bmp\n100 120\n1 5\n0 0\n0 1\n0 2\n0 3\n0 4\n";
     box += "sys\\b.bmp\n120 120\n1 5\n0 0\n0 1\n0 2\n0 3\n0 4\n##\n";
+    // The title and exit questions are laid out the same.
+    std::string asking = box.substr(box.find('\n'));
+    box += "#msgbox_gototitle" + asking + "#msgbox_exit" + asking;
     folder_.Write("cfg/MessageBox.ini", box);
     WriteScript("scr\\t.txt", "Wait i0=100000\n");
     folder_.Write("cfg/DataScene.ini", Layout());
@@ -169,7 +173,9 @@ TEST_F(DataSceneTest, SaveThenLoadBringsTheGameBack) {
   ClickAt(35, 45);
   EXPECT_TRUE(scene_->GetKit()->GetMessageBox()->IsShow());
   EXPECT_FALSE(scene_->IsSavePending());
-  for (int i = 0; i < 16; ++i) Step(200, 200);
+  // The slot asked about keeps pointed (its number, date and time) meanwhile.
+  for (int i = 0; i < 16; ++i) Step(35, 45);
+  EXPECT_EQ(scene_->GetPointedSlot(), 1);
   ClickAt(125, 125);  // no
   for (int i = 0; i < 16; ++i) Step(200, 200);
   EXPECT_FALSE(scene_->GetKit()->GetMessageBox()->IsShow());
@@ -237,4 +243,46 @@ TEST_F(DataSceneTest, DamagedSlotIsEmptyAndLoadingItKeepsTheGame) {
   // Loading a slot that does not load keeps the running game.
   EXPECT_FALSE(scene_->LoadSlot(0));
   EXPECT_EQ(F().m_GameData.m_SenarioValue[1], 5);
+}
+
+// On the load screen the title and exit questions, put away with no or the
+// cancel key, release the slots but leave the empty ones unusable.
+TEST_F(DataSceneTest, DismissedQuestionsKeepEmptyLoadSlotsOff) {
+  Start();
+  Config(kConfigConfirm) = 1;
+  Enter(FrameSceneKind::kSave);
+  ClickAt(35, 45);  // slot position 1 is used, the others stay empty
+  Step(200, 200);
+  Step(48, 0, false, true);
+  Updates(30);
+  Enter(FrameSceneKind::kLoad);
+  struct Case {
+    const char* name;
+    int buttonX;
+    bool byCancelKey;
+  };
+  for (const Case& c : {Case{"title, no", 77, false}, Case{"exit, cancel key", 101, true},
+                        Case{"title, cancel key", 77, true}}) {
+    SCOPED_TRACE(c.name);
+    ClickAt(c.buttonX, 5);
+    for (int i = 0; i < 16; ++i) Step(200, 200);
+    ASSERT_TRUE(scene_->GetKit()->GetMessageBox()->IsShow());
+    if (c.byCancelKey) {
+      Step(200, 200, false, true);
+    } else {
+      ClickAt(125, 125);
+    }
+    for (int i = 0; i < 16; ++i) Step(200, 200);
+    ASSERT_FALSE(scene_->GetKit()->GetMessageBox()->IsShow());
+    for (int k : {0, 2, 3}) {
+      EXPECT_TRUE(scene_->GetSlotFrame(k)->IsDisable()) << k;
+      EXPECT_TRUE(scene_->GetSlotPlate(k)->IsDisable()) << k;
+    }
+    EXPECT_FALSE(scene_->GetSlotFrame(1)->IsDisable());
+    ClickAt(5, 45);  // empty slot position 0
+    EXPECT_FALSE(scene_->IsLoading());
+    EXPECT_EQ(scene_->GetPointedSlot(), -1);
+  }
+  ClickAt(35, 45);
+  EXPECT_TRUE(scene_->IsLoading());
 }

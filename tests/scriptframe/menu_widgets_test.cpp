@@ -191,4 +191,18 @@ TEST_F(MenuWidgetTest, HintsShowOneAndSendTheOthersBack) {
   for (int i = 0; i < 25; ++i) hints.Update();
   EXPECT_FALSE(a->IsMoved());
   EXPECT_FALSE(b->IsMoved());
+
+  // From the start pose only (the CG viewer's buttons): a hint on its way
+  // back is left to go, and the others are still sent back.
+  hints.Show(0);
+  for (int i = 0; i < 25; ++i) hints.Update();
+  hints.Show(1);
+  hints.Update();
+  ASSERT_TRUE(a->IsPlayReverse());
+  hints.Show(0, true);
+  EXPECT_TRUE(a->IsPlayReverse());
+  EXPECT_TRUE(b->IsPlayReverse());
+  for (int i = 0; i < 25; ++i) hints.Update();
+  hints.Show(1, true);
+  EXPECT_TRUE(b->IsPlay());
 }

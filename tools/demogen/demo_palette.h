@@ -137,6 +137,12 @@ constexpr std::uint32_t ViewerButtonCell(int button, int look) {
 
 // The staff roll: the overlay's border, the eight panel pictures, the credit
 // text (on a clear ground) and the flames' colour at their middle.
+// The staff roll's ending theme ("bgm\\bgm29.ogg"): a phrase of these
+// notes, one a second, repeated for longer than the roll runs (7500 frames);
+// none of them is a pitch of the story's music.
+constexpr double kEndingThemeNotes[4] = {294.0, 370.0, 494.0, 587.0};
+constexpr double kEndingThemeNoteSeconds = 1.0;
+constexpr double kEndingThemeSeconds = 132.0;
 constexpr std::uint32_t kStaffRollOverlay = 0x504030;
 constexpr std::uint32_t StaffRollPanel(int i) {
   return (static_cast<std::uint32_t>(0x30 + 0x18 * i) << 16) | 0x5000u | (static_cast<std::uint32_t>(0xA0 - 0x10 * i));

@@ -218,6 +218,12 @@ SIZE CountSdlShowsAndHides(HWND hwnd);
 // driver cannot); its SDL event follows on the next pump.
 void SimulateDesktopMinimize(HWND hwnd, bool minimized);
 
+// Test hook: the mouse buttons SDL believes held and those the pointer
+// really holds, as SDL button masks (the dummy driver has no pointer of its
+// own); null gives SDL's answers back.
+using PointerButtonsHook = void (*)(std::uint32_t* believed, std::uint32_t* held);
+void SetPointerButtonsHookForTest(PointerButtonsHook hook);
+
 // Lets the software Direct3D device find client sizes, show its frames in
 // SDL windows and list display modes. Done by the first SDL window too.
 void InstallWindowBridge();

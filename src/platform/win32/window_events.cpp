@@ -138,20 +138,71 @@ void OnKey(const SDL_KeyboardEvent& e) {
   Post(hwnd, message, static_cast<WPARAM>(GenericKey(vk)), static_cast<LPARAM>(lp), true, vk);
 }
 
+// A window unmapped while a button is held (a screen-size change hides the
+// window while it rebuilds) never sees that button's release: the desktop
+// gives it to whatever lies under the pointer. SDL then still believes the
+// button down, swallows the next press as no change, and only that press's
+// release arrives, so the click after the change would be lost. A button
+// that SDL believes held but the pointer does not hold, on two pumps in a
+// row (a release merely not read yet arrives by the second), is let go at
+// once, and its next lone release gets its press back.
+PointerButtonsHook g_PointerButtonsHook = nullptr;
+Uint32 g_SuspectButtons = 0;
+Uint32 g_StaleButtons = 0;
+HWND g_PressedWindow = nullptr;  // where the last press went
+
+constexpr Uint32 kTrackedButtons = SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK;
+
+bool ButtonMessages(Uint8 button, UINT* down, UINT* up) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: *down = WM_LBUTTONDOWN, *up = WM_LBUTTONUP; return true;
+    case SDL_BUTTON_RIGHT: *down = WM_RBUTTONDOWN, *up = WM_RBUTTONUP; return true;
+    case SDL_BUTTON_MIDDLE: *down = WM_MBUTTONDOWN, *up = WM_MBUTTONUP; return true;
+    default: return false;
+  }
+}
+
+void CheckLostReleases() {
+  std::uint32_t believed = 0, held = 0;
+  if (g_PointerButtonsHook) {
+    g_PointerButtonsHook(&believed, &held);
+  } else {
+    believed = SDL_GetMouseState(nullptr, nullptr);
+    // Asking the desktop costs a round trip: only while SDL holds a button.
+    if ((believed & kTrackedButtons) != 0) held = SDL_GetGlobalMouseState(nullptr, nullptr);
+  }
+  const Uint32 mismatch = believed & ~held & kTrackedButtons & ~g_StaleButtons;
+  const Uint32 lost = mismatch & g_SuspectButtons;
+  g_SuspectButtons = mismatch;
+  if (lost == 0) return;
+  g_StaleButtons |= lost;
+  HWND hwnd = g_PressedWindow;
+  if (!hwnd || !IsWindow(hwnd)) return;
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ScreenToClient(hwnd, &cursor);
+  for (Uint8 button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE}) {
+    UINT down = 0, up = 0;
+    if ((lost & SDL_BUTTON(button)) && ButtonMessages(button, &down, &up))
+      Post(hwnd, up, MouseKeyFlags(), MAKELPARAM(cursor.x, cursor.y), true);
+  }
+}
+
 void OnButton(const SDL_MouseButtonEvent& e) {
   if (e.which == SDL_TOUCH_MOUSEID) return;
   HWND hwnd = FindWindowBySdlId(e.windowID);
   if (!hwnd) return;
   bool down = e.type == SDL_MOUSEBUTTONDOWN;
-  UINT message;
-  switch (e.button) {
-    case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-    case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-    case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
-    default: return;
-  }
+  UINT downMessage = 0, upMessage = 0;
+  if (!ButtonMessages(e.button, &downMessage, &upMessage)) return;
   POINT p = WindowPixelsToClient(hwnd, e.x, e.y);
-  Post(hwnd, message, MouseKeyFlags(), MAKELPARAM(p.x, p.y), true);
+  const Uint32 mask = SDL_BUTTON(e.button);
+  const bool pressSwallowed = !down && (g_StaleButtons & mask) != 0;
+  g_StaleButtons &= ~mask;
+  g_SuspectButtons &= ~mask;
+  if (down) g_PressedWindow = hwnd;
+  if (pressSwallowed) Post(hwnd, downMessage, MouseKeyFlags(), MAKELPARAM(p.x, p.y), true);
+  Post(hwnd, down ? downMessage : upMessage, MouseKeyFlags(), MAKELPARAM(p.x, p.y), true);
 }
 
 void OnMotion(const SDL_MouseMotionEvent& e) {
@@ -180,6 +231,12 @@ void OnWheel(const SDL_MouseWheelEvent& e) {
 }
 
 }  // namespace
+
+void SetPointerButtonsHookForTest(PointerButtonsHook hook) {
+  g_PointerButtonsHook = hook;
+  g_SuspectButtons = g_StaleButtons = 0;
+  g_PressedWindow = nullptr;
+}
 
 void SimulateDesktopMinimize(HWND hwnd, bool minimized) {
   SDL_Event e{};
@@ -245,6 +302,7 @@ void PumpSdlEvents() {
       default: break;
     }
   }
+  if (!platform::DisplayServerGone()) CheckLostReleases();
 }
 
 }  // namespace detail

@@ -1,7 +1,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d8/window_bridge.h"
@@ -133,6 +135,70 @@ TEST_F(WindowTest, SdlInputBecomesMessagesAndKeyState) {
   ScreenToClient(hwnd_, &cursor);
   EXPECT_EQ(cursor.x, 40);
   EXPECT_EQ(cursor.y, 30);
+}
+
+// A window hidden and resized while a button is held (a screen-size change)
+// never gets that button's release: SDL still believes it held and swallows
+// the next press. The release is posted once the pointer is seen free on two
+// pumps, and the next click, of which only the release comes, arrives whole.
+TEST_F(WindowTest, AReleaseLostAcrossASizeChangeDoesNotEatTheNextClick) {
+  static std::uint32_t believed = 0, held = 0;
+  platform::SetPointerButtonsHookForTest([](std::uint32_t* b, std::uint32_t* h) {
+    *b = believed;
+    *h = held;
+  });
+  auto button = [this](Uint32 type, int x) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = SdlId();
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = 30;
+    SDL_PushEvent(&e);
+  };
+  auto clicks = [this] {
+    std::vector<std::pair<UINT, int>> v;
+    for (const MSG& m : seen_)
+      if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP) v.emplace_back(m.message, GET_X_LPARAM(m.lParam));
+    return v;
+  };
+  using Clicks = std::vector<std::pair<UINT, int>>;
+
+  believed = held = SDL_BUTTON_LMASK;
+  button(SDL_MOUSEBUTTONDOWN, 40);
+  Pump();
+  ShowWindow(hwnd_, SW_HIDE);
+  SetWindowPos(hwnd_, nullptr, 0, 0, 206, 146, SWP_NOZORDER);
+  ShowWindow(hwnd_, SW_SHOW);
+  Pump();
+  EXPECT_EQ(clicks(), (Clicks{{WM_LBUTTONDOWN, 40}}));  // still held
+  held = 0;  // let go over another window
+  Pump();
+  Pump();
+  ASSERT_EQ(clicks().size(), 2u);
+  EXPECT_EQ(clicks()[1].first, WM_LBUTTONUP);
+  Pump();
+  EXPECT_EQ(clicks().size(), 2u);  // let go once only
+
+  // The next click: SDL swallows its press and lets the release through.
+  seen_.clear();
+  button(SDL_MOUSEBUTTONUP, 50);
+  believed = 0;
+  Pump();
+  EXPECT_EQ(clicks(), (Clicks{{WM_LBUTTONDOWN, 50}, {WM_LBUTTONUP, 50}}));
+
+  // An ordinary click: the desktop sends the release before it answers
+  // where the pointer is, so SDL never believes a freed button held.
+  seen_.clear();
+  believed = held = SDL_BUTTON_LMASK;
+  button(SDL_MOUSEBUTTONDOWN, 60);
+  Pump();
+  believed = held = 0;
+  button(SDL_MOUSEBUTTONUP, 60);
+  Pump();
+  Pump();
+  EXPECT_EQ(clicks(), (Clicks{{WM_LBUTTONDOWN, 60}, {WM_LBUTTONUP, 60}}));
+  platform::SetPointerButtonsHookForTest(nullptr);
 }
 
 TEST_F(WindowTest, DesktopMinimiseAndRestoreArriveAsSystemCommands) {
