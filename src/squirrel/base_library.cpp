@@ -304,8 +304,7 @@ SQInteger tab_clear(HSQUIRRELVM v) {
 std::vector<Value>& Items(HSQUIRRELVM v) { return Arg(v, 1).Arr()->items; }
 SQInteger arr_len(HSQUIRRELVM v) { return Return(v, Value(static_cast<SQInteger>(Items(v).size()))); }
 SQInteger arr_append(HSQUIRRELVM v) {
-  Value x = Arg(v, 2);
-  Items(v).push_back(x);
+  Arg(v, 1).Arr()->Append(Arg(v, 2));
   return 0;
 }
 SQInteger arr_extend(HSQUIRRELVM v) {

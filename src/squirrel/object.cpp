@@ -357,9 +357,55 @@ void Table::SetDelegate(Table* d) {
 void Array::Mark(std::vector<Obj*>& gray) {
   for (auto& v : items) MarkValue(v, gray);
 }
+namespace {
+constexpr size_t kSpareMinItems = 1024;
+
+// Takes an empty buffer whose capacity is at least n, or a fresh one.
+std::vector<Value> TakeItems(SharedState* ss, size_t n) {
+  auto& spare = ss->spareItems;
+  for (size_t i = spare.size(); i-- > 0;) {
+    size_t cap = spare[i].capacity();
+    if (cap < n || cap > 2 * n) continue;
+    std::vector<Value> v = std::move(spare[i]);
+    spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(i));
+    ss->spareItemBytes -= cap * sizeof(Value);
+    return v;
+  }
+  std::vector<Value> v;
+  v.reserve(n);
+  return v;
+}
+
+// Keeps the buffer of v (whose values go now) for a later large array.
+void GiveItems(SharedState* ss, std::vector<Value>&& v) {
+  size_t bytes = v.capacity() * sizeof(Value);
+  v.clear();
+  if (v.capacity() < kSpareMinItems || !ss || ss->closing || ss->spareItemBytes + bytes > kSpareMaxBytes) return;
+  ss->spareItemBytes += bytes;
+  ss->spareItems.push_back(std::move(v));
+}
+}  // namespace
+
+Array::~Array() {
+  if (items.capacity() >= kSpareMinItems) GiveItems(ss, std::move(items));
+}
+
+void Array::Grow() {
+  size_t n = items.size();
+  if (n < kSpareMinItems / 2 || !ss || ss->closing) {
+    items.reserve(n ? 2 * n : 4);
+    return;
+  }
+  std::vector<Value> bigger = TakeItems(ss, 2 * n);
+  for (auto& v : items) bigger.push_back(std::move(v));
+  items.swap(bigger);
+  GiveItems(ss, std::move(bigger));
+}
+
 void Array::ReleaseChildren() {
   std::vector<Value> old;
   old.swap(items);
+  if (old.capacity() >= kSpareMinItems) GiveItems(ss, std::move(old));
 }
 
 void FuncProto::Mark(std::vector<Obj*>& gray) {

@@ -245,8 +245,18 @@ struct Table : Obj {
 struct Array : Obj {
   std::vector<Value> items;
   Array() : Obj(OT_ARRAY) {}
+  ~Array() override;
+  // Appends through the state's spare item buffers, so that growing a large
+  // array reuses memory a freed one already touched instead of fresh pages.
+  void Append(Value v) {
+    if (__builtin_expect(items.size() == items.capacity(), 0)) Grow();
+    items.push_back(std::move(v));
+  }
   void Mark(std::vector<Obj*>& gray) override;
   void ReleaseChildren() override;
+
+ private:
+  void Grow();
 };
 
 struct LocalVarInfo {
@@ -263,12 +273,12 @@ struct OuterInfo {
   Value name;
 };
 
-// A remembered global lookup: the node of `table` that held the name when the
-// table's layout stamp was `stamp`.
+// A remembered global lookup: the value slot of `table` that held the name
+// when the table's layout stamp was `stamp` (nodes stay put while it holds).
 struct NameCacheEntry {
   const Table* table = nullptr;
   uint64_t stamp = 0;
-  size_t node = 0;
+  const Value* val = nullptr;
 };
 
 struct FuncProto : Obj {

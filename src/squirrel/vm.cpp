@@ -805,28 +805,9 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
     ~Hold() { ReleaseObj(o); }
   } hold{nc};
   nc->refs++;
-  if (nc->nparamscheck > 0 && nargs != nc->nparamscheck) return Error("wrong number of parameters");
-  if (nc->nparamscheck < 0 && nargs < -nc->nparamscheck) return Error("wrong number of parameters");
-  const size_t nchecks = nc->typecheck.size();
-  for (size_t i = 0; i < nchecks && static_cast<SQInteger>(i) < nargs; ++i) {
-    SQInteger mask = nc->typecheck[i];
-    if (mask == -1) continue;
-    const Value& a = stack[static_cast<size_t>(funcIdx + 1) + i];
-    if (!(a.type & mask & 0x00FFFFFF)) {
-      std::string expected;
-      static const SQObjectType kAll[] = {OT_NULL, OT_INTEGER, OT_FLOAT, OT_BOOL, OT_STRING, OT_TABLE, OT_ARRAY,
-                                          OT_USERDATA, OT_CLOSURE, OT_NATIVECLOSURE, OT_GENERATOR, OT_USERPOINTER,
-                                          OT_THREAD, OT_CLASS, OT_INSTANCE, OT_WEAKREF};
-      for (auto t : kAll)
-        if (mask & t & 0x00FFFFFF) {
-          if (!expected.empty()) expected += "|";
-          expected += TypeName(t);
-        }
-      return Error("parameter %d has an invalid type '%s' ; expected: '%s'", static_cast<int>(i),
-                   TypeName(a.type), expected.c_str());
-    }
+  if (__builtin_expect(nc->nparamscheck != 0 || !nc->typecheck.empty() || nc->env.type == OT_WEAKREF, 0)) {
+    if (!CheckNativeArgs(nc, funcIdx, nargs)) return false;
   }
-  if (nc->env.type == OT_WEAKREF) stack[static_cast<size_t>(funcIdx + 1)] = nc->env.Weak()->Get();
   // The arguments stay where the caller put them: the native reads them in
   // place through its frame base.
   Reserve(static_cast<SQInteger>(nc->outers.size()) + 20);
@@ -856,6 +837,44 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
   frames.pop_back();
   if (__builtin_expect(static_cast<SQInteger>(traps.size()) > nativeTraps, 0))
     while (static_cast<SQInteger>(traps.size()) > nativeTraps) traps.pop_back();
+  // One result on top: it goes to the callee slot and the arguments go.
+  if (__builtin_expect(ret == 1 && !suspendRequested && top > funcIdx + 1, 1)) {
+    Value* p = stack.data();
+    p[funcIdx] = std::move(p[--top]);
+    for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+    top = funcIdx + 1;
+    return true;
+  }
+  return FinishNative(funcIdx, ret, suspendedOut);
+}
+
+bool SQVM::CheckNativeArgs(NativeClosure* nc, SQInteger funcIdx, SQInteger nargs) {
+  if (nc->nparamscheck > 0 && nargs != nc->nparamscheck) return Error("wrong number of parameters");
+  if (nc->nparamscheck < 0 && nargs < -nc->nparamscheck) return Error("wrong number of parameters");
+  const size_t nchecks = nc->typecheck.size();
+  for (size_t i = 0; i < nchecks && static_cast<SQInteger>(i) < nargs; ++i) {
+    SQInteger mask = nc->typecheck[i];
+    if (mask == -1) continue;
+    const Value& a = stack[static_cast<size_t>(funcIdx + 1) + i];
+    if (!(a.type & mask & 0x00FFFFFF)) {
+      std::string expected;
+      static const SQObjectType kAll[] = {OT_NULL, OT_INTEGER, OT_FLOAT, OT_BOOL, OT_STRING, OT_TABLE, OT_ARRAY,
+                                          OT_USERDATA, OT_CLOSURE, OT_NATIVECLOSURE, OT_GENERATOR, OT_USERPOINTER,
+                                          OT_THREAD, OT_CLASS, OT_INSTANCE, OT_WEAKREF};
+      for (auto t : kAll)
+        if (mask & t & 0x00FFFFFF) {
+          if (!expected.empty()) expected += "|";
+          expected += TypeName(t);
+        }
+      return Error("parameter %d has an invalid type '%s' ; expected: '%s'", static_cast<int>(i),
+                   TypeName(a.type), expected.c_str());
+    }
+  }
+  if (nc->env.type == OT_WEAKREF) stack[static_cast<size_t>(funcIdx + 1)] = nc->env.Weak()->Get();
+  return true;
+}
+
+bool SQVM::FinishNative(SQInteger funcIdx, SQInteger ret, bool* suspendedOut) {
   if (top < funcIdx + 1) SetTop(funcIdx + 1);
   if (ret == SQ_SUSPEND_FLAG && suspendRequested) {
     suspendRequested = false;
@@ -1133,7 +1152,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
               *v = S(top - 1);
               S(top - 3) = std::move(S(top - 1));
               Pop(2);
-              break;
+              NEXT();
             }
           }
         }
@@ -1153,7 +1172,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             o.Tab()->Set(S(top - 2), S(top - 1));
             S(top - 3) = std::move(S(top - 1));
             Pop(2);
-            break;
+            NEXT();
           }
         }
         SAVE_IP();
@@ -1186,10 +1205,12 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             if (__builtin_expect(!proto->nameCache.empty(), 1)) {
               const NameCacheEntry& e = proto->nameCache[static_cast<size_t>(arg)];
               if (e.table == t && e.stamp == t->layoutStamp) {
-                const Value& cv = t->nodes[e.node].val;
+                const Value& cv = *e.val;
                 if (cv.type != OT_WEAKREF) {
-                  Push(cv);
-                  if (InstrOp(ins) == OP_PREPNAME) Push(S(base));
+                  Reserve(2);
+                  Value* p = stack.data();
+                  p[top++] = cv;
+                  if (InstrOp(ins) == OP_PREPNAME) p[top++] = p[base];
                   NEXT();
                 }
               }
@@ -1200,7 +1221,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             size_t node = t->FindNode(K(arg));
             if (node != SIZE_MAX) {
               if (t->layoutStamp == 0) t->layoutStamp = ++ss->layoutStamps;
-              proto->nameCache[static_cast<size_t>(arg)] = NameCacheEntry{t, t->layoutStamp, node};
+              proto->nameCache[static_cast<size_t>(arg)] = NameCacheEntry{t, t->layoutStamp, &t->nodes[node].val};
               v = &t->nodes[node].val;
             }
             if (!v && !self.Tab()->delegate && self.u.o != ss->root.u.o && ss->root.type == OT_TABLE &&
@@ -1528,7 +1549,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           goto error;
         }
         ip += arg;
-        break;
+        NEXT();
       case OP_JZ: L_OP_JZ: {
         bool f = IsFalse(TOPV);
         S(--top).Clear();
@@ -1537,7 +1558,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           SAVE_IP();
           goto error;
         }
-        break;
+        NEXT();
       }
       case OP_JNZ: L_OP_JNZ: {
         bool f = IsFalse(TOPV);
@@ -1547,7 +1568,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           SAVE_IP();
           goto error;
         }
-        break;
+        NEXT();
       }
       case OP_JZKEEP: L_OP_JZKEEP:
         if (IsFalse(TOPV)) ip += arg;
@@ -1632,13 +1653,59 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           break;
         }
         if (f.type == OT_NATIVECLOSURE) {
+          NativeClosure* nc = f.NClo();
+          // A native without checks, bound environment or free variables is
+          // called here, as CallNative would call it.
+          if (__builtin_expect(nc->nparamscheck == 0 && nc->typecheck.empty() && nc->env.type != OT_WEAKREF &&
+                                   nc->outers.empty() && frames.size() < kMaxFrames + 64,
+                               1)) {
+            nc->refs++;  // held while it runs, whatever the native does to its slot
+            Reserve(20);
+            const SQInteger nativeTraps = static_cast<SQInteger>(traps.size());
+            CallInfo& nci = frames.push_uninitialized();
+            nci.func = nc;
+            nci.ip = nullptr;
+            nci.base = funcIdx + 1;
+            nci.vargsBase = static_cast<SQInteger>(vargs.size());
+            nci.nvargs = 0;
+            nci.nativeTraps = nativeTraps;
+            nci.gen = nullptr;
+            nci.native = true;
+            nci.ctor = false;
+            nci.entry = false;
+            const bool prevCan = canSuspend;
+            canSuspend = resumable;
+            suspendRequested = false;
+            const SQInteger ret = nc->func(this);
+            canSuspend = prevCan;
+            frames.pop_back();
+            if (__builtin_expect(static_cast<SQInteger>(traps.size()) > nativeTraps, 0))
+              while (static_cast<SQInteger>(traps.size()) > nativeTraps) traps.pop_back();
+            if (__builtin_expect(ret == 1 && !suspendRequested && top > funcIdx + 1, 1)) {
+              Value* p = stack.data();
+              p[funcIdx] = std::move(p[--top]);
+              for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+              top = funcIdx + 1;
+              ReleaseObj(nc);
+              NEXT();
+            }
+            bool susp = false;
+            const bool ok = FinishNative(funcIdx, ret, &susp);
+            ReleaseObj(nc);
+            if (!ok) goto error;
+            if (susp) {
+              suspendEntryDepth = entryDepth;
+              return kCallSuspended;
+            }
+            NEXT();
+          }
           bool susp;
           if (!CallNative(funcIdx, arg, resumable, &susp)) goto error;
           if (susp) {
             suspendEntryDepth = entryDepth;
             return kCallSuspended;
           }
-          break;
+          NEXT();
         }
         bool pushed;
         if (!StartCall(funcIdx, arg, &pushed)) goto error;
@@ -1652,13 +1719,12 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
                              1)) {
           SQInteger funcIdx = c.base - 1;
           Value* p = stack.data();
-          Value res = std::move(p[base + arg]);
-          p[funcIdx] = std::move(res);
+          p[funcIdx] = std::move(p[base + arg]);
           for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
           top = funcIdx + 1;
           frames.pop_back();
           LOAD_FRAME();
-          break;
+          NEXT();
         }
         Push(S(base + arg));
         ins = MakeInstr(OP_RETURN, 0);
@@ -1737,7 +1803,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       case OP_NEWARRAY: L_OP_NEWARRAY: Push(Value(NewObj<Array>(ss))); NEXT();
       case OP_APPEND: L_OP_APPEND: {
         Value v = std::move(S(--top));
-        TOPV.Arr()->items.push_back(std::move(v));
+        TOPV.Arr()->Append(std::move(v));
         break;
       }
       case OP_TABLESLOT: L_OP_TABLESLOT: {
@@ -1832,7 +1898,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             SQInteger o = l.u.i;
             l.u.raw = static_cast<uint32_t>(o) + (up ? 1u : 0xFFFFFFFFu);
             if (!discard) Push(Value(post ? o : l.u.i));
-            break;
+            NEXT();
           }
         }
         SAVE_IP();
@@ -1958,7 +2024,17 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         const Value& b = OPND(OperandB(ins));
         uint32_t cmp = word & 0x7F;
         bool r;
-        if (cmp < kCmpEq) {
+        if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
+          const SQInteger x = a.u.i, y = b.u.i;
+          switch (cmp) {
+            case kCmpLt: r = x < y; break;
+            case kCmpLe: r = x <= y; break;
+            case kCmpGt: r = x > y; break;
+            case kCmpGe: r = x >= y; break;
+            case kCmpEq: r = x == y; break;
+            default: r = x != y; break;
+          }
+        } else if (cmp < kCmpEq) {
           int c;
           if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
             c = a.u.i < b.u.i ? -1 : a.u.i > b.u.i ? 1 : 0;
@@ -2028,6 +2104,35 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_MOVELOCAL: L_OP_MOVELOCAL: S(base + arg) = std::move(S(--top)); NEXT();
       case OP_ARITHFIELD: L_OP_ARITHFIELD: {
+        {
+          // Integers into a field the table already has: the result is
+          // written in place and the operands dropped without a copy.
+          const uint32_t word = *ip;
+          const Op o = static_cast<Op>(word & 0xFF);
+          Value& old = S(top - 2);
+          Value& r = S(top - 1);
+          const Value& obj = S(base + OperandA(ins));
+          if (old.type == OT_INTEGER && r.type == OT_INTEGER && obj.type == OT_TABLE &&
+              (o == OP_ADD || o == OP_SUB || o == OP_MUL)) {
+            if (Value* slot = obj.Tab()->FindFast(OPND(OperandB(ins)))) {
+              uint32_t x = static_cast<uint32_t>(old.u.i), y = static_cast<uint32_t>(r.u.i);
+              uint32_t res = o == OP_ADD ? x + y : o == OP_SUB ? x - y : x * y;
+              *slot = Value(static_cast<SQInteger>(res));
+              ++ip;
+              r.type = OT_NULL;
+              r.u.raw = 0;
+              if (word & kFieldDiscard) {
+                old.type = OT_NULL;
+                old.u.raw = 0;
+                top -= 2;
+              } else {
+                old.u.raw = res;
+                top -= 1;
+              }
+              NEXT();
+            }
+          }
+        }
         const uint32_t word = *ip++;
         const Op o = static_cast<Op>(word & 0xFF);
         Value res;

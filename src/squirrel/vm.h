@@ -41,6 +41,9 @@ struct SharedState {
   // again then reuses memory it already touched.
   std::vector<std::vector<Table::Node>> spareNodes;
   size_t spareNodeBytes = 0;
+  // Item buffers of freed and grown arrays, empty, kept the same way.
+  std::vector<std::vector<Value>> spareItems;
+  size_t spareItemBytes = 0;
   uint64_t layoutStamps = 0;  // last stamp handed to a table for lookup caches
   uint64_t steps = 0;
   uint64_t stepLimit = UINT64_MAX;
@@ -81,38 +84,64 @@ struct CallInfo {
 // frame base needs no test.
 class FrameStack {
  public:
-  FrameStack() : buf_(1) {}
+  FrameStack() : buf_(1) { Sync(0); }
+  FrameStack(const FrameStack&) = delete;
+  FrameStack& operator=(const FrameStack&) = delete;
   size_t size() const { return n_; }
   size_t capacity() const { return buf_.size() - 1; }
   bool empty() const { return n_ == 0; }
-  CallInfo& back() { return buf_[n_]; }
-  const CallInfo& back() const { return buf_[n_]; }
-  CallInfo& operator[](size_t i) { return buf_[i + 1]; }
-  const CallInfo& operator[](size_t i) const { return buf_[i + 1]; }
-  CallInfo* begin() { return buf_.data() + 1; }
-  CallInfo* end() { return buf_.data() + 1 + n_; }
+  CallInfo& back() { return *back_; }
+  const CallInfo& back() const { return *back_; }
+  CallInfo& operator[](size_t i) { return slot0_[i + 1]; }
+  const CallInfo& operator[](size_t i) const { return slot0_[i + 1]; }
+  CallInfo* begin() { return slot0_ + 1; }
+  CallInfo* end() { return back_ + 1; }
   void reserve(size_t c) {
-    if (c + 1 > buf_.size()) buf_.resize(c + 1);
+    if (c + 1 > buf_.size()) {
+      size_t n = size();
+      buf_.resize(c + 1);
+      Sync(n);
+    }
   }
   // A cleared record on top.
   __attribute__((always_inline)) CallInfo& emplace_back() {
-    if (__builtin_expect(n_ + 1 == buf_.size(), 0)) Grow();
-    CallInfo& c = buf_[++n_];
+    CallInfo& c = push_uninitialized();
     c = CallInfo{};
     return c;
   }
   // A record on top whose every field the caller sets.
   __attribute__((always_inline)) CallInfo& push_uninitialized() {
-    if (__builtin_expect(n_ + 1 == buf_.size(), 0)) Grow();
-    return buf_[++n_];
+    if (__builtin_expect(back_ + 1 == last_, 0)) Grow();
+    ++n_;
+    return *++back_;
   }
   void push_back(const CallInfo& c) { emplace_back() = c; }
-  void pop_back() { --n_; }
-  void clear() { n_ = 0; }
+  void pop_back() {
+    --back_;
+    --n_;
+  }
+  void clear() {
+    back_ = slot0_;
+    n_ = 0;
+  }
 
  private:
-  __attribute__((noinline)) void Grow() { buf_.resize(buf_.size() * 2 + 16); }
+  // The top record is kept as a pointer, so that back() is one load.
+  void Sync(size_t n) {
+    n_ = n;
+    slot0_ = buf_.data();
+    back_ = slot0_ + n;
+    last_ = slot0_ + buf_.size();
+  }
+  __attribute__((noinline)) void Grow() {
+    size_t n = size();
+    buf_.resize(buf_.size() * 2 + 16);
+    Sync(n);
+  }
   std::vector<CallInfo> buf_;
+  CallInfo* slot0_ = nullptr;
+  CallInfo* back_ = nullptr;
+  CallInfo* last_ = nullptr;
   size_t n_ = 0;
 };
 
@@ -213,9 +242,11 @@ struct SQVM : sqimpl::Obj {
   // API index (1-based from the frame base, negative from the top); a slot
   // outside the frame reads as a null.
   Value& At(SQInteger idx) {
-    SQInteger abs = idx > 0 ? FrameBase() + idx - 1 : top + idx;
-    if (__builtin_expect(idx == 0 || abs < 0 || abs >= top, 0)) return AtInvalid();
-    return stack[static_cast<size_t>(abs)];
+    // Unsigned, so that one comparison rejects both ends.
+    uint32_t abs = (idx > 0 ? static_cast<uint32_t>(FrameBase()) - 1u : static_cast<uint32_t>(top)) +
+                   static_cast<uint32_t>(idx);
+    if (__builtin_expect(idx != 0 && abs < static_cast<uint32_t>(top), 1)) return stack[abs];
+    return AtInvalid();
   }
   sqimpl::SharedState* S() const { return ss; }
 
@@ -274,6 +305,8 @@ struct SQVM : sqimpl::Obj {
   friend struct SQVMAccess;
   bool StartCall(SQInteger funcIdx, SQInteger nargs, bool* pushedFrame);
   bool CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* suspendedOut);
+  bool CheckNativeArgs(sqimpl::NativeClosure* nc, SQInteger funcIdx, SQInteger nargs);
+  bool FinishNative(SQInteger funcIdx, SQInteger ret, bool* suspendedOut);
   CallOutcome Execute(SQInteger entryDepth, bool resumable, bool raiseError);
   bool ReturnFromFrame(Value&& result, SQInteger entryDepth, bool* finished);
   sqimpl::SharedState* ssRef() const { return ss; }
