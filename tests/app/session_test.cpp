@@ -146,6 +146,21 @@ TEST_F(ProgramTest, ASecondStartSaysItIsAlreadyRunning) {
   if (runtime) ::setenv("XDG_RUNTIME_DIR", runtimeValue.c_str(), 1);
 }
 
+// Stderr without the lines that name a bare folder's missing fixed files and
+// the screens they leave undrawable: what is left is what a test counts.
+std::string WithoutMissingFixedFiles(const std::string& err) {
+  std::string others;
+  for (std::size_t at = 0, end; at < err.size(); at = end + 1) {
+    end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(at, end - at);
+    if (line.find("(a fixed file of the game's screens)") == std::string::npos &&
+        line.find(" cannot draw: ") == std::string::npos)
+      others += line + "\n";
+  }
+  return others;
+}
+
 // Settings taken in another sense than written: one warning each, naming what
 // is used instead; the game plays on.
 TEST_F(ProgramTest, SettingsThatCannotBeUsedAsWrittenAreNamedOnce) {
@@ -176,7 +191,8 @@ TEST_F(ProgramTest, SettingsThatCannotBeUsedAsWrittenAreNamedOnce) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    const std::string others = WithoutMissingFixedFiles(r.err);
+    EXPECT_EQ(std::count(others.begin(), others.end(), '\n'), 1) << r.err;
   }
 }
 
@@ -216,13 +232,7 @@ TEST_F(ProgramTest, MissingSettingsAndUnwritableUserFolderAreSaidOnceAndPlayGoes
             std::string::npos)
       << r.err;
   // Besides the fixed files this bare folder lacks, each named once.
-  std::string others;
-  for (std::size_t at = 0, end; at < r.err.size(); at = end + 1) {
-    end = r.err.find('\n', at);
-    if (end == std::string::npos) end = r.err.size();
-    const std::string line = r.err.substr(at, end - at);
-    if (line.find("(a fixed file of the game's screens)") == std::string::npos) others += line + "\n";
-  }
+  const std::string others = WithoutMissingFixedFiles(r.err);
   EXPECT_EQ(std::count(others.begin(), others.end(), '\n'), 2) << r.err;
 }
 

@@ -193,7 +193,8 @@ class DemoRun : public AppRun {
     // The demo's pictures take a while on a loaded machine; generating them is not what is tested.
     vesk_test::ProgramOptions generous;
     generous.time_limit_ms = 120000;
-    const auto r = vesk_test::RunProgram({DEMOGEN_PROGRAM, folder_.Path()}, generous);
+    // The folder is this test's own; its user folder (and the locks in it) may already stand there.
+    const auto r = vesk_test::RunProgram({DEMOGEN_PROGRAM, "--force", folder_.Path()}, generous);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // The single-instance lock is named after "AppName": a name of this run's
     // own keeps other copies of the demo on the machine from stopping it.
