@@ -5,6 +5,7 @@
 // and sounds really load. Input: calls of three bytes or more: the native
 // (by number among the registered names), the argument count (0..7), then
 // one byte per argument picking its value.
+#include <cstdlib>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -51,6 +52,8 @@ class WindowApp : public VeskGameSDK4th::Base::IAppBase {
   VeskGameSDK4th::Base::IWindow* m_pWindow;
 };
 
+HWND soundWindow = nullptr;
+
 // The window, device and mixer, made once for the process.
 struct Stage {
   Stage() {
@@ -64,6 +67,12 @@ struct Stage {
     ready = window.Create(info);
     CAppManager::GetInstance()->RegisterApp(&app);
     ready = ready && frame.Initialize() && VeskGameSDK4th::Base::CDirectSoundManager::Initialize(window.GetHWnd());
+    // The sound device is let go at exit before the statics it leans on (the
+    // COM lock among them) are destroyed: registered after they were made, it runs first.
+    if (ready) {
+      soundWindow = window.GetHWnd();
+      std::atexit([] { VeskGameSDK4th::Base::CDirectSoundManager::Release(soundWindow); });
+    }
     config.Reset();
     config.m_ScreenWidth = 64;
     config.m_ScreenHeight = 48;
