@@ -5,7 +5,6 @@
 // and sounds really load. Input: calls of three bytes or more: the native
 // (by number among the registered names), the argument count (0..7), then
 // one byte per argument picking its value.
-#include <cstdlib>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "platform/dsound/dsound_hooks.h"
 #include "scriptframe/game_script.h"
 #include "sound/direct_sound.h"
+#include "sound/wave_sound_ds_manager.h"
 #include "talk/config_data.h"
 #include "writers/audio_writer.h"
 #include "writers/bmp_writer.h"
@@ -70,8 +70,9 @@ struct Stage {
     // The sound device is let go at exit before the statics it leans on (the
     // COM lock among them) are destroyed: registered after they were made, it runs first.
     if (ready) {
+      VeskGameSDK4th::Base::CWaveSoundDSManager::GetInstance();  // made now, so destroyed after the handler
       soundWindow = window.GetHWnd();
-      std::atexit([] { VeskGameSDK4th::Base::CDirectSoundManager::Release(soundWindow); });
+      atexit([] { VeskGameSDK4th::Base::CDirectSoundManager::Release(soundWindow); });
     }
     config.Reset();
     config.m_ScreenWidth = 64;
