@@ -478,6 +478,19 @@ class ToolRun : public DemoRun {
     auto* scene = dynamic_cast<CBeginSceneBase*>(app->m_pSceneTaskControl->GetTaskControl().GetTask(1));
     return scene ? &scene->GetFrame() : nullptr;
   }
+  // Points at the message window's Exit button; once the button shows the
+  // pointer over it (and ten passes after `since`), clicks it and answers true.
+  static bool ClickExitWhenOver(CApp* app, int n, int since) {
+    auto* messages = Frame(app)->GetTalkManager(false)->GetMessageManager();
+    using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
+    const auto& button = messages->GetWinTask()->GetButton(messages->GetButtonSlot(CTalkMessageManager::kExit));
+    const RECT hit = button.GetHitRect();
+    const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
+    platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    if (n < since + 10 || !button.IsMouseOver()) return false;
+    Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
+    return true;
+  }
   // The script whose message the frame's story talk manager waits on, or "".
   static std::string WaitingScript(CApp* app) {
     CGameFrameWithScript* frame = Frame(app);

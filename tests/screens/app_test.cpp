@@ -1294,18 +1294,11 @@ TEST_F(ToolRun, ExitStillAsksWhenTheQuestionBoxHasNoPictures) {
             step = kPointExit;
             since = n;
             return true;
-          case kPointExit: {
-            auto* messages = Frame(app)->GetTalkManager(false)->GetMessageManager();
-            const auto& button = messages->GetWinTask()->GetButton(messages->GetButtonSlot(CTalkMessageManager::kExit));
-            const RECT hit = button.GetHitRect();
-            const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
-            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-            if (n < since + 10 || !button.IsMouseOver()) return true;
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
+          case kPointExit:
+            if (!ClickExitWhenOver(app, n, since)) return true;
             since = n;
             step = kAsked;
             return true;
-          }
           case kAsked:
             return n < since + 200;  // the yes fades out and ends the program by itself
         }
@@ -1364,18 +1357,11 @@ TEST_F(ToolRun, ExitAsksInTheQuestionBox) {
             since = n;
             return true;
           }
-          case kPointExit: {
-            auto* messages = Frame(app)->GetTalkManager(false)->GetMessageManager();
-            const auto& button = messages->GetWinTask()->GetButton(messages->GetButtonSlot(CTalkMessageManager::kExit));
-            const RECT hit = button.GetHitRect();
-            const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
-            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-            if (n < since + 10 || !button.IsMouseOver()) return true;
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
+          case kPointExit:
+            if (!ClickExitWhenOver(app, n, since)) return true;
             since = n;
             step = kAsked;
             return true;
-          }
           case kAsked:
             if (box == nullptr || !box->IsShow() || box->IsMove()) {
               EXPECT_LT(n, since + 60);
