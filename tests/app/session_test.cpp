@@ -60,7 +60,7 @@ TEST_F(ProgramTest, SigtermEndsARunningProgramCleanly) {
     ProgramOptions o = Headless();
     o.signal = sig;
     o.signal_when = [](const std::string& err) { return err.find("DebugLayer") != std::string::npos; };
-    o.time_limit_ms = 15000;
+    o.time_limit_ms = 60000;  // a guard against a hang only
     auto r = RunProgram({VESK_PROGRAM, game_}, o);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.signal, 0);

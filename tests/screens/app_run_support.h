@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -190,12 +191,7 @@ class DemoRun : public AppRun {
   void SetUp() override {
     useProbeScenes_ = false;
     passLimit_ = 20000;
-    // The demo's pictures take a while on a loaded machine; generating them is not what is tested.
-    vesk_test::ProgramOptions generous;
-    generous.time_limit_ms = 120000;
-    // The folder is this test's own; its user folder (and the locks in it) may already stand there.
-    const auto r = vesk_test::RunProgram({DEMOGEN_PROGRAM, "--force", folder_.Path()}, generous);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_TRUE(PlaceDemo(folder_.Path()));
     // The single-instance lock is named after "AppName": a name of this run's
     // own keeps other copies of the demo on the machine from stopping it.
     std::string settings = folder_.Read("cfg/init.ini");
@@ -206,6 +202,40 @@ class DemoRun : public AppRun {
     InstallPresentHook();
   }
   void TearDown() override { platform::SetMessageBoxHandler(nullptr); }
+  // The demo as the build wrote it, placed in this test's own folder: the
+  // pictures (most of its bytes) as links, since nothing writes into them
+  // (the folder's Write replaces a file rather than writing through a link),
+  // the rest as copies.
+  static bool PlaceDemo(const std::string& to) {
+    namespace fs = std::filesystem;
+    const fs::path from = DEMO_CACHE;
+    std::error_code ec;
+    if (!fs::exists(from / ".written", ec)) {
+      ADD_FAILURE() << "the build wrote no demo into " << from;
+      return false;
+    }
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      const fs::path target = fs::path(to) / fs::relative(it->path(), from);
+      if (it->is_directory()) {
+        fs::create_directories(target, ec);
+        continue;
+      }
+      if (it->path().filename() == ".written") continue;
+      fs::remove(target, ec);
+      std::string ext = it->path().extension().string();
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      ec.clear();
+      if (ext == ".bmp") fs::create_hard_link(it->path(), target, ec);
+      if (ext != ".bmp" || ec) fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+      if (ec) {
+        ADD_FAILURE() << "cannot place " << target << ": " << ec.message();
+        return false;
+      }
+    }
+    if (ec) ADD_FAILURE() << "cannot read " << from << ": " << ec.message();
+    return !ec;
+  }
   // A run takes the hook away as it ends.
   void InstallPresentHook() {
     platform::SetD3DPresentHook([this](const platform::D3DPresentedFrame& f) {

@@ -23,7 +23,9 @@ struct ProgramOptions {
   // Environment changes: a value sets the variable, nullopt removes it.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
   std::string working_folder;  // empty: the test's
-  int time_limit_ms = 20000;
+  // Only a guard against a hang: a loaded machine (or the sanitizers) can take
+  // tens of seconds to start even a small program.
+  int time_limit_ms = 120000;
   // Looked at each time stderr grows; when it answers true the signal is sent
   // (once).
   std::function<bool(const std::string& err)> signal_when;

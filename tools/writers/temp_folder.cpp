@@ -29,6 +29,8 @@ bool TempFolder::WriteBytes(const std::string& name, const std::vector<std::uint
   const std::filesystem::path path = File(name);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
+  // A new file, never written through a link that a placed game folder may share.
+  std::filesystem::remove(path, ec);
   return vesk_test::WriteBytes(path.string(), bytes);
 }
 
