@@ -6,9 +6,11 @@
 #include "base/cpuid.h"
 #include "pixel/convert_rows_simd.h"
 
-// convert_rows_ssse3.cpp is built with SSSE3 wherever the compiler targets x86-64.
+// convert_rows_ssse3.cpp and convert_rows_avx2.cpp are built with their sets
+// wherever the compiler targets x86-64.
 #if defined(__x86_64__)
 #define VESK_HAVE_SSSE3_PATH 1
+#include <xmmintrin.h>
 #endif
 
 namespace VeskGameSDK4th::Base::Graphics {
@@ -18,9 +20,11 @@ enum class AlphaPolicy { kImage, kPlane, kColorKey };
 
 // The row expanders' variant, chosen once from the processor's flags.
 std::atomic<bool> g_Ssse3{false};
+std::atomic<bool> g_Avx2{false};
 
 void ChooseConvertRows(DWORD flags) {
   g_Ssse3.store((flags & Auxiliary::CCPUID::kFlagSSSE3) != 0, std::memory_order_relaxed);
+  g_Avx2.store((flags & Auxiliary::CCPUID::kFlagAVX2) != 0, std::memory_order_relaxed);
 }
 
 const bool kConvertRowsChosen = Auxiliary::ChooseKernels(ChooseConvertRows);
@@ -30,7 +34,11 @@ const bool kConvertRowsChosen = Auxiliary::ChooseKernels(ChooseConvertRows);
 void Expand24To32(BYTE* d, const BYTE* s, int width, DWORD top) {
   int x = 0;
 #ifdef VESK_HAVE_SSSE3_PATH
-  if (g_Ssse3.load(std::memory_order_relaxed)) {
+  if (g_Avx2.load(std::memory_order_relaxed)) {
+    x = convert_rows_simd::Expand24To32Avx2(d, s, width, top);
+    d += 4 * x;
+    s += 3 * x;
+  } else if (g_Ssse3.load(std::memory_order_relaxed)) {
     x = convert_rows_simd::Expand24To32Ssse3(d, s, width, top);
     d += 4 * x;
     s += 3 * x;
@@ -51,6 +59,18 @@ void Expand24To32(BYTE* d, const BYTE* s, int width, DWORD top) {
   }
 }
 
+// The next source row into the cache: picture rows are stored bottom-up, so
+// the source walks down through memory a row at a time, which the
+// processor's own prefetch picks up late on every row.
+inline void PrefetchRow(const BYTE* p, int bytes) {
+#ifdef VESK_HAVE_SSSE3_PATH
+  for (int k = 0; k < bytes; k += 64) _mm_prefetch(reinterpret_cast<const char*>(p + k), _MM_HINT_T0);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
 template <D3DFORMAT Dst, D3DFORMAT Src, AlphaPolicy Policy>
 void ConvertRowsT(void* dstBase, int dstPitch, const void* srcBase, int srcPitch, int width, int height,
                   const BYTE* plane, DWORD key, int alphaPitch) {
@@ -63,6 +83,11 @@ void ConvertRowsT(void* dstBase, int dstPitch, const void* srcBase, int srcPitch
     BYTE* d = static_cast<BYTE*>(dstBase) + static_cast<std::ptrdiff_t>(y) * dstPitch;
     const BYTE* s = static_cast<const BYTE*>(srcBase) + static_cast<std::ptrdiff_t>(height - 1 - y) * srcPitch;
     const BYTE* a = plane ? plane + static_cast<std::ptrdiff_t>(y) * alphaPitch : nullptr;
+    if constexpr (Src == D3DFMT_R8G8B8 && (Dst == D3DFMT_A8R8G8B8 || Dst == D3DFMT_X8R8G8B8)) {
+      if (y + 1 < height)
+        PrefetchRow(static_cast<const BYTE*>(srcBase) + static_cast<std::ptrdiff_t>(height - 2 - y) * srcPitch,
+                    width * 3);
+    }
     if constexpr (Dst == Src && (Policy == AlphaPolicy::kImage || !D::kHasAlpha)) {
       std::memcpy(d, s, static_cast<std::size_t>(width) * D::kBytes);
     } else if constexpr (Src == D3DFMT_R8G8B8 && Dst == D3DFMT_A8R8G8B8 && Policy == AlphaPolicy::kImage) {

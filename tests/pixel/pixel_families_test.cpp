@@ -34,7 +34,7 @@ TEST_F(PixelFamilies, ConversionCopiesMatchTheModel) {
     for (D3DFORMAT sf : kFormats)
       for (int policy = kImage; policy <= kKey; ++policy)
         for (int iter = 0; iter < 4; ++iter) {
-          const int w = Rand(1, iter == 2 ? 40 : 9), h = Rand(1, 5);  // wide rows reach the vector paths
+          const int w = Rand(1, iter == 2 ? 80 : 9), h = Rand(1, 5);  // wide rows reach the vector paths
           Buffer src(sf, w, h, pixel_ref::Bytes(sf), rng), dst(df, w, h, pixel_ref::Bytes(df), rng);
           Buffer plane = Plane(w, h);
           const bool withPlane = iter % 2 == 1;

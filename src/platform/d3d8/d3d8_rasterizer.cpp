@@ -1095,7 +1095,7 @@ void DiffuseRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, floa
   const __m128 step = _mm_setr_ps(t.col[3].b, t.col[2].b, t.col[1].b, t.col[0].b);
   const std::uint32_t color_mask = 0x00FFFFFFu;
   raster_simd::SpanCoords sc;
-  if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective};
+  if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective, pu.c, pv.c};
   std::uint32_t diffuse[kChunk], product[kChunk];
   for (int x0 = xl; x0 <= xr; x0 += kChunk) {
     const int m = std::min(kChunk, xr - x0 + 1);
@@ -1162,7 +1162,8 @@ const std::uint32_t* StageTexels(const DrawContext& dc, const Tri& t, int s, int
   const int set = static_cast<int>(dc.st->stages[s].tex_coord_index & 3);
   raster_simd::SpanTexture tex = smp.span_texture;
   tex.linear = smp.linear;
-  const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, 1.0f, 0.0f, false};
+  const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, 1.0f, 0.0f,
+                                   false,         t.tex[set][0].c, t.tex[set][1].c};
   raster_simd::SampleSpanAvx2(tex, sc, x0, m, scratch);
   return scratch;
 }
@@ -1343,7 +1344,7 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     bool opaque_format = !D3DFormatHasAlpha(smp.format) || smp.opaque;
     bool opaque = opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
     raster_simd::SpanCoords sc;
-    if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective};
+    if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective, pu.c, pv.c};
     for (int x0 = xl; x0 <= xr; x0 += kChunk) {
       int m = std::min(kChunk, xr - x0 + 1);
       if (smp.span) {

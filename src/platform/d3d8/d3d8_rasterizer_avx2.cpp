@@ -203,6 +203,13 @@ void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, 
   const __m256i pitch = _mm256_set1_epi32(tex.pitch);
   const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
   const __m256 half = _mm256_set1_ps(0.5f), k256 = _mm256_set1_ps(256.0f);
+  // A picture turned across the rows reaches new texel rows at every target
+  // row, too far apart for the processor's own prefetch: the texels the same
+  // pixels of a later row read are fetched ahead.
+  const bool ahead = !c.perspective && (c.uc != 0.0f || c.vc != 0.0f);
+  constexpr float kAheadRows = 3.0f;
+  const __m256 ahead_s = _mm256_set1_ps(c.uc * static_cast<float>(tex.w) * kAheadRows);
+  const __m256 ahead_t = _mm256_set1_ps(c.vc * static_cast<float>(tex.h) * kAheadRows);
   for (int i = 0; i < n; i += 8) {
     __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), lanes));
     // Multiplies and adds rounded one by one, as the one-pixel code does.
@@ -215,6 +222,20 @@ void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, 
     }
     __m256 s = PinAvx(_mm256_mul_ps(u, wf));
     __m256 t = PinAvx(_mm256_mul_ps(v, hf));
+    if (ahead) {
+      // Addressed as the sampler does, so every fetch lies inside the texture.
+      const __m256i xs =
+          AddressAvx(_mm256_cvttps_epi32(PinAvx(_mm256_add_ps(s, ahead_s))), tex.wrap_u, tex.wmask, tex.w);
+      const __m256i ys =
+          AddressAvx(_mm256_cvttps_epi32(PinAvx(_mm256_add_ps(t, ahead_t))), tex.wrap_v, tex.hmask, tex.h);
+      alignas(32) int o[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(o),
+                         _mm256_add_epi32(_mm256_mullo_epi32(ys, pitch), _mm256_slli_epi32(xs, 2)));
+      const char* b = reinterpret_cast<const char*>(tex.bits);
+      _mm_prefetch(b + o[0], _MM_HINT_T0);
+      _mm_prefetch(b + o[3], _MM_HINT_T0);
+      _mm_prefetch(b + o[7], _MM_HINT_T0);
+    }
     __m256i result;
     if (!tex.linear) {
       __m256i xa = AddressAvx(FloorAvx(s), tex.wrap_u, tex.wmask, tex.w);

@@ -64,6 +64,9 @@ struct SpanTexture {
 struct SpanCoords {
   float urow = 0, ub = 0, vrow = 0, vb = 0, qrow = 1, qb = 0;
   bool perspective = false;
+  // How u and v move from one target row to the next: the texels of the rows
+  // below are fetched into the cache ahead of their turn (0: not fetched).
+  float uc = 0, vc = 0;
 };
 
 // out[i] = the texel sampled for pixel x0 + i, i < n: the same float steps,
