@@ -64,19 +64,16 @@ void CCascadeFade::Start(int current, int target, int kind) {
 bool CCascadeFade::Update() {
   if (!m_bRunning) return false;
   const int n = GetLength();
-  // A step started this frame first moves on the next, so that the steps
-  // begin five frames apart.
-  int startedNow = -1;
+  // One walk in the direction of travel: a step started here is reached
+  // later in the same walk and moves at once, so the steps begin four frames
+  // apart, as the title's menu flip does.
   for (int k = 0; k < n; ++k) {
     const int i = m_Direction > 0 ? k : n - 1 - k;
-    if (!m_Started[static_cast<std::size_t>(i)] || i == startedNow) continue;
+    if (!m_Started[static_cast<std::size_t>(i)]) continue;
     auto& counter = m_Counters[static_cast<std::size_t>(i)];
     counter.Next();
     const int next = i + m_Direction;
-    if (counter.GetPosition() == kNextAt && next >= 0 && next < n && !m_Started[static_cast<std::size_t>(next)]) {
-      m_Started[static_cast<std::size_t>(next)] = 1;
-      startedNow = next;
-    }
+    if (counter.GetPosition() == kNextAt && next >= 0 && next < n) m_Started[static_cast<std::size_t>(next)] = 1;
   }
   if (m_Counters[static_cast<std::size_t>(_Last())].IsEnd()) {
     if (m_Phase == kFadingOut) {

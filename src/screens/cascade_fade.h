@@ -40,7 +40,7 @@ D3DCOLOR CascadeCellColour(int alpha, bool unlocked);
 
 // A page or category change fades the grid out and in again one column
 // (category, 3 steps) or one row (page, 4 steps) after another, each step
-// starting when the one before it is half way.
+// starting as the one before it makes its fifth move.
 class CCascadeFade {
  public:
   enum Kind { kCategory = 0, kPage = 1 };

@@ -20,12 +20,13 @@ void CChoiceFrame::Open(int count, VeskGameSDK4th::GameLibrary::CConfigData* con
   m_Offset[0].Set(-80, 0, 20);
   m_Offset[1].Set(80, 0, 20);
   for (auto& alpha : m_Alpha) alpha.Set(0, 255, 20);
-  // The halves stand side by side: one frame is centred on the screen, two
-  // stand behind the two choices side by side, three behind the middle one.
+  // Both halves of a frame are drawn at its one position, each cell holding
+  // its own side: one frame is centred on the screen, two stand behind the
+  // two choices side by side, three behind the middle one.
   const float cell = static_cast<float>(GetCellSize().cx);
   m_Positions.clear();
   if (count == 1 || count == 3) {
-    m_Positions.push_back({kDesignCentre - cell, kY});
+    m_Positions.push_back({kDesignCentre - cell / 2.0f, kY});
   } else if (count == 2) {
     m_Positions.push_back({351.0f, kY});
     m_Positions.push_back({695.0f, kY});
@@ -59,14 +60,14 @@ void CChoiceFrame::Draw(float scale) {
   VeskGameSDK4th::Base::MatrixScaling(&scaling, scale, scale, 1.0f);
   for (const Position& p : m_Positions) {
     for (int i = 0; i < 2; ++i) {
-      // Each half turns about its outer top corner: the left one's left, the
-      // right one's right.
+      // Each half turns about its outer top corner: the left cell about its
+      // top-left, the right cell about its top-right.
       D3DMATRIX turn, matrix;
       const float radians = static_cast<float>(m_Angle[i].GetValue()) / 100.0f * kPi / 180.0f;
       VeskGameSDK4th::Base::MatrixRotationPivot(&turn, 0.0f, 0.0f, radians, cell.cx, cell.cy, i == 0 ? 0.0f : 1.0f,
                                                 0.0f);
       VeskGameSDK4th::Base::MatrixMultiply(&matrix, &turn, &scaling);
-      const float x = (p.x + static_cast<float>(i * cell.cx + m_Offset[i].GetValue())) * scale;
+      const float x = (p.x + static_cast<float>(m_Offset[i].GetValue())) * scale;
       m_Divide.DrawCellMatrix(matrix, x, p.y * scale, White(m_Alpha[i].GetValue()), i, 0);
     }
   }

@@ -70,12 +70,12 @@ void CAnswerFrame::Update() {
 void CAnswerFrame::Draw(float scale) {
   if (!m_Picture.IsCreated()) return;
   const D3DMATRIX s = Scaling(scale);
-  const SIZE cell = m_Divide.GetCellSize();
   const int d0 = m_Offset[0].GetValue(), d1 = m_Offset[1].GetValue();
+  // Both cells are drawn at the answer's position, each holding its own side
+  // of the decoration.
   for (const auto& p : kPositions) {
     m_Divide.DrawCellMatrix(s, (p[0] - d0) * scale, (p[1] - d0) * scale, White(m_Alpha[0].GetValue()), 0, 0);
-    m_Divide.DrawCellMatrix(s, (p[0] + cell.cx + d1) * scale, (p[1] - d1) * scale, White(m_Alpha[1].GetValue()), 1,
-                            0);
+    m_Divide.DrawCellMatrix(s, (p[0] + d1) * scale, (p[1] - d1) * scale, White(m_Alpha[1].GetValue()), 1, 0);
   }
 }
 

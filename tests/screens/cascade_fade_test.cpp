@@ -50,10 +50,16 @@ CascadeTrace RunCascade(int current, int target, int kind) {
       EXPECT_EQ(fade.GetPhase(), CCascadeFade::kFadingIn);
       trace.startFrame.assign(trace.startFrame.size(), -1);
     }
-    for (int i = 0; i < fade.GetLength(); ++i)
-      if (fade.IsStarted(i) && trace.startFrame[static_cast<std::size_t>(i)] < 0)
-        trace.startFrame[static_cast<std::size_t>(i)] = frame;
-    if (!fade.Update()) {
+    // An element counts as started on the frame whose update (or swap) started it.
+    auto noteStarts = [&] {
+      for (int i = 0; i < fade.GetLength(); ++i)
+        if (fade.IsStarted(i) && trace.startFrame[static_cast<std::size_t>(i)] < 0)
+          trace.startFrame[static_cast<std::size_t>(i)] = frame;
+    };
+    noteStarts();
+    const bool running = fade.Update();
+    noteStarts();
+    if (!running) {
       trace.endFrame = frame;
       EXPECT_FALSE(fade.IsRunning());
       EXPECT_EQ(fade.GetAlpha(0), 255);
@@ -63,29 +69,30 @@ CascadeTrace RunCascade(int current, int target, int kind) {
   return trace;
 }
 
-TEST(CascadeFade, StepsStartFiveFramesApartInTheDirectionOfTheChange) {
+// Each update walks the elements in the direction of travel; one that makes
+// its fifth move starts the next, which moves in the same walk: the elements
+// start four frames apart.
+TEST(CascadeFade, StepsStartInOneWalkInTheDirectionOfTheChange) {
   struct Case {
     const char* name;
     int current, target, kind;
-    std::vector<int> fadeInStarts;
+    std::vector<int> starts;  // per element, on the fade-in, from the swap
+    int swapFrame, endFrame;
   };
-  // Fading in restarts the elements from the swap frame on.
   const Case cases[] = {
-      {"category forward", 0, 2, CCascadeFade::kCategory, {0, 5, 10}},
-      {"category back", 2, 0, CCascadeFade::kCategory, {10, 5, 0}},
-      {"page forward", 1, 3, CCascadeFade::kPage, {0, 5, 10, 15}},
-      {"page back", 3, 1, CCascadeFade::kPage, {15, 10, 5, 0}},
+      {"category forward", 0, 2, CCascadeFade::kCategory, {0, 4, 8}, 18, 35},
+      {"category back", 2, 0, CCascadeFade::kCategory, {8, 4, 0}, 18, 35},
+      {"page forward", 1, 3, CCascadeFade::kPage, {0, 4, 8, 12}, 22, 43},
+      {"page back", 3, 1, CCascadeFade::kPage, {12, 8, 4, 0}, 22, 43},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CascadeTrace trace = RunCascade(c.current, c.target, c.kind);
-    const int n = static_cast<int>(c.fadeInStarts.size());
-    // The last element starts 5 (n - 1) frames late and runs 10 steps.
-    EXPECT_EQ(trace.swapFrame, 5 * (n - 1) + 10);
+    EXPECT_EQ(trace.swapFrame, c.swapFrame);
+    EXPECT_EQ(trace.endFrame, c.endFrame);
     std::vector<int> relative;
     for (int f : trace.startFrame) relative.push_back(f - trace.swapFrame);
-    EXPECT_EQ(relative, c.fadeInStarts);
-    EXPECT_EQ(trace.endFrame, trace.swapFrame + 5 * (n - 1) + 9);
+    EXPECT_EQ(relative, c.starts);
   }
 }
 
@@ -104,8 +111,8 @@ TEST(CascadeFade, AlphasFallQuadraticallyAndTheNextStepWaitsForTheFifth) {
   for (std::size_t i = 1; i < first.size(); ++i) EXPECT_LE(first[i], first[i - 1]);
   // Slow at first.
   EXPECT_LT(255 - first[0], first[8] - first[9]);
-  EXPECT_EQ(second[4], 255);  // started at the fifth, not yet moved
-  EXPECT_LT(second[5], 255);
+  EXPECT_EQ(second[3], 255);
+  EXPECT_LT(second[4], 255);  // started by the fifth move and moved with it
 }
 
 TEST(HeaderSlide, ShownHeaderShrinksAndLeavesWhileTheIncomingOneArrives) {

@@ -144,23 +144,23 @@ TEST_F(GalleryRun, GridPagesThroughTheCascadeAndTheViewerReturnsToTheClickedCell
          EXPECT_TRUE(g->GetFrame(0).IsDisable());
          EXPECT_NE(g->GetFrame(0).GetPosition().x, CCgViewScene::kNoPosition);
          for (int c = 1; c < 12; ++c) EXPECT_EQ(g->GetFrame(c).GetPosition().y, CCgViewScene::kNoPosition) << c;
-         // Rows fade out from row 0, five passes apart, and in again from row 0.
+         // Rows fade out from row 0, four passes apart, and in again from row 0.
          EXPECT_EQ(firstRowsStarted, std::vector<int>{0});
-         ASSERT_GE(fadeOut.size(), 25u);
-         ASSERT_GE(fadeIn.size(), 24u);
+         ASSERT_GE(fadeOut.size(), 22u);
+         ASSERT_GE(fadeIn.size(), 21u);
          // Entry k is the state after k frames of the cascade.
          EXPECT_EQ(fadeOut[0], (std::vector<int>{255, 255, 255, 255}));
          EXPECT_LT(fadeOut[1][0], 255);
-         EXPECT_EQ(fadeOut[5][1], 255);
-         EXPECT_LT(fadeOut[6][1], 255);
-         EXPECT_EQ(fadeOut[10][2], 255);
-         EXPECT_LT(fadeOut[11][2], 255);
+         EXPECT_EQ(fadeOut[4][1], 255);
+         EXPECT_LT(fadeOut[5][1], 255);
+         EXPECT_EQ(fadeOut[8][2], 255);
+         EXPECT_LT(fadeOut[9][2], 255);
          EXPECT_EQ(fadeOut[10][0], 0);
          EXPECT_EQ(fadeOut.back(), (std::vector<int>{0, 0, 0, 0}));
          EXPECT_GT(fadeIn[0][0], 0);
          EXPECT_EQ(fadeIn[0][1], 0);
-         EXPECT_EQ(fadeIn[14][3], 0);
-         EXPECT_GT(fadeIn[15][3], 0);
+         EXPECT_EQ(fadeIn[11][3], 0);
+         EXPECT_GT(fadeIn[12][3], 0);
          fadeOut.clear();
          fadeIn.clear();
          firstRowsStarted.clear();

@@ -42,6 +42,27 @@ TEST_F(ConfirmationWindowTest, ConfirmationsOffAnswerYesAtOnceAndShowNothing) {
   EXPECT_EQ(w.GetState(), CConfirmationWindow::kClosed);
 }
 
+// Both halves of the decoration are drawn at each answer's position, each cell
+// holding its own side: the right cell, drawn last, covers the left one, and
+// nothing stands a cell further right.
+TEST_F(ConfirmationWindowTest, BothHalvesOfTheDecorationStandAtTheAnswersPosition) {
+  folder_->WriteBytes("obj/a003_001.bmp",
+                      vesk_test::MakeBmp24(160, 150, [](int x, int) { return x < 80 ? 0xFF0000u : 0x0000FFu; }));
+  CAnswerFrame frame;
+  frame.Open("obj\\a003_001.bmp", &App().m_ConfigData);
+  for (int i = 0; i < 100 && frame.IsRunning(); ++i) frame.Update();
+  ASSERT_TRUE(frame.IsDone());
+  DrawFrame(0, [&] { frame.Draw(0.5f); });
+  // Design x 351 to 431 and 695 to 775, y 228 to 378, at half size.
+  for (const int left : {176, 348}) {
+    SCOPED_TRACE(left);
+    EXPECT_EQ(AppPixel(left + 1, 120), 0x0000FFu);
+    EXPECT_EQ(AppPixel(left + 38, 186), 0x0000FFu);
+    EXPECT_EQ(AppPixel(left - 3, 120), 0u);
+    EXPECT_EQ(AppPixel(left + 42, 120), 0u);
+  }
+}
+
 TEST_F(ConfirmationWindowTest, OpensWithFrameAndFlashThenTakesTheFirstAnswerOnly) {
   CConfirmationWindow w(&App());
   w.Open(CConfirmationWindow::kBackToTitle);

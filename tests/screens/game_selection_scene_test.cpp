@@ -76,12 +76,13 @@ TEST_F(ChoiceSceneTest, OneTwoAndThreeChoicesAreLaidOut) {
   struct Case {
     int count;
     POINT buttons[3];
-    int frames[2];  // x of the frames' left halves; -1 none
+    int frames[2];  // x of the frames; -1 none
   };
+  // One frame is centred: 640 less half its cell of 80.
   const Case cases[] = {
-      {1, {{515, 288}}, {560, -1}},
+      {1, {{515, 288}}, {600, -1}},
       {2, {{306, 288}, {650, 288}}, {351, 695}},
-      {3, {{515, 168}, {515, 248}, {515, 328}}, {560, -1}},
+      {3, {{515, 168}, {515, 248}, {515, 328}}, {600, -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
@@ -101,6 +102,24 @@ TEST_F(ChoiceSceneTest, OneTwoAndThreeChoicesAreLaidOut) {
       EXPECT_EQ(frames[f].y, 228.0f);
     }
   }
+}
+
+// Both halves of the frame are drawn at its one position, each cell holding
+// its own side: the right cell, drawn last, covers the left one, and nothing
+// stands a cell further right.
+TEST_F(ChoiceSceneTest, BothHalvesOfTheFrameStandAtItsPosition) {
+  folder_->WriteBytes("obj/a003_001.bmp",
+                      vesk_test::MakeBmp24(160, 150, [](int x, int) { return x < 80 ? 0xFF0000u : 0x0000FFu; }));
+  CChoiceFrame frame;
+  frame.Open(1, &App().m_ConfigData);
+  for (int i = 0; i < 100 && frame.IsRunning(); ++i) frame.Update();
+  ASSERT_TRUE(frame.IsDone());
+  DrawFrame(0, [&] { frame.Draw(0.5f); });
+  // Design x 600 to 680, y 228 to 378, at half size.
+  EXPECT_EQ(AppPixel(302, 120), 0x0000FFu);
+  EXPECT_EQ(AppPixel(338, 186), 0x0000FFu);
+  EXPECT_EQ(AppPixel(297, 120), 0u);
+  EXPECT_EQ(AppPixel(342, 120), 0u);
 }
 
 // The frame swings in over 20 steps, plays its arrival and then closes over

@@ -95,6 +95,7 @@ TEST(SoundViewTracks, ShuffleDrawsAPermutationAndStepsFollowIt) {
   CTrackList other = MakeList(kCount, {});
   other.Shuffle(again);
   EXPECT_EQ(other.GetShuffleOrder(), order);
+  EXPECT_EQ(order, (std::vector<int>{2, 4, 7, 5, 1, 3, 6, 0}));  // Next mod 8, exchanged in place
   EXPECT_EQ(other.GetShufflePosition(), 0);
   other.Shuffle(again);
   EXPECT_NE(other.GetShuffleOrder(), order);

@@ -202,7 +202,7 @@ TEST_F(ConfigSceneTest, SlidersDragAndReadOutsShowTheRecord) {
       {kConfigWindowAlpha, 100, 100, {-1, 1, 0, 0}}, {kConfigWindowAlpha, 5, 100, {-1, -1, -1, 5}},
       {kConfigWindowAlpha, 42, 100, {-1, -1, 4, 2}}, {kConfigWaitSpeed, 0, 140, {10, 2, 11, 0}},
       {kConfigWaitSpeed, 100, 140, {10, 1, 11, 0}},  {kConfigWaitSpeed, 200, 140, {10, 0, 11, 0}},
-      {kConfigWaitSpeed, 150, 140, {10, 0, 11, 5}},
+      {kConfigWaitSpeed, 150, 140, {10, 0, 11, 5}},  {kConfigWaitSpeed, 1, 140, {10, 1, 11, 9}},  // 1.99 reads 1.9
   };
   for (const ReadOut& c : cases) {
     Config(c.slot) = c.value;
@@ -227,8 +227,7 @@ TEST_F(ConfigSceneTest, CancelRestoresOkAndCancelKeyKeepInitSetsDefaults) {
   EXPECT_EQ(F().m_ConfigData.m_Config, scene_->GetEntryCopy().m_Config);
   EXPECT_EQ(modeWindow_.mode, 0);
   EXPECT_EQ(B(16)->IsCheck(), effects);
-  ASSERT_FALSE(Control().GetRequestQueue().empty());
-  EXPECT_EQ(Control().GetRequestQueue()[0].kind, VeskGameSDK4th::GameBase::SceneRequest::kReturn);
+  ExpectReturnOverTwentyFrames();
 
   for (int way = 0; way < 2; ++way) {
     Open(Layout());
@@ -241,8 +240,8 @@ TEST_F(ConfigSceneTest, CancelRestoresOkAndCancelKeyKeepInitSetsDefaults) {
       Step(0, 0, false, false, true);  // cancel key
     }
     EXPECT_EQ(Config(kConfigEffects), effects ? 0 : 1) << way;
-    ASSERT_FALSE(Control().GetRequestQueue().empty()) << way;
-    EXPECT_EQ(Control().GetRequestQueue()[0].kind, VeskGameSDK4th::GameBase::SceneRequest::kReturn);
+    SCOPED_TRACE(way);
+    ExpectReturnOverTwentyFrames();
   }
 
   Open(Layout());

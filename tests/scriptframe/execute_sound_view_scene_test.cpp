@@ -408,7 +408,9 @@ TEST_F(SoundViewTest, LeavingFadesTheMusicOnceAndBringsTheTalkSoundsBack) {
   ClickPlace(0);
   ASSERT_TRUE(Music().IsPlay());
   // The cancel key returns and fades the music; the talk sounds come back.
+  Control().ClearRequestQueue();
   Step(-50, -50, false, true);
+  ExpectReturnOverTwentyFrames();
   EXPECT_TRUE(scene_->IsMusicFaded());
   EXPECT_GT(talkLevel(), 0);
   // The end-of-track rule starts nothing any more.

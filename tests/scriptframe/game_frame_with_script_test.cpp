@@ -95,10 +95,14 @@ TEST_F(GameFrameTest, LongPhaseListAndOutOfRangePhaseAreIgnored) {
   MakeFrame(list + "##\nPhaseWinPosX 3\n");
   EXPECT_EQ(F().m_PhaseWinFilename[199], "p199.bmp");
   EXPECT_EQ(F().m_PhaseWinPosX, 3);  // the keys after the list still count
-  for (int phase : {-1, 200, 100000}) {
+  // The phase is system value 6; one outside the list keeps the window shown.
+  const std::pair<int, const char*> phases[] = {
+      {5, "p5.bmp"}, {-1, "p5.bmp"}, {200, "p5.bmp"}, {100000, "p5.bmp"}, {199, "p199.bmp"}};
+  for (auto [phase, shown] : phases) {
     F().m_GameData.m_SystemValue[6] = phase;
     F().UpdatePhaseWindow();
-    EXPECT_EQ(F().GetTalkManager(false)->GetPhaseWindowFilename(), "p0.bmp") << phase;
+    EXPECT_EQ(F().GetTalkManager(false)->GetPhaseWindowFilename(), shown) << phase;
+    EXPECT_EQ(F().GetTalkManager(true)->GetPhaseWindowFilename(), shown) << phase;
   }
 }
 

@@ -165,6 +165,16 @@ class MenuScreenTest : public FrameTest {
     Step(x, y, true);
   }
   int& Config(int slot) { return F().m_ConfigData.m_Config[static_cast<std::size_t>(slot)]; }
+  // The screen has asked to go back with transition 1 over 20 frames.
+  void ExpectReturnOverTwentyFrames() {
+    using VeskGameSDK4th::GameBase::SceneRequest;
+    const auto& queue = Control().GetRequestQueue();
+    ASSERT_GE(queue.size(), 2u);
+    EXPECT_EQ(queue[0].kind, SceneRequest::kReturn);
+    EXPECT_EQ(queue[1].kind, SceneRequest::kBeginTransition);
+    EXPECT_EQ(queue[1].transitionType, 1);
+    EXPECT_EQ(queue[1].frames, 20);
+  }
 
   TestKeys keys_;
   Pointer pointer_;

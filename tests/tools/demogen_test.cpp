@@ -37,7 +37,11 @@ using VeskGameSDK4th::Base::Graphics::CImageFileBMP;
 
 vesk_test::ProgramResult Demogen(std::vector<std::string> args) {
   args.insert(args.begin(), DEMOGEN_PROGRAM);
-  return vesk_test::RunProgram(args, {});
+  // A run takes two seconds alone, but several at once on a machine that
+  // is building too have taken over twenty.
+  vesk_test::ProgramOptions options;
+  options.time_limit_ms = 120000;
+  return vesk_test::RunProgram(args, options);
 }
 
 // The colour at x, y counted from the top-left, whichever way the rows lie.
@@ -58,8 +62,8 @@ TEST(Demogen, WritesPicturesTonesAndScriptsTheEngineReads) {
     int columns, rows;  // labelled cells
   };
   const PictureCase pictures[] = {
-      {"obj\\a003_000.bmp", 2954, 80, 7, 1},  {"obj\\a003_001.bmp", 160, 150, 2, 1},
-      {"obj\\a003_002.bmp", 500, 220, 2, 5},   {"bg\\demo_bg.bmp", 1280, 960, 1, 1},
+      {"obj\\a003_000.bmp", 2394, 80, 7, 1},  {"obj\\a003_001.bmp", 160, 150, 2, 1},
+      {"obj\\a003_002.bmp", 340, 220, 2, 5},   {"bg\\demo_bg.bmp", 1280, 960, 1, 1},
       {"cg\\demo_chara.bmp", 400, 560, 1, 1},  {"rule\\demo_rule.bmp", 800, 600, 1, 1},
       {"sys\\select_a.bmp", 320, 144, 1, 3},   {"sys\\msg_button.bmp", 768, 96, 8, 3},
       {"sys\\msg_win.bmp", 1240, 170, 1, 1},   {"rule\\demo_rule1_c.bmp", 800, 600, 1, 1},
@@ -88,11 +92,16 @@ TEST(Demogen, WritesPicturesTonesAndScriptsTheEngineReads) {
     }
   }
   // The answers' decoration is no empty box: a diamond across the join of
-  // its two halves.
+  // its two halves. Both cells are drawn at one place, so each holds its own
+  // half and leaves the other clear.
   CImageFileBMP decoration;
   ASSERT_TRUE(decoration.Load("obj\\a003_001.bmp"));
-  EXPECT_NE(Pixel(decoration, 79, 42), Pixel(decoration, 40, 120));
-  EXPECT_EQ(Pixel(decoration, 79, 42), Pixel(decoration, 80, 42));
+  EXPECT_NE(Pixel(decoration, 39, 42), Pixel(decoration, 20, 120));
+  EXPECT_EQ(Pixel(decoration, 39, 42), Pixel(decoration, 120, 42));
+  const std::string alpha = game.Read("obj/a003_001.alp");  // a byte a pixel, top row first
+  ASSERT_EQ(alpha.size(), 160u * 150u);
+  for (const auto& [x, opaque] : std::vector<std::pair<int, bool>>{{39, true}, {40, false}, {119, false}, {120, true}})
+    EXPECT_EQ(alpha[static_cast<std::size_t>(42 * 160 + x)] != 0, opaque) << x;
   // The rule picture is grey, dark at the left and light at the right.
   CImageFileBMP rule;
   ASSERT_TRUE(rule.Load("rule\\demo_rule.bmp"));

@@ -159,34 +159,48 @@ Picture LabelledGrid(int cellW, int cellH, const std::vector<std::vector<std::st
   return p;
 }
 
+void WriteTranslucent(const std::string& name, const Picture& p, const std::vector<std::uint8_t>& alpha);
+
 void WritePictures() {
   // The confirmation window, laid out by the program on a 1280-wide design:
   // the question's panel at x 392, the answers at x 306 and 650 (y 312), the
-  // decoration's halves from x 351 and 695 (y 228). The sizes put each
-  // decoration's middle on its answer's and the panel's middle halfway
-  // between the answers (x 603).
+  // decorations at x 351 and 695 (y 228). The sizes put each decoration's
+  // middle on its answer's and the panel's middle halfway between the
+  // answers (x 563).
   // Questions, one panel per question kind's column.
   WriteGameFile("obj\\a003_000.bmp",
-                BmpBytes(LabelledGrid(422, 80,
+                BmpBytes(LabelledGrid(342, 80,
                                       {{"KEEP THIS SIZE?", "SAVE HERE?", "LOAD THIS?", "OVERWRITE?", "QUIT GAME?",
                                         "BACK TO TITLE?", "BACK TO CHOICE?"}},
                                       {0x203050}, 0xF0F0F0)));
-  // The answers' decoration, a medallion cut in two halves that slide
-  // together behind the answer: the answer (84 rows down) crosses it, the
-  // diamond shows above.
+  // The answers' decoration (also behind the choices), a medallion cut in
+  // two halves that slide together behind the answer: both cells are drawn
+  // at the same place, so each holds its own half of the 80-wide medallion
+  // and leaves the other half clear. The answer (84 rows down) crosses it,
+  // the diamond shows above.
   {
-    Picture medallion(160, 150, 0x304868);
-    medallion.Frame(0, 0, 160, 150, 3, 0xC0D0F0);
-    for (int y = 0; y < medallion.height; ++y)
-      for (int x = 0; x < medallion.width; ++x) {
-        const int d = std::abs(x * 2 - 159) / 2 + std::abs(y - 42);
-        if (d <= 30) medallion.pixels[static_cast<std::size_t>(y * medallion.width + x)] = d > 24 ? 0xC0D0F0 : 0x5878A8;
+    constexpr int kWidth = 80, kHeight = 150;
+    Picture medallion(kWidth, kHeight, 0x304868);
+    medallion.Frame(0, 0, kWidth, kHeight, 3, 0xC0D0F0);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const int d = std::abs(x * 2 - (kWidth - 1)) / 2 + std::abs(y - 42);
+        if (d <= 30) medallion.pixels[static_cast<std::size_t>(y * kWidth + x)] = d > 24 ? 0xC0D0F0 : 0x5878A8;
       }
-    WriteGameFile("obj\\a003_001.bmp", BmpBytes(medallion));
+    Picture halves(2 * kWidth, kHeight, 0);
+    std::vector<std::uint8_t> alpha(halves.pixels.size(), 0);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const int cell = x < kWidth / 2 ? 0 : 1;
+        const std::size_t at = static_cast<std::size_t>(y * halves.width + cell * kWidth + x);
+        halves.pixels[at] = medallion.pixels[static_cast<std::size_t>(y * kWidth + x)];
+        alpha[at] = 255;
+      }
+    WriteTranslucent("obj\\a003_001.bmp", halves, alpha);
   }
   // Yes and no in five looks: normal, pointer over, checked, checked over, disabled.
   WriteGameFile("obj\\a003_002.bmp",
-                BmpBytes(LabelledGrid(250, 44, std::vector<std::vector<std::string>>(5, {"YES", "NO"}),
+                BmpBytes(LabelledGrid(170, 44, std::vector<std::vector<std::string>>(5, {"YES", "NO"}),
                                       {0x304060, 0x5070B0, 0x806020, 0xA08040, 0x505050}, 0xFFFFFF)));
 
   // Pictures the talk engine shows are made for a 1280-pixel-wide screen

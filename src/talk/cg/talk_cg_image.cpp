@@ -249,9 +249,7 @@ void CTalkCgImage::Draw() {
     case kShown: {
       // The blurred picture is only ever shown in this state, so only here
       // is it made (and kept while the picture and strength stay the same).
-      CD3DTexture* second = nullptr;
-      if (m_Blur > 0 && CanBlur(device)) second = m_Blurred.Get(device, m_pTexture, m_Blur * (1.0 / 256.0) * 48.0);
-      else m_Blurred.Release();
+      CD3DTexture* second = _BlurredPicture(device);
       SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
       if (second != nullptr) {
         const D3DMATRIX half = Multiply(Scaling(2.0f * c, 2.0f * c, 1.0f), layer);
@@ -265,6 +263,12 @@ void CTalkCgImage::Draw() {
     default:
       break;
   }
+}
+
+CD3DTexture* CTalkCgImage::_BlurredPicture(CD3DDevice* device) {
+  if (m_Blur > 0 && CanBlur(device)) return m_Blurred.Get(device, m_pTexture, m_Blur * (1.0 / 256.0) * 48.0);
+  m_Blurred.Release();
+  return nullptr;
 }
 
 void CTalkCgImage::_DrawWave(const D3DMATRIX& matrix, D3DCOLOR color) {

@@ -74,6 +74,10 @@ class CTalkCgImage : public CTalkCgImageLayer {
   D3DCOLOR _VertexColor() const;
   bool _IsMoreThanTranslation() const;
   void _DrawWave(const D3DMATRIX& matrix, D3DCOLOR color);
+  // The picture blurred at the layer's strength when the layer blurs and the
+  // device can (it is kept while nothing changes); null when the picture is
+  // shown sharp.
+  VeskGameSDK4th::Base::Graphics::CD3DTexture* _BlurredPicture(VeskGameSDK4th::Base::Graphics::CD3DDevice* device);
   void _SetFadeMotion(CMotionTextureBase** motion, int kind, int frames);
 
   ITexture* m_pTexture = nullptr;

@@ -270,6 +270,9 @@ bool CTalkCgImageAnime::_DrawCrossFade() {
       const POINT position = cells[i]->GetPosition();
       const int alpha = cells[i]->GetAlpha();
       cells[i]->SetPosition(0, 0);
+      // The shake is added once, where the target is drawn; an offset a cell
+      // kept from a plain draw (the first cell with effects off) would move
+      // its picture inside the target and cut it at the edge.
       cells[i]->SetShakeOffset(0, 0);
       cells[i]->Draw();
       cells[i]->SetPosition(position.x, position.y);

@@ -29,7 +29,7 @@ constexpr int kFieldCount = 10;
 // time left over carries on to the next update.
 constexpr int kMaxStepsPerUpdate = 1 << 20;
 
-bool ReadText(Base::CScriptReader& reader, ANIME2_TEXT* out) {
+bool ReadText(Base::CScriptReader& reader, const std::string& file, ANIME2_TEXT* out) {
   std::string f[kFieldCount];
   if (!reader.ReadLine(f, kFieldCount) || f[0] != "#anime_text") return false;
   while (reader.ReadLine(f, kFieldCount)) {
@@ -43,7 +43,12 @@ bool ReadText(Base::CScriptReader& reader, ANIME2_TEXT* out) {
       frame.row = CgScriptInt(f[3]);
       frame.offsetX = CgScriptInt(f[4]);
       frame.offsetY = CgScriptInt(f[5]);
-      frame.alpha = std::clamp(CgScriptInt(f[6]), 0, 255);
+      // The alpha goes into the colour's top byte: a value outside 0..255
+      // would wrap (256 to transparent), so it is held to the range.
+      const int alpha = CgScriptInt(f[6]);
+      frame.alpha = std::clamp(alpha, 0, 255);
+      if (frame.alpha != alpha)
+        DebugTrace("%s(%d): フレームの不透明度%dは範囲外です(0から255)", file.c_str(), reader.GetLineNumber(), alpha);
       frame.duration = CgScriptInt(f[7]);
       out->frames.push_back(frame);
     }
@@ -86,7 +91,7 @@ bool CTalkCgImageAnime2::ParseText(const std::string& text, ANIME2_TEXT* out) {
   *out = ANIME2_TEXT{};
   Base::CScriptReader reader;
   if (!reader.OpenMemory(text.data(), static_cast<std::uint32_t>(text.size()))) return false;
-  return ReadText(reader, out);
+  return ReadText(reader, "", out);
 }
 
 bool CTalkCgImageAnime2::Create(const std::string& file, int speed, bool loop) {
@@ -95,7 +100,7 @@ bool CTalkCgImageAnime2::Create(const std::string& file, int speed, bool loop) {
   Base::CScriptReader reader;
   if (!reader.Open(file)) return false;
   ANIME2_TEXT text;
-  if (!ReadText(reader, &text)) {
+  if (!ReadText(reader, file, &text)) {
     DebugTrace("アニメーションテキストではありません:%s", file.c_str());
     return false;
   }

@@ -128,8 +128,11 @@ void CTalkCgImageBoobAnime::Update() {
 
 void CTalkCgImageBoobAnime::Draw() {
   if (!IsCreated()) return;
-  const bool wave = m_bWave && Base::Graphics::CD3DDeviceReference::GetDevice() != nullptr && _IsEffectOn();
-  if (!m_bRunning || m_bDelay || m_FadeState != kShown || wave || m_Blur > 0) {
+  Base::Graphics::CD3DDevice* device = Base::Graphics::CD3DDeviceReference::GetDevice();
+  const bool wave = m_bWave && device != nullptr && _IsEffectOn();
+  // A blur the device cannot make leaves the picture sharp: the frame still
+  // shows over it then.
+  if (!m_bRunning || m_bDelay || m_FadeState != kShown || wave || (m_Blur > 0 && _BlurredPicture(device) != nullptr)) {
     CTalkCgImage::Draw();
     return;
   }

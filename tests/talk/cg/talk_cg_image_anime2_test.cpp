@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 
 #include "talk_cg_test_support.h"
@@ -152,6 +153,33 @@ TEST_F(CgAnime2Test, FramesDrawTheirCellOffsetAndAlphaAtTheScreenSize) {
   }
 }
 
+// The cell is turned about the rotation centre first and scaled about the
+// scaling centre after: a quarter turn (128 of 512 steps) and a doubled
+// width make a 20 x 10 cell 20 wide and 20 high, not 10 by 40.
+TEST_F(CgAnime2Test, RotationComesBeforeScaling) {
+  WriteSheet("s.bmp", 1, 1, 20, 10);
+  folder_.Write("a.txt", "#anime_text\n#init s.bmp 1 1\n#frame 0 0 0 0 0 255 1\n");
+  auto layer = Anime("a.txt", 1000, true);
+  layer->SetPosition(80, 20);
+  const struct {
+    int rotateX, rotateY, scaleX;
+    RECT box;
+  } cases[] = {
+      {0, 0, 0, {60, 20, 80, 40}},     // (x, y) -> (-y, x) -> (-2y, x)
+      {10, 5, 0, {90, 15, 110, 35}},   // about (10, 5): (15 - y, x - 5), then doubled
+      {0, 0, 10, {50, 20, 70, 40}},    // doubled about x 10
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rotateX << "," << c.rotateY << " " << c.scaleX);
+    layer->SetRotate(128, c.rotateX, c.rotateY);
+    layer->SetScale(2.0f, 1.0f, c.scaleX, 0);
+    InScene([&] { layer->Draw(); });
+    const RECT box = LitBox();
+    EXPECT_EQ((std::array<LONG, 4>{box.left, box.top, box.right, box.bottom}),
+              (std::array<LONG, 4>{c.box.left, c.box.top, c.box.right, c.box.bottom}));
+  }
+}
+
 TEST_F(CgAnime2Test, MalformedFilesAndTheirOutcomes) {
   WriteSheet("s.bmp", 2, 1, 10, 10);
   const struct {
@@ -193,6 +221,14 @@ TEST_F(CgAnime2Test, MalformedFilesAndTheirOutcomes) {
   EXPECT_EQ(parsed.frames[0].offsetY, 4);
   EXPECT_EQ(parsed.frames[0].alpha, 255);
   EXPECT_EQ(parsed.frames[0].duration, 7);
+  // An alpha out of range is held to it and named with its line; the frame
+  // then draws opaque rather than wrapping to transparent.
+  vesk_test::TraceCapture trace;
+  folder_.Write("a.txt", "#anime_text\n#init s.bmp 2 1\n\n#frame 0 0 0 0 0 256 1\n");
+  auto held = Anime("a.txt", 1000, true);
+  EXPECT_TRUE(trace.Contains("a.txt(4)")) << (trace.Lines().empty() ? "" : trace.Lines().back());
+  InScene([&] { held->Draw(); });
+  EXPECT_EQ(BackPixel(5, 5), 0xFF0000u) << std::hex << BackPixel(5, 5);
 }
 
 TEST_F(CgAnime2Test, TheManagerTracesFailuresAndDoesNotRestoreTheLayer) {

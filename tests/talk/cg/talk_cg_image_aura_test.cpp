@@ -136,6 +136,7 @@ TEST_F(CgAuraTest, DescriptionFilesBuildTheirStrips) {
       {"bad lines skipped", "t\n#aura_pos\n40 30 30\n0 0 8\n-3 0 8\n12 9 3\n6 0 4\n", true, {{6, 0, 4}}},
       {"early end", "t\n#aura_pos\n6 0 4\n##\n8 0 4\n", true, {{6, 0, 4}}},
       {"no outline, no aura", "t\n#aura_pos\n6 0 4\n", false, {}},
+      {"preheat capped", "t\n#aura_pos\n100 0 4\n", true, {{100, 0, 4}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -359,6 +360,19 @@ TEST_F(CgAuraTest, TheOutlineAlphaSwingsFrom128To255Over128Frames) {
   EXPECT_EQ(high, 255);
   for (std::size_t i = 128; i < alphas.size(); ++i) EXPECT_EQ(alphas[i], alphas[i - 128]);
   EXPECT_EQ(alphas[0], 192 + (CSinTable::Get(4) >> 10));
+}
+
+// The outline is added in the colour whose four bytes are the outline alpha:
+// grey 0x80 at alpha 195 is 0x80 x 195 / 255 = 97.9, added as its own
+// square over 255, 37.6.
+TEST_F(CgAuraTest, TheOutlineIsAddedInItsAlphaGrey) {
+  WriteCharacter("t\n#aura_pos\n");
+  WriteSolid("chr/a_ol.bmp", 8, 8, 0xFF808080u);
+  auto layer = Layer();
+  for (int frame = 0; frame < 256 && layer->GetOutlineAlpha() != 195; ++frame) layer->Update();
+  ASSERT_EQ(layer->GetOutlineAlpha(), 195);
+  InScene([&] { layer->Draw(); });
+  EXPECT_EQ(BackPixel(4, 4), 0x262626u) << std::hex << BackPixel(4, 4);
 }
 
 TEST_F(CgAuraTest, RestoreReloadsTheAuraAndTheManagerCreatesType11) {

@@ -147,6 +147,32 @@ TEST_F(CgBoobAnimeTest, ThePlayingFrameReplacesItsRectangle) {
   EXPECT_EQ(LitBox().right, 32);
 }
 
+// A blurred picture hides the frame; a blur the device cannot make leaves
+// the picture sharp and the frame shows.
+TEST_F(CgBoobAnimeTest, ABlurredPictureHidesTheFrame) {
+  WriteControl(std::string(kKey) + " 3 10 8 8 8 8");
+  auto layer = Layer();
+  UpdateAt(*layer, 501);
+  layer->SetBlur(100);
+  InScene([&] { layer->Draw(); });
+  EXPECT_FALSE(Near(BackPixel(10, 10), kGreen, 60)) << std::hex << BackPixel(10, 10);
+}
+
+class CgBoobAnimeWithoutBlurTest : public CgBoobAnimeTest {
+ protected:
+  CgBoobAnimeWithoutBlurTest() { noPixelShader_ = true; }
+};
+
+TEST_F(CgBoobAnimeWithoutBlurTest, ABlurTheDeviceCannotMakeLeavesTheFrameShowing) {
+  WriteControl(std::string(kKey) + " 3 10 8 8 8 8");
+  auto layer = Layer();
+  UpdateAt(*layer, 501);
+  layer->SetBlur(100);
+  InScene([&] { layer->Draw(); });
+  EXPECT_TRUE(Near(BackPixel(10, 10), kGreen, 2)) << std::hex << BackPixel(10, 10);
+  EXPECT_TRUE(Near(BackPixel(2, 2), kRed, 2)) << std::hex << BackPixel(2, 2);
+}
+
 TEST_F(CgBoobAnimeTest, TheManagerLoadsType18WithoutTheAnimation) {
   WriteControl(std::string(kKey) + " 3 10 8 8 8 8");
   ASSERT_TRUE(Manager().LoadBoobAnime(2, kPicture));

@@ -103,8 +103,9 @@ TEST_F(CgEyeTest, EntriesLastTheirFramesAndTheLastCellShowsWhileWaiting) {
 TEST_F(CgEyeTest, TheBlankRangeSetsTheWait) {
   const struct {
     const char* blank;
-    int low, high;  // the wait lies in [low, high]
+    int low, high;  // every wait lies in [low, high]
   } cases[] = {{"#blank 7 7\n", 7, 7}, {"", 0, 0}, {"#blank 9 3\n", 9, 9}, {"#blank 2 6\n", 2, 5},
+               {"#blank 5 6\n", 5, 5},  // the maximum itself is never drawn
                {"#blank -2147483648 2147483647\n", INT_MIN, INT_MAX - 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.blank);
@@ -113,6 +114,16 @@ TEST_F(CgEyeTest, TheBlankRangeSetsTheWait) {
     ASSERT_EQ(layer->GetCurrentSequence(), -1);
     EXPECT_GE(layer->GetWait(), c.low);
     EXPECT_LE(layer->GetWait(), c.high);
+    // Many blinks, so that a wait outside the range would show.
+    for (int i = 0, waits = 0; i < 2000 && waits < 40; ++i) {
+      const bool playing = layer->GetCurrentSequence() != -1;
+      layer->Update();
+      if (playing && layer->GetCurrentSequence() == -1) {  // a new wait drawn
+        ++waits;
+        EXPECT_GE(layer->GetWait(), c.low);
+        EXPECT_LE(layer->GetWait(), c.high);
+      }
+    }
   }
 }
 
@@ -141,6 +152,23 @@ TEST_F(CgEyeTest, DrawsTheBaseAndTheCellThroughTheLayerPosition) {
   EXPECT_TRUE(Near(BackPixel(11, 21), 0x404040u, 3)) << std::hex << BackPixel(11, 21);
   EXPECT_TRUE(Near(BackPixel(15, 25), 0xA0A020u, 3)) << std::hex << BackPixel(15, 25);
   EXPECT_EQ(layer->GetKind(), 16);
+}
+
+// A quarter turn (128 of 512 steps) about the layer's origin turns right
+// into down: the base swings from the right of the point to below it, left
+// of the point; the eye cell turns the same way about its own place (54, 24).
+TEST_F(CgEyeTest, ThePictureTurnsClockwiseOnTheScreen) {
+  auto layer = Layer(Script("#anime\n1 1 5\n"));
+  layer->SetPosition(50, 20);
+  layer->SetRotate(128, 0, 0);
+  layer->Update();
+  InScene([&] { layer->Draw(); });
+  const RECT box = LitBox();
+  EXPECT_EQ(box.left, 34);
+  EXPECT_EQ(box.right, 54);
+  EXPECT_EQ(box.top, 20);
+  EXPECT_EQ(box.bottom, 36);
+  EXPECT_TRUE(Near(BackPixel(52, 26), kCellColors[1][1], 2)) << std::hex << BackPixel(52, 26);
 }
 
 TEST_F(CgEyeTest, TheManagerCreatesType16AndReleaseGivesThePicturesBack) {

@@ -184,5 +184,23 @@ TEST_F(CgMovieTest, ASmallerMovieIsScaledToFillTheScreen) {
   EXPECT_EQ(BackPixel(790, 590), Rgb(bgr));
 }
 
+// Scaled up, the movie is filtered: along a row the blue channel of the
+// detail pattern (13 x + 7 per column) takes values between its columns',
+// which a nearest-texel draw never shows.
+TEST_F(CgMovieTest, AScaledMovieIsDrawnWithLinearFiltering) {
+  Write("op.nut", Pattern(640, 480));
+  CTalkCgImageMovie& layer = Layer("op.nut");
+  ASSERT_TRUE(Settle());
+  clock_.Advance(100);
+  ASSERT_TRUE(Settle());
+  InScene([&] { layer.Draw(); });
+  int between = 0;
+  for (int x = 1; x < 12; ++x) {
+    const int blue = static_cast<int>(BackPixel(x, 100) & 0xFF);
+    between += (blue - 7) % 13 != 0;
+  }
+  EXPECT_GT(between, 0);
+}
+
 }  // namespace
 }  // namespace cg_test

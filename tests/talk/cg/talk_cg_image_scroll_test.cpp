@@ -53,6 +53,7 @@ TEST_F(CgScrollTest, TheScrollingCoordinateWraps) {
       {-0.5f, 1.0f, 1, 32.5f},                            // 0.5 truncates to 0
       {0.0f, 0.0f, 1, 32.0f},                             // speed 0 at 0 wraps once
       {0.0f, 0.0f, 3, 32.0f},    {3.0f, 30.0f, 1, 1.0f},  // reaching the length wraps
+      {2.0f, 30.0f, 1, 0.0f},                             // exactly the length wraps too
       {2.5f, 29.0f, 1, 31.5f},                            // 31.5 truncates below it
       {-12.0f, 20.0f, 5, 24.0f},                          // 8, -4 -> 28, 16, 4, -8 -> 24
   };

@@ -21,6 +21,7 @@ using VeskGameSDK4th::GameLibrary::CSparkTexture;
 using VeskGameSDK4th::GameLibrary::CTalkCgImageZangeki;
 using VeskGameSDK4th::GameLibrary::CZangeki1;
 using VeskGameSDK4th::GameLibrary::CZangeki2;
+using VeskGameSDK4th::GameLibrary::CZangeki4;
 using VeskGameSDK4th::GameLibrary::CZangekiBase;
 
 constexpr const char* kSounds[] = {"se_kin01", "se_kin02", "se_bun01", "se_bun02", "se_nuke25", "se_gusya", "se_bakin"};
@@ -61,11 +62,19 @@ class CgZangekiTest : public CgDeviceTest {
 struct Checkpoint {
   int update, step, flash, wait;
 };
+// A picture's source rectangle and alpha after the update (picture 0 the
+// sequence's image, 1 its second image).
+struct PictureCheckpoint {
+  int update, picture;
+  RECT source;
+  int alpha;
+};
 struct SequenceCase {
   int kind, first, second;
   int finishUpdate;                            // the update whose step finishes
   std::vector<std::array<int, 3>> sounds;      // update, slot, percent
   std::vector<Checkpoint> checkpoints;         // state after the update
+  std::vector<PictureCheckpoint> pictures = {};
 };
 
 TEST_F(CgZangekiTest, EachSequenceStepsThroughItsTable) {
@@ -83,7 +92,12 @@ TEST_F(CgZangekiTest, EachSequenceStepsThroughItsTable) {
       {3, 0, 0, 169,
        {{1, 0, 100}, {30, 1, 100}},
        {{1, 2, 0, 0}, {10, 3, 0, 0}, {11, 4, 0, 4}, {16, 5, 3, 6}, {23, 6, 3, 6}, {30, 8, 0, 10}, {41, 9, 0, 10},
-        {52, 10, 0, 10}, {63, 11, 0, 0}, {64, 12, 0, 0}, {148, 13, 0, 0}, {149, 14, 0, 0}, {168, 15, 0, 0}}},
+        {52, 10, 0, 10}, {63, 11, 0, 0}, {64, 12, 0, 0}, {148, 13, 0, 0}, {149, 14, 0, 0}, {168, 15, 0, 0}},
+       // Zooms: the image from update 65 over 84, the second one from 149
+       // over 20; the bottom edge stays.
+       {{106, 0, {-25, -37, 825, 600}, 255}, {148, 0, {-50, -75, 850, 600}, 255},
+        {158, 1, {-130, -137, 930, 600}, 128}, {158, 0, {-50, -75, 850, 600}, 0},
+        {168, 1, {-210, -200, 1010, 600}, 0}}},
       {4, 0, 4, 57,
        {{1, 0, 100}, {18, 2, 100}},
        {{1, 2, 0, 0}, {10, 3, 0, 0}, {11, 4, 3, 6}, {18, 5, 0, 6}, {25, 6, 11, 0}, {26, 8, 10, 0}, {56, 9, 0, 0}}},
@@ -106,6 +120,17 @@ TEST_F(CgZangekiTest, EachSequenceStepsThroughItsTable) {
         const auto [slot, level] = sequence->GetPlayedSounds()[played];
         sounds.push_back({update, slot, level * 10 / 80});  // back to percent of the volume 80
         EXPECT_TRUE(sequence->GetSound(slot).IsPlay()) << update;
+      }
+      for (const PictureCheckpoint& p : c.pictures) {
+        if (p.update != update) continue;
+        SCOPED_TRACE(testing::Message() << "update " << update << " picture " << p.picture);
+        auto* four = dynamic_cast<CZangeki4*>(sequence);
+        ASSERT_NE(four, nullptr);
+        const auto& picture = p.picture == 0 ? four->GetImage() : four->GetSecondImage();
+        const RECT r = picture.GetSourceRect();
+        EXPECT_EQ((std::array<LONG, 4>{r.left, r.top, r.right, r.bottom}),
+                  (std::array<LONG, 4>{p.source.left, p.source.top, p.source.right, p.source.bottom}));
+        EXPECT_EQ(picture.GetAlpha(), p.alpha);
       }
       if (auto it = checks.find(update); it != checks.end()) {
         SCOPED_TRACE(testing::Message() << "update " << update);

@@ -42,9 +42,10 @@ class CgDeviceTest : public d3d_test::DeviceTest {
   }
   void SetUp() override {
     // Set before the window's Direct3D object exists, which reads it.
-    if (smallMemory_) {
+    if (smallMemory_ || noPixelShader_) {
       platform::D3DCapsProfile profile = platform::DefaultCapsProfile();
-      profile.texture_memory = textureMemoryMb_ * 1024u * 1024u;
+      if (smallMemory_) profile.texture_memory = textureMemoryMb_ * 1024u * 1024u;
+      if (noPixelShader_) profile.pixel_shader_version = 0;
       platform::InstallCapsProfile(profile);
     }
     d3d_test::DeviceTest::SetUp();
@@ -102,6 +103,7 @@ class CgDeviceTest : public d3d_test::DeviceTest {
 
   bool smallMemory_ = false;
   std::uint32_t textureMemoryMb_ = 40;  // the profile installed when smallMemory_
+  bool noPixelShader_ = false;          // a device that cannot blur
   vesk_test::TempGameFolder folder_;
   CConfigData config_;
   CTexturePool pool_;
