@@ -25,8 +25,8 @@ function(vesk_library name folder)
     add_library(${name} STATIC ${sources})
     # The engine's own code names nothing twice in nested scopes.
     target_compile_options(${name} PRIVATE -Wshadow)
-    # The tests spend their time in the engine: unoptimised under the
-    # sanitizers they ran three times as long, and -O1 keeps every check.
+    # The tests spend their time in the engine, which runs slowly unoptimised
+    # under the sanitizers; -O1 keeps every check.
     if(VESK_SANITIZE)
       target_compile_options(${name} PRIVATE -O1)
     endif()
