@@ -25,6 +25,11 @@ function(vesk_library name folder)
     add_library(${name} STATIC ${sources})
     # The engine's own code names nothing twice in nested scopes.
     target_compile_options(${name} PRIVATE -Wshadow)
+    # The tests spend their time in the engine, which runs slowly unoptimised
+    # under the sanitizers; -O1 keeps every check.
+    if(VESK_SANITIZE)
+      target_compile_options(${name} PRIVATE -O1)
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     if(ARG_PRIVATE_DEPS)
