@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "screen_fixture.h"
-#include "scriptframe/paged_grid.h"
+#include "scriptframe/menus/paged_grid.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "screen_fixture.h"
 #include "screens/app.h"
-#include "screens/config_scene.h"
+#include "screens/config/config_scene.h"
 
 namespace {
 

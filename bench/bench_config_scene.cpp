@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "screen_fixture.h"
-#include "scriptframe/execute_config_scene.h"
+#include "scriptframe/menus/execute_config_scene.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "screen_fixture.h"
 #include "gamebase/scene_task_control.h"
-#include "scriptframe/execute_data_scene.h"
+#include "screen_fixture.h"
+#include "scriptframe/menus/execute_data_scene.h"
 #include "talk/game_data.h"
 #include "talk/talk_script_compiler.h"
 #include "writers/talk_script_writer.h"

@@ -11,8 +11,8 @@
 #include "base/file/data_path.h"
 #include "bench_fixture.h"
 #include "graphics/d3d_device.h"
-#include "screens/fire_emitter.h"
-#include "screens/staff_roll_pages.h"
+#include "screens/staff_roll/fire_emitter.h"
+#include "screens/staff_roll/staff_roll_pages.h"
 #include "writers/bmp_writer.h"
 #include "writers/temp_folder.h"
 

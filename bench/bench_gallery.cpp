@@ -12,8 +12,8 @@
 
 #include "screen_fixture.h"
 #include "screens/app.h"
-#include "screens/cg_view_scene.h"
-#include "screens/inner_cg_view_scene.h"
+#include "screens/gallery/cg_view_scene.h"
+#include "screens/gallery/inner_cg_view_scene.h"
 
 namespace {
 

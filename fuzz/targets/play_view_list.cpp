@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_target.h"
-#include "screens/play_view_list.h"
+#include "screens/replay/play_view_list.h"
 #include "talk/script_read_checker.h"
 
 namespace {

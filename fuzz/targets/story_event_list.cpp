@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz_target.h"
-#include "screens/story_event_list.h"
+#include "screens/story/story_event_list.h"
 
 namespace {
 

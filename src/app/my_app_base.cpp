@@ -7,7 +7,7 @@
 #include "base/initializer_script.h"
 #include "platform/win32/message_box.h"
 #include "screens/app.h"
-#include "screens/change_window_type.h"
+#include "screens/start_up/change_window_type.h"
 #include "talk/config_slots.h"
 
 using namespace VeskGameSDK4th::Base;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "screens/game_task.h"
+#include "screens/story/game_task.h"
 #include "scriptframe/game_frame_with_script.h"
 
 class CBeginSceneBase : public IGameTask {

@@ -3,16 +3,16 @@
 #include <new>
 
 #include "screens/begin_scene.h"
-#include "screens/cg_view_scene.h"
-#include "screens/config_scene.h"
-#include "screens/data_scene.h"
-#include "screens/game_main_scene.h"
-#include "screens/inner_cg_view_scene.h"
+#include "screens/config/config_scene.h"
+#include "screens/data/data_scene.h"
+#include "screens/gallery/cg_view_scene.h"
+#include "screens/gallery/inner_cg_view_scene.h"
+#include "screens/replay/play_view_scene.h"
+#include "screens/sound_room/sound_view_scene.h"
+#include "screens/start_up/start_up_scene.h"
+#include "screens/story/game_main_scene.h"
+#include "screens/story/scene_jump_tasks.h"
 #include "screens/title/logo_scene.h"
-#include "screens/play_view_scene.h"
-#include "screens/scene_jump_tasks.h"
-#include "screens/sound_view_scene.h"
-#include "screens/start_up_scene.h"
 #include "screens/title/title_scene.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "scriptframe/layout_files.h"
 
-#include "scriptframe/execute_cg_view_scene.h"
-#include "scriptframe/execute_config_scene.h"
-#include "scriptframe/execute_data_scene.h"
-#include "scriptframe/execute_play_view_scene.h"
-#include "scriptframe/execute_sound_view_scene.h"
+#include "scriptframe/menus/execute_cg_view_scene.h"
+#include "scriptframe/menus/execute_config_scene.h"
+#include "scriptframe/menus/execute_data_scene.h"
+#include "scriptframe/menus/execute_play_view_scene.h"
+#include "scriptframe/menus/execute_sound_view_scene.h"
+#include "scriptframe/menus/paged_grid.h"
 #include "scriptframe/message_box_task.h"
-#include "scriptframe/paged_grid.h"
 
 namespace VeskGameSDK4th::GameFrameWithScript {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <set>
 
-#include "screens/data_scene.h"
-#include "screens/game_main_scene.h"
-#include "screens/scene_jump_tasks.h"
+#include "screens/data/data_scene.h"
+#include "screens/story/game_main_scene.h"
+#include "screens/story/scene_jump_tasks.h"
 #include "screens_test_support.h"
 
 namespace screens_test {

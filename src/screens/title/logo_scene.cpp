@@ -6,8 +6,8 @@
 #include "graphics/texture_draw.h"
 #include "screens/app.h"
 #include "screens/scene_factory.h"
-#include "screens/screen_common.h"
-#include "screens/screen_files.h"
+#include "screens/system/screen_common.h"
+#include "screens/system/screen_files.h"
 #include "talk/config_slots.h"
 
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;

@@ -14,10 +14,10 @@
 #include "platform/win32/shell.h"
 #include "platform/win32/window.h"
 #include "screens/app.h"
-#include "screens/change_window_manager.h"
-#include "sound/sound_group.h"
 #include "screens/scene_factory.h"
-#include "screens/screen_common.h"
+#include "screens/start_up/change_window_manager.h"
+#include "screens/system/screen_common.h"
+#include "sound/sound_group.h"
 #include "talk/config_slots.h"
 
 using VeskGameSDK4th::GameBase::CButton;

@@ -15,10 +15,10 @@
 #include "gamebase/divide_texture.h"
 #include "gamebase/motion_texture_families.h"
 #include "graphics/texture_multi.h"
-#include "screens/button_manager.h"
-#include "screens/change_window.h"
-#include "screens/confirmation_window.h"
-#include "screens/game_task.h"
+#include "screens/start_up/change_window.h"
+#include "screens/story/game_task.h"
+#include "screens/system/button_manager.h"
+#include "screens/system/confirmation_window.h"
 #include "screens/title/squash_bounce.h"
 
 // "http://" and the setting's value.

@@ -11,11 +11,11 @@
 #include "demogen/demo_palette.h"
 #include "platform/win32/shell.h"
 #include "screens/app_run_support.h"
-#include "screens/cg_view_scene.h"
-#include "screens/config_scene.h"
-#include "screens/data_scene.h"
-#include "screens/play_view_scene.h"
-#include "screens/sound_view_scene.h"
+#include "screens/config/config_scene.h"
+#include "screens/data/data_scene.h"
+#include "screens/gallery/cg_view_scene.h"
+#include "screens/replay/play_view_scene.h"
+#include "screens/sound_room/sound_view_scene.h"
 
 namespace screens_test {
 namespace {

@@ -1,0 +1,8 @@
+#include "screens/start_up/change_window_type.h"
+
+CChangeWindowType::CChangeWindowType() { m_ConfigData.Load(); }
+
+int CChangeWindowType::GetConfig(int index) const {
+  if (index < 0 || index >= VeskGameSDK4th::GameLibrary::kConfigCount) return 0;
+  return m_ConfigData.m_Config[static_cast<std::size_t>(index)];
+}

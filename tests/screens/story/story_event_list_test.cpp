@@ -1,0 +1,96 @@
+// The story's event list: the lines a game's maker writes, good and bad.
+#include "screens/story/story_event_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/script_reader.h"
+#include "support/trace_capture.h"
+
+namespace {
+
+CStoryEventList ReadText(const std::string& text) {
+  VeskGameSDK4th::Base::CScriptReader reader;
+  reader.OpenMemory(text.data(), static_cast<std::uint32_t>(text.size()));
+  CStoryEventList list;
+  list.Read(reader, "cfg\\story_event.ini");
+  return list;
+}
+
+TEST(StoryEventListTest, ReadsChoicesAndTheStaffRoll) {
+  const CStoryEventList list = ReadText(
+      "// position kind sheet columns cells\n"
+      "1 choice obj\\choice.bmp 3 0 1 2   // three choices\n"
+      "\n"
+      "4,choice,sel.bmp,2,1\r\n"
+      "999 StaffRoll\n");
+  ASSERT_EQ(list.GetEvents().size(), 3u);
+  const STORY_EVENT* three = list.Find(1);
+  ASSERT_NE(three, nullptr);
+  EXPECT_EQ(three->kind, STORY_EVENT::kChoice);
+  EXPECT_EQ(three->sheet, "obj\\choice.bmp");
+  EXPECT_EQ(three->columns, 3);
+  EXPECT_EQ(three->count, 3);
+  EXPECT_EQ(three->cells[0], 0);
+  EXPECT_EQ(three->cells[2], 2);
+  const STORY_EVENT* one = list.Find(4);
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->count, 1);
+  EXPECT_EQ(one->cells[0], 1);
+  ASSERT_NE(list.Find(999), nullptr);
+  EXPECT_EQ(list.Find(999)->kind, STORY_EVENT::kStaffRoll);
+  EXPECT_EQ(list.Find(2), nullptr);
+}
+
+// Each bad line is traced with what is wrong and skipped; the good line after
+// it is still read.
+TEST(StoryEventListTest, BadLinesAreTracedAndSkipped) {
+  struct Case {
+    const char* line;
+    const char* traced;
+  };
+  const Case cases[] = {
+      {"x choice s.bmp 1 0", "\"x\" is not a number"},
+      {"12abc staffroll", "\"12abc\" is not a number"},
+      {"99999999999 staffroll", "is not a number"},
+      {"3", "unknown event \"\""},
+      {"3 dance", "unknown event \"dance\""},
+      {"3 choice", "needs its button sheet"},
+      {"3 choice s.bmp", "needs its button sheet"},
+      {"3 choice s.bmp 0 0", "needs its button sheet"},
+      {"3 choice s.bmp two 0", "needs its button sheet"},
+      {"3 choice s.bmp 2", "needs the cell column of 1 to 3 choices"},
+      {"3 choice s.bmp 2 2", "\"2\" of choice 0 is not a column"},
+      {"3 choice s.bmp 2 0 -1", "\"-1\" of choice 1 is not a column"},
+      {"3 choice s.bmp 2 0 1 x", "\"x\" of choice 2 is not a column"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    vesk_test::TraceCapture trace;
+    const CStoryEventList list = ReadText(std::string(c.line) + "\n7 staffroll\n");
+    EXPECT_TRUE(trace.Contains(c.traced));
+    EXPECT_TRUE(trace.Contains("entry 1"));
+    ASSERT_EQ(list.GetEvents().size(), 1u);
+    EXPECT_EQ(list.GetEvents()[0].position, 7);
+  }
+}
+
+TEST(StoryEventListTest, AFourthChoiceIsIgnoredAndAPositionKeepsItsFirstEvent) {
+  vesk_test::TraceCapture trace;
+  const CStoryEventList list = ReadText("5 choice s.bmp 4 0 1 2 3\n5 staffroll\n");
+  ASSERT_EQ(list.GetEvents().size(), 1u);
+  EXPECT_EQ(list.Find(5)->count, 3);
+  EXPECT_TRUE(trace.Contains("at most 3 choices"));
+  EXPECT_TRUE(trace.Contains("entry 2: story position 5 already has an event"));
+}
+
+TEST(StoryEventListTest, AMissingFileIsAnEmptyList) {
+  vesk_test::TraceCapture trace;
+  CStoryEventList list;
+  list.Load("cfg\\no_such_events.ini");
+  EXPECT_TRUE(list.GetEvents().empty());
+  EXPECT_TRUE(trace.Lines().empty());
+}
+
+}  // namespace
