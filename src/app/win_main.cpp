@@ -31,8 +31,8 @@
 #include "platform/win32/message_box.h"
 #include "platform/win32/native_path.h"
 #include "platform/win32/session.h"
+#include "screens/screen_files.h"
 #include "screens/story/game_main_scene.h"
-#include "screens/system/screen_files.h"
 #include "sound/direct_sound.h"
 #include "talk/script_tool_helper.h"
 

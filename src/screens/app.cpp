@@ -387,3 +387,7 @@ void CApp::Run() {
   control.reset();
   overlay.reset();
 }
+
+std::vector<std::string> CApp::FixedFiles() {
+  return {kFirstHeardMusic, kSystemSoundFiles[0], kSystemSoundFiles[1], kSystemSoundFiles[2]};
+}

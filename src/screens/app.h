@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/app_frame.h"
 #include "base/fps_timer.h"
@@ -30,6 +32,8 @@ class CGameMainScene;
 
 class CApp : public VeskGameSDK4th::Base::CAppFrame, public VeskGameSDK4th::Base::IWinMsgHook {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   using CSoundEx = VeskGameSDK4th::Base::CSoundEx;
   using CConfigData = VeskGameSDK4th::GameLibrary::CConfigData;
   using CGameData = VeskGameSDK4th::GameLibrary::CGameData;

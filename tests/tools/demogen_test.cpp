@@ -17,7 +17,7 @@
 #include "graphics/image_file.h"
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/win32/time.h"
-#include "screens/system/screen_files.h"
+#include "screens/screen_files.h"
 #include "sound/audio_file_ogg.h"
 #include "sound/direct_sound.h"
 #include "support/d3d_test_support.h"
@@ -230,8 +230,7 @@ TEST(Demogen, EveryNamedFileExists) {
     EXPECT_EQ(used.count(kind), 1u) << kind;
 
   // What the main game's screens load by a fixed name.
-  for (std::size_t i = 0; i < screen::kFixedFileCount; ++i)
-    EXPECT_TRUE(Exists(screen::kFixedFiles[i])) << screen::kFixedFiles[i];
+  for (const std::string& name : screen::FixedFiles()) EXPECT_TRUE(Exists(name)) << name;
   // The replay list's thumbnails as the palette names them.
   for (const char* name : demo_palette::kReplayThumbnailFiles) EXPECT_TRUE(Exists(name)) << name;
 

@@ -902,3 +902,15 @@ void CConfigScene::Draw() {
   if (m_pConfirmationWindow) m_pConfirmationWindow->Draw();
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }
+
+std::vector<std::string> CConfigScene::FixedFiles() {
+  using namespace config_layout;
+  std::vector<std::string> files = {
+      kDisplayPanelFile, kTextPanelFile, kControlPanelFile, kSoundPanelFile, kCommandFile, kCommandHelpFile,
+      kDisplayFile,      kSwitchFile,    kStepFile,         kStartUpFile,    kControlFile, kPresetFile,
+      kTestFile,         kTrackFile,     kFillFile,         kScaleFile,      kKnobFile,    kDigitFile,
+      kVoicePageFile,    kCharacterFile, kCloseFile};
+  files.insert(files.end(), std::begin(kTestSounds), std::end(kTestSounds));
+  for (const HelpSheet& sheet : kHelpSheets) files.emplace_back(sheet.file);
+  return files;
+}

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/counter.h"
 #include "gamebase/button.h"
@@ -29,6 +31,8 @@ class CConfigScene : public IGameTask,
                      public VeskGameSDK4th::GameLibrary::INotifyUpdateConfig,
                      public IChangeWindow {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   using CButton = VeskGameSDK4th::GameBase::CButton;
   using CConfigData = VeskGameSDK4th::GameLibrary::CConfigData;
   enum Group { kDisplayGroup, kControlGroup, kVoiceGroup, kTestGroup, kStepGroup, kStartUpGroup };

@@ -543,3 +543,7 @@ void CDataScene::Draw() {
   m_Parts.DrawBand(s);
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }
+
+std::vector<std::string> CDataScene::FixedFiles() {
+  return {kMarkerFile, kSlotFrameFile, kNameButtonFile, kTabFile, kDigitFile};
+}

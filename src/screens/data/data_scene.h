@@ -7,6 +7,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/counter.h"
 #include "gamebase/button.h"
@@ -24,6 +26,8 @@
 
 class CDataScene : public IGameTask, public IChangeWindow {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   using SlotState = VeskGameSDK4th::GameLibrary::save_slots::SlotState;
   static constexpr int kSlots = VeskGameSDK4th::GameLibrary::save_slots::kSlotsPerPage;
   static constexpr int kPages = VeskGameSDK4th::GameLibrary::save_slots::kPageCount;

@@ -40,6 +40,15 @@ D3DCOLOR CascadeCellColour(int alpha, bool unlocked) {
   return (static_cast<D3DCOLOR>(std::clamp(alpha, 0, 255)) << 24) | grey;
 }
 
+std::vector<std::string> CategoryFixedFiles() {
+  std::vector<std::string> files;
+  for (const CategoryHeader& header : kCategoryHeaders) {
+    files.emplace_back(header.header);
+    if (header.filter != nullptr) files.emplace_back(header.filter);
+  }
+  return files;
+}
+
 // --- Cascade fade ---
 
 void CCascadeFade::_StartCounters(int from, int to) {

@@ -30,6 +30,8 @@ struct CategoryHeader {
 const CategoryHeader& GetCategoryHeader(int category);
 // The filter picture of a category (a random filter for the opening one).
 std::string CategoryFilterName(int category, VeskGameSDK4th::Base::CRandom& random);
+// Every header and filter picture of the categories (joined in screens/screen_files.cpp).
+std::vector<std::string> CategoryFixedFiles();
 
 // A grid cell's colour during a cascade: the step's alpha over white
 // (unlocked) or grey 180 (locked).

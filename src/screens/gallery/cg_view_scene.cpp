@@ -184,3 +184,9 @@ void CCgViewScene::_DrawCells(float s) {
     _DrawNumber(moved, s, m_PictureCount[c], offset(520, 198), offset(535, 198), colour);
   }
 }
+
+std::vector<std::string> CCgViewScene::FixedFiles() {
+  std::vector<std::string> files = CThumbnailPageScene::FixedFiles();
+  files.emplace_back(kSlashFile);
+  return files;
+}

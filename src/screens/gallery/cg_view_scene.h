@@ -6,11 +6,16 @@
 // waits suspended and picks up the viewer's last item when it returns.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "screens/gallery/cg_view_table.h"
 #include "screens/gallery/thumbnail_page_scene.h"
 
 class CCgViewScene : public CThumbnailPageScene {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   static constexpr int kNoPosition = kHidden;
   static constexpr const char* kSlashFile = "obj\\f000_002.bmp";
   static_assert(cg_view::kCellsPerPage == kCells && cg_view::kPageTabs == CThumbnailPageScene::kTabs);

@@ -270,3 +270,7 @@ void CInnerCgViewScene::Draw() {
   }
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }
+
+std::vector<std::string> CInnerCgViewScene::FixedFiles() {
+  return {kPanelFile, kNumberFile, kCountFile, kButtonFile, kExplanationFile, screen::kBandFile};
+}

@@ -6,6 +6,9 @@
 // last item shown when the viewer returns.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/counter.h"
 #include "gamebase/button.h"
 #include "gamebase/divide_texture.h"
@@ -18,6 +21,8 @@
 
 class CInnerCgViewScene : public IGameTask {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   enum Button { kPrevInItem = 0, kNextInItem = 1, kAuto = 2, kNextItem = 3, kHide = 4, kBack = 5 };
   enum PanelState { kHidden = 0, kShown = 2, kHiding = 3 };
   static constexpr int kButtons = 6;

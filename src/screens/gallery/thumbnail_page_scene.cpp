@@ -231,3 +231,7 @@ void CThumbnailPageScene::Draw() {
   if (m_pConfirmationWindow) m_pConfirmationWindow->Draw();
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }
+
+std::vector<std::string> CThumbnailPageScene::FixedFiles() {
+  return {kPanelFile, kCategoryFile, kTabFile, kFrameFile, kDigitFile};
+}

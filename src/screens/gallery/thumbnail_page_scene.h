@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gamebase/button.h"
 #include "gamebase/divide_texture.h"
@@ -20,6 +21,8 @@
 
 class CThumbnailPageScene : public IGameTask, public IChangeWindow {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   static constexpr int kCategories = screen::kCategoryCount;
   static constexpr int kOpeningCategory = screen::kOpeningCategory;
   static constexpr int kCells = 12;

@@ -202,3 +202,9 @@ void CPlayViewScene::_DrawCells(float s) {
     if (m_Frames[i].GetPosition().y != kHidden) _DrawNumber(i, pressed, pressed, s, colour);
   }
 }
+
+std::vector<std::string> CPlayViewScene::FixedFiles() {
+  std::vector<std::string> files = CThumbnailPageScene::FixedFiles();
+  files.insert(files.end(), {play_view::kListFile, kTitleMusic});
+  return files;
+}

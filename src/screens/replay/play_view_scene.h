@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "screens/gallery/thumbnail_page_scene.h"
 #include "screens/replay/play_view_list.h"
@@ -13,6 +14,8 @@
 
 class CPlayViewScene : public CThumbnailPageScene {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   static constexpr int kPages = play_view::kPageCount;
   static constexpr int kSlots = play_view::kSlotsPerPage;
   static_assert(kSlots == kCells && kPages == kTabs);

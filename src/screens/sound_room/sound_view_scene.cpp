@@ -487,3 +487,8 @@ void CSoundViewScene::Draw() {
   if (m_pConfirmationWindow) m_pConfirmationWindow->Draw();
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }
+
+std::vector<std::string> CSoundViewScene::FixedFiles() {
+  return {kTrackPanelFile, kTrackFile,        kTitlePanelFile, kTitleFile,       kSliderBaseFile, kSliderKnobFile,
+          kSliderFillFile, kControlPanelFile, kControlFile,    kExplanationFile, kTitleMusic};
+}

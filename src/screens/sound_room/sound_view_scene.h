@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/random.h"
@@ -24,6 +25,8 @@
 
 class CSoundViewScene : public IGameTask, public IChangeWindow {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   enum Control { kPrevious = 0, kPause = 1, kPlay = 2, kStop = 3, kNext = 4, kPlayOn = 5, kShuffle = 6 };
   static constexpr int kControls = 7;
   static constexpr int kLooks = 5;

@@ -497,3 +497,11 @@ void CGameStaffRollScene::_DrawCredits(float s) {
     m_pFlames[i].Draw();
   }
 }
+
+std::vector<std::string> CGameStaffRollScene::FixedFiles() {
+  std::vector<std::string> files = {kOverlayFile, kLogoFile, kOpeningFlamePicture, kMusicFile, screen::kBandFile};
+  for (int i = 0; i < kPanelCount; ++i) files.push_back(VeskGameSDK4th::Base::FormatString(kPanelFormat, i));
+  for (int page = 1; page <= staff_roll::kPages; ++page) files.emplace_back(staff_roll::GetCreditPage(page)->picture);
+  files.emplace_back(staff_roll::kCreditFlamePicture);
+  return files;
+}

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/counter.h"
 #include "gamebase/divide_texture.h"
@@ -28,6 +29,8 @@ struct CREDIT_LINE {
 
 class CGameStaffRollScene : public IGameMainTask {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   using CTextureMulti = VeskGameSDK4th::Base::Graphics::CTextureMulti;
   using CLinearCounter = VeskGameSDK4th::Base::CLinearCounter;
 

@@ -216,3 +216,7 @@ void CScreenSizePreview::Draw() {
                           m_Position[1] + kDigitsY * m_Scale, color, kSeparatorCell, 0);
   _DrawNumber(m_ScreenHeight, m_Position[0] + kHeightDigitsX * m_Scale, false, color);
 }
+
+std::vector<std::string> CScreenSizePreview::FixedFiles() {
+  return {kDesktopFile, kWindowFile, kFrameFile, kDigitFile};
+}

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "gamebase/divide_texture.h"
 #include "graphics/texture_multi.h"
@@ -130,6 +132,8 @@ class CStartUpSizePreview : public screen::CSizePreviewBase {
 // height in digits with a separator between them.
 class CScreenSizePreview : public screen::CSizePreviewBase {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   static constexpr float kDivisor = 10.0f;
   static constexpr float kMaxWidth = 160.0f;
   static constexpr float kMaxHeight = 150.0f;

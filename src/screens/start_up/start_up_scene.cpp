@@ -6,9 +6,9 @@
 #include "graphics/d3d_device.h"
 #include "screens/app.h"
 #include "screens/scene_factory.h"
+#include "screens/screen_files.h"
 #include "screens/start_up/change_window_manager.h"
 #include "screens/system/screen_common.h"
-#include "screens/system/screen_files.h"
 #include "talk/config_slots.h"
 
 using VeskGameSDK4th::GameBase::CButton;
@@ -331,4 +331,9 @@ void CStartUpScene::Draw() {
   }
   if (m_pConfirmationWindow) m_pConfirmationWindow->Draw();
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
+}
+
+std::vector<std::string> CStartUpScene::FixedFiles() {
+  return {kBackgroundFile, kHeadingFile,     kSizeSheetFile,   kOkSheetFile,
+          kBoxSheetFile,   kConfirmFiles[0], kConfirmFiles[1], screen::kBandFile};
 }

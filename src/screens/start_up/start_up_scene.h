@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/counter.h"
 #include "gamebase/button.h"
@@ -20,6 +22,8 @@
 
 class CStartUpScene : public IGameTask, public IChangeWindow {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   enum State : std::int32_t { kChoosing = 0, kAsking = 1, kKept = 2, kLeaving = 3, kDone = 4 };
   static constexpr int kSizeCount = 6;
   // The layout of the 800 x 600 start-up window.

@@ -72,3 +72,5 @@ void CChoiceFrame::Draw(float scale) {
     }
   }
 }
+
+std::vector<std::string> CChoiceFrame::FixedFiles() { return {kPictureFile, kOpenSound, kArriveSound}; }

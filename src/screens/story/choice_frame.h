@@ -4,6 +4,7 @@
 // closes.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "base/counter.h"
@@ -11,6 +12,8 @@
 
 class CChoiceFrame : public CTwoCellFrame {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   static constexpr const char* kPictureFile = "obj\\a003_001.bmp";
   static constexpr const char* kOpenSound = "se\\se_bun01.ogg";
   static constexpr const char* kArriveSound = "se\\se_kin01.ogg";

@@ -357,3 +357,9 @@ bool CGameMainScene::CaptureThumbnail(const std::string& path) {
   if (began) device->EndScene();
   return written;
 }
+
+std::vector<std::string> CGameMainScene::FixedFiles() {
+  std::vector<std::string> files = {CStoryEventList::kFile};
+  for (int position = 0; position <= kPositionLastEpisode; ++position) files.push_back(StoryScriptName(position));
+  return files;
+}

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/mediator.h"
 #include "gamebase/scene_task_control.h"
@@ -33,6 +34,8 @@ class CGameMainSceneFactory : public VeskGameSDK4th::GameBase::ITaskFactory,
 
 class CGameMainScene : public IGameTask {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   enum Mode { kNewGame, kPlayView, kSkipTitle, kRestore, kRestoreSelection, kTrial };
 
   // Story positions.

@@ -518,3 +518,5 @@ void CGameSelectionScene::AfterChangeWindow() {
     m_owner->NextStory();
   }
 }
+
+std::vector<std::string> CGameSelectionScene::FixedFiles() { return {kPlateFile}; }

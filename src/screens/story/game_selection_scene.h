@@ -8,6 +8,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/counter.h"
 #include "gamebase/button.h"
@@ -28,6 +30,8 @@ class CTalkManager;
 
 class CGameSelectionScene : public IGameMainTask, public IChangeWindow {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   using enum VeskGameSDK4th::GameLibrary::CTalkMessageManager::ButtonId;
   enum State : int { kOpening = 1, kChoosing = 2, kClosing = 3, kDone = 4 };
 

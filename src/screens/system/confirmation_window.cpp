@@ -37,7 +37,7 @@ D3DMATRIX Scaling(float s) {
 // --- CAnswerFrame ---
 
 void CAnswerFrame::Open(const std::string& picture, VeskGameSDK4th::GameLibrary::CConfigData* config) {
-  _Open(picture, config, "se\\se_533b.ogg", "se\\se_531.ogg", false);
+  _Open(picture, config, kFirstSound, kSecondSound, false);
   for (int i = 0; i < 2; ++i) {
     m_Offset[i].Set(117, 0, 10);
     m_Alpha[i].Set(0, 255, 10);
@@ -242,4 +242,8 @@ void CConfirmationWindow::Draw() {
 void CConfirmationWindow::Restore() {
   if (m_owner == nullptr) return;
   for (VeskGameSDK4th::GameBase::CButton& b : m_Buttons) b.Recreate();
+}
+
+std::vector<std::string> CConfirmationWindow::FixedFiles() {
+  return {CAnswerFrame::kFirstSound, CAnswerFrame::kSecondSound, kPanelFile, kFrameFile, kAnswerFile};
 }

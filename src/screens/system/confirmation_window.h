@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/counter.h"
 #include "base/mediator.h"
@@ -32,6 +34,8 @@ class CAnswerFrame : public CTwoCellFrame {
 
   // Where the frames sit, in the 1280-wide design.
   static constexpr int kPositions[2][2] = {{351, 228}, {695, 228}};
+  static constexpr const char* kFirstSound = "se\\se_533b.ogg";
+  static constexpr const char* kSecondSound = "se\\se_531.ogg";
 
  private:
   VeskGameSDK4th::Base::CQuadraticCounter m_Offset[2];
@@ -40,6 +44,8 @@ class CAnswerFrame : public CTwoCellFrame {
 
 class CConfirmationWindow : public VeskGameSDK4th::GameBase::ITask, public VeskGameSDK4th::Base::mediator<CApp> {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   enum State : std::int32_t { kClosed = 0, kOpening = 1, kOpen = 2, kClosing = 3 };
   enum Answer : std::int32_t { kNone = -1, kYes = 0, kNo = 1 };
   // Questions.

@@ -199,3 +199,5 @@ void CMenuBar::Draw(const D3DMATRIX& matrix) {
   m_BarImage.DrawTransform(screen::ScaleMatrix(s), static_cast<float>(kBarX), 0.0f, 0xFFFFFFFFu);
   m_ButtonManager.DrawMatrix(matrix, 0xFFFFFFFFu);
 }
+
+std::vector<std::string> CMenuBar::FixedFiles() { return {kBarFile, kItemFile, kExplanationFile}; }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/mediator.h"
 #include "gamebase/button.h"
@@ -19,6 +21,8 @@ class CConfirmationWindow;
 
 class CMenuBar : public VeskGameSDK4th::GameBase::ITask, public VeskGameSDK4th::Base::mediator<CApp> {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   enum Item {
     kSave = 0,
     kLoad = 1,

@@ -30,3 +30,9 @@ std::string PickRandomBackground(VeskGameSDK4th::Base::CRandom& random, int kind
   DebugTrace("PickRandomBackground() no pictures of kind %d", kind);
   return {};
 }
+
+std::vector<std::string> RandomBackgroundFixedFiles() {
+  std::vector<std::string> files(std::begin(kRandomBackgroundNames), std::end(kRandomBackgroundNames));
+  files.insert(files.end(), std::begin(kRandomFilterNames), std::end(kRandomFilterNames));
+  return files;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/random.h"
 
@@ -17,3 +18,5 @@ extern const char* const kRandomFilterNames[kRandomFilterCount];
 // in the same millisecond come from the same draw. Kind 0 names a background,
 // kind 1 a filter; any other kind is traced and names nothing.
 std::string PickRandomBackground(VeskGameSDK4th::Base::CRandom& random, int kind);
+// Every picture a pick may name (joined in screens/screen_files.cpp).
+std::vector<std::string> RandomBackgroundFixedFiles();

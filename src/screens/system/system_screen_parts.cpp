@@ -54,3 +54,5 @@ void CSystemScreenParts::DrawEmblem(int cell, float s) {
   if (m_Emblem.GetTexture() == nullptr || cell < 0 || cell >= kEmblemColumns) return;
   m_EmblemSpin.Draw(m_Emblem, cell, 0, static_cast<float>(kEmblemX), static_cast<float>(kEmblemY), s);
 }
+
+std::vector<std::string> CSystemScreenParts::FixedFiles() { return {kFrameFile, kEmblemFile, screen::kBandFile}; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/random.h"
 #include "gamebase/divide_texture.h"
@@ -16,6 +17,8 @@ class CApp;
 
 class CSystemScreenParts {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   static constexpr const char* kFrameFile = "obj\\e000_000.bmp";
   static constexpr const char* kEmblemFile = "obj\\e000_001.bmp";
   static constexpr int kEmblemColumns = 6;

@@ -6,8 +6,8 @@
 #include "graphics/texture_draw.h"
 #include "screens/app.h"
 #include "screens/scene_factory.h"
+#include "screens/screen_files.h"
 #include "screens/system/screen_common.h"
-#include "screens/system/screen_files.h"
 #include "talk/config_slots.h"
 
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
@@ -159,4 +159,9 @@ void CLogoScene::Draw() {
   // The band stays while the rest fades out.
   if (m_owner->m_ConfigData.m_Config[kConfigAspect43] == 1) picture(m_Mark, 0.0f, 720.0f, 255);
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
+}
+
+std::vector<std::string> CLogoScene::FixedFiles() {
+  return {"obj\\a002_000.bmp", "obj\\a002_001.bmp", "obj\\b000_001.bmp", "obj\\b000_000.bmp",
+          "obj\\c000_000.bmp", "obj\\c000_001.bmp", screen::kBandFile};
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/counter.h"
 #include "gamebase/divide_texture.h"
@@ -13,6 +15,8 @@
 
 class CLogoScene : public IGameTask {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   enum State : std::int32_t {
     kStart = 0,
     kHalvesIn = 5,

@@ -647,3 +647,20 @@ void CTitleScene::Draw() {
   if (m_pConfirmationWindow) m_pConfirmationWindow->Draw();
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }
+
+std::vector<std::string> CTitleScene::FixedFiles() {
+  return {kMusic,
+          "obj\\d000_000.bmp",
+          "obj\\a002_001.bmp",
+          "obj\\d000_001.bmp",
+          "obj\\d000_002.bmp",
+          "obj\\d000_003.bmp",
+          "obj\\d000_004.bmp",
+          "obj\\d000_005.bmp",
+          "obj\\d000_006.bmp",
+          "obj\\d000_007.bmp",
+          "obj\\d001_000.bmp",
+          "obj\\d001_001.bmp",
+          "obj\\d001_002.bmp",
+          screen::kBandFile};
+}

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/counter.h"
 #include "gamebase/button.h"
@@ -30,6 +31,8 @@ bool IsWebAddressValue(const std::string& value, std::string* why);
 
 class CTitleScene : public IGameTask, public IChangeWindow {
  public:
+  // The files it loads by a fixed name (joined in screens/screen_files.cpp).
+  static std::vector<std::string> FixedFiles();
   enum State : std::int32_t {
     kPause = 0,
     kPauseWait = 1,

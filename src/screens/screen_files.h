@@ -1,15 +1,16 @@
 // Every file the main game's screens load by a fixed name, in one table,
-// so that a game's data can be checked for them before it is played.
+// so that a game's data can be checked for them before it is played. Each
+// screen lists its own names beside the code that loads them; the table
+// joins the lists.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace screen {
 
-extern const char* const kFixedFiles[];
-extern const std::size_t kFixedFileCount;
+// The screens' lists, joined in a fixed order; a name may come more than once.
+const std::vector<std::string>& FixedFiles();
 
 // The fixed files the game folder (plain or in its archives) lacks, each
 // once, in table order.
