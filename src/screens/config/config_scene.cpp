@@ -433,14 +433,32 @@ void CConfigScene::Update() {
   m_Parts.GetEmblemSpin().Update(m_MenuBar.m_Selected);
   if (!app.IsSceneChanging()) m_MenuBar.Update();
   if (app.IsSceneChanging() || IsLeaving() || _UpdateVoicePage()) return;
+  if (!_PassInput()) return;
+  _UpdateCommands();
+  if (IsLeaving() || _UpdateCancel()) return;
 
+  _UpdateHelpImages();
+  bool overButton = false;
+  _UpdateDisplayPanel(&overButton);
+  _UpdateControlPanel(&overButton);
+  _UpdateVoicePanel(&overButton);
+  _UpdateStepButtons(&overButton);
+  _UpdateSoundTests(&overButton);
+  _UpdateStartUpBox(&overButton);
+  if (m_VoicePageState == kPageClosed) _UpdateSliders(overButton);
+  if (m_VoicePageState == kPageOpen && _UpdateCharacterPage()) return;
+  _UpdatePreview();
+}
+
+bool CConfigScene::_PassInput() {
+  CApp& app = *m_owner;
   POINT pointer{};
   app.m_Mouse.GetPos(&pointer);
   const bool clicked = app.m_VirtualKey.IsTrigger(0);
   CConfirmationWindow& question = *m_pConfirmationWindow;
   question.SetInput(clicked, pointer.x, pointer.y);
   question.Update();
-  if (question.GetState() != CConfirmationWindow::kClosed) return;
+  if (question.GetState() != CConfirmationWindow::kClosed) return false;
 
   const bool pageOpen = m_VoicePageState == kPageOpen;
   for (CButtonManager* manager : {&m_CommandManager, &m_DisplayManager, &m_ControlManager, &m_VoiceManager,
@@ -459,7 +477,11 @@ void CConfigScene::Update() {
   for (CButtonManager* manager : _Managers())
     manager->Update();
   for (CHelp& help : m_HelpImages) help.Update();
+  return true;
+}
 
+void CConfigScene::_UpdateCommands() {
+  CApp& app = *m_owner;
   for (int i = 0; i < kCommandCount; ++i) {
     const CButton& button = m_CommandButtons[i];
     if (button.IsMouseEnter()) app.PlaySystemSound3();
@@ -470,44 +492,55 @@ void CConfigScene::Update() {
       app.m_Keyboard.SetGuardFrames(kInputGuardFrames);
     }
   }
-  if (IsLeaving()) return;
+}
 
-  if (app.m_VirtualKey.IsTrigger(1)) {
-    app.PlaySystemSound2();
-    if (m_VoicePageState == kPageOpen)
-      m_VoicePageState = kPageCloseAsked;
-    else
-      _Leave();
-    return;
+bool CConfigScene::_UpdateCancel() {
+  CApp& app = *m_owner;
+  if (!app.m_VirtualKey.IsTrigger(1)) return false;
+  app.PlaySystemSound2();
+  if (m_VoicePageState == kPageOpen)
+    m_VoicePageState = kPageCloseAsked;
+  else
+    _Leave();
+  return true;
+}
+
+bool CConfigScene::_Pressed(const CButton& button, bool* overButton) {
+  CApp& app = *m_owner;
+  if (button.IsMouseOver()) *overButton = true;
+  if (button.IsMouseEnter()) app.PlaySystemSound3();
+  if (button.IsCheckOnNow()) {
+    *overButton = true;
+    app.PlaySystemSound1();
+    return true;
   }
+  return false;
+}
 
-  _UpdateHelpImages();
-  bool overButton = false;
-  auto sounds = [&](const CButton& button) {
-    if (button.IsMouseOver()) overButton = true;
-    if (button.IsMouseEnter()) app.PlaySystemSound3();
-    if (button.IsCheckOnNow()) {
-      overButton = true;
-      app.PlaySystemSound1();
-      return true;
-    }
-    return false;
-  };
+void CConfigScene::_UpdateDisplayPanel(bool* overButton) {
+  CApp& app = *m_owner;
   for (int i = 0; i < kDisplayCount; ++i) {
-    if (!sounds(m_DisplayButtons[i])) continue;
+    if (!_Pressed(m_DisplayButtons[i], overButton)) continue;
     _DisplayClicked(i);
     app.m_Mouse.SetGuardFrames(kInputGuardFrames);
     app.m_Keyboard.SetGuardFrames(kInputGuardFrames);
     _ApplyAndShow();
   }
+}
+
+void CConfigScene::_UpdateControlPanel(bool* overButton) {
   for (int i = 0; i < kControlCount; ++i) {
-    if (!sounds(m_ControlButtons[i])) continue;
+    if (!_Pressed(m_ControlButtons[i], overButton)) continue;
     _ControlClicked(i);
     _ApplyAndShow();
   }
+}
+
+void CConfigScene::_UpdateVoicePanel(bool* overButton) {
+  CApp& app = *m_owner;
   for (int i = 0; i < kVoiceCount; ++i) {
     const CButton& button = m_VoiceButtons[i];
-    if (sounds(button)) {
+    if (_Pressed(button, overButton)) {
       _VoiceClicked(i);
       _UpdateVoiceGroups();
       _ApplyAndShow();
@@ -517,17 +550,24 @@ void CConfigScene::Update() {
       _ApplyAndShow();
     }
   }
+}
+
+void CConfigScene::_UpdateStepButtons(bool* overButton) {
   for (int i = 0; i < kStepCount; ++i) {
-    if (!sounds(m_StepButtons[i])) continue;
+    if (!_Pressed(m_StepButtons[i], overButton)) continue;
     const int slider = i / 2;
     int& value = _Config(kSliders[slider].value);
     if (i % 2 == 0 && value > 0) --value;
     if (i % 2 == 1 && value < kSliders[slider].range) ++value;
     _ApplyAndShow();
   }
+}
+
+void CConfigScene::_UpdateSoundTests(bool* overButton) {
+  CApp& app = *m_owner;
   for (int i = 0; i < kTestCount; ++i) {
     const CButton& button = m_TestButtons[i];
-    if (sounds(button)) {
+    if (_Pressed(button, overButton)) {
       _PlaySoundTest(i);
       _ApplyAndShow();
     } else if (button.IsCheckOffNow()) {
@@ -537,44 +577,46 @@ void CConfigScene::Update() {
       _ApplyAndShow();
     }
   }
-  if (sounds(m_StartUpButton)) {
+}
+
+void CConfigScene::_UpdateStartUpBox(bool* overButton) {
+  if (_Pressed(m_StartUpButton, overButton)) {
     _Config(kConfigStartWithLogo) = 0;
   } else if (m_StartUpButton.IsCheckOffNow()) {
-    app.PlaySystemSound2();
+    m_owner->PlaySystemSound2();
     _Config(kConfigStartWithLogo) = 1;
   }
+}
 
-  if (m_VoicePageState == kPageClosed) _UpdateSliders(overButton);
-
-  if (m_VoicePageState == kPageOpen) {
-    for (int i = 0; i < kCharacterCount; ++i) {
-      const CButton& button = m_CharacterButtons[i];
-      if (button.IsMouseEnter()) app.PlaySystemSound3();
-    }
-    for (int i = 0; i < kCharacterCount; ++i) {
-      const CButton& button = m_CharacterButtons[i];
-      const bool on = button.IsCheckOnNow();
-      if (!on && !button.IsCheckOffNow()) continue;
-      if (on)
-        app.PlaySystemSound1();
-      else
-        app.PlaySystemSound2();
-      _Config(kConfigVoiceTypeVolume + i) = on ? 100 : 0;
-      _Config(kConfigCharacterVoice + i) = on ? 100 : 0;
-      _Config(kConfigVoicePreset) = 0;
-      _Config(kConfigVoices) = 1;
-      _UpdateVoiceGroups();
-      _ApplyAndShow();
-      break;
-    }
-    if (m_VoicePageCloseButton.IsMouseEnter()) app.PlaySystemSound3();
-    if (m_VoicePageCloseButton.IsCheckOnNow()) {
-      app.PlaySystemSound2();
-      m_VoicePageState = kPageCloseAsked;
-      return;
-    }
+bool CConfigScene::_UpdateCharacterPage() {
+  CApp& app = *m_owner;
+  for (int i = 0; i < kCharacterCount; ++i) {
+    const CButton& button = m_CharacterButtons[i];
+    if (button.IsMouseEnter()) app.PlaySystemSound3();
   }
-  _UpdatePreview();
+  for (int i = 0; i < kCharacterCount; ++i) {
+    const CButton& button = m_CharacterButtons[i];
+    const bool on = button.IsCheckOnNow();
+    if (!on && !button.IsCheckOffNow()) continue;
+    if (on)
+      app.PlaySystemSound1();
+    else
+      app.PlaySystemSound2();
+    _Config(kConfigVoiceTypeVolume + i) = on ? 100 : 0;
+    _Config(kConfigCharacterVoice + i) = on ? 100 : 0;
+    _Config(kConfigVoicePreset) = 0;
+    _Config(kConfigVoices) = 1;
+    _UpdateVoiceGroups();
+    _ApplyAndShow();
+    break;
+  }
+  if (m_VoicePageCloseButton.IsMouseEnter()) app.PlaySystemSound3();
+  if (m_VoicePageCloseButton.IsCheckOnNow()) {
+    app.PlaySystemSound2();
+    m_VoicePageState = kPageCloseAsked;
+    return true;
+  }
+  return false;
 }
 
 void CConfigScene::_ApplyAndShow() {

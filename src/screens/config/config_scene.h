@@ -120,6 +120,24 @@ class CConfigScene : public IGameTask,
   void _UpdatePreview();
   void _Leave();
 
+  // Update's steps, one a panel, in the order it runs them.
+  // The pointer to the open question, or to the buttons of the page that
+  // shows; false while a question is open.
+  bool _PassInput();
+  void _UpdateCommands();
+  // Cancel closes the voice page or leaves the screen; true when pressed.
+  bool _UpdateCancel();
+  // A button's pointer sounds; true when it was checked this frame.
+  bool _Pressed(const CButton& button, bool* overButton);
+  void _UpdateDisplayPanel(bool* overButton);
+  void _UpdateControlPanel(bool* overButton);
+  void _UpdateVoicePanel(bool* overButton);
+  void _UpdateStepButtons(bool* overButton);
+  void _UpdateSoundTests(bool* overButton);
+  void _UpdateStartUpBox(bool* overButton);
+  // True when the voice page's close button asked to close it.
+  bool _UpdateCharacterPage();
+
   // The groups' actions; each answers whether anything ran.
   void _DisplayClicked(int i);
   void _ControlClicked(int i);
