@@ -1,6 +1,6 @@
 // The device object: state, resources, targets, scenes and presentation.
 // Draw calls turn their vertices into screen space and hand them to the
-// rasteriser (d3d8_rasterizer.cpp).
+// rasteriser (d3d8_rasterizer.cpp, its stages in d3d8_raster_*.cpp).
 #include "platform/d3d8/d3d8_device.h"
 
 #include <algorithm>

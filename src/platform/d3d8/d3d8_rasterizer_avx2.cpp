@@ -1,5 +1,5 @@
 // The AVX2 forms of the rasteriser's row kernels: eight pixels at a time with
-// the same arithmetic as the SSE2 forms in d3d8_rasterizer.cpp, so the results
+// the same arithmetic as the SSE2 forms in d3d8_raster_*.cpp, so the results
 // are identical. This file alone is compiled with AVX2; it is run only where
 // the processor probe reports AVX2.
 #include "platform/d3d8/d3d8_mask_rows.h"

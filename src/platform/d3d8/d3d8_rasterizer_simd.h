@@ -1,6 +1,6 @@
 // The byte arithmetic the rasteriser's scalar and vector row code share, and
 // the AVX2 forms of its row kernels (d3d8_rasterizer_avx2.cpp, the one file
-// compiled with AVX2); d3d8_rasterizer.cpp runs them where the processor
+// compiled with AVX2); d3d8_raster_*.cpp run them where the processor
 // probe reports AVX2. Internal to the software device.
 #pragma once
 

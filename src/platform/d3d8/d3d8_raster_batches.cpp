@@ -1,0 +1,296 @@
+// The software rasteriser: batches of draws.
+#include "platform/d3d8/d3d8_rasterizer_internal.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+using namespace raster;
+
+// ---- Batches ----------------------------------------------------------------------------
+
+struct RasterBatch::Impl {
+  RasterSurface target;
+  std::vector<std::unique_ptr<PreparedState>> states;
+  std::size_t states_used = 0;
+  std::vector<PreparedDraw> draws;
+  std::size_t draws_used = 0;
+  std::size_t triangles = 0;
+  std::int64_t work = 0;
+  int top = 0, bottom = -1;
+  // A triangle or fill after the first one overwrites what lies below it.
+  bool hides = false;
+  // The box of the draws so far.
+  int box_left = 0, box_right = -1, box_top = 0, box_bottom = -1;
+  // Some draw runs a pixel program.
+  bool programs = false;
+  // Textures found to hold alpha 255 everywhere (or not) during this batch.
+  struct OpaqueScan {
+    const BYTE* bits;
+    int pitch, width, height;
+    bool opaque;
+  };
+  std::vector<OpaqueScan> scans;
+  // Band cuts of a run on several threads.
+  std::vector<std::int64_t> row_work;
+  std::vector<int> band_starts;
+
+  bool TextureOpaque(const Sampler& smp) {
+    for (const OpaqueScan& o : scans)
+      if (o.bits == smp.bits && o.pitch == smp.pitch && o.width == smp.w && o.height == smp.h) return o.opaque;
+    bool opaque = false;
+    // Only small pictures are read through; a large one is taken as not opaque.
+    if (smp.format == D3DFMT_A8R8G8B8 && static_cast<std::int64_t>(smp.w) * smp.h <= 256 * 256) {
+      CountPictureAlphaRead();
+      std::uint32_t all = 0xFF000000u;
+      for (int y = 0; y < smp.h; ++y) {
+        const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(y) * smp.pitch;
+        for (int x = 0; x < smp.w; ++x) {
+          std::uint32_t v;
+          std::memcpy(&v, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
+          all &= v;
+        }
+        if ((all >> 24) != 255) break;
+      }
+      opaque = (all >> 24) == 255;
+    }
+    scans.push_back(OpaqueScan{smp.bits, smp.pitch, smp.w, smp.h, opaque});
+    return opaque;
+  }
+
+  // Marks the triangles of d whose pixels do not depend on the target's.
+  void MarkOpaque(PreparedState& ps, PreparedDraw& d) {
+    const RasterState& st = ps.st;
+    if (st.program != RasterPixelProgram::kNone) programs = true;
+    const Replacing replacing = ReplacingBlend(st);
+    for (Tri& t : d.tris) {
+      if (!ps.linear_set) {
+        for (int s = 0; s < 8; ++s) ps.dc.samplers[s].linear = t.linear[s];
+        ps.linear_set = true;
+      }
+      t.state_linear = true;
+      for (int s = 0; s < 8; ++s)
+        if (t.linear[s] != ps.dc.samplers[s].linear) t.state_linear = false;
+      const Overwrites over = TriOverwrites(replacing, t);
+      t.opaque = over == Overwrites::kYes;
+      if (over == Overwrites::kIfPictureOpaque) {
+        const Sampler& smp = ps.dc.samplers[0];
+        const bool plain = !smp.present || !D3DFormatHasAlpha(smp.format) || smp.opaque;
+        // Reading the picture through pays only where the draw covers
+        // enough of the earlier ones.
+        const std::int64_t w = std::min(d.right, box_right) - std::max(d.left, box_left) + 1;
+        const std::int64_t h = std::min(d.bottom, box_bottom) - std::max(d.top, box_top) + 1;
+        const bool worth = w > 0 && h > 0 && w * h * 4 >= static_cast<std::int64_t>(smp.w) * smp.h;
+        // A picture the device has read through already (glyphs, a window
+        // drawn every frame) is not read again.
+        if (ps.opaque_texture < 0 && (plain || smp.translucent)) ps.opaque_texture = plain ? 1 : 0;
+        if (ps.opaque_texture < 0 && worth) ps.opaque_texture = TextureOpaque(smp) ? 1 : 0;
+        t.opaque = ps.opaque_texture == 1;
+      }
+      if (t.opaque && (draws_used > 0 || &t != &d.tris.front())) hides = true;
+    }
+  }
+
+  bool SameTarget(const RasterSurface& t) const {
+    return t.bits == target.bits && t.pitch == target.pitch && t.width == target.width &&
+           t.height == target.height && t.format == target.format;
+  }
+  // A slot for the next draw; the vectors keep their memory from batch to batch.
+  PreparedDraw* NextDraw() {
+    if (draws_used == draws.size()) draws.emplace_back();
+    return &draws[draws_used];
+  }
+  void Commit(const PreparedDraw& d) {
+    if (draws_used == 0) {
+      top = d.top;
+      bottom = d.bottom;
+    } else {
+      top = std::min(top, d.top);
+      bottom = std::max(bottom, d.bottom);
+    }
+    if (d.state == nullptr && draws_used > 0) hides = true;
+    if (draws_used == 0) {
+      box_left = d.left;
+      box_right = d.right;
+      box_top = d.top;
+      box_bottom = d.bottom;
+    } else {
+      box_left = std::min(box_left, d.left);
+      box_right = std::max(box_right, d.right);
+      box_top = std::min(box_top, d.top);
+      box_bottom = std::max(box_bottom, d.bottom);
+    }
+    ++draws_used;
+    triangles += d.tris.size();
+    work += d.work;
+  }
+  void Reset() {
+    draws_used = 0;
+    states_used = 0;
+    triangles = 0;
+    work = 0;
+    hides = false;
+    programs = false;
+    scans.clear();
+    box_right = box_left - 1;
+    box_bottom = box_top - 1;
+  }
+};
+
+RasterBatch::RasterBatch() : impl_(std::make_unique<Impl>()) {}
+RasterBatch::~RasterBatch() = default;
+
+bool RasterBatch::Empty() const { return impl_->draws_used == 0; }
+std::size_t RasterBatch::DrawCount() const { return impl_->draws_used; }
+std::size_t RasterBatch::TriangleCount() const { return impl_->triangles; }
+
+void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
+                               std::size_t triangle_count) {
+  Impl& b = *impl_;
+  if (triangle_count == 0) return;
+  if (b.draws_used > 0 && !b.SameTarget(state.target)) Run();
+  // The state is kept once for the draws that share it; draws often take
+  // turns between several (the tiles of a few pictures).
+  PreparedState* ps = nullptr;
+  for (std::size_t k = b.states_used, seen = 0; k > 0 && seen < 16; --k, ++seen)
+    if (b.states[k - 1]->source.stages[0].sampler.bits == state.stages[0].sampler.bits &&
+        SameState(b.states[k - 1]->source, state)) {
+      ps = b.states[k - 1].get();
+      break;
+    }
+  bool fresh = false;
+  if (ps == nullptr) {
+    if (b.states_used == b.states.size()) b.states.push_back(std::make_unique<PreparedState>());
+    ps = b.states[b.states_used].get();
+    if (!PrepareState(state, ps)) return;
+    ++b.states_used;
+    fresh = true;
+  }
+  PreparedDraw* d = b.NextDraw();
+  if (!PrepareTriangles(*ps, vertices, indices, triangle_count, d)) {
+    if (fresh) --b.states_used;  // a state no draw uses
+    return;
+  }
+  b.MarkOpaque(*ps, *d);
+  if (b.draws_used == 0) b.target = state.target;
+  b.Commit(*d);
+}
+
+void RasterBatch::AddFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color) {
+  Impl& b = *impl_;
+  if (b.draws_used > 0 && !b.SameTarget(target)) Run();
+  PreparedDraw* d = b.NextDraw();
+  if (!PrepareFill(target, rect, color, d)) return;
+  if (b.draws_used == 0) b.target = target;
+  b.Commit(*d);
+}
+
+void RasterBatch::Discard() { impl_->Reset(); }
+
+void RasterBatch::Run() {
+  Impl& b = *impl_;
+  if (b.draws_used == 0) return;
+  const RasterSurface target = b.target;
+  const std::size_t count = b.draws_used;
+  const PreparedDraw* draws = b.draws.data();
+  // Every draw, in order, on rows r0..r1: the rows stay in cache from the
+  // first draw to the last. Each pixel depends only on the draws over it, so
+  // the split into bands does not change the result.
+  const bool hidden = b.hides && !b.programs && D3DHiddenSpanSkipping();
+  if (hidden) CountHiddenSpanBatch();
+  const std::uint64_t serial = NextProgramRowBatch();
+  auto run_band = [&](int r0, int r1) {
+    // Kept by each thread, so that its vectors keep their memory.
+    thread_local BandScratch scratch;
+    scratch.state = nullptr;
+    SetProgramRowBatch(serial);
+    if (hidden)
+      DrawRowsHidden(draws, count, target, r0, r1, &scratch);
+    else
+      for (std::size_t i = 0; i < count; ++i) DrawRows(draws[i], target, r0, r1, &scratch);
+    SetProgramRowBatch(0);
+  };
+  const int top = b.top, rows = b.bottom - b.top + 1;
+  const int threads = D3DRasterThreads();
+  // Bands of about 64 KiB of target, and enough of them that a thread which
+  // falls behind (or is not scheduled) holds up only a small part.
+  const int row_bytes = std::max(1, target.width * D3DFormatBytes(target.format));
+  int band_rows = std::max(4, (64 << 10) / row_bytes);
+  if (threads > 1) band_rows = std::min(band_rows, std::max(4, rows / (threads * 3)));
+  const int bands = (rows + band_rows - 1) / band_rows;
+  // Small batches are not worth waking the other threads for. On the
+  // machine's own count, nor is anything under about two screens of shaded
+  // pixels (a moved picture under a message window, say): one thread draws
+  // it well within a frame at 60 a second, and waking, sharing and waiting
+  // cost more processor time than they save.
+  const std::int64_t threaded_work = D3DRasterThreadsSet() ? 64 * 1024 : 2048 * 1024;
+  if (threads <= 1 || b.work < threaded_work || bands < 2) {
+    // Skipping hidden spans draws row by row already: one pass over all rows.
+    if (hidden) band_rows = rows;
+    for (int r = top; r < top + rows; r += band_rows) run_band(r, std::min(r + band_rows, top + rows) - 1);
+  } else {
+    // Bands cut by the draws' work rather than by rows: many small draws
+    // in one place (a spray from a point) are shared out like a full frame.
+    std::vector<std::int64_t>& work = b.row_work;
+    work.assign(static_cast<std::size_t>(rows) + 1, 0);
+    auto add = [&](int y0, int y1, std::int64_t w) {
+      work[static_cast<std::size_t>(y0 - top)] += w;
+      work[static_cast<std::size_t>(y1 - top + 1)] -= w;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+      const PreparedDraw& d = draws[i];
+      if (d.state == nullptr) {
+        add(d.top, d.bottom, (d.fill.right - d.fill.left) / 4 + 1);
+        continue;
+      }
+      for (const Tri& t : d.tris) add(t.y0, t.y1, t.box_width);
+    }
+    std::int64_t total = 0, running = 0;
+    for (int r = 0; r < rows; ++r) {
+      running += work[static_cast<std::size_t>(r)];
+      work[static_cast<std::size_t>(r)] = running + 16;  // a row costs a little even when empty
+      total += running + 16;
+    }
+    const std::int64_t share = std::max<std::int64_t>(1, total / (threads * 4));
+    std::vector<int>& starts = b.band_starts;
+    starts.clear();
+    std::int64_t taken = 0;
+    for (int r = 0, start = 0; r < rows; ++r) {
+      taken += work[static_cast<std::size_t>(r)];
+      if (taken >= share || r + 1 - start >= band_rows || r + 1 == rows) {
+        starts.push_back(start);
+        start = r + 1;
+        taken = 0;
+      }
+    }
+    starts.push_back(rows);
+    std::function<void(int)> job = [&](int band) {
+      run_band(top + starts[static_cast<std::size_t>(band)], top + starts[static_cast<std::size_t>(band) + 1] - 1);
+    };
+    RunBands(static_cast<int>(starts.size()) - 1, job);
+  }
+  b.Reset();
+}
+
+void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
+                        std::size_t triangle_count) {
+  // One draw is a batch of one; its buffers are kept per thread.
+  thread_local RasterBatch batch;
+  batch.AddTriangles(state, vertices, indices, triangle_count);
+  batch.Run();
+}
+
+}  // namespace platform

@@ -1,0 +1,438 @@
+// The software rasteriser: prepared draws and the rows of a batch.
+#include "platform/d3d8/d3d8_rasterizer_internal.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform::raster {
+
+// ---- Prepared draws -------------------------------------------------------------------
+
+bool SameSampler(const RasterSampler& a, const RasterSampler& b) {
+  return a.bits == b.bits && a.pitch == b.pitch && a.width == b.width && a.height == b.height &&
+         a.format == b.format && a.address_u == b.address_u && a.address_v == b.address_v &&
+         a.min_filter == b.min_filter && a.mag_filter == b.mag_filter && a.opaque == b.opaque &&
+         a.translucent == b.translucent;
+}
+
+// Field by field: a field added to the state must be compared here too, or
+// draws that differ in it would share one state (the sizes stop the build).
+static_assert(sizeof(RasterState) == 856 && sizeof(RasterStage) == 80 && sizeof(RasterSampler) == 48 &&
+                  sizeof(RasterSurface) == 24,
+              "compare the new state field in SameState");
+bool SameState(const RasterState& a, const RasterState& b) {
+  const RasterSurface &ta = a.target, &tb = b.target;
+  if (ta.bits != tb.bits || ta.pitch != tb.pitch || ta.width != tb.width || ta.height != tb.height ||
+      ta.format != tb.format)
+    return false;
+  if (a.clip.left != b.clip.left || a.clip.top != b.clip.top || a.clip.right != b.clip.right ||
+      a.clip.bottom != b.clip.bottom || a.cull != b.cull || a.blend != b.blend || a.src_blend != b.src_blend ||
+      a.dst_blend != b.dst_blend || a.texture_factor != b.texture_factor || a.stage_limit != b.stage_limit ||
+      a.program != b.program)
+    return false;
+  for (int s = 0; s < 8; ++s) {
+    const RasterStage &x = a.stages[s], &y = b.stages[s];
+    if (x.color_op != y.color_op || x.color_arg1 != y.color_arg1 || x.color_arg2 != y.color_arg2 ||
+        x.alpha_op != y.alpha_op || x.alpha_arg1 != y.alpha_arg1 || x.alpha_arg2 != y.alpha_arg2 ||
+        x.tex_coord_index != y.tex_coord_index || x.has_texture != y.has_texture || !SameSampler(x.sampler, y.sampler))
+      return false;
+  }
+  for (int i = 0; i < 8; ++i)
+    for (int c = 0; c < 4; ++c)
+      if (a.ps_const[i][c] != b.ps_const[i][c]) return false;
+  for (int c = 0; c < 2; ++c)
+    if (a.tap_min[c] != b.tap_min[c] || a.tap_max[c] != b.tap_max[c]) return false;
+  return true;
+}
+
+// The state clipped to its target, with the samplers of its stages; false
+// when nothing of the target can be drawn.
+bool PrepareState(const RasterState& state, PreparedState* ps) {
+  const RasterSurface& target = state.target;
+  if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return false;
+  ps->source = state;
+  ps->linear_set = false;
+  ps->opaque_texture = -1;
+  RasterState& st = ps->st;
+  st = state;
+  st.clip.left = std::max<LONG>(st.clip.left, 0);
+  st.clip.top = std::max<LONG>(st.clip.top, 0);
+  st.clip.right = std::min<LONG>(st.clip.right, target.width);
+  st.clip.bottom = std::min<LONG>(st.clip.bottom, target.height);
+  if (st.clip.right <= st.clip.left || st.clip.bottom <= st.clip.top) return false;
+  DrawContext& dc = ps->dc;
+  dc.st = &st;
+  dc.active = st.program != RasterPixelProgram::kNone ? 0 : ActiveStages(st);
+  const bool avx2 = RowsAvx2();
+  for (int s = 0; s < 8; ++s) {
+    const RasterStage& rs = st.stages[s];
+    Sampler& smp = dc.samplers[s];
+    smp = Sampler{};
+    smp.present = StageUsesTexture(rs) && rs.sampler.width > 0 && rs.sampler.height > 0;
+    if (!smp.present) continue;
+    smp.bits = rs.sampler.bits;
+    smp.pitch = rs.sampler.pitch;
+    smp.w = rs.sampler.width;
+    smp.h = rs.sampler.height;
+    smp.format = rs.sampler.format;
+    smp.opaque = rs.sampler.opaque;
+    smp.translucent = rs.sampler.translucent;
+    smp.bpp = D3DFormatBytes(rs.sampler.format);
+    smp.wrap_u = rs.sampler.address_u == D3DTADDRESS_WRAP;
+    smp.wrap_v = rs.sampler.address_v == D3DTADDRESS_WRAP;
+    smp.wmask = (smp.w & (smp.w - 1)) == 0 ? smp.w - 1 : -1;
+    smp.hmask = (smp.h & (smp.h - 1)) == 0 ? smp.h - 1 : -1;
+    // Byte offsets of the span sampler stay within 32 bits.
+    smp.span = avx2 && (smp.format == D3DFMT_A8R8G8B8 || smp.format == D3DFMT_X8R8G8B8) &&
+               (!smp.wrap_u || smp.wmask >= 0) && (!smp.wrap_v || smp.hmask >= 0) &&
+               static_cast<std::int64_t>(smp.pitch) * smp.h < (std::int64_t{1} << 31);
+    if (smp.span) {
+      raster_simd::SpanTexture& tex = smp.span_texture;
+      tex.bits = smp.bits;
+      tex.pitch = smp.pitch;
+      tex.w = smp.w;
+      tex.h = smp.h;
+      tex.wrap_u = smp.wrap_u;
+      tex.wrap_v = smp.wrap_v;
+      tex.wmask = smp.wmask;
+      tex.hmask = smp.hmask;
+      tex.alpha_or = smp.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    }
+  }
+  return true;
+}
+
+// Sets up the triangles of a draw; false when none covers a pixel.
+bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, const std::uint32_t* indices,
+                      std::size_t triangle_count, PreparedDraw* d) {
+  const RasterState& st = ps.st;
+  d->state = &ps;
+  d->tris.clear();
+  d->tris.reserve(triangle_count);
+  d->work = 0;
+  d->top = st.clip.bottom;
+  d->bottom = st.clip.top - 1;
+  d->left = st.clip.right;
+  d->right = st.clip.left - 1;
+  for (std::size_t i = 0; i < triangle_count; ++i) {
+    Tri t;
+    if (!SetupTri(st, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]], &t))
+      continue;
+    // About the triangle's box within the clip.
+    const std::int64_t xmin = std::min({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits;
+    const std::int64_t xmax = (std::max({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits) + 1;
+    const std::int64_t width = std::min<std::int64_t>(xmax, st.clip.right) - std::max<std::int64_t>(xmin, st.clip.left);
+    t.box_width = static_cast<int>(std::max<std::int64_t>(width, 1));
+    d->left = static_cast<int>(std::min<std::int64_t>(d->left, std::max<std::int64_t>(xmin, st.clip.left)));
+    d->right = static_cast<int>(std::max<std::int64_t>(d->right, std::min<std::int64_t>(xmax, st.clip.right) - 1));
+    d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * t.box_width / 2;
+    d->top = std::min(d->top, t.y0);
+    d->bottom = std::max(d->bottom, t.y1);
+    d->tris.push_back(t);
+  }
+  // Pixel programs cost several times a plain textured pixel.
+  if (st.program != RasterPixelProgram::kNone) d->work *= 8;
+  return !d->tris.empty();
+}
+
+bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, PreparedDraw* d) {
+  if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return false;
+  LONG l = std::max<LONG>(rect.left, 0), t = std::max<LONG>(rect.top, 0);
+  LONG r = std::min<LONG>(rect.right, target.width), b = std::min<LONG>(rect.bottom, target.height);
+  if (l >= r || t >= b) return false;
+  d->state = nullptr;
+  d->tris.clear();
+  d->fill = RECT{l, t, r, b};
+  d->color = color;
+  d->top = t;
+  d->bottom = b - 1;
+  d->left = l;
+  d->right = r - 1;
+  d->work = static_cast<std::int64_t>(r - l) * (b - t) / 4;  // a fill is a few times cheaper than a draw
+  return true;
+}
+
+// The context a triangle is shaded with: its state's, or a copy with the
+// triangle's own filters.
+const DrawContext& TriContext(const PreparedState& ps, const Tri& t, BandScratch* scratch) {
+  if (t.state_linear) return ps.dc;
+  if (scratch->state != &ps) {
+    scratch->dc = ps.dc;
+    scratch->state = &ps;
+  }
+  for (int s = 0; s < 8; ++s) scratch->dc.samplers[s].linear = t.linear[s];
+  return scratch->dc;
+}
+
+// Draws the rows row0..row1 (inclusive) of a prepared draw.
+void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
+  int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
+  if (a > b) return;
+  if (d.state == nullptr) {
+    RasterFillRect(target, RECT{d.fill.left, a, d.fill.right, b + 1}, d.color);
+    return;
+  }
+  const RasterState& st = d.state->st;
+  std::uint32_t* buf = scratch->buf;
+  for (const Tri& t : d.tris) {
+    int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
+    if (ta > tb) continue;
+    const DrawContext& dc = TriContext(*d.state, t, scratch);
+    SpanWalker walker(t, ta);
+    for (int y = ta; y <= tb; ++y) {
+      std::int64_t xl = st.clip.left, xr = st.clip.right - 1;
+      if (!walker.Next(&xl, &xr)) continue;
+      ShadeRow(dc, t, y, static_cast<int>(xl), static_cast<int>(xr), buf);
+    }
+  }
+}
+
+// Whether two triangles of a draw are together an axis-aligned rectangle
+// that copies texels 1:1 with the same offsets and colour, every row of it
+// within the texture; then its columns and rows within the clip. Each pixel
+// of the rectangle is then the same whichever of the two shades it, and the
+// two cover it exactly once: their shared diagonal runs opposite ways, so
+// its inclusive side belongs to one, and the outer edges follow the same
+// top-left rule as the rectangle's. A row of it is one piece with fixed
+// columns and no walk.
+bool CopyRectOfPair(const PreparedDraw& d, const Tri& a, const Tri& b, int* left, int* right, int* top,
+                    int* bottom) {
+  if (!a.copy || !b.copy || a.off_s != b.off_s || a.off_t != b.off_t || a.copy_mode != b.copy_mode ||
+      a.copy_mod != b.copy_mod || a.color != b.color || a.opaque != b.opaque)
+    return false;
+  std::int64_t x0 = a.e[0].x0, x1 = x0, y0 = a.e[0].y0, y1 = y0;
+  for (const Tri* t : {&a, &b})
+    for (const Edge& e : t->e) {
+      x0 = std::min(x0, e.x0);
+      x1 = std::max(x1, e.x0);
+      y0 = std::min(y0, e.y0);
+      y1 = std::max(y1, e.y0);
+    }
+  // The corners each triangle leaves out must be opposite ones.
+  int missing[2];
+  for (int k = 0; k < 2; ++k) {
+    unsigned corners = 0;
+    for (const Edge& e : (k == 0 ? a : b).e) {
+      if ((e.x0 != x0 && e.x0 != x1) || (e.y0 != y0 && e.y0 != y1)) return false;
+      corners |= 1u << ((e.x0 == x1 ? 1 : 0) | (e.y0 == y1 ? 2 : 0));
+    }
+    if (__builtin_popcount(corners) != 3) return false;
+    missing[k] = __builtin_ctz(~corners & 15u);
+  }
+  if ((missing[0] ^ missing[1]) != 3) return false;
+  // Pixels whose centre is in [x0, x1) x [y0, y1), within the clip.
+  const RECT& clip = d.state->st.clip;
+  const std::int64_t l = std::max<std::int64_t>((x0 + 255) >> kSubBits, clip.left);
+  const std::int64_t r = std::min<std::int64_t>(((x1 + 255) >> kSubBits) - 1, clip.right - 1);
+  const std::int64_t t = std::max<std::int64_t>((y0 + 255) >> kSubBits, clip.top);
+  const std::int64_t bo = std::min<std::int64_t>(((y1 + 255) >> kSubBits) - 1, clip.bottom - 1);
+  if (l > r || t > bo) return false;
+  const Sampler& smp = d.state->dc.samplers[0];
+  if (l + a.off_s < 0 || r + a.off_s >= smp.w || t + a.off_t < 0 || bo + a.off_t >= smp.h) return false;
+  *left = static_cast<int>(l);
+  *right = static_cast<int>(r);
+  *top = static_cast<int>(t);
+  *bottom = static_cast<int>(bo);
+  return true;
+}
+
+// The entries of the draws over rows row0..row1, in draw order.
+void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1,
+                        std::vector<BandEntry>* out) {
+  std::vector<BandEntry>& entries = *out;
+  entries.clear();
+  const bool rects = D3DCopyRectRows();
+  for (std::size_t i = 0; i < count; ++i) {
+    const PreparedDraw& d = draws[i];
+    const int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
+    if (a > b) continue;
+    if (d.state == nullptr) {
+      entries.push_back(BandEntry{&d, nullptr, a, b, static_cast<int>(d.fill.left),
+                                  static_cast<int>(d.fill.right) - 1, true, false, SpanWalker()});
+      continue;
+    }
+    const RECT& clip = d.state->st.clip;
+    for (std::size_t k = 0; k < d.tris.size(); ++k) {
+      const Tri& t = d.tris[k];
+      int l, r, top, bottom;
+      if (rects && k + 1 < d.tris.size() && CopyRectOfPair(d, t, d.tris[k + 1], &l, &r, &top, &bottom)) {
+        ++k;
+        top = std::max(a, top);
+        bottom = std::min(b, bottom);
+        if (top <= bottom) {
+          entries.push_back(BandEntry{&d, &t, top, bottom, l, r, t.opaque, false, SpanWalker()});
+          CountCopyRectEntry();
+        }
+        continue;
+      }
+      const int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
+      if (ta <= tb)
+        entries.push_back(BandEntry{&d, &t, ta, tb, static_cast<int>(clip.left), static_cast<int>(clip.right) - 1,
+                                    t.opaque, true, SpanWalker()});
+    }
+  }
+}
+
+// The pieces of row y left to shade, last draw first: each active entry's
+// columns outside the cover of the opaque entries after it. Returns the
+// number of pieces.
+std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<std::uint32_t>& active,
+                            std::vector<std::pair<int, int>>& cover, std::vector<RowPiece>& pieces) {
+  cover.clear();
+  std::size_t piece_count = 0;
+  auto add_piece = [&](const BandEntry& e, int a, int b) {
+    if (piece_count == pieces.size()) pieces.resize(pieces.size() * 2 + 16);
+    RowPiece& p = pieces[piece_count++];
+    p.d = e.d;
+    p.tri = e.tri;
+    p.a = a;
+    p.b = b;
+  };
+  for (std::size_t n = active.size(); n-- > 0;) {
+    BandEntry& e = entries[active[n]];
+    int a = e.left, b = e.right;
+    if (e.walks) {
+      std::int64_t xl = a, xr = b;
+      if (!e.walker.Next(&xl, &xr)) continue;
+      a = static_cast<int>(xl);
+      b = static_cast<int>(xr);
+    }
+    // The parts of a..b outside the cover; cover is sorted, its ranges
+    // apart by at least one pixel.
+    std::size_t j = 0;
+    while (j < cover.size() && cover[j].second < a) ++j;
+    const std::size_t first = j;
+    int x = a;
+    for (; j < cover.size() && cover[j].first <= b; ++j) {
+      if (cover[j].first > x) add_piece(e, x, cover[j].first - 1);
+      x = std::max(x, cover[j].second + 1);
+    }
+    if (x <= b) add_piece(e, x, b);
+    if (!e.opaque) continue;
+    // Cover a..b too, merged with the ranges it overlaps or touches.
+    std::size_t lo = first;
+    if (lo > 0 && cover[lo - 1].second + 1 >= a) --lo;
+    std::size_t hi = lo;
+    int na = a, nb = b;
+    while (hi < cover.size() && cover[hi].first <= b + 1) {
+      na = std::min(na, cover[hi].first);
+      nb = std::max(nb, cover[hi].second);
+      ++hi;
+    }
+    if (hi == lo) {
+      cover.insert(cover.begin() + static_cast<std::ptrdiff_t>(lo), {na, nb});
+    } else {
+      cover[lo] = {na, nb};
+      cover.erase(cover.begin() + static_cast<std::ptrdiff_t>(lo) + 1, cover.begin() + static_cast<std::ptrdiff_t>(hi));
+    }
+  }
+  return piece_count;
+}
+
+// The rows row0..row1 of every draw of a batch, row by row: going from the
+// last draw to the first, each row keeps the pixels already covered by an
+// opaque triangle or fill, and only the rest of each earlier span is shaded,
+// in draw order. A pixel under an opaque draw ends with that draw's value
+// whatever was drawn before, so the pixels are those of drawing everything.
+// Each row finishes before the next, so its pixels stay in cache however
+// many rows one call takes; a triangle's walker is set up once, at the first
+// row it reaches, and only the entries over a row are visited there. While
+// no entry joins or leaves and none is walked, the rows have the same
+// pieces, which are found once.
+void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
+                    BandScratch* scratch) {
+  std::vector<BandEntry>& entries = scratch->entries;
+  CollectBandEntries(draws, count, row0, row1, &entries);
+  // Entries by their first row (draw order among equals), and the entries
+  // over the current row in draw order.
+  std::vector<std::uint32_t>& starts = scratch->starts;
+  starts.resize(entries.size());
+  for (std::size_t k = 0; k < entries.size(); ++k) starts[k] = static_cast<std::uint32_t>(k);
+  std::stable_sort(starts.begin(), starts.end(),
+                   [&](std::uint32_t l, std::uint32_t r) { return entries[l].top < entries[r].top; });
+  std::vector<std::uint32_t>& active = scratch->active;
+  active.clear();
+  std::size_t next = 0;
+  std::vector<RowPiece>& pieces = scratch->pieces;
+  std::size_t piece_count = 0;
+  int walking = 0;           // active entries that are walked
+  int last_row = row1 + 1;   // the first row after some active entry's last
+  for (int y = row0; y <= row1; ++y) {
+    // Entries past their last row leave; those starting here join in order.
+    bool changed = false;
+    if (y >= last_row) {
+      std::size_t kept = 0;
+      last_row = row1 + 1;
+      for (std::uint32_t k : active) {
+        const BandEntry& e = entries[k];
+        if (e.bottom >= y) {
+          active[kept++] = k;
+          last_row = std::min(last_row, e.bottom + 1);
+        } else {
+          walking -= e.walks;
+          changed = true;
+        }
+      }
+      active.resize(kept);
+    }
+    for (; next < starts.size() && entries[starts[next]].top == y; ++next) {
+      const std::uint32_t k = starts[next];
+      BandEntry& e = entries[k];
+      if (e.walks) {
+        e.walker = SpanWalker(*e.tri, y);
+        ++walking;
+      }
+      active.insert(std::upper_bound(active.begin(), active.end(), k), k);
+      last_row = std::min(last_row, e.bottom + 1);
+      changed = true;
+    }
+    if (active.empty()) {
+      if (next == starts.size()) break;
+      continue;
+    }
+    if (changed || walking > 0) piece_count = HiddenRowPieces(entries, active, scratch->cover, pieces);
+    for (std::size_t k = piece_count; k-- > 0;) {
+      const RowPiece& p = pieces[k];
+      if (p.tri == nullptr) {
+        RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
+        continue;
+      }
+      ShadeRow(TriContext(*p.d->state, *p.tri, scratch), *p.tri, y, p.a, p.b, scratch->buf);
+    }
+  }
+}
+
+Replacing ReplacingBlend(const RasterState& st) {
+  DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
+  DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
+  if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
+  if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
+  Replacing r;
+  r.copy = sf == D3DBLEND_ONE && df == D3DBLEND_ZERO;
+  // Source-alpha blending of a picture whose alpha is 255 everywhere
+  // (filtering keeps 255) writes the picture's colour.
+  r.alpha_blend = sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA && st.program == RasterPixelProgram::kNone;
+  return r;
+}
+
+Overwrites TriOverwrites(const Replacing& r, const Tri& t) {
+  if (r.copy || (r.alpha_blend && t.solid && (t.color >> 24) == 255)) return Overwrites::kYes;
+  if (r.alpha_blend && t.simple &&
+      (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255))
+    return Overwrites::kIfPictureOpaque;
+  return Overwrites::kNo;
+}
+
+}  // namespace platform::raster

@@ -1,0 +1,381 @@
+// The software rasteriser: triangle set-up and the choice of its fast paths.
+#include "platform/d3d8/d3d8_rasterizer_internal.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform::raster {
+
+// ---- Triangle setup -----------------------------------------------------------
+
+DiffuseSource ClassifyDiffusePart(DWORD op, DWORD arg1, DWORD arg2) {
+  // At stage 0 the current colour is the diffuse one.
+  auto which = [](DWORD arg) -> int {
+    if (arg == D3DTA_TEXTURE) return 0;
+    if (arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT) return 1;
+    return 2;
+  };
+  const int a = which(arg1), b = which(arg2);
+  switch (op) {
+    case D3DTOP_SELECTARG1:
+      return a == 0 ? kFromTexel : a == 1 ? kFromDiffuse : kFromOther;
+    case D3DTOP_SELECTARG2:
+      return b == 0 ? kFromTexel : b == 1 ? kFromDiffuse : kFromOther;
+    case D3DTOP_MODULATE:
+      return (a == 0 && b == 1) || (a == 1 && b == 0) ? kFromProduct : kFromOther;
+    default:
+      return kFromOther;
+  }
+}
+
+Plane MakePlane(const RasterVertex* v[3], double a0, double a1, double a2) {
+  double x0 = v[0]->x, y0 = v[0]->y;
+  double dx1 = v[1]->x - x0, dy1 = v[1]->y - y0, dx2 = v[2]->x - x0, dy2 = v[2]->y - y0;
+  double det = dx1 * dy2 - dx2 * dy1;
+  Plane p;
+  if (det == 0) {
+    p.a = static_cast<float>(a0);
+    return p;
+  }
+  double d1 = a1 - a0, d2 = a2 - a0;
+  double b = (d1 * dy2 - d2 * dy1) / det;
+  double c = (d2 * dx1 - d1 * dx2) / det;
+  p.a = static_cast<float>(a0 - b * x0 - c * y0);
+  p.b = static_cast<float>(b);
+  p.c = static_cast<float>(c);
+  return p;
+}
+
+// The coordinate planes of stages 0..3 as {a, b, c} triples.
+void TexPlanes(const Tri& t, float out[4][2][3]) {
+  for (int s = 0; s < 4; ++s)
+    for (int k = 0; k < 2; ++k) {
+      out[s][k][0] = t.tex[s][k].a;
+      out[s][k][1] = t.tex[s][k].b;
+      out[s][k][2] = t.tex[s][k].c;
+    }
+}
+
+// Which coordinate set a stage reads.
+int StageSet(const RasterState& st, int s) {
+  if (st.program != RasterPixelProgram::kNone) return s;
+  return static_cast<int>(st.stages[s].tex_coord_index & 3);
+}
+
+bool StageUsesTexture(const RasterStage& s) { return s.has_texture && s.sampler.bits != nullptr; }
+
+// Stages that take part in fixed-function shading.
+int ActiveStages(const RasterState& st) {
+  int n = 0;
+  while (n < st.stage_limit && n < 8 && st.stages[n].color_op != D3DTOP_DISABLE) ++n;
+  return n;
+}
+
+// The corners in 1/256 pixels, wound clockwise, with the triangle's doubled
+// area (positive) and its rows.
+struct TriCorners {
+  std::int64_t X[3], Y[3];
+  std::int64_t area;
+  std::int64_t ymin, ymax;
+};
+
+// Corners, culling and edges: false when the triangle draws nothing (a corner
+// out of range, no area, culled, or no row inside the clip). Swaps v[1] and
+// v[2] to wind the corners clockwise.
+bool SetupEdges(const RasterState& st, const RasterVertex* v[3], Tri* t, TriCorners* k) {
+  std::int64_t* X = k->X;
+  std::int64_t* Y = k->Y;
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > kCoordLimit ||
+        std::fabs(v[i]->y) > kCoordLimit)
+      return false;
+    X[i] = std::llround(static_cast<double>(v[i]->x) * kSub);
+    Y[i] = std::llround(static_cast<double>(v[i]->y) * kSub);
+  }
+  std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0) return false;
+  // Positive area is clockwise on the screen (y grows downwards).
+  if (st.cull == D3DCULL_CCW && area < 0) return false;
+  if (st.cull == D3DCULL_CW && area > 0) return false;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+  }
+  k->area = area < 0 ? -area : area;
+  for (int i = 0; i < 3; ++i) {
+    int j = (i + 1) % 3;
+    Edge& e = t->e[i];
+    e.x0 = X[i];
+    e.y0 = Y[i];
+    e.dx = X[j] - X[i];
+    e.dy = Y[j] - Y[i];
+    e.bias = (e.dy < 0 || (e.dy == 0 && e.dx > 0)) ? 1 : 0;  // left and top edges are inclusive
+  }
+  k->ymin = std::min({Y[0], Y[1], Y[2]});
+  k->ymax = std::max({Y[0], Y[1], Y[2]});
+  // Rows whose centre can be inside: ceil(ymin) .. floor(ymax).
+  std::int64_t r0 = (k->ymin + 255) >> kSubBits, r1 = k->ymax >> kSubBits;
+  t->y0 = static_cast<int>(std::max<std::int64_t>(r0, st.clip.top));
+  t->y1 = static_cast<int>(std::min<std::int64_t>(r1, st.clip.bottom - 1));
+  return t->y1 >= t->y0;
+}
+
+// The planes of 1/w, the colour channels (unless constant) and the
+// coordinate sets the pixels read.
+void SetupPlanes(const RasterState& st, const RasterVertex* v[3], Tri* t) {
+  t->perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
+  double q[3];
+  for (int i = 0; i < 3; ++i) q[i] = t->perspective ? static_cast<double>(v[i]->rhw) : 1.0;
+  t->q = MakePlane(v, q[0], q[1], q[2]);
+  auto channel = [&](int i, int ch) -> double {
+    const RasterVertex* p = v[i];
+    return ch == 0 ? p->a : ch == 1 ? p->r : ch == 2 ? p->g : p->b;
+  };
+  std::uint32_t rounded[3];
+  for (int i = 0; i < 3; ++i)
+    rounded[i] = Pack(RoundChannel(v[i]->a), RoundChannel(v[i]->r), RoundChannel(v[i]->g), RoundChannel(v[i]->b));
+  t->const_color = rounded[0] == rounded[1] && rounded[1] == rounded[2] && v[0]->a == v[1]->a &&
+                   v[1]->a == v[2]->a && v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g &&
+                   v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b;
+  t->color = rounded[0];
+  if (!t->const_color)
+    for (int ch = 0; ch < 4; ++ch)
+      t->col[ch] = MakePlane(v, channel(0, ch) * q[0], channel(1, ch) * q[1], channel(2, ch) * q[2]);
+  // The coordinate sets the pixels read: every one under a program, else
+  // those of the textured stages (the others stay zero, never read).
+  bool used[4] = {true, true, true, true};
+  if (st.program == RasterPixelProgram::kNone) {
+    used[0] = used[1] = used[2] = used[3] = false;
+    for (int s = 0; s < ActiveStages(st); ++s)
+      if (StageUsesTexture(st.stages[s])) used[st.stages[s].tex_coord_index & 3] = true;
+  }
+  for (int s = 0; s < 4; ++s)
+    for (int k = 0; k < 2; ++k)
+      t->tex[s][k] = used[s] ? MakePlane(v, v[0]->tex[s][k] * q[0], v[1]->tex[s][k] * q[1], v[2]->tex[s][k] * q[2])
+                             : Plane{};
+}
+
+// Minification or magnification per stage, from the texel area a pixel covers.
+void ChooseStageFilters(const RasterState& st, const RasterVertex* v[3], const TriCorners& k, Tri* t) {
+  double screen_area = static_cast<double>(k.area) / (kSub * kSub);
+  for (int s = 0; s < 8; ++s) {
+    const RasterStage& rs = st.stages[s];
+    if (!rs.has_texture) continue;
+    int set = StageSet(st, s) & 3;
+    double du1 = v[1]->tex[set][0] - v[0]->tex[set][0], dv1 = v[1]->tex[set][1] - v[0]->tex[set][1];
+    double du2 = v[2]->tex[set][0] - v[0]->tex[set][0], dv2 = v[2]->tex[set][1] - v[0]->tex[set][1];
+    double tex_area = std::fabs(du1 * dv2 - du2 * dv1) * rs.sampler.width * rs.sampler.height;
+    bool minify = tex_area > screen_area;
+    DWORD f = minify ? rs.sampler.min_filter : rs.sampler.mag_filter;
+    t->linear[s] = f == D3DTEXF_LINEAR || f == D3DTEXF_ANISOTROPIC;
+  }
+}
+
+// No fixed-function stage after the first reads a texture.
+bool LaterStagesInert(const RasterState& st) {
+  for (int s = 1; s < ActiveStages(st); ++s)
+    if (StageUsesTexture(st.stages[s])) return false;
+  return true;
+}
+
+// The row paths of the pixel programs.
+void ClassifyProgramRows(const RasterState& st, const TriCorners& k, Tri* t) {
+  t->program_rows.usable = false;
+  if ((st.program == RasterPixelProgram::kBlurTaps || st.program == RasterPixelProgram::kRuleFade) &&
+      !t->perspective) {
+    float planes[4][2][3];
+    TexPlanes(*t, planes);
+    const std::int64_t xmin = std::min({k.X[0], k.X[1], k.X[2]}) >> kSubBits;
+    const std::int64_t xmax = (std::max({k.X[0], k.X[1], k.X[2]}) + 255) >> kSubBits;
+    PlanProgramRows(st, planes, t->linear, static_cast<int>(std::max<std::int64_t>(xmin, st.clip.left)),
+                    static_cast<int>(std::min<std::int64_t>(xmax, st.clip.right - 1)), &t->program_rows);
+  }
+
+  t->streak_rows = st.program == RasterPixelProgram::kStreakNoise && !t->perspective && D3DProgramRowPath();
+  if (t->streak_rows) CountProgramRowPlan();
+}
+
+bool RowStageOp(DWORD op) { return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE; }
+bool RowStageArg(DWORD arg) { return arg == D3DTA_TEXTURE || arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT; }
+bool RowStagePart(DWORD op, DWORD arg1, DWORD arg2) {
+  if (!RowStageOp(op)) return false;
+  if (op != D3DTOP_SELECTARG2 && !RowStageArg(arg1)) return false;
+  return op == D3DTOP_SELECTARG1 || RowStageArg(arg2);
+}
+
+// Fixed-function stages that only select or multiply textures, the constant
+// diffuse colour and the current colour, without argument modifiers.
+void ClassifyStageRows(const RasterState& st, Tri* t) {
+  t->stage_rows = false;
+  if (st.program != RasterPixelProgram::kNone || !t->const_color || t->perspective || !D3DStageRowPath()) return;
+  const int n = ActiveStages(st);
+  if (n < 1 || n > 4) return;
+  for (int s = 0; s < n; ++s) {
+    const RasterStage& rs = st.stages[s];
+    if (!RowStagePart(rs.color_op, rs.color_arg1, rs.color_arg2)) return;
+    if (rs.alpha_op != D3DTOP_DISABLE && !RowStagePart(rs.alpha_op, rs.alpha_arg1, rs.alpha_arg2)) return;
+  }
+  t->stage_rows = true;
+  CountStageRowPlan();
+}
+
+// 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
+// One textured stage with a constant colour: the texel needs at most a
+// constant multiply, whatever the mapping.
+void ClassifySimple(const RasterState& st, Tri* t) {
+  t->simple = false;
+  if (st.program == RasterPixelProgram::kNone && t->const_color && ActiveStages(st) >= 1 &&
+      StageUsesTexture(st.stages[0])) {
+    t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
+    t->simple = LaterStagesInert(st) && t->copy_mode != static_cast<int>(CopyMode::kGeneric);
+  }
+}
+
+// Stage 0 with an interpolated diffuse colour, later stages without a
+// texture (they pass the colour on).
+void ClassifyDiffuseRows(const RasterState& st, Tri* t) {
+  t->diffuse_rows = false;
+  if (st.program == RasterPixelProgram::kNone && !t->const_color && ActiveStages(st) >= 1 &&
+      StageUsesTexture(st.stages[0]) && st.stages[0].sampler.width > 0 && st.stages[0].sampler.height > 0 &&
+      D3DDiffuseRowPath()) {
+    const bool later_inert = LaterStagesInert(st);
+    const RasterStage& s0 = st.stages[0];
+    const DiffuseSource color = ClassifyDiffusePart(s0.color_op, s0.color_arg1, s0.color_arg2);
+    const DiffuseSource alpha =
+        s0.alpha_op == D3DTOP_DISABLE ? kFromDiffuse : ClassifyDiffusePart(s0.alpha_op, s0.alpha_arg1, s0.alpha_arg2);
+    if (later_inert && color != kFromOther && alpha != kFromOther) {
+      t->diffuse_rows = true;
+      t->diffuse_color = color;
+      t->diffuse_alpha = alpha;
+      CountDiffuseRowPlan();
+    }
+  }
+}
+
+// No stage reads a texture and the colour is constant.
+void ClassifySolid(const RasterState& st, Tri* t) {
+  t->solid = false;
+  if (st.program == RasterPixelProgram::kNone && t->const_color) {
+    bool textured = false;
+    for (int s = 0; s < ActiveStages(st); ++s) {
+      const RasterStage& rs = st.stages[s];
+      if (StageUsesTexture(rs) && rs.sampler.width > 0 && rs.sampler.height > 0) textured = true;
+    }
+    t->solid = !textured;
+  }
+}
+
+// The texels of coordinate set `set` at a sampler of w x h map 1:1 onto
+// pixels, to within 1/2048 texel over the box: texel = (x + *off_s, y + *off_t).
+bool TexelsOneToOne(const Tri& t, const TriCorners& k, int set, double W, double H, int* off_s, int* off_t) {
+  const Plane& pu = t.tex[set][0];
+  const Plane& pv = t.tex[set][1];
+  double sb = pu.b * W, sc = pu.c * W, tb = pv.b * H, tc = pv.c * H;
+  double xspan = static_cast<double>(std::max({k.X[0], k.X[1], k.X[2]}) - std::min({k.X[0], k.X[1], k.X[2]})) / kSub + 2;
+  double yspan = static_cast<double>(k.ymax - k.ymin) / kSub + 2;
+  double drift = std::fabs(sb - 1) * xspan + std::fabs(sc) * yspan + std::fabs(tb) * xspan + std::fabs(tc - 1) * yspan;
+  double so = pu.a * W - 0.5, to = pv.a * H - 0.5;
+  double ks = std::nearbyint(so), kt = std::nearbyint(to);
+  if (!(drift < 1.0 / 2048 && std::fabs(so - ks) < 1.0 / 2048 && std::fabs(to - kt) < 1.0 / 2048 &&
+        std::fabs(ks) < 1e6 && std::fabs(kt) < 1e6))
+    return false;
+  *off_s = static_cast<int>(ks);
+  *off_t = static_cast<int>(kt);
+  return true;
+}
+
+// Stage 0 maps texels 1:1 onto pixels, to within 1/2048 texel over the box.
+void ClassifyTexelCopy(const RasterState& st, const TriCorners& k, Tri* t) {
+  t->copy = false;
+  if (st.program == RasterPixelProgram::kNone && !t->perspective && ActiveStages(st) >= 1 &&
+      StageUsesTexture(st.stages[0])) {
+    const bool later_inert = LaterStagesInert(st);
+    int set = StageSet(st, 0);
+    const Plane& pu = t->tex[set][0];
+    const Plane& pv = t->tex[set][1];
+    double W = st.stages[0].sampler.width, H = st.stages[0].sampler.height;
+    double sb = pu.b * W, sc = pu.c * W, tb = pv.b * H, tc = pv.c * H;
+    double xspan =
+        static_cast<double>(std::max({k.X[0], k.X[1], k.X[2]}) - std::min({k.X[0], k.X[1], k.X[2]})) / kSub + 2;
+    double yspan = static_cast<double>(k.ymax - k.ymin) / kSub + 2;
+    double drift = std::fabs(sb - 1) * xspan + std::fabs(sc) * yspan + std::fabs(tb) * xspan + std::fabs(tc - 1) * yspan;
+    double so = pu.a * W - 0.5, to = pv.a * H - 0.5;
+    double ks = std::nearbyint(so), kt = std::nearbyint(to);
+    if (later_inert && drift < 1.0 / 2048 && std::fabs(so - ks) < 1.0 / 2048 && std::fabs(to - kt) < 1.0 / 2048 &&
+        std::fabs(ks) < 1e6 && std::fabs(kt) < 1e6) {
+      t->copy = t->const_color;
+      t->off_s = static_cast<int>(ks);
+      t->off_t = static_cast<int>(kt);
+      t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
+    }
+  }
+}
+
+// The stages of stage_rows that read 32-bit texels 1:1 (see TexelsOneToOne).
+void ClassifyStageCopies(const RasterState& st, const TriCorners& k, Tri* t) {
+  t->stage_copy = 0;
+  if (!t->stage_rows) return;
+  const int n = ActiveStages(st);
+  for (int s = 0; s < n && s < 4; ++s) {
+    const RasterStage& rs = st.stages[s];
+    const RasterSampler& smp = rs.sampler;
+    if (!StageUsesTexture(rs) || smp.width <= 0 || smp.height <= 0) continue;
+    if (smp.format != D3DFMT_A8R8G8B8 && smp.format != D3DFMT_X8R8G8B8) continue;
+    if (!TexelsOneToOne(*t, k, StageSet(st, s), smp.width, smp.height, &t->stage_off[s][0], &t->stage_off[s][1]))
+      continue;
+    t->stage_copy = static_cast<std::uint8_t>(t->stage_copy | (1u << s));
+    CountStageCopyPlan();
+  }
+}
+
+// A mask draw (see d3d8_mask_rows.h): stage_rows over two textured stages,
+// the second read 1:1.
+void ClassifyMaskRows(const RasterState& st, const TriCorners& k, Tri* t) {
+  t->mask_rows = MaskRowPlan{};
+  if (!t->stage_rows || !(t->stage_copy & 2u) || ActiveStages(st) != 2) return;
+  for (int s = 0; s < 2; ++s) {
+    const RasterStage& rs = st.stages[s];
+    if (!StageUsesTexture(rs) || rs.sampler.width <= 0 || rs.sampler.height <= 0) return;
+  }
+  const int set = StageSet(st, 0);
+  const Plane& pu = t->tex[set][0];
+  const Plane& pv = t->tex[set][1];
+  const float u[3] = {pu.a, pu.b, pu.c}, v[3] = {pv.a, pv.b, pv.c};
+  const std::int64_t xmin = std::min({k.X[0], k.X[1], k.X[2]}) >> kSubBits;
+  const std::int64_t xmax = (std::max({k.X[0], k.X[1], k.X[2]}) + 255) >> kSubBits;
+  PlanMaskRows(st, t->color, u, v, t->linear[0], static_cast<int>(std::max<std::int64_t>(xmin, st.clip.left)),
+               static_cast<int>(std::min<std::int64_t>(xmax, st.clip.right - 1)), &t->mask_rows);
+}
+
+bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* b, const RasterVertex* c, Tri* t) {
+  const RasterVertex* v[3] = {a, b, c};
+  TriCorners corners{};
+  if (!SetupEdges(st, v, t, &corners)) return false;
+  SetupPlanes(st, v, t);
+  ChooseStageFilters(st, v, corners, t);
+  // The fast paths, from the most special.
+  ClassifyProgramRows(st, corners, t);
+  ClassifySimple(st, t);
+  ClassifyDiffuseRows(st, t);
+  ClassifySolid(st, t);
+  ClassifyTexelCopy(st, corners, t);
+  ClassifyStageRows(st, t);
+  ClassifyStageCopies(st, corners, t);
+  ClassifyMaskRows(st, corners, t);
+  return true;
+}
+
+}  // namespace platform::raster

@@ -1,0 +1,540 @@
+// The software rasteriser: shading rows.
+#include "platform/d3d8/d3d8_rasterizer_internal.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform::raster {
+
+// ---- Shading ----------------------------------------------------------------------
+
+// One pixel of a recognised pixel program. tc: coordinate sets 0..3.
+std::uint32_t RunProgram(const DrawContext& dc, const float tc[4][2]) {
+  const RasterState& st = *dc.st;
+  const auto& c = st.ps_const;
+  switch (st.program) {
+    case RasterPixelProgram::kRuleFade:
+      return RuleFadeOutput(dc.samplers[0].Sample(tc[0][0], tc[0][1]), dc.samplers[1].Sample(tc[1][0], tc[1][1]),
+                            c[0][3]);
+    case RasterPixelProgram::kStreakNoise: {
+      float mu, mv;
+      StreakNoiseCoords(c, tc[0][0], tc[0][1], dc.samplers[1].Sample(tc[1][0], tc[1][1]), &mu, &mv);
+      return dc.samplers[0].Sample(mu, mv);
+    }
+    case RasterPixelProgram::kBlurTaps: {
+      __m128 r0 = _mm_setzero_ps();
+      for (int k = 0; k < 4; ++k) {
+        const float u = std::min(std::max(tc[k][0], st.tap_min[0]), st.tap_max[0]);
+        const float v = std::min(std::max(tc[k][1], st.tap_min[1]), st.tap_max[1]);
+        r0 = BlurTapsStep(r0, BlurTapsTexel(dc.samplers[k].Sample(u, v)), BlurTapsWeight(c[k]), k == 0);
+      }
+      return BlurTapsOutput(r0);
+    }
+    default:
+      return 0;
+  }
+}
+
+// Fixed-function texture stages for one pixel.
+inline std::uint32_t RunStages(const DrawContext& dc, std::uint32_t diffuse, const float tc[4][2]) {
+  const RasterState& st = *dc.st;
+  std::uint32_t current = diffuse;
+  for (int s = 0; s < dc.active; ++s) {
+    const RasterStage& rs = st.stages[s];
+    if (!dc.samplers[s].present) continue;  // a stage without its texture passes the colour on
+    int set = static_cast<int>(rs.tex_coord_index & 3);
+    std::uint32_t texel = dc.samplers[s].Sample(tc[set][0], tc[set][1]);
+    std::uint32_t color = StageOp4(rs.color_op, StageArg(rs.color_arg1, diffuse, current, texel, st.texture_factor),
+                                   StageArg(rs.color_arg2, diffuse, current, texel, st.texture_factor), 0, 24);
+    std::uint32_t alpha = current & 0xFF000000u;
+    if (rs.alpha_op != D3DTOP_DISABLE)
+      alpha = StageOp4(rs.alpha_op, StageArg(rs.alpha_arg1, diffuse, current, texel, st.texture_factor),
+                       StageArg(rs.alpha_arg2, diffuse, current, texel, st.texture_factor), 24, 32);
+    current = alpha | color;
+  }
+  return current;
+}
+
+// Stage 0 of a 1:1 copy with a constant diffuse colour: how the texel turns
+// into the output. kIdentity: the texel itself; kModulate: texel times a
+// constant per channel; kGeneric: the full stage evaluation.
+
+CopyMode ClassifyCopy(const RasterState& st, std::uint32_t diffuse, std::uint32_t* mod) {
+  const RasterStage& s = st.stages[0];
+  auto arg_const = [&](DWORD arg, std::uint32_t* out) {
+    if (arg & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)) return false;
+    DWORD a = arg & D3DTA_SELECTMASK;
+    if (a == D3DTA_DIFFUSE || a == D3DTA_CURRENT) {
+      *out = diffuse;
+      return true;
+    }
+    if (a == D3DTA_TFACTOR) {
+      *out = st.texture_factor;
+      return true;
+    }
+    return false;
+  };
+  auto is_tex = [](DWORD arg) { return arg == D3DTA_TEXTURE; };
+  // Colour channels.
+  std::uint32_t cm, am;
+  if (s.color_op == D3DTOP_SELECTARG1 && is_tex(s.color_arg1)) {
+    cm = 0x00FFFFFFu;
+  } else if (s.color_op == D3DTOP_SELECTARG2 && is_tex(s.color_arg2)) {
+    cm = 0x00FFFFFFu;
+  } else if (s.color_op == D3DTOP_MODULATE && is_tex(s.color_arg1) && arg_const(s.color_arg2, &cm)) {
+    cm &= 0x00FFFFFFu;
+  } else if (s.color_op == D3DTOP_MODULATE && is_tex(s.color_arg2) && arg_const(s.color_arg1, &cm)) {
+    cm &= 0x00FFFFFFu;
+  } else {
+    return CopyMode::kGeneric;
+  }
+  if (s.alpha_op == D3DTOP_SELECTARG1 && is_tex(s.alpha_arg1)) {
+    am = 0xFF000000u;
+  } else if (s.alpha_op == D3DTOP_SELECTARG2 && is_tex(s.alpha_arg2)) {
+    am = 0xFF000000u;
+  } else if (s.alpha_op == D3DTOP_MODULATE && is_tex(s.alpha_arg1) && arg_const(s.alpha_arg2, &am)) {
+    am &= 0xFF000000u;
+  } else if (s.alpha_op == D3DTOP_MODULATE && is_tex(s.alpha_arg2) && arg_const(s.alpha_arg1, &am)) {
+    am &= 0xFF000000u;
+  } else {
+    return CopyMode::kGeneric;
+  }
+  *mod = cm | am;
+  return *mod == 0xFFFFFFFFu ? CopyMode::kIdentity : CopyMode::kModulate;
+}
+
+void ModulateRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t mod, std::uint32_t src_or) {
+  if (RowsAvx2()) {
+    raster_simd::ModulateRowAvx2(dst, src, n, mod, src_or);
+    return;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i m = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(mod)), zero);
+  const __m128i sor = _mm_set1_epi32(static_cast<int>(src_or));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), sor);
+    __m128i lo = Mul255Sse(_mm_unpacklo_epi8(s, zero), m);
+    __m128i hi = Mul255Sse(_mm_unpackhi_epi8(s, zero), m);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) {
+    std::uint32_t c = src[i] | src_or, out = 0;
+    for (int sh = 0; sh < 32; sh += 8) out |= Mul255(Ch(c, sh), Ch(mod, sh)) << sh;
+    dst[i] = out;
+  }
+}
+
+// Draws one row of a 1:1 copy; false when the texels leave the texture (the
+// general path then handles the row with its addressing rules).
+bool CopyRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  const Sampler& smp = dc.samplers[0];
+  int sx = xl + t.off_s, sy = y + t.off_t, n = xr - xl + 1;
+  if (sx < 0 || sy < 0 || sy >= smp.h || sx + n > smp.w) return false;
+  const std::uint32_t mod = t.copy_mod;
+  const CopyMode mode = static_cast<CopyMode>(t.copy_mode);
+  const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(sy) * smp.pitch;
+  if (mode == CopyMode::kIdentity && (smp.format == D3DFMT_A8R8G8B8 || smp.format == D3DFMT_X8R8G8B8)) {
+    // Texels go straight from the texture row to the target.
+    WriteSpan(st, xl, y, reinterpret_cast<const std::uint32_t*>(row) + sx, n,
+              smp.format == D3DFMT_X8R8G8B8 || smp.opaque ? 0xFF000000u : 0u);
+    return true;
+  }
+  bool opaque_format = !D3DFormatHasAlpha(smp.format) || smp.opaque;
+  bool opaque = opaque_format && (mode == CopyMode::kIdentity || (mod >> 24) == 255);
+  for (int x0 = 0; x0 < n; x0 += kChunk) {
+    int m = std::min(kChunk, n - x0);
+    const std::uint32_t* src;
+    {
+      if (mode == CopyMode::kModulate && (smp.format == D3DFMT_A8R8G8B8 || smp.format == D3DFMT_X8R8G8B8)) {
+        // One pass from the texture row: no copy into the buffer first.
+        ModulateRow(buf, reinterpret_cast<const std::uint32_t*>(row) + sx + x0, m, mod,
+                    smp.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u);
+        WriteSpan(st, xl + x0, y, buf, m, opaque ? 0xFF000000u : 0u);
+        continue;
+      }
+      if (smp.format == D3DFMT_A8R8G8B8 || smp.format == D3DFMT_X8R8G8B8) {
+        std::memcpy(buf, reinterpret_cast<const std::uint32_t*>(row) + sx + x0, static_cast<std::size_t>(m) * 4);
+        if (smp.format == D3DFMT_X8R8G8B8)
+          for (int i = 0; i < m; ++i) buf[i] |= 0xFF000000u;
+      } else {
+        for (int i = 0; i < m; ++i)
+          buf[i] = texel::ReadPixel(smp.format, row + static_cast<std::ptrdiff_t>(sx + x0 + i) * smp.bpp);
+      }
+      if (mode == CopyMode::kModulate) {
+        ModulateRow(buf, buf, m, mod, 0u);
+      } else if (mode == CopyMode::kGeneric) {
+        for (int i = 0; i < m; ++i) {
+          std::uint32_t texel = buf[i];
+          const RasterStage& rs = st.stages[0];
+          std::uint32_t d = t.color;
+          std::uint32_t color = StageOp4(rs.color_op, StageArg(rs.color_arg1, d, d, texel, st.texture_factor),
+                                         StageArg(rs.color_arg2, d, d, texel, st.texture_factor), 0, 24);
+          std::uint32_t alpha = d & 0xFF000000u;
+          if (rs.alpha_op != D3DTOP_DISABLE)
+            alpha = StageOp4(rs.alpha_op, StageArg(rs.alpha_arg1, d, d, texel, st.texture_factor),
+                             StageArg(rs.alpha_arg2, d, d, texel, st.texture_factor), 24, 32);
+          buf[i] = alpha | color;
+        }
+      }
+      src = buf;
+    }
+    WriteSpan(st, xl + x0, y, src, m, opaque ? 0xFF000000u : 0u);
+  }
+  return true;
+}
+
+// dst[i] = a[i] times b[i], channel by channel (the stages' MODULATE); dst
+// may be a.
+void MultiplyPixels(std::uint32_t* dst, const std::uint32_t* a, const std::uint32_t* b, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i lo = Mul255Sse(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
+    const __m128i hi = Mul255Sse(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) dst[i] = StageOp4(D3DTOP_MODULATE, a[i], b[i], 0, 32);
+}
+
+// The interpolated diffuse colour of pixel fx: as the per-pixel path rounds
+// each channel (max and min keep NaN at 0), four channels at once.
+inline std::uint32_t DiffuseAt(__m128 row, __m128 step, float fx, float inv, bool perspective) {
+  __m128 v = _mm_add_ps(row, _mm_mul_ps(step, _mm_set1_ps(fx)));
+  if (perspective) v = _mm_mul_ps(v, _mm_set1_ps(inv));
+  v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+  __m128i i = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
+  i = _mm_packs_epi32(i, i);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(i, i)));
+}
+
+// A row of a triangle with diffuse_rows: the texels sampled a span at a time,
+// the diffuse colour and the stage's result worked out with the per-pixel
+// path's steps.
+void DiffuseRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, float qrow, const float crow[4],
+                const float trow[4][2], std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  const Sampler& smp = dc.samplers[0];
+  const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+  const Plane& pu = t.tex[set][0];
+  const Plane& pv = t.tex[set][1];
+  const float urow = trow[set][0], vrow = trow[set][1];
+  // Lanes b g r a, the order of the bytes of a pixel.
+  const __m128 row = _mm_setr_ps(crow[3], crow[2], crow[1], crow[0]);
+  const __m128 step = _mm_setr_ps(t.col[3].b, t.col[2].b, t.col[1].b, t.col[0].b);
+  const std::uint32_t color_mask = 0x00FFFFFFu;
+  raster_simd::SpanCoords sc;
+  if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective, pu.c, pv.c};
+  std::uint32_t diffuse[kChunk], product[kChunk];
+  for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+    const int m = std::min(kChunk, xr - x0 + 1);
+    if (smp.span) {
+      raster_simd::SpanTexture tex = smp.span_texture;
+      tex.linear = smp.linear;
+      raster_simd::SampleSpanAvx2(tex, sc, x0, m, buf);
+    } else {
+      for (int i = 0; i < m; ++i) {
+        const float fx = static_cast<float>(x0 + i);
+        const float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
+        buf[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
+      }
+    }
+    for (int i = 0; i < m; ++i) {
+      const float fx = static_cast<float>(x0 + i);
+      const float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
+      diffuse[i] = DiffuseAt(row, step, fx, inv, t.perspective);
+    }
+    if (t.diffuse_color == kFromProduct && t.diffuse_alpha == kFromProduct) {
+      MultiplyPixels(buf, buf, diffuse, m);
+    } else {
+      if (t.diffuse_color == kFromProduct || t.diffuse_alpha == kFromProduct) MultiplyPixels(product, buf, diffuse, m);
+      for (int i = 0; i < m; ++i) {
+        auto part = [&](std::uint8_t source) {
+          return source == kFromTexel ? buf[i] : source == kFromDiffuse ? diffuse[i] : product[i];
+        };
+        buf[i] = (part(t.diffuse_color) & color_mask) | (part(t.diffuse_alpha) & ~color_mask);
+      }
+    }
+    WriteSpan(st, x0, y, buf, m, 0u);
+  }
+}
+
+// dst[i] = the colour of c[i] with the alpha of a[i].
+void MergeColorAlpha(std::uint32_t* dst, const std::uint32_t* c, const std::uint32_t* a, int n) {
+  const __m128i color = _mm_set1_epi32(0x00FFFFFF);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(_mm_and_si128(x, color), _mm_andnot_si128(color, y)));
+  }
+  for (; i < n; ++i) dst[i] = (c[i] & 0x00FFFFFFu) | (a[i] & 0xFF000000u);
+}
+
+// The texels of stage s for pixels x0 .. x0 + m - 1 of row y: straight from
+// the texture's row when the stage reads it 1:1 and the span stays inside,
+// else sampled into `scratch`.
+const std::uint32_t* StageTexels(const DrawContext& dc, const Tri& t, int s, int y, int x0, int m,
+                                 const float trow[4][2], std::uint32_t* scratch) {
+  const Sampler& smp = dc.samplers[s];
+  if (t.stage_copy & (1u << s)) {
+    const int sx = x0 + t.stage_off[s][0], sy = y + t.stage_off[s][1];
+    if (sx >= 0 && sy >= 0 && sy < smp.h && sx + m <= smp.w) {
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(smp.bits + static_cast<std::ptrdiff_t>(sy) * smp.pitch) + sx;
+      if (smp.span_texture.alpha_or == 0) return row;
+      OrCopy(scratch, row, m, smp.span_texture.alpha_or);
+      return scratch;
+    }
+  }
+  const int set = static_cast<int>(dc.st->stages[s].tex_coord_index & 3);
+  raster_simd::SpanTexture tex = smp.span_texture;
+  tex.linear = smp.linear;
+  const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, 1.0f, 0.0f,
+                                   false,         t.tex[set][0].c, t.tex[set][1].c};
+  raster_simd::SampleSpanAvx2(tex, sc, x0, m, scratch);
+  return scratch;
+}
+
+// A row of a triangle with stage_rows: each stage's texels sampled a span at
+// a time (or read as rows where they map 1:1), then its operations done over
+// the whole span with the per-pixel path's byte arithmetic. False (nothing
+// drawn) when a texture cannot be read by spans.
+bool StageRows(const DrawContext& dc, const Tri& t, int y, int xl, int xr, const float trow[4][2],
+               std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  for (int s = 0; s < dc.active; ++s)
+    if (dc.samplers[s].present && !dc.samplers[s].span) return false;
+  std::uint32_t scratch[kChunk], diffuse[kChunk], color[kChunk], alpha[kChunk], next[kChunk];
+  const __m128i fill = _mm_set1_epi32(static_cast<int>(t.color));
+  for (int i = 0; i < std::min(kChunk, xr - xl + 1); i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(diffuse + i), fill);  // kChunk is a multiple of 4
+  for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+    const int m = std::min(kChunk, xr - x0 + 1);
+    // The current colour; it only ever points at diffuse, buf or next.
+    const std::uint32_t* current = diffuse;
+    for (int s = 0; s < dc.active; ++s) {
+      if (!dc.samplers[s].present) continue;  // a stage without its texture passes the colour on
+      const RasterStage& rs = st.stages[s];
+      const std::uint32_t* texel = StageTexels(dc, t, s, y, x0, m, trow, scratch);
+      auto arg = [&](DWORD a) -> const std::uint32_t* {
+        return a == D3DTA_TEXTURE ? texel : (a == D3DTA_DIFFUSE ? diffuse : current);
+      };
+      auto part = [&](DWORD op, DWORD a1, DWORD a2, std::uint32_t* out) -> const std::uint32_t* {
+        if (op == D3DTOP_SELECTARG1) return arg(a1);
+        if (op == D3DTOP_SELECTARG2) return arg(a2);
+        MultiplyPixels(out, arg(a1), arg(a2), m);
+        return out;
+      };
+      const std::uint32_t* c = part(rs.color_op, rs.color_arg1, rs.color_arg2, color);
+      const std::uint32_t* a = rs.alpha_op == D3DTOP_DISABLE ? current : part(rs.alpha_op, rs.alpha_arg1, rs.alpha_arg2, alpha);
+      // Into the buffer the current colour does not occupy.
+      std::uint32_t* out = current == buf ? next : buf;
+      MergeColorAlpha(out, c, a, m);
+      current = out;
+    }
+    if (current != buf) std::copy(current, current + m, buf);
+    WriteSpan(st, x0, y, buf, m, 0u);
+  }
+  return true;
+}
+
+// Pixels x .. x + n - 1 of target row y (if there is one) into the cache.
+void PrefetchTargetRow(const RasterSurface& target, int y, int x, int n) {
+  if (y < target.height && D3DFormatBytes(target.format) == 4)
+    raster_simd::PrefetchPixels(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch + x * 4, n);
+}
+
+// A row of a triangle with mask_rows: the mask's alpha along the row (the row
+// form, or sampled), put on the picture's colour straight from its texture row
+// and blended, a piece at a time. False (nothing drawn) when the picture's
+// span leaves its texture or the mask cannot be read by spans.
+bool MaskRows(const DrawContext& dc, const Tri& t, int y, int xl, int xr, const float trow[4][2],
+              std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  const Sampler& mask = dc.samplers[0];
+  const Sampler& picture = dc.samplers[1];
+  const int sx = xl + t.stage_off[1][0], sy = y + t.stage_off[1][1], n = xr - xl + 1;
+  if (!mask.span || sx < 0 || sy < 0 || sy >= picture.h || sx + n > picture.w) return false;
+  const auto* colors =
+      reinterpret_cast<const std::uint32_t*>(picture.bits + static_cast<std::ptrdiff_t>(sy) * picture.pitch) + sx;
+  const MaskRowPlan& plan = t.mask_rows;
+  const int set = StageSet(st, 0);
+  raster_simd::SpanTexture tex = mask.span_texture;
+  tex.linear = mask.linear;
+  const bool doubled = plan.doubled && plan.linear == mask.linear && xl >= plan.first_x && xr <= plan.last_x;
+  int ft = 0;
+  if (doubled) {
+    // The row's position with the one-pixel sampler's float steps.
+    const float v =
+        PinTexelCoordinate(t.tex[set][1].At(trow[set][1], static_cast<float>(xl)) * static_cast<float>(mask.h));
+    ft = mask.linear ? LinearTexelPosition(v) : FloorToInt(v) * 256;
+  }
+  const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, 1.0f, 0.0f, false};
+  const RasterSurface& target = st.target;
+  const bool fused = st.blend && st.src_blend == D3DBLEND_SRCALPHA && st.dst_blend == D3DBLEND_INVSRCALPHA &&
+                     (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8);
+  auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
+  const std::uint32_t dst_or = target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  alignas(32) std::uint32_t alpha[kChunk];
+  for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+    const int m = std::min(kChunk, xr - x0 + 1);
+    if (doubled)
+      raster_simd::DoubledAlphaRowAvx2(tex, ft, plan.first_pos + 128 * (x0 - plan.first_x), m, alpha);
+    else
+      raster_simd::SampleSpanAvx2(tex, sc, x0, m, alpha);
+    const std::uint32_t* c = colors + (x0 - xl);
+    if (sy + 2 < picture.h) raster_simd::PrefetchPixels(reinterpret_cast<const BYTE*>(c) + 2 * picture.pitch, m);
+    PrefetchTargetRow(target, y + 2, x0, m);
+    if (fused) {
+      raster_simd::MaskBlendRowAvx2(dst + x0, c, alpha, m, dst_or);
+      continue;
+    }
+    MergeColorAlpha(buf, c, alpha, m);
+    WriteSpan(st, x0, y, buf, m, 0u);
+  }
+  return true;
+}
+
+void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;
+  if (t.program_rows.usable) {
+    float planes[4][2][3];
+    TexPlanes(t, planes);
+    PrefetchTargetRow(st.target, y + 2, xl, xr - xl + 1);
+    for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+      const int m = std::min(kChunk, xr - x0 + 1);
+      ProgramRow(st, planes, t.program_rows, y, x0, x0 + m - 1, buf);
+      WriteSpan(st, x0, y, buf, m, 0u);
+    }
+    return;
+  }
+  if (t.streak_rows) {
+    // Only the two coordinate sets the program reads, with the per-pixel
+    // path's float steps.
+    const float fy = static_cast<float>(y);
+    const float u0 = t.tex[0][0].Row(fy), v0 = t.tex[0][1].Row(fy);
+    const float u1 = t.tex[1][0].Row(fy), v1 = t.tex[1][1].Row(fy);
+    const Sampler& picture = dc.samplers[0];
+    const Sampler& noise = dc.samplers[1];
+    if (picture.span && noise.span) {
+      raster_simd::SpanTexture pt = picture.span_texture, nt = noise.span_texture;
+      pt.linear = picture.linear;
+      nt.linear = noise.linear;
+      const raster_simd::SpanCoords nc{u1, t.tex[1][0].b, v1, t.tex[1][1].b, 1.0f, 0.0f, false};
+      const raster_simd::SpanCoords pc{u0, t.tex[0][0].b, v0, t.tex[0][1].b, 1.0f, 0.0f, false};
+      // The picture coordinates two rows down, whose texels are fetched ahead.
+      const float ahead = fy + 2.0f;
+      const raster_simd::SpanCoords pa{t.tex[0][0].Row(ahead), t.tex[0][0].b, t.tex[0][1].Row(ahead), t.tex[0][1].b,
+                                       1.0f, 0.0f, false};
+      // Texels of an opaque picture give opaque pixels.
+      const std::uint32_t src_or = (pt.alpha_or >> 24) == 255 || picture.opaque ? 0xFF000000u : 0u;
+      for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+        const int m = std::min(kChunk, xr - x0 + 1);
+        raster_simd::StreakRowAvx2(pt, nt, nc, pc, st.ps_const, x0, m, buf, &pa);
+        WriteSpan(st, x0, y, buf, m, src_or);
+      }
+      return;
+    }
+    for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+      const int m = std::min(kChunk, xr - x0 + 1);
+      for (int i = 0; i < m; ++i) {
+        const float fx = static_cast<float>(x0 + i);
+        float mu, mv;
+        StreakNoiseCoords(st.ps_const, t.tex[0][0].At(u0, fx), t.tex[0][1].At(v0, fx),
+                          noise.Sample(t.tex[1][0].At(u1, fx), t.tex[1][1].At(v1, fx)), &mu, &mv);
+        buf[i] = picture.Sample(mu, mv);
+      }
+      WriteSpan(st, x0, y, buf, m, 0u);
+    }
+    return;
+  }
+  if (t.solid) {
+    const int n = std::min(kChunk, xr - xl + 1);
+    std::fill(buf, buf + n, t.color);
+    const std::uint32_t src_or = (t.color >> 24) == 255 ? 0xFF000000u : 0u;
+    for (int x0 = xl; x0 <= xr; x0 += kChunk) WriteSpan(st, x0, y, buf, std::min(kChunk, xr - x0 + 1), src_or);
+    return;
+  }
+  float fy = static_cast<float>(y);
+  float qrow = t.q.Row(fy);
+  float crow[4], trow[4][2];
+  for (int ch = 0; ch < 4; ++ch) crow[ch] = t.col[ch].Row(fy);
+  for (int s = 0; s < 4; ++s)
+    for (int k = 0; k < 2; ++k) trow[s][k] = t.tex[s][k].Row(fy);
+  if (t.simple) {
+    const Sampler& smp = dc.samplers[0];
+    int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+    const Plane& pu = t.tex[set][0];
+    const Plane& pv = t.tex[set][1];
+    float urow = trow[set][0], vrow = trow[set][1];
+    bool opaque_format = !D3DFormatHasAlpha(smp.format) || smp.opaque;
+    bool opaque = opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
+    raster_simd::SpanCoords sc;
+    if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective, pu.c, pv.c};
+    for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+      int m = std::min(kChunk, xr - x0 + 1);
+      if (smp.span) {
+        raster_simd::SpanTexture tex = smp.span_texture;
+        tex.linear = smp.linear;
+        raster_simd::SampleSpanAvx2(tex, sc, x0, m, buf);
+      } else {
+        for (int i = 0; i < m; ++i) {
+          float fx = static_cast<float>(x0 + i);
+          float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
+          buf[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
+        }
+      }
+      if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) ModulateRow(buf, buf, m, t.copy_mod, 0u);
+      WriteSpan(st, x0, y, buf, m, opaque ? 0xFF000000u : 0u);
+    }
+    return;
+  }
+  if (t.diffuse_rows) {
+    DiffuseRow(dc, t, y, xl, xr, qrow, crow, trow, buf);
+    return;
+  }
+  if (t.mask_rows.usable && MaskRows(dc, t, y, xl, xr, trow, buf)) return;
+  if (t.stage_rows && StageRows(dc, t, y, xl, xr, trow, buf)) return;
+  bool program = st.program != RasterPixelProgram::kNone;
+  for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+    int m = std::min(kChunk, xr - x0 + 1);
+    for (int i = 0; i < m; ++i) {
+      float fx = static_cast<float>(x0 + i);
+      float inv = 1.0f;
+      if (t.perspective) inv = 1.0f / t.q.At(qrow, fx);
+      float tc[4][2];
+      for (int s = 0; s < 4; ++s)
+        for (int k = 0; k < 2; ++k) tc[s][k] = t.tex[s][k].At(trow[s][k], fx) * inv;
+      if (program) {
+        buf[i] = RunProgram(dc, tc);
+        continue;
+      }
+      std::uint32_t diffuse = t.color;
+      if (!t.const_color)
+        diffuse = Pack(RoundChannel(t.col[0].At(crow[0], fx) * inv), RoundChannel(t.col[1].At(crow[1], fx) * inv),
+                       RoundChannel(t.col[2].At(crow[2], fx) * inv), RoundChannel(t.col[3].At(crow[3], fx) * inv));
+      buf[i] = RunStages(dc, diffuse, tc);
+    }
+    WriteSpan(st, x0, y, buf, m, 0u);
+  }
+}
+
+}  // namespace platform::raster

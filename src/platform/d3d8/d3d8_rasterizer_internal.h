@@ -1,0 +1,473 @@
+// What the software rasteriser's files share (internal to the software
+// device): the colour and sampling helpers every row loop inlines, the
+// triangle, its set-up planes and its row walker, the shading context, the
+// prepared draws, and the functions one section calls in another.
+//   d3d8_rasterizer.cpp          the entry points and the row kernels' choice
+//   d3d8_raster_blending.cpp     blending and writing spans
+//   d3d8_raster_setup.cpp        triangle set-up and its fast-path choice
+//   d3d8_raster_shading.cpp      shading rows
+//   d3d8_raster_bands.cpp        the band threads
+//   d3d8_raster_prepared.cpp     prepared draws and their rows
+//   d3d8_raster_batches.cpp      batches of draws
+#pragma once
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/d3d8/d3d8_hooks.h"
+#include "platform/d3d8/d3d8_mask_rows.h"
+#include "platform/d3d8/d3d8_pixel_format.h"
+#include "platform/d3d8/d3d8_program_rows.h"
+#include "platform/d3d8/d3d8_rasterizer.h"
+#include "platform/d3d8/d3d8_rasterizer_simd.h"
+#include "platform/win32/processor.h"
+
+namespace platform::raster {
+
+// ---- Colour helpers ---------------------------------------------------------
+
+using raster_simd::Ch;
+using raster_simd::Mul255;
+using raster_simd::Pack;
+
+// ---- Instruction sets ---------------------------------------------------------
+
+// The row kernels' variant (AVX2 or the SSE2 baseline), chosen once from the
+// processor's bits rather than per row.
+extern std::atomic<bool> g_RowsAvx2;
+
+inline bool RowsAvx2() { return g_RowsAvx2.load(std::memory_order_relaxed); }
+
+inline std::uint32_t RoundChannel(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint32_t>(v + 0.5f);
+}
+
+// ---- Sampling ---------------------------------------------------------------
+
+struct Sampler {
+  const BYTE* bits = nullptr;
+  int pitch = 0;
+  int w = 1;
+  int h = 1;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  int bpp = 0;
+  bool wrap_u = false;
+  bool wrap_v = false;
+  bool linear = false;
+  bool present = false;
+  bool opaque = false;  // the device knows its alpha is 255 everywhere
+  bool translucent = false;  // the device knows some alpha is below 255
+  // A 32-bit texture with mask or clamp addressing: whole spans are sampled
+  // eight pixels at a time where the processor has AVX2.
+  bool span = false;
+  raster_simd::SpanTexture span_texture;
+
+  __attribute__((always_inline)) std::uint32_t Fetch(int x, int y) const {
+    const BYTE* p = bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * bpp;
+    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return format == D3DFMT_X8R8G8B8 ? v | 0xFF000000u : v;
+    }
+    return texel::ReadPixel(format, p);
+  }
+  // Power-of-two sizes wrap with a mask.
+  int wmask = -1;
+  int hmask = -1;
+
+  int AddrU(int i) const {
+    if (wrap_u) {
+      if (wmask >= 0) return i & wmask;
+      i %= w;
+      return i < 0 ? i + w : i;
+    }
+    return i < 0 ? 0 : (i >= w ? w - 1 : i);
+  }
+  int AddrV(int i) const {
+    if (wrap_v) {
+      if (hmask >= 0) return i & hmask;
+      i %= h;
+      return i < 0 ? i + h : i;
+    }
+    return i < 0 ? 0 : (i >= h ? h - 1 : i);
+  }
+  // u, v: normalised coordinates.
+  __attribute__((always_inline)) std::uint32_t Sample(float u, float v) const {
+    if (!present) return 0xFF000000u;
+    float s = PinTexelCoordinate(u * static_cast<float>(w));
+    float t = PinTexelCoordinate(v * static_cast<float>(h));
+    if (!linear) return Fetch(AddrU(FloorToInt(s)), AddrV(FloorToInt(t)));
+    int fs = LinearTexelPosition(s);
+    int ft = LinearTexelPosition(t);
+    int x0 = fs >> 8, y0 = ft >> 8;
+    std::uint32_t fx = static_cast<std::uint32_t>(fs & 255), fy = static_cast<std::uint32_t>(ft & 255);
+    int xa = AddrU(x0), ya = AddrV(y0);
+    std::uint32_t c00 = Fetch(xa, ya);
+    if (fx == 0 && fy == 0) return c00;
+    int xb = AddrU(x0 + 1), yb = AddrV(y0 + 1);
+    std::uint32_t c10 = Fetch(xb, ya), c01 = Fetch(xa, yb), c11 = Fetch(xb, yb);
+    std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
+    std::uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+      std::uint32_t v8 = (Ch(c00, sh) * w00 + Ch(c10, sh) * w10 + Ch(c01, sh) * w01 + Ch(c11, sh) * w11 + 32768) >> 16;
+      out |= v8 << sh;
+    }
+    return out;
+  }
+};
+
+// ---- Texture stages ---------------------------------------------------------
+
+inline std::uint32_t StageArg(DWORD arg, std::uint32_t diffuse, std::uint32_t current, std::uint32_t texel,
+                              std::uint32_t factor) {
+  std::uint32_t v;
+  switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_DIFFUSE:
+      v = diffuse;
+      break;
+    case D3DTA_CURRENT:
+      v = current;
+      break;
+    case D3DTA_TEXTURE:
+      v = texel;
+      break;
+    case D3DTA_TFACTOR:
+      v = factor;
+      break;
+    default:
+      v = 0;  // specular and temp registers are not kept: black
+      break;
+  }
+  if (arg & D3DTA_ALPHAREPLICATE) v = (v >> 24) * 0x01010101u;
+  if (arg & D3DTA_COMPLEMENT) v = ~v;
+  return v;
+}
+
+inline std::uint32_t StageOp(DWORD op, std::uint32_t a, std::uint32_t b) {
+  switch (op) {
+    case D3DTOP_SELECTARG1:
+      return a;
+    case D3DTOP_SELECTARG2:
+      return b;
+    case D3DTOP_MODULATE2X:
+      return std::min(255u, Mul255(a, b) * 2);
+    case D3DTOP_MODULATE4X:
+      return std::min(255u, Mul255(a, b) * 4);
+    case D3DTOP_ADD:
+      return std::min(255u, a + b);
+    case D3DTOP_ADDSIGNED:
+      return static_cast<std::uint32_t>(std::clamp(static_cast<int>(a + b) - 128, 0, 255));
+    case D3DTOP_SUBTRACT:
+      return a > b ? a - b : 0;
+    case D3DTOP_ADDSMOOTH:
+      return std::min(255u, a + b - Mul255(a, b));
+    default:
+      return Mul255(a, b);
+  }
+}
+
+inline std::uint32_t StageOp4(DWORD op, std::uint32_t a, std::uint32_t b, int from, int to) {
+  std::uint32_t out = 0;
+  for (int sh = from; sh < to; sh += 8) out |= StageOp(op, Ch(a, sh), Ch(b, sh)) << sh;
+  return out;
+}
+
+// ---- Blending (d3d8_raster_blending.cpp) ------------------------------------
+
+inline __m128i Mul255Sse(__m128i x, __m128i f) {
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, f), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+void OrCopy(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t m);
+
+// Writes a span of source colours to the target row starting at x. src_or
+// is ORed into every source pixel first (0xFF000000 for texels of a format
+// without alpha, read straight from the texture).
+void WriteSpan(const RasterState& st, int x, int y, const std::uint32_t* src, int n, std::uint32_t src_or);
+
+// ---- Triangle setup (d3d8_raster_setup.cpp) -----------------------------------
+
+enum class CopyMode { kIdentity, kModulate, kGeneric };
+CopyMode ClassifyCopy(const RasterState& st, std::uint32_t diffuse, std::uint32_t* mod);
+
+// Where a part (colour or alpha) of stage 0's result comes from when the
+// stage reads only the texel and the diffuse colour.
+enum DiffuseSource : std::uint8_t { kFromTexel, kFromDiffuse, kFromProduct, kFromOther };
+
+struct Plane {
+  float a = 0, b = 0, c = 0;
+  float At(float row_base, float x) const { return row_base + b * x; }
+  float Row(float y) const { return a + c * y; }
+};
+
+struct Edge {
+  std::int64_t dx, dy, x0, y0, bias;
+};
+
+constexpr int kSubBits = 8;
+constexpr double kSub = 256.0;
+constexpr double kCoordLimit = 1 << 20;
+
+struct Tri {
+  Edge e[3];
+  int y0 = 0, y1 = -1;  // rows, inclusive
+  bool perspective = false;
+  Plane q;
+  Plane col[4];  // a r g b
+  bool const_color = false;
+  std::uint32_t color = 0xFFFFFFFFu;
+  Plane tex[4][2];
+  bool linear[8] = {};
+  // Stage 0 maps texels 1:1 onto pixels: texel = (x + off_s, y + off_t).
+  bool copy = false;
+  int off_s = 0, off_t = 0;
+  int copy_mode = 0;  // a CopyMode
+  std::uint32_t copy_mod = 0xFFFFFFFFu;
+  bool simple = false;
+  // No stage reads a texture and the colour is constant: every pixel is
+  // the diffuse colour.
+  bool solid = false;
+  ProgramRowPlan program_rows;  // rows of the blur-taps and rule-fade programs
+  bool streak_rows = false;     // rows of the streak-noise program
+  // Every stage selects or multiplies plain arguments and the colour is
+  // constant: whole rows, one operation at a time.
+  bool stage_rows = false;
+  // Stages of stage_rows whose texels map 1:1 onto pixels (bit s for stage s):
+  // texel = (x + stage_off[s][0], y + stage_off[s][1]), read as rows.
+  std::uint8_t stage_copy = 0;
+  int stage_off[4][2] = {};
+  // A mask draw of stage_rows (see d3d8_mask_rows.h).
+  MaskRowPlan mask_rows;
+  // Stage 0 alone with an interpolated diffuse colour: how its colour and
+  // alpha come from the texel and the diffuse colour (DiffuseSource).
+  bool diffuse_rows = false;
+  std::uint8_t diffuse_color = 0, diffuse_alpha = 0;
+  // Its pixels do not depend on what lies below them (set by the batch).
+  bool opaque = false;
+  // Its filters are those of its state's prepared context (set by the batch).
+  bool state_linear = false;
+  int box_width = 1;  // pixels of its box within the clip, at least 1
+};
+
+// The coordinate planes of stages 0..3 as {a, b, c} triples.
+void TexPlanes(const Tri& t, float out[4][2][3]);
+
+// Which coordinate set a stage reads.
+int StageSet(const RasterState& st, int s);
+
+bool StageUsesTexture(const RasterStage& s);
+
+// Stages that take part in fixed-function shading.
+int ActiveStages(const RasterState& st);
+
+// Sets up a triangle against a state; false when it draws nothing.
+bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* b, const RasterVertex* c, Tri* t);
+
+// Inclusive pixel range of each row inside a triangle, row after row. Edge i
+// passes a pixel x when c - x * dy * 256 > 0 (c includes the top-left bias);
+// instead of dividing on every row, each sloped edge keeps
+// floor((c - 1) / (|dy| * 256)) with its remainder and steps both by the row
+// increment of c.
+class SpanWalker {
+ public:
+  SpanWalker() = default;
+  SpanWalker(const Tri& t, int y) {
+    std::int64_t Y = static_cast<std::int64_t>(y) << kSubBits;
+    for (int i = 0; i < 3; ++i) {
+      const Edge& e = t.e[i];
+      std::int64_t c = (Y - e.y0) * e.dx + e.x0 * e.dy + e.bias;
+      sign_[i] = e.dy > 0 ? 1 : e.dy < 0 ? -1 : 0;
+      if (e.dy == 0) {
+        c_[i] = c;
+        cs_[i] = e.dx << kSubBits;
+        continue;
+      }
+      std::int64_t d = (e.dy < 0 ? -e.dy : e.dy) << kSubBits;
+      d_[i] = d;
+      FloorDiv(c - 1, d, &q_[i], &r_[i]);
+      FloorDiv(e.dx << kSubBits, d, &qs_[i], &rs_[i]);
+    }
+  }
+
+  // Bounds of the current row within [*xl, *xr]; false when empty. Then
+  // moves to the next row.
+  bool Next(std::int64_t* xl, std::int64_t* xr) {
+    std::int64_t lo = *xl, hi = *xr;
+    bool empty = false;
+    for (int i = 0; i < 3; ++i) {
+      if (sign_[i] > 0) {
+        hi = std::min(hi, q_[i]);
+      } else if (sign_[i] < 0) {
+        lo = std::max(lo, -q_[i]);
+      } else if (c_[i] <= 0) {
+        empty = true;
+      }
+      Step(i);
+    }
+    if (empty || lo > hi) return false;
+    *xl = lo;
+    *xr = hi;
+    return true;
+  }
+
+ private:
+  static void FloorDiv(std::int64_t n, std::int64_t d, std::int64_t* q, std::int64_t* r) {
+    std::int64_t a = n / d, b = n % d;
+    if (b < 0) {
+      b += d;
+      --a;
+    }
+    *q = a;
+    *r = b;
+  }
+  void Step(int i) {
+    if (sign_[i] == 0) {
+      c_[i] += cs_[i];
+      return;
+    }
+    q_[i] += qs_[i];
+    r_[i] += rs_[i];
+    if (r_[i] >= d_[i]) {
+      r_[i] -= d_[i];
+      ++q_[i];
+    }
+  }
+
+  // The walker keeps what it needs of the edges, so that a row does not
+  // reach back into the triangle.
+  std::int64_t q_[3] = {}, r_[3] = {}, qs_[3] = {}, rs_[3] = {}, d_[3] = {1, 1, 1}, c_[3] = {}, cs_[3] = {};
+  int sign_[3] = {};  // of each edge's dy
+};
+
+// ---- Shading (d3d8_raster_shading.cpp) ----------------------------------------
+
+struct DrawContext {
+  const RasterState* st;
+  Sampler samplers[8];
+  int active = 0;
+};
+
+constexpr int kChunk = 256;
+
+// Shades pixels xl..xr of row y of a triangle through buf.
+void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf);
+
+// ---- Band threads (d3d8_raster_bands.cpp) ---------------------------------------
+
+// Runs job(0 .. count-1), spread over the band threads and the caller.
+void RunBands(int count, const std::function<void(int)>& job);
+
+// ---- Prepared draws -------------------------------------------------------------------
+
+// The state of one or more draws, clipped to the target, with its samplers.
+struct PreparedState {
+  RasterState source;  // as given
+  RasterState st;
+  DrawContext dc;  // its filters those of the first triangle prepared against it
+  bool linear_set = false;
+  int opaque_texture = -1;  // stage 0 reads alpha 255 everywhere: 1, not: 0, not known yet: -1
+};
+
+// A draw ready for its rows: triangles set up against a state, or a fill.
+struct PreparedDraw {
+  const PreparedState* state = nullptr;  // null for a fill
+  std::vector<Tri> tris;
+  RECT fill{};
+  D3DCOLOR color = 0;
+  int top = 0, bottom = -1;  // rows, inclusive
+  int left = 0, right = -1;  // columns of its box, inclusive
+  std::int64_t work = 0;     // about the pixels it touches
+};
+
+// What a band keeps from draw to draw: the context of the last state, which
+// the draws of a run that share a state reuse, and the row buffer.
+struct RowPiece;
+struct BandEntry;
+struct BandScratch {
+  const PreparedState* state = nullptr;
+  DrawContext dc;
+  std::uint32_t buf[kChunk];
+  // The rows of a batch with hidden spans.
+  std::vector<BandEntry> entries;
+  std::vector<std::uint32_t> starts, active;
+  std::vector<std::pair<int, int>> cover;
+  std::vector<RowPiece> pieces;
+};
+
+// A piece of a row left to shade: pixels a..b of a triangle, or of a fill
+// when tri is null.
+struct RowPiece {
+  const PreparedDraw* d;
+  const Tri* tri;
+  int a, b;
+};
+
+// One triangle, pair of triangles or fill of the draws over a band, walked
+// row by row.
+struct BandEntry {
+  const PreparedDraw* d;
+  const Tri* tri;   // null for a fill
+  int top, bottom;  // its rows within the band
+  int left, right;  // its columns: the fill's, the rectangle's, or the clip's for a walked triangle
+  bool opaque;
+  bool walks;  // a triangle whose columns change from row to row
+  SpanWalker walker;
+};
+
+bool SameState(const RasterState& a, const RasterState& b);
+
+// The state clipped to its target, with the samplers of its stages; false
+// when nothing of the target can be drawn.
+bool PrepareState(const RasterState& state, PreparedState* ps);
+
+// Sets up the triangles of a draw; false when none covers a pixel.
+bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, const std::uint32_t* indices,
+                      std::size_t triangle_count, PreparedDraw* d);
+
+bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, PreparedDraw* d);
+
+// Draws the rows row0..row1 (inclusive) of a prepared draw.
+void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch);
+
+// The rows row0..row1 of every draw of a batch, row by row: going from the
+// last draw to the first, each row keeps the pixels already covered by an
+// opaque triangle or fill, and only the rest of each earlier span is shaded,
+// in draw order. A pixel under an opaque draw ends with that draw's value
+// whatever was drawn before, so the pixels are those of drawing everything.
+// Each row finishes before the next, so its pixels stay in cache however
+// many rows one call takes; a triangle's walker is set up once, at the first
+// row it reaches, and only the entries over a row are visited there. While
+// no entry joins or leaves and none is walked, the rows have the same
+// pieces, which are found once.
+void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
+                    BandScratch* scratch);
+
+// Whether a state's pixels replace the target's: blending off (or ONE, ZERO)
+// copies; source-alpha blending replaces where the source alpha is 255.
+struct Replacing {
+  bool copy = false;
+  bool alpha_blend = false;
+};
+Replacing ReplacingBlend(const RasterState& st);
+
+// Whether a triangle's pixels do not depend on the target's: always, never,
+// or when stage 0's picture holds alpha 255 everywhere.
+enum class Overwrites { kNo, kYes, kIfPictureOpaque };
+Overwrites TriOverwrites(const Replacing& r, const Tri& t);
+
+}  // namespace platform::raster
