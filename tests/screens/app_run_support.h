@@ -326,7 +326,7 @@ class DemoRun : public AppRun {
   }
   // The title's menu while it takes clicks, else null.
   static CTitleScene* TitleMenu(CApp* app) {
-    CTitleScene* title = Current<CTitleScene>(app, 6);
+    CTitleScene* title = Current<CTitleScene>(app, SceneKind::kTitle);
     return title && title->GetState() == CTitleScene::kMainMenu && title->GetFlipState() == -1 &&
                    !app->IsSceneChanging()
                ? title
@@ -351,7 +351,7 @@ class DemoRun : public AppRun {
     int lastAct = -100;
     Run([&](int n, CApp* app) {
       each(n, app);
-      if (CLogoScene* logo = Current<CLogoScene>(app, 5)) {
+      if (CLogoScene* logo = Current<CLogoScene>(app, SceneKind::kLogo)) {
         if ((logo->GetState() == CLogoScene::kFirstWait || logo->GetState() == CLogoScene::kSecondWait) &&
             n >= lastAct + 3) {
           Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
@@ -359,7 +359,7 @@ class DemoRun : public AppRun {
         }
         return true;
       }
-      if (CTitleScene* title = Current<CTitleScene>(app, 6);
+      if (CTitleScene* title = Current<CTitleScene>(app, SceneKind::kTitle);
           title && title->GetState() == CTitleScene::kLogoWait && !app->IsSceneChanging() && n >= lastAct + 3) {
         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
         lastAct = n;
@@ -388,8 +388,9 @@ class DemoRun : public AppRun {
     if (app->m_pGameMainScene) storyStarted_ = true;
     if (PassChoice(app, n)) return true;
     if (n < titleClicked_ + 3)
-      return Current<CStartUpScene>(app, 4) || Current<CLogoScene>(app, 5) || Current<CTitleScene>(app, 6);
-    if (CStartUpScene* startUp = Current<CStartUpScene>(app, 4)) {
+      return Current<CStartUpScene>(app, SceneKind::kStartUp) || Current<CLogoScene>(app, SceneKind::kLogo) ||
+             Current<CTitleScene>(app, SceneKind::kTitle);
+    if (CStartUpScene* startUp = Current<CStartUpScene>(app, SceneKind::kStartUp)) {
       if (app->IsSceneChanging()) return true;
       if (startUp->GetState() == CStartUpScene::kChoosing) {
         const bool picked = startUp->GetSelectedSize() == 5;
@@ -402,7 +403,7 @@ class DemoRun : public AppRun {
       }
       return true;
     }
-    if (CLogoScene* logo = Current<CLogoScene>(app, 5)) {
+    if (CLogoScene* logo = Current<CLogoScene>(app, SceneKind::kLogo)) {
       ++logoPasses_;
       if (logo->GetState() == CLogoScene::kFirstWait || logo->GetState() == CLogoScene::kSecondWait) {
         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
@@ -410,7 +411,7 @@ class DemoRun : public AppRun {
       }
       return true;
     }
-    CTitleScene* title = Current<CTitleScene>(app, 6);
+    CTitleScene* title = Current<CTitleScene>(app, SceneKind::kTitle);
     if (title == nullptr) return false;
     ++titlePasses_;
     if (app->IsSceneChanging() || title->GetFlipState() != -1) return true;
@@ -505,7 +506,8 @@ class ToolRun : public DemoRun {
   }
   // The frame of the begin-script scene while it is current.
   static CGameFrameWithScript* Frame(CApp* app) {
-    auto* scene = dynamic_cast<CBeginSceneBase*>(app->m_pSceneTaskControl->GetTaskControl().GetTask(1));
+    auto* scene =
+        dynamic_cast<CBeginSceneBase*>(app->m_pSceneTaskControl->GetTaskControl().GetTask(SceneKind::kBeginScript));
     return scene ? &scene->GetFrame() : nullptr;
   }
   // Points at the message window's Exit button; once the button shows the

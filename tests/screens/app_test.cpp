@@ -41,10 +41,10 @@ TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
     int config50After;
   };
   const Case cases[] = {
-      {"first start", false, 0, 1, -1, 4, 1, {800, 600}, 12},
-      {"logo at the saved size", true, 1, 1, 11, 5, 0, {1024, 768}, 11},
-      {"saved -1 reads as 1280 x 720", true, 1, 1, -1, 5, 0, {1280, 720}, 0},
-      {"start-up screen forced to 800 x 600", true, 1, 0, 0, 4, 0, {800, 600}, 12},
+      {"first start", false, 0, 1, -1, SceneKind::kStartUp, 1, {800, 600}, 12},
+      {"logo at the saved size", true, 1, 1, 11, SceneKind::kLogo, 0, {1024, 768}, 11},
+      {"saved -1 reads as 1280 x 720", true, 1, 1, -1, SceneKind::kLogo, 0, {1280, 720}, 0},
+      {"start-up screen forced to 800 x 600", true, 1, 0, 0, SceneKind::kStartUp, 0, {800, 600}, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,7 +64,7 @@ TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
         EXPECT_EQ(app->m_ConfigData.m_Config[50], c.config50After);
         // The start-up screen's first frame does not wait for the talk
         // manager; any other first scene has it from the start.
-        EXPECT_EQ(app->m_pTalkManager == nullptr, c.kind == 4);
+        EXPECT_EQ(app->m_pTalkManager == nullptr, c.kind == SceneKind::kStartUp);
         // Desktop sizes the window cannot take are marked.
         const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
         for (int i = 0; i < kWindowSizeCount; ++i)
@@ -103,7 +103,7 @@ TEST_F(AppRun, UnderTheScriptToolTheBeginScriptSceneOpens) {
     SaveConfig([&](CConfigData& config) { config.m_GlobalValue[4] = startUpDone; });
     Run(
         [&](int, CApp* app) {
-          EXPECT_EQ(Queued(app, SceneRequest::kJump), std::vector<int>{1});
+          EXPECT_EQ(Queued(app, SceneRequest::kJump), std::vector<int>{SceneKind::kBeginScript});
           EXPECT_NE(app->m_pTalkManager, nullptr);
           return false;
         },
@@ -272,9 +272,9 @@ TEST_F(AppRun, RequestedScreenModeRebuildsTheDeviceAndTellsTheListeners) {
 TEST_F(AppRun, ASceneRequestMarksTheSceneChangingInTheSameFrame) {
   WriteSettings("");
   const std::function<void(CApp*)> requests[] = {
-      [](CApp* app) { app->RequestCallScene(13, 10); },
+      [](CApp* app) { app->RequestCallScene(SceneKind::kConfig, 10); },
       [](CApp* app) { app->RequestReturnScene(); },
-      [](CApp* app) { app->RequestJumpScene(6, 0, 0); },
+      [](CApp* app) { app->RequestJumpScene(SceneKind::kTitle, 0, 0); },
   };
   std::size_t next = 0;
   std::vector<bool> changing;
