@@ -318,32 +318,17 @@ TEST_F(ToolRun, ExitStillAsksWhenTheQuestionBoxHasNoPictures) {
     questions.push_back(call.text);
     return IDYES;
   });
-  enum Step { kWait, kPointExit, kAsked };
-  Step step = kWait;
-  int since = 0;
-  const std::string err = RunCapturingStderr(
-      [&](int n, CApp* app) {
-        audio_.Pump(735);
-        switch (step) {
-          case kWait:
-            if (WaitingScript(app).empty()) return true;
-            step = kPointExit;
-            since = n;
-            return true;
-          case kPointExit:
-            if (!ClickExitWhenOver(app, n, since)) return true;
-            since = n;
-            step = kAsked;
-            return true;
-          case kAsked:
-            return n < since + 200;  // the yes fades out and ends the program by itself
-        }
-        return false;
-      },
-      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  const std::vector<WalkStep> steps = {
+      {"the first message", [](CApp* app) { return !WaitingScript(app).empty(); }, [](CApp*) {}},
+      PressWindowButton("Exit on the message window", CTalkMessageManager::kExit),
+  };
+  bool played = false;
+  const std::string err = CapturingStderr([&] {
+    // The yes fades out and ends the program by itself.
+    played = PlayToolSteps(steps, {"scr\\tool_01.txt"}, [this](int, CApp*) { audio_.Pump(735); }, 1, 200);
+  });
   platform::SetMessageBoxHandler(nullptr);
-  EXPECT_FALSE(hitLimit_);
-  EXPECT_EQ(step, kAsked);
+  EXPECT_TRUE(played);
   EXPECT_EQ(questions, std::vector<std::string>{"Quit the game?"});
   EXPECT_NE(err.find("vesk: cannot load the picture sys\\msgbox.bmp\n"), std::string::npos) << err;
   EXPECT_NE(err.find("vesk: the question box #msgbox_exit of cfg\\MessageBox.ini cannot show: its picture "
@@ -372,78 +357,67 @@ TEST_F(ToolRun, ExitAsksInTheQuestionBox) {
       if (auto* scene = dynamic_cast<CExecuteTalkScene*>(tasks.GetTask(tasks.GetTaskIdAt(i)))) return scene;
     return nullptr;
   };
-  enum Step { kWait, kPointExit, kAsked, kHidden, kNext, kYes, kDone };
-  Step step = kWait;
-  int since = 0, asked = 0, lastPass = 0;
+  int asked = 0, lastPass = 0, yesAt = -1;
   std::uint32_t midFade = 0;
   std::vector<std::string> scripts;
-  Run(
-      [&](int n, CApp* app) {
+  const auto box = [&](CApp* app) {
+    CExecuteTalkScene* scene = talkScene(app);
+    return scene ? scene->GetMessageBox() : nullptr;
+  };
+  const WalkStep message = {"a message", [](CApp* app) { return !WaitingScript(app).empty(); },
+                            [&](CApp* app) { scripts.push_back(WaitingScript(app)); }, 3};
+  // The question once it has opened; then `no` or yes.
+  const auto question = [&](bool no) -> WalkStep {
+    return {no ? "asked; no" : "asked; yes",
+            [&](CApp* app) { return box(app) != nullptr && box(app)->IsShow() && !box(app)->IsMove(); },
+            [&, no](CApp* app) {
+              ++asked;
+              // The dimmed tool background, the exit question's plate cell.
+              EXPECT_TRUE(Near(Pixel(12, 300), (kTool1Colour >> 16 & 0xFF) * 155 / 255 << 16 |
+                                                   (kTool1Colour >> 8 & 0xFF) * 155 / 255 << 8 |
+                                                   (kTool1Colour & 0xFF) * 155 / 255) ||
+                          scripts.size() > 1)
+                  << std::hex << Pixel(12, 300);
+              EXPECT_TRUE(Near(Pixel(210, 212), demo_palette::kFrameMsgBoxPlate[0])) << std::hex << Pixel(210, 212);
+              EXPECT_TRUE(Near(Pixel(240, 318), demo_palette::FrameMsgBoxAnswer(demo_palette::kNormal)))
+                  << std::hex << Pixel(240, 318);
+              if (no) {
+                Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 500, 328);
+              } else {
+                Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 300, 328);
+                yesAt = WalkPass();
+              }
+            },
+            1, 60};
+  };
+  const std::vector<WalkStep> steps = {
+      message,
+      PressWindowButton("Exit on the message window", CTalkMessageManager::kExit),
+      question(true),
+      {"the box hidden; the message still advances", [](CApp*) { return true; },
+       [&](CApp* app) {
+         ASSERT_NE(box(app), nullptr);
+         EXPECT_FALSE(box(app)->IsShow());
+         EXPECT_FALSE(box(app)->IsMove());
+         EXPECT_TRUE(Near(Pixel(12, 300), kTool1Colour)) << std::hex << Pixel(12, 300);
+         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+       },
+       30},
+      message,
+      PressWindowButton("Exit again", CTalkMessageManager::kExit),
+      question(false),
+  };
+  // After yes the program ends by itself.
+  EXPECT_TRUE(PlayToolSteps(
+      steps, {"scr\\tool_01.txt", "scr\\tool_02.txt"},
+      [&](int n, CApp*) {
         audio_.Pump(735);
         lastPass = n;
-        CExecuteTalkScene* scene = talkScene(app);
-        auto* box = scene ? scene->GetMessageBox() : nullptr;
-        switch (step) {
-          case kWait:
-          case kNext: {
-            const std::string waiting = WaitingScript(app);
-            if (waiting.empty() || n < since + 3) return true;
-            scripts.push_back(waiting);
-            step = kPointExit;
-            since = n;
-            return true;
-          }
-          case kPointExit:
-            if (!ClickExitWhenOver(app, n, since)) return true;
-            since = n;
-            step = kAsked;
-            return true;
-          case kAsked:
-            if (box == nullptr || !box->IsShow() || box->IsMove()) {
-              EXPECT_LT(n, since + 60);
-              return n < since + 60;
-            }
-            ++asked;
-            // The dimmed tool background, the exit question's plate cell.
-            EXPECT_TRUE(Near(Pixel(12, 300), (kTool1Colour >> 16 & 0xFF) * 155 / 255 << 16 |
-                                                 (kTool1Colour >> 8 & 0xFF) * 155 / 255 << 8 |
-                                                 (kTool1Colour & 0xFF) * 155 / 255) ||
-                        scripts.size() > 1)
-                << std::hex << Pixel(12, 300);
-            EXPECT_TRUE(Near(Pixel(210, 212), demo_palette::kFrameMsgBoxPlate[0])) << std::hex << Pixel(210, 212);
-            EXPECT_TRUE(Near(Pixel(240, 318), demo_palette::FrameMsgBoxAnswer(demo_palette::kNormal)))
-                << std::hex << Pixel(240, 318);
-            if (scripts.size() == 1) {
-              Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 500, 328);  // no
-              step = kHidden;
-            } else {
-              Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 300, 328);  // yes
-              step = kYes;
-            }
-            since = n;
-            return true;
-          case kHidden:
-            if (n < since + 30) return true;
-            EXPECT_FALSE(box->IsShow());
-            EXPECT_FALSE(box->IsMove());
-            EXPECT_TRUE(Near(Pixel(12, 300), kTool1Colour)) << std::hex << Pixel(12, 300);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);  // the message still advances
-            since = n;
-            step = kNext;
-            return true;
-          case kYes:
-            if (n == since + 32) midFade = Pixel(12, 300);
-            return n < since + 120;  // the program ends by itself
-          case kDone:
-            return false;
-        }
-        return false;
+        if (yesAt >= 0 && n == yesAt + 32) midFade = Pixel(12, 300);
       },
-      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt", "scr\\tool_02.txt"});
-  EXPECT_FALSE(hitLimit_);
-  EXPECT_EQ(step, kYes);
-  EXPECT_GE(lastPass, since + 59);
-  EXPECT_LT(lastPass, since + 75);
+      1, 120));
+  EXPECT_GE(lastPass, yesAt + 59);
+  EXPECT_LT(lastPass, yesAt + 75);
   // Half way through the fade the dimmed background is about half as bright.
   const std::uint32_t dimmedBlue = (kTool2Colour & 0xFF) * 155 / 255;
   EXPECT_GT(midFade & 0xFF, dimmedBlue / 4) << std::hex << midFade;
