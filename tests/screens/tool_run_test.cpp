@@ -164,9 +164,7 @@ TEST_F(ToolRun, SaveOnTheMessageWindowAndLoadItBack) {
   namespace pal = demo_palette;
   namespace Kind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
   using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
-  enum Step { kWait, kPointSave, kSaveScreen, kSaved, kCancelled, kNext, kPointLoad, kLoadScreen, kFading, kBack, kDone };
-  Step step = kWait;
-  int since = 0, loadClicked = 0, backAt = 0;
+  int loadClicked = 0, backAt = 0;
   std::string first, second, afterCancel, afterLoad;
   const std::string saveFolder = folder_.Path() + "/home/VeskDemo/save/";
   const auto message = [](CApp* app) {
@@ -176,17 +174,7 @@ TEST_F(ToolRun, SaveOnTheMessageWindowAndLoadItBack) {
     CGameFrameWithScript* frame = Frame(app);
     return frame->IsTransition() ? -1 : frame->GetSceneTaskControl()->GetCurrentScene();
   };
-  // Points at a message window button, then clicks it; true once clicked.
-  const auto pressWindowButton = [&](CApp* app, int n, int id) {
-    auto* messages = Frame(app)->GetTalkManager(false)->GetMessageManager();
-    const auto& button = messages->GetWinTask()->GetButton(messages->GetButtonSlot(id));
-    const RECT hit = button.GetHitRect();
-    const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
-    platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-    if (n < since + 10 || !button.IsMouseOver()) return false;
-    Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
-    return true;
-  };
+  const auto waiting = [](CApp* app) { return !WaitingScript(app).empty(); };
   // Slot 1's plate lies at (16, 60), 176 x 136; its number's digits at 36,
   // 50 and 64 on line 508 (hundreds first).
   const auto glyphAt = [&](int x) {
@@ -197,68 +185,51 @@ TEST_F(ToolRun, SaveOnTheMessageWindowAndLoadItBack) {
   std::vector<int> number;
   bool thumbnailShown = false, sawBlack = false;
   vesk_test::TraceCapture trace;
-  Run(
-      [&](int n, CApp* app) {
-        audio_.Pump(735);
-        if (n > 4000) return false;
-        switch (step) {
-          case kWait:
-          case kNext: {
-            const std::string waiting = WaitingScript(app);
-            if (waiting.empty() || n < since + 3) return true;
-            (step == kWait ? first : second) = message(app);
-            step = step == kWait ? kPointSave : kPointLoad;
-            since = n;
-            return true;
-          }
-          case kPointSave:
-          case kPointLoad:
-            if (pressWindowButton(app, n, step == kPointSave ? CTalkMessageManager::kSave : CTalkMessageManager::kLoad)) {
-              step = step == kPointSave ? kSaveScreen : kLoadScreen;
-              since = n;
-            }
-            return n < since + 200;
-          case kSaveScreen:
-          case kLoadScreen:
-            if (current(app) != (step == kSaveScreen ? Kind::kSave : Kind::kLoad) || n < since + 5)
-              return n < since + 200;
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 104, 150);
-            loadClicked = n;
-            since = n;
-            step = step == kSaveScreen ? kSaved : kFading;
-            return true;
-          case kSaved:
-            if (n < since + 5) return true;
-            thumbnailShown = Near(Pixel(100, 100), kTool1Colour);
-            number = {glyphAt(36), glyphAt(50), glyphAt(64)};
-            Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 104, 150);
-            since = n;
-            step = kCancelled;
-            return true;
-          case kCancelled: {
-            const std::string waiting = WaitingScript(app);
-            if (waiting.empty() || n < since + 3) return n < since + 200;
-            afterCancel = message(app);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 200);
-            since = n;
-            step = kNext;
-            return true;
-          }
-          case kFading:
-            // The fade ends in black before the saved game comes back.
-            if (n >= loadClicked + 50 && n < loadClicked + 70 && Pixel(400, 300) == 0) sawBlack = true;
-            if (WaitingScript(app) != "scr\\tool_01.txt") return n < since + 400;
-            backAt = n;
-            afterLoad = message(app);
-            step = kDone;
-            return false;
-          default:
-            return false;
-        }
-      },
-      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt", "scr\\tool_02.txt"});
-  EXPECT_FALSE(hitLimit_);
-  EXPECT_EQ(step, kDone);
+  passLimit_ = 4000;
+  const std::vector<WalkStep> steps = {
+      {"the first message", waiting, [&](CApp* app) { first = message(app); }, 3},
+      PressWindowButton("Save on the message window", CTalkMessageManager::kSave, 200),
+      {"the save screen; slot 1", [&](CApp* app) { return current(app) == Kind::kSave; },
+       [&](CApp* app) {
+         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 104, 150);
+         loadClicked = WalkPass();
+       },
+       5, 200},
+      {"saved; cancel", [](CApp*) { return true; },
+       [&](CApp* app) {
+         thumbnailShown = Near(Pixel(100, 100), kTool1Colour);
+         number = {glyphAt(36), glyphAt(50), glyphAt(64)};
+         Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 104, 150);
+       },
+       5},
+      {"the same message; on", waiting,
+       [&](CApp* app) {
+         afterCancel = message(app);
+         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 200);
+       },
+       3, 200},
+      {"the next message", waiting, [&](CApp* app) { second = message(app); }, 3},
+      PressWindowButton("Load on the message window", CTalkMessageManager::kLoad, 200),
+      {"the load screen; slot 1", [&](CApp* app) { return current(app) == Kind::kLoad; },
+       [&](CApp* app) {
+         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 104, 150);
+         loadClicked = WalkPass();
+       },
+       5, 200},
+      {"the first message back",
+       [&](CApp* app) {
+         // The fade ends in black before the saved game comes back.
+         const int n = WalkPass();
+         if (n >= loadClicked + 50 && n < loadClicked + 70 && Pixel(400, 300) == 0) sawBlack = true;
+         return WaitingScript(app) == "scr\\tool_01.txt";
+       },
+       [&](CApp* app) {
+         backAt = WalkPass();
+         afterLoad = message(app);
+       },
+       1, 400},
+  };
+  EXPECT_TRUE(PlayToolSteps(steps, {"scr\\tool_01.txt", "scr\\tool_02.txt"}, [this](int, CApp*) { audio_.Pump(735); }));
   ASSERT_TRUE(std::filesystem::exists(saveFolder + "save001.sav"));
   const std::string bmp = folder_.Read("home/VeskDemo/save/save001.bmp");
   ASSERT_GE(bmp.size(), 26u);
