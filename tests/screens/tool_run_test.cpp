@@ -405,9 +405,6 @@ TEST_F(ToolRun, TheSettingsScreenEditsAndReturns) {
   namespace pal = demo_palette;
   namespace FrameSceneKind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
   using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
-  enum Step { kWait, kPointConfig, kOpened, kEffectOff, kDrag, kDragged, kBack, kEnd };
-  Step step = kWait;
-  int since = 0;
   std::vector<std::uint32_t> readOutBefore;
   const auto readOut = [&] {
     std::vector<std::uint32_t> pixels;
@@ -420,100 +417,63 @@ TEST_F(ToolRun, TheSettingsScreenEditsAndReturns) {
     return frame != nullptr && !frame->IsTransition() &&
            frame->GetSceneTaskControl()->GetCurrentScene() == FrameSceneKind::kConfig;
   };
+  const auto now = [](CApp*) { return true; };
   std::vector<std::string> scripts;
-  Run(
+  int clickedOn = -1;  // once the last step has played, the walk clicks through to the end of the list
+  const std::vector<WalkStep> steps = {
+      {"the first message", [](CApp* app) { return !WaitingScript(app).empty(); },
+       [&](CApp* app) { scripts.push_back(WaitingScript(app)); }, 3},
+      PressWindowButton("Config on the message window", CTalkMessageManager::kConfig),
+      {"the settings screen", inSettings,
+       [&](CApp* app) {
+         // The screen's own navigation button is checked; windowed and
+         // effects on are the checked options.
+         EXPECT_TRUE(Near(Pixel(478, 16), pal::FrameMenuNav(pal::kChecked))) << std::hex << Pixel(478, 16);
+         EXPECT_TRUE(Near(Pixel(28, 62), pal::FrameConfigOption(pal::kChecked))) << std::hex << Pixel(28, 62);
+         EXPECT_TRUE(Near(Pixel(124, 96), pal::FrameConfigOption(pal::kNormal))) << std::hex << Pixel(124, 96);
+         readOutBefore = readOut();
+         platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(160, 102));
+       },
+       5, 120},
+      {"effects off", now, [](CApp* app) { Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 160, 102); }, 3},
+      // Hold the key on the music slider and move right.
+      {"hold the music slider", now,
+       [](CApp* app) {
+         EXPECT_EQ(Frame(app)->m_ConfigData.m_Config[1], 0);
+         platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(190, 383));
+         platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(190, 383));
+       },
+       3},
+      {"move right", now,
+       [](CApp* app) { platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(230, 383)); },
+       3},
+      {"let go", now,
+       [](CApp* app) { platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONUP, 0, MAKELPARAM(230, 383)); }, 3},
+      {"dragged; OK", now,
+       [&](CApp* app) {
+         EXPECT_EQ(Frame(app)->m_ConfigData.m_Config[8], 25);
+         EXPECT_TRUE(Near(Pixel(229, 385), pal::kFrameSliderKnob)) << std::hex << Pixel(229, 385);
+         EXPECT_NE(readOut(), readOutBefore);
+         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 726, 561);
+       },
+       3},
+      {"the same message; click through to the end of the list", [](CApp* app) { return !WaitingScript(app).empty(); },
+       [&](CApp* app) {
+         scripts.push_back(WaitingScript(app));
+         clickedOn = WalkPass();
+       },
+       3, 120},
+  };
+  EXPECT_TRUE(PlayToolSteps(
+      steps, {"scr\\tool_01.txt"},
       [&](int n, CApp* app) {
         audio_.Pump(735);
-        switch (step) {
-          case kWait: {
-            const std::string waiting = WaitingScript(app);
-            if (waiting.empty() || n < since + 3) return true;
-            scripts.push_back(waiting);
-            step = kPointConfig;
-            since = n;
-            return true;
-          }
-          case kPointConfig: {
-            auto* messages = Frame(app)->GetTalkManager(false)->GetMessageManager();
-            const auto& button =
-                messages->GetWinTask()->GetButton(messages->GetButtonSlot(CTalkMessageManager::kConfig));
-            const RECT hit = button.GetHitRect();
-            const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
-            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-            if (n < since + 10 || !button.IsMouseOver()) return true;
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
-            since = n;
-            step = kOpened;
-            return true;
-          }
-          case kOpened:
-            if (!inSettings(app) || n < since + 5) {
-              EXPECT_LT(n, since + 120);
-              return n < since + 120;
-            }
-            // The screen's own navigation button is checked; windowed and
-            // effects on are the checked options.
-            EXPECT_TRUE(Near(Pixel(478, 16), pal::FrameMenuNav(pal::kChecked))) << std::hex << Pixel(478, 16);
-            EXPECT_TRUE(Near(Pixel(28, 62), pal::FrameConfigOption(pal::kChecked))) << std::hex << Pixel(28, 62);
-            EXPECT_TRUE(Near(Pixel(124, 96), pal::FrameConfigOption(pal::kNormal))) << std::hex << Pixel(124, 96);
-            readOutBefore = readOut();
-            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(160, 102));
-            since = n;
-            step = kEffectOff;
-            return true;
-          case kEffectOff:
-            if (n < since + 3) return true;
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 160, 102);
-            since = n;
-            step = kDrag;
-            return true;
-          case kDrag:
-            // Hold the key on the music slider and move right.
-            if (n == since + 3) {
-              EXPECT_EQ(Frame(app)->m_ConfigData.m_Config[1], 0);
-              platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(190, 383));
-              platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(190, 383));
-            }
-            if (n == since + 6) platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(230, 383));
-            if (n == since + 9) {
-              platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONUP, 0, MAKELPARAM(230, 383));
-              since = n;
-              step = kDragged;
-            }
-            return true;
-          case kDragged:
-            if (n < since + 3) return true;
-            EXPECT_EQ(Frame(app)->m_ConfigData.m_Config[8], 25);
-            EXPECT_TRUE(Near(Pixel(229, 385), pal::kFrameSliderKnob)) << std::hex << Pixel(229, 385);
-            EXPECT_NE(readOut(), readOutBefore);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 726, 561);  // OK
-            since = n;
-            step = kBack;
-            return true;
-          case kBack: {
-            const std::string waiting = WaitingScript(app);
-            if (waiting.empty() || n < since + 3) {
-              EXPECT_LT(n, since + 120);
-              return n < since + 120;
-            }
-            scripts.push_back(waiting);
-            step = kEnd;
-            since = n;
-            return true;
-          }
-          case kEnd:
-            // Click through to the end of the list.
-            if (n > since + 5) {
-              Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 200);
-              since = n;
-            }
-            return true;
+        if (clickedOn >= 0 && n > clickedOn + 5) {
+          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 200);
+          clickedOn = n;
         }
-        return false;
       },
-      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
-  EXPECT_FALSE(hitLimit_);
-  EXPECT_EQ(step, kEnd);
+      1, -1));
   EXPECT_EQ(scripts, (std::vector<std::string>{"scr\\tool_01.txt", "scr\\tool_01.txt"}));
   EXPECT_EQ(exitCode_, 0);
   VeskGameSDK4th::Base::File::CArchive saved(false);
