@@ -490,48 +490,34 @@ TEST_F(ToolRun, TheSettingsScreenEditsAndReturns) {
 TEST_F(ToolRun, TheRightClickOpensTheSettingsScreenAndComesBack) {
   namespace pal = demo_palette;
   namespace Kind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
-  enum Step { kWait, kOpened, kBack };
-  Step step = kWait;
-  int since = 0;
   bool sawSettings = false;
   std::string before, after;
-  const auto text = [](CGameFrameWithScript* frame) {
-    return frame->GetTalkManager(false)->GetMessageManager()->GetMsgTask()->GetMessage().m_Text;
+  const auto text = [](CApp* app) {
+    return Frame(app)->GetTalkManager(false)->GetMessageManager()->GetMsgTask()->GetMessage().m_Text;
   };
-  Run(
-      [&](int n, CApp* app) {
-        audio_.Pump(735);
-        CGameFrameWithScript* frame = Frame(app);
-        if (frame == nullptr) return true;
-        const bool still = !frame->IsTransition() && n >= since + 5;
-        const int current = frame->GetSceneTaskControl()->GetCurrentScene();
-        switch (step) {
-          case kWait:
-            if (WaitingScript(app).empty() || n < 3) return true;
-            before = text(frame);
-            frame->m_ConfigData.m_Config[11] = 1;
-            Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 400, 300);
-            since = n;
-            step = kOpened;
-            return true;
-          case kOpened:
-            if (!still || current != Kind::kConfig) return n < since + 120;
-            // The settings screen with its own navigation button checked.
-            sawSettings = Near(Pixel(478, 16), pal::FrameMenuNav(pal::kChecked));
-            Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 400, 300);
-            since = n;
-            step = kBack;
-            return true;
-          case kBack:
-            if (!still || current != Kind::kTalk || WaitingScript(app).empty()) return n < since + 120;
-            after = text(frame);
-            return false;
-        }
-        return false;
-      },
-      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
-  EXPECT_FALSE(hitLimit_);
-  EXPECT_EQ(step, kBack);
+  // The frame's scene of a kind, current with no transition running.
+  const auto settled = [](CApp* app, int kind) {
+    return !Frame(app)->IsTransition() && Frame(app)->GetSceneTaskControl()->GetCurrentScene() == kind;
+  };
+  const std::vector<WalkStep> steps = {
+      {"the first message; a right click", [](CApp* app) { return !WaitingScript(app).empty(); },
+       [&](CApp* app) {
+         before = text(app);
+         Frame(app)->m_ConfigData.m_Config[11] = 1;
+         Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 400, 300);
+       }},
+      {"the settings screen; its right click", [&](CApp* app) { return settled(app, Kind::kConfig); },
+       [&](CApp* app) {
+         // The settings screen with its own navigation button checked.
+         sawSettings = Near(Pixel(478, 16), pal::FrameMenuNav(pal::kChecked));
+         Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 400, 300);
+       },
+       5, 120},
+      {"the same message",
+       [&](CApp* app) { return settled(app, Kind::kTalk) && !WaitingScript(app).empty(); },
+       [&](CApp* app) { after = text(app); }, 5, 120},
+  };
+  EXPECT_TRUE(PlayToolSteps(steps, {"scr\\tool_01.txt"}, [this](int, CApp*) { audio_.Pump(735); }));
   EXPECT_TRUE(sawSettings);
   EXPECT_FALSE(before.empty());
   EXPECT_EQ(after, before);
