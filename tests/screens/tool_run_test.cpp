@@ -531,9 +531,6 @@ TEST_F(ToolRun, TheMusicRoomPlaysAHeardTrackAndReturns) {
   namespace pal = demo_palette;
   namespace FrameSceneKind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
   using VeskGameSDK4th::GameFrameWithScript::CExecuteSoundViewScene;
-  enum Step { kWait, kMenu, kOpened, kPage, kPlaying, kPaused, kBack, kEnd };
-  Step step = kWait;
-  int since = 0;
   const auto room = [](CApp* app) -> CExecuteSoundViewScene* {
     CGameFrameWithScript* frame = Frame(app);
     if (frame == nullptr || frame->IsTransition()) return nullptr;
@@ -542,97 +539,64 @@ TEST_F(ToolRun, TheMusicRoomPlaysAHeardTrackAndReturns) {
       if (auto* s = dynamic_cast<CExecuteSoundViewScene*>(tasks.GetTask(tasks.GetTaskIdAt(i)))) return s;
     return nullptr;
   };
-  // Waiting for the screen, at most 120 passes.
-  const auto pending = [&](int n) {
-    EXPECT_LT(n, since + 120) << step;
-    return n < since + 120;
-  };
   // The script menu while it is current and settled.
   const auto onMenu = [](CApp* app) {
     CGameFrameWithScript* frame = Frame(app);
     return frame != nullptr && !frame->IsTransition() &&
            frame->GetSceneTaskControl()->GetCurrentScene() == FrameSceneKind::kNormal;
   };
+  const auto now = [](CApp*) { return true; };
   bool faded = false;
-  int menuAt = -1;
-  Run(
-      [&](int n, CApp* app) {
-        audio_.Pump(735);
-        switch (step) {
-          case kWait:
-            if (WaitingScript(app).empty() || n < since + 3) return true;
-            // Title: the script menu, whose MUSIC opens the room.
-            Frame(app)->JumpClearTitleScene();
-            step = kMenu;
-            since = n;
-            menuAt = -1;
-            return true;
-          case kMenu:
-            if (!onMenu(app)) return n < since + 300;
-            if (menuAt < 0) menuAt = n;
-            if (n < menuAt + 10) return true;
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 180 + 56 * 6);  // MUSIC
-            since = n;
-            step = kOpened;
-            return true;
-          case kOpened: {
-            CExecuteSoundViewScene* scene = room(app);
-            if (scene == nullptr || n < since + 5) return pending(n);
-            EXPECT_TRUE(Frame(app)->m_ConfigData.IsSoundViewPlayed(6));  // track 1
-            EXPECT_FALSE(Frame(app)->m_ConfigData.IsSoundViewPlayed(8));
-            EXPECT_EQ(scene->ShownState(), -1);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 112, 214);  // sub page 2
-            since = n;
-            step = kPage;
-            return true;
-          }
-          case kPage:
-            if (n < since + 3) return true;
-            // "TRACK 1" at place 0; gaps where tracks 2 and 3 (not heard yet) stand.
-            EXPECT_TRUE(Near(Pixel(46, 86), pal::FrameSoundTrack(0, pal::kNormal))) << std::hex << Pixel(46, 86);
-            EXPECT_TRUE(Near(Pixel(46, 146), pal::kFrameSoundBackground)) << std::hex << Pixel(46, 146);
-            EXPECT_TRUE(Near(Pixel(246, 86), pal::kFrameSoundBackground)) << std::hex << Pixel(246, 86);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 130, 104);
-            since = n;
-            step = kPlaying;
-            return true;
-          case kPlaying: {
-            if (n < since + 5) return true;
-            CExecuteSoundViewScene* scene = room(app);
-            EXPECT_NE(scene, nullptr);
-            if (scene == nullptr) return false;
-            EXPECT_EQ(scene->GetCurrentTrack(), 6);
-            EXPECT_TRUE(scene->GetMusic().IsPlay());
-            EXPECT_EQ(scene->GetMusic().GetVolumeLevel(), Frame(app)->m_ConfigData.m_Config[8] * 10);
-            EXPECT_TRUE(Near(Pixel(486, 266), pal::kFrameSoundStates[0])) << std::hex << Pixel(486, 266);
-            EXPECT_TRUE(Near(Pixel(46, 246), pal::FrameSoundPicture(0))) << std::hex << Pixel(46, 246);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 198, 498);  // pause
-            since = n;
-            step = kPaused;
-            return true;
-          }
-          case kPaused:
-            if (n < since + 3) return true;
-            EXPECT_TRUE(Near(Pixel(486, 266), pal::kFrameSoundStates[1])) << std::hex << Pixel(486, 266);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 738, 571);  // return
-            since = n;
-            step = kBack;
-            return true;
-          case kBack: {
-            if (CExecuteSoundViewScene* scene = room(app)) faded = faded || scene->IsMusicFaded();
-            if (Frame(app) != nullptr && Frame(app)->IsTransition()) faded = true;
-            if (!onMenu(app) || n < since + 3) return pending(n);
-            step = kEnd;
-            return false;
-          }
-          case kEnd:
-            return false;
-        }
-        return false;
-      },
-      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
-  EXPECT_FALSE(hitLimit_);
-  EXPECT_EQ(step, kEnd);
+  const std::vector<WalkStep> steps = {
+      // Title: the script menu, whose MUSIC opens the room.
+      {"the first message; the title", [](CApp* app) { return !WaitingScript(app).empty(); },
+       [](CApp* app) { Frame(app)->JumpClearTitleScene(); }, 3},
+      {"the script menu", onMenu, [](CApp*) {}, 1, 300},
+      {"MUSIC", now, [](CApp* app) { Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 180 + 56 * 6); }, 10},
+      {"the room; sub page 2", [&](CApp* app) { return room(app) != nullptr; },
+       [&](CApp* app) {
+         EXPECT_TRUE(Frame(app)->m_ConfigData.IsSoundViewPlayed(6));  // track 1
+         EXPECT_FALSE(Frame(app)->m_ConfigData.IsSoundViewPlayed(8));
+         EXPECT_EQ(room(app)->ShownState(), -1);
+         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 112, 214);
+       },
+       5, 120},
+      {"the page; track 1", now,
+       [&](CApp* app) {
+         // "TRACK 1" at place 0; gaps where tracks 2 and 3 (not heard yet) stand.
+         EXPECT_TRUE(Near(Pixel(46, 86), pal::FrameSoundTrack(0, pal::kNormal))) << std::hex << Pixel(46, 86);
+         EXPECT_TRUE(Near(Pixel(46, 146), pal::kFrameSoundBackground)) << std::hex << Pixel(46, 146);
+         EXPECT_TRUE(Near(Pixel(246, 86), pal::kFrameSoundBackground)) << std::hex << Pixel(246, 86);
+         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 130, 104);
+       },
+       3},
+      {"playing; pause", now,
+       [&](CApp* app) {
+         CExecuteSoundViewScene* scene = room(app);
+         ASSERT_NE(scene, nullptr);
+         EXPECT_EQ(scene->GetCurrentTrack(), 6);
+         EXPECT_TRUE(scene->GetMusic().IsPlay());
+         EXPECT_EQ(scene->GetMusic().GetVolumeLevel(), Frame(app)->m_ConfigData.m_Config[8] * 10);
+         EXPECT_TRUE(Near(Pixel(486, 266), pal::kFrameSoundStates[0])) << std::hex << Pixel(486, 266);
+         EXPECT_TRUE(Near(Pixel(46, 246), pal::FrameSoundPicture(0))) << std::hex << Pixel(46, 246);
+         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 198, 498);
+       },
+       5},
+      {"paused; return", now,
+       [&](CApp* app) {
+         EXPECT_TRUE(Near(Pixel(486, 266), pal::kFrameSoundStates[1])) << std::hex << Pixel(486, 266);
+         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 738, 571);
+       },
+       3},
+      {"the music faded; the menu again",
+       [&](CApp* app) {
+         if (CExecuteSoundViewScene* scene = room(app)) faded = faded || scene->IsMusicFaded();
+         if (Frame(app) != nullptr && Frame(app)->IsTransition()) faded = true;
+         return PassesSinceStep() >= 3 && onMenu(app);
+       },
+       [](CApp*) {}, 1, 120},
+  };
+  EXPECT_TRUE(PlayToolSteps(steps, {"scr\\tool_01.txt"}, [this](int, CApp*) { audio_.Pump(735); }));
   EXPECT_TRUE(faded);
 }
 }  // namespace
