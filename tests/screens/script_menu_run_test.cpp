@@ -76,16 +76,17 @@ class ScriptMenuRun : public ToolRun {
     Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 580);
     return shown;
   }
-  // Starts the title script once the tool's first script waits; true while
-  // that is not done yet (the pass is handled).
-  bool EnterTitle(int n, CApp* app) {
-    if (titleAt_ >= 0) return false;
-    if (WaitingScript(app).empty()) return true;
-    titleAt_ = n;
-    // The pointer starts clear of the menu, wherever an earlier run left it.
-    platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(20, 580));
-    Frame(app)->JumpClearTitleScene();
-    return true;
+  // The first step of a walk to the menu: once the tool's first script
+  // waits, `before` runs and the title script starts.
+  WalkStep EnterTitle(std::function<void(CApp*)> before = nullptr) {
+    return {"the first script waits; the title", [](CApp* app) { return !WaitingScript(app).empty(); },
+            [this, before](CApp* app) {
+              if (before) before(app);
+              titleAt_ = WalkPass();
+              // The pointer starts clear of the menu, wherever an earlier run left it.
+              platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(20, 580));
+              Frame(app)->JumpClearTitleScene();
+            }};
   }
   int titleAt_ = -1;
 };
@@ -95,37 +96,30 @@ class ScriptMenuRun : public ToolRun {
 // scene, to the entry script, which plays its episode.
 TEST_F(ScriptMenuRun, StartCallsTheSecondToolScriptThenJumpsToTheEntryScript) {
   passLimit_ = 5000;
-  int stage = 0, clicked = -100, menuAt = -1;
+  int menuAt = -1;
   bool sawTool2 = false;
   std::string entry;
-  Run(
-      [&](int n, CApp* app) {
-        audio_.Pump(735);
-        CGameFrameWithScript* frame = Frame(app);
-        if (frame == nullptr || EnterTitle(n, app)) return true;
-        if (n < clicked + 3 || frame->IsTransition()) return n < titleAt_ + 3000;
-        const POINT start = ButtonMiddle(kStart);
-        if ((stage == 0 || stage == 2) && Menu(app) != nullptr) {
-          if (stage == 0) menuAt = n;
-          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, start.x, start.y);
-          clicked = n;
-          ++stage;
-        } else if (stage == 1 && WaitingScript(app) == "scr\\tool_02.txt") {
-          sawTool2 = EndToolTwo(app);
-          clicked = n;
-          stage = 2;
-        } else if (stage == 3 && WaitingScript(app) == "scr\\ep_08_00_13.txt") {
-          entry = frame->GetScriptFilename();
-          return false;
-        }
-        return n < titleAt_ + 3000;
-      },
-      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
-  EXPECT_FALSE(hitLimit_);
+  const auto onMenu = [](CApp* app) { return !Frame(app)->IsTransition() && Menu(app) != nullptr; };
+  const auto waitingOn = [](const char* script) {
+    return [script](CApp* app) { return !Frame(app)->IsTransition() && WaitingScript(app) == script; };
+  };
+  const auto clickStart = [](CApp* app) { ClickAt(app, ButtonMiddle(kStart)); };
+  const std::vector<WalkStep> steps = {
+      EnterTitle(),
+      {"the menu; START", onMenu,
+       [&](CApp* app) {
+         menuAt = WalkPass();
+         clickStart(app);
+       }},
+      {"TOOL 2; its end", waitingOn("scr\\tool_02.txt"), [&](CApp* app) { sawTool2 = EndToolTwo(app); }},
+      {"the menu again; START", onMenu, clickStart},
+      {"the entry script", waitingOn("scr\\ep_08_00_13.txt"),
+       [&](CApp* app) { entry = Frame(app)->GetScriptFilename(); }},
+  };
+  EXPECT_TRUE(PlayToolSteps(steps, {"scr\\tool_01.txt"}, [this](int, CApp*) { audio_.Pump(735); }, 3));
   EXPECT_EQ(exitCode_, 0);
   EXPECT_GE(menuAt - titleAt_, 70);
   EXPECT_TRUE(sawTool2);
-  EXPECT_EQ(stage, 3);
   EXPECT_EQ(entry, "scene\\start.txt");
 }
 
@@ -137,105 +131,71 @@ TEST_F(ScriptMenuRun, StartCallsTheSecondToolScriptThenJumpsToTheEntryScript) {
 TEST_F(ScriptMenuRun, TheMenuIsDrawnPlaysItsMusicAndReachesItsScreens) {
   namespace pal = demo_palette;
   namespace Kind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
-  enum Step { kMenu, kCellTwo, kOver, kTool2, kBack, kConfigOpened, kReturned, kDone };
-  Step step = kMenu;
-  int since = 0, background = 0, loudest = 0, cellChanged = 0;
+  int background = 0, loudest = 0, cellChanged = 0;
   std::vector<int> cells;
   bool cellsDrawn = true, startNormal = false, startOver = false, musicPlays = false;
   int musicLevel = -1, musicConfig = -1;
   std::uint32_t startPixel = 0;
-  Run(
-      [&](int n, CApp* app) {
-        const std::vector<std::int16_t> mixed = audio_.Pump(735);
-        CGameFrameWithScript* frame = Frame(app);
-        if (frame == nullptr) return true;
-        if (titleAt_ < 0) {
-          if (WaitingScript(app).empty()) return true;
-          // A music volume of its own, so that the level shows it.
-          frame->m_ConfigData.m_Config[8] = 60;
-          frame->ApplyConfig();
-        }
-        if (EnterTitle(n, app)) return true;
-        CGameScript* menu = Menu(app);
-        if (menu != nullptr) {
-          auto* cell = menu->m_DivideSpritePool.Find(kCells);
-          if (cell != nullptr && (cells.empty() || cells.back() != cell->m_NumX)) {
-            cells.push_back(cell->m_NumX);
-            cellChanged = n;
-          }
-          // The frame on screen shows the cell of the pass before.
-          if (cell != nullptr && n > cellChanged + 1 && n > since + 2)
-            cellsDrawn = cellsDrawn && Near(Pixel(720, 30), pal::kScriptTitleCells[cell->m_NumX & 3]);
-        }
-        if (n > titleAt_ + 5000) return false;
-        switch (step) {
-          case kMenu:
-            if (menu == nullptr) return true;
-            since = n;
-            step = kCellTwo;
-            return true;
-          case kCellTwo: {
-            if (n < since + 3) return true;
-            if (n == since + 3) {
-              background += BackgroundPoints();
-              const POINT fill = ButtonFill(kStart);
-              startPixel = Pixel(fill.x, fill.y);
-              startNormal = Near(startPixel, pal::ScriptTitleButton(kStart, pal::kNormal));
-              auto* music = menu->m_SoundPool.Find(CGameScript::SoundKey(0));
-              musicPlays = music != nullptr && music->m_Sound.IsPlay() && music->m_Sound.IsLoop();
-              musicLevel = music ? music->m_Sound.GetVolumeLevel() : -1;
-              musicConfig = frame->m_ConfigData.m_Config[8];
-            }
-            for (std::int16_t sample : mixed) loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
-            if (cells.size() < 2) return n < since + 60;
-            PointAt(app, ButtonMiddle(kStart));
-            since = n;
-            step = kOver;
-            return true;
-          }
-          case kOver:
-            if (n < since + 3) return true;
-            startOver = ClickStartOnceOver(app);
-            since = n;
-            step = kTool2;
-            return true;
-          case kTool2: {
-            if (WaitingScript(app) != "scr\\tool_02.txt") return n < since + 300;
-            const std::uint32_t shown = Pixel(12, 300);
-            EXPECT_TRUE(EndToolTwo(app)) << std::hex << shown;
-            since = n;
-            step = kBack;
-            return true;
-          }
-          case kBack: {
-            if (menu == nullptr || n < since + 3) return n < since + 300;
-            const POINT fill = ButtonFill(kConfig);
-            EXPECT_TRUE(ButtonLooks(kConfig, pal::kNormal)) << std::hex << Pixel(fill.x, fill.y);
-            ClickAt(app, ButtonMiddle(kConfig));
-            since = n;
-            step = kConfigOpened;
-            return true;
-          }
-          case kConfigOpened:
-            if (frame->IsTransition() || frame->GetSceneTaskControl()->GetCurrentScene() != Kind::kConfig ||
-                n < since + 5)
-              return n < since + 300;
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 726, 561);  // OK
-            since = n;
-            step = kReturned;
-            return true;
-          case kReturned:
-            if (menu == nullptr) return n < since + 300;
-            step = kDone;
-            return false;
-          case kDone:
-            return false;
-        }
-        return false;
-      },
-      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
-  EXPECT_FALSE(hitLimit_);
-  EXPECT_EQ(step, kDone);
+  std::vector<std::int16_t> mixed;
+  const auto onMenu = [](CApp* app) { return Menu(app) != nullptr; };
+  const auto now = [](CApp*) { return true; };
+  const std::vector<WalkStep> steps = {
+      EnterTitle([](CApp* app) {
+        // A music volume of its own, so that the level shows it.
+        Frame(app)->m_ConfigData.m_Config[8] = 60;
+        Frame(app)->ApplyConfig();
+      }),
+      {"the menu", onMenu, [](CApp*) {}},
+      {"its first look and music; cell 2; point at START",
+       [&](CApp* app) {
+         if (PassesSinceStep() == 3) {
+           background += BackgroundPoints();
+           const POINT fill = ButtonFill(kStart);
+           startPixel = Pixel(fill.x, fill.y);
+           startNormal = Near(startPixel, pal::ScriptTitleButton(kStart, pal::kNormal));
+           auto* music = Menu(app)->m_SoundPool.Find(CGameScript::SoundKey(0));
+           musicPlays = music != nullptr && music->m_Sound.IsPlay() && music->m_Sound.IsLoop();
+           musicLevel = music ? music->m_Sound.GetVolumeLevel() : -1;
+           musicConfig = Frame(app)->m_ConfigData.m_Config[8];
+         }
+         for (std::int16_t sample : mixed) loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+         return cells.size() >= 2;
+       },
+       [](CApp* app) { PointAt(app, ButtonMiddle(kStart)); }, 3, 60},
+      {"START once over", now, [&](CApp* app) { startOver = ClickStartOnceOver(app); }, 3},
+      {"TOOL 2; its end", [](CApp* app) { return WaitingScript(app) == "scr\\tool_02.txt"; },
+       [&](CApp* app) {
+         const std::uint32_t shown = Pixel(12, 300);
+         EXPECT_TRUE(EndToolTwo(app)) << std::hex << shown;
+       },
+       1, 300},
+      {"the menu again; CONFIG", onMenu,
+       [&](CApp* app) {
+         const POINT fill = ButtonFill(kConfig);
+         EXPECT_TRUE(ButtonLooks(kConfig, pal::kNormal)) << std::hex << Pixel(fill.x, fill.y);
+         ClickAt(app, ButtonMiddle(kConfig));
+       },
+       3, 300},
+      {"the configuration screen; OK",
+       [](CApp* app) {
+         return !Frame(app)->IsTransition() && Frame(app)->GetSceneTaskControl()->GetCurrentScene() == Kind::kConfig;
+       },
+       [](CApp* app) { Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 726, 561); }, 5, 300},
+      {"the menu again", onMenu, [](CApp*) {}, 1, 300},
+  };
+  EXPECT_TRUE(PlayToolSteps(steps, {"scr\\tool_01.txt"}, [&](int n, CApp* app) {
+    mixed = audio_.Pump(735);
+    CGameScript* menu = Menu(app);
+    if (menu == nullptr) return;
+    auto* cell = menu->m_DivideSpritePool.Find(kCells);
+    if (cell != nullptr && (cells.empty() || cells.back() != cell->m_NumX)) {
+      cells.push_back(cell->m_NumX);
+      cellChanged = n;
+    }
+    // The frame on screen shows the cell of the pass before.
+    if (cell != nullptr && n > cellChanged + 1 && PassesSinceStep() > 2)
+      cellsDrawn = cellsDrawn && Near(Pixel(720, 30), pal::kScriptTitleCells[cell->m_NumX & 3]);
+  }));
   EXPECT_GE(background, 6);
   ASSERT_GE(cells.size(), 2u);
   EXPECT_EQ(cells[0], 0);
@@ -257,90 +217,48 @@ TEST_F(ScriptMenuRun, TitleAndYesOnTheMessageWindowLeadToTheScriptMenu) {
   namespace pal = demo_palette;
   namespace Kind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
   using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
-  enum Step { kWait, kPointTitle, kAsked, kBlack, kMenu, kOver, kTool2, kBack };
-  Step step = kWait;
-  int since = 0, yesAt = -1, inClearScene = 0, menuAt = -1, background = 0;
+  int yesAt = -1, inClearScene = 0, menuAt = -1, background = 0;
   bool sawPlate = false, sawBlack = false, cellDrawn = false, startNormal = false, startOver = false, sawTool2 = false;
   bool backOnMenu = false;
-  Run(
-      [&](int n, CApp* app) {
-        audio_.Pump(735);
-        CGameFrameWithScript* frame = Frame(app);
-        if (frame == nullptr) return true;
-        if (n > 4000) return false;
-        switch (step) {
-          case kWait:
-            if (WaitingScript(app).empty()) return true;
-            since = n;
-            step = kPointTitle;
-            return true;
-          case kPointTitle: {
-            auto* messages = frame->GetTalkManager(false)->GetMessageManager();
-            const auto& button =
-                messages->GetWinTask()->GetButton(messages->GetButtonSlot(CTalkMessageManager::kTitle));
-            const RECT hit = button.GetHitRect();
-            const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
-            platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-            if (n < since + 10 || !button.IsMouseOver()) return n < since + 120;
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
-            since = n;
-            step = kAsked;
-            return true;
-          }
-          case kAsked:
-            if (n < since + 30) return true;
-            // The title question's plate row, then yes.
-            sawPlate = Near(Pixel(210, 212), pal::kFrameMsgBoxPlate[1]);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 300, 328);
-            yesAt = n;
-            step = kBlack;
-            return true;
-          case kBlack:
-            // The pointer rests clear of the menu.
-            if (n == yesAt + 5) platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(20, 580));
-            if (Menu(app) == nullptr) {
-              if (frame->GetSceneTaskControl()->GetCurrentScene() == Kind::kClearJumpTitle && ++inClearScene == 60)
-                sawBlack = Pixel(12, 300) == 0 && Pixel(400, 590) == 0;
-              return n < yesAt + 300;
-            }
-            menuAt = n;
-            since = n;
-            step = kMenu;
-            return true;
-          case kMenu: {
-            if (n < since + 3) return true;
-            background += BackgroundPoints();
-            auto* cell = Menu(app)->m_DivideSpritePool.Find(kCells);
-            cellDrawn = cell != nullptr && Near(Pixel(720, 30), pal::kScriptTitleCells[cell->m_NumX & 3]);
-            startNormal = ButtonLooks(kStart, pal::kNormal);
-            PointAt(app, ButtonMiddle(kStart));
-            since = n;
-            step = kOver;
-            return true;
-          }
-          case kOver:
-            if (n < since + 3) return true;
-            startOver = ClickStartOnceOver(app);
-            since = n;
-            step = kTool2;
-            return true;
-          case kTool2:
-            if (WaitingScript(app) != "scr\\tool_02.txt") return n < since + 300;
-            sawTool2 = EndToolTwo(app);
-            since = n;
-            step = kBack;
-            return true;
-          case kBack:
-            // The talk scene's end brings the menu back.
-            if (Menu(app) == nullptr) return n < since + 300;
-            backOnMenu = true;
-            return false;
-        }
-        return false;
-      },
-      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
-  EXPECT_FALSE(hitLimit_);
-  EXPECT_EQ(step, kBack);
+  const auto now = [](CApp*) { return true; };
+  passLimit_ = 4000;
+  const std::vector<WalkStep> steps = {
+      {"the first message", [](CApp* app) { return !WaitingScript(app).empty(); }, [](CApp*) {}},
+      PressWindowButton("Title on the message window", CTalkMessageManager::kTitle, 120),
+      {"asked; yes", now,
+       [&](CApp* app) {
+         // The title question's plate row, then yes.
+         sawPlate = Near(Pixel(210, 212), pal::kFrameMsgBoxPlate[1]);
+         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 300, 328);
+         yesAt = WalkPass();
+       },
+       30},
+      {"black; the menu",
+       [&](CApp* app) {
+         // The pointer rests clear of the menu.
+         if (WalkPass() == yesAt + 5) platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(20, 580));
+         if (Menu(app) != nullptr) return true;
+         if (Frame(app)->GetSceneTaskControl()->GetCurrentScene() == Kind::kClearJumpTitle && ++inClearScene == 60)
+           sawBlack = Pixel(12, 300) == 0 && Pixel(400, 590) == 0;
+         return false;
+       },
+       [&](CApp*) { menuAt = WalkPass(); }, 1, 300},
+      {"its look; point at START", now,
+       [&](CApp* app) {
+         background += BackgroundPoints();
+         auto* cell = Menu(app)->m_DivideSpritePool.Find(kCells);
+         cellDrawn = cell != nullptr && Near(Pixel(720, 30), pal::kScriptTitleCells[cell->m_NumX & 3]);
+         startNormal = ButtonLooks(kStart, pal::kNormal);
+         PointAt(app, ButtonMiddle(kStart));
+       },
+       3},
+      {"START once over", now, [&](CApp* app) { startOver = ClickStartOnceOver(app); }, 3},
+      {"TOOL 2; its end", [](CApp* app) { return WaitingScript(app) == "scr\\tool_02.txt"; },
+       [&](CApp* app) { sawTool2 = EndToolTwo(app); }, 1, 300},
+      // The talk scene's end brings the menu back.
+      {"the menu again", [](CApp* app) { return Menu(app) != nullptr; }, [&](CApp*) { backOnMenu = true; }, 1, 300},
+  };
+  EXPECT_TRUE(PlayToolSteps(steps, {"scr\\tool_01.txt"}, [this](int, CApp*) { audio_.Pump(735); }));
   EXPECT_TRUE(backOnMenu);
   EXPECT_TRUE(sawPlate);
   EXPECT_TRUE(sawBlack);
