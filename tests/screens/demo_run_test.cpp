@@ -108,57 +108,53 @@ TEST_F(DemoRun, TheHideButtonHidesTheWindowUntilTheNextClick) {
     changed[at + entry.size() - 2] = behaviour;
     folder_.Write("cfg/msg_button.txt", changed);
     const int hideClicks = behaviour == '1' ? 1 : 2;
-    enum { kWaiting, kPointing, kHidden, kBack, kDone } step = kWaiting;
-    int clicks = 0, since = 0;
     storyStarted_ = false;
     titleClicked_ = -100;
     InstallPresentHook();  // a run takes it away as it ends
-    Run([&](int n, CApp* app) {
-      audio_.Pump(735);
-      if (PassLogoAndTitle(app, n)) return true;
-      const std::string* waiting = WaitingMessage(app);
-      auto* messages = app->m_pTalkManager ? app->m_pTalkManager->GetMessageManager() : nullptr;
-      switch (step) {
-        case kWaiting:
-          if (waiting != nullptr) step = kPointing;
-          since = n;
-          return true;
-        case kPointing: {
-          // The pointer rests on the button until it reacts, then clicks it.
-          const int slot = messages->GetButtonSlot(CTalkMessageManager::kHideWin);
-          const auto& button = messages->GetWinTask()->GetButton(slot);
-          const RECT hit = button.GetHitRect();
-          const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
-          platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-          if (n < since + 10 || !button.IsMouseOver()) return true;
-          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
-          since = n;
-          if (++clicks == hideClicks) step = kHidden;
-          return true;
-        }
-        case kHidden:
-          if (n < since + 40) return true;
-          EXPECT_FALSE(app->m_pTalkManager->m_WindowShown);
-          EXPECT_FALSE(Near(Pixel(400, 590), kWindowColour)) << std::hex << Pixel(400, 590);
-          EXPECT_EQ(WhiteInk(30, kTextTop, 700, kTextBottom), 0);
-          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
-          since = n;
-          step = kBack;
-          return true;
-        case kBack:
-          if (n < since + 40) return true;
-          EXPECT_TRUE(app->m_pTalkManager->m_WindowShown);
-          EXPECT_TRUE(Near(Pixel(400, 590), kWindowColour)) << std::hex << Pixel(400, 590);
-          EXPECT_GT(WhiteInk(30, kTextTop, 700, kTextBottom), 20);
-          step = kDone;
-          return false;
-        case kDone:
-          return false;
-      }
-      return false;
-    });
-    EXPECT_FALSE(hitLimit_);
-    EXPECT_EQ(step, kDone);
+    // The pointer rests on the button until it reacts, then clicks it.
+    const auto hideButton = [](CApp* app) -> const VeskGameSDK4th::GameBase::CButton& {
+      auto* messages = app->m_pTalkManager->GetMessageManager();
+      return messages->GetWinTask()->GetButton(messages->GetButtonSlot(CTalkMessageManager::kHideWin));
+    };
+    const auto middle = [&](CApp* app) {
+      const RECT hit = hideButton(app).GetHitRect();
+      return POINT{(hit.left + hit.right) / 2, (hit.top + hit.bottom) / 2};
+    };
+    const WalkStep hide = {"HideWin",
+                           [&](CApp* app) {
+                             const POINT p = middle(app);
+                             platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+                             return PassesSinceStep() >= 10 && hideButton(app).IsMouseOver();
+                           },
+                           [&](CApp* app) {
+                             const POINT p = middle(app);
+                             Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, p.x, p.y);
+                           }};
+    std::vector<WalkStep> steps = {{"a message", [](CApp* app) { return WaitingMessage(app) != nullptr; },
+                                    [](CApp*) {}}};
+    for (int i = 0; i < hideClicks; ++i) steps.push_back(hide);
+    steps.push_back({"hidden; a click", [](CApp*) { return true; },
+                     [this](CApp* app) {
+                       EXPECT_FALSE(app->m_pTalkManager->m_WindowShown);
+                       EXPECT_FALSE(Near(Pixel(400, 590), kWindowColour)) << std::hex << Pixel(400, 590);
+                       EXPECT_EQ(WhiteInk(30, kTextTop, 700, kTextBottom), 0);
+                       Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
+                     },
+                     40});
+    steps.push_back({"shown again", [](CApp*) { return true; },
+                     [this](CApp* app) {
+                       EXPECT_TRUE(app->m_pTalkManager->m_WindowShown);
+                       EXPECT_TRUE(Near(Pixel(400, 590), kWindowColour)) << std::hex << Pixel(400, 590);
+                       EXPECT_GT(WhiteInk(30, kTextTop, 700, kTextBottom), 20);
+                     },
+                     40});
+    EXPECT_TRUE(Walk(
+        steps, 1,
+        [this](int n, CApp* app) {
+          audio_.Pump(735);
+          return PassLogoAndTitle(app, n);
+        },
+        0));
   }
 }
 
