@@ -326,7 +326,7 @@ class DemoRun : public AppRun {
   }
   // The title's menu while it takes clicks, else null.
   static CTitleScene* TitleMenu(CApp* app) {
-    CTitleScene* title = Current<CTitleScene>(app, 6);
+    CTitleScene* title = Current<CTitleScene>(app, SceneKind::kTitle);
     return title && title->GetState() == CTitleScene::kMainMenu && title->GetFlipState() == -1 &&
                    !app->IsSceneChanging()
                ? title
@@ -334,49 +334,83 @@ class DemoRun : public AppRun {
   }
 
   // A step of a walk through the screens: it acts once, when it is ready, at
-  // least `after` passes after the step before (0: the walk's own gap).
+  // least `after` passes after the step before (0: the walk's own gap). Not
+  // ready `within` passes after the step before (0: no limit), it ends the
+  // walk there. `ready` runs on every pass the step waits, so it may point
+  // at what it waits for or watch the frames meanwhile.
   struct WalkStep {
     std::string name;
     std::function<bool(CApp*)> ready;
     std::function<void(CApp*)> act;
     int after = 0;
+    int within = 0;
   };
+  // Runs the program with `args` and plays the steps in order, each at least
+  // `gap` passes after the one before; `first` runs first on every pass and
+  // answers true when it took the pass (the steps wait). After the last step
+  // the run ends, or with `endsWithin` the program must end by itself within
+  // that many passes (negative: no limit but the run's). True when every
+  // step was played.
+  bool Walk(const std::vector<WalkStep>& steps, int gap, const std::function<bool(int, CApp*)>& first, int endsWithin,
+            std::vector<std::string> args = {}) {
+    std::size_t next = 0;
+    walkLastAct_ = -100;
+    Run(
+        [&](int n, CApp* app) {
+          walkPass_ = n;
+          if (first(n, app)) return true;
+          if (next == steps.size()) {
+            if (endsWithin == 0) return false;
+            if (endsWithin < 0 || n < walkLastAct_ + endsWithin) return true;
+            ADD_FAILURE() << "the program did not end by itself within " << endsWithin << " passes";
+            return false;
+          }
+          const WalkStep& step = steps[next];
+          const int after = step.after > 0 ? step.after : gap;
+          if (n < walkLastAct_ + after) return true;
+          SCOPED_TRACE(step.name);
+          if (!step.ready(app)) return step.within == 0 || n < walkLastAct_ + step.within;
+          step.act(app);
+          ++next;
+          walkLastAct_ = n;
+          return true;
+        },
+        std::move(args));
+    EXPECT_FALSE(hitLimit_);
+    EXPECT_EQ(next, steps.size()) << (next < steps.size() ? steps[next].name : "");
+    return next == steps.size();
+  }
+  // The pass a walk is at, and how many passes ago its last step acted.
+  int WalkPass() const { return walkPass_; }
+  int PassesSinceStep() const { return walkPass_ - walkLastAct_; }
+
   // Clicks past the logo's waits and the title's key wait, then plays the
   // steps in order, each at least `gap` passes after the one before; `each`
   // runs first on every pass. The run ends after the last step unless
   // `endsByItself`. True when every step was played.
   bool PlaySteps(const std::vector<WalkStep>& steps, int gap, const std::function<void(int, CApp*)>& each,
                  bool endsByItself = false) {
-    std::size_t next = 0;
-    int lastAct = -100;
-    Run([&](int n, CApp* app) {
-      each(n, app);
-      if (CLogoScene* logo = Current<CLogoScene>(app, 5)) {
-        if ((logo->GetState() == CLogoScene::kFirstWait || logo->GetState() == CLogoScene::kSecondWait) &&
-            n >= lastAct + 3) {
-          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
-          lastAct = n;
-        }
-        return true;
-      }
-      if (CTitleScene* title = Current<CTitleScene>(app, 6);
-          title && title->GetState() == CTitleScene::kLogoWait && !app->IsSceneChanging() && n >= lastAct + 3) {
-        Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
-        lastAct = n;
-        return true;
-      }
-      if (next == steps.size()) return endsByItself;
-      const int after = steps[next].after > 0 ? steps[next].after : gap;
-      if (n < lastAct + after || !steps[next].ready(app)) return true;
-      SCOPED_TRACE(steps[next].name);
-      steps[next].act(app);
-      ++next;
-      lastAct = n;
-      return true;
-    });
-    EXPECT_FALSE(hitLimit_);
-    EXPECT_EQ(next, steps.size()) << (next < steps.size() ? steps[next].name : "");
-    return next == steps.size();
+    return Walk(
+        steps, gap,
+        [&](int n, CApp* app) {
+          each(n, app);
+          if (CLogoScene* logo = Current<CLogoScene>(app, SceneKind::kLogo)) {
+            if ((logo->GetState() == CLogoScene::kFirstWait || logo->GetState() == CLogoScene::kSecondWait) &&
+                n >= walkLastAct_ + 3) {
+              Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
+              walkLastAct_ = n;
+            }
+            return true;
+          }
+          if (CTitleScene* title = Current<CTitleScene>(app, SceneKind::kTitle);
+              title && title->GetState() == CTitleScene::kLogoWait && !app->IsSceneChanging() && n >= walkLastAct_ + 3) {
+            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
+            walkLastAct_ = n;
+            return true;
+          }
+          return false;
+        },
+        endsByItself ? -1 : 0);
   }
 
   // The start-up screen, the logo and the title as a player passes them:
@@ -388,8 +422,9 @@ class DemoRun : public AppRun {
     if (app->m_pGameMainScene) storyStarted_ = true;
     if (PassChoice(app, n)) return true;
     if (n < titleClicked_ + 3)
-      return Current<CStartUpScene>(app, 4) || Current<CLogoScene>(app, 5) || Current<CTitleScene>(app, 6);
-    if (CStartUpScene* startUp = Current<CStartUpScene>(app, 4)) {
+      return Current<CStartUpScene>(app, SceneKind::kStartUp) || Current<CLogoScene>(app, SceneKind::kLogo) ||
+             Current<CTitleScene>(app, SceneKind::kTitle);
+    if (CStartUpScene* startUp = Current<CStartUpScene>(app, SceneKind::kStartUp)) {
       if (app->IsSceneChanging()) return true;
       if (startUp->GetState() == CStartUpScene::kChoosing) {
         const bool picked = startUp->GetSelectedSize() == 5;
@@ -402,7 +437,7 @@ class DemoRun : public AppRun {
       }
       return true;
     }
-    if (CLogoScene* logo = Current<CLogoScene>(app, 5)) {
+    if (CLogoScene* logo = Current<CLogoScene>(app, SceneKind::kLogo)) {
       ++logoPasses_;
       if (logo->GetState() == CLogoScene::kFirstWait || logo->GetState() == CLogoScene::kSecondWait) {
         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
@@ -410,7 +445,7 @@ class DemoRun : public AppRun {
       }
       return true;
     }
-    CTitleScene* title = Current<CTitleScene>(app, 6);
+    CTitleScene* title = Current<CTitleScene>(app, SceneKind::kTitle);
     if (title == nullptr) return false;
     ++titlePasses_;
     if (app->IsSceneChanging() || title->GetFlipState() != -1) return true;
@@ -485,6 +520,8 @@ class DemoRun : public AppRun {
   int titleClicked_ = -100;
   int logoPasses_ = 0;
   int titlePasses_ = 0;
+  int walkPass_ = 0;
+  int walkLastAct_ = -100;
 };
 
 // The demo started by the script tool with a list of talk scripts, on a tool
@@ -505,21 +542,50 @@ class ToolRun : public DemoRun {
   }
   // The frame of the begin-script scene while it is current.
   static CGameFrameWithScript* Frame(CApp* app) {
-    auto* scene = dynamic_cast<CBeginSceneBase*>(app->m_pSceneTaskControl->GetTaskControl().GetTask(1));
+    auto* scene =
+        dynamic_cast<CBeginSceneBase*>(app->m_pSceneTaskControl->GetTaskControl().GetTask(SceneKind::kBeginScript));
     return scene ? &scene->GetFrame() : nullptr;
   }
-  // Points at the message window's Exit button; once the button shows the
-  // pointer over it (and ten passes after `since`), clicks it and answers true.
-  static bool ClickExitWhenOver(CApp* app, int n, int since) {
+  // The message window's button `id` (CTalkMessageManager's names) and its middle.
+  static const VeskGameSDK4th::GameBase::CButton& WindowButton(CApp* app, int id) {
     auto* messages = Frame(app)->GetTalkManager(false)->GetMessageManager();
-    using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
-    const auto& button = messages->GetWinTask()->GetButton(messages->GetButtonSlot(CTalkMessageManager::kExit));
-    const RECT hit = button.GetHitRect();
-    const int x = (hit.left + hit.right) / 2, y = (hit.top + hit.bottom) / 2;
-    platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-    if (n < since + 10 || !button.IsMouseOver()) return false;
-    Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
-    return true;
+    return messages->GetWinTask()->GetButton(messages->GetButtonSlot(id));
+  }
+  static POINT WindowButtonMiddle(CApp* app, int id) {
+    const RECT hit = WindowButton(app, id).GetHitRect();
+    return POINT{(hit.left + hit.right) / 2, (hit.top + hit.bottom) / 2};
+  }
+  // A step that points at the message window's button `id` on every pass it
+  // waits and clicks it once the button shows the pointer over it, at least
+  // ten passes after the step before.
+  WalkStep PressWindowButton(std::string name, int id, int within = 0) {
+    return {std::move(name),
+            [this, id](CApp* app) {
+              const POINT p = WindowButtonMiddle(app, id);
+              platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+              return PassesSinceStep() >= 10 && WindowButton(app, id).IsMouseOver();
+            },
+            [id](CApp* app) {
+              const POINT p = WindowButtonMiddle(app, id);
+              Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, p.x, p.y);
+            },
+            1, within};
+  }
+  // Runs the program in tool mode with `scripts` listed and plays the steps
+  // in order, each at least `gap` passes after the one before; `each` runs
+  // first on every pass. After the last step the run ends, or with
+  // `endsWithin` the program must end by itself (see Walk). True when every
+  // step was played.
+  bool PlayToolSteps(const std::vector<WalkStep>& steps, std::vector<std::string> scripts,
+                     const std::function<void(int, CApp*)>& each, int gap = 1, int endsWithin = 0) {
+    scripts.insert(scripts.begin(), "SCRIPT_TOOL_EXECUTE");
+    return Walk(
+        steps, gap,
+        [&](int n, CApp* app) {
+          each(n, app);
+          return false;
+        },
+        endsWithin, std::move(scripts));
   }
   // The script whose message the frame's story talk manager waits on, or "".
   static std::string WaitingScript(CApp* app) {
@@ -530,19 +596,22 @@ class ToolRun : public DemoRun {
     if (!msgs->IsTextBusy() || msgs->IsTextShowing() || msgs->IsWindowMoving()) return "";
     return talk->GetScriptName();
   }
-  // Runs with stderr sent to a file; gives what was written.
-  std::string RunCapturingStderr(std::function<bool(int, CApp*)> pass, std::vector<std::string> args) {
+  // Runs `run` with stderr sent to a file; gives what was written.
+  std::string CapturingStderr(const std::function<void()>& run) {
     const std::string path = folder_.Path() + "/stderr.txt";
     std::fflush(stderr);
     const int saved = ::dup(2);
     FILE* file = std::fopen(path.c_str(), "w");
     ::dup2(::fileno(file), 2);
-    Run(std::move(pass), std::move(args));
+    run();
     std::fflush(stderr);
     ::dup2(saved, 2);
     ::close(saved);
     std::fclose(file);
     return folder_.Read("stderr.txt");
+  }
+  std::string RunCapturingStderr(std::function<bool(int, CApp*)> pass, std::vector<std::string> args) {
+    return CapturingStderr([&] { Run(std::move(pass), std::move(args)); });
   }
 
   std::string toolName_ = talk_test::UniqueToolMappingName();

@@ -5,6 +5,7 @@
 
 #include "platform/dsound/dsound_hooks.h"
 #include "screens_test_support.h"
+#include "scriptframe/game_frame_with_script.h"
 #include "sound/direct_sound.h"
 #include "writers/audio_writer.h"
 #include "talk/fake_script_tool.h"
@@ -13,6 +14,7 @@ namespace screens_test {
 namespace {
 
 using VeskGameSDK4th::GameBase::SceneRequest;
+namespace FrameSceneKind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
 
 class BeginSceneTest : public AppTest {
  protected:
@@ -44,7 +46,7 @@ TEST_F(BeginSceneTest, UnderTheScriptToolTheFrameOpensTheToolSceneWithoutTransit
   talk_test::InstalledScriptTool tool;
   ASSERT_TRUE(tool.Attach());
   CBeginSceneBase& scene = Enter(SceneKind::kBeginScript);
-  EXPECT_EQ(Queued(scene, SceneRequest::kJump), std::vector<int>{10});
+  EXPECT_EQ(Queued(scene, SceneRequest::kJump), std::vector<int>{FrameSceneKind::kScriptTool});
   EXPECT_EQ(Queued(scene, SceneRequest::kBeginTransition), (std::vector<int>{0, 0}));
   const auto& history = scene.GetFrame().m_GameData.m_SceneStack;
   ASSERT_EQ(history.size(), 1u);
@@ -78,7 +80,7 @@ TEST_F(BeginSceneTest, OwnerHandsOverItsDevicesAndTheKindsDifferOnlyInTheFirstSc
     EXPECT_EQ(frame.m_SystemSound1.GetFileName(), "sys\\004.ogg");
     EXPECT_EQ(frame.m_SystemSound2.GetFileName(), "sys\\001.ogg");
     EXPECT_EQ(frame.m_SystemSound3.GetFileName(), "sys\\002.ogg");
-    EXPECT_EQ(Queued(scene, SceneRequest::kJump), std::vector<int>{0});
+    EXPECT_EQ(Queued(scene, SceneRequest::kJump), std::vector<int>{FrameSceneKind::kNormal});
     EXPECT_EQ(Queued(scene, SceneRequest::kBeginTransition), (std::vector<int>{0, 0}));
     ASSERT_EQ(frame.m_GameData.m_SceneStack.size(), 1u);
     EXPECT_EQ(frame.m_GameData.m_SceneStack[0].script, c.script);

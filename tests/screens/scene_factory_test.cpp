@@ -59,7 +59,13 @@ TEST_F(SceneFactoryTest, JumpTasksWaitForTheChangeThenJumpToTheirTarget) {
     int frames;
   };
   const Case cases[] = {
-      {21, 6, 60}, {22, 14, 30}, {23, 15, 30}, {24, 16, 30}, {25, 17, 30}, {26, 18, 30}, {27, 19, 30},
+      {SceneKind::kJumpToTitle, SceneKind::kTitle, 60},
+      {SceneKind::kJumpToGameMain, SceneKind::kGameMain, 30},
+      {SceneKind::kJumpToGameMainPlayView, SceneKind::kGameMainPlayView, 30},
+      {SceneKind::kJumpToGameMainSkipTitle, SceneKind::kGameMainSkipTitle, 30},
+      {SceneKind::kJumpToGameMainRestore, SceneKind::kGameMainRestore, 30},
+      {SceneKind::kJumpToGameMainRestoreSelection, SceneKind::kGameMainRestoreSelection, 30},
+      {SceneKind::kJumpToGameMainTrial, SceneKind::kGameMainTrial, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.jump);

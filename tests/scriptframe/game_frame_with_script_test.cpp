@@ -133,28 +133,32 @@ TEST_F(GameFrameTest, RequestsEditTheHistoryAndQueueWithATransition) {
     std::string nextFile;
   };
   const Case cases[] = {
-      {"jump script", [](auto& f) { f.JumpScriptScene("s.nut", "go", 1, 30); }, {0}, SceneRequest::kJump, 0, "s.nut"},
-      {"call script", [](auto& f) { f.CallScriptScene("s.nut", "go", 1, 30); }, {0, 0}, SceneRequest::kCall, 0,
-       "s.nut"},
-      {"fast call script", [](auto& f) { f.CallFastScriptScene("s.nut", "go", 1, 30); }, {0, 0},
-       SceneRequest::kCallFast, 0, "s.nut"},
-      {"jump", [](auto& f) { f.JumpScene(6, 1, 30); }, {6}, SceneRequest::kJump, 6, "base"},
-      {"call", [](auto& f) { f.CallScene(6, 1, 30); }, {0, 6}, SceneRequest::kCall, 6, "base"},
-      {"fast call", [](auto& f) { f.CallFastScene(6, 1, 30); }, {0, 6}, SceneRequest::kCallFast, 6, "base"},
+      {"jump script", [](auto& f) { f.JumpScriptScene("s.nut", "go", 1, 30); }, {Kind::kNormal}, SceneRequest::kJump,
+       Kind::kNormal, "s.nut"},
+      {"call script", [](auto& f) { f.CallScriptScene("s.nut", "go", 1, 30); }, {Kind::kNormal, Kind::kNormal},
+       SceneRequest::kCall, Kind::kNormal, "s.nut"},
+      {"fast call script", [](auto& f) { f.CallFastScriptScene("s.nut", "go", 1, 30); }, {Kind::kNormal, Kind::kNormal},
+       SceneRequest::kCallFast, Kind::kNormal, "s.nut"},
+      {"jump", [](auto& f) { f.JumpScene(Kind::kSoundView, 1, 30); }, {Kind::kSoundView}, SceneRequest::kJump,
+       Kind::kSoundView, "base"},
+      {"call", [](auto& f) { f.CallScene(Kind::kSoundView, 1, 30); }, {Kind::kNormal, Kind::kSoundView},
+       SceneRequest::kCall, Kind::kSoundView, "base"},
+      {"fast call", [](auto& f) { f.CallFastScene(Kind::kSoundView, 1, 30); }, {Kind::kNormal, Kind::kSoundView},
+       SceneRequest::kCallFast, Kind::kSoundView, "base"},
       {"jump user", [](auto& f) { f.JumpUserScene(4, 1, 30); }, {-4}, SceneRequest::kJump, -4, "base"},
-      {"call user", [](auto& f) { f.CallUserScene(4, 1, 30); }, {0, -4}, SceneRequest::kCall, -4, "base"},
-      {"fast call user", [](auto& f) { f.CallFastUserScene(4, 1, 30); }, {0, -4}, SceneRequest::kCallFast, -4,
-       "base"},
-      {"call talk", [](auto& f) { EXPECT_TRUE(f.CallTalkScene("scr\\t.txt", false, 1, 30)); }, {0, 1},
-       SceneRequest::kCall, 1, "base"},
+      {"call user", [](auto& f) { f.CallUserScene(4, 1, 30); }, {Kind::kNormal, -4}, SceneRequest::kCall, -4, "base"},
+      {"fast call user", [](auto& f) { f.CallFastUserScene(4, 1, 30); }, {Kind::kNormal, -4}, SceneRequest::kCallFast,
+       -4, "base"},
+      {"call talk", [](auto& f) { EXPECT_TRUE(f.CallTalkScene("scr\\t.txt", false, 1, 30)); },
+       {Kind::kNormal, Kind::kTalk}, SceneRequest::kCall, Kind::kTalk, "base"},
       {"fast call replay talk", [](auto& f) { EXPECT_TRUE(f.CallFastTalkScene("scr\\t.txt", true, 1, 30)); },
-       {0, 2}, SceneRequest::kCallFast, 2, "base"},
+       {Kind::kNormal, Kind::kTalkPlayView}, SceneRequest::kCallFast, Kind::kTalkPlayView, "base"},
       {"return", [](auto& f) { f.ReturnScene(1, 30); }, {}, SceneRequest::kReturn, -1, "base"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MakeFrame();
-    F().m_GameData.PushScene(0, "base", "main");
+    F().m_GameData.PushScene(Kind::kNormal, "base", "main");
     F().m_ScriptFilename = "base";
     Control().ClearRequestQueue();
     c.request(F());
@@ -226,11 +230,11 @@ TEST_F(GameFrameTest, MenuEntryCapturesTheSmallImage) {
     bool captured;
   };
   std::vector<Case> cases;
-  for (int kind = 3; kind <= 9; ++kind)
+  for (int kind = Kind::kFirstMenu; kind <= Kind::kLastMenu; ++kind)
     cases.push_back({"menu from talk", [kind](auto& f) { f.CallScene(kind, 0, 0); }, true});
   cases.push_back({"a non-menu call", [](auto& f) { f.CallScene(Kind::kScriptTool, 0, 0); }, false});
   cases.push_back({"user -7 is kind 7", [](auto& f) { f.CallUserScene(-7, 0, 0); }, true});
-  cases.push_back({"jump to a menu", [](auto& f) { f.JumpScene(8, 0, 0); }, true});
+  cases.push_back({"jump to a menu", [](auto& f) { f.JumpScene(Kind::kLoad, 0, 0); }, true});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MakeFrame();
@@ -330,6 +334,7 @@ TEST_F(GameFrameTest, ClearAndJumpScenesStayBlackThenStartAfresh) {
 }
 
 TEST_F(GameFrameTest, LoadGameDataRebuildsTheSavedChainOrChangesNothing) {
+  constexpr int kScript = Kind::kNormal, kTalk = Kind::kTalk, kRoom = Kind::kSoundView;
   struct Case {
     const char* name;
     std::vector<int> saved;
@@ -340,17 +345,18 @@ TEST_F(GameFrameTest, LoadGameDataRebuildsTheSavedChainOrChangesNothing) {
     std::vector<int> history;
   };
   const Case cases[] = {
-      {"[0, 1]", {0, 1}, false, true, 1, {0}, {0, 1}},
-      {"[0, 7] drops the save screen", {0, 7}, false, true, 0, {}, {0}},
-      {"[0, 6, 1]", {0, 6, 1}, false, true, 1, {6, 0}, {0, 6, 1}},
-      {"damaged", {0, 1}, true, false, -4, {}, {-4}},
+      {"script, talk", {kScript, kTalk}, false, true, kTalk, {kScript}, {kScript, kTalk}},
+      {"script, save drops the save screen", {kScript, Kind::kSave}, false, true, kScript, {}, {kScript}},
+      {"script, sound room, talk", {kScript, kRoom, kTalk}, false, true, kTalk, {kRoom, kScript},
+       {kScript, kRoom, kTalk}},
+      {"damaged", {kScript, kTalk}, true, false, -4, {}, {-4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MakeFrame();
     {
       CGameData saved;
-      for (int kind : c.saved) saved.PushScene(kind, kind == 0 ? "saved.nut" : "", kind == 0 ? "here" : "");
+      for (int kind : c.saved) saved.PushScene(kind, kind == kScript ? "saved.nut" : "", kind == kScript ? "here" : "");
       saved.m_SenarioValue[1] = 42;
       const std::string path = folder_.Path() + "/slot.sav";
       ASSERT_TRUE(saved.Save(path, false));
@@ -370,7 +376,7 @@ TEST_F(GameFrameTest, LoadGameDataRebuildsTheSavedChainOrChangesNothing) {
     EXPECT_EQ(Control().GetCurrentScene(), c.current);
     EXPECT_EQ(ControlStack(), c.stack);
     EXPECT_EQ(History(), c.history);
-    if (c.ok && c.current == 0) {
+    if (c.ok && c.current == kScript) {
       EXPECT_EQ(F().GetScriptFilename(), "saved.nut");
       EXPECT_EQ(F().GetScriptLabel(), "here");
     }
@@ -381,7 +387,7 @@ TEST_F(GameFrameTest, LoadGameDataRebuildsTheSavedChainOrChangesNothing) {
 TEST_F(GameFrameTest, SavingStampsTheYearAndKeepsTheTalkState) {
   CGameData::SetClock([] { return static_cast<std::time_t>(1700000000); });  // November 2023
   MakeFrame();
-  F().m_GameData.PushScene(0, "a.nut", "main");
+  F().m_GameData.PushScene(Kind::kNormal, "a.nut", "main");
   EXPECT_TRUE(F().SaveGameData(folder_.Path() + "/s.sav"));
   CGameData::SetClock(nullptr);
   EXPECT_EQ(F().m_GameData.m_SystemValue[0], 2023);

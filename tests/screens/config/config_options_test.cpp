@@ -30,7 +30,7 @@ class ConfigOptionsRun : public DemoRun {
   }
 
   static CConfigScene* Config(CApp* app) {
-    CConfigScene* config = Current<CConfigScene>(app, 13);
+    CConfigScene* config = Current<CConfigScene>(app, SceneKind::kConfig);
     return config && !app->IsSceneChanging() && config->GetParts().GetEmblemSpin().GetDegrees() == -360 ? config
                                                                                                           : nullptr;
   }
@@ -249,11 +249,11 @@ TEST_F(ConfigOptionsRun, EveryOptionChangesItsValueAtOnce) {
                    }});
   steps.push_back({"leaving, silent",
                    [](CApp* app) {
-                     CConfigScene* config = Current<CConfigScene>(app, 13);
+                     CConfigScene* config = Current<CConfigScene>(app, SceneKind::kConfig);
                      return config && config->IsLeaving();
                    },
                    [](CApp* app) {
-                     CConfigScene* config = Current<CConfigScene>(app, 13);
+                     CConfigScene* config = Current<CConfigScene>(app, SceneKind::kConfig);
                      for (int i = 0; i < lay::kTestCount; ++i) {
                        EXPECT_FALSE(config->GetTestSound(i).IsPlay()) << i;
                        EXPECT_FALSE(config->GetTestButton(i).IsCheck()) << i;

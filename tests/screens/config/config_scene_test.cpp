@@ -39,7 +39,7 @@ class ConfigSceneRun : public DemoRun {
 
   // The screen once it is current, idle and its emblem has turned to face.
   static CConfigScene* Config(CApp* app) {
-    CConfigScene* config = Current<CConfigScene>(app, 13);
+    CConfigScene* config = Current<CConfigScene>(app, SceneKind::kConfig);
     return config && !app->IsSceneChanging() && config->GetParts().GetEmblemSpin().GetDegrees() == -360 ? config
                                                                                                           : nullptr;
   }
@@ -85,7 +85,7 @@ TEST_F(ConfigSceneRun, ShowsTheSettingsFollowsTheVoicePageAndASizeChange) {
   int opening = -1, open = -1;
   bool lockedWhileMoving = true;
   watch_ = [&](int n, CApp* app) {
-    CConfigScene* config = Current<CConfigScene>(app, 13);
+    CConfigScene* config = Current<CConfigScene>(app, SceneKind::kConfig);
     if (config == nullptr) return;
     const int state = config->GetVoicePageState();
     if (state == lay::kPageOpening && opening < 0) opening = n;

@@ -137,9 +137,9 @@ TEST_F(DataSceneRun, SaveFromTheStoryAndLoadFromTheTitle) {
       {"the message", [](CApp* app) { return WaitingMessage(app) != nullptr; },
        [&](CApp* app) { savedMessage = *WaitingMessage(app); }},
       {"save", nullptr, nullptr},
-      {"an empty page; slot 1", [](CApp* app) { return Screen(app, 8) != nullptr; },
+      {"an empty page; slot 1", [](CApp* app) { return Screen(app, SceneKind::kSave) != nullptr; },
        [&](CApp* app) {
-         CDataScene* save = Screen(app, 8);
+         CDataScene* save = Screen(app, SceneKind::kSave);
          EXPECT_FALSE(save->IsLoadMode());
          EXPECT_TRUE(save->GetMenuBar().GetButton(CMenuBar::kSave).IsCheck());
          EXPECT_EQ(save->GetPage(), 0);
@@ -157,19 +157,20 @@ TEST_F(DataSceneRun, SaveFromTheStoryAndLoadFromTheTitle) {
          EXPECT_TRUE(DigitAt(o.x + 299 + 30, o.y + 105, 7));
          ClickSlot(app, 0);
        }},
-      {"question 3, yes", [](CApp* app) { return Screen(app, 8, CConfirmationWindow::kOpen) != nullptr; },
+      {"question 3, yes",
+       [](CApp* app) { return Screen(app, SceneKind::kSave, CConfirmationWindow::kOpen) != nullptr; },
        [](CApp* app) {
-         EXPECT_EQ(Screen(app, 8, CConfirmationWindow::kOpen)->GetConfirmationWindow()->GetQuestion(),
+         EXPECT_EQ(Screen(app, SceneKind::kSave, CConfirmationWindow::kOpen)->GetConfirmationWindow()->GetQuestion(),
                    CConfirmationWindow::kSaveNew);
          ClickYes(app);
        }},
       {"saved and shown",
        [](CApp* app) {
-         CDataScene* save = Screen(app, 8);
+         CDataScene* save = Screen(app, SceneKind::kSave);
          return save && save->GetSlotState(0) == SlotState::kSaved;
        },
        [&](CApp* app) {
-         CDataScene* save = Screen(app, 8);
+         CDataScene* save = Screen(app, SceneKind::kSave);
          EXPECT_EQ(app->m_ConfigData.m_GlobalValue[0], 0);
          // The three files, the thumbnail 154 x 87 at 24 bits showing the story's background.
          for (const char* name : {"\\save001.sav", "\\save001s.sav", "\\save001.bmp"}) {
@@ -197,31 +198,31 @@ TEST_F(DataSceneRun, SaveFromTheStoryAndLoadFromTheTitle) {
          ClickSlot(app, 0);
        }},
       {"saving again asks to overwrite; no",
-       [](CApp* app) { return Screen(app, 8, CConfirmationWindow::kOpen) != nullptr; },
+       [](CApp* app) { return Screen(app, SceneKind::kSave, CConfirmationWindow::kOpen) != nullptr; },
        [](CApp* app) {
-         EXPECT_EQ(Screen(app, 8, CConfirmationWindow::kOpen)->GetConfirmationWindow()->GetQuestion(),
+         EXPECT_EQ(Screen(app, SceneKind::kSave, CConfirmationWindow::kOpen)->GetConfirmationWindow()->GetQuestion(),
                    CConfirmationWindow::kOverwrite);
          RightClick(app);
        }},
-      {"cancel", [](CApp* app) { return Screen(app, 8) != nullptr; },
+      {"cancel", [](CApp* app) { return Screen(app, SceneKind::kSave) != nullptr; },
        [](CApp* app) {
-         EXPECT_FALSE(Screen(app, 8)->GetSlotFrame(0).IsCheck());
+         EXPECT_FALSE(Screen(app, SceneKind::kSave)->GetSlotFrame(0).IsCheck());
          RightClick(app);
        }},
       {"back at the same message", [](CApp* app) { return WaitingMessage(app) != nullptr; },
        [&](CApp* app) { EXPECT_EQ(*WaitingMessage(app), savedMessage); }},
       {"save", nullptr, nullptr},
-      {"to the title", [](CApp* app) { return Screen(app, 8) != nullptr; },
+      {"to the title", [](CApp* app) { return Screen(app, SceneKind::kSave) != nullptr; },
        [](CApp* app) {
          const POINT at = CMenuBar::ItemPosition(CMenuBar::kTitle);
          ClickAt(app, at.x + 60, at.y + 20);
        }},
-      {"yes", [](CApp* app) { return Screen(app, 8, CConfirmationWindow::kOpen) != nullptr; },
+      {"yes", [](CApp* app) { return Screen(app, SceneKind::kSave, CConfirmationWindow::kOpen) != nullptr; },
        [](CApp* app) { ClickYes(app); }},
       {"load", [](CApp* app) { return TitleMenu(app) != nullptr; }, [](CApp* app) { ClickAt(app, 580, 383 + 46); }},
-      {"the load screen; slot 1", [](CApp* app) { return Screen(app, 7) != nullptr; },
+      {"the load screen; slot 1", [](CApp* app) { return Screen(app, SceneKind::kLoad) != nullptr; },
        [](CApp* app) {
-         CDataScene* load = Screen(app, 7);
+         CDataScene* load = Screen(app, SceneKind::kLoad);
          EXPECT_TRUE(load->IsLoadMode());
          EXPECT_EQ(load->GetPage(), 0);
          EXPECT_FALSE(load->GetSlotFrame(0).IsDisable());
@@ -229,11 +230,12 @@ TEST_F(DataSceneRun, SaveFromTheStoryAndLoadFromTheTitle) {
          EXPECT_EQ(load->GetSlotAlpha(1), 80);
          ClickSlot(app, 1);
        }},
-      {"an empty slot does nothing; slot 1", [](CApp* app) { return Screen(app, 7) != nullptr; },
+      {"an empty slot does nothing; slot 1", [](CApp* app) { return Screen(app, SceneKind::kLoad) != nullptr; },
        [](CApp* app) { ClickSlot(app, 0); }},
-      {"question 2, yes", [](CApp* app) { return Screen(app, 7, CConfirmationWindow::kOpen) != nullptr; },
+      {"question 2, yes",
+       [](CApp* app) { return Screen(app, SceneKind::kLoad, CConfirmationWindow::kOpen) != nullptr; },
        [](CApp* app) {
-         EXPECT_EQ(Screen(app, 7, CConfirmationWindow::kOpen)->GetConfirmationWindow()->GetQuestion(),
+         EXPECT_EQ(Screen(app, SceneKind::kLoad, CConfirmationWindow::kOpen)->GetConfirmationWindow()->GetQuestion(),
                    CConfirmationWindow::kLoadSave);
          ClickYes(app);
        }},
@@ -269,14 +271,14 @@ TEST_F(DataSceneRun, NamesAreTypedInPlace) {
   const std::string hero = "\x97\x45\x8e\xd2";  // the composed name in Shift-JIS
   const std::string ellipsis = "\x81\x63";
   auto editing = [](CApp* app, const std::string& text) {
-    CDataScene* save = Screen(app, 8);
+    CDataScene* save = Screen(app, SceneKind::kSave);
     if (save == nullptr || !app->m_EditTextTexture.IsEditing() || save->GetSelectedName() != 0) return false;
     std::string now;
     app->m_EditTextTexture.GetText(now);
     return now == text;
   };
   auto stored = [](CApp* app, const std::string& name) {
-    CDataScene* save = Screen(app, 8);
+    CDataScene* save = Screen(app, SceneKind::kSave);
     return save && !app->m_EditTextTexture.IsEditing() && save->GetRecord(0).m_Name == name;
   };
   auto clickName = [](CApp* app) {
@@ -286,14 +288,15 @@ TEST_F(DataSceneRun, NamesAreTypedInPlace) {
   const std::vector<Step> steps = {
       {"start", [](CApp* app) { return TitleMenu(app) != nullptr; }, [](CApp* app) { ClickAt(app, 580, 383); }},
       {"save", nullptr, nullptr},
-      {"slot 1", [](CApp* app) { return Screen(app, 8) != nullptr; }, [](CApp* app) { ClickSlot(app, 0); }},
-      {"yes", [](CApp* app) { return Screen(app, 8, CConfirmationWindow::kOpen) != nullptr; },
+      {"slot 1", [](CApp* app) { return Screen(app, SceneKind::kSave) != nullptr; },
+       [](CApp* app) { ClickSlot(app, 0); }},
+      {"yes", [](CApp* app) { return Screen(app, SceneKind::kSave, CConfirmationWindow::kOpen) != nullptr; },
        [](CApp* app) { ClickYes(app); }},
       {"the name", [&](CApp* app) { return stored(app, ""); }, clickName},
       {"type", [&](CApp* app) { return editing(app, ""); },
        [](CApp* app) {
          // The game's keys are held off while the name is typed.
-         EXPECT_TRUE(Screen(app, 8)->GetNameButton(0).IsCheck());
+         EXPECT_TRUE(Screen(app, SceneKind::kSave)->GetNameButton(0).IsCheck());
          platform::PostTextInput(app->GetHWnd(), "Hero");
        }},
       {"store it a month later", [&](CApp* app) { return editing(app, "Hero"); },
@@ -303,7 +306,7 @@ TEST_F(DataSceneRun, NamesAreTypedInPlace) {
        }},
       {"stored, dated as saved; compose", [&](CApp* app) { return stored(app, "Hero"); },
        [&](CApp* app) {
-         const CGameData& record = Screen(app, 8)->GetRecord(0);
+         const CGameData& record = Screen(app, SceneKind::kSave)->GetRecord(0);
          EXPECT_EQ(record.m_SystemValue[1], 7);
          EXPECT_EQ(record.m_SystemValue[2], 4);
          clickName(app);
@@ -388,9 +391,9 @@ TEST_F(DataSceneRun, DamagedSlotsAreShownBrokenAndCanBeSavedOver) {
          VeskGameSDK4th::Base::File::FlushFolderCache();
        }},
       {"save", nullptr, nullptr},
-      {"as told apart", [](CApp* app) { return Screen(app, 8) != nullptr; },
+      {"as told apart", [](CApp* app) { return Screen(app, SceneKind::kSave) != nullptr; },
        [&](CApp* app) {
-         CDataScene* save = Screen(app, 8);
+         CDataScene* save = Screen(app, SceneKind::kSave);
          EXPECT_EQ(save->GetSlotState(0), SlotState::kSaved);
          EXPECT_TRUE(save->HasThumbnail(0));
          for (int i = 0; i < 5; ++i) {
@@ -409,19 +412,19 @@ TEST_F(DataSceneRun, DamagedSlotsAreShownBrokenAndCanBeSavedOver) {
          ClickSlot(app, 1);
        }},
       {"saving over a broken slot asks to overwrite",
-       [](CApp* app) { return Screen(app, 8, CConfirmationWindow::kOpen) != nullptr; },
+       [](CApp* app) { return Screen(app, SceneKind::kSave, CConfirmationWindow::kOpen) != nullptr; },
        [](CApp* app) {
-         EXPECT_EQ(Screen(app, 8, CConfirmationWindow::kOpen)->GetConfirmationWindow()->GetQuestion(),
+         EXPECT_EQ(Screen(app, SceneKind::kSave, CConfirmationWindow::kOpen)->GetConfirmationWindow()->GetQuestion(),
                    CConfirmationWindow::kOverwrite);
          ClickYes(app);
        }},
       {"mended",
        [](CApp* app) {
-         CDataScene* save = Screen(app, 8);
+         CDataScene* save = Screen(app, SceneKind::kSave);
          return save && save->GetSlotState(1) == SlotState::kSaved;
        },
        [](CApp* app) {
-         CDataScene* save = Screen(app, 8);
+         CDataScene* save = Screen(app, SceneKind::kSave);
          EXPECT_TRUE(save->HasThumbnail(1));
          EXPECT_EQ(app->m_ConfigData.m_GlobalValue[0], 1);
          EXPECT_EQ(save->GetSlotState(2), SlotState::kBroken);
@@ -444,29 +447,36 @@ TEST_F(DataSceneRun, WithoutConfirmationsSlotsActAtOnce) {
   const std::vector<Step> steps = {
       {"start", [](CApp* app) { return TitleMenu(app) != nullptr; }, [](CApp* app) { ClickAt(app, 580, 383); }},
       {"save", nullptr, nullptr},
-      {"slot 1", [](CApp* app) { return Screen(app, 8) != nullptr; }, [](CApp* app) { ClickSlot(app, 0); }},
+      {"slot 1", [](CApp* app) { return Screen(app, SceneKind::kSave) != nullptr; },
+       [](CApp* app) { ClickSlot(app, 0); }},
       {"saved at once; again a day later",
        [](CApp* app) {
-         CDataScene* save = Screen(app, 8);
+         CDataScene* save = Screen(app, SceneKind::kSave);
          return save && save->GetSlotState(0) == SlotState::kSaved;
        },
        [](CApp* app) {
-         EXPECT_EQ(Screen(app, 8)->GetRecord(0).m_SystemValue[2], 4);
+         EXPECT_EQ(Screen(app, SceneKind::kSave)->GetRecord(0).m_SystemValue[2], 4);
          g_Now += 86400;
          ClickSlot(app, 0);
        }},
       {"overwritten at once",
        [](CApp* app) {
-         CDataScene* save = Screen(app, 8);
+         CDataScene* save = Screen(app, SceneKind::kSave);
          return save && save->GetRecord(0).m_SystemValue[2] == 5;
        },
        [](CApp* app) {
          const POINT at = CMenuBar::ItemPosition(CMenuBar::kLoad);
          ClickAt(app, at.x + 60, at.y + 20);
        }},
-      {"load slot 1", [](CApp* app) { return Screen(app, 7) != nullptr; }, [](CApp* app) { ClickSlot(app, 0); }},
-      {"the story", [](CApp* app) { return WaitingMessage(app) != nullptr && Current<CDataScene>(app, 7) == nullptr; },
-       [&](CApp*) { EXPECT_NE(std::find(jumps.begin(), jumps.end(), 25), jumps.end()); }},
+      {"load slot 1", [](CApp* app) { return Screen(app, SceneKind::kLoad) != nullptr; },
+       [](CApp* app) { ClickSlot(app, 0); }},
+      {"the story",
+       [](CApp* app) {
+         return WaitingMessage(app) != nullptr && Current<CDataScene>(app, SceneKind::kLoad) == nullptr;
+       },
+       [&](CApp*) {
+         EXPECT_NE(std::find(jumps.begin(), jumps.end(), SceneKind::kJumpToGameMainRestore), jumps.end());
+       }},
   };
   passLimit_ = 6000;
   Play(WithSave(steps));
@@ -484,7 +494,7 @@ TEST_F(DataSceneRun, PagesTurnBySliding) {
   std::vector<Frame> turn;
   CDataScene* watched = nullptr;
   watch_ = [&](CApp* app) {
-    CDataScene* save = Current<CDataScene>(app, 8);
+    CDataScene* save = Current<CDataScene>(app, SceneKind::kSave);
     if (save == nullptr || save != watched || save->GetDirection() == CDataScene::kNoTurn) return;
     turn.push_back(Frame{save->GetPhase(), save->GetSlide()});
   };
@@ -509,9 +519,9 @@ TEST_F(DataSceneRun, PagesTurnBySliding) {
   const std::vector<Step> steps = {
       {"start", [](CApp* app) { return TitleMenu(app) != nullptr; }, [](CApp* app) { ClickAt(app, 580, 383); }},
       {"save", nullptr, nullptr},
-      {"on page 10; its own tab", [](CApp* app) { return Screen(app, 8) != nullptr; },
+      {"on page 10; its own tab", [](CApp* app) { return Screen(app, SceneKind::kSave) != nullptr; },
        [&](CApp* app) {
-         CDataScene* save = Screen(app, 8);
+         CDataScene* save = Screen(app, SceneKind::kSave);
          EXPECT_EQ(save->GetPage(), 9);
          EXPECT_TRUE(save->GetTab(9).IsCheck());
          // Slot 91's number on the first position.
@@ -521,14 +531,14 @@ TEST_F(DataSceneRun, PagesTurnBySliding) {
          watched = save;
          clickTab(app, 9);
        }},
-      {"no turn; to page 1", [](CApp* app) { return Screen(app, 8) != nullptr; },
+      {"no turn; to page 1", [](CApp* app) { return Screen(app, SceneKind::kSave) != nullptr; },
        [&](CApp* app) {
          EXPECT_TRUE(turn.empty());
          clickTab(app, 0);
        }},
       {"on page 1; to page 3",
        [](CApp* app) {
-         CDataScene* save = Screen(app, 8);
+         CDataScene* save = Screen(app, SceneKind::kSave);
          return save && save->GetPage() == 0;
        },
        [&](CApp* app) {
@@ -537,13 +547,13 @@ TEST_F(DataSceneRun, PagesTurnBySliding) {
        }},
       {"on page 3",
        [](CApp* app) {
-         CDataScene* save = Screen(app, 8);
+         CDataScene* save = Screen(app, SceneKind::kSave);
          return save && save->GetPage() == 2;
        },
        [&](CApp* app) {
          checkTurn(-1);
-         EXPECT_TRUE(Screen(app, 8)->GetTab(2).IsCheck());
-         EXPECT_FALSE(Screen(app, 8)->GetTab(0).IsCheck());
+         EXPECT_TRUE(Screen(app, SceneKind::kSave)->GetTab(2).IsCheck());
+         EXPECT_FALSE(Screen(app, SceneKind::kSave)->GetTab(0).IsCheck());
          EXPECT_TRUE(DigitAt(299 + 15, 105, 2));
        }},
   };
@@ -570,7 +580,7 @@ class ChoiceSaveRun : public DataSceneRun {
   static CGameSelectionScene* Choosing(CApp* app) {
     CGameSelectionScene* choice = CurrentChoice(app);
     if (choice == nullptr || choice->GetState() != CGameSelectionScene::kChoosing || app->IsSceneChanging() ||
-        Current<CDataScene>(app, 7) != nullptr || Current<CDataScene>(app, 8) != nullptr)
+        Current<CDataScene>(app, SceneKind::kLoad) != nullptr || Current<CDataScene>(app, SceneKind::kSave) != nullptr)
       return nullptr;
     return choice;
   }
@@ -621,13 +631,15 @@ class ChoiceSaveRun : public DataSceneRun {
          [](CApp* app) { EXPECT_EQ(app->m_GameData.m_SystemValue[131], 3); }},
     };
     for (const Step& s : WindowButtonSteps(VeskGameSDK4th::GameLibrary::CTalkMessageManager::kSave)) steps.push_back(s);
-    steps.push_back({"slot 1", [](CApp* app) { return Screen(app, 8) != nullptr; }, [](CApp* app) { ClickSlot(app, 0); }});
-    steps.push_back({"question 3, yes", [](CApp* app) { return Screen(app, 8, CConfirmationWindow::kOpen) != nullptr; },
+    steps.push_back({"slot 1", [](CApp* app) { return Screen(app, SceneKind::kSave) != nullptr; },
+                     [](CApp* app) { ClickSlot(app, 0); }});
+    steps.push_back({"question 3, yes",
+                     [](CApp* app) { return Screen(app, SceneKind::kSave, CConfirmationWindow::kOpen) != nullptr; },
                      [](CApp* app) { ClickYes(app); }});
     steps.push_back(
         {"saved: the thumbnail shows the choice",
          [](CApp* app) {
-           CDataScene* save = Screen(app, 8);
+           CDataScene* save = Screen(app, SceneKind::kSave);
            return save && save->GetSlotState(0) == SlotState::kSaved;
          },
          [this](CApp* app) {
@@ -641,7 +653,7 @@ class ChoiceSaveRun : public DataSceneRun {
            EXPECT_TRUE(Near(plate, pal::kChoicePlate)) << std::hex << plate;
            EXPECT_TRUE(Near(cell, pal::ChoiceCell(0, pal::kNormal))) << std::hex << cell;
            // The page shows the same picture.
-           EXPECT_TRUE(Screen(app, 8)->HasThumbnail(0));
+           EXPECT_TRUE(Screen(app, SceneKind::kSave)->HasThumbnail(0));
            EXPECT_TRUE(Near(Pixel(89 + 51, 109 + 7), pal::kChoicePlate)) << std::hex << Pixel(89 + 51, 109 + 7);
          }});
     return steps;
@@ -684,13 +696,15 @@ class ChoiceSaveRun : public DataSceneRun {
 TEST_F(ChoiceSaveRun, AChoiceSavedFromItsWindowLoadsFromTheStory) {
   bool left = false;
   std::vector<Step> steps = SaveDuringTheChoice();
-  steps.push_back({"cancel", [](CApp* app) { return Screen(app, 8) != nullptr; }, [](CApp* app) { RightClick(app); }});
+  steps.push_back({"cancel", [](CApp* app) { return Screen(app, SceneKind::kSave) != nullptr; },
+                   [](CApp* app) { RightClick(app); }});
   steps.push_back({"the choice again", [](CApp* app) { return Choosing(app) != nullptr; },
                    [](CApp* app) { EXPECT_EQ(app->m_GameData.m_SystemValue[131], 3); }});
   for (const Step& s : WindowButtonSteps(VeskGameSDK4th::GameLibrary::CTalkMessageManager::kLoad)) steps.push_back(s);
-  steps.push_back({"the load screen; slot 1", [](CApp* app) { return Screen(app, 7) != nullptr; },
+  steps.push_back({"the load screen; slot 1", [](CApp* app) { return Screen(app, SceneKind::kLoad) != nullptr; },
                    [](CApp* app) { ClickSlot(app, 0); }});
-  steps.push_back({"question 2, yes", [](CApp* app) { return Screen(app, 7, CConfirmationWindow::kOpen) != nullptr; },
+  steps.push_back({"question 2, yes",
+                   [](CApp* app) { return Screen(app, SceneKind::kLoad, CConfirmationWindow::kOpen) != nullptr; },
                    [](CApp* app) { ClickYes(app); }});
   steps.push_back({"the loaded choice; CHOICE B",
                    [&](CApp* app) {
@@ -707,17 +721,20 @@ TEST_F(ChoiceSaveRun, AChoiceSavedFromItsWindowLoadsFromTheStory) {
 // choosing in it goes on.
 TEST_F(ChoiceSaveRun, AChoiceSavedFromItsWindowLoadsFromTheTitle) {
   std::vector<Step> steps = SaveDuringTheChoice();
-  steps.push_back({"to the title", [](CApp* app) { return Screen(app, 8) != nullptr; },
+  steps.push_back({"to the title", [](CApp* app) { return Screen(app, SceneKind::kSave) != nullptr; },
                    [](CApp* app) {
                      const POINT at = CMenuBar::ItemPosition(CMenuBar::kTitle);
                      ClickAt(app, at.x + 60, at.y + 20);
                    }});
-  steps.push_back({"yes", [](CApp* app) { return Screen(app, 8, CConfirmationWindow::kOpen) != nullptr; },
+  steps.push_back({"yes",
+                   [](CApp* app) { return Screen(app, SceneKind::kSave, CConfirmationWindow::kOpen) != nullptr; },
                    [](CApp* app) { ClickYes(app); }});
   steps.push_back({"load", [](CApp* app) { return TitleMenu(app) != nullptr; },
                    [](CApp* app) { ClickAt(app, 580, 383 + 46); }});
-  steps.push_back({"slot 1", [](CApp* app) { return Screen(app, 7) != nullptr; }, [](CApp* app) { ClickSlot(app, 0); }});
-  steps.push_back({"question 2, yes", [](CApp* app) { return Screen(app, 7, CConfirmationWindow::kOpen) != nullptr; },
+  steps.push_back({"slot 1", [](CApp* app) { return Screen(app, SceneKind::kLoad) != nullptr; },
+                   [](CApp* app) { ClickSlot(app, 0); }});
+  steps.push_back({"question 2, yes",
+                   [](CApp* app) { return Screen(app, SceneKind::kLoad, CConfirmationWindow::kOpen) != nullptr; },
                    [](CApp* app) { ClickYes(app); }});
   steps.push_back({"the loaded choice; CHOICE C", [](CApp* app) { return Choosing(app) != nullptr; },
                    [this](CApp* app) { ChooseLoaded(app, 2); }});

@@ -64,113 +64,83 @@ class FrameGalleryRun : public ToolRun {
 };
 
 TEST_F(FrameGalleryRun, SeenBackgroundsOpenInTheViewerAndTheFirstRoomIsUnlocked) {
-  enum Step { kTool1, kTool2, kMenuCg, kGrid, kViewer, kNextEntry, kBackOnGrid, kLeaveGrid, kMenuPlay, kRooms, kDone };
-  Step step = kTool1;
-  int since = -100, menuAt = -1;
   std::vector<int> counter;
-  Run(
-      [&](int n, CApp* app) {
-        audio_.Pump(735);
-        if (n < since + 4 && step != kBackOnGrid) return true;
-        switch (step) {
-          case kTool1:
-            if (WaitingScript(app) != "scr\\tool_01.txt") return true;
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300);
-            step = kTool2;
-            break;
-          case kTool2:
-            if (WaitingScript(app) != "scr\\tool_02.txt") return true;
-            Frame(app)->JumpClearTitleScene();
-            step = kMenuCg;
-            break;
-          case kMenuCg:
-            if (!OnMenu(app)) return n < since + 300;
-            if (menuAt < 0) menuAt = n;
-            if (n < menuAt + 10) return true;
-            menuAt = -1;
-            ClickMenu(app, 4);
-            step = kGrid;
-            break;
-          case kGrid: {
-            auto* scene = Settled<CExecuteCgViewScene>(app, Kind::kCgView);
-            if (scene == nullptr) return n < since + 600;
-            CPagedGrid& grid = *scene->GetGrid();
-            // "CG 1" and "CG 2" at cells 0 and 1, the unseen cells 2..4 locked.
-            for (int s = 0; s < 5; ++s) {
-              EXPECT_EQ(grid.GetFront(s)->IsDisable(), s >= 2) << s;
-              EXPECT_EQ(grid.GetThumbnail(s)->IsLoaded(), s < 2) << s;
-            }
-            EXPECT_TRUE(Near(Pixel(96, 131), pal::FrameGridThumbnail(1))) << std::hex << Pixel(96, 131);
-            EXPECT_TRUE(Near(Pixel(266, 131), pal::FrameGridThumbnail(2))) << std::hex << Pixel(266, 131);
-            EXPECT_TRUE(Near(Pixel(440, 130), pal::FrameGridBack(pal::kDisabled))) << std::hex << Pixel(440, 130);
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 150, 170);
-            step = kViewer;
-            break;
-          }
-          case kViewer: {
-            auto* viewer = Settled<CExecuteCgViewInnerScene>(app, Kind::kCgViewInner);
-            if (viewer == nullptr) return n < since + 120;
-            EXPECT_TRUE(Near(Pixel(12, 300), kTool1Colour)) << std::hex << Pixel(12, 300);
-            counter = viewer->CounterGlyphs();
-            Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 330, 565);  // NEXT CG
-            step = kNextEntry;
-            break;
-          }
-          case kNextEntry: {
-            auto* viewer = Settled<CExecuteCgViewInnerScene>(app, Kind::kCgViewInner);
-            if (viewer == nullptr || viewer->GetEntry() != 1) return n < since + 60;
-            EXPECT_TRUE(Near(Pixel(12, 300), kTool2Colour)) << std::hex << Pixel(12, 300);
-            RightClick(app);
-            step = kBackOnGrid;
-            break;
-          }
-          case kBackOnGrid: {
-            // Checked from the first update back (the guard runs out while
-            // the return's fade still plays).
-            CGameFrameWithScript* frame = Frame(app);
-            if (frame->GetSceneTaskControl()->GetCurrentScene() != Kind::kCgView) return n < since + 120;
-            auto* scene =
-                dynamic_cast<CExecuteCgViewScene*>(frame->GetSceneTaskControl()->GetTaskControl().GetTask(Kind::kCgView));
-            EXPECT_EQ(scene->GetGrid()->GetCategory(), 0);
-            EXPECT_EQ(scene->GetGrid()->GetPage(), 0);
-            EXPECT_TRUE(scene->GetGrid()->GetFront(1)->IsCheck());
-            step = kLeaveGrid;
-            break;
-          }
-          case kLeaveGrid: {
-            auto* scene = Settled<CExecuteCgViewScene>(app, Kind::kCgView);
-            if (scene == nullptr || scene->IsGuarded()) return n < since + 120;
-            EXPECT_FALSE(scene->GetGrid()->GetFront(1)->IsCheck());
-            RightClick(app);
-            step = kMenuPlay;
-            break;
-          }
-          case kMenuPlay: {
-            if (!OnMenu(app)) return n < since + 300;
-            if (menuAt < 0) menuAt = n;
-            if (n < menuAt + 10) return true;
-            ClickMenu(app, 5);
-            step = kRooms;
-            break;
-          }
-          case kRooms: {
-            auto* scene = Settled<CExecutePlayViewScene>(app, Kind::kPlayView);
-            if (scene == nullptr) return n < since + 300;
-            CPagedGrid& grid = *scene->GetGrid();
-            for (int s = 0; s < 4; ++s) EXPECT_EQ(grid.GetFront(s)->IsDisable(), s != 0) << s;
-            EXPECT_TRUE(Near(Pixel(96, 131), pal::FrameGridRoom(1))) << std::hex << Pixel(96, 131);
-            step = kDone;
-            return false;
-          }
-          case kDone:
-            return false;
-        }
-        since = n;
-        return true;
-      },
-      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt", "scr\\tool_02.txt"});
-  EXPECT_FALSE(hitLimit_);
-  EXPECT_EQ(step, kDone);
+  const auto waitingOn = [](const char* script) {
+    return [script](CApp* app) { return WaitingScript(app) == script; };
+  };
+  const auto now = [](CApp*) { return true; };
+  const std::vector<WalkStep> steps = {
+      {"tool 1", waitingOn("scr\\tool_01.txt"), [](CApp* app) { Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 400, 300); }},
+      {"tool 2; the title", waitingOn("scr\\tool_02.txt"), [](CApp* app) { Frame(app)->JumpClearTitleScene(); }},
+      {"the menu", OnMenu, [](CApp*) {}, 0, 300},
+      {"CG", now, [](CApp* app) { ClickMenu(app, 4); }, 10},
+      {"the grid; CG 1", [](CApp* app) { return Settled<CExecuteCgViewScene>(app, Kind::kCgView) != nullptr; },
+       [this](CApp* app) {
+         CPagedGrid& grid = *Settled<CExecuteCgViewScene>(app, Kind::kCgView)->GetGrid();
+         // "CG 1" and "CG 2" at cells 0 and 1, the unseen cells 2..4 locked.
+         for (int s = 0; s < 5; ++s) {
+           EXPECT_EQ(grid.GetFront(s)->IsDisable(), s >= 2) << s;
+           EXPECT_EQ(grid.GetThumbnail(s)->IsLoaded(), s < 2) << s;
+         }
+         EXPECT_TRUE(Near(Pixel(96, 131), pal::FrameGridThumbnail(1))) << std::hex << Pixel(96, 131);
+         EXPECT_TRUE(Near(Pixel(266, 131), pal::FrameGridThumbnail(2))) << std::hex << Pixel(266, 131);
+         EXPECT_TRUE(Near(Pixel(440, 130), pal::FrameGridBack(pal::kDisabled))) << std::hex << Pixel(440, 130);
+         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 150, 170);
+       },
+       0, 600},
+      {"the viewer; NEXT CG",
+       [](CApp* app) { return Settled<CExecuteCgViewInnerScene>(app, Kind::kCgViewInner) != nullptr; },
+       [&](CApp* app) {
+         EXPECT_TRUE(Near(Pixel(12, 300), kTool1Colour)) << std::hex << Pixel(12, 300);
+         counter = Settled<CExecuteCgViewInnerScene>(app, Kind::kCgViewInner)->CounterGlyphs();
+         Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 330, 565);
+       },
+       0, 120},
+      {"the next entry; back",
+       [](CApp* app) {
+         auto* viewer = Settled<CExecuteCgViewInnerScene>(app, Kind::kCgViewInner);
+         return viewer != nullptr && viewer->GetEntry() == 1;
+       },
+       [this](CApp* app) {
+         EXPECT_TRUE(Near(Pixel(12, 300), kTool2Colour)) << std::hex << Pixel(12, 300);
+         RightClick(app);
+       },
+       0, 60},
+      // Checked from the first update back (the guard runs out while the
+      // return's fade still plays).
+      {"the grid again, its entry checked",
+       [](CApp* app) { return Frame(app)->GetSceneTaskControl()->GetCurrentScene() == Kind::kCgView; },
+       [](CApp* app) {
+         auto& tasks = Frame(app)->GetSceneTaskControl()->GetTaskControl();
+         auto* scene = dynamic_cast<CExecuteCgViewScene*>(tasks.GetTask(Kind::kCgView));
+         EXPECT_EQ(scene->GetGrid()->GetCategory(), 0);
+         EXPECT_EQ(scene->GetGrid()->GetPage(), 0);
+         EXPECT_TRUE(scene->GetGrid()->GetFront(1)->IsCheck());
+       },
+       1, 120},
+      {"the grid settled; back",
+       [](CApp* app) {
+         auto* scene = Settled<CExecuteCgViewScene>(app, Kind::kCgView);
+         return scene != nullptr && !scene->IsGuarded();
+       },
+       [](CApp* app) {
+         EXPECT_FALSE(Settled<CExecuteCgViewScene>(app, Kind::kCgView)->GetGrid()->GetFront(1)->IsCheck());
+         RightClick(app);
+       },
+       0, 120},
+      {"the menu again", OnMenu, [](CApp*) {}, 0, 300},
+      {"PLAY", now, [](CApp* app) { ClickMenu(app, 5); }, 10},
+      {"the rooms, the first unlocked",
+       [](CApp* app) { return Settled<CExecutePlayViewScene>(app, Kind::kPlayView) != nullptr; },
+       [this](CApp* app) {
+         CPagedGrid& grid = *Settled<CExecutePlayViewScene>(app, Kind::kPlayView)->GetGrid();
+         for (int s = 0; s < 4; ++s) EXPECT_EQ(grid.GetFront(s)->IsDisable(), s != 0) << s;
+         EXPECT_TRUE(Near(Pixel(96, 131), pal::FrameGridRoom(1))) << std::hex << Pixel(96, 131);
+       },
+       0, 300},
+  };
+  EXPECT_TRUE(PlayToolSteps(steps, {"scr\\tool_01.txt", "scr\\tool_02.txt"}, [this](int, CApp*) { audio_.Pump(735); },
+                            4));
   // Picture 1 of 2: "01" and "02" around the separator.
   EXPECT_EQ(counter, (std::vector<int>{2, 0, 10, 1, 0}));
 }

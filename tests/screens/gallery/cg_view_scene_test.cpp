@@ -44,7 +44,7 @@ class GalleryRun : public DemoRun {
   }
 
   static CTitleScene* TitleIn(CApp* app, int state) {
-    CTitleScene* title = Current<CTitleScene>(app, 6);
+    CTitleScene* title = Current<CTitleScene>(app, SceneKind::kTitle);
     return title && title->GetState() == state && title->GetFlipState() == -1 && !app->IsSceneChanging() ? title
                                                                                                         : nullptr;
   }

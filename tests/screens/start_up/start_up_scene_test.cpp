@@ -80,11 +80,11 @@ class StartUpRun : public DemoRun {
     int last = -100;
     Run([&](int n, CApp* app) {
       audio_.Pump(735);
-      if (Current<CLogoScene>(app, 5)) {
+      if (Current<CLogoScene>(app, SceneKind::kLogo)) {
         sawLogo_ = true;
         return false;
       }
-      CStartUpScene* scene = Current<CStartUpScene>(app, 4);
+      CStartUpScene* scene = Current<CStartUpScene>(app, SceneKind::kStartUp);
       if (scene == nullptr || app->IsSceneChanging() || next >= steps.size() || n < last + 3) return true;
       const Step& step = steps[next];
       if (!step.ready(app, scene)) return true;
@@ -169,16 +169,16 @@ TEST_F(StartUpRun, PickKeepAndTheLogoFollowsAtTheNewSize) {
     Run([&](int n, CApp* app) {
       audio_.Pump(735);
       for (int kind : Queued(app, SceneRequest::kJump))
-        if (kind == 5 && logoAt < 0) {
+        if (kind == SceneKind::kLogo && logoAt < 0) {
           logoAt = n;
           EXPECT_EQ(app->m_ConfigData.m_GlobalValue[4], 1);
         }
-      if (Current<CLogoScene>(app, 5)) {
+      if (Current<CLogoScene>(app, SceneKind::kLogo)) {
         sawLogo_ = true;
         EXPECT_EQ(frameWidth_, 1024);
         return false;
       }
-      CStartUpScene* scene = Current<CStartUpScene>(app, 4);
+      CStartUpScene* scene = Current<CStartUpScene>(app, SceneKind::kStartUp);
       if (scene == nullptr || app->IsSceneChanging()) return true;
       if (keptAt < 0 && scene->GetState() == CStartUpScene::kLeaving) keptAt = n;
       if (next >= steps.size() || n < last + 3) return true;

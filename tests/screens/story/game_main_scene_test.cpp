@@ -114,7 +114,7 @@ TEST_F(GameMainSceneTest, NewGameStartsTheFirstEpisodeInATalkScene) {
   Step(2);
   EXPECT_EQ(App().m_pTalkManager->GetScriptName(), "scr\\ep_08_00_00.txt");
   ASSERT_TRUE(scene.GetInnerControl()->HasCurrentScene());
-  EXPECT_EQ(scene.GetInnerControl()->GetCurrentScene(), 1);
+  EXPECT_EQ(scene.GetInnerControl()->GetCurrentScene(), CGameMainSceneFactory::kTalk);
   EXPECT_EQ(System(101), 1);
   EXPECT_EQ(App().m_GameData.m_SenarioValue[5000], 0);
 }
@@ -234,7 +234,7 @@ TEST_F(GameMainSceneTest, AKindWithoutASceneGoesOnWithTheStory) {
   EXPECT_TRUE(trace.Contains("no scene of kind 77; it goes on at position 3"));
   EXPECT_EQ(App().m_pTalkManager->GetScriptName(), "scr\\ep_08_00_03.txt");
   ASSERT_TRUE(scene.GetInnerControl()->HasCurrentScene());
-  EXPECT_EQ(scene.GetInnerControl()->GetCurrentScene(), 1);
+  EXPECT_EQ(scene.GetInnerControl()->GetCurrentScene(), CGameMainSceneFactory::kTalk);
   EXPECT_EQ(System(101), 4);
 }
 

@@ -65,7 +65,7 @@ class ChoiceSceneTest : public TalkSceneTest {
     for (int c : cells) System(140 + i++) = c;
     System(100) = 3;
     const CGameSelectionScene* before = Choice();
-    Main()->GetInnerControl()->RequestJumpScene(3);
+    Main()->GetInnerControl()->RequestJumpScene(CGameMainSceneFactory::kSelection);
     Main()->GetInnerControl()->RequestTransition(0, 0);
     FrameUntil([&] { return Choice() != nullptr && Choice() != before; }, 5);
   }

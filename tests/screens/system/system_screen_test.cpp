@@ -149,7 +149,7 @@ TEST_F(SystemScreenRun, FromTheTitleTheBarLeadsBetweenScreensBackAndAway) {
   CSoundViewScene* soundRoom = nullptr;
   bool soundRoomLeft = false;
   watch_ = [&](CApp* app) {
-    if (soundRoomLeft || Current<CSoundViewScene>(app, 12) != soundRoom || soundRoom == nullptr ||
+    if (soundRoomLeft || Current<CSoundViewScene>(app, SceneKind::kSoundView) != soundRoom || soundRoom == nullptr ||
         !soundRoom->IsLeaving())
       return;
     soundRoomLeft = true;
@@ -165,11 +165,11 @@ TEST_F(SystemScreenRun, FromTheTitleTheBarLeadsBetweenScreensBackAndAway) {
       {"look at the configuration screen",
        [](CApp* app) {
          // Once the emblem has turned back to face the player.
-         CConfigScene* config = Idle<CConfigScene>(app, 13);
+         CConfigScene* config = Idle<CConfigScene>(app, SceneKind::kConfig);
          return config && config->GetParts().GetEmblemSpin().GetDegrees() == -360;
        },
        [&](CApp* app) {
-         CConfigScene* config = Current<CConfigScene>(app, 13);
+         CConfigScene* config = Current<CConfigScene>(app, SceneKind::kConfig);
          CMenuBar& bar = config->GetMenuBar();
          // The labelled background picked, below the panels, left of the bar and clear of the filter.
          const int bg = BackgroundIndex(config->GetParts().GetBackgroundName());
@@ -192,43 +192,44 @@ TEST_F(SystemScreenRun, FromTheTitleTheBarLeadsBetweenScreensBackAndAway) {
          // Its own item does not react; the pointer then rests on the sound room.
          ClickAt(app, Item(CMenuBar::kConfig));
        }},
-      {"point at the sound room", [](CApp* app) { return Idle<CConfigScene>(app, 13) != nullptr; },
+      {"point at the sound room", [](CApp* app) { return Idle<CConfigScene>(app, SceneKind::kConfig) != nullptr; },
        [&](CApp* app) {
-         EXPECT_FALSE(Current<CConfigScene>(app, 13)->IsLeaving());
-         EXPECT_TRUE(requests_.empty() || requests_.back().jump != std::vector<int>{13});
+         EXPECT_FALSE(Current<CConfigScene>(app, SceneKind::kConfig)->IsLeaving());
+         EXPECT_TRUE(requests_.empty() || requests_.back().jump != std::vector<int>{SceneKind::kConfig});
          const POINT p = Item(CMenuBar::kSoundView);
          platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
        }},
-      {"space chooses it", [](CApp* app) { return Idle<CConfigScene>(app, 13) != nullptr; },
+      {"space chooses it", [](CApp* app) { return Idle<CConfigScene>(app, SceneKind::kConfig) != nullptr; },
        [&](CApp* app) {
          EXPECT_TRUE(ItemLooks(CMenuBar::kSoundView, pal::kOver));
          platform::PostInputMessage(app->GetHWnd(), WM_KEYDOWN, 0x20, 0);
          platform::PostInputMessage(app->GetHWnd(), WM_KEYUP, 0x20, 0);
        }},
       {"the sound room, a click at the right edge on the replay's row",
-       [](CApp* app) { return Idle<CSoundViewScene>(app, 12) != nullptr; },
+       [](CApp* app) { return Idle<CSoundViewScene>(app, SceneKind::kSoundView) != nullptr; },
        [&](CApp* app) {
          ASSERT_FALSE(requests_.empty());
-         EXPECT_EQ(requests_.back(), (Request{{12}, 1, 30}));
-         soundRoom = Current<CSoundViewScene>(app, 12);
+         EXPECT_EQ(requests_.back(), (Request{{SceneKind::kSoundView}, 1, 30}));
+         soundRoom = Current<CSoundViewScene>(app, SceneKind::kSoundView);
          EXPECT_TRUE(soundRoom->GetMenuBar().GetButton(CMenuBar::kSoundView).IsCheck());
          EXPECT_TRUE(Near(Pixel(72, 28), pal::EmblemCell(4))) << std::hex << Pixel(72, 28);
          ClickAt(app, POINT{1270, CMenuBar::ItemPosition(CMenuBar::kPlayView).y + 20});
        }},
-      {"the replay, ask for the title", [](CApp* app) { return Idle<CPlayViewScene>(app, 11) != nullptr; },
+      {"the replay, ask for the title",
+       [](CApp* app) { return Idle<CPlayViewScene>(app, SceneKind::kPlayView) != nullptr; },
        [&](CApp* app) {
          // As the sound room left.
          EXPECT_TRUE(soundRoomLeft);
-         EXPECT_EQ(requests_.back(), (Request{{11}, 1, 30}));
+         EXPECT_EQ(requests_.back(), (Request{{SceneKind::kPlayView}, 1, 30}));
          ClickAt(app, Item(CMenuBar::kTitle));
        }},
       {"a right click closes the question",
        [](CApp* app) {
-         CPlayViewScene* replay = Idle<CPlayViewScene>(app, 11);
+         CPlayViewScene* replay = Idle<CPlayViewScene>(app, SceneKind::kPlayView);
          return replay && replay->GetConfirmationWindow()->GetState() == CConfirmationWindow::kOpen;
        },
        [&](CApp* app) {
-         CPlayViewScene* replay = Current<CPlayViewScene>(app, 11);
+         CPlayViewScene* replay = Current<CPlayViewScene>(app, SceneKind::kPlayView);
          EXPECT_EQ(replay->GetConfirmationWindow()->GetQuestion(), CConfirmationWindow::kBackToTitle);
          EXPECT_EQ(replay->GetMenuBar().m_Selected, CMenuBar::kTitle);
          EXPECT_TRUE(replay->GetMenuBar().GetButton(CMenuBar::kTitle).IsCheck());
@@ -236,11 +237,11 @@ TEST_F(SystemScreenRun, FromTheTitleTheBarLeadsBetweenScreensBackAndAway) {
        }},
       {"closed, still on the replay; back",
        [](CApp* app) {
-         CPlayViewScene* replay = Idle<CPlayViewScene>(app, 11);
+         CPlayViewScene* replay = Idle<CPlayViewScene>(app, SceneKind::kPlayView);
          return replay && replay->GetConfirmationWindow()->GetState() == CConfirmationWindow::kClosed;
        },
        [&](CApp* app) {
-         CPlayViewScene* replay = Current<CPlayViewScene>(app, 11);
+         CPlayViewScene* replay = Current<CPlayViewScene>(app, SceneKind::kPlayView);
          EXPECT_FALSE(replay->GetMenuBar().GetButton(CMenuBar::kTitle).IsCheck());
          EXPECT_FALSE(replay->IsLeaving());
          ClickAt(app, Item(CMenuBar::kBack));
@@ -253,11 +254,11 @@ TEST_F(SystemScreenRun, FromTheTitleTheBarLeadsBetweenScreensBackAndAway) {
          EXPECT_EQ(app->m_ConfigData.m_Config[35], 0);
          ClickAt(app, TitleButton(3));
        }},
-      {"ask for the title", [](CApp* app) { return Idle<CConfigScene>(app, 13) != nullptr; },
+      {"ask for the title", [](CApp* app) { return Idle<CConfigScene>(app, SceneKind::kConfig) != nullptr; },
        [](CApp* app) { ClickAt(app, Item(CMenuBar::kTitle)); }},
       {"yes",
        [](CApp* app) {
-         CConfigScene* config = Idle<CConfigScene>(app, 13);
+         CConfigScene* config = Idle<CConfigScene>(app, SceneKind::kConfig);
          return config && config->GetConfirmationWindow()->GetState() == CConfirmationWindow::kOpen;
        },
        [](CApp* app) { ClickAt(app, POINT{376, 331}); }},
@@ -265,21 +266,22 @@ TEST_F(SystemScreenRun, FromTheTitleTheBarLeadsBetweenScreensBackAndAway) {
        [&](CApp* app) {
          // Through the title's jump task.
          ASSERT_GE(requests_.size(), 2u);
-         EXPECT_EQ(requests_[requests_.size() - 2], (Request{{21}, 1, 60}));
+         EXPECT_EQ(requests_[requests_.size() - 2], (Request{{SceneKind::kJumpToTitle}, 1, 60}));
          ClickAt(app, TitleButton(1));
        }},
-      {"the load screen, ask to end", [](CApp* app) { return Idle<CDataScene>(app, 7) != nullptr; },
+      {"the load screen, ask to end", [](CApp* app) { return Idle<CDataScene>(app, SceneKind::kLoad) != nullptr; },
        [](CApp* app) {
-         EXPECT_TRUE(Current<CDataScene>(app, 7)->GetMenuBar().GetButton(CMenuBar::kLoad).IsCheck());
+         EXPECT_TRUE(Current<CDataScene>(app, SceneKind::kLoad)->GetMenuBar().GetButton(CMenuBar::kLoad).IsCheck());
          ClickAt(app, Item(CMenuBar::kExit));
        }},
       {"yes",
        [](CApp* app) {
-         CDataScene* load = Idle<CDataScene>(app, 7);
+         CDataScene* load = Idle<CDataScene>(app, SceneKind::kLoad);
          return load && load->GetConfirmationWindow()->GetState() == CConfirmationWindow::kOpen;
        },
        [](CApp* app) {
-         EXPECT_EQ(Current<CDataScene>(app, 7)->GetConfirmationWindow()->GetQuestion(), CConfirmationWindow::kQuitGame);
+         EXPECT_EQ(Current<CDataScene>(app, SceneKind::kLoad)->GetConfirmationWindow()->GetQuestion(),
+                   CConfirmationWindow::kQuitGame);
          ClickAt(app, POINT{376, 331});
        }},
   };
@@ -287,7 +289,7 @@ TEST_F(SystemScreenRun, FromTheTitleTheBarLeadsBetweenScreensBackAndAway) {
   Play(steps, true);
   // Ended by the answer, before the last step, without the close question.
   EXPECT_FALSE(hitLimit_);
-  EXPECT_EQ(requests_.back(), (Request{{20}, 1, 60}));
+  EXPECT_EQ(requests_.back(), (Request{{SceneKind::kJumpToExit}, 1, 60}));
   EXPECT_EQ(closeQuestions.load(), 0);
 }
 
@@ -298,7 +300,7 @@ TEST_F(SystemScreenRun, FromTheStoryOverAReplayLockedAndResized) {
   CConfigScene* config = nullptr;
   auto story = [](CApp* app) { return WaitingMessage(app) != nullptr; };
   auto configIdle = [&](CApp* app) {
-    config = Idle<CConfigScene>(app, 13);
+    config = Idle<CConfigScene>(app, SceneKind::kConfig);
     return config != nullptr;
   };
   int quietFrom = 0;
@@ -368,10 +370,10 @@ TEST_F(SystemScreenRun, FromTheStoryOverAReplayLockedAndResized) {
          };
        }},
       {"the load screen; the replay ends; a smaller window",
-       [](CApp* app) { return Idle<CDataScene>(app, 7) != nullptr; },
+       [](CApp* app) { return Idle<CDataScene>(app, SceneKind::kLoad) != nullptr; },
        [&](CApp* app) {
          EXPECT_TRUE(leftChecked);
-         EXPECT_EQ(requests_.back(), (Request{{7}, 1, 30}));
+         EXPECT_EQ(requests_.back(), (Request{{SceneKind::kLoad}, 1, 30}));
          app->m_PlayViewSceneCount = 0;
          // 800 x 600, a 4:3 size, as the configuration screen would ask for it.
          app->m_ConfigData.m_Config[52] = 1;
@@ -379,9 +381,9 @@ TEST_F(SystemScreenRun, FromTheStoryOverAReplayLockedAndResized) {
          app->m_RequestedScreenMode = 12;
        }},
       {"the bar at the new scale",
-       [](CApp* app) { return Client(app).cx == 800 && Idle<CDataScene>(app, 7) != nullptr; },
+       [](CApp* app) { return Client(app).cx == 800 && Idle<CDataScene>(app, SceneKind::kLoad) != nullptr; },
        [&](CApp* app) {
-         CDataScene* load = Current<CDataScene>(app, 7);
+         CDataScene* load = Current<CDataScene>(app, SceneKind::kLoad);
          CMenuBar& bar = load->GetMenuBar();
          const POINT at = bar.GetButton(CMenuBar::kPlayView).GetPosition();
          EXPECT_EQ(at.x, static_cast<int>(1114 * 0.625f));
@@ -396,9 +398,10 @@ TEST_F(SystemScreenRun, FromTheStoryOverAReplayLockedAndResized) {
          EXPECT_FALSE(bar.GetButton(CMenuBar::kSave).IsDisable());
          ClickAt(app, POINT{796, at.y + 10});
        }},
-      {"the replay; back to the story", [](CApp* app) { return Idle<CPlayViewScene>(app, 11) != nullptr; },
+      {"the replay; back to the story",
+       [](CApp* app) { return Idle<CPlayViewScene>(app, SceneKind::kPlayView) != nullptr; },
        [&](CApp* app) {
-         EXPECT_EQ(requests_.back(), (Request{{11}, 1, 30}));
+         EXPECT_EQ(requests_.back(), (Request{{SceneKind::kPlayView}, 1, 30}));
          ClickAt(app, Item(CMenuBar::kBack, 0.625f));
        }},
       {"the story again", story, [](CApp*) {}},
@@ -431,7 +434,7 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
   const std::vector<int> order = expectedOrder.GetShuffleOrder();
 
   const auto control = [](int i) { return POINT{443 + 70 * i + 32, 614 + 32}; };
-  const auto room = [](CApp* app) { return Idle<CSoundViewScene>(app, 12); };
+  const auto room = [](CApp* app) { return Idle<CSoundViewScene>(app, SceneKind::kSoundView); };
   double pausedAt = -1.0;
   int pausedTrack = -1;
   int restarts = 0;
@@ -439,7 +442,7 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
   bool leftWithTitleMusic = false;
   int trackAlone = 0;  // passes in a row with the track playing and the title music gone
   watch_ = [&](CApp* app) {
-    CSoundViewScene* r = Current<CSoundViewScene>(app, 12);
+    CSoundViewScene* r = Current<CSoundViewScene>(app, SceneKind::kSoundView);
     trackAlone = r && r->IsPlaying() && !r->IsPaused() && !app->m_BgmSound.IsPlay() ? trackAlone + 1 : 0;
     if (r && r->IsLeaving() && !r->IsLeavePending() && !leftWithTitleMusic)
       leftWithTitleMusic = app->m_BgmSound.IsPlay() && app->m_VolumeScale == 500;
@@ -455,7 +458,7 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
          EXPECT_TRUE(app->m_BgmSound.IsPlay());
          ClickAt(app, TitleButton(3));
        }},
-      {"the bar's sound room", [](CApp* app) { return Idle<CConfigScene>(app, 13) != nullptr; },
+      {"the bar's sound room", [](CApp* app) { return Idle<CConfigScene>(app, SceneKind::kConfig) != nullptr; },
        [](CApp* app) { ClickAt(app, Item(CMenuBar::kSoundView)); }},
       {"the room: played tracks only, stopped",
        [&](CApp* app) { return room(app) && room(app)->GetParts().GetEmblemSpin().GetDegrees() == -360; },
@@ -729,7 +732,7 @@ TEST_F(SystemScreenRun, AReplayFromTheStoryPutsTheGameBack) {
     Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 640, 200);
     lastClick = pass;
   };
-  auto list = [](CApp* app) { return Idle<CPlayViewScene>(app, 11); };
+  auto list = [](CApp* app) { return Idle<CPlayViewScene>(app, SceneKind::kPlayView); };
   const std::vector<Step> steps = {
       {"start", [](CApp* app) { return TitleMenu(app) != nullptr; }, [](CApp* app) { ClickAt(app, TitleButton(0)); }},
       {"the story waits in part 12",
@@ -744,7 +747,7 @@ TEST_F(SystemScreenRun, AReplayFromTheStoryPutsTheGameBack) {
          selectionBefore = SelectionBytes(app);
          app->RequestCallScene(SceneKind::kConfig, 30);
        }},
-      {"the bar's replay list", [](CApp* app) { return Idle<CConfigScene>(app, 13) != nullptr; },
+      {"the bar's replay list", [](CApp* app) { return Idle<CConfigScene>(app, SceneKind::kConfig) != nullptr; },
        [](CApp* app) { ClickAt(app, Item(CMenuBar::kPlayView)); }},
       {"part 06 unlocked, part 12 not yet; a click on part 06", list,
        [&](CApp* app) {
@@ -820,7 +823,7 @@ TEST_F(SystemScreenRun, AReplayFromTheTitleBringsTheTitleMusicBack) {
   EnsureThumbnailButtons(folder_);
   int pass = 0, hoveredAt = -1;
   watch_ = [&](CApp*) { ++pass; };
-  auto list = [](CApp* app) { return Idle<CPlayViewScene>(app, 11); };
+  auto list = [](CApp* app) { return Idle<CPlayViewScene>(app, SceneKind::kPlayView); };
   const std::vector<Step> steps = {
       {"the extra menu", [](CApp* app) { return TitleMenu(app) != nullptr; },
        [](CApp* app) {
@@ -829,7 +832,7 @@ TEST_F(SystemScreenRun, AReplayFromTheTitleBringsTheTitleMusicBack) {
        }},
       {"its second entry",
        [](CApp* app) {
-         CTitleScene* title = Current<CTitleScene>(app, 6);
+         CTitleScene* title = Current<CTitleScene>(app, SceneKind::kTitle);
          return title && title->GetState() == CTitleScene::kExtraMenu && title->GetFlipState() == -1 &&
                 !app->IsSceneChanging();
        },
@@ -855,7 +858,7 @@ TEST_F(SystemScreenRun, AReplayFromTheTitleBringsTheTitleMusicBack) {
          RightClick(app);
        }},
       {"back on the title",
-       [](CApp* app) { return Current<CTitleScene>(app, 6) != nullptr && !app->IsSceneChanging(); },
+       [](CApp* app) { return Current<CTitleScene>(app, SceneKind::kTitle) != nullptr && !app->IsSceneChanging(); },
        [](CApp*) {}},
   };
   passLimit_ = 8000;
@@ -881,7 +884,7 @@ TEST_F(SystemScreenRun, SoundRoomLeavesTheMusicAsItFoundIt) {
     lastLevel = level;
   };
   const auto room = [](CApp* app) {
-    CSoundViewScene* r = Idle<CSoundViewScene>(app, 12);
+    CSoundViewScene* r = Idle<CSoundViewScene>(app, SceneKind::kSoundView);
     return r && r->GetParts().GetEmblemSpin().GetDegrees() == -360 ? r : nullptr;
   };
   int storyLevel = -1;

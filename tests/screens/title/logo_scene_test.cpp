@@ -31,12 +31,12 @@ TEST_F(LogoRun, HalvesSlideTogetherAndOnlyTheWaitsTakeAKey) {
   vesk_test::TraceCapture trace;
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
-    for (int kind : Queued(app, SceneRequest::kJump)) titleRequests += kind == 6;
-    if (Current<CTitleScene>(app, 6)) {
+    for (int kind : Queued(app, SceneRequest::kJump)) titleRequests += kind == SceneKind::kTitle;
+    if (Current<CTitleScene>(app, SceneKind::kTitle)) {
       sawTitle = true;
       return false;
     }
-    CLogoScene* logo = Current<CLogoScene>(app, 5);
+    CLogoScene* logo = Current<CLogoScene>(app, SceneKind::kLogo);
     if (logo == nullptr) return true;
     const int state = logo->GetState();
     ++passesIn[state];

@@ -168,7 +168,7 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
   int screensVisited = 0;
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
-    if (Current<CLogoScene>(app, 5)) return PassLogoAndTitle(app, n);
+    if (Current<CLogoScene>(app, SceneKind::kLogo)) return PassLogoAndTitle(app, n);
     // The screens the title calls go back through their menu bar's back item.
     for (int kind : {SceneKind::kLoad, SceneKind::kCgView, SceneKind::kPlayView, SceneKind::kSoundView, SceneKind::kConfig}) {
       CMenuBar* bar = nullptr;
@@ -202,7 +202,7 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
       ++screensVisited;
       lastAct = n;
     }
-    CTitleScene* title = Current<CTitleScene>(app, 6);
+    CTitleScene* title = Current<CTitleScene>(app, SceneKind::kTitle);
     if (title == nullptr) return true;
     if (titleStartPass < 0) titleStartPass = n;
     // State 0 lasts no pass: the title's first update leaves it.
@@ -249,8 +249,8 @@ TEST_F(TitleRun, ASizeChangeStartsOverWithTheMusic) {
   bool checked = false;
   Run([&](int n, CApp* app) {
     audio_.Pump(735);
-    if (Current<CLogoScene>(app, 5)) return PassLogoAndTitle(app, n);
-    CTitleScene* title = Current<CTitleScene>(app, 6);
+    if (Current<CLogoScene>(app, SceneKind::kLogo)) return PassLogoAndTitle(app, n);
+    CTitleScene* title = Current<CTitleScene>(app, SceneKind::kTitle);
     if (title == nullptr) return true;
     if (requestedAt < 0) {
       if (title->GetState() != CTitleScene::kMainMenu || title->GetFlipState() != -1) {
