@@ -11,6 +11,7 @@
 #include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 
@@ -143,7 +144,7 @@ void CPlayViewScene::Update() {
 
   POINT pointer{};
   app.m_Mouse.GetPos(&pointer);
-  const bool decide = app.m_VirtualKey.IsTrigger(0);
+  const bool decide = app.m_VirtualKey.IsTrigger(kKeyDecide);
   question.SetInput(decide, pointer.x, pointer.y);
   question.Update();
 

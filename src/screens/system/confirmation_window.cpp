@@ -12,11 +12,12 @@
 
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
+using VeskGameSDK4th::GameBase::kPointerFarAway;
+
 namespace {
 
 constexpr int kDesignWidth = 1280;
 constexpr int kPanelCount = 7;
-constexpr int kFarAway = -9999;
 // Panel column of each question.
 constexpr int kPanelColumns[] = {4, 5, 2, 1, 3, 6, 0};
 constexpr int kButtonPositions[2][2] = {{306, 312}, {650, 312}};
@@ -146,7 +147,7 @@ void CConfirmationWindow::SetInput(bool clicked, int x, int y) {
     if (m_Answer == kNone) {
       b.Update(x, y, clicked);
     } else {
-      b.Update(kFarAway, kFarAway, false);
+      b.Update(kPointerFarAway, kPointerFarAway, false);
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "screens/system/screen_files.h"
 #include "talk/config_slots.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace {
@@ -42,7 +43,7 @@ void CLogoScene::OnAdd() {
 }
 
 bool CLogoScene::_KeyTriggered() {
-  return m_owner->m_VirtualKey.IsTrigger(0) || m_owner->m_VirtualKey.IsTrigger(1);
+  return m_owner->m_VirtualKey.IsTrigger(kKeyDecide) || m_owner->m_VirtualKey.IsTrigger(kKeyCancel);
 }
 
 void CLogoScene::Update() {
