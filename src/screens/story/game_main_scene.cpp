@@ -17,6 +17,7 @@
 #include "screens/staff_roll/game_staff_roll_scene.h"
 #include "screens/story/game_selection_scene.h"
 #include "screens/story/game_talk_scene.h"
+#include "talk/save_slots.h"
 #include "talk/script_command_control.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
@@ -80,9 +81,7 @@ CGameMainScene::~CGameMainScene() {
   m_pFactory.reset();
 }
 
-std::string CGameMainScene::SaveFolder() {
-  return VeskGameSDK4th::Base::CollapseBackslashes(VeskGameSDK4th::Base::GetUserDataDirectory() + "\\save");
-}
+std::string CGameMainScene::SaveFolder() { return VeskGameSDK4th::GameLibrary::save_slots::SaveFolder(); }
 
 int& CGameMainScene::_System(int index) { return m_owner->m_GameData.m_SystemValue[static_cast<std::size_t>(index)]; }
 int& CGameMainScene::_Config(int index) { return m_owner->m_ConfigData.m_Config[static_cast<std::size_t>(index)]; }
@@ -315,8 +314,10 @@ void CGameMainScene::EndPlayView() {
     else
       DebugTrace("CGameMainScene::EndPlayView() %s could not be read; the game is not put back from it", path.c_str());
   };
-  restore(m_owner->m_GameData, VeskGameSDK4th::Base::FormatString("%s\\play_view.sav", folder.c_str()));
-  restore(m_owner->m_SelectionGameData, VeskGameSDK4th::Base::FormatString("%s\\play_view2.sav", folder.c_str()));
+  const VeskGameSDK4th::GameLibrary::save_slots::PlayViewFiles files =
+      VeskGameSDK4th::GameLibrary::save_slots::PlayViewFileNames(folder);
+  restore(m_owner->m_GameData, files.record);
+  restore(m_owner->m_SelectionGameData, files.selection);
   if (m_owner->m_pTalkManager) m_owner->m_pTalkManager->SetTalkManagerData(m_owner->m_GameData.GetTalkData());
   if (m_owner->m_pPlayViewTalkManager) m_owner->m_pPlayViewTalkManager->Reset();
   _Config(kConfigGalleryReturn) -= 100;

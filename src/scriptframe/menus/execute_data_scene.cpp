@@ -30,10 +30,8 @@ constexpr int kNumberLines[] = {10 + 3, 13 + 11, 13 + 9};
 constexpr const char* kNumberKeys[] = {"#number_data_no", "#number_date", "#number_time"};
 constexpr int kNumberGlyphCounts[] = {10, 13, 13};
 
-std::string SaveFolder() { return Base::CollapseBackslashes(Base::GetUserDataDirectory() + "\\save"); }
-
 std::string SlotFile(int number, const char* extension) {
-  const std::string folder = SaveFolder();
+  const std::string folder = GameLibrary::save_slots::SaveFolder();
   const GameLibrary::save_slots::SlotFiles files = GameLibrary::save_slots::NumberedFiles(folder, number);
   return Base::CollapseBackslashes(extension[0] == 's' ? files.record : files.thumbnail);
 }
@@ -252,7 +250,7 @@ bool CExecuteDataScene::SaveSlot(int index) {
   // in the middle of it, leaves the slot as it was.
   std::vector<bool> made;
   const bool written = GameLibrary::save_slots::WriteSlotParts(
-      SaveFolder(),
+      GameLibrary::save_slots::SaveFolder(),
       {{record, [this](const std::string& name) { return m_owner->SaveGameData(name); }},
        {thumbnail, [this](const std::string& name) { return Base::Graphics::SaveSurfaceBitmap(&m_owner->m_SmallImage, name); },
         true}},
