@@ -262,7 +262,7 @@ void CInnerCgViewScene::Draw() {
     shift = PanShift(size.cx, m_PanX, s);
   }
   m_PictureImage.DrawTransform(screen::PlaceMatrix(s, -shift / s, 0.0f), 0.0f, 0.0f, kWhite);
-  if (m_bBand) m_BandImage.DrawTransform(screen::ScaleMatrix(s), 0.0f, 720.0f, kWhite);
+  if (m_bBand) m_BandImage.DrawTransform(screen::ScaleMatrix(s), 0.0f, static_cast<float>(screen::kDesignHeight), kWhite);
   if (m_PanelState == kShown) {
     _DrawPanel(s, 0.0f, kWhite);
   } else if (m_PanelState == kHiding) {

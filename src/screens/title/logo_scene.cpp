@@ -158,6 +158,6 @@ void CLogoScene::Draw() {
                                                  static_cast<float>(size.cy));
   }
   // The band stays while the rest fades out.
-  if (m_owner->m_ConfigData.m_Config[kConfigAspect43] == 1) picture(m_Mark, 0.0f, 720.0f, 255);
+  if (m_owner->m_ConfigData.m_Config[kConfigAspect43] == 1) picture(m_Mark, 0.0f, static_cast<float>(screen::kDesignHeight), 255);
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }

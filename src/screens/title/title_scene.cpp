@@ -645,7 +645,7 @@ void CTitleScene::Draw() {
                                                  0.0f, 0.0f, static_cast<float>(size.cx),
                                                  static_cast<float>(size.cy));
   }
-  m_LowerBand.DrawTransform(scale, 0.0f, 720.0f, 0xFFFFFFFFu);
+  m_LowerBand.DrawTransform(scale, 0.0f, static_cast<float>(screen::kDesignHeight), 0xFFFFFFFFu);
   if (m_pConfirmationWindow) m_pConfirmationWindow->Draw();
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }
