@@ -8,6 +8,15 @@
 
 namespace VeskGameSDK4th::Base {
 
+// The game's virtual keys, as the application binds them.
+enum GameKey : BYTE {
+  kKeyDecide = 0,    // left button, Space (Return when the configuration swaps them)
+  kKeyCancel = 1,    // right button, Return (or Space), Escape
+  kKeyPageUp = 2,    // Page Up
+  kKeyPageDown = 3,  // Page Down
+  kKeySkip = 4,      // Ctrl
+};
+
 class CVirtualKey {
  public:
   CVirtualKey() = default;

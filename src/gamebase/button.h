@@ -10,6 +10,10 @@
 
 namespace VeskGameSDK4th::GameBase {
 
+// Where an owner puts the pointer while it blocks input (and where it puts a
+// button that is not offered): out of every hit, so no button reacts there.
+inline constexpr int kPointerFarAway = -9999;
+
 class IButton {
  public:
   virtual void Release() = 0;

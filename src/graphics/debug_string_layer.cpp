@@ -24,10 +24,6 @@ const char* const kLabelTexts[CDebugStringLayer3D::kLabels] = {
     "USER Objects Count         :", "D3DTexture Total Size[MB]  :",
 };
 
-constexpr int kVK_F6 = VK_F1 + 5;
-constexpr int kVK_F7 = VK_F1 + 6;
-constexpr int kVK_F8 = VK_F1 + 7;
-
 bool IsHeld(int vk) { return (static_cast<unsigned short>(GetAsyncKeyState(vk)) & 0x8000u) != 0; }
 
 // Open descriptors stand for the handle count.
@@ -191,9 +187,9 @@ bool CDebugStringLayer3D::Update() {
   if (m_Calls == 0) _Refresh();
   m_Calls = (m_Calls + 1) % 16;
 
-  if (IsHeld(kVK_F6)) m_Alpha = 0;
-  if (IsHeld(kVK_F7)) m_Alpha = 128;
-  if (IsHeld(kVK_F8)) m_Alpha = 255;
+  if (IsHeld(VK_F6)) m_Alpha = 0;
+  if (IsHeld(VK_F7)) m_Alpha = 128;
+  if (IsHeld(VK_F8)) m_Alpha = 255;
 
   for (int row = 0; row < kSlots; ++row) {
     if (m_Labels[row] == nullptr) continue;

@@ -10,6 +10,7 @@
 #include "gamebase/task_factory.h"
 #include "graphics/debug_string_layer.h"
 #include "graphics/direct3d8.h"
+#include "platform/win32/input_state.h"
 #include "platform/win32/window.h"
 #include "screens/scene_factory.h"
 #include "screens/start_up/change_window_manager.h"
@@ -110,17 +111,24 @@ CApp::~CApp() {
 }
 
 void CApp::_MapVirtualKeys() {
-  constexpr int kMouseLeft = 1, kMouseRight = 2;
-  constexpr int kSpace = 0x20, kReturn = 0x0D, kEscape = 0x1B, kPageUp = 0x21, kPageDown = 0x22, kControl = 0x11;
-  const bool swapped = _Config(kConfigSwapDecideKeys) != 0;
-  m_VirtualKey.Add(0, &m_Mouse, kMouseLeft);
-  m_VirtualKey.Add(0, &m_Keyboard, swapped ? kReturn : kSpace);
-  m_VirtualKey.Add(1, &m_Mouse, kMouseRight);
-  m_VirtualKey.Add(1, &m_Keyboard, swapped ? kSpace : kReturn);
-  m_VirtualKey.Add(1, &m_Keyboard, kEscape);
-  m_VirtualKey.Add(2, &m_Keyboard, kPageUp);
-  m_VirtualKey.Add(3, &m_Keyboard, kPageDown);
-  m_VirtualKey.Add(4, &m_Keyboard, kControl);
+  using namespace VeskGameSDK4th::Base;
+  m_VirtualKey.Add(kKeyDecide, &m_Mouse, VK_LBUTTON);
+  m_VirtualKey.Add(kKeyCancel, &m_Mouse, VK_RBUTTON);
+  BindDecideKeys(_Config(kConfigSwapDecideKeys) != 0);
+  m_VirtualKey.Add(kKeyCancel, &m_Keyboard, VK_ESCAPE);
+  m_VirtualKey.Add(kKeyPageUp, &m_Keyboard, VK_PRIOR);
+  m_VirtualKey.Add(kKeyPageDown, &m_Keyboard, VK_NEXT);
+  m_VirtualKey.Add(kKeySkip, &m_Keyboard, VK_CONTROL);
+}
+
+void CApp::BindDecideKeys(bool swapped) {
+  using namespace VeskGameSDK4th::Base;
+  // Both keys leave both actions whatever they were bound to before, so the
+  // swap never doubles a key; Escape stays on cancel.
+  for (BYTE key : {kKeyDecide, kKeyCancel})
+    for (int code : {VK_SPACE, VK_RETURN}) m_VirtualKey.Remove(key, &m_Keyboard, code);
+  m_VirtualKey.Add(kKeyDecide, &m_Keyboard, swapped ? VK_RETURN : VK_SPACE);
+  m_VirtualKey.Add(kKeyCancel, &m_Keyboard, swapped ? VK_SPACE : VK_RETURN);
 }
 
 // ---- Operations the scenes call ------------------------------------------------

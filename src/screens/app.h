@@ -69,6 +69,9 @@ class CApp : public VeskGameSDK4th::Base::CAppFrame, public VeskGameSDK4th::Base
   void CreateTalkManager();
   void CreatePlayViewTalkManager();
   void _MapVirtualKeys();
+  // Puts Space and Return on decide and cancel, the other way round when
+  // swapped (kConfigSwapDecideKeys).
+  void BindDecideKeys(bool swapped);
 
   // Test hooks. The pass hook runs at the start of every pass of the frame
   // loop on the application thread, with the pass number from 0. The scene

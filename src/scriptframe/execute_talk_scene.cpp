@@ -19,9 +19,6 @@ using GameLibrary::CTalkManager;
 using Button = GameLibrary::CTalkMessageManager::ButtonId;
 
 namespace {
-constexpr int kKeyDecide = 0;
-constexpr int kKeyCancel = 1;
-constexpr int kFarAway = -9999;
 constexpr int kRoleCount = 16;
 constexpr int kBoxYes = 0;
 constexpr int kBoxNo = 1;
@@ -181,9 +178,9 @@ void CExecuteTalkScene::Update() {
   CGameScript_MessageBoxTask& box = *m_pMessageBox;
   Base::CVirtualKey* keys = frame.m_pVirtualKey;
   const bool open = !frame.IsTransition() && !m_Exiting;
-  const bool decide = open && keys != nullptr && keys->IsTrigger(kKeyDecide);
-  const bool cancel = open && keys != nullptr && keys->IsTrigger(kKeyCancel);
-  int x = kFarAway, y = kFarAway;
+  const bool decide = open && keys != nullptr && keys->IsTrigger(Base::kKeyDecide);
+  const bool cancel = open && keys != nullptr && keys->IsTrigger(Base::kKeyCancel);
+  int x = GameBase::kPointerFarAway, y = GameBase::kPointerFarAway;
   if (open && frame.m_pMouse != nullptr) frame.m_pMouse->GetPos(&x, &y);
 
   box.UpdateInput(decide, x, y);
@@ -204,7 +201,7 @@ void CExecuteTalkScene::Update() {
 
   const bool boxHolds = box.IsShow() || box.IsMove();
   const bool used = open && !boxHolds ? talk->InputMouse(decide, cancel, x, y)
-                                      : talk->InputMouse(false, false, kFarAway, kFarAway);
+                                      : talk->InputMouse(false, false, GameBase::kPointerFarAway, GameBase::kPointerFarAway);
 
   talk->Update();
   talk->UpdateMsgWinButtons();

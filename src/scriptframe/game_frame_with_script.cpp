@@ -15,6 +15,7 @@
 #include "base/window.h"
 #include "gamebase/scene_task_control.h"
 #include "gamebase/squirrel_host.h"
+#include "gamebase/thumbnail_capture.h"
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_surface.h"
 #include "graphics/d3d_texture.h"
@@ -415,35 +416,16 @@ void CGameFrameWithScript::UpdatePhaseWindow() {
 }
 
 void CGameFrameWithScript::_CaptureSmallImage() {
-  Graphics::CD3DDevice* device = m_pDrawFrame ? m_pDrawFrame->GetDevice() : nullptr;
-  if (device == nullptr || m_SmallImageWidth <= 0 || m_SmallImageHeight <= 0) return;
-  VeskGameSDK4th::Base::CCriticalLock lock(&device->GetLock());
-  const bool began = !device->IsInScene() && device->BeginScene();
-
-  Graphics::CD3DSurface target;
-  if (!target.Attach(device->GetRenderTargetSurface())) target.Attach(device->GetBackBuffer());
-  int width = 0, height = 0;
-  device->GetBackBufferSize(&width, &height);
-  // A full pool keeps the previous small image.
-  Graphics::CD3DTexture* texture =
-      device->GetTexturePool().CreateTexture(Graphics::kPixelFormatDisplay, false, width, height);
-  if (texture && target.IsCreated()) {
-    m_pDrawFrame->Clear(0xFF000000);
-    DrawCapture();
-    texture->CopyFromD3DSurface(&target, 0, 0, 0, 0, width, height);
-    device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
-    texture->DrawStretch(0.0f, 0.0f, static_cast<float>(m_SmallImageWidth), static_cast<float>(m_SmallImageHeight),
-                         0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 0xFFFFFFFFu);
-    Graphics::CD3DSurface small;
-    if (small.Create(m_SmallImageWidth, m_SmallImageHeight, target.GetFormat()) &&
-        Graphics::CopyD3DSurfaceRect(&small, &target, 0, 0, 0, 0, m_SmallImageWidth, m_SmallImageHeight) &&
-        m_SmallImage.Create(m_SmallImageWidth, m_SmallImageHeight, false, false, Graphics::kPixelFormatDisplay, 0)) {
-      const RECT all{0, 0, m_SmallImageWidth, m_SmallImageHeight};
-      Graphics::BlendSurfaceRect(&small, &m_SmallImage, 255, 0, 0, all);
-    }
-  }
-  if (texture) device->ReleasePoolTexture(texture);
-  if (began) device->EndScene();
+  // A capture that fails keeps the previous small image.
+  GameBase::CaptureThumbnail(
+      m_pDrawFrame, {m_SmallImageWidth, m_SmallImageHeight}, [this] { DrawCapture(); },
+      [this](Graphics::CD3DSurface& small) {
+        if (!m_SmallImage.Create(m_SmallImageWidth, m_SmallImageHeight, false, false, Graphics::kPixelFormatDisplay, 0))
+          return false;
+        const RECT all{0, 0, m_SmallImageWidth, m_SmallImageHeight};
+        Graphics::BlendSurfaceRect(&small, &m_SmallImage, 255, 0, 0, all);
+        return true;
+      });
 }
 
 }  // namespace VeskGameSDK4th::GameFrameWithScript

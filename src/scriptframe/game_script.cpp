@@ -92,12 +92,12 @@ bool CGameScript::LoadParticleSprite(int id, const std::string& file0, const std
 
 bool CGameScript::LoadSound(int id, const std::string& file, int group) {
   auto task = std::make_unique<CGameScript_SoundTask>();
-  if (group == kGroupMusic || group == kGroupEffect || group == kGroupVoice) {
+  if (group == Base::kSoundGroupMusic || group == Base::kSoundGroupEffect || group == Base::kSoundGroupVoice) {
     task->m_Group = group;
     // A sound loaded after the configuration's volumes were given takes them too.
     task->m_GroupVolume = m_GroupVolumes[static_cast<std::size_t>(group)];
   }
-  task->SetVolumeLevel(1000);
+  task->SetVolumeLevel(Base::kVolumeScaleFull);
   if (!task->m_Sound.Load(file)) {
     // Named once: a script may try the same sound every frame.
     if (!file.empty() && m_ReportedSounds.insert(file).second)
@@ -147,15 +147,15 @@ void CGameScript::_FlushPools() {
 }
 
 void CGameScript::_UpdateButtonInput() {
-  int x = CGameScript_ButtonSpriteTask::kFarAway, y = CGameScript_ButtonSpriteTask::kFarAway;
+  int x = GameBase::kPointerFarAway, y = GameBase::kPointerFarAway;
   if (m_pMouse != nullptr) m_pMouse->GetPos(&x, &y);
-  const bool clicked = m_pVirtualKey != nullptr && m_pVirtualKey->IsTrigger(0);
+  const bool clicked = m_pVirtualKey != nullptr && m_pVirtualKey->IsTrigger(Base::kKeyDecide);
   bool covered = false;
   for (const auto& entry : m_ButtonSpritePool.GetEntries()) {
     if (entry.removed) continue;
     CGameScript_ButtonSpriteTask* button = entry.task.get();
     if (covered) {
-      button->UpdateInput(false, CGameScript_ButtonSpriteTask::kFarAway, CGameScript_ButtonSpriteTask::kFarAway);
+      button->UpdateInput(false, GameBase::kPointerFarAway, GameBase::kPointerFarAway);
       continue;
     }
     button->UpdateInput(clicked, x, y);

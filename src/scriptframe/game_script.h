@@ -19,6 +19,7 @@
 #include "gamebase/texture_pool.h"
 #include "scriptframe/game_script_task_pool.h"
 #include "scriptframe/game_script_tasks.h"
+#include "sound/sound_group.h"
 
 namespace VeskGameSDK4th::Base {
 class CRandom;
@@ -47,10 +48,6 @@ class CGameScript : public GameBase::ITask {
   static constexpr int kStepLimit = 10000000;
   // A sound's number is kept this far above the pictures' numbers.
   static constexpr std::int32_t kSoundIdOffset = 100000;
-  // Sound groups.
-  static constexpr int kGroupMusic = 0;
-  static constexpr int kGroupEffect = 1;
-  static constexpr int kGroupVoice = 2;
 
   CGameScript() = default;
   ~CGameScript() override;
@@ -185,9 +182,9 @@ class CGameScript : public GameBase::ITask {
   bool LoadSound(int id, const std::string& file, int group);
 
   // The sounds of a group take the level (0..1000) as their group volume.
-  void SetMusicVolume(int level) { _SetGroupVolume(kGroupMusic, level); }
-  void SetEffectVolume(int level) { _SetGroupVolume(kGroupEffect, level); }
-  void SetVoiceVolume(int level) { _SetGroupVolume(kGroupVoice, level); }
+  void SetMusicVolume(int level) { _SetGroupVolume(Base::kSoundGroupMusic, level); }
+  void SetEffectVolume(int level) { _SetGroupVolume(Base::kSoundGroupEffect, level); }
+  void SetVoiceVolume(int level) { _SetGroupVolume(Base::kSoundGroupVoice, level); }
 
   // The key of a script sound in its pool and in the task control.
   static std::int32_t SoundKey(int id) {

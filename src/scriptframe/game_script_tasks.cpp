@@ -187,7 +187,7 @@ void CGameScript_ButtonSpriteTask::UpdateInput(bool clicked, int x, int y) {
   if (m_bHitTest) {
     m_pButton->Update(x, y, clicked);
   } else {
-    m_pButton->Update(kFarAway, kFarAway, false);
+    m_pButton->Update(GameBase::kPointerFarAway, GameBase::kPointerFarAway, false);
   }
 }
 

@@ -133,9 +133,6 @@ class CGameScript_ButtonSpriteTask : public GameBase::ITask, public CGameScript_
   using ITexture = Base::Graphics::ITexture;
   using CButton = GameBase::CButton;
 
-  // The pointer as the buttons behind another one see it.
-  static constexpr int kFarAway = -9999;
-
   explicit CGameScript_ButtonSpriteTask(CTexturePool* texturePool) : m_pTexturePool(texturePool) {}
   ~CGameScript_ButtonSpriteTask() override { Release(); }
   CGameScript_ButtonSpriteTask(const CGameScript_ButtonSpriteTask&) = delete;

@@ -81,6 +81,11 @@ void CLayoutEntry::_Add(std::vector<std::string> fields, int lineNumber) {
   m_Lines.push_back(Line{std::move(fields), lineNumber});
 }
 
+std::vector<LayoutKey> GrammarOnly(std::vector<LayoutKey> keys) {
+  for (LayoutKey& key : keys) key.apply = nullptr;
+  return keys;
+}
+
 std::vector<int> LayoutLines(int count, int fields) {
   return std::vector<int>(static_cast<std::size_t>(std::max(0, count)), fields);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/types.h"
+
 namespace VeskGameSDK4th::GameFrameWithScript {
 
 // What one entry read: its value lines, in the key's order.
@@ -26,6 +28,8 @@ class CLayoutEntry {
   const std::string& Text(int line, int field = 0) const;
   // The field as a decimal number; 0 when it was not read or is no number.
   int Int(int line, int field) const;
+  // Value line i as a point: its first two fields.
+  POINT Point(int line) const { return {Int(line, 0), Int(line, 1)}; }
   // The file's line number of value line i, or of the key when it was not read.
   int LineNumber(int line) const;
 
@@ -51,6 +55,11 @@ struct LayoutKey {
   std::vector<int> fields;
   std::function<void(const CLayoutEntry&)> apply;
 };
+
+// A screen's keys for checking a file's grammar alone: the same keys, whose
+// entries do nothing. Every screen gives its table this way, from the keys
+// it reads with, so that the two never differ.
+std::vector<LayoutKey> GrammarOnly(std::vector<LayoutKey> keys);
 
 // count value lines of `fields` fields each, and two layouts one after the other.
 std::vector<int> LayoutLines(int count, int fields = 2);

@@ -13,7 +13,6 @@ using GameBase::CDivideTexture;
 
 namespace {
 
-constexpr int kFarAway = -9999;
 constexpr D3DCOLOR kOpaque = 0xFFFFFFFFu;
 constexpr int kPlateLines = 4;
 constexpr int kLinesPerButton = 8;
@@ -181,7 +180,7 @@ void CGameScript_MessageBoxTask::UpdateInput(bool clicked, int x, int y) {
     if (m_State == kShown) {
       button->Update(x, y, clicked);
     } else {
-      button->Update(kFarAway, kFarAway, false);
+      button->Update(GameBase::kPointerFarAway, GameBase::kPointerFarAway, false);
     }
   }
 }

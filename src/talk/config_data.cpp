@@ -148,7 +148,7 @@ void CConfigData::Serialize(IArchive& ar) {
 bool CConfigData::Load() {
   // A save cut short by a kill is finished or undone before anything reads
   // the folder.
-  save_slots::RecoverSaveFolder(UserPath("\\save"));
+  save_slots::RecoverSaveFolder(save_slots::SaveFolder());
   // The read marks are a file of their own: a damaged configuration must not
   // cost them (the next save would write empty marks over them).
   m_ReadChecker.Load(UserPath(kReadFile));
@@ -193,7 +193,7 @@ bool CConfigData::Load() {
 }
 
 bool CConfigData::Save() {
-  VeskGameSDK4th::Base::CreateDirectoryTree(UserPath("\\save"));
+  VeskGameSDK4th::Base::CreateDirectoryTree(save_slots::SaveFolder());
   CArchive ar(true);
   Serialize(ar);
   const std::string readPath = UserPath(kReadFile);

@@ -5,6 +5,7 @@
 #include "base/debug_trace.h"
 #include "base/file/data_path.h"
 #include "base/file/whole_file.h"
+#include "base/path_util.h"
 #include "base/string_util.h"
 #include "platform/win32/shift_jis.h"
 
@@ -165,6 +166,12 @@ bool WriteSlotName(const std::string& folder, int index, CGameData& record, cons
   DebugTrace("save slot %d: the name could not be written [%s]", index + 1,
              Base::File::TraceName(files.record).c_str());
   return false;
+}
+
+std::string SaveFolder() { return Base::CollapseBackslashes(Base::GetUserDataDirectory() + "\\save"); }
+
+PlayViewFiles PlayViewFileNames(const std::string& folder) {
+  return {Base::FormatString("%s\\play_view.sav", folder.c_str()), Base::FormatString("%s\\play_view2.sav", folder.c_str())};
 }
 
 std::string FitName(const std::string& name) {

@@ -23,6 +23,17 @@ constexpr std::size_t kNameCutBytes = 28;
 // "…" in Shift-JIS.
 constexpr const char* kEllipsis = "\x81\x63";
 
+// The save folder: "save" in the user folder.
+std::string SaveFolder();
+
+// While a replay plays, the game's own two records wait in the save folder
+// under these names, for the main game to put back at the replay's end.
+struct PlayViewFiles {
+  std::string record;     // "play_view.sav"
+  std::string selection;  // "play_view2.sav"
+};
+PlayViewFiles PlayViewFileNames(const std::string& folder);
+
 struct SlotFiles {
   std::string record;     // "save%03d.sav": the game as it was saved
   std::string selection;  // "save%03ds.sav": the game at the last choice before

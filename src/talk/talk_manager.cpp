@@ -13,6 +13,7 @@
 #include "base/virtual_key.h"
 #include "gamebase/button.h"
 #include "sound/sound_ex.h"
+#include "sound/sound_group.h"
 #include "talk/script_tool_helper.h"
 #include "talk/cg/talk_cg_image_manager.h"
 #include "talk/cg/talk_cg_image_zangeki.h"
@@ -297,8 +298,8 @@ bool CTalkManager::IsSkip() {
   }
   if (m_TalkData.m_SkipMode) return true;
   if (m_pVirtualKey == nullptr) return false;
-  if (m_pVirtualKey->IsPush(kKeySkip)) return true;
-  return !m_LogKeyHold && _Config(kConfigRightClick) == 2 && m_pVirtualKey->IsPush(kKeyCancel);
+  if (m_pVirtualKey->IsPush(Base::kKeySkip)) return true;
+  return !m_LogKeyHold && _Config(kConfigRightClick) == 2 && m_pVirtualKey->IsPush(Base::kKeyCancel);
 }
 
 bool CTalkManager::IsWait() {
@@ -399,9 +400,9 @@ bool CTalkManager::_InputMessage(bool decide, bool cancel) {
   }
 
   const int wheel = m_pMouse != nullptr ? m_pMouse->GetWheel() : 0;
-  auto trigger = [&](int key) { return m_pVirtualKey != nullptr && m_pVirtualKey->IsTrigger(static_cast<BYTE>(key)); };
-  const bool pageUp = trigger(kKeyPageUp);
-  const bool pageDown = trigger(kKeyPageDown);
+  auto trigger = [&](Base::GameKey key) { return m_pVirtualKey != nullptr && m_pVirtualKey->IsTrigger(key); };
+  const bool pageUp = trigger(Base::kKeyPageUp);
+  const bool pageDown = trigger(Base::kKeyPageDown);
 
   if (msg.IsWindowVisible() && !msg.IsWindowOpening() &&
       msg.GetWinTask()->GetWindowState() != CTalkMsgWinTask::kHiding && msg.GetWindowRequest() != 3 &&
@@ -727,9 +728,8 @@ void CTalkManager::_PlayMultiVoice() {
   }
   const int type = m_pConfig != nullptr ? m_pConfig->GetVoiceType(name) : 0;
   const int typeVolume = m_pConfig != nullptr ? m_pConfig->GetVoiceTypeVolume(type) : 0;
-  long long level = static_cast<long long>(m_MultiVoiceVolume) * _Config(kConfigVoiceVolume) / 100;
-  level = level * typeVolume / 100 * 10;
-  sound.SetVolumeLevel(static_cast<int>(std::clamp<long long>(level, 0, 1000)));
+  const long long level = static_cast<long long>(m_MultiVoiceVolume) * _Config(kConfigVoiceVolume) / 100;
+  sound.SetVolumeLevel(Base::VolumeLevel(level * typeVolume / 100));
   sound.SetPanLevel(m_MultiVoicePan);
   sound.Play(false, 0.0);
 }

@@ -40,11 +40,6 @@ using VeskGameSDK4th::GameBase::CTexturePool;
 
 class CTalkManager : public VeskGameSDK4th::GameBase::ITask, public INotifyUpdateConfig {
  public:
-  // Virtual keys the manager reads (bound by the application).
-  static constexpr int kKeyCancel = 1;
-  static constexpr int kKeyPageUp = 2;
-  static constexpr int kKeyPageDown = 3;
-  static constexpr int kKeySkip = 4;
   // The black backdrop under every picture.
   static constexpr int kBackdropLayer = -999999;
   static constexpr std::uint32_t kBackdropColor = 0xFF000000u;
@@ -90,8 +85,8 @@ class CTalkManager : public VeskGameSDK4th::GameBase::ITask, public INotifyUpdat
 
   // ---- Input and waits ----------------------------------------------------
   // The player's input of this frame: decide, cancel and the pointer (-1 for
-  // none; -9999 is a blocked pointer). True when the input was used or there
-  // was none.
+  // none; GameBase::kPointerFarAway is a blocked pointer). True when the input
+  // was used or there was none.
   bool InputMouse(bool decide, bool cancel, int x, int y);
   bool IsSkip();
   bool IsWait();

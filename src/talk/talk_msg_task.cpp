@@ -6,6 +6,7 @@
 #include "talk/talk_message_manager.h"
 #include "talk/script_place.h"
 #include "base/string_util.h"
+#include "sound/sound_group.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -13,8 +14,7 @@ int VoiceLevel(const CConfigData& config, int volume, int voiceType) {
   const std::int64_t voice = config.m_Config[kConfigVoiceVolume];
   const std::int64_t type = config.GetVoiceTypeVolume(voiceType);
   // Each step truncates like the integer chain the settings screens show.
-  const std::int64_t level = ((voice * volume / 100) * type / 100) * 10;
-  return static_cast<int>(std::clamp<std::int64_t>(level, 0, 1000));
+  return Base::VolumeLevel((voice * volume / 100) * type / 100);
 }
 
 // ---- ITalkMsgTaskBase ----------------------------------------------------------

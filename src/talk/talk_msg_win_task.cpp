@@ -398,7 +398,7 @@ bool CTalkMsgWinTask::UpdateInput(int x, int y, bool click) {
     else
       reacts = windowShown && plateResting && !taken && m_PlateSet == 1;
     if (!reacts) {
-      button.Update(-9999, -9999, false);
+      button.Update(GameBase::kPointerFarAway, GameBase::kPointerFarAway, false);
       continue;
     }
     button.Update(x, y, click);
@@ -452,7 +452,7 @@ bool CTalkMsgWinTask::UpdateInput(int x, int y, bool click) {
 }
 
 void CTalkMsgWinTask::ForgetButtonInput() {
-  for (auto& button : m_Buttons) button.Update(-9999, -9999, false);
+  for (auto& button : m_Buttons) button.Update(GameBase::kPointerFarAway, GameBase::kPointerFarAway, false);
 }
 
 // ---- Frame -----------------------------------------------------------------------

@@ -98,7 +98,7 @@ int CTalkSoundManager::_Level(int index, int volume) const {
       break;
     }
   }
-  return static_cast<int>(std::clamp<std::int64_t>(level * 10, 0, 1000));
+  return Base::VolumeLevel(level);
 }
 
 void CTalkSoundManager::_ForgetCut(int index) {

@@ -506,9 +506,9 @@ TEST_F(ParticleTest, AReleasedFieldIsGoneFromLookupsAndTheFlush) {
 
 TEST_F(GameScriptTest, TheSoundLevelIsItsOwnVolumeScaledByItsGroup) {
   folder_.WriteBytes("s.wav", vesk_test::WaveBytes({}, vesk_test::SampleBytes(vesk_test::Pattern16(2, 441))));
-  ASSERT_TRUE(script_.LoadSound(1, "s.wav", CGameScript::kGroupEffect));
+  ASSERT_TRUE(script_.LoadSound(1, "s.wav", VeskGameSDK4th::Base::kSoundGroupEffect));
   ASSERT_TRUE(script_.LoadSound(2, "s.wav", 7));
-  ASSERT_TRUE(script_.LoadSound(3, "s.wav", CGameScript::kGroupMusic));
+  ASSERT_TRUE(script_.LoadSound(3, "s.wav", VeskGameSDK4th::Base::kSoundGroupMusic));
   auto* effect = script_.m_SoundPool.Find(CGameScript::SoundKey(1));
   auto* loose = script_.m_SoundPool.Find(CGameScript::SoundKey(2));
   auto* music = script_.m_SoundPool.Find(CGameScript::SoundKey(3));

@@ -65,13 +65,12 @@ int SizeIndexOfMode(int mode) {
 }
 
 void DeriveSharedVoices(std::vector<std::int32_t>& config) {
-  constexpr int kOwn = 100, kShared = 112;
-  if (config.size() <= static_cast<std::size_t>(kShared + kSharedVoiceCount)) return;
+  if (config.size() <= static_cast<std::size_t>(kConfigSharedVoiceVolume + kSharedVoiceCount)) return;
   for (int v = 0; v < kSharedVoiceCount; ++v) {
     bool all = true;
     for (int m = 0; m < kSharedVoices[v].count; ++m)
-      if (config[static_cast<std::size_t>(kOwn + kSharedVoices[v].members[m])] == 0) all = false;
-    config[static_cast<std::size_t>(kShared + v)] = all ? 100 : 0;
+      if (config[static_cast<std::size_t>(kConfigVoiceTypeVolume + kSharedVoices[v].members[m])] == 0) all = false;
+    config[static_cast<std::size_t>(kConfigSharedVoiceVolume + v)] = all ? 100 : 0;
   }
 }
 

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8_types.h"
+#include "talk/config_slots.h"
 
 namespace config_layout {
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 constexpr int kLooks = 5;
 
@@ -106,7 +109,8 @@ constexpr ButtonPlace kTestButtons[kTestCount] = {
 constexpr const char* kTestSounds[kTestCount] = {"bgm\\bgm01.ogg", "se\\se_707.ogg", "voice\\zeb0_0000.ogg",
                                                  "voice\\zeb9_0002.ogg"};
 // The configuration value whose slider sets each test's volume.
-constexpr int kTestVolumes[kTestCount] = {8, 9, 10, 199};
+constexpr int kTestVolumes[kTestCount] = {kConfigMusicVolume, kConfigEffectVolume, kConfigVoiceVolume,
+                                          kConfigSubVoiceVolume};
 
 constexpr ButtonPlace kStartUpButton = {kStartUpFile, 1, 0, 101, 403, kToggle};
 
@@ -137,14 +141,14 @@ struct SliderPlace {
   int digitY;
 };
 constexpr SliderPlace kSliders[kSliderCount] = {
-    {6, 100, 88, 321, 315, {52, 317}, {516, 317}, {443, 458, 473}, 293},
-    {4, 100, 88, 518, 512, {52, 514}, {516, 514}, {443, 458, 473}, 490},
-    {5, 100, 88, 574, 568, {52, 570}, {516, 570}, {443, 458, 473}, 546},
-    {12, 200, 88, 630, 624, {52, 626}, {516, 626}, {435, 459, 474}, 602},
-    {8, 100, 624, 323, 317, {588, 319}, {1052, 319}, {979, 994, 1009}, 295},
-    {9, 100, 624, 379, 373, {588, 375}, {1052, 375}, {979, 994, 1009}, 351},
-    {10, 100, 624, 435, 429, {588, 431}, {1052, 431}, {979, 994, 1009}, 407},
-    {199, 100, 624, 491, 485, {588, 487}, {1052, 487}, {979, 994, 1009}, 463},
+    {kConfigWindowAlpha, 100, 88, 321, 315, {52, 317}, {516, 317}, {443, 458, 473}, 293},
+    {kConfigTextSpeed, 100, 88, 518, 512, {52, 514}, {516, 514}, {443, 458, 473}, 490},
+    {kConfigAutoSpeed, 100, 88, 574, 568, {52, 570}, {516, 570}, {443, 458, 473}, 546},
+    {kConfigWaitSpeed, 200, 88, 630, 624, {52, 626}, {516, 626}, {435, 459, 474}, 602},
+    {kConfigMusicVolume, 100, 624, 323, 317, {588, 319}, {1052, 319}, {979, 994, 1009}, 295},
+    {kConfigEffectVolume, 100, 624, 379, 373, {588, 375}, {1052, 375}, {979, 994, 1009}, 351},
+    {kConfigVoiceVolume, 100, 624, 435, 429, {588, 431}, {1052, 431}, {979, 994, 1009}, 407},
+    {kConfigSubVoiceVolume, 100, 624, 491, 485, {588, 487}, {1052, 487}, {979, 994, 1009}, 463},
 };
 constexpr int kStepCount = 2 * kSliderCount;
 
@@ -209,7 +213,7 @@ inline int SizeClassOfMode(int mode) { return SizeIndexOfMode(mode) % 3; }
 
 // ---- Voices ----
 // Voice types 12 to 20, spoken by several characters together: each is 100
-// when every member's own voice (config [100 + member]) is on, else 0.
+// when every member's own voice (kConfigVoiceTypeVolume + member) is on, else 0.
 constexpr int kSharedVoiceCount = 9;
 struct SharedVoice {
   int members[5];
@@ -219,7 +223,8 @@ constexpr SharedVoice kSharedVoices[kSharedVoiceCount] = {
     {{0, 1}, 2},    {{0, 2, 3}, 3}, {{1, 3, 4}, 3},          {{0, 3, 4}, 3}, {{0, 2}, 2},
     {{0, 1, 2}, 3}, {{0, 1, 2, 3, 4}, 5}, {{6, 7}, 2}, {{7, 8, 9}, 3},
 };
-// Writes config [112] to [120] from config [100] to [111].
+// Writes the shared voice volumes (kConfigSharedVoiceVolume + 0..8) from the
+// characters' own (kConfigVoiceTypeVolume + 0..11).
 void DeriveSharedVoices(std::vector<std::int32_t>& config);
 
 // ---- Voice page ----

@@ -13,6 +13,8 @@
 #include "talk/talk_manager.h"
 #include "talk/talk_sound_manager.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
+using VeskGameSDK4th::GameBase::kPointerFarAway;
 using VeskGameSDK4th::GameBase::CButton;
 using namespace config_layout;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
@@ -20,7 +22,6 @@ using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 
 namespace {
 
-constexpr int kNoPosition = -9999;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFFu;
 constexpr D3DCOLOR kCharacterOff = 0xFF808080u;
 constexpr int kPreviewFade = 10;
@@ -454,7 +455,7 @@ bool CConfigScene::_PassInput() {
   CApp& app = *m_owner;
   POINT pointer{};
   app.m_Mouse.GetPos(&pointer);
-  const bool clicked = app.m_VirtualKey.IsTrigger(0);
+  const bool clicked = app.m_VirtualKey.IsTrigger(kKeyDecide);
   CConfirmationWindow& question = *m_pConfirmationWindow;
   question.SetInput(clicked, pointer.x, pointer.y);
   question.Update();
@@ -464,7 +465,7 @@ bool CConfigScene::_PassInput() {
   for (CButtonManager* manager : {&m_CommandManager, &m_DisplayManager, &m_ControlManager, &m_VoiceManager,
                                   &m_TestManager, &m_StepManager, &m_StartUpManager}) {
     if (pageOpen)
-      manager->SetInput(false, kNoPosition, kNoPosition);
+      manager->SetInput(false, kPointerFarAway, kPointerFarAway);
     else
       manager->SetInput(clicked, pointer.x, pointer.y);
   }
@@ -472,7 +473,7 @@ bool CConfigScene::_PassInput() {
     if (pageOpen)
       manager->SetInput(clicked, pointer.x, pointer.y);
     else
-      manager->SetInput(false, kNoPosition, kNoPosition);
+      manager->SetInput(false, kPointerFarAway, kPointerFarAway);
   }
   for (CButtonManager* manager : _Managers())
     manager->Update();
@@ -496,7 +497,7 @@ void CConfigScene::_UpdateCommands() {
 
 bool CConfigScene::_UpdateCancel() {
   CApp& app = *m_owner;
-  if (!app.m_VirtualKey.IsTrigger(1)) return false;
+  if (!app.m_VirtualKey.IsTrigger(kKeyCancel)) return false;
   app.PlaySystemSound2();
   if (m_VoicePageState == kPageOpen)
     m_VoicePageState = kPageCloseAsked;
@@ -698,13 +699,7 @@ void CConfigScene::_DisplayClicked(int i) {
 }
 
 void CConfigScene::RebindKeys(CApp& app, bool swapped) {
-  constexpr int kSpace = 0x20, kReturn = 0x0D;
-  // Both keys leave both actions whatever they were bound to before, so the
-  // swap never doubles a key; Escape stays on cancel.
-  for (BYTE key = 0; key < 2; ++key)
-    for (int code : {kSpace, kReturn}) app.m_VirtualKey.Remove(key, &app.m_Keyboard, code);
-  app.m_VirtualKey.Add(0, &app.m_Keyboard, swapped ? kReturn : kSpace);
-  app.m_VirtualKey.Add(1, &app.m_Keyboard, swapped ? kSpace : kReturn);
+  app.BindDecideKeys(swapped);
 }
 
 void CConfigScene::_ControlClicked(int i) {
@@ -832,7 +827,7 @@ void CConfigScene::_CommandClicked(int i) {
 
 void CConfigScene::_UpdateSliders(bool buttonUnderPointer) {
   CApp& app = *m_owner;
-  if (!app.m_VirtualKey.IsPush(0)) m_Dragging = false;
+  if (!app.m_VirtualKey.IsPush(kKeyDecide)) m_Dragging = false;
   const float s = screen::DesignScale(&app);
   POINT pointer{};
   app.m_Mouse.GetPos(&pointer);
@@ -842,7 +837,7 @@ void CConfigScene::_UpdateSliders(bool buttonUnderPointer) {
     m_Dragging = false;
     return;
   }
-  if (app.m_VirtualKey.IsTrigger(0) && !buttonUnderPointer && !m_Dragging) {
+  if (app.m_VirtualKey.IsTrigger(kKeyDecide) && !buttonUnderPointer && !m_Dragging) {
     for (int k = 0; k < kSliderCount; ++k) {
       int& value = _Config(kSliders[k].value);
       const SliderRects r = SliderGeometry(k, value, scale, knob, s);

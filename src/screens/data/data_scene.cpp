@@ -14,6 +14,8 @@
 #include "screens/system/screen_common.h"
 #include "talk/config_slots.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
+using VeskGameSDK4th::GameBase::kPointerFarAway;
 using VeskGameSDK4th::GameLibrary::CGameData;
 using VeskGameSDK4th::GameLibrary::kSystemStamp;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
@@ -22,7 +24,6 @@ namespace save_slots = VeskGameSDK4th::GameLibrary::save_slots;
 
 namespace {
 
-constexpr int kNoPosition = -9999;
 constexpr int kSlotPitchX = 510;
 constexpr int kSlotPitchY = 119;
 constexpr int kLoadFrames = 60;
@@ -292,7 +293,7 @@ void CDataScene::Update() {
   const float s = screen::DesignScale(&app);
   auto& edit = app.m_EditTextTexture;
   if (question.GetState() == CConfirmationWindow::kOpen) {
-    if (app.m_VirtualKey.IsTrigger(1)) _UpdateSlotButtons();
+    if (app.m_VirtualKey.IsTrigger(kKeyCancel)) _UpdateSlotButtons();
     const int kind = question.GetQuestion();
     if (question.GetAnswer() == CConfirmationWindow::kYes) {
       if (kind == CConfirmationWindow::kLoadSave) {
@@ -311,7 +312,7 @@ void CDataScene::Update() {
 
   POINT pointer{};
   app.m_Mouse.GetPos(&pointer);
-  const bool decide = app.m_VirtualKey.IsTrigger(0);
+  const bool decide = app.m_VirtualKey.IsTrigger(kKeyDecide);
   question.SetInput(decide, pointer.x, pointer.y);
   question.Update();
   m_Parts.GetEmblemSpin().Update(m_MenuBar.m_Selected);
@@ -340,7 +341,7 @@ void CDataScene::Update() {
   if (questionClosed && !app.IsSceneChanging())
     m_NameManager.SetInput(decide, pointer.x, pointer.y);
   else
-    m_NameManager.SetInput(false, kNoPosition, kNoPosition);
+    m_NameManager.SetInput(false, kPointerFarAway, kPointerFarAway);
   m_NameManager.Update();
   for (int i = 0; i < kSlots; ++i) {
     const CButton& name = m_NameButtons[i];
@@ -377,11 +378,11 @@ void CDataScene::Update() {
     if (m_SelectedName < 0 && questionClosed)
       manager->SetInput(decide, pointer.x, pointer.y);
     else
-      manager->SetInput(false, kNoPosition, kNoPosition);
+      manager->SetInput(false, kPointerFarAway, kPointerFarAway);
     manager->Update();
   }
 
-  if (app.m_VirtualKey.IsTrigger(1) && questionClosed && !edit.IsEditing() && _IsIdle()) {
+  if (app.m_VirtualKey.IsTrigger(kKeyCancel) && questionClosed && !edit.IsEditing() && _IsIdle()) {
     app.PlaySystemSound2();
     app.RequestReturnScene();
     screen::ConvertTitleReturn(&app);

@@ -9,6 +9,7 @@
 #include "screens/system/screen_common.h"
 #include "talk/config_slots.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
 using VeskGameSDK4th::GameBase::CButton;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
@@ -124,7 +125,7 @@ void CCgViewScene::Update() {
   const bool idle = !app.IsSceneChanging();
   POINT pointer{};
   app.m_Mouse.GetPos(&pointer);
-  const bool decide = app.m_VirtualKey.IsTrigger(0);
+  const bool decide = app.m_VirtualKey.IsTrigger(kKeyDecide);
   if (idle) {
     m_MenuBar.Update();
     question.SetInput(decide, pointer.x, pointer.y);

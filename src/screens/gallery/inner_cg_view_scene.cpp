@@ -9,6 +9,8 @@
 #include "screens/system/screen_common.h"
 #include "talk/config_slots.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
+using VeskGameSDK4th::GameBase::kPointerFarAway;
 using VeskGameSDK4th::GameBase::CButton;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
@@ -27,7 +29,6 @@ constexpr int kPanelY = 569;
 constexpr int kClickLimitPanel = 608;
 constexpr int kClickLimit = 720;
 constexpr int kReturnMarkOffset = 100;
-constexpr int kNoPosition = -9999;
 
 void LoadImage(VeskGameSDK4th::Base::Graphics::CTextureMulti& texture, const std::string& file) {
   if (!file.empty()) texture.CreateFromFile(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
@@ -153,7 +154,7 @@ void CInnerCgViewScene::Update() {
 
   POINT pointer{};
   app.m_Mouse.GetPos(&pointer);
-  const bool decide = app.m_VirtualKey.IsTrigger(0);
+  const bool decide = app.m_VirtualKey.IsTrigger(kKeyDecide);
   const int limit =
       screen::Scaled(!aspect43 && m_PanelState != kHidden ? kClickLimitPanel : kClickLimit, s);
   auto stepped = [this](Walk walk) {
@@ -173,7 +174,7 @@ void CInnerCgViewScene::Update() {
   if (m_PanelState == kShown)
     m_ButtonManager.SetInput(decide, pointer.x, pointer.y);
   else
-    m_ButtonManager.SetInput(false, kNoPosition, kNoPosition);
+    m_ButtonManager.SetInput(false, kPointerFarAway, kPointerFarAway);
   m_ButtonManager.Update();
   for (int f = 0; f < kButtons; ++f) {
     CButton& button = m_Buttons[f];
@@ -213,7 +214,7 @@ void CInnerCgViewScene::Update() {
     if (m_bLeaving) return;
   }
 
-  if (app.m_VirtualKey.IsTrigger(1)) {
+  if (app.m_VirtualKey.IsTrigger(kKeyCancel)) {
     app.PlaySystemSound2();
     if (m_PanelState != kShown) {
       m_PanelState = kShown;
@@ -261,7 +262,7 @@ void CInnerCgViewScene::Draw() {
     shift = PanShift(size.cx, m_PanX, s);
   }
   m_PictureImage.DrawTransform(screen::PlaceMatrix(s, -shift / s, 0.0f), 0.0f, 0.0f, kWhite);
-  if (m_bBand) m_BandImage.DrawTransform(screen::ScaleMatrix(s), 0.0f, 720.0f, kWhite);
+  if (m_bBand) m_BandImage.DrawTransform(screen::ScaleMatrix(s), 0.0f, static_cast<float>(screen::kDesignHeight), kWhite);
   if (m_PanelState == kShown) {
     _DrawPanel(s, 0.0f, kWhite);
   } else if (m_PanelState == kHiding) {

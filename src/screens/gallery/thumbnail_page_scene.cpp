@@ -6,6 +6,7 @@
 #include "screens/system/screen_common.h"
 #include "talk/config_slots.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace {
@@ -180,7 +181,7 @@ void CThumbnailPageScene::_FeedButtons(bool open, bool decide, POINT pointer) {
 
 bool CThumbnailPageScene::_LeaveOnCancel() {
   CApp& app = *m_owner;
-  if (!app.m_VirtualKey.IsTrigger(1) || m_pConfirmationWindow->GetState() != CConfirmationWindow::kClosed) return false;
+  if (!app.m_VirtualKey.IsTrigger(kKeyCancel) || m_pConfirmationWindow->GetState() != CConfirmationWindow::kClosed) return false;
   app.PlaySystemSound2();
   app.RequestReturnScene();
   screen::ConvertTitleReturn(&app);

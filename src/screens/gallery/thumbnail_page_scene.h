@@ -29,7 +29,7 @@ class CThumbnailPageScene : public IGameTask, public IChangeWindow {
   static constexpr int kTabs = 3;
   static constexpr int kLooks = 5;
   // Where a button that is not offered is put, out of every hit.
-  static constexpr int kHidden = -9999;
+  static constexpr int kHidden = VeskGameSDK4th::GameBase::kPointerFarAway;
   // The viewer or the replay hands the screen's return mark back as the cell number.
   static constexpr int kReturnMarkOffset = 100;
   static constexpr const char* kPanelFile = "obj\\d003_000.bmp";

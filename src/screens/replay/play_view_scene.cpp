@@ -8,9 +8,11 @@
 #include "screens/scene_factory.h"
 #include "screens/start_up/change_window_manager.h"
 #include "sound/sound_group.h"
+#include "talk/save_slots.h"
 #include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 
@@ -104,10 +106,10 @@ bool CPlayViewScene::_StartReplay(int slot) {
   const std::size_t n = static_cast<std::size_t>(m_Page * kSlots + slot);
   const std::vector<PLAY_VIEW_INFO>& list = m_Lists[static_cast<std::size_t>(m_Category)];
   if (n >= list.size()) return false;
-  const std::string folder =
-      VeskGameSDK4th::Base::CollapseBackslashes(VeskGameSDK4th::Base::GetUserDataDirectory() + "\\save");
-  const std::string gamePath = VeskGameSDK4th::Base::FormatString(kReplayFile, folder.c_str());
-  const std::string selectionPath = VeskGameSDK4th::Base::FormatString(kReplaySelectionFile, folder.c_str());
+  namespace save_slots = VeskGameSDK4th::GameLibrary::save_slots;
+  const save_slots::PlayViewFiles files = save_slots::PlayViewFileNames(save_slots::SaveFolder());
+  const std::string& gamePath = files.record;
+  const std::string& selectionPath = files.selection;
 
   m_GameData.Copy(app.m_GameData);
   if (app.m_pTalkManager) app.m_pTalkManager->GetTalkManagerData(&m_GameData.GetTalkData());
@@ -143,7 +145,7 @@ void CPlayViewScene::Update() {
 
   POINT pointer{};
   app.m_Mouse.GetPos(&pointer);
-  const bool decide = app.m_VirtualKey.IsTrigger(0);
+  const bool decide = app.m_VirtualKey.IsTrigger(kKeyDecide);
   question.SetInput(decide, pointer.x, pointer.y);
   question.Update();
 

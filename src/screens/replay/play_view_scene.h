@@ -21,8 +21,6 @@ class CPlayViewScene : public CThumbnailPageScene {
   static_assert(kSlots == kCells && kPages == kTabs);
   static constexpr int kFadeMilliseconds = 500;
   static constexpr const char* kTitleMusic = "bgm\\bgm09.ogg";
-  static constexpr const char* kReplayFile = "%s\\play_view.sav";
-  static constexpr const char* kReplaySelectionFile = "%s\\play_view2.sav";
 
   // Design positions.
   static POINT CategoryButtonPosition(int i) { return CategoryPosition(i); }

@@ -9,6 +9,8 @@
 #include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
+using VeskGameSDK4th::GameBase::kPointerFarAway;
 using VeskGameSDK4th::GameBase::CButton;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
@@ -22,7 +24,6 @@ constexpr int kExplanationY = 470;
 constexpr int kVolumeExplanationX = 8;
 constexpr int kExplanationColumns = 8;
 constexpr int kExplanationFrames = 15;
-constexpr int kNoPosition = -9999;
 // The control buttons' explanation pictures: play and pause swap places.
 constexpr int kControlExplanation[CSoundViewScene::kControls] = {0, 2, 1, 3, 4, 5, 6};
 
@@ -189,8 +190,8 @@ void CSoundViewScene::_UpdateTrackButtons() {
         button.ResetCheck();
     } else {
       button.SetDisable();
-      button.SetPosition(kNoPosition, kNoPosition);
-      button.SetHitRect(kNoPosition, kNoPosition, kNoPosition, kNoPosition);
+      button.SetPosition(kPointerFarAway, kPointerFarAway);
+      button.SetHitRect(kPointerFarAway, kPointerFarAway, kPointerFarAway, kPointerFarAway);
     }
   }
 }
@@ -329,7 +330,7 @@ void CSoundViewScene::Update() {
   m_MenuBar.Update();
   POINT pointer{};
   app.m_Mouse.GetPos(&pointer);
-  const bool decide = app.m_VirtualKey.IsTrigger(0);
+  const bool decide = app.m_VirtualKey.IsTrigger(kKeyDecide);
   question.SetInput(decide, pointer.x, pointer.y);
   question.Update();
   if (m_MenuBar.m_Leaving) _Leave();
@@ -341,12 +342,12 @@ void CSoundViewScene::Update() {
     if (idle)
       manager->SetInput(decide, pointer.x, pointer.y);
     else
-      manager->SetInput(false, kNoPosition, kNoPosition);
+      manager->SetInput(false, kPointerFarAway, kPointerFarAway);
     manager->Update();
   }
   _CheckTrackEnd();
 
-  if (idle && app.m_VirtualKey.IsTrigger(1)) {
+  if (idle && app.m_VirtualKey.IsTrigger(kKeyCancel)) {
     if (m_Paused) {
       _Play();
       return;
@@ -442,7 +443,7 @@ void CSoundViewScene::_UpdateSlider(float s) {
     m_VolumeExplanation.PlayReverse();
   }
   m_VolumeExplanation.Update();
-  const int level = m_Slider.Update(app.m_VirtualKey.IsTrigger(0), app.m_Mouse.IsPushL(), pointer, rect, s);
+  const int level = m_Slider.Update(app.m_VirtualKey.IsTrigger(kKeyDecide), app.m_Mouse.IsPushL(), pointer, rect, s);
   if (level >= 0) volume = level;
 }
 

@@ -1,6 +1,8 @@
 // The sound room's track list without its pictures: which tracks can be
 // played, the current track, stepping back and forth in table or shuffled
-// order, the column layout, and the volume slider.
+// order, the column layout, and the volume slider. The script frame's sound
+// view (CExecuteSoundViewScene) keeps its own list on purpose: its tracks,
+// stepping and shuffle follow other rules, so the two are not to be merged.
 #pragma once
 
 #include <vector>

@@ -16,6 +16,7 @@
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 namespace Base = VeskGameSDK4th::Base;
@@ -23,7 +24,6 @@ namespace Graphics = VeskGameSDK4th::Base::Graphics;
 
 namespace {
 
-constexpr int kKeyDecide = 0;
 constexpr int kFadeFrames = 120;
 constexpr int kMusicFadeMilliseconds = 2000;
 constexpr int kLogoTop = 110;

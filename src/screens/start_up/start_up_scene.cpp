@@ -11,6 +11,8 @@
 #include "screens/system/screen_common.h"
 #include "talk/config_slots.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
+using VeskGameSDK4th::GameBase::kPointerFarAway;
 using VeskGameSDK4th::GameBase::CButton;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
@@ -33,7 +35,6 @@ constexpr const char* kOkSheetFile = "obj\\a001_002.bmp";
 constexpr const char* kBoxSheetFile = "obj\\a001_003.bmp";
 constexpr const char* kConfirmFiles[2] = {"obj\\a002_000.bmp", "obj\\a002_001.bmp"};
 
-constexpr int kFarAway = -9999;
 
 }  // namespace
 
@@ -200,7 +201,7 @@ void CStartUpScene::Update() {
   if (m_bDrawn) _LoadQuestionPictures();
   CApp& app = *m_owner;
   if (app.IsSceneChanging()) return;
-  const bool decide = app.m_VirtualKey.IsTrigger(0);
+  const bool decide = app.m_VirtualKey.IsTrigger(kKeyDecide);
   POINT pointer{};
   app.m_Mouse.GetPos(&pointer);
 
@@ -225,7 +226,7 @@ void CStartUpScene::Update() {
   // screen shows them, so only it lets them take the pointer.
   const bool choosing = m_State == kChoosing;
   for (CButtonManager* list : {&m_SizeList, &m_OkList, &m_BoxList}) {
-    list->SetInput(choosing && decide, choosing ? pointer.x : kFarAway, choosing ? pointer.y : kFarAway);
+    list->SetInput(choosing && decide, choosing ? pointer.x : kPointerFarAway, choosing ? pointer.y : kPointerFarAway);
     list->Update();
   }
 

@@ -9,6 +9,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_surface.h"
 #include "graphics/d3d_texture.h"
+#include "gamebase/thumbnail_capture.h"
 #include "graphics/image_file.h"
 #include "graphics/texture_pool.h"
 #include "pixel/pixel_format.h"
@@ -17,6 +18,7 @@
 #include "screens/staff_roll/game_staff_roll_scene.h"
 #include "screens/story/game_selection_scene.h"
 #include "screens/story/game_talk_scene.h"
+#include "talk/save_slots.h"
 #include "talk/script_command_control.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
@@ -80,9 +82,7 @@ CGameMainScene::~CGameMainScene() {
   m_pFactory.reset();
 }
 
-std::string CGameMainScene::SaveFolder() {
-  return VeskGameSDK4th::Base::CollapseBackslashes(VeskGameSDK4th::Base::GetUserDataDirectory() + "\\save");
-}
+std::string CGameMainScene::SaveFolder() { return VeskGameSDK4th::GameLibrary::save_slots::SaveFolder(); }
 
 int& CGameMainScene::_System(int index) { return m_owner->m_GameData.m_SystemValue[static_cast<std::size_t>(index)]; }
 int& CGameMainScene::_Config(int index) { return m_owner->m_ConfigData.m_Config[static_cast<std::size_t>(index)]; }
@@ -315,8 +315,10 @@ void CGameMainScene::EndPlayView() {
     else
       DebugTrace("CGameMainScene::EndPlayView() %s could not be read; the game is not put back from it", path.c_str());
   };
-  restore(m_owner->m_GameData, VeskGameSDK4th::Base::FormatString("%s\\play_view.sav", folder.c_str()));
-  restore(m_owner->m_SelectionGameData, VeskGameSDK4th::Base::FormatString("%s\\play_view2.sav", folder.c_str()));
+  const VeskGameSDK4th::GameLibrary::save_slots::PlayViewFiles files =
+      VeskGameSDK4th::GameLibrary::save_slots::PlayViewFileNames(folder);
+  restore(m_owner->m_GameData, files.record);
+  restore(m_owner->m_SelectionGameData, files.selection);
   if (m_owner->m_pTalkManager) m_owner->m_pTalkManager->SetTalkManagerData(m_owner->m_GameData.GetTalkData());
   if (m_owner->m_pPlayViewTalkManager) m_owner->m_pPlayViewTalkManager->Reset();
   _Config(kConfigGalleryReturn) -= 100;
@@ -324,38 +326,14 @@ void CGameMainScene::EndPlayView() {
 }
 
 bool CGameMainScene::CaptureThumbnail(const std::string& path) {
-  Graphics::CD3DDevice* device = m_owner ? m_owner->m_DrawFrame.GetDevice() : nullptr;
-  if (device == nullptr) return false;
-  VeskGameSDK4th::Base::CCriticalLock lock(&device->GetLock());
-  const bool opened = device->IsInScene();
-  const bool began = !opened && device->BeginScene();
-
-  Graphics::CD3DSurface target;
-  if (!target.Attach(device->GetRenderTargetSurface())) target.Attach(device->GetBackBuffer());
-  int width = 0, height = 0;
-  device->GetBackBufferSize(&width, &height);
-  Graphics::CD3DTexture* texture =
-      device->GetTexturePool().CreateTexture(Graphics::kPixelFormatDisplay, false, width, height);
-
-  bool written = false;
+  if (m_owner == nullptr) return false;
   const int layout = _Config(kConfigAspect43);
-  if (texture && target.IsCreated() && (layout == 0 || layout == 1)) {
-    m_owner->m_DrawFrame.Clear(0xFF000000);
-    m_pSceneTaskControl->DrawCapture();
-    texture->CopyFromD3DSurface(&target, 0, 0, 0, 0, width, height);
-    // A 4:3 screen gives its top band, so that every thumbnail is 16:9.
-    const float sourceHeight = layout == 1 ? static_cast<float>(static_cast<int>(height * 0.75)) : height;
-    device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
-    texture->DrawStretch(0.0f, 0.0f, kThumbnailWidth, kThumbnailHeight, 0.0f, 0.0f, static_cast<float>(width),
-                         sourceHeight, 0xFFFFFFFFu);
-    Graphics::CD3DSurface small;
-    if (small.Create(kThumbnailWidth, kThumbnailHeight, target.GetFormat()) &&
-        Graphics::CopyD3DSurfaceRect(&small, &target, 0, 0, 0, 0, kThumbnailWidth, kThumbnailHeight))
-      written = Graphics::SaveSurfaceBitmap(&small, path);
-  }
-  if (texture) device->ReleasePoolTexture(texture);
-  if (began) device->EndScene();
-  return written;
+  if (layout != 0 && layout != 1) return false;
+  // A 4:3 screen gives its top band, so that every thumbnail is 16:9.
+  const VeskGameSDK4th::GameBase::ThumbnailSize size{kThumbnailWidth, kThumbnailHeight, layout == 1 ? 0.75 : 1.0};
+  return VeskGameSDK4th::GameBase::CaptureThumbnail(
+      &m_owner->m_DrawFrame, size, [this] { m_pSceneTaskControl->DrawCapture(); },
+      [&path](Graphics::CD3DSurface& small) { return Graphics::SaveSurfaceBitmap(&small, path); });
 }
 
 std::vector<std::string> CGameMainScene::FixedFiles() {

@@ -19,18 +19,17 @@
 #include "talk/talk_msg_win_task.h"
 #include "talk/talk_selection_manager.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 using enum VeskGameSDK4th::GameLibrary::SystemSlot;
 using enum VeskGameSDK4th::GameLibrary::SystemStringSlot;
 
+using VeskGameSDK4th::GameBase::kPointerFarAway;
 using VeskGameSDK4th::GameLibrary::CTalkManager;
 using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
 
 namespace {
 
-constexpr int kKeyDecide = 0;
-constexpr int kKeyCancel = 1;
-constexpr int kFarAway = -9999;
 constexpr float kPlateX = 392.0f;
 constexpr float kPlateY = 51.0f;
 constexpr D3DCOLOR kDimmer = 0xDC000000u;
@@ -239,7 +238,7 @@ void CGameSelectionScene::Update() {
 
   const bool questionClosed = window.GetState() == CConfirmationWindow::kClosed;
   const bool took = questionClosed && idle ? talk->InputMouse(decide, cancel, pointer.x, pointer.y)
-                                           : talk->InputMouse(false, false, kFarAway, kFarAway);
+                                           : talk->InputMouse(false, false, kPointerFarAway, kPointerFarAway);
   if (!answeredYes) {
     talk->Update();
     talk->UpdateMsgWinButtons();
@@ -250,7 +249,7 @@ void CGameSelectionScene::Update() {
   if (idle && talk->m_WindowShown && questionClosed && m_State == kChoosing) {
     m_ChoiceList.SetInput(decide && !took, pointer.x, pointer.y);
   } else {
-    m_ChoiceList.SetInput(false, kFarAway, kFarAway);
+    m_ChoiceList.SetInput(false, kPointerFarAway, kPointerFarAway);
   }
   m_ChoiceList.Update();
 

@@ -19,17 +19,16 @@
 #include "talk/talk_selection_manager.h"
 #include "talk/talk_sound_manager.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
+using VeskGameSDK4th::GameBase::kPointerFarAway;
 using VeskGameSDK4th::GameLibrary::CTalkManager;
 using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
 using VeskGameSDK4th::GameLibrary::CTalkMsgWinTask;
 
 namespace {
 
-constexpr int kKeyDecide = 0;
-constexpr int kKeyCancel = 1;
-constexpr int kFarAway = -9999;
 
 }  // namespace
 
@@ -139,7 +138,7 @@ void CGameTalkScene::Update() {
 
   const bool took = window.GetState() == CConfirmationWindow::kClosed && idle
                         ? talk->InputMouse(decide, cancel, pointer.x, pointer.y)
-                        : talk->InputMouse(false, false, kFarAway, kFarAway);
+                        : talk->InputMouse(false, false, kPointerFarAway, kPointerFarAway);
 
   // Opening the log over a hidden window brings the window back at once.
   CTalkMessageManager& messages = *talk->GetMessageManager();

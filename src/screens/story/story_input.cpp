@@ -8,6 +8,7 @@
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 
+using VeskGameSDK4th::GameBase::kPointerFarAway;
 using VeskGameSDK4th::GameLibrary::CTalkManager;
 using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
 
@@ -15,7 +16,6 @@ namespace story_input {
 
 namespace {
 
-constexpr int kFarAway = -9999;
 
 }  // namespace
 
@@ -36,7 +36,7 @@ void FeedQuestion(CConfirmationWindow& question, CTalkManager& talk, bool idle, 
   if (idle) {
     question.SetInput(decide, pointer.x, pointer.y);
   } else {
-    question.SetInput(false, kFarAway, kFarAway);
+    question.SetInput(false, kPointerFarAway, kPointerFarAway);
   }
   question.Update();
 }

@@ -7,11 +7,11 @@
 
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
+using VeskGameSDK4th::GameBase::kPointerFarAway;
 using VeskGameSDK4th::GameBase::CMotionTextureBase;
 
 namespace {
 
-constexpr int kFarAway = -9999;
 
 D3DMATRIX Identity() {
   D3DMATRIX m;
@@ -45,7 +45,7 @@ void CButtonManager::SetInput(bool clicked, int x, int y) {
     if (m_Mode == kModeActive && !taken) {
       entry.button->Update(x, y, clicked);
     } else {
-      entry.button->Update(kFarAway, kFarAway, false);
+      entry.button->Update(kPointerFarAway, kPointerFarAway, false);
     }
     const RECT hit = entry.button->GetHitRect();
     if (hit.left <= x && x < hit.right && hit.top <= y && y < hit.bottom) taken = true;

@@ -6,17 +6,20 @@
 #include "base/app_base.h"
 #include "base/matrix.h"
 #include "base/window.h"
+#include "gamebase/design_size.h"
 #include "graphics/d3d_device.h"
 #include "graphics/texture_draw.h"
 #include "screens/app.h"
 
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
+using VeskGameSDK4th::GameBase::kDesignHeight;
+using VeskGameSDK4th::GameBase::kDesignWidth;
+using VeskGameSDK4th::GameBase::kPointerFarAway;
+
 namespace {
 
-constexpr int kDesignWidth = 1280;
 constexpr int kPanelCount = 7;
-constexpr int kFarAway = -9999;
 // Panel column of each question.
 constexpr int kPanelColumns[] = {4, 5, 2, 1, 3, 6, 0};
 constexpr int kButtonPositions[2][2] = {{306, 312}, {650, 312}};
@@ -95,7 +98,7 @@ SIZE CConfirmationWindow::_ClientSize() const {
     if (app && app->GetWindow()) return app->GetWindow()->GetClientSize();
     return SIZE{m_owner->m_ConfigData.m_ScreenWidth, m_owner->m_ConfigData.m_ScreenHeight};
   }
-  return SIZE{kDesignWidth, 720};
+  return SIZE{kDesignWidth, kDesignHeight};
 }
 
 float CConfirmationWindow::_Scale() const {
@@ -146,7 +149,7 @@ void CConfirmationWindow::SetInput(bool clicked, int x, int y) {
     if (m_Answer == kNone) {
       b.Update(x, y, clicked);
     } else {
-      b.Update(kFarAway, kFarAway, false);
+      b.Update(kPointerFarAway, kPointerFarAway, false);
     }
   }
 }

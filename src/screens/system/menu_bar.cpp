@@ -6,6 +6,8 @@
 #include "screens/system/confirmation_window.h"
 #include "screens/system/screen_common.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
+using VeskGameSDK4th::GameBase::kPointerFarAway;
 using VeskGameSDK4th::GameBase::CButton;
 
 namespace {
@@ -124,7 +126,7 @@ void CMenuBar::Update() {
     app.m_Mouse.GetPos(&pointer);
     m_ButtonManager.SetInput(app.m_Mouse.IsTriggerL(), pointer.x, pointer.y);
   } else {
-    m_ButtonManager.SetInput(false, -9999, -9999);
+    m_ButtonManager.SetInput(false, kPointerFarAway, kPointerFarAway);
   }
   m_ButtonManager.Update();
   if (m_Leaving) return;
@@ -133,7 +135,7 @@ void CMenuBar::Update() {
     _UpdateQuestion();
     return;
   }
-  const bool decide = app.m_VirtualKey.IsTrigger(0);
+  const bool decide = app.m_VirtualKey.IsTrigger(kKeyDecide);
   for (int i = 0; i < kItems; ++i) {
     const CButton& button = m_Buttons[i];
     if (button.IsMouseEnter()) app.PlaySystemSound3();
@@ -148,7 +150,7 @@ void CMenuBar::Update() {
 void CMenuBar::_UpdateQuestion() {
   CApp& app = *m_owner;
   CConfirmationWindow& window = *m_pConfirmationWindow;
-  if (app.m_VirtualKey.IsTrigger(1)) {
+  if (app.m_VirtualKey.IsTrigger(kKeyCancel)) {
     app.PlaySystemSound2();
     window.Close();
     _UncheckQuestions();

@@ -9,6 +9,7 @@
 
 #include "base/counter.h"
 #include "gamebase/button.h"
+#include "gamebase/design_size.h"
 #include "gamebase/divide_texture.h"
 #include "graphics/texture_multi.h"
 #include "platform/d3d8/d3d8_types.h"
@@ -23,8 +24,8 @@ class CD3DDevice;
 
 namespace screen {
 
-constexpr int kDesignWidth = 1280;
-constexpr int kDesignHeight = 720;
+using VeskGameSDK4th::GameBase::kDesignHeight;
+using VeskGameSDK4th::GameBase::kDesignWidth;
 // Where the 4:3 screens' band starts.
 constexpr const char* kBandFile = "obj\\m000_000.bmp";
 

@@ -10,6 +10,7 @@
 #include "screens/system/screen_common.h"
 #include "talk/config_slots.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace {
@@ -42,7 +43,7 @@ void CLogoScene::OnAdd() {
 }
 
 bool CLogoScene::_KeyTriggered() {
-  return m_owner->m_VirtualKey.IsTrigger(0) || m_owner->m_VirtualKey.IsTrigger(1);
+  return m_owner->m_VirtualKey.IsTrigger(kKeyDecide) || m_owner->m_VirtualKey.IsTrigger(kKeyCancel);
 }
 
 void CLogoScene::Update() {
@@ -157,7 +158,7 @@ void CLogoScene::Draw() {
                                                  static_cast<float>(size.cy));
   }
   // The band stays while the rest fades out.
-  if (m_owner->m_ConfigData.m_Config[kConfigAspect43] == 1) picture(m_Mark, 0.0f, 720.0f, 255);
+  if (m_owner->m_ConfigData.m_Config[kConfigAspect43] == 1) picture(m_Mark, 0.0f, static_cast<float>(screen::kDesignHeight), 255);
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }
 

@@ -20,6 +20,8 @@
 #include "sound/sound_group.h"
 #include "talk/config_slots.h"
 
+using enum VeskGameSDK4th::Base::GameKey;
+using VeskGameSDK4th::GameBase::kPointerFarAway;
 using VeskGameSDK4th::GameBase::CButton;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
@@ -322,15 +324,15 @@ void CTitleScene::Update() {
   CApp& app = *m_owner;
   const float s = screen::DesignScale(&app);
   const bool idle = _IsIdle();
-  const bool decide = app.m_VirtualKey.IsTrigger(0);
-  const bool cancel = app.m_VirtualKey.IsTrigger(1);
+  const bool decide = app.m_VirtualKey.IsTrigger(kKeyDecide);
+  const bool cancel = app.m_VirtualKey.IsTrigger(kKeyCancel);
   POINT pointer{};
   app.m_Mouse.GetPos(&pointer);
 
   if (idle) {
     m_pConfirmationWindow->SetInput(decide, pointer.x, pointer.y);
   } else {
-    m_pConfirmationWindow->SetInput(false, -9999, -9999);
+    m_pConfirmationWindow->SetInput(false, kPointerFarAway, kPointerFarAway);
   }
   m_pConfirmationWindow->Update();
   _ResetReturnedButtons();
@@ -341,7 +343,7 @@ void CTitleScene::Update() {
     if (!blocked && m_State == state) {
       list.SetInput(decide, pointer.x, pointer.y);
     } else {
-      list.SetInput(false, -9999, -9999);
+      list.SetInput(false, kPointerFarAway, kPointerFarAway);
     }
   };
   input(m_MainList, kMainMenu);
@@ -643,7 +645,7 @@ void CTitleScene::Draw() {
                                                  0.0f, 0.0f, static_cast<float>(size.cx),
                                                  static_cast<float>(size.cy));
   }
-  m_LowerBand.DrawTransform(scale, 0.0f, 720.0f, 0xFFFFFFFFu);
+  m_LowerBand.DrawTransform(scale, 0.0f, static_cast<float>(screen::kDesignHeight), 0xFFFFFFFFu);
   if (m_pConfirmationWindow) m_pConfirmationWindow->Draw();
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }

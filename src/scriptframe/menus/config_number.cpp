@@ -40,4 +40,19 @@ void CConfigNumber::DrawGlyph(int glyph, int alpha, int x, int y) {
   m_Divides[glyph].DrawCell(m_Cells[glyph].x, m_Cells[glyph].y, static_cast<float>(x), static_cast<float>(y), color);
 }
 
+void CConfigNumber::ReadGlyphs(const CLayoutEntry& e, int first, int count) {
+  for (int g = 0; g < count; ++g)
+    SetGlyph(g, e.Text(first + g), e.Int(first + g, 1), e.Int(first + g, 2), e.Int(first + g, 3), e.Int(first + g, 4));
+  LoadGlyphs();
+  for (int g = 0; g < count; ++g)
+    if (!e.Text(first + g).empty() && !HasGlyph(g)) e.TraceMissingPicture(first + g);
+}
+
+std::vector<int> NumberLines(int glyphs, int places) { return JoinLines(LayoutLines(glyphs, 5), LayoutLines(places)); }
+
+void ReadNumberEntry(const CLayoutEntry& e, CConfigNumber& number, int glyphs, std::span<POINT> places) {
+  number.ReadGlyphs(e, 0, glyphs);
+  for (std::size_t p = 0; p < places.size(); ++p) places[p] = e.Point(glyphs + static_cast<int>(p));
+}
+
 }  // namespace VeskGameSDK4th::GameFrameWithScript

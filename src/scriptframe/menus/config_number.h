@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "gamebase/divide_texture.h"
 #include "gamebase/texture_pool.h"
+#include "scriptframe/layout_reader.h"
 
 namespace VeskGameSDK4th::GameFrameWithScript {
 
@@ -27,6 +30,11 @@ class CConfigNumber {
   void DrawGlyph(int glyph, int alpha, int x, int y);
   bool HasGlyph(int glyph) const;
 
+  // Glyphs 0..count-1 from value lines first.. of a layout entry (the file,
+  // then the division and the cell), loaded at once; a glyph whose picture
+  // does not load is traced.
+  void ReadGlyphs(const CLayoutEntry& e, int first, int count);
+
  private:
   struct Cell {
     std::int32_t x = 0;
@@ -39,5 +47,12 @@ class CConfigNumber {
   VeskGameSDK4th::Base::Graphics::ITexture* m_pTextures[kGlyphCount]{};
   VeskGameSDK4th::GameBase::CDivideTexture m_Divides[kGlyphCount];
 };
+
+// A number entry of a layout file: `glyphs` glyph lines, then one point line
+// for each place a digit is drawn.
+std::vector<int> NumberLines(int glyphs, int places);
+// Reads such an entry into the read-out and the places; places the entry
+// does not give are 0.
+void ReadNumberEntry(const CLayoutEntry& e, CConfigNumber& number, int glyphs, std::span<POINT> places);
 
 }  // namespace VeskGameSDK4th::GameFrameWithScript

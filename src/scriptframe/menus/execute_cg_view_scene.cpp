@@ -154,17 +154,12 @@ constexpr ViewerButton kViewerButtons[] = {
     {"#button_exit", 4, 4},
 };
 
-std::vector<int> NumberLines() {
-  return JoinLines(LayoutLines(CExecuteCgViewInnerScene::kGlyphCount, 5),
-                   LayoutLines(CExecuteCgViewInnerScene::kNumberPositions));
-}
-
 }  // namespace
 
 std::vector<LayoutKey> CExecuteCgViewInnerScene::LayoutKeyTable() {
-  std::vector<LayoutKey> keys{{"#plate", LayoutLines(4), nullptr}, {"#number", NumberLines(), nullptr}};
-  for (const ViewerButton& row : kViewerButtons) keys.push_back({row.key, CMenuScreenKit::ButtonLines(), nullptr});
-  return keys;
+  CExecuteCgViewInnerScene probe;
+  probe.m_pKit = std::make_unique<CMenuScreenKit>(nullptr);
+  return GrammarOnly(probe._LayoutKeys());
 }
 
 std::vector<LayoutKey> CExecuteCgViewInnerScene::_LayoutKeys() {
@@ -173,15 +168,8 @@ std::vector<LayoutKey> CExecuteCgViewInnerScene::_LayoutKeys() {
                     m_pPlate.reset();
                     m_pPlate = LoadLayoutPicture(&m_owner->m_TexturePool, e, 0, 255);
                   }});
-  keys.push_back({"#number", NumberLines(), [this](const CLayoutEntry& e) {
-                    CConfigNumber& number = *m_pNumber;
-                    for (int g = 0; g < kGlyphCount; ++g)
-                      number.SetGlyph(g, e.Text(g), e.Int(g, 1), e.Int(g, 2), e.Int(g, 3), e.Int(g, 4));
-                    number.LoadGlyphs();
-                    for (int g = 0; g < kGlyphCount; ++g)
-                      if (!e.Text(g).empty() && !number.HasGlyph(g)) e.TraceMissingPicture(g);
-                    for (int p = 0; p < kNumberPositions; ++p)
-                      m_NumberPositions[p] = {e.Int(kGlyphCount + p, 0), e.Int(kGlyphCount + p, 1)};
+  keys.push_back({"#number", NumberLines(kGlyphCount, kNumberPositions), [this](const CLayoutEntry& e) {
+                    ReadNumberEntry(e, *m_pNumber, kGlyphCount, m_NumberPositions);
                   }});
   for (const ViewerButton& row : kViewerButtons) keys.push_back(m_pKit->ButtonKey(row.key, row.index, row.mode));
   return keys;

@@ -104,25 +104,15 @@ std::string VoiceKey(int v) {
   return key;
 }
 
-std::vector<int> NumberLines() {
-  return JoinLines(LayoutLines(CExecuteConfigScene::kNumberGlyphs, 5),
-                   LayoutLines(CExecuteConfigScene::kNumberPositions));
-}
-
 constexpr int kSliderLines = 12;
 constexpr int kSliderHintLine = 7;
 
 }  // namespace
 
 std::vector<LayoutKey> CExecuteConfigScene::LayoutKeyTable() {
-  std::vector<LayoutKey> keys{{"#object", LayoutLines(4), nullptr}};
-  CMenuScreenKit::AddButtonKeys(nullptr, kButtons, keys);
-  for (int v = 0; v < kVoiceCount; ++v) keys.push_back({VoiceKey(v), CMenuScreenKit::ButtonLines(), nullptr});
-  for (const SliderRow& row : kSliders) {
-    keys.push_back({row.mater, LayoutLines(kSliderLines), nullptr});
-    keys.push_back({row.number, NumberLines(), nullptr});
-  }
-  return keys;
+  CExecuteConfigScene probe;
+  probe.m_pKit = std::make_unique<CMenuScreenKit>(nullptr);
+  return GrammarOnly(probe._LayoutKeys());
 }
 
 std::vector<LayoutKey> CExecuteConfigScene::_LayoutKeys() {
@@ -142,16 +132,8 @@ std::vector<LayoutKey> CExecuteConfigScene::_LayoutKeys() {
                         if (!e.Text(part).empty() && !slider.IsLoaded(part)) e.TraceMissingPicture(part);
                       m_pKit->SetUpHint(CMenuHints::kFirstSliderSlot + i, e, kSliderHintLine);
                     }});
-    keys.push_back({kSliders[i].number, NumberLines(), [this, i](const CLayoutEntry& e) {
-                      CConfigNumber& number = *m_pNumbers[i];
-                      for (int g = 0; g < kNumberGlyphs; ++g)
-                        number.SetGlyph(g, e.Text(g), e.Int(g, 1), e.Int(g, 2), e.Int(g, 3), e.Int(g, 4));
-                      number.LoadGlyphs();
-                      for (int g = 0; g < kNumberGlyphs; ++g)
-                        if (!e.Text(g).empty() && !number.HasGlyph(g)) e.TraceMissingPicture(g);
-                      // Positions the entry does not give are 0.
-                      for (int p = 0; p < kNumberPositions; ++p)
-                        m_NumberPositions[i][p] = {e.Int(kNumberGlyphs + p, 0), e.Int(kNumberGlyphs + p, 1)};
+    keys.push_back({kSliders[i].number, NumberLines(kNumberGlyphs, kNumberPositions), [this, i](const CLayoutEntry& e) {
+                      ReadNumberEntry(e, *m_pNumbers[i], kNumberGlyphs, m_NumberPositions[i]);
                     }});
   }
   return keys;

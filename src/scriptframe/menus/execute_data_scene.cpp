@@ -24,16 +24,12 @@ constexpr auto kButtons = WithMenuNavigationRows({
     {"#button_return", 8, 4}, {"#button_init", 0, 3},
 });
 
-POINT Pt(const CLayoutEntry& e, int line) { return {e.Int(line, 0), e.Int(line, 1)}; }
-
 constexpr int kNumberLines[] = {10 + 3, 13 + 11, 13 + 9};
 constexpr const char* kNumberKeys[] = {"#number_data_no", "#number_date", "#number_time"};
 constexpr int kNumberGlyphCounts[] = {10, 13, 13};
 
-std::string SaveFolder() { return Base::CollapseBackslashes(Base::GetUserDataDirectory() + "\\save"); }
-
 std::string SlotFile(int number, const char* extension) {
-  const std::string folder = SaveFolder();
+  const std::string folder = GameLibrary::save_slots::SaveFolder();
   const GameLibrary::save_slots::SlotFiles files = GameLibrary::save_slots::NumberedFiles(folder, number);
   return Base::CollapseBackslashes(extension[0] == 's' ? files.record : files.thumbnail);
 }
@@ -73,7 +69,7 @@ POINT CExecuteDataScene::GetSlotPosition(POINT origin, POINT step, int k) const 
 
 std::vector<LayoutKey> CExecuteDataScene::LayoutKeyTable() {
   CExecuteDataScene probe(false);
-  return probe._LayoutKeys();
+  return GrammarOnly(probe._LayoutKeys());
 }
 
 std::vector<LayoutKey> CExecuteDataScene::_LayoutKeys() {
@@ -93,16 +89,16 @@ std::vector<LayoutKey> CExecuteDataScene::_LayoutKeys() {
                     if (m_Columns > kMaxSlots) m_Columns = kMaxSlots, m_Rows = std::min(m_Rows, 1);
                     m_PlateFile = e.Text(1);
                     m_FrameFile = e.Text(2);
-                    m_PlateDivision = Pt(e, 3);
-                    for (int c = 0; c < 5; ++c) m_PlateCells[c] = Pt(e, 4 + c);
-                    m_FrameDivision = Pt(e, 9);
-                    for (int c = 0; c < 5; ++c) m_FrameCells[c] = Pt(e, 10 + c);
-                    m_PlateOrigin = Pt(e, 15);
-                    m_PlateStep = Pt(e, 16);
-                    m_FrameOrigin = Pt(e, 17);
-                    m_FrameStep = Pt(e, 18);
-                    m_ThumbOrigin = Pt(e, 19);
-                    m_ThumbStep = Pt(e, 20);
+                    m_PlateDivision = e.Point(3);
+                    for (int c = 0; c < 5; ++c) m_PlateCells[c] = e.Point(4 + c);
+                    m_FrameDivision = e.Point(9);
+                    for (int c = 0; c < 5; ++c) m_FrameCells[c] = e.Point(10 + c);
+                    m_PlateOrigin = e.Point(15);
+                    m_PlateStep = e.Point(16);
+                    m_FrameOrigin = e.Point(17);
+                    m_FrameStep = e.Point(18);
+                    m_ThumbOrigin = e.Point(19);
+                    m_ThumbStep = e.Point(20);
                   }});
   if (live) {
     keys.push_back(m_pKit->PictureKey("#object"));
@@ -116,30 +112,17 @@ std::vector<LayoutKey> CExecuteDataScene::_LayoutKeys() {
                   }});
   for (int n = 0; n < 3; ++n) {
     const int glyphs = kNumberGlyphCounts[n];
-    keys.push_back({kNumberKeys[n], JoinLines(LayoutLines(glyphs, 5), LayoutLines(kNumberLines[n] - glyphs)),
-                    [this, live, n, glyphs](const CLayoutEntry& e) {
+    const int places = kNumberLines[n] - glyphs;
+    keys.push_back({kNumberKeys[n], NumberLines(glyphs, places), [this, live, n, glyphs, places](const CLayoutEntry& e) {
                       if (!live) return;
-                      CConfigNumber& number = *m_pNumbers[n];
-                      for (int g = 0; g < glyphs; ++g)
-                        number.SetGlyph(g, e.Text(g), e.Int(g, 1), e.Int(g, 2), e.Int(g, 3), e.Int(g, 4));
-                      number.LoadGlyphs();
-                      for (int g = 0; g < glyphs; ++g)
-                        if (!e.Text(g).empty() && !number.HasGlyph(g)) e.TraceMissingPicture(g);
                       POINT* positions = n == 0 ? m_DataNoPositions : n == 1 ? m_DatePositions : m_TimePositions;
-                      for (int p = 0; p < kNumberLines[n] - glyphs; ++p) positions[p] = Pt(e, glyphs + p);
+                      ReadNumberEntry(e, *m_pNumbers[n], glyphs, {positions, static_cast<std::size_t>(places)});
                     }});
   }
   keys.push_back({"#number_phase", LayoutLines(1 + kPhaseGlyphs, 5), [this, live](const CLayoutEntry& e) {
                     if (!live) return;
-                    m_PhasePosition = Pt(e, 0);
-                    CConfigNumber& number = *m_pNumbers[kNumberPhase];
-                    const int glyphs = std::min(kPhaseGlyphs, e.GetReadCount() - 1);
-                    for (int g = 0; g < glyphs; ++g)
-                      number.SetGlyph(g, e.Text(1 + g), e.Int(1 + g, 1), e.Int(1 + g, 2), e.Int(1 + g, 3),
-                                      e.Int(1 + g, 4));
-                    number.LoadGlyphs();
-                    for (int g = 0; g < glyphs; ++g)
-                      if (!e.Text(1 + g).empty() && !number.HasGlyph(g)) e.TraceMissingPicture(1 + g);
+                    m_PhasePosition = e.Point(0);
+                    m_pNumbers[kNumberPhase]->ReadGlyphs(e, 1, std::min(kPhaseGlyphs, e.GetReadCount() - 1));
                   }});
   keys.push_back(CMenuScreenKit::PagePictureKey(m_pKit.get(), m_pPagePictures));
   CMenuScreenKit::AddButtonKeys(m_pKit.get(), kButtons, keys);
@@ -252,7 +235,7 @@ bool CExecuteDataScene::SaveSlot(int index) {
   // in the middle of it, leaves the slot as it was.
   std::vector<bool> made;
   const bool written = GameLibrary::save_slots::WriteSlotParts(
-      SaveFolder(),
+      GameLibrary::save_slots::SaveFolder(),
       {{record, [this](const std::string& name) { return m_owner->SaveGameData(name); }},
        {thumbnail, [this](const std::string& name) { return Base::Graphics::SaveSurfaceBitmap(&m_owner->m_SmallImage, name); },
         true}},

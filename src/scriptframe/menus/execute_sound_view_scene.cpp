@@ -28,8 +28,6 @@ constexpr auto kButtons = WithMenuNavigationRows({
 
 constexpr const char* kStateKeys[] = {"#state_play", "#state_pause", "#state_stop"};
 
-POINT Pt(const CLayoutEntry& e, int line) { return {e.Int(line, 0), e.Int(line, 1)}; }
-
 MenuScreenOptions KitOptions() {
   MenuScreenOptions options;
   options.silentFirst = CExecuteSoundViewScene::kButtonPlay;
@@ -96,7 +94,7 @@ CGameScript_DivideSpriteTask* CExecuteSoundViewScene::GetPagePicture(int index) 
 
 std::vector<LayoutKey> CExecuteSoundViewScene::LayoutKeyTable() {
   CExecuteSoundViewScene probe;
-  return probe._LayoutKeys();
+  return GrammarOnly(probe._LayoutKeys());
 }
 
 std::vector<LayoutKey> CExecuteSoundViewScene::_LayoutKeys() {
@@ -117,9 +115,9 @@ std::vector<LayoutKey> CExecuteSoundViewScene::_LayoutKeys() {
                       if (m_Rows > kMaxPlaces) m_Rows = kMaxPlaces;
                       m_Columns = kMaxPlaces / m_Rows;
                     }
-                    m_Origin = Pt(e, 1);
-                    m_Step = Pt(e, 2);
-                    m_PicturePosition = Pt(e, 3);
+                    m_Origin = e.Point(1);
+                    m_Step = e.Point(2);
+                    m_PicturePosition = e.Point(3);
                   }});
   if (live) {
     keys.push_back(m_pKit->PictureKey("#object"));

@@ -3,7 +3,8 @@
 // with play, pause, stop, previous, next, random and repeat, the chosen
 // track's picture and a picture of the play state. Entering fades the talk
 // sounds out; leaving fades the music out and the talk sounds back in. Its
-// whole look comes from "cfg\SoundViewScene.ini".
+// whole look comes from "cfg\SoundViewScene.ini". Its track list differs from
+// the game's sound room (sound_view::CTrackList) on purpose, so they stay apart.
 #pragma once
 
 #include <cstdint>

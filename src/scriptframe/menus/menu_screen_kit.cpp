@@ -38,8 +38,6 @@ std::unique_ptr<CGameScript_DivideSpriteTask> LoadLayoutPicture(GameBase::CTextu
 
 namespace {
 
-constexpr int kKeyDecide = 0;
-constexpr int kKeyCancel = 1;
 constexpr int kTransition = 1;
 constexpr int kTransitionFrames = 20;
 constexpr int kButtonLines = 13;
@@ -154,15 +152,15 @@ void CMenuScreenKit::GetPointer(int* x, int* y) const {
 }
 
 bool CMenuScreenKit::IsDecideTrigger() const {
-  return m_pFrame != nullptr && m_pFrame->m_pVirtualKey != nullptr && m_pFrame->m_pVirtualKey->IsTrigger(kKeyDecide);
+  return m_pFrame != nullptr && m_pFrame->m_pVirtualKey != nullptr && m_pFrame->m_pVirtualKey->IsTrigger(Base::kKeyDecide);
 }
 
 bool CMenuScreenKit::IsDecideHeld() const {
-  return m_pFrame != nullptr && m_pFrame->m_pVirtualKey != nullptr && m_pFrame->m_pVirtualKey->IsPush(kKeyDecide);
+  return m_pFrame != nullptr && m_pFrame->m_pVirtualKey != nullptr && m_pFrame->m_pVirtualKey->IsPush(Base::kKeyDecide);
 }
 
 bool CMenuScreenKit::IsCancelTrigger() const {
-  return m_pFrame != nullptr && m_pFrame->m_pVirtualKey != nullptr && m_pFrame->m_pVirtualKey->IsTrigger(kKeyCancel);
+  return m_pFrame != nullptr && m_pFrame->m_pVirtualKey != nullptr && m_pFrame->m_pVirtualKey->IsTrigger(Base::kKeyCancel);
 }
 
 void CMenuScreenKit::UpdateBox(bool inputOpen) {
@@ -172,7 +170,7 @@ void CMenuScreenKit::UpdateBox(bool inputOpen) {
     GetPointer(&x, &y);
     m_pMessageBox->UpdateInput(IsDecideTrigger(), x, y);
   } else {
-    m_pMessageBox->UpdateInput(false, kFarAway, kFarAway);
+    m_pMessageBox->UpdateInput(false, GameBase::kPointerFarAway, GameBase::kPointerFarAway);
   }
   m_pMessageBox->Update();
 }

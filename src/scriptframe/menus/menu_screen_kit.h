@@ -92,7 +92,6 @@ class CMenuScreenKit {
   static constexpr int kSoundFadeMilliseconds = 1000;
   // The pointer as a button that may not take input sees it.
   static constexpr int kBlocked = -1;
-  static constexpr int kFarAway = -9999;
 
   using Options = MenuScreenOptions;
 

@@ -75,13 +75,8 @@ void CPagedGrid::Release() {
 }
 
 std::vector<LayoutKey> CPagedGrid::LayoutKeyTable() {
-  std::vector<LayoutKey> keys{{"#page_frame_num", LayoutLines(1), nullptr},
-                              {"#frame", LayoutLines(kFrameLines), nullptr},
-                              {"#page_show_object", LayoutLines(5), nullptr},
-                              {"#object", LayoutLines(4), nullptr}};
-  CMenuScreenKit::AddButtonKeys(nullptr, kButtons, keys);
-  CMenuScreenKit::AddPageTabKeys(nullptr, keys);
-  return keys;
+  CPagedGrid probe(nullptr, Options(), nullptr);
+  return GrammarOnly(probe._LayoutKeys());
 }
 
 std::vector<LayoutKey> CPagedGrid::_LayoutKeys() {
@@ -96,19 +91,18 @@ std::vector<LayoutKey> CPagedGrid::_LayoutKeys() {
   keys.push_back({"#frame", LayoutLines(kFrameLines), [this](const CLayoutEntry& e) {
                     m_BackFile = e.Text(0);
                     m_FrontFile = e.Text(1);
-                    const auto pair = [&e](int line) { return Pair{e.Int(line, 0), e.Int(line, 1)}; };
-                    m_BackDivision = pair(2);
-                    for (int i = 0; i < 5; ++i) m_BackCells[i] = pair(3 + i);
-                    m_FrontDivision = pair(8);
-                    for (int i = 0; i < 5; ++i) m_FrontCells[i] = pair(9 + i);
-                    m_BackAt = pair(14);
-                    m_BackStep = pair(15);
-                    m_FrontAt = pair(16);
-                    m_FrontStep = pair(17);
-                    m_ThumbnailAt = pair(18);
-                    m_ThumbnailStep = pair(19);
-                    m_HoverAt = pair(20);
-                    m_HoverStep = pair(21);
+                    m_BackDivision = e.Point(2);
+                    for (int i = 0; i < 5; ++i) m_BackCells[i] = e.Point(3 + i);
+                    m_FrontDivision = e.Point(8);
+                    for (int i = 0; i < 5; ++i) m_FrontCells[i] = e.Point(9 + i);
+                    m_BackAt = e.Point(14);
+                    m_BackStep = e.Point(15);
+                    m_FrontAt = e.Point(16);
+                    m_FrontStep = e.Point(17);
+                    m_ThumbnailAt = e.Point(18);
+                    m_ThumbnailStep = e.Point(19);
+                    m_HoverAt = e.Point(20);
+                    m_HoverStep = e.Point(21);
                     m_HoverKind = e.Int(22, 0);
                     if (m_HoverKind < 0 || m_HoverKind >= CMenuHints::kKindCount)
                       DebugTrace("CPagedGrid: %s line %d: hover kind %d is none of 0..5: no hover pictures",
@@ -203,7 +197,7 @@ void CPagedGrid::SelectPage(int page) {
 }
 
 // Wide arithmetic: a layout's steps may be any number.
-POINT CPagedGrid::_At(Pair origin, Pair step, int cell) const {
+POINT CPagedGrid::_At(POINT origin, POINT step, int cell) const {
   const int columns = std::max(1, m_Columns);
   const auto clamp = [](std::int64_t v) {
     return static_cast<LONG>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
@@ -213,8 +207,8 @@ POINT CPagedGrid::_At(Pair origin, Pair step, int cell) const {
 }
 
 void CPagedGrid::_FillCell(int s, const GridEntry& entry) {
-  const auto load = [s](CGameScript_ButtonSpriteTask& button, const std::string& file, Pair division,
-                        const Pair* looks, POINT at) {
+  const auto load = [s](CGameScript_ButtonSpriteTask& button, const std::string& file, POINT division,
+                        const POINT* looks, POINT at) {
     if (!button.Load(0, file, true, division.x, division.y, looks[0].x, looks[0].y, looks[1].x, looks[1].y,
                      looks[2].x, looks[2].y, looks[3].x, looks[3].y, looks[4].x, looks[4].y)) {
       // Once a page is enough to name it.

@@ -97,15 +97,11 @@ class CPagedGrid {
   int GetHoverKind() const { return m_HoverKind; }
 
  private:
-  struct Pair {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-  };
   std::vector<LayoutKey> _LayoutKeys();
   void _ClearCells();
   void _HoldFrames();
   void _FillCell(int cell, const GridEntry& entry);
-  POINT _At(Pair origin, Pair step, int cell) const;
+  POINT _At(POINT origin, POINT step, int cell) const;
   void _ShowHover(int cell);
   void _RunCommands();
 
@@ -117,11 +113,12 @@ class CPagedGrid {
   std::int32_t m_Rows = 0;
   std::string m_BackFile;
   std::string m_FrontFile;
-  Pair m_BackDivision;
-  Pair m_BackCells[5];
-  Pair m_FrontDivision;
-  Pair m_FrontCells[5];
-  Pair m_BackAt, m_BackStep, m_FrontAt, m_FrontStep, m_ThumbnailAt, m_ThumbnailStep, m_HoverAt, m_HoverStep;
+  POINT m_BackDivision{};
+  POINT m_BackCells[5]{};
+  POINT m_FrontDivision{};
+  POINT m_FrontCells[5]{};
+  POINT m_BackAt{}, m_BackStep{}, m_FrontAt{}, m_FrontStep{}, m_ThumbnailAt{}, m_ThumbnailStep{}, m_HoverAt{},
+      m_HoverStep{};
   std::int32_t m_HoverKind = 0;
   // One reference to each frame picture while the grid lives, so that a
   // new page does not load them again.

@@ -12,6 +12,7 @@
 #include "base/sin_table.h"
 #include "base/virtual_key.h"
 #include "base/app_manager.h"
+#include "platform/win32/input_state.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/shift_jis.h"
 #include "scriptframe/game_script.h"
@@ -25,55 +26,60 @@ struct KeyName {
   const char* name;
 };
 
-// Windows virtual-key codes by name, searched from the first row.
+// Makes the row {VK_x, "VK_x"} of a platform key name.
+#define KEY_ROW(name) \
+  { name, #name }
+// The platform's virtual-key codes by name, searched from the first row.
 constexpr KeyName kKeyNames[] = {
-    {0x01, "VK_LBUTTON"}, {0x02, "VK_RBUTTON"}, {0x03, "VK_CANCEL"}, {0x04, "VK_MBUTTON"},
-    {0x08, "VK_BACK"}, {0x09, "VK_TAB"}, {0x0C, "VK_CLEAR"}, {0x0D, "VK_RETURN"},
-    {0x10, "VK_SHIFT"}, {0x11, "VK_CONTROL"}, {0x12, "VK_MENU"}, {0x13, "VK_PAUSE"},
-    {0x14, "VK_CAPITAL"}, {0x15, "VK_KANA"}, {0x17, "VK_JUNJA"}, {0x18, "VK_FINAL"},
-    {0x19, "VK_KANJI"}, {0x1B, "VK_ESCAPE"}, {0x1C, "VK_CONVERT"}, {0x1D, "VK_NONCONVERT"},
-    {0x1E, "VK_ACCEPT"}, {0x1F, "VK_MODECHANGE"}, {0x20, "VK_SPACE"}, {0x21, "VK_PRIOR"},
-    {0x22, "VK_NEXT"}, {0x23, "VK_END"}, {0x24, "VK_HOME"}, {0x25, "VK_LEFT"},
-    {0x26, "VK_UP"}, {0x27, "VK_RIGHT"}, {0x28, "VK_DOWN"}, {0x29, "VK_SELECT"},
-    {0x2A, "VK_PRINT"}, {0x2B, "VK_EXECUTE"}, {0x2C, "VK_SNAPSHOT"}, {0x2D, "VK_INSERT"},
-    {0x2E, "VK_DELETE"}, {0x2F, "VK_HELP"}, {0x30, "VK_0"}, {0x31, "VK_1"},
-    {0x32, "VK_2"}, {0x33, "VK_3"}, {0x34, "VK_4"}, {0x35, "VK_5"},
-    {0x36, "VK_6"}, {0x37, "VK_7"}, {0x38, "VK_8"}, {0x39, "VK_9"},
-    {0x41, "VK_A"}, {0x42, "VK_B"}, {0x43, "VK_C"}, {0x44, "VK_D"},
-    {0x45, "VK_E"}, {0x46, "VK_F"}, {0x47, "VK_G"}, {0x48, "VK_H"},
-    {0x49, "VK_I"}, {0x4A, "VK_J"}, {0x4B, "VK_K"}, {0x4C, "VK_L"},
-    {0x4D, "VK_M"}, {0x4E, "VK_N"}, {0x4F, "VK_O"}, {0x50, "VK_P"},
-    {0x51, "VK_Q"}, {0x52, "VK_R"}, {0x53, "VK_S"}, {0x54, "VK_T"},
-    {0x55, "VK_U"}, {0x56, "VK_V"}, {0x57, "VK_W"}, {0x58, "VK_X"},
-    {0x59, "VK_Y"}, {0x5A, "VK_Z"}, {0x5B, "VK_LWIN"}, {0x5C, "VK_RWIN"},
-    {0x5D, "VK_APPS"}, {0x5F, "VK_SLEEP"}, {0x60, "VK_NUMPAD0"}, {0x61, "VK_NUMPAD1"},
-    {0x62, "VK_NUMPAD2"}, {0x63, "VK_NUMPAD3"}, {0x64, "VK_NUMPAD4"}, {0x65, "VK_NUMPAD5"},
-    {0x66, "VK_NUMPAD6"}, {0x67, "VK_NUMPAD7"}, {0x68, "VK_NUMPAD8"}, {0x69, "VK_NUMPAD9"},
-    {0x6A, "VK_MULTIPLY"}, {0x6B, "VK_ADD"}, {0x6C, "VK_SEPARATOR"}, {0x6D, "VK_SUBTRACT"},
-    {0x6E, "VK_DECIMAL"}, {0x6F, "VK_DIVIDE"}, {0x70, "VK_F1"}, {0x71, "VK_F2"},
-    {0x72, "VK_F3"}, {0x73, "VK_F4"}, {0x74, "VK_F5"}, {0x75, "VK_F6"},
-    {0x76, "VK_F7"}, {0x77, "VK_F8"}, {0x78, "VK_F9"}, {0x79, "VK_F10"},
-    {0x7A, "VK_F11"}, {0x7B, "VK_F12"}, {0x7C, "VK_F13"}, {0x7D, "VK_F14"},
-    {0x7E, "VK_F15"}, {0x7F, "VK_F16"}, {0x80, "VK_F17"}, {0x81, "VK_F18"},
-    {0x82, "VK_F19"}, {0x83, "VK_F20"}, {0x84, "VK_F21"}, {0x85, "VK_F22"},
-    {0x86, "VK_F23"}, {0x87, "VK_F24"}, {0x90, "VK_NUMLOCK"}, {0x91, "VK_SCROLL"},
-    {0xA0, "VK_LSHIFT"}, {0xA1, "VK_RSHIFT"}, {0xA2, "VK_LCONTROL"}, {0xA3, "VK_RCONTROL"},
-    {0xA4, "VK_LMENU"}, {0xA5, "VK_RMENU"}, {0xBA, "VK_OEM_1"}, {0xBB, "VK_OEM_PLUS"},
-    {0xBC, "VK_OEM_COMMA"}, {0xBD, "VK_OEM_MINUS"}, {0xBE, "VK_OEM_PERIOD"}, {0xBF, "VK_OEM_2"},
-    {0xC0, "VK_OEM_3"}, {0xDB, "VK_OEM_4"}, {0xDC, "VK_OEM_5"}, {0xDD, "VK_OEM_6"},
-    {0xDE, "VK_OEM_7"}, {0xDF, "VK_OEM_8"}, {0xE1, "VK_OEM_AX"}, {0xE2, "VK_OEM_102"},
-    {0xE3, "VK_ICO_HELP"}, {0xE4, "VK_ICO_00"}, {0xE5, "VK_PROCESSKEY"}, {0xE6, "VK_ICO_CLEAR"},
-    {0xE9, "VK_OEM_RESET"}, {0xEA, "VK_OEM_JUMP"}, {0xEB, "VK_OEM_PA1"}, {0xEC, "VK_OEM_PA2"},
-    {0xED, "VK_OEM_PA3"}, {0xEE, "VK_OEM_WSCTRL"}, {0xEF, "VK_OEM_CUSEL"}, {0xF0, "VK_OEM_ATTN"},
-    {0xF1, "VK_OEM_FINISH"}, {0xF2, "VK_OEM_COPY"}, {0xF3, "VK_OEM_AUTO"}, {0xF4, "VK_OEM_ENLW"},
-    {0xF5, "VK_OEM_BACKTAB"}, {0xF6, "VK_ATTN"}, {0xF7, "VK_CRSEL"}, {0xF8, "VK_EXSEL"},
-    {0xF9, "VK_EREOF"}, {0xFA, "VK_PLAY"}, {0xFB, "VK_ZOOM"}, {0xFC, "VK_NONAME"},
-    {0xFD, "VK_PA1"}, {0xFE, "VK_OEM_CLEAR"},
+    KEY_ROW(VK_LBUTTON), KEY_ROW(VK_RBUTTON), KEY_ROW(VK_CANCEL), KEY_ROW(VK_MBUTTON),
+    KEY_ROW(VK_BACK), KEY_ROW(VK_TAB), KEY_ROW(VK_CLEAR), KEY_ROW(VK_RETURN),
+    KEY_ROW(VK_SHIFT), KEY_ROW(VK_CONTROL), KEY_ROW(VK_MENU), KEY_ROW(VK_PAUSE),
+    KEY_ROW(VK_CAPITAL), KEY_ROW(VK_KANA), KEY_ROW(VK_JUNJA), KEY_ROW(VK_FINAL),
+    KEY_ROW(VK_KANJI), KEY_ROW(VK_ESCAPE), KEY_ROW(VK_CONVERT), KEY_ROW(VK_NONCONVERT),
+    KEY_ROW(VK_ACCEPT), KEY_ROW(VK_MODECHANGE), KEY_ROW(VK_SPACE), KEY_ROW(VK_PRIOR),
+    KEY_ROW(VK_NEXT), KEY_ROW(VK_END), KEY_ROW(VK_HOME), KEY_ROW(VK_LEFT),
+    KEY_ROW(VK_UP), KEY_ROW(VK_RIGHT), KEY_ROW(VK_DOWN), KEY_ROW(VK_SELECT),
+    KEY_ROW(VK_PRINT), KEY_ROW(VK_EXECUTE), KEY_ROW(VK_SNAPSHOT), KEY_ROW(VK_INSERT),
+    KEY_ROW(VK_DELETE), KEY_ROW(VK_HELP), KEY_ROW(VK_0), KEY_ROW(VK_1),
+    KEY_ROW(VK_2), KEY_ROW(VK_3), KEY_ROW(VK_4), KEY_ROW(VK_5),
+    KEY_ROW(VK_6), KEY_ROW(VK_7), KEY_ROW(VK_8), KEY_ROW(VK_9),
+    KEY_ROW(VK_A), KEY_ROW(VK_B), KEY_ROW(VK_C), KEY_ROW(VK_D),
+    KEY_ROW(VK_E), KEY_ROW(VK_F), KEY_ROW(VK_G), KEY_ROW(VK_H),
+    KEY_ROW(VK_I), KEY_ROW(VK_J), KEY_ROW(VK_K), KEY_ROW(VK_L),
+    KEY_ROW(VK_M), KEY_ROW(VK_N), KEY_ROW(VK_O), KEY_ROW(VK_P),
+    KEY_ROW(VK_Q), KEY_ROW(VK_R), KEY_ROW(VK_S), KEY_ROW(VK_T),
+    KEY_ROW(VK_U), KEY_ROW(VK_V), KEY_ROW(VK_W), KEY_ROW(VK_X),
+    KEY_ROW(VK_Y), KEY_ROW(VK_Z), KEY_ROW(VK_LWIN), KEY_ROW(VK_RWIN),
+    KEY_ROW(VK_APPS), KEY_ROW(VK_SLEEP), KEY_ROW(VK_NUMPAD0), KEY_ROW(VK_NUMPAD1),
+    KEY_ROW(VK_NUMPAD2), KEY_ROW(VK_NUMPAD3), KEY_ROW(VK_NUMPAD4), KEY_ROW(VK_NUMPAD5),
+    KEY_ROW(VK_NUMPAD6), KEY_ROW(VK_NUMPAD7), KEY_ROW(VK_NUMPAD8), KEY_ROW(VK_NUMPAD9),
+    KEY_ROW(VK_MULTIPLY), KEY_ROW(VK_ADD), KEY_ROW(VK_SEPARATOR), KEY_ROW(VK_SUBTRACT),
+    KEY_ROW(VK_DECIMAL), KEY_ROW(VK_DIVIDE), KEY_ROW(VK_F1), KEY_ROW(VK_F2),
+    KEY_ROW(VK_F3), KEY_ROW(VK_F4), KEY_ROW(VK_F5), KEY_ROW(VK_F6),
+    KEY_ROW(VK_F7), KEY_ROW(VK_F8), KEY_ROW(VK_F9), KEY_ROW(VK_F10),
+    KEY_ROW(VK_F11), KEY_ROW(VK_F12), KEY_ROW(VK_F13), KEY_ROW(VK_F14),
+    KEY_ROW(VK_F15), KEY_ROW(VK_F16), KEY_ROW(VK_F17), KEY_ROW(VK_F18),
+    KEY_ROW(VK_F19), KEY_ROW(VK_F20), KEY_ROW(VK_F21), KEY_ROW(VK_F22),
+    KEY_ROW(VK_F23), KEY_ROW(VK_F24), KEY_ROW(VK_NUMLOCK), KEY_ROW(VK_SCROLL),
+    KEY_ROW(VK_LSHIFT), KEY_ROW(VK_RSHIFT), KEY_ROW(VK_LCONTROL), KEY_ROW(VK_RCONTROL),
+    KEY_ROW(VK_LMENU), KEY_ROW(VK_RMENU), KEY_ROW(VK_OEM_1), KEY_ROW(VK_OEM_PLUS),
+    KEY_ROW(VK_OEM_COMMA), KEY_ROW(VK_OEM_MINUS), KEY_ROW(VK_OEM_PERIOD), KEY_ROW(VK_OEM_2),
+    KEY_ROW(VK_OEM_3), KEY_ROW(VK_OEM_4), KEY_ROW(VK_OEM_5), KEY_ROW(VK_OEM_6),
+    KEY_ROW(VK_OEM_7), KEY_ROW(VK_OEM_8), KEY_ROW(VK_OEM_AX), KEY_ROW(VK_OEM_102),
+    KEY_ROW(VK_ICO_HELP), KEY_ROW(VK_ICO_00), KEY_ROW(VK_PROCESSKEY), KEY_ROW(VK_ICO_CLEAR),
+    KEY_ROW(VK_OEM_RESET), KEY_ROW(VK_OEM_JUMP), KEY_ROW(VK_OEM_PA1), KEY_ROW(VK_OEM_PA2),
+    KEY_ROW(VK_OEM_PA3), KEY_ROW(VK_OEM_WSCTRL), KEY_ROW(VK_OEM_CUSEL), KEY_ROW(VK_OEM_ATTN),
+    KEY_ROW(VK_OEM_FINISH), KEY_ROW(VK_OEM_COPY), KEY_ROW(VK_OEM_AUTO), KEY_ROW(VK_OEM_ENLW),
+    KEY_ROW(VK_OEM_BACKTAB), KEY_ROW(VK_ATTN), KEY_ROW(VK_CRSEL), KEY_ROW(VK_EXSEL),
+    KEY_ROW(VK_EREOF), KEY_ROW(VK_PLAY), KEY_ROW(VK_ZOOM), KEY_ROW(VK_NONAME),
+    KEY_ROW(VK_PA1), KEY_ROW(VK_OEM_CLEAR),
 };
+#undef KEY_ROW
 static_assert(std::size(kKeyNames) == 166);
 
 constexpr KeyName kGameKeys[] = {
-    {0, "GK_OK"}, {1, "GK_NO"}, {4, "GK_SKIP"}, {2, "GK_PAGEUP"}, {3, "GK_PAGEDOWN"},
+    {Base::kKeyDecide, "GK_OK"},   {Base::kKeyCancel, "GK_NO"},         {Base::kKeySkip, "GK_SKIP"},
+    {Base::kKeyPageUp, "GK_PAGEUP"}, {Base::kKeyPageDown, "GK_PAGEDOWN"},
 };
 
 template <std::size_t N>

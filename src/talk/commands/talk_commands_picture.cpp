@@ -5,6 +5,7 @@
 
 #include "base/critical_lock.h"
 #include "base/sin_table.h"
+#include "gamebase/design_size.h"
 #include "platform/win32/shift_jis.h"
 #include "talk/config_data.h"
 #include "talk/cg/talk_cg_image_manager.h"
@@ -20,8 +21,8 @@ namespace G3D = VeskGameSDK4th::Base::Graphics::Graphics3D;
 
 namespace {
 
-constexpr int kDesignWidth = 1280;
-constexpr int kDesignHeight = 720;
+using GameBase::kDesignHeight;
+using GameBase::kDesignWidth;
 constexpr int kBackground = 100;
 constexpr int kEventPicture = 102;
 constexpr int kRuleFadeKind = 2;

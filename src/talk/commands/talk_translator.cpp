@@ -10,6 +10,7 @@
 #include "graphics/device_caps.h"
 #include "graphics/direct3d8.h"
 #include "platform/win32/shift_jis.h"
+#include "sound/sound_group.h"
 #include "talk/script_tool_helper.h"
 #include "talk/cg/talk_cg_image_manager.h"
 #include "talk/commands/talk_command_table.h"
@@ -93,17 +94,17 @@ void PreloadFor(const TALK_COMMAND& d, CTalkManager& m, bool* ruleRequested) {
     }
     case CTransPlayBGM::kCode: {
       const CTransPlayBGM::ConstArgs args(d);
-      m.PreloadSound(0, args.channel(), args.file());
+      m.PreloadSound(Base::kSoundGroupMusic, args.channel(), args.file());
       break;
     }
     case CTransPlaySE::kCode: {
       const CTransPlaySE::ConstArgs args(d);
-      m.PreloadSound(1, args.channel(), args.file());
+      m.PreloadSound(Base::kSoundGroupEffect, args.channel(), args.file());
       break;
     }
     case CTransPlayVoice::kCode: {  // voice channels count from 1
       const CTransPlayVoice::ConstArgs args(d);
-      m.PreloadSound(2, static_cast<int>(static_cast<std::uint32_t>(args.channel()) + 1u), args.file());
+      m.PreloadSound(Base::kSoundGroupVoice, static_cast<int>(static_cast<std::uint32_t>(args.channel()) + 1u), args.file());
       break;
     }
     case CTransBeginNoise::kCode:
