@@ -8,6 +8,7 @@
 #include "base/debug_trace.h"
 #include "base/initializer_script.h"
 #include "base/script_reader.h"
+#include "gamebase/design_size.h"
 #include "talk/talk_manager.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -79,8 +80,8 @@ CTalkMessageManager::~CTalkMessageManager() {
 int CTalkMessageManager::_Scaled(const char* key) const { return ScaleValue(Key(key), m_Scale); }
 
 void CTalkMessageManager::_ReadSettings() {
-  const int width = m_pConfig ? m_pConfig->m_ScreenWidth : 1280;
-  m_Scale = static_cast<float>(width) / 1280.0f;
+  const int width = m_pConfig ? m_pConfig->m_ScreenWidth : GameBase::kDesignWidth;
+  m_Scale = static_cast<float>(width) / static_cast<float>(GameBase::kDesignWidth);
   const bool square = m_pConfig && m_pConfig->m_Config.size() > kConfigAspect43 &&
                       m_pConfig->m_Config[kConfigAspect43] == 1;
   const int dy = square ? _Scaled("MsgWinSquareMovement") : 0;

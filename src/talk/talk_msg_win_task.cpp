@@ -7,6 +7,7 @@
 
 #include "base/debug_trace.h"
 #include "base/matrix.h"
+#include "gamebase/design_size.h"
 #include "gamebase/motion_texture_families.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -82,7 +83,7 @@ bool LoadPicture(Base::Graphics::CTextureMulti& picture, const std::string& file
 CTalkMsgWinTask::CTalkMsgWinTask(CTalkMessageManager* owner, CConfigData* config) : m_pConfig(config) {
   SetOwner(owner);
   m_HelpLink.fill(-1);
-  if (_ScreenWidth() > 0) m_Scale = static_cast<float>(_ScreenWidth()) / 1280.0f;
+  if (_ScreenWidth() > 0) m_Scale = static_cast<float>(_ScreenWidth()) / static_cast<float>(GameBase::kDesignWidth);
 }
 
 CTalkMsgWinTask::~CTalkMsgWinTask() {

@@ -89,10 +89,8 @@ std::vector<LayoutKey> CExecuteDataScene::_LayoutKeys() {
                     if (m_Columns > kMaxSlots) m_Columns = kMaxSlots, m_Rows = std::min(m_Rows, 1);
                     m_PlateFile = e.Text(1);
                     m_FrameFile = e.Text(2);
-                    m_PlateDivision = e.Point(3);
-                    for (int c = 0; c < 5; ++c) m_PlateCells[c] = e.Point(4 + c);
-                    m_FrameDivision = e.Point(9);
-                    for (int c = 0; c < 5; ++c) m_FrameCells[c] = e.Point(10 + c);
+                    m_PlateCells = ReadButtonCells(e, 3);
+                    m_FrameCells = ReadButtonCells(e, 9);
                     m_PlateOrigin = e.Point(15);
                     m_PlateStep = e.Point(16);
                     m_FrameOrigin = e.Point(17);
@@ -179,9 +177,8 @@ void CExecuteDataScene::ShowPage(int subPage) {
   for (int i = 0; i < kPagePictures; ++i)
     if (m_pPagePictures[i]) m_pPagePictures[i]->SetBright(i == m_CategoryPage * 10 + subPage ? 255 : 0);
   _ReleaseSlots();
-  const auto load = [](CGameScript_ButtonSpriteTask& b, const std::string& file, POINT div, const POINT* c, POINT at) {
-    if (b.Load(0, file, true, div.x, div.y, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y, c[3].x, c[3].y, c[4].x,
-               c[4].y)) {
+  const auto load = [](CGameScript_ButtonSpriteTask& b, const std::string& file, const ButtonCells& cells, POINT at) {
+    if (LoadButton(b, 0, file, cells)) {
       b.SetPosition(at.x, at.y);
       b.SetBright(255);
     }
@@ -190,8 +187,8 @@ void CExecuteDataScene::ShowPage(int subPage) {
     const std::size_t i = static_cast<std::size_t>(k);
     CGameScript_ButtonSpriteTask& frame = *m_SlotFrames[i];
     CGameScript_ButtonSpriteTask& plate = *m_SlotPlates[i];
-    load(frame, m_FrameFile, m_FrameDivision, m_FrameCells, GetSlotPosition(m_FrameOrigin, m_FrameStep, k));
-    load(plate, m_PlateFile, m_PlateDivision, m_PlateCells, GetSlotPosition(m_PlateOrigin, m_PlateStep, k));
+    load(frame, m_FrameFile, m_FrameCells, GetSlotPosition(m_FrameOrigin, m_FrameStep, k));
+    load(plate, m_PlateFile, m_PlateCells, GetSlotPosition(m_PlateOrigin, m_PlateStep, k));
     const int number = SlotNumber(subPage, k);
     GameLibrary::save_slots::ReadRecord(RecordFile(number), m_SlotData[i].get());
     if (m_SlotData[i]->m_Saved) {

@@ -103,8 +103,8 @@ class CExecuteDataScene : public IExecuteScene, public VeskGameSDK4th::GameLibra
   int m_Rows = 0;
   std::string m_PlateFile;
   std::string m_FrameFile;
-  POINT m_PlateDivision{}, m_PlateCells[5]{};
-  POINT m_FrameDivision{}, m_FrameCells[5]{};
+  ButtonCells m_PlateCells;
+  ButtonCells m_FrameCells;
   POINT m_PlateOrigin{}, m_PlateStep{}, m_FrameOrigin{}, m_FrameStep{}, m_ThumbOrigin{}, m_ThumbStep{};
   POINT m_DataNoPositions[3]{};
   POINT m_DatePositions[11]{};

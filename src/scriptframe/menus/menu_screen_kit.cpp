@@ -36,6 +36,19 @@ std::unique_ptr<CGameScript_DivideSpriteTask> LoadLayoutPicture(GameBase::CTextu
   return picture;
 }
 
+ButtonCells ReadButtonCells(const CLayoutEntry& e, int line) {
+  ButtonCells cells;
+  cells.division = e.Point(line);
+  for (int look = 0; look < 5; ++look) cells.looks[look] = e.Point(line + 1 + look);
+  return cells;
+}
+
+bool LoadButton(CGameScript_ButtonSpriteTask& button, int mode, const std::string& file, const ButtonCells& cells) {
+  const POINT* c = cells.looks;
+  return button.Load(mode, file, true, cells.division.x, cells.division.y, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x,
+                     c[2].y, c[3].x, c[3].y, c[4].x, c[4].y);
+}
+
 namespace {
 
 constexpr int kTransition = 1;
@@ -79,9 +92,7 @@ LayoutKey CMenuScreenKit::ButtonKey(const std::string& name, int index, int mode
   return {name, ButtonLines(), [this, index, mode](const CLayoutEntry& e) {
             CGameScript_ButtonSpriteTask* button = GetButton(index);
             if (button == nullptr) return;
-            if (button->Load(mode, e.Text(0), true, e.Int(2, 0), e.Int(2, 1), e.Int(3, 0), e.Int(3, 1), e.Int(4, 0),
-                             e.Int(4, 1), e.Int(5, 0), e.Int(5, 1), e.Int(6, 0), e.Int(6, 1), e.Int(7, 0),
-                             e.Int(7, 1))) {
+            if (LoadButton(*button, mode, e.Text(0), ReadButtonCells(e, 2))) {
               button->SetPosition(e.Int(1, 0), e.Int(1, 1));
               button->SetBright(255);
             } else {

@@ -56,6 +56,17 @@ constexpr std::array<MenuButtonRow, std::size(kMenuNavigationRows) + N> WithMenu
 std::unique_ptr<CGameScript_DivideSpriteTask> LoadLayoutPicture(GameBase::CTexturePool* pool, const CLayoutEntry& e,
                                                                 int line, int bright, bool flag = true);
 
+// A button sheet's division and the cells of its five looks, from six point
+// lines of a layout entry.
+struct ButtonCells {
+  POINT division{};
+  POINT looks[5]{};
+};
+ButtonCells ReadButtonCells(const CLayoutEntry& e, int line);
+// Loads the button from the sheet with those cells (hits by alpha); false
+// when the picture does not load.
+bool LoadButton(CGameScript_ButtonSpriteTask& button, int mode, const std::string& file, const ButtonCells& cells);
+
 // The scene navigation button 0..5 leads to.
 int MenuNavigationScene(int index);
 

@@ -91,10 +91,8 @@ std::vector<LayoutKey> CPagedGrid::_LayoutKeys() {
   keys.push_back({"#frame", LayoutLines(kFrameLines), [this](const CLayoutEntry& e) {
                     m_BackFile = e.Text(0);
                     m_FrontFile = e.Text(1);
-                    m_BackDivision = e.Point(2);
-                    for (int i = 0; i < 5; ++i) m_BackCells[i] = e.Point(3 + i);
-                    m_FrontDivision = e.Point(8);
-                    for (int i = 0; i < 5; ++i) m_FrontCells[i] = e.Point(9 + i);
+                    m_BackCells = ReadButtonCells(e, 2);
+                    m_FrontCells = ReadButtonCells(e, 8);
                     m_BackAt = e.Point(14);
                     m_BackStep = e.Point(15);
                     m_FrontAt = e.Point(16);
@@ -207,10 +205,9 @@ POINT CPagedGrid::_At(POINT origin, POINT step, int cell) const {
 }
 
 void CPagedGrid::_FillCell(int s, const GridEntry& entry) {
-  const auto load = [s](CGameScript_ButtonSpriteTask& button, const std::string& file, POINT division,
-                        const POINT* looks, POINT at) {
-    if (!button.Load(0, file, true, division.x, division.y, looks[0].x, looks[0].y, looks[1].x, looks[1].y,
-                     looks[2].x, looks[2].y, looks[3].x, looks[3].y, looks[4].x, looks[4].y)) {
+  const auto load = [s](CGameScript_ButtonSpriteTask& button, const std::string& file, const ButtonCells& cells,
+                        POINT at) {
+    if (!LoadButton(button, 0, file, cells)) {
       // Once a page is enough to name it.
       if (s == 0) DebugTrace("CPagedGrid: frame picture \"%s\" does not load", file.c_str());
       return;
@@ -220,8 +217,8 @@ void CPagedGrid::_FillCell(int s, const GridEntry& entry) {
   };
   CGameScript_ButtonSpriteTask& front = *m_pFront[s];
   CGameScript_ButtonSpriteTask& back = *m_pBack[s];
-  load(front, m_FrontFile, m_FrontDivision, m_FrontCells, _At(m_FrontAt, m_FrontStep, s));
-  load(back, m_BackFile, m_BackDivision, m_BackCells, _At(m_BackAt, m_BackStep, s));
+  load(front, m_FrontFile, m_FrontCells, _At(m_FrontAt, m_FrontStep, s));
+  load(back, m_BackFile, m_BackCells, _At(m_BackAt, m_BackStep, s));
   if (!entry.unlocked) {
     front.Disable();
     back.Disable();

@@ -113,10 +113,8 @@ class CPagedGrid {
   std::int32_t m_Rows = 0;
   std::string m_BackFile;
   std::string m_FrontFile;
-  POINT m_BackDivision{};
-  POINT m_BackCells[5]{};
-  POINT m_FrontDivision{};
-  POINT m_FrontCells[5]{};
+  ButtonCells m_BackCells;
+  ButtonCells m_FrontCells;
   POINT m_BackAt{}, m_BackStep{}, m_FrontAt{}, m_FrontStep{}, m_ThumbnailAt{}, m_ThumbnailStep{}, m_HoverAt{},
       m_HoverStep{};
   std::int32_t m_HoverKind = 0;

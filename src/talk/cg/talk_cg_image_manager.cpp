@@ -12,6 +12,7 @@
 #include "base/debug_trace.h"
 #include "base/matrix.h"
 #include "base/sin_table.h"
+#include "gamebase/design_size.h"
 #include "gamebase/motion_texture.h"
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_surface.h"
@@ -1208,7 +1209,7 @@ bool CTalkCgImageManager::_DrawKeptShake() {
   // the difference is whole: the offsets whose difference is a multiple of
   // the step share one picture (one phase).
   const float c = m_pConfig != nullptr && m_pConfig->m_ScreenWidth > 0
-                      ? static_cast<float>(m_pConfig->m_ScreenWidth / 1280.0)
+                      ? static_cast<float>(m_pConfig->m_ScreenWidth / static_cast<double>(GameBase::kDesignWidth))
                       : 1.0f;
   const float c256 = c * 256.0f;
   if (!(c > 0.0f) || c256 != std::floor(c256) || c256 > 4096.0f) return no();

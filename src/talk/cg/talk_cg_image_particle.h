@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/random.h"
+#include "gamebase/design_size.h"
 #include "gamebase/task.h"
 #include "graphics/texture_multi.h"
 #include "talk/cg/talk_cg_image_task_base.h"
@@ -37,8 +38,8 @@ class CParticleBase : public VeskGameSDK4th::GameBase::ITask {
  public:
   static constexpr int kImageCount = ParticleInitializeInfo::kImageCount;
   static constexpr int kClassCount = 6;
-  static constexpr int kScreenWidth = 1280;
-  static constexpr int kScreenHeight = 720;
+  static constexpr int kScreenWidth = GameBase::kDesignWidth;
+  static constexpr int kScreenHeight = GameBase::kDesignHeight;
 
   CParticleBase() = default;
   ~CParticleBase() override;

@@ -9,6 +9,7 @@
 #include "base/clamp.h"
 #include "base/matrix.h"
 #include "base/script_reader.h"
+#include "gamebase/design_size.h"
 #include "talk/config_data.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -193,7 +194,7 @@ bool ITalkCgImageTaskBase::_IsEffectOn() const {
 
 float ITalkCgImageTaskBase::_ScreenScale() const {
   if (m_pConfig == nullptr || m_pConfig->m_ScreenWidth <= 0) return 1.0f;
-  return static_cast<float>(m_pConfig->m_ScreenWidth / 1280.0);
+  return static_cast<float>(m_pConfig->m_ScreenWidth / static_cast<double>(GameBase::kDesignWidth));
 }
 
 void ITalkCgImageTaskBase::ClearMotion() {
