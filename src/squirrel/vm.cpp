@@ -1028,6 +1028,12 @@ SQVM::CallOutcome SQVM::Resume(bool raiseError) {
 // An operand of a three-operand instruction: a local slot or a constant.
 #define OPND(x) ((x) & kOperandConst ? K((x) & kOperandMax) : S(base + (x)))
 
+namespace {
+// For each comparison kind, the outcomes (1 less, 2 equal, 4 greater) for which it holds.
+constexpr uint8_t kCmpHolds[8] = {1, 1 | 2, 4, 4 | 2, 2, 1 | 4, 0, 0};
+static_assert(kCmpLt == 0 && kCmpLe == 1 && kCmpGt == 2 && kCmpGe == 3 && kCmpEq == 4 && kCmpNe == 5);
+}  // namespace
+
 SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raiseError) {
   frames[static_cast<size_t>(entryDepth)].entry = true;
   Closure* closure;
@@ -2025,15 +2031,26 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         uint32_t cmp = word & 0x7F;
         bool r;
         if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
+          // Integers: the outcome (less, equal, greater) as one bit, tested
+          // against the bits where the comparison holds; no branch on the kind.
           const SQInteger x = a.u.i, y = b.u.i;
-          switch (cmp) {
-            case kCmpLt: r = x < y; break;
-            case kCmpLe: r = x <= y; break;
-            case kCmpGt: r = x > y; break;
-            case kCmpGe: r = x >= y; break;
-            case kCmpEq: r = x == y; break;
-            default: r = x != y; break;
+          const uint32_t outcome = x < y ? 1u : x == y ? 2u : 4u;
+          if (InstrOp(ins) == OP_JCMP2) {
+            // Bits where the jump is taken: those where the comparison holds
+            // for a jump-if-true, the others for a jump-if-false.
+            const uint32_t holds = kCmpHolds[cmp & 7];
+            const uint32_t jumpBits = word & kCmpJumpIfTrue ? holds : ~holds;
+            if (jumpBits & outcome) {
+              int32_t off = static_cast<int32_t>(word) >> 8;
+              ip += off;
+              if (off < 0 && !Step()) {
+                SAVE_IP();
+                goto error;
+              }
+            }
+            NEXT();
           }
+          r = (kCmpHolds[cmp & 7] & outcome) != 0;
         } else if (cmp < kCmpEq) {
           int c;
           if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
