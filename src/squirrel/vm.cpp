@@ -1026,6 +1026,9 @@ SQVM::CallOutcome SQVM::Resume(bool raiseError) {
 #define S(i) stack[static_cast<size_t>(i)]
 #define TOPV stack[static_cast<size_t>(top - 1)]
 // An operand of a three-operand instruction: a local slot or a constant.
+// The argument of the current instruction, decoded where it is used: keeping
+// it in a variable of its own next to the instruction costs the loop a register.
+#define ARG (InstrArg(ins))
 #define OPND(x) ((x) & kOperandConst ? K((x) & kOperandMax) : S(base + (x)))
 
 namespace {
@@ -1059,7 +1062,6 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 #define NEXT()                   \
   do {                           \
     ins = *ip++;                 \
-    arg = InstrArg(ins);         \
     goto* kDispatch[InstrOp(ins)]; \
   } while (0)
 #endif
@@ -1081,30 +1083,28 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 #undef VESK_SQ_OPCODE_LABEL
   LOAD_FRAME();
   uint32_t ins;
-  int32_t arg;
   if (pendingThrow) {
     pendingThrow = false;
     goto error;
   }
   for (;;) {
     ins = *ip++;
-    arg = InstrArg(ins);
 #ifdef SQ_TRACE
-    std::fprintf(stderr, "op=%d arg=%d top=%d base=%d frames=%zu\n", InstrOp(ins), arg, top, base, frames.size());
+    std::fprintf(stderr, "op=%d arg=%d top=%d base=%d frames=%zu\n", InstrOp(ins), ARG, top, base, frames.size());
 #endif
     switch (InstrOp(ins)) {
       case OP_LOADNULL: L_OP_LOADNULL: Reserve(1); S(top++).Clear(); NEXT();
       case OP_LOADTRUE: L_OP_LOADTRUE: Push(Value::Bool(true)); NEXT();
       case OP_LOADFALSE: L_OP_LOADFALSE: Push(Value::Bool(false)); NEXT();
-      case OP_LOADINT: L_OP_LOADINT: Push(Value(static_cast<SQInteger>(arg))); NEXT();
-      case OP_LOADK: L_OP_LOADK: Push(K(arg)); NEXT();
+      case OP_LOADINT: L_OP_LOADINT: Push(Value(static_cast<SQInteger>(ARG))); NEXT();
+      case OP_LOADK: L_OP_LOADK: Push(K(ARG)); NEXT();
       case OP_LOADTHIS: L_OP_LOADTHIS: Push(S(base)); NEXT();
       case OP_LOADROOT: L_OP_LOADROOT: Push(ss->root); NEXT();
-      case OP_LOADLOCAL: L_OP_LOADLOCAL: Push(S(base + arg)); NEXT();
-      case OP_STORELOCAL: L_OP_STORELOCAL: S(base + arg) = TOPV; NEXT();
-      case OP_LOADOUTER: L_OP_LOADOUTER: Push(closure->outers[static_cast<size_t>(arg)]); NEXT();
+      case OP_LOADLOCAL: L_OP_LOADLOCAL: Push(S(base + ARG)); NEXT();
+      case OP_STORELOCAL: L_OP_STORELOCAL: S(base + ARG) = TOPV; NEXT();
+      case OP_LOADOUTER: L_OP_LOADOUTER: Push(closure->outers[static_cast<size_t>(ARG)]); NEXT();
       case OP_POP: L_OP_POP: S(--top).Clear(); NEXT();
-      case OP_POPN: L_OP_POPN: Pop(arg); NEXT();
+      case OP_POPN: L_OP_POPN: Pop(ARG); NEXT();
       case OP_DUP: L_OP_DUP: Push(Value(TOPV)); NEXT();
       case OP_DUP2: L_OP_DUP2: {
         Reserve(2);
@@ -1209,7 +1209,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             // Names found in 'this' itself (globals when 'this' is the root)
             // remember their node until the table's layout changes.
             if (__builtin_expect(!proto->nameCache.empty(), 1)) {
-              const NameCacheEntry& e = proto->nameCache[static_cast<size_t>(arg)];
+              const NameCacheEntry& e = proto->nameCache[static_cast<size_t>(ARG)];
               if (e.table == t && e.stamp == t->layoutStamp) {
                 const Value& cv = *e.val;
                 if (cv.type != OT_WEAKREF) {
@@ -1224,15 +1224,15 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
               proto->nameCache.resize(proto->constants.size());
             }
             Value* v = nullptr;
-            size_t node = t->FindNode(K(arg));
+            size_t node = t->FindNode(K(ARG));
             if (node != SIZE_MAX) {
               if (t->layoutStamp == 0) t->layoutStamp = ++ss->layoutStamps;
-              proto->nameCache[static_cast<size_t>(arg)] = NameCacheEntry{t, t->layoutStamp, &t->nodes[node].val};
+              proto->nameCache[static_cast<size_t>(ARG)] = NameCacheEntry{t, t->layoutStamp, &t->nodes[node].val};
               v = &t->nodes[node].val;
             }
             if (!v && !self.Tab()->delegate && self.u.o != ss->root.u.o && ss->root.type == OT_TABLE &&
-                !ss->delegates[DD_TABLE].Tab()->Find(K(arg)))
-              v = ss->root.Tab()->Find(K(arg));
+                !ss->delegates[DD_TABLE].Tab()->Find(K(ARG)))
+              v = ss->root.Tab()->Find(K(ARG));
             if (v && v->type != OT_WEAKREF) {
               Push(*v);
               if (InstrOp(ins) == OP_PREPNAME) Push(S(base));
@@ -1241,7 +1241,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           }
         }
         SAVE_IP();
-        const Value& key = K(arg);
+        const Value& key = K(ARG);
         Value out;
         Value self = S(base);
         GetResult r = Get(self, key, &out);
@@ -1259,7 +1259,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_SETNAME: L_OP_SETNAME: {
         SAVE_IP();
-        const Value& key = K(arg);
+        const Value& key = K(ARG);
         Value self = S(base);
         bool handled = true;
         if (!Set(self, key, TOPV, &handled)) {
@@ -1361,8 +1361,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           case OP_JNGT: r = c > 0; break;
           default: r = c >= 0; break;
         }
-        if (!r) ip += arg;
-        if (arg < 0 && !r && !Step()) {
+        if (!r) ip += ARG;
+        if (ARG < 0 && !r && !Step()) {
           SAVE_IP();
           goto error;
         }
@@ -1377,8 +1377,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         else eq = false;
         if (InstrOp(ins) == OP_JNNE) eq = !eq;
         Pop(2);
-        if (!eq) ip += arg;
-        if (arg < 0 && !eq && !Step()) {
+        if (!eq) ip += ARG;
+        if (ARG < 0 && !eq && !Step()) {
           SAVE_IP();
           goto error;
         }
@@ -1388,7 +1388,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (debugHook.IsNull() || inHook) break;
         SAVE_IP();
         Value hook = debugHook;
-        Value args[4] = {Value(static_cast<SQInteger>('l')), proto->source, Value(static_cast<SQInteger>(arg)),
+        Value args[4] = {Value(static_cast<SQInteger>('l')), proto->source, Value(static_cast<SQInteger>(ARG)),
                          proto->name};
         inHook = true;
         bool ok = CallValue(hook, ss->root, args, 4, nullptr, false);
@@ -1399,24 +1399,24 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       case OP_ADDI: L_OP_ADDI: {
         Value& a = TOPV;
         if (a.type == OT_INTEGER) {
-          a.u.raw = static_cast<uint32_t>(a.u.i) + static_cast<uint32_t>(arg);
+          a.u.raw = static_cast<uint32_t>(a.u.i) + static_cast<uint32_t>(ARG);
           NEXT();
         }
         SAVE_IP();
         Value out;
-        if (!Arith(OP_ADD, a, Value(static_cast<SQInteger>(arg)), &out)) goto error;
+        if (!Arith(OP_ADD, a, Value(static_cast<SQInteger>(ARG)), &out)) goto error;
         TOPV = std::move(out);
         break;
       }
       case OP_SUBI: L_OP_SUBI: {
         Value& a = TOPV;
         if (a.type == OT_INTEGER) {
-          a.u.raw = static_cast<uint32_t>(a.u.i) - static_cast<uint32_t>(arg);
+          a.u.raw = static_cast<uint32_t>(a.u.i) - static_cast<uint32_t>(ARG);
           NEXT();
         }
         SAVE_IP();
         Value out;
-        if (!Arith(OP_SUB, a, Value(static_cast<SQInteger>(arg)), &out)) goto error;
+        if (!Arith(OP_SUB, a, Value(static_cast<SQInteger>(ARG)), &out)) goto error;
         TOPV = std::move(out);
         break;
       }
@@ -1550,17 +1550,17 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_JMP: L_OP_JMP:
-        if (arg < 0 && !Step()) {
+        if (ARG < 0 && !Step()) {
           SAVE_IP();
           goto error;
         }
-        ip += arg;
+        ip += ARG;
         NEXT();
       case OP_JZ: L_OP_JZ: {
         bool f = IsFalse(TOPV);
         S(--top).Clear();
-        if (f) ip += arg;
-        if (arg < 0 && f && !Step()) {
+        if (f) ip += ARG;
+        if (ARG < 0 && f && !Step()) {
           SAVE_IP();
           goto error;
         }
@@ -1569,19 +1569,19 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       case OP_JNZ: L_OP_JNZ: {
         bool f = IsFalse(TOPV);
         S(--top).Clear();
-        if (!f) ip += arg;
-        if (arg < 0 && !f && !Step()) {
+        if (!f) ip += ARG;
+        if (ARG < 0 && !f && !Step()) {
           SAVE_IP();
           goto error;
         }
         NEXT();
       }
       case OP_JZKEEP: L_OP_JZKEEP:
-        if (IsFalse(TOPV)) ip += arg;
+        if (IsFalse(TOPV)) ip += ARG;
         else S(--top).Clear();
         break;
       case OP_JNZKEEP: L_OP_JNZKEEP:
-        if (!IsFalse(TOPV)) ip += arg;
+        if (!IsFalse(TOPV)) ip += ARG;
         else S(--top).Clear();
         break;
       case OP_PREPCALL: L_OP_PREPCALL: {
@@ -1603,20 +1603,20 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_TAILCALL: L_OP_TAILCALL:
       case OP_CALL: L_OP_CALL: {
-        SQInteger funcIdx = top - arg - 1;
+        SQInteger funcIdx = top - ARG - 1;
         SAVE_IP();
         Value& f = S(funcIdx);
         if (InstrOp(ins) == OP_TAILCALL && f.type == OT_CLOSURE && !f.Clo()->P()->generator && !CI.gen &&
             !CI.ctor && CI.nvargs == 0) {
           // reuse the current frame
           SQInteger dst = base - 1;
-          for (SQInteger i = 0; i <= arg; ++i) S(dst + i) = std::move(S(funcIdx + i));
-          SetTop(dst + arg + 1);
+          for (SQInteger i = 0; i <= ARG; ++i) S(dst + i) = std::move(S(funcIdx + i));
+          SetTop(dst + ARG + 1);
           bool wasEntry = CI.entry;
           frames.pop_back();
           while (!traps.empty() && traps.back().frameDepth > static_cast<SQInteger>(frames.size())) traps.pop_back();
           bool pushed;
-          if (!StartCall(dst, arg, &pushed)) {
+          if (!StartCall(dst, ARG, &pushed)) {
             // the frame is gone: report the error from the caller's view
             if (wasEntry) {
               if (raiseError) CallError(lastError);
@@ -1633,7 +1633,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (f.type == OT_CLOSURE) {
           Closure* cl = f.Clo();
           FuncProto* p = cl->P();
-          if (p->nparams == arg && !p->generator && cl->env.IsNull() && frames.size() < kMaxFrames) {
+          if (p->nparams == ARG && !p->generator && cl->env.IsNull() && frames.size() < kMaxFrames) {
             if (!Step()) goto error;
             Reserve(p->stackSize + 8);
             ip = p->code.data();
@@ -1654,7 +1654,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             NEXT();
           }
           bool pushed;
-          if (!StartCall(funcIdx, arg, &pushed)) goto error;
+          if (!StartCall(funcIdx, ARG, &pushed)) goto error;
           if (pushed) LOAD_FRAME();
           break;
         }
@@ -1706,7 +1706,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             NEXT();
           }
           bool susp;
-          if (!CallNative(funcIdx, arg, resumable, &susp)) goto error;
+          if (!CallNative(funcIdx, ARG, resumable, &susp)) goto error;
           if (susp) {
             suspendEntryDepth = entryDepth;
             return kCallSuspended;
@@ -1714,7 +1714,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           NEXT();
         }
         bool pushed;
-        if (!StartCall(funcIdx, arg, &pushed)) goto error;
+        if (!StartCall(funcIdx, ARG, &pushed)) goto error;
         if (pushed) LOAD_FRAME();
         break;
       }
@@ -1725,14 +1725,14 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
                              1)) {
           SQInteger funcIdx = c.base - 1;
           Value* p = stack.data();
-          p[funcIdx] = std::move(p[base + arg]);
+          p[funcIdx] = std::move(p[base + ARG]);
           for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
           top = funcIdx + 1;
           frames.pop_back();
           LOAD_FRAME();
           NEXT();
         }
-        Push(S(base + arg));
+        Push(S(base + ARG));
         ins = MakeInstr(OP_RETURN, 0);
         goto L_OP_RETURN;
       }
@@ -1826,10 +1826,10 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_CLOSURE: L_OP_CLOSURE: {
         SAVE_IP();
-        FuncProto* child = proto->children[static_cast<size_t>(arg)].Proto();
+        FuncProto* child = proto->children[static_cast<size_t>(ARG)].Proto();
         auto* cl = NewObj<Closure>(ss);
         Value cv(cl);
-        cl->proto = proto->children[static_cast<size_t>(arg)];
+        cl->proto = proto->children[static_cast<size_t>(ARG)];
         SQInteger nd = child->ndefaults;
         for (SQInteger i = 0; i < nd; ++i) cl->defaults.push_back(std::move(S(top - nd + i)));
         Pop(nd);
@@ -1865,8 +1865,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_NEWMEMBER: L_OP_NEWMEMBER: {
         SAVE_IP();
-        bool isStatic = arg & 1;
-        bool hasAttrs = arg & 2;
+        bool isStatic = ARG & 1;
+        bool hasAttrs = ARG & 2;
         Value val = std::move(S(top - 1));
         Value key = std::move(S(top - 2));
         Value attrs;
@@ -1899,7 +1899,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         bool post = word & 2;
         bool discard = word & 4;  // a statement of its own: no value left
         if (InstrOp(ins) == OP_INCLOCAL) {
-          Value& l = S(base + arg);
+          Value& l = S(base + ARG);
           if (l.type == OT_INTEGER) {
             SQInteger o = l.u.i;
             l.u.raw = static_cast<uint32_t>(o) + (up ? 1u : 0xFFFFFFFFu);
@@ -1911,7 +1911,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Value old;
         Value obj, key;
         if (InstrOp(ins) == OP_INCLOCAL) {
-          old = S(base + arg);
+          old = S(base + ARG);
         } else if (InstrOp(ins) == OP_INCFIELD) {
           obj = std::move(S(top - 2));
           key = std::move(S(top - 1));
@@ -1922,7 +1922,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             goto error;
           }
         } else {
-          key = K(arg);
+          key = K(ARG);
           obj = S(base);
           GetResult r = Get(obj, key, &old);
           if (r == kGetMissing) {
@@ -1937,7 +1937,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Value nv;
         if (!Arith(up ? OP_ADD : OP_SUB, old, Value(static_cast<SQInteger>(1)), &nv)) goto error;
         if (InstrOp(ins) == OP_INCLOCAL) {
-          S(base + arg) = nv;
+          S(base + ARG) = nv;
         } else if (!Set(obj, key, nv)) {
           goto error;
         }
@@ -1947,7 +1947,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       case OP_FOREACH: L_OP_FOREACH: {
         int32_t jump = static_cast<int32_t>(*ip++);
         SAVE_IP();
-        SQInteger c = base + arg;
+        SQInteger c = base + ARG;
         Value cont = S(c);
         Value iter = S(c + 1), key, val;
         bool done;
@@ -1962,10 +1962,10 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_PUSHTRAP: L_OP_PUSHTRAP:
-        traps.push_back({static_cast<SQInteger>(frames.size()), top, static_cast<SQInteger>(ip - proto->code.data()) + arg});
+        traps.push_back({static_cast<SQInteger>(frames.size()), top, static_cast<SQInteger>(ip - proto->code.data()) + ARG});
         break;
       case OP_POPTRAP: L_OP_POPTRAP:
-        for (int32_t i = 0; i < arg && !traps.empty(); ++i) traps.pop_back();
+        for (int32_t i = 0; i < ARG && !traps.empty(); ++i) traps.pop_back();
         break;
       case OP_THROW: L_OP_THROW:
         SAVE_IP();
@@ -2119,7 +2119,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Push(std::move(out));
         break;
       }
-      case OP_MOVELOCAL: L_OP_MOVELOCAL: S(base + arg) = std::move(S(--top)); NEXT();
+      case OP_MOVELOCAL: L_OP_MOVELOCAL: S(base + ARG) = std::move(S(--top)); NEXT();
       case OP_ARITHFIELD: L_OP_ARITHFIELD: {
         {
           // Integers into a field the table already has: the result is
@@ -2182,7 +2182,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_ARITHLOCAL: L_OP_ARITHLOCAL: {
-        const uint32_t u = static_cast<uint32_t>(arg);
+        const uint32_t u = static_cast<uint32_t>(ARG);
         const Op o = static_cast<Op>((u >> 12) & 0xFF);
         Value& l = S(base + (u & 0xFFF));
         Value& r = TOPV;
@@ -2214,7 +2214,6 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
     continue;
 #else
     ins = *ip++;
-    arg = InstrArg(ins);
     goto* kDispatch[InstrOp(ins)];
 #endif
 
@@ -2260,6 +2259,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 #undef SAVE_IP
 #undef LOAD_FRAME
 #undef OPND
+#undef ARG
 #undef TOPV
 #undef S
 #undef K
