@@ -325,12 +325,17 @@ struct NativeClosure : Obj {
   std::vector<SQInteger> typecheck;
   Value name;
   Value env;
+  // Parameter checks, a bound environment or free variables: set by Refresh
+  // whenever one of those changes, so that a call tests one flag for all.
+  bool checked = false;
   NativeClosure() : Obj(OT_NATIVECLOSURE) {}
+  void Refresh() { checked = nparamscheck != 0 || !typecheck.empty() || env.type == OT_WEAKREF || !outers.empty(); }
   void Mark(std::vector<Obj*>& gray) override;
   void ReleaseChildren() override;
 };
 
-struct TrapInfo {
+// Sixteen bytes, so that counting the records is a shift.
+struct alignas(16) TrapInfo {
   SQInteger frameDepth;  // number of frames when the trap was set
   SQInteger stackTop;    // absolute stack top to restore
   SQInteger catchPc;

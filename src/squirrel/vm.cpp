@@ -1662,9 +1662,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           NativeClosure* nc = f.NClo();
           // A native without checks, bound environment or free variables is
           // called here, as CallNative would call it.
-          if (__builtin_expect(nc->nparamscheck == 0 && nc->typecheck.empty() && nc->env.type != OT_WEAKREF &&
-                                   nc->outers.empty() && frames.size() < kMaxFrames + 64,
-                               1)) {
+          if (__builtin_expect(!nc->checked && frames.size() < kMaxFrames + 64, 1)) {
             nc->refs++;  // held while it runs, whatever the native does to its slot
             Reserve(20);
             const SQInteger nativeTraps = static_cast<SQInteger>(traps.size());
