@@ -2,6 +2,7 @@
 // the owning shared state also tracks, so that cycles can be collected.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -104,6 +105,21 @@ struct Value {
     }
     return *this;
   }
+  // Assignment over a value that holds no reference: nothing to release.
+  __attribute__((always_inline)) void OverwriteDead(const Value& v) {
+    CheckDead();
+    if (IsRefCounted(v.type)) v.u.o->refs++;
+    type = v.type;
+    u = v.u;
+  }
+  __attribute__((always_inline)) void OverwriteDead(Value&& v) {
+    CheckDead();
+    type = v.type;
+    u = v.u;
+    v.type = OT_NULL;
+    v.u.o = nullptr;
+  }
+  void CheckDead() const { assert(!IsRefCounted(type)); }
   __attribute__((always_inline)) void Clear() {
     SQObjectType ot = type;
     Obj* oo = u.o;

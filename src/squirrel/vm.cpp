@@ -1093,7 +1093,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
     std::fprintf(stderr, "op=%d arg=%d top=%d base=%d frames=%zu\n", InstrOp(ins), ARG, top, base, frames.size());
 #endif
     switch (InstrOp(ins)) {
-      case OP_LOADNULL: L_OP_LOADNULL: Reserve(1); S(top++).Clear(); NEXT();
+      case OP_LOADNULL: L_OP_LOADNULL: Reserve(1); S(top++).OverwriteDead(Value()); NEXT();
       case OP_LOADTRUE: L_OP_LOADTRUE: Push(Value::Bool(true)); NEXT();
       case OP_LOADFALSE: L_OP_LOADFALSE: Push(Value::Bool(false)); NEXT();
       case OP_LOADINT: L_OP_LOADINT: Push(Value(static_cast<SQInteger>(ARG))); NEXT();
@@ -1215,8 +1215,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
                 if (cv.type != OT_WEAKREF) {
                   Reserve(2);
                   Value* p = stack.data();
-                  p[top++] = cv;
-                  if (InstrOp(ins) == OP_PREPNAME) p[top++] = p[base];
+                  p[top++].OverwriteDead(cv);
+                  if (InstrOp(ins) == OP_PREPNAME) p[top++].OverwriteDead(p[base]);
                   NEXT();
                 }
               }

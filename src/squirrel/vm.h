@@ -213,13 +213,16 @@ struct SQVM : sqimpl::Obj {
     Reserve(1);
     stack[top++] = std::move(v);
   }
+  // Slots at and above top never hold a reference (every pop releases what it
+  // drops; a stale integer may stay), so a push writes its slot without
+  // releasing the old content.
   __attribute__((always_inline)) void Push(const Value& v) {
     if (__builtin_expect(top >= static_cast<SQInteger>(stack.size()), 0)) return PushGrow(Value(v));
-    stack[top++] = v;
+    stack[top++].OverwriteDead(v);
   }
   __attribute__((always_inline)) void Push(Value&& v) {
     if (__builtin_expect(top >= static_cast<SQInteger>(stack.size()), 0)) return PushGrow(std::move(v));
-    stack[top++] = std::move(v);
+    stack[top++].OverwriteDead(std::move(v));
   }
   // Freeing a value never runs code that touches this stack, so its address
   // holds for the whole loop.
