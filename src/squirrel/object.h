@@ -119,6 +119,15 @@ struct Value {
     v.type = OT_NULL;
     v.u.o = nullptr;
   }
+  // Releases the reference a slot going above the stack top holds; a scalar
+  // stays behind, as pushes and SetTop never read it.
+  __attribute__((always_inline)) void Drop() {
+    if (IsRefCounted(type)) {
+      Obj* oo = u.o;
+      type = OT_NULL;
+      ReleaseObj(oo);
+    }
+  }
   void CheckDead() const { assert(!IsRefCounted(type)); }
   __attribute__((always_inline)) void Clear() {
     SQObjectType ot = type;

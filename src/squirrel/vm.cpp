@@ -841,7 +841,7 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
   if (__builtin_expect(ret == 1 && !suspendRequested && top > funcIdx + 1, 1)) {
     Value* p = stack.data();
     p[funcIdx] = std::move(p[--top]);
-    for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+    for (SQInteger i = top; i > funcIdx + 1;) p[--i].Drop();
     top = funcIdx + 1;
     return true;
   }
@@ -1103,7 +1103,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       case OP_LOADLOCAL: L_OP_LOADLOCAL: Push(S(base + ARG)); NEXT();
       case OP_STORELOCAL: L_OP_STORELOCAL: S(base + ARG) = TOPV; NEXT();
       case OP_LOADOUTER: L_OP_LOADOUTER: Push(closure->outers[static_cast<size_t>(ARG)]); NEXT();
-      case OP_POP: L_OP_POP: S(--top).Clear(); NEXT();
+      case OP_POP: L_OP_POP: S(--top).Drop(); NEXT();
       case OP_POPN: L_OP_POPN: Pop(ARG); NEXT();
       case OP_DUP: L_OP_DUP: Push(Value(TOPV)); NEXT();
       case OP_DUP2: L_OP_DUP2: {
@@ -1121,7 +1121,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             if (Value* v = o.Tab()->FindFast(k)) {
               if (v->type != OT_WEAKREF) {
                 // the table below keeps *v alive while the key goes
-                S(--top).Clear();
+                S(--top).Drop();
                 TOPV = *v;
                 NEXT();
               }
@@ -1131,7 +1131,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             if (k.u.i >= 0 && static_cast<size_t>(k.u.i) < items.size() &&
                 items[static_cast<size_t>(k.u.i)].type != OT_WEAKREF) {
               size_t idx = static_cast<size_t>(k.u.i);
-              S(--top).Clear();
+              S(--top).Drop();
               TOPV = items[idx];
               NEXT();
             }
@@ -1558,7 +1558,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         NEXT();
       case OP_JZ: L_OP_JZ: {
         bool f = IsFalse(TOPV);
-        S(--top).Clear();
+        S(--top).Drop();
         if (f) ip += ARG;
         if (ARG < 0 && f && !Step()) {
           SAVE_IP();
@@ -1568,7 +1568,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_JNZ: L_OP_JNZ: {
         bool f = IsFalse(TOPV);
-        S(--top).Clear();
+        S(--top).Drop();
         if (!f) ip += ARG;
         if (ARG < 0 && !f && !Step()) {
           SAVE_IP();
@@ -1578,11 +1578,11 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_JZKEEP: L_OP_JZKEEP:
         if (IsFalse(TOPV)) ip += ARG;
-        else S(--top).Clear();
+        else S(--top).Drop();
         break;
       case OP_JNZKEEP: L_OP_JNZKEEP:
         if (!IsFalse(TOPV)) ip += ARG;
-        else S(--top).Clear();
+        else S(--top).Drop();
         break;
       case OP_PREPCALL: L_OP_PREPCALL: {
         SAVE_IP();
@@ -1688,7 +1688,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             if (__builtin_expect(ret == 1 && !suspendRequested && top > funcIdx + 1, 1)) {
               Value* p = stack.data();
               p[funcIdx] = std::move(p[--top]);
-              for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+              for (SQInteger i = top; i > funcIdx + 1;) p[--i].Drop();
               top = funcIdx + 1;
               ReleaseObj(nc);
               NEXT();
@@ -1724,7 +1724,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           SQInteger funcIdx = c.base - 1;
           Value* p = stack.data();
           p[funcIdx] = std::move(p[base + ARG]);
-          for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+          for (SQInteger i = top; i > funcIdx + 1;) p[--i].Drop();
           top = funcIdx + 1;
           frames.pop_back();
           LOAD_FRAME();
@@ -1747,7 +1747,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             Value* p = stack.data();
             if (InstrOp(ins) == OP_RETURN) p[funcIdx] = std::move(p[--top]);
             else p[funcIdx].Clear();
-            for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+            for (SQInteger i = top; i > funcIdx + 1;) p[--i].Drop();
             top = funcIdx + 1;
             frames.pop_back();
             LOAD_FRAME();
@@ -2199,7 +2199,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Value av = l, bv = r, out;
         if (!Arith(o, av, bv, &out)) goto error;
         S(base + (u & 0xFFF)) = out;
-        if (u & kArithDiscard) S(--top).Clear();
+        if (u & kArithDiscard) S(--top).Drop();
         else TOPV = std::move(out);
         break;
       }

@@ -230,7 +230,7 @@ struct SQVM : sqimpl::Obj {
     if (n > top) n = top;
     Value* p = stack.data();
     SQInteger t = top - n;
-    for (SQInteger i = top; i > t;) p[--i].Clear();
+    for (SQInteger i = top; i > t;) p[--i].Drop();
     top = t;
   }
   void SetTop(SQInteger t) {
@@ -238,6 +238,9 @@ struct SQVM : sqimpl::Obj {
       Pop(top - t);
     } else {
       Reserve(t - top);
+      // Slots above the top may hold stale scalars: the new ones read as null.
+      Value* p = stack.data();
+      for (SQInteger i = top; i < t; ++i) p[i].OverwriteDead(Value());
       top = t;
     }
   }
