@@ -1381,6 +1381,12 @@ class Compiler {
       PatchTo(jcond, Pc());
       Paste(cond);
       EmitLoopTest(cmp, body);
+      // A step that increments a local, then the compare-and-jump: one
+      // instruction does both (the JCMP2 stays for the jump from the top).
+      auto& code = fs_->proto->code;
+      if (cmp && cond.code.size() == 2 && incr.code.size() == 2 && InstrOp(code[incrPc]) == OP_INCLOCAL &&
+          (code[incrPc + 1] & 4) != 0)
+        code[incrPc] = MakeInstr(OP_INCJCMP, InstrArg(code[incrPc]));
     } else {
       EmitJumpBack(body);
     }

@@ -1889,6 +1889,17 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         AddClassMember(this, c, key, val, attrs, isStatic);
         break;
       }
+      case OP_INCJCMP: L_OP_INCJCMP: {
+        Value& l = S(base + ARG);
+        if (__builtin_expect(l.type == OT_INTEGER, 1)) {
+          l.u.raw = static_cast<uint32_t>(l.u.i) + (*ip & 1 ? 1u : 0xFFFFFFFFu);
+          ins = ip[1];
+          ip += 2;
+          goto L_OP_JCMP2;
+        }
+        ins = (ins & ~0xFFu) | OP_INCLOCAL;
+        goto L_OP_INCLOCAL;
+      }
       case OP_INCLOCAL: L_OP_INCLOCAL:
       case OP_INCFIELD: L_OP_INCFIELD:
       case OP_INCNAME: L_OP_INCNAME: {
