@@ -829,6 +829,7 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
   ci.native = true;
   ci.ctor = false;
   ci.entry = false;
+  ci.plain = false;
   bool prevCan = canSuspend;
   canSuspend = fromLoop;
   suspendRequested = false;
@@ -948,6 +949,7 @@ bool SQVM::StartCall(SQInteger funcIdx, SQInteger nargs, bool* pushedFrame) {
       ci.base = base;
       ci.vargsBase = vbase;
       ci.nvargs = nvargs;
+      ci.plain = nvargs == 0;
       frames.push_back(ci);
       *pushedFrame = true;
       return true;
@@ -972,7 +974,10 @@ bool SQVM::StartCall(SQInteger funcIdx, SQInteger nargs, bool* pushedFrame) {
       stack[static_cast<size_t>(funcIdx)] = ctor;
       stack[static_cast<size_t>(funcIdx + 1)] = iv;
       if (!StartCall(funcIdx, nargs, pushedFrame)) return false;
-      if (*pushedFrame) frames.back().ctor = true;
+      if (*pushedFrame) {
+        frames.back().ctor = true;
+        frames.back().plain = false;
+      }
       else stack[static_cast<size_t>(funcIdx)] = iv;
       return true;
     }
@@ -1039,6 +1044,7 @@ static_assert(kCmpLt == 0 && kCmpLe == 1 && kCmpGt == 2 && kCmpGe == 3 && kCmpEq
 
 SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raiseError) {
   frames[static_cast<size_t>(entryDepth)].entry = true;
+  frames[static_cast<size_t>(entryDepth)].plain = false;
   Closure* closure;
   FuncProto* proto;
   const uint32_t* ip;
@@ -1627,6 +1633,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             goto error;
           }
           frames.back().entry = wasEntry;
+          if (wasEntry) frames.back().plain = false;
           LOAD_FRAME();
           break;
         }
@@ -1649,6 +1656,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             nci.native = false;
             nci.ctor = false;
             nci.entry = false;
+            nci.plain = true;
             closure = cl;
             proto = p;
             NEXT();
@@ -1677,6 +1685,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             nci.native = true;
             nci.ctor = false;
             nci.entry = false;
+            nci.plain = false;
             const bool prevCan = canSuspend;
             canSuspend = resumable;
             suspendRequested = false;
@@ -1718,9 +1727,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_RETURNLOCAL: L_OP_RETURNLOCAL: {
         const CallInfo& c = frames.back();
-        if (__builtin_expect(!c.ctor && !c.gen && !c.entry && !c.nvargs &&
-                                 (traps.empty() || traps.back().frameDepth < static_cast<SQInteger>(frames.size())),
-                             1)) {
+        if (__builtin_expect(c.plain, 1)) {
           SQInteger funcIdx = c.base - 1;
           Value* p = stack.data();
           p[funcIdx] = std::move(p[base + ARG]);
@@ -1740,9 +1747,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           // A plain script frame with no trap of its own: the result goes
           // to the callee slot and the frame's slots are cleared from the top.
           const CallInfo& c = frames.back();
-          if (__builtin_expect(!c.ctor && !c.gen && !c.entry && !c.nvargs &&
-                                   (traps.empty() || traps.back().frameDepth < static_cast<SQInteger>(frames.size())),
-                               1)) {
+          if (__builtin_expect(c.plain, 1)) {
             SQInteger funcIdx = c.base - 1;
             Value* p = stack.data();
             if (InstrOp(ins) == OP_RETURN) p[funcIdx] = std::move(p[--top]);
@@ -1971,6 +1976,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_PUSHTRAP: L_OP_PUSHTRAP:
+        frames.back().plain = false;
         traps.push_back({static_cast<SQInteger>(frames.size()), top, static_cast<SQInteger>(ip - proto->code.data()) + ARG});
         break;
       case OP_POPTRAP: L_OP_POPTRAP:

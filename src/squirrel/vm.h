@@ -76,6 +76,9 @@ struct CallInfo {
   bool native;
   bool ctor;  // a class call: the result is the instance
   bool entry;  // first frame of an Execute activation
+  // A script frame with none of the above, no variable arguments and no trap
+  // of its own: its return takes the quick path. False is always safe.
+  bool plain;
 };
 
 // The call frames: a stack whose push and pop stay inline in the interpreter
