@@ -392,6 +392,17 @@ class Compiler {
       if (InstrOp(code[i]) == OP_LOADLOCAL && InstrOp(code[i + 1]) == OP_RETURN)
         code[i] = MakeInstr(OP_RETURNLOCAL, InstrArg(code[i]));
     }
+    // Comparisons and sums of a local and an integer constant get forms that
+    // skip the operand decoding.
+    const auto& k = fs_->proto->constants;
+    for (size_t i = 0; i < code.size(); i += HasSecondWord(InstrOp(code[i])) ? 2 : 1) {
+      Op op = InstrOp(code[i]);
+      if (op != OP_JCMP2 && op != OP_ADD2 && op != OP_SUB2) continue;
+      uint32_t a = OperandA(code[i]), b = OperandB(code[i]);
+      if ((a & kOperandConst) || !(b & kOperandConst) || k[b & kOperandMax].type != OT_INTEGER) continue;
+      Op lk = op == OP_JCMP2 ? OP_JCMPLK : op == OP_ADD2 ? OP_ADDLK : OP_SUBLK;
+      code[i] = MakeInstr(lk, InstrArg(code[i]));
+    }
     for (auto& l : fs_->locals) fs_->proto->locals[l.infoIndex].endPc = static_cast<SQInteger>(Pc());
     fs_->proto->stackSize += 4;
     fs_ = fs_->parent;

@@ -1900,7 +1900,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           l.u.raw = static_cast<uint32_t>(l.u.i) + (*ip & 1 ? 1u : 0xFFFFFFFFu);
           ins = ip[1];
           ip += 2;
-          goto L_OP_JCMP2;
+          goto* kDispatch[InstrOp(ins)];  // a JCMP2 or JCMPLK
         }
         ins = (ins & ~0xFFu) | OP_INCLOCAL;
         goto L_OP_INCLOCAL;
@@ -2101,6 +2101,43 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           }
         }
         NEXT();
+      }
+      case OP_JCMPLK: L_OP_JCMPLK: {
+        const Value& a = S(base + OperandA(ins));
+        if (__builtin_expect(a.type == OT_INTEGER, 1)) {
+          const uint32_t word = *ip++;
+          const SQInteger x = a.u.i, y = K(OperandB(ins) & kOperandMax).u.i;
+          const uint32_t outcome = x < y ? 1u : x == y ? 2u : 4u;
+          const uint32_t holds = kCmpHolds[word & 7];
+          const uint32_t jumpBits = word & kCmpJumpIfTrue ? holds : ~holds;
+          if (jumpBits & outcome) {
+            int32_t off = static_cast<int32_t>(word) >> 8;
+            ip += off;
+            if (off < 0 && !Step()) {
+              SAVE_IP();
+              goto error;
+            }
+          }
+          NEXT();
+        }
+        ins = (ins & ~0xFFu) | OP_JCMP2;
+        goto L_OP_JCMP2;
+      }
+      case OP_ADDLK: L_OP_ADDLK:
+      case OP_SUBLK: L_OP_SUBLK: {
+        const Value& a = S(base + OperandA(ins));
+        if (__builtin_expect(a.type == OT_INTEGER, 1)) {
+          const uint32_t x = static_cast<uint32_t>(a.u.i);
+          const uint32_t y = static_cast<uint32_t>(K(OperandB(ins) & kOperandMax).u.i);
+          Push(Value(static_cast<SQInteger>(InstrOp(ins) == OP_ADDLK ? x + y : x - y)));
+          NEXT();
+        }
+        if (InstrOp(ins) == OP_ADDLK) {
+          ins = (ins & ~0xFFu) | OP_ADD2;
+          goto L_OP_ADD2;
+        }
+        ins = (ins & ~0xFFu) | OP_SUB2;
+        goto L_OP_SUB2;
       }
       case OP_GET2: L_OP_GET2: {
         {
