@@ -403,6 +403,7 @@ class Compiler {
       Op lk = op == OP_JCMP2 ? OP_JCMPLK : op == OP_ADD2 ? OP_ADDLK : OP_SUBLK;
       code[i] = MakeInstr(lk, InstrArg(code[i]));
     }
+    fs_->proto->nameCache.resize(k.size());
     for (auto& l : fs_->locals) fs_->proto->locals[l.infoIndex].endPc = static_cast<SQInteger>(Pc());
     fs_->proto->stackSize += 4;
     fs_ = fs_->parent;

@@ -308,7 +308,7 @@ struct NameCacheEntry {
 
 struct FuncProto : Obj {
   std::vector<uint32_t> code;
-  std::vector<NameCacheEntry> nameCache;  // by constant index, for name reads; sized on first use
+  std::vector<NameCacheEntry> nameCache;  // by constant index, for name reads; sized when compiled
   std::vector<int32_t> lines;  // one per instruction
   std::vector<Value> constants;
   std::vector<Value> children;  // nested prototypes

@@ -1214,7 +1214,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             Table* t = self.Tab();
             // Names found in 'this' itself (globals when 'this' is the root)
             // remember their node until the table's layout changes.
-            if (__builtin_expect(!proto->nameCache.empty(), 1)) {
+            {
               const NameCacheEntry& e = proto->nameCache[static_cast<size_t>(ARG)];
               if (e.table == t && e.stamp == t->layoutStamp) {
                 const Value& cv = *e.val;
@@ -1226,8 +1226,6 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
                   NEXT();
                 }
               }
-            } else {
-              proto->nameCache.resize(proto->constants.size());
             }
             Value* v = nullptr;
             size_t node = t->FindNode(K(ARG));
