@@ -211,6 +211,11 @@ struct Table : Obj {
   // clearing). Stamps come from a per-state counter, so a cache entry never
   // matches another table that reuses this one's memory.
   uint64_t layoutStamp = 0;
+  // The nodes as the inline probes read them, set by SyncProbe whenever the
+  // node array changes: one empty node stands in for none, so that a probe
+  // needs no emptiness test.
+  const Node* probeNodes = NoNodes();
+  size_t probeMask = 0;
   Table() : Obj(OT_TABLE) {}
   ~Table() override;
   void Mark(std::vector<Obj*>& gray) override;
@@ -219,12 +224,11 @@ struct Table : Obj {
   Value* Find(const Value& key);
   // Find for an integer key, inline for the interpreter's indexing.
   Value* FindInt(SQInteger k) {
-    if (nodes.empty()) return nullptr;
-    size_t mask = nodes.size() - 1;
+    const size_t mask = probeMask;
     for (size_t i = HashInt(k) & mask;; i = (i + 1) & mask) {
-      Node& n = nodes[i];
+      const Node& n = probeNodes[i];
       if (n.key.type == OT_INTEGER) {
-        if (n.key.u.i == k) return &n.val;
+        if (n.key.u.i == k) return const_cast<Value*>(&n.val);
       } else if (n.key.type == OT_NULL && !n.Tomb()) {
         return nullptr;
       }
@@ -232,12 +236,11 @@ struct Table : Obj {
   }
   // Find for a string key (interned: the same text is the same object).
   Value* FindStr(const String* s) {
-    if (nodes.empty()) return nullptr;
-    size_t mask = nodes.size() - 1;
+    const size_t mask = probeMask;
     for (size_t i = s->hash & mask;; i = (i + 1) & mask) {
-      Node& n = nodes[i];
+      const Node& n = probeNodes[i];
       if (n.key.type == OT_STRING) {
-        if (n.key.u.o == s) return &n.val;
+        if (n.key.u.o == s) return const_cast<Value*>(&n.val);
       } else if (n.key.type == OT_NULL && !n.Tomb()) {
         return nullptr;
       }
@@ -263,6 +266,11 @@ struct Table : Obj {
   void SetDelegate(Table* d);
 
  private:
+  static const Node* NoNodes();
+  void SyncProbe() {
+    probeNodes = nodes.empty() ? NoNodes() : nodes.data();
+    probeMask = nodes.empty() ? 0 : nodes.size() - 1;
+  }
   void Rehash(size_t newSize);
   size_t FindSlot(const Value& key) const;  // index of the node holding key, or npos
 };
