@@ -1219,7 +1219,9 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
               if (e.table == t && e.stamp == t->layoutStamp) {
                 const Value& cv = *e.val;
                 if (cv.type != OT_WEAKREF) {
-                  Reserve(2);
+                  // The frame's reserve covers the compiler's count of its
+                  // stack, which includes these two slots.
+                  assert(top + 2 <= static_cast<SQInteger>(stack.size()));
                   Value* p = stack.data();
                   p[top++].OverwriteDead(cv);
                   if (InstrOp(ins) == OP_PREPNAME) p[top++].OverwriteDead(p[base]);
