@@ -78,6 +78,7 @@ class Compiler {
       auto* cl = NewObj<Closure>(ss_);
       *out = Value(cl);
       cl->proto = fs.protoHolder;
+      if (!fs.proto->generator) cl->directParams = fs.proto->nparams;
       return true;
     } catch (const CompileFailure&) {
       *err = lex_.Error();

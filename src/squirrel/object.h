@@ -345,6 +345,9 @@ struct Closure : Obj {
   std::vector<Value> outers;
   std::vector<Value> defaults;
   Value env;  // weak reference to the bound environment, or null
+  // The argument count (this included) of a call that pushes its frame at
+  // once: no generator, no bound environment. -1 sends every call the long way.
+  SQInteger directParams = -1;
   Closure() : Obj(OT_CLOSURE) {}
   FuncProto* P() const { return proto.Proto(); }
   void Mark(std::vector<Obj*>& gray) override;

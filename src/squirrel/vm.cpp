@@ -1640,7 +1640,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (f.type == OT_CLOSURE) {
           Closure* cl = f.Clo();
           FuncProto* p = cl->P();
-          if (p->nparams == ARG && !p->generator && cl->env.IsNull() && frames.size() < kMaxFrames) {
+          if (cl->directParams == ARG && frames.size() < kMaxFrames) {
             if (!Step()) goto error;
             Reserve(p->stackSize + 8);
             ip = p->code.data();
@@ -1833,6 +1833,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         auto* cl = NewObj<Closure>(ss);
         Value cv(cl);
         cl->proto = proto->children[static_cast<size_t>(ARG)];
+        if (!child->generator) cl->directParams = child->nparams;
         SQInteger nd = child->ndefaults;
         for (SQInteger i = 0; i < nd; ++i) cl->defaults.push_back(std::move(S(top - nd + i)));
         Pop(nd);
