@@ -393,11 +393,15 @@ class Compiler {
       if (InstrOp(code[i]) == OP_LOADLOCAL && InstrOp(code[i + 1]) == OP_RETURN)
         code[i] = MakeInstr(OP_RETURNLOCAL, InstrArg(code[i]));
     }
-    // Comparisons and sums of a local and an integer constant get forms that
-    // skip the operand decoding.
+    // Comparisons and sums of a local and an integer constant, and indexing
+    // by a local, get forms that skip the operand decoding.
     const auto& k = fs_->proto->constants;
     for (size_t i = 0; i < code.size(); i += HasSecondWord(InstrOp(code[i])) ? 2 : 1) {
       Op op = InstrOp(code[i]);
+      if (op == OP_GET2 && !(OperandB(code[i]) & kOperandConst)) {
+        code[i] = MakeInstr(OP_GETLL, InstrArg(code[i]));
+        continue;
+      }
       if (op != OP_JCMP2 && op != OP_ADD2 && op != OP_SUB2) continue;
       uint32_t a = OperandA(code[i]), b = OperandB(code[i]);
       if ((a & kOperandConst) || !(b & kOperandConst) || k[b & kOperandMax].type != OT_INTEGER) continue;

@@ -50,7 +50,9 @@ namespace sqimpl {
   /* right after it, which stays in place as the target of the loop's entry */                 \
   X(INCJCMP)                                                                                    \
   /* JCMP2, ADD2 and SUB2 of a local and an integer constant */                                \
-  X(JCMPLK) X(ADDLK) X(SUBLK)
+  X(JCMPLK) X(ADDLK) X(SUBLK)                                                                  \
+  /* GET2 with a local as the key */                                                           \
+  X(GETLL)
 
 // OP_LOADNULL ... OP_JNNE, then kOpCount.
 enum Op : uint8_t {

@@ -2140,6 +2140,27 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         ins = (ins & ~0xFFu) | OP_SUB2;
         goto L_OP_SUB2;
       }
+      case OP_GETLL: L_OP_GETLL: {
+        const Value& o = S(base + OperandA(ins));
+        const Value& k = S(base + OperandB(ins));
+        if (o.type == OT_TABLE) {
+          if (Value* v = o.Tab()->FindFast(k)) {
+            if (v->type != OT_WEAKREF) {
+              Push(*v);
+              NEXT();
+            }
+          }
+        } else if (o.type == OT_ARRAY && k.type == OT_INTEGER) {
+          auto& items = o.Arr()->items;
+          if (k.u.i >= 0 && static_cast<size_t>(k.u.i) < items.size() &&
+              items[static_cast<size_t>(k.u.i)].type != OT_WEAKREF) {
+            Push(items[static_cast<size_t>(k.u.i)]);
+            NEXT();
+          }
+        }
+        ins = (ins & ~0xFFu) | OP_GET2;
+        goto L_OP_GET2;
+      }
       case OP_GET2: L_OP_GET2: {
         {
           const Value& o = S(base + OperandA(ins));

@@ -15,6 +15,8 @@ print((f < i) + " " + (s < "b") + " " + (n == null) + " " + (n != 0) + " " + (s 
 print(t.x + " " + t[3] + " " + a[1] + " " + str[1] + " " + t.len() + " " + a.len() + " " + c.v + "\n")
 local k = "x"
 print(t[k] + " " + (i < 10 ? "lt" : "ge") + "\n")
+local one = 1, kv = "v"
+print(str[one] + " " + a[one] + " " + c[kv] + "\n")
 if (i == 7) print("eq\n"); else print("ne\n")
 if (i != 7) print("ne\n"); else print("eq\n")
 local count = 0
