@@ -1030,10 +1030,10 @@ SQVM::CallOutcome SQVM::Resume(bool raiseError) {
 #define K(i) (proto->constants[static_cast<size_t>(i)])
 #define S(i) stack[static_cast<size_t>(i)]
 #define TOPV stack[static_cast<size_t>(top - 1)]
-// An operand of a three-operand instruction: a local slot or a constant.
 // The argument of the current instruction, decoded where it is used: keeping
 // it in a variable of its own next to the instruction costs the loop a register.
 #define ARG (InstrArg(ins))
+// An operand of a three-operand instruction: a local slot or a constant.
 #define OPND(x) ((x) & kOperandConst ? K((x) & kOperandMax) : S(base + (x)))
 
 namespace {

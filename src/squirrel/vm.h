@@ -76,8 +76,9 @@ struct CallInfo {
   bool native;
   bool ctor;  // a class call: the result is the instance
   bool entry;  // first frame of an Execute activation
-  // A script frame with none of the above, no variable arguments and no trap
-  // of its own: its return takes the quick path. False is always safe.
+  // A script frame that is no constructor call, entry frame or generator
+  // body, with no variable arguments and no trap of its own: its return takes
+  // the quick path. False is always safe.
   bool plain;
 };
 
@@ -217,7 +218,7 @@ struct SQVM : sqimpl::Obj {
     stack[top++] = std::move(v);
   }
   // Slots at and above top never hold a reference (every pop releases what it
-  // drops; a stale integer may stay), so a push writes its slot without
+  // drops; a stale scalar may stay), so a push writes its slot without
   // releasing the old content.
   __attribute__((always_inline)) void Push(const Value& v) {
     if (__builtin_expect(top >= static_cast<SQInteger>(stack.size()), 0)) return PushGrow(Value(v));
