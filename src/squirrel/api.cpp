@@ -119,6 +119,7 @@ void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfreevars) 
   if (n > v->top - v->FrameBase()) n = v->top - v->FrameBase();
   // Free variable 0 is the value that was on top.
   for (SQInteger i = 0; i < n; ++i) nc->outers.push_back(v->stack[static_cast<size_t>(v->top - 1 - i)]);
+  nc->Refresh();
   v->Pop(n);
   v->Push(std::move(cv));
 }
@@ -158,7 +159,7 @@ SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* 
           case 'b': bit = OT_BOOL; break;
           case 'r': bit = OT_WEAKREF; break;
           case '.': bit = -1; break;
-          default: return v->Error("invalid param type mask"), SQ_ERROR;
+          default: nc->Refresh(); return v->Error("invalid param type mask"), SQ_ERROR;
         }
         if (bit == -1) mask = -1;
         else if (mask != -1) mask |= bit;
@@ -174,6 +175,7 @@ SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* 
     }
     if (nparamscheck == SQ_MATCHTYPEMASKSTRING) nc->nparamscheck = static_cast<SQInteger>(nc->typecheck.size());
   }
+  nc->Refresh();
   return SQ_OK;
 }
 

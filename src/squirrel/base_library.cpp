@@ -485,6 +485,7 @@ SQInteger clo_bindenv(HSQUIRRELVM v) {
   c->typecheck = src->typecheck;
   c->name = src->name;
   c->env = weak;
+  c->Refresh();
   return Return(v, cv);
 }
 SQInteger clo_getinfos(HSQUIRRELVM v) {

@@ -78,6 +78,7 @@ class Compiler {
       auto* cl = NewObj<Closure>(ss_);
       *out = Value(cl);
       cl->proto = fs.protoHolder;
+      if (!fs.proto->generator) cl->directParams = fs.proto->nparams;
       return true;
     } catch (const CompileFailure&) {
       *err = lex_.Error();
@@ -392,6 +393,22 @@ class Compiler {
       if (InstrOp(code[i]) == OP_LOADLOCAL && InstrOp(code[i + 1]) == OP_RETURN)
         code[i] = MakeInstr(OP_RETURNLOCAL, InstrArg(code[i]));
     }
+    // Comparisons and sums of a local and an integer constant, and indexing
+    // by a local, get forms that skip the operand decoding.
+    const auto& k = fs_->proto->constants;
+    for (size_t i = 0; i < code.size(); i += HasSecondWord(InstrOp(code[i])) ? 2 : 1) {
+      Op op = InstrOp(code[i]);
+      if (op == OP_GET2 && !(OperandB(code[i]) & kOperandConst)) {
+        code[i] = MakeInstr(OP_GETLL, InstrArg(code[i]));
+        continue;
+      }
+      if (op != OP_JCMP2 && op != OP_ADD2 && op != OP_SUB2) continue;
+      uint32_t a = OperandA(code[i]), b = OperandB(code[i]);
+      if ((a & kOperandConst) || !(b & kOperandConst) || k[b & kOperandMax].type != OT_INTEGER) continue;
+      Op lk = op == OP_JCMP2 ? OP_JCMPLK : op == OP_ADD2 ? OP_ADDLK : OP_SUBLK;
+      code[i] = MakeInstr(lk, InstrArg(code[i]));
+    }
+    fs_->proto->nameCache.resize(k.size());
     for (auto& l : fs_->locals) fs_->proto->locals[l.infoIndex].endPc = static_cast<SQInteger>(Pc());
     fs_->proto->stackSize += 4;
     fs_ = fs_->parent;
@@ -1381,6 +1398,12 @@ class Compiler {
       PatchTo(jcond, Pc());
       Paste(cond);
       EmitLoopTest(cmp, body);
+      // A step that increments a local, then the compare-and-jump: one
+      // instruction does both (the JCMP2 stays for the jump from the top).
+      auto& code = fs_->proto->code;
+      if (cmp && cond.code.size() == 2 && incr.code.size() == 2 && InstrOp(code[incrPc]) == OP_INCLOCAL &&
+          (code[incrPc + 1] & 4) != 0)
+        code[incrPc] = MakeInstr(OP_INCJCMP, InstrArg(code[incrPc]));
     } else {
       EmitJumpBack(body);
     }

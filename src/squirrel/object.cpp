@@ -204,9 +204,15 @@ void Table::Mark(std::vector<Obj*>& gray) {
   MarkObj(delegate, gray);
 }
 
+const Table::Node* Table::NoNodes() {
+  static const Node kNone;
+  return &kNone;
+}
+
 void Table::ReleaseChildren() {
   layoutStamp = 0;
   nodes.clear();
+  SyncProbe();
   count = 0;
   tombs = 0;
   SetDelegate(nullptr);
@@ -258,6 +264,7 @@ void Table::Rehash(size_t newSize) {
   std::vector<Node> old;
   old.swap(nodes);
   nodes = TakeNodes(ss, newSize);
+  SyncProbe();
   count = 0;
   tombs = 0;
   size_t mask = newSize - 1;
@@ -335,6 +342,7 @@ void Table::ClearAll() {
   layoutStamp = 0;
   std::vector<Node> old;
   old.swap(nodes);
+  SyncProbe();
   count = 0;
   tombs = 0;
 }

@@ -2,6 +2,7 @@
 // the owning shared state also tracks, so that cycles can be collected.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -104,6 +105,30 @@ struct Value {
     }
     return *this;
   }
+  // Assignment over a value that holds no reference: nothing to release.
+  __attribute__((always_inline)) void OverwriteDead(const Value& v) {
+    CheckDead();
+    if (IsRefCounted(v.type)) v.u.o->refs++;
+    type = v.type;
+    u = v.u;
+  }
+  __attribute__((always_inline)) void OverwriteDead(Value&& v) {
+    CheckDead();
+    type = v.type;
+    u = v.u;
+    v.type = OT_NULL;
+    v.u.o = nullptr;
+  }
+  // Releases the reference a slot going above the stack top holds; a scalar
+  // stays behind, as pushes and SetTop never read it.
+  __attribute__((always_inline)) void Drop() {
+    if (IsRefCounted(type)) {
+      Obj* oo = u.o;
+      type = OT_NULL;
+      ReleaseObj(oo);
+    }
+  }
+  void CheckDead() const { assert(!IsRefCounted(type)); }
   __attribute__((always_inline)) void Clear() {
     SQObjectType ot = type;
     Obj* oo = u.o;
@@ -186,6 +211,11 @@ struct Table : Obj {
   // clearing). Stamps come from a per-state counter, so a cache entry never
   // matches another table that reuses this one's memory.
   uint64_t layoutStamp = 0;
+  // The nodes as the inline probes read them, set by SyncProbe whenever the
+  // node array changes: one empty node stands in for none, so that a probe
+  // needs no emptiness test.
+  const Node* probeNodes = NoNodes();
+  size_t probeMask = 0;
   Table() : Obj(OT_TABLE) {}
   ~Table() override;
   void Mark(std::vector<Obj*>& gray) override;
@@ -194,12 +224,11 @@ struct Table : Obj {
   Value* Find(const Value& key);
   // Find for an integer key, inline for the interpreter's indexing.
   Value* FindInt(SQInteger k) {
-    if (nodes.empty()) return nullptr;
-    size_t mask = nodes.size() - 1;
+    const size_t mask = probeMask;
     for (size_t i = HashInt(k) & mask;; i = (i + 1) & mask) {
-      Node& n = nodes[i];
+      const Node& n = probeNodes[i];
       if (n.key.type == OT_INTEGER) {
-        if (n.key.u.i == k) return &n.val;
+        if (n.key.u.i == k) return const_cast<Value*>(&n.val);
       } else if (n.key.type == OT_NULL && !n.Tomb()) {
         return nullptr;
       }
@@ -207,12 +236,11 @@ struct Table : Obj {
   }
   // Find for a string key (interned: the same text is the same object).
   Value* FindStr(const String* s) {
-    if (nodes.empty()) return nullptr;
-    size_t mask = nodes.size() - 1;
+    const size_t mask = probeMask;
     for (size_t i = s->hash & mask;; i = (i + 1) & mask) {
-      Node& n = nodes[i];
+      const Node& n = probeNodes[i];
       if (n.key.type == OT_STRING) {
-        if (n.key.u.o == s) return &n.val;
+        if (n.key.u.o == s) return const_cast<Value*>(&n.val);
       } else if (n.key.type == OT_NULL && !n.Tomb()) {
         return nullptr;
       }
@@ -238,6 +266,11 @@ struct Table : Obj {
   void SetDelegate(Table* d);
 
  private:
+  static const Node* NoNodes();
+  void SyncProbe() {
+    probeNodes = nodes.empty() ? NoNodes() : nodes.data();
+    probeMask = nodes.empty() ? 0 : nodes.size() - 1;
+  }
   void Rehash(size_t newSize);
   size_t FindSlot(const Value& key) const;  // index of the node holding key, or npos
 };
@@ -283,7 +316,7 @@ struct NameCacheEntry {
 
 struct FuncProto : Obj {
   std::vector<uint32_t> code;
-  std::vector<NameCacheEntry> nameCache;  // by constant index, for name reads; sized on first use
+  std::vector<NameCacheEntry> nameCache;  // by constant index, for name reads; sized when compiled
   std::vector<int32_t> lines;  // one per instruction
   std::vector<Value> constants;
   std::vector<Value> children;  // nested prototypes
@@ -312,6 +345,9 @@ struct Closure : Obj {
   std::vector<Value> outers;
   std::vector<Value> defaults;
   Value env;  // weak reference to the bound environment, or null
+  // The argument count (this included) of a call that pushes its frame at
+  // once: no generator, no bound environment. -1 sends every call the long way.
+  SQInteger directParams = -1;
   Closure() : Obj(OT_CLOSURE) {}
   FuncProto* P() const { return proto.Proto(); }
   void Mark(std::vector<Obj*>& gray) override;
@@ -325,12 +361,17 @@ struct NativeClosure : Obj {
   std::vector<SQInteger> typecheck;
   Value name;
   Value env;
+  // Parameter checks, a bound environment or free variables: set by Refresh
+  // whenever one of those changes, so that a call tests one flag for all.
+  bool checked = false;
   NativeClosure() : Obj(OT_NATIVECLOSURE) {}
+  void Refresh() { checked = nparamscheck != 0 || !typecheck.empty() || env.type == OT_WEAKREF || !outers.empty(); }
   void Mark(std::vector<Obj*>& gray) override;
   void ReleaseChildren() override;
 };
 
-struct TrapInfo {
+// Sixteen bytes, so that counting the records is a shift.
+struct alignas(16) TrapInfo {
   SQInteger frameDepth;  // number of frames when the trap was set
   SQInteger stackTop;    // absolute stack top to restore
   SQInteger catchPc;

@@ -45,7 +45,14 @@ namespace sqimpl {
   /* next word holds the operator and kFieldDiscard */                                         \
   X(ARITHFIELD)                                                                                 \
   /* return a local */                                                                          \
-  X(RETURNLOCAL)
+  X(RETURNLOCAL)                                                                                \
+  /* a for loop's step: INCLOCAL (its value discarded) fused with the JCMP2 */                 \
+  /* right after it, which stays in place as the target of the loop's entry */                 \
+  X(INCJCMP)                                                                                    \
+  /* JCMP2, ADD2 and SUB2 of a local and an integer constant */                                \
+  X(JCMPLK) X(ADDLK) X(SUBLK)                                                                  \
+  /* GET2 with a local as the key */                                                           \
+  X(GETLL)
 
 // OP_LOADNULL ... OP_JNNE, then kOpCount.
 enum Op : uint8_t {
@@ -89,7 +96,7 @@ constexpr uint32_t kCmpJumpIfTrue = 0x80;
 inline bool HasSecondWord(Op op) {
   switch (op) {
     case OP_INCLOCAL: case OP_INCFIELD: case OP_INCNAME: case OP_FOREACH: case OP_CMP2: case OP_JCMP2:
-    case OP_ARITHFIELD: return true;
+    case OP_ARITHFIELD: case OP_INCJCMP: case OP_JCMPLK: return true;
     default: return false;
   }
 }

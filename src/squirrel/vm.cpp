@@ -829,6 +829,7 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
   ci.native = true;
   ci.ctor = false;
   ci.entry = false;
+  ci.plain = false;
   bool prevCan = canSuspend;
   canSuspend = fromLoop;
   suspendRequested = false;
@@ -841,7 +842,7 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
   if (__builtin_expect(ret == 1 && !suspendRequested && top > funcIdx + 1, 1)) {
     Value* p = stack.data();
     p[funcIdx] = std::move(p[--top]);
-    for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+    for (SQInteger i = top; i > funcIdx + 1;) p[--i].Drop();
     top = funcIdx + 1;
     return true;
   }
@@ -948,6 +949,7 @@ bool SQVM::StartCall(SQInteger funcIdx, SQInteger nargs, bool* pushedFrame) {
       ci.base = base;
       ci.vargsBase = vbase;
       ci.nvargs = nvargs;
+      ci.plain = nvargs == 0;
       frames.push_back(ci);
       *pushedFrame = true;
       return true;
@@ -972,7 +974,10 @@ bool SQVM::StartCall(SQInteger funcIdx, SQInteger nargs, bool* pushedFrame) {
       stack[static_cast<size_t>(funcIdx)] = ctor;
       stack[static_cast<size_t>(funcIdx + 1)] = iv;
       if (!StartCall(funcIdx, nargs, pushedFrame)) return false;
-      if (*pushedFrame) frames.back().ctor = true;
+      if (*pushedFrame) {
+        frames.back().ctor = true;
+        frames.back().plain = false;
+      }
       else stack[static_cast<size_t>(funcIdx)] = iv;
       return true;
     }
@@ -1025,11 +1030,21 @@ SQVM::CallOutcome SQVM::Resume(bool raiseError) {
 #define K(i) (proto->constants[static_cast<size_t>(i)])
 #define S(i) stack[static_cast<size_t>(i)]
 #define TOPV stack[static_cast<size_t>(top - 1)]
+// The argument of the current instruction, decoded where it is used: keeping
+// it in a variable of its own next to the instruction costs the loop a register.
+#define ARG (InstrArg(ins))
 // An operand of a three-operand instruction: a local slot or a constant.
 #define OPND(x) ((x) & kOperandConst ? K((x) & kOperandMax) : S(base + (x)))
 
+namespace {
+// For each comparison kind, the outcomes (1 less, 2 equal, 4 greater) for which it holds.
+constexpr uint8_t kCmpHolds[8] = {1, 1 | 2, 4, 4 | 2, 2, 1 | 4, 0, 0};
+static_assert(kCmpLt == 0 && kCmpLe == 1 && kCmpGt == 2 && kCmpGe == 3 && kCmpEq == 4 && kCmpNe == 5);
+}  // namespace
+
 SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raiseError) {
   frames[static_cast<size_t>(entryDepth)].entry = true;
+  frames[static_cast<size_t>(entryDepth)].plain = false;
   Closure* closure;
   FuncProto* proto;
   const uint32_t* ip;
@@ -1053,7 +1068,6 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 #define NEXT()                   \
   do {                           \
     ins = *ip++;                 \
-    arg = InstrArg(ins);         \
     goto* kDispatch[InstrOp(ins)]; \
   } while (0)
 #endif
@@ -1075,30 +1089,28 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 #undef VESK_SQ_OPCODE_LABEL
   LOAD_FRAME();
   uint32_t ins;
-  int32_t arg;
   if (pendingThrow) {
     pendingThrow = false;
     goto error;
   }
   for (;;) {
     ins = *ip++;
-    arg = InstrArg(ins);
 #ifdef SQ_TRACE
-    std::fprintf(stderr, "op=%d arg=%d top=%d base=%d frames=%zu\n", InstrOp(ins), arg, top, base, frames.size());
+    std::fprintf(stderr, "op=%d arg=%d top=%d base=%d frames=%zu\n", InstrOp(ins), ARG, top, base, frames.size());
 #endif
     switch (InstrOp(ins)) {
-      case OP_LOADNULL: L_OP_LOADNULL: Reserve(1); S(top++).Clear(); NEXT();
+      case OP_LOADNULL: L_OP_LOADNULL: Reserve(1); S(top++).OverwriteDead(Value()); NEXT();
       case OP_LOADTRUE: L_OP_LOADTRUE: Push(Value::Bool(true)); NEXT();
       case OP_LOADFALSE: L_OP_LOADFALSE: Push(Value::Bool(false)); NEXT();
-      case OP_LOADINT: L_OP_LOADINT: Push(Value(static_cast<SQInteger>(arg))); NEXT();
-      case OP_LOADK: L_OP_LOADK: Push(K(arg)); NEXT();
+      case OP_LOADINT: L_OP_LOADINT: Push(Value(static_cast<SQInteger>(ARG))); NEXT();
+      case OP_LOADK: L_OP_LOADK: Push(K(ARG)); NEXT();
       case OP_LOADTHIS: L_OP_LOADTHIS: Push(S(base)); NEXT();
       case OP_LOADROOT: L_OP_LOADROOT: Push(ss->root); NEXT();
-      case OP_LOADLOCAL: L_OP_LOADLOCAL: Push(S(base + arg)); NEXT();
-      case OP_STORELOCAL: L_OP_STORELOCAL: S(base + arg) = TOPV; NEXT();
-      case OP_LOADOUTER: L_OP_LOADOUTER: Push(closure->outers[static_cast<size_t>(arg)]); NEXT();
-      case OP_POP: L_OP_POP: S(--top).Clear(); NEXT();
-      case OP_POPN: L_OP_POPN: Pop(arg); NEXT();
+      case OP_LOADLOCAL: L_OP_LOADLOCAL: Push(S(base + ARG)); NEXT();
+      case OP_STORELOCAL: L_OP_STORELOCAL: S(base + ARG) = TOPV; NEXT();
+      case OP_LOADOUTER: L_OP_LOADOUTER: Push(closure->outers[static_cast<size_t>(ARG)]); NEXT();
+      case OP_POP: L_OP_POP: S(--top).Drop(); NEXT();
+      case OP_POPN: L_OP_POPN: Pop(ARG); NEXT();
       case OP_DUP: L_OP_DUP: Push(Value(TOPV)); NEXT();
       case OP_DUP2: L_OP_DUP2: {
         Reserve(2);
@@ -1115,7 +1127,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             if (Value* v = o.Tab()->FindFast(k)) {
               if (v->type != OT_WEAKREF) {
                 // the table below keeps *v alive while the key goes
-                S(--top).Clear();
+                S(--top).Drop();
                 TOPV = *v;
                 NEXT();
               }
@@ -1125,7 +1137,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             if (k.u.i >= 0 && static_cast<size_t>(k.u.i) < items.size() &&
                 items[static_cast<size_t>(k.u.i)].type != OT_WEAKREF) {
               size_t idx = static_cast<size_t>(k.u.i);
-              S(--top).Clear();
+              S(--top).Drop();
               TOPV = items[idx];
               NEXT();
             }
@@ -1202,31 +1214,31 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             Table* t = self.Tab();
             // Names found in 'this' itself (globals when 'this' is the root)
             // remember their node until the table's layout changes.
-            if (__builtin_expect(!proto->nameCache.empty(), 1)) {
-              const NameCacheEntry& e = proto->nameCache[static_cast<size_t>(arg)];
+            {
+              const NameCacheEntry& e = proto->nameCache[static_cast<size_t>(ARG)];
               if (e.table == t && e.stamp == t->layoutStamp) {
                 const Value& cv = *e.val;
                 if (cv.type != OT_WEAKREF) {
-                  Reserve(2);
+                  // The frame's reserve covers the compiler's count of its
+                  // stack, which includes these two slots.
+                  assert(top + 2 <= static_cast<SQInteger>(stack.size()));
                   Value* p = stack.data();
-                  p[top++] = cv;
-                  if (InstrOp(ins) == OP_PREPNAME) p[top++] = p[base];
+                  p[top++].OverwriteDead(cv);
+                  if (InstrOp(ins) == OP_PREPNAME) p[top++].OverwriteDead(p[base]);
                   NEXT();
                 }
               }
-            } else {
-              proto->nameCache.resize(proto->constants.size());
             }
             Value* v = nullptr;
-            size_t node = t->FindNode(K(arg));
+            size_t node = t->FindNode(K(ARG));
             if (node != SIZE_MAX) {
               if (t->layoutStamp == 0) t->layoutStamp = ++ss->layoutStamps;
-              proto->nameCache[static_cast<size_t>(arg)] = NameCacheEntry{t, t->layoutStamp, &t->nodes[node].val};
+              proto->nameCache[static_cast<size_t>(ARG)] = NameCacheEntry{t, t->layoutStamp, &t->nodes[node].val};
               v = &t->nodes[node].val;
             }
             if (!v && !self.Tab()->delegate && self.u.o != ss->root.u.o && ss->root.type == OT_TABLE &&
-                !ss->delegates[DD_TABLE].Tab()->Find(K(arg)))
-              v = ss->root.Tab()->Find(K(arg));
+                !ss->delegates[DD_TABLE].Tab()->Find(K(ARG)))
+              v = ss->root.Tab()->Find(K(ARG));
             if (v && v->type != OT_WEAKREF) {
               Push(*v);
               if (InstrOp(ins) == OP_PREPNAME) Push(S(base));
@@ -1235,7 +1247,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           }
         }
         SAVE_IP();
-        const Value& key = K(arg);
+        const Value& key = K(ARG);
         Value out;
         Value self = S(base);
         GetResult r = Get(self, key, &out);
@@ -1253,7 +1265,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_SETNAME: L_OP_SETNAME: {
         SAVE_IP();
-        const Value& key = K(arg);
+        const Value& key = K(ARG);
         Value self = S(base);
         bool handled = true;
         if (!Set(self, key, TOPV, &handled)) {
@@ -1355,8 +1367,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           case OP_JNGT: r = c > 0; break;
           default: r = c >= 0; break;
         }
-        if (!r) ip += arg;
-        if (arg < 0 && !r && !Step()) {
+        if (!r) ip += ARG;
+        if (ARG < 0 && !r && !Step()) {
           SAVE_IP();
           goto error;
         }
@@ -1371,8 +1383,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         else eq = false;
         if (InstrOp(ins) == OP_JNNE) eq = !eq;
         Pop(2);
-        if (!eq) ip += arg;
-        if (arg < 0 && !eq && !Step()) {
+        if (!eq) ip += ARG;
+        if (ARG < 0 && !eq && !Step()) {
           SAVE_IP();
           goto error;
         }
@@ -1382,7 +1394,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         if (debugHook.IsNull() || inHook) break;
         SAVE_IP();
         Value hook = debugHook;
-        Value args[4] = {Value(static_cast<SQInteger>('l')), proto->source, Value(static_cast<SQInteger>(arg)),
+        Value args[4] = {Value(static_cast<SQInteger>('l')), proto->source, Value(static_cast<SQInteger>(ARG)),
                          proto->name};
         inHook = true;
         bool ok = CallValue(hook, ss->root, args, 4, nullptr, false);
@@ -1393,24 +1405,24 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       case OP_ADDI: L_OP_ADDI: {
         Value& a = TOPV;
         if (a.type == OT_INTEGER) {
-          a.u.raw = static_cast<uint32_t>(a.u.i) + static_cast<uint32_t>(arg);
+          a.u.raw = static_cast<uint32_t>(a.u.i) + static_cast<uint32_t>(ARG);
           NEXT();
         }
         SAVE_IP();
         Value out;
-        if (!Arith(OP_ADD, a, Value(static_cast<SQInteger>(arg)), &out)) goto error;
+        if (!Arith(OP_ADD, a, Value(static_cast<SQInteger>(ARG)), &out)) goto error;
         TOPV = std::move(out);
         break;
       }
       case OP_SUBI: L_OP_SUBI: {
         Value& a = TOPV;
         if (a.type == OT_INTEGER) {
-          a.u.raw = static_cast<uint32_t>(a.u.i) - static_cast<uint32_t>(arg);
+          a.u.raw = static_cast<uint32_t>(a.u.i) - static_cast<uint32_t>(ARG);
           NEXT();
         }
         SAVE_IP();
         Value out;
-        if (!Arith(OP_SUB, a, Value(static_cast<SQInteger>(arg)), &out)) goto error;
+        if (!Arith(OP_SUB, a, Value(static_cast<SQInteger>(ARG)), &out)) goto error;
         TOPV = std::move(out);
         break;
       }
@@ -1544,17 +1556,17 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_JMP: L_OP_JMP:
-        if (arg < 0 && !Step()) {
+        if (ARG < 0 && !Step()) {
           SAVE_IP();
           goto error;
         }
-        ip += arg;
+        ip += ARG;
         NEXT();
       case OP_JZ: L_OP_JZ: {
         bool f = IsFalse(TOPV);
-        S(--top).Clear();
-        if (f) ip += arg;
-        if (arg < 0 && f && !Step()) {
+        S(--top).Drop();
+        if (f) ip += ARG;
+        if (ARG < 0 && f && !Step()) {
           SAVE_IP();
           goto error;
         }
@@ -1562,21 +1574,21 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_JNZ: L_OP_JNZ: {
         bool f = IsFalse(TOPV);
-        S(--top).Clear();
-        if (!f) ip += arg;
-        if (arg < 0 && !f && !Step()) {
+        S(--top).Drop();
+        if (!f) ip += ARG;
+        if (ARG < 0 && !f && !Step()) {
           SAVE_IP();
           goto error;
         }
         NEXT();
       }
       case OP_JZKEEP: L_OP_JZKEEP:
-        if (IsFalse(TOPV)) ip += arg;
-        else S(--top).Clear();
+        if (IsFalse(TOPV)) ip += ARG;
+        else S(--top).Drop();
         break;
       case OP_JNZKEEP: L_OP_JNZKEEP:
-        if (!IsFalse(TOPV)) ip += arg;
-        else S(--top).Clear();
+        if (!IsFalse(TOPV)) ip += ARG;
+        else S(--top).Drop();
         break;
       case OP_PREPCALL: L_OP_PREPCALL: {
         SAVE_IP();
@@ -1597,20 +1609,20 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_TAILCALL: L_OP_TAILCALL:
       case OP_CALL: L_OP_CALL: {
-        SQInteger funcIdx = top - arg - 1;
+        SQInteger funcIdx = top - ARG - 1;
         SAVE_IP();
         Value& f = S(funcIdx);
         if (InstrOp(ins) == OP_TAILCALL && f.type == OT_CLOSURE && !f.Clo()->P()->generator && !CI.gen &&
             !CI.ctor && CI.nvargs == 0) {
           // reuse the current frame
           SQInteger dst = base - 1;
-          for (SQInteger i = 0; i <= arg; ++i) S(dst + i) = std::move(S(funcIdx + i));
-          SetTop(dst + arg + 1);
+          for (SQInteger i = 0; i <= ARG; ++i) S(dst + i) = std::move(S(funcIdx + i));
+          SetTop(dst + ARG + 1);
           bool wasEntry = CI.entry;
           frames.pop_back();
           while (!traps.empty() && traps.back().frameDepth > static_cast<SQInteger>(frames.size())) traps.pop_back();
           bool pushed;
-          if (!StartCall(dst, arg, &pushed)) {
+          if (!StartCall(dst, ARG, &pushed)) {
             // the frame is gone: report the error from the caller's view
             if (wasEntry) {
               if (raiseError) CallError(lastError);
@@ -1621,13 +1633,14 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             goto error;
           }
           frames.back().entry = wasEntry;
+          if (wasEntry) frames.back().plain = false;
           LOAD_FRAME();
           break;
         }
         if (f.type == OT_CLOSURE) {
           Closure* cl = f.Clo();
           FuncProto* p = cl->P();
-          if (p->nparams == arg && !p->generator && cl->env.IsNull() && frames.size() < kMaxFrames) {
+          if (cl->directParams == ARG && frames.size() < kMaxFrames) {
             if (!Step()) goto error;
             Reserve(p->stackSize + 8);
             ip = p->code.data();
@@ -1643,12 +1656,13 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             nci.native = false;
             nci.ctor = false;
             nci.entry = false;
+            nci.plain = true;
             closure = cl;
             proto = p;
             NEXT();
           }
           bool pushed;
-          if (!StartCall(funcIdx, arg, &pushed)) goto error;
+          if (!StartCall(funcIdx, ARG, &pushed)) goto error;
           if (pushed) LOAD_FRAME();
           break;
         }
@@ -1656,9 +1670,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           NativeClosure* nc = f.NClo();
           // A native without checks, bound environment or free variables is
           // called here, as CallNative would call it.
-          if (__builtin_expect(nc->nparamscheck == 0 && nc->typecheck.empty() && nc->env.type != OT_WEAKREF &&
-                                   nc->outers.empty() && frames.size() < kMaxFrames + 64,
-                               1)) {
+          if (__builtin_expect(!nc->checked && frames.size() < kMaxFrames + 64, 1)) {
             nc->refs++;  // held while it runs, whatever the native does to its slot
             Reserve(20);
             const SQInteger nativeTraps = static_cast<SQInteger>(traps.size());
@@ -1673,6 +1685,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             nci.native = true;
             nci.ctor = false;
             nci.entry = false;
+            nci.plain = false;
             const bool prevCan = canSuspend;
             canSuspend = resumable;
             suspendRequested = false;
@@ -1684,7 +1697,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             if (__builtin_expect(ret == 1 && !suspendRequested && top > funcIdx + 1, 1)) {
               Value* p = stack.data();
               p[funcIdx] = std::move(p[--top]);
-              for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+              for (SQInteger i = top; i > funcIdx + 1;) p[--i].Drop();
               top = funcIdx + 1;
               ReleaseObj(nc);
               NEXT();
@@ -1700,7 +1713,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             NEXT();
           }
           bool susp;
-          if (!CallNative(funcIdx, arg, resumable, &susp)) goto error;
+          if (!CallNative(funcIdx, ARG, resumable, &susp)) goto error;
           if (susp) {
             suspendEntryDepth = entryDepth;
             return kCallSuspended;
@@ -1708,25 +1721,23 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           NEXT();
         }
         bool pushed;
-        if (!StartCall(funcIdx, arg, &pushed)) goto error;
+        if (!StartCall(funcIdx, ARG, &pushed)) goto error;
         if (pushed) LOAD_FRAME();
         break;
       }
       case OP_RETURNLOCAL: L_OP_RETURNLOCAL: {
         const CallInfo& c = frames.back();
-        if (__builtin_expect(!c.ctor && !c.gen && !c.entry && !c.nvargs &&
-                                 (traps.empty() || traps.back().frameDepth < static_cast<SQInteger>(frames.size())),
-                             1)) {
+        if (__builtin_expect(c.plain, 1)) {
           SQInteger funcIdx = c.base - 1;
           Value* p = stack.data();
-          p[funcIdx] = std::move(p[base + arg]);
-          for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+          p[funcIdx] = std::move(p[base + ARG]);
+          for (SQInteger i = top; i > funcIdx + 1;) p[--i].Drop();
           top = funcIdx + 1;
           frames.pop_back();
           LOAD_FRAME();
           NEXT();
         }
-        Push(S(base + arg));
+        Push(S(base + ARG));
         ins = MakeInstr(OP_RETURN, 0);
         goto L_OP_RETURN;
       }
@@ -1736,14 +1747,12 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
           // A plain script frame with no trap of its own: the result goes
           // to the callee slot and the frame's slots are cleared from the top.
           const CallInfo& c = frames.back();
-          if (__builtin_expect(!c.ctor && !c.gen && !c.entry && !c.nvargs &&
-                                   (traps.empty() || traps.back().frameDepth < static_cast<SQInteger>(frames.size())),
-                               1)) {
+          if (__builtin_expect(c.plain, 1)) {
             SQInteger funcIdx = c.base - 1;
             Value* p = stack.data();
             if (InstrOp(ins) == OP_RETURN) p[funcIdx] = std::move(p[--top]);
             else p[funcIdx].Clear();
-            for (SQInteger i = top; i > funcIdx + 1;) p[--i].Clear();
+            for (SQInteger i = top; i > funcIdx + 1;) p[--i].Drop();
             top = funcIdx + 1;
             frames.pop_back();
             LOAD_FRAME();
@@ -1820,10 +1829,11 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_CLOSURE: L_OP_CLOSURE: {
         SAVE_IP();
-        FuncProto* child = proto->children[static_cast<size_t>(arg)].Proto();
+        FuncProto* child = proto->children[static_cast<size_t>(ARG)].Proto();
         auto* cl = NewObj<Closure>(ss);
         Value cv(cl);
-        cl->proto = proto->children[static_cast<size_t>(arg)];
+        cl->proto = proto->children[static_cast<size_t>(ARG)];
+        if (!child->generator) cl->directParams = child->nparams;
         SQInteger nd = child->ndefaults;
         for (SQInteger i = 0; i < nd; ++i) cl->defaults.push_back(std::move(S(top - nd + i)));
         Pop(nd);
@@ -1859,8 +1869,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       }
       case OP_NEWMEMBER: L_OP_NEWMEMBER: {
         SAVE_IP();
-        bool isStatic = arg & 1;
-        bool hasAttrs = arg & 2;
+        bool isStatic = ARG & 1;
+        bool hasAttrs = ARG & 2;
         Value val = std::move(S(top - 1));
         Value key = std::move(S(top - 2));
         Value attrs;
@@ -1885,6 +1895,17 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         AddClassMember(this, c, key, val, attrs, isStatic);
         break;
       }
+      case OP_INCJCMP: L_OP_INCJCMP: {
+        Value& l = S(base + ARG);
+        if (__builtin_expect(l.type == OT_INTEGER, 1)) {
+          l.u.raw = static_cast<uint32_t>(l.u.i) + (*ip & 1 ? 1u : 0xFFFFFFFFu);
+          ins = ip[1];
+          ip += 2;
+          goto* kDispatch[InstrOp(ins)];  // a JCMP2 or JCMPLK
+        }
+        ins = (ins & ~0xFFu) | OP_INCLOCAL;
+        goto L_OP_INCLOCAL;
+      }
       case OP_INCLOCAL: L_OP_INCLOCAL:
       case OP_INCFIELD: L_OP_INCFIELD:
       case OP_INCNAME: L_OP_INCNAME: {
@@ -1893,7 +1914,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         bool post = word & 2;
         bool discard = word & 4;  // a statement of its own: no value left
         if (InstrOp(ins) == OP_INCLOCAL) {
-          Value& l = S(base + arg);
+          Value& l = S(base + ARG);
           if (l.type == OT_INTEGER) {
             SQInteger o = l.u.i;
             l.u.raw = static_cast<uint32_t>(o) + (up ? 1u : 0xFFFFFFFFu);
@@ -1905,7 +1926,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Value old;
         Value obj, key;
         if (InstrOp(ins) == OP_INCLOCAL) {
-          old = S(base + arg);
+          old = S(base + ARG);
         } else if (InstrOp(ins) == OP_INCFIELD) {
           obj = std::move(S(top - 2));
           key = std::move(S(top - 1));
@@ -1916,7 +1937,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             goto error;
           }
         } else {
-          key = K(arg);
+          key = K(ARG);
           obj = S(base);
           GetResult r = Get(obj, key, &old);
           if (r == kGetMissing) {
@@ -1931,7 +1952,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Value nv;
         if (!Arith(up ? OP_ADD : OP_SUB, old, Value(static_cast<SQInteger>(1)), &nv)) goto error;
         if (InstrOp(ins) == OP_INCLOCAL) {
-          S(base + arg) = nv;
+          S(base + ARG) = nv;
         } else if (!Set(obj, key, nv)) {
           goto error;
         }
@@ -1941,7 +1962,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       case OP_FOREACH: L_OP_FOREACH: {
         int32_t jump = static_cast<int32_t>(*ip++);
         SAVE_IP();
-        SQInteger c = base + arg;
+        SQInteger c = base + ARG;
         Value cont = S(c);
         Value iter = S(c + 1), key, val;
         bool done;
@@ -1956,10 +1977,11 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_PUSHTRAP: L_OP_PUSHTRAP:
-        traps.push_back({static_cast<SQInteger>(frames.size()), top, static_cast<SQInteger>(ip - proto->code.data()) + arg});
+        frames.back().plain = false;
+        traps.push_back({static_cast<SQInteger>(frames.size()), top, static_cast<SQInteger>(ip - proto->code.data()) + ARG});
         break;
       case OP_POPTRAP: L_OP_POPTRAP:
-        for (int32_t i = 0; i < arg && !traps.empty(); ++i) traps.pop_back();
+        for (int32_t i = 0; i < ARG && !traps.empty(); ++i) traps.pop_back();
         break;
       case OP_THROW: L_OP_THROW:
         SAVE_IP();
@@ -2025,15 +2047,26 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         uint32_t cmp = word & 0x7F;
         bool r;
         if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
+          // Integers: the outcome (less, equal, greater) as one bit, tested
+          // against the bits where the comparison holds; no branch on the kind.
           const SQInteger x = a.u.i, y = b.u.i;
-          switch (cmp) {
-            case kCmpLt: r = x < y; break;
-            case kCmpLe: r = x <= y; break;
-            case kCmpGt: r = x > y; break;
-            case kCmpGe: r = x >= y; break;
-            case kCmpEq: r = x == y; break;
-            default: r = x != y; break;
+          const uint32_t outcome = x < y ? 1u : x == y ? 2u : 4u;
+          if (InstrOp(ins) == OP_JCMP2) {
+            // Bits where the jump is taken: those where the comparison holds
+            // for a jump-if-true, the others for a jump-if-false.
+            const uint32_t holds = kCmpHolds[cmp & 7];
+            const uint32_t jumpBits = word & kCmpJumpIfTrue ? holds : ~holds;
+            if (jumpBits & outcome) {
+              int32_t off = static_cast<int32_t>(word) >> 8;
+              ip += off;
+              if (off < 0 && !Step()) {
+                SAVE_IP();
+                goto error;
+              }
+            }
+            NEXT();
           }
+          r = (kCmpHolds[cmp & 7] & outcome) != 0;
         } else if (cmp < kCmpEq) {
           int c;
           if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
@@ -2070,6 +2103,64 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         }
         NEXT();
       }
+      case OP_JCMPLK: L_OP_JCMPLK: {
+        const Value& a = S(base + OperandA(ins));
+        if (__builtin_expect(a.type == OT_INTEGER, 1)) {
+          const uint32_t word = *ip++;
+          const SQInteger x = a.u.i, y = K(OperandB(ins) & kOperandMax).u.i;
+          const uint32_t outcome = x < y ? 1u : x == y ? 2u : 4u;
+          const uint32_t holds = kCmpHolds[word & 7];
+          const uint32_t jumpBits = word & kCmpJumpIfTrue ? holds : ~holds;
+          if (jumpBits & outcome) {
+            int32_t off = static_cast<int32_t>(word) >> 8;
+            ip += off;
+            if (off < 0 && !Step()) {
+              SAVE_IP();
+              goto error;
+            }
+          }
+          NEXT();
+        }
+        ins = (ins & ~0xFFu) | OP_JCMP2;
+        goto L_OP_JCMP2;
+      }
+      case OP_ADDLK: L_OP_ADDLK:
+      case OP_SUBLK: L_OP_SUBLK: {
+        const Value& a = S(base + OperandA(ins));
+        if (__builtin_expect(a.type == OT_INTEGER, 1)) {
+          const uint32_t x = static_cast<uint32_t>(a.u.i);
+          const uint32_t y = static_cast<uint32_t>(K(OperandB(ins) & kOperandMax).u.i);
+          Push(Value(static_cast<SQInteger>(InstrOp(ins) == OP_ADDLK ? x + y : x - y)));
+          NEXT();
+        }
+        if (InstrOp(ins) == OP_ADDLK) {
+          ins = (ins & ~0xFFu) | OP_ADD2;
+          goto L_OP_ADD2;
+        }
+        ins = (ins & ~0xFFu) | OP_SUB2;
+        goto L_OP_SUB2;
+      }
+      case OP_GETLL: L_OP_GETLL: {
+        const Value& o = S(base + OperandA(ins));
+        const Value& k = S(base + OperandB(ins));
+        if (o.type == OT_TABLE) {
+          if (Value* v = o.Tab()->FindFast(k)) {
+            if (v->type != OT_WEAKREF) {
+              Push(*v);
+              NEXT();
+            }
+          }
+        } else if (o.type == OT_ARRAY && k.type == OT_INTEGER) {
+          auto& items = o.Arr()->items;
+          if (k.u.i >= 0 && static_cast<size_t>(k.u.i) < items.size() &&
+              items[static_cast<size_t>(k.u.i)].type != OT_WEAKREF) {
+            Push(items[static_cast<size_t>(k.u.i)]);
+            NEXT();
+          }
+        }
+        ins = (ins & ~0xFFu) | OP_GET2;
+        goto L_OP_GET2;
+      }
       case OP_GET2: L_OP_GET2: {
         {
           const Value& o = S(base + OperandA(ins));
@@ -2102,7 +2193,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Push(std::move(out));
         break;
       }
-      case OP_MOVELOCAL: L_OP_MOVELOCAL: S(base + arg) = std::move(S(--top)); NEXT();
+      case OP_MOVELOCAL: L_OP_MOVELOCAL: S(base + ARG) = std::move(S(--top)); NEXT();
       case OP_ARITHFIELD: L_OP_ARITHFIELD: {
         {
           // Integers into a field the table already has: the result is
@@ -2165,7 +2256,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_ARITHLOCAL: L_OP_ARITHLOCAL: {
-        const uint32_t u = static_cast<uint32_t>(arg);
+        const uint32_t u = static_cast<uint32_t>(ARG);
         const Op o = static_cast<Op>((u >> 12) & 0xFF);
         Value& l = S(base + (u & 0xFFF));
         Value& r = TOPV;
@@ -2184,7 +2275,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         Value av = l, bv = r, out;
         if (!Arith(o, av, bv, &out)) goto error;
         S(base + (u & 0xFFF)) = out;
-        if (u & kArithDiscard) S(--top).Clear();
+        if (u & kArithDiscard) S(--top).Drop();
         else TOPV = std::move(out);
         break;
       }
@@ -2197,7 +2288,6 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
     continue;
 #else
     ins = *ip++;
-    arg = InstrArg(ins);
     goto* kDispatch[InstrOp(ins)];
 #endif
 
@@ -2243,6 +2333,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
 #undef SAVE_IP
 #undef LOAD_FRAME
 #undef OPND
+#undef ARG
 #undef TOPV
 #undef S
 #undef K

@@ -76,6 +76,10 @@ struct CallInfo {
   bool native;
   bool ctor;  // a class call: the result is the instance
   bool entry;  // first frame of an Execute activation
+  // A script frame that is no constructor call, entry frame or generator
+  // body, with no variable arguments and no trap of its own: its return takes
+  // the quick path. False is always safe.
+  bool plain;
 };
 
 // The call frames: a stack whose push and pop stay inline in the interpreter
@@ -213,13 +217,16 @@ struct SQVM : sqimpl::Obj {
     Reserve(1);
     stack[top++] = std::move(v);
   }
+  // Slots at and above top never hold a reference (every pop releases what it
+  // drops; a stale scalar may stay), so a push writes its slot without
+  // releasing the old content.
   __attribute__((always_inline)) void Push(const Value& v) {
     if (__builtin_expect(top >= static_cast<SQInteger>(stack.size()), 0)) return PushGrow(Value(v));
-    stack[top++] = v;
+    stack[top++].OverwriteDead(v);
   }
   __attribute__((always_inline)) void Push(Value&& v) {
     if (__builtin_expect(top >= static_cast<SQInteger>(stack.size()), 0)) return PushGrow(std::move(v));
-    stack[top++] = std::move(v);
+    stack[top++].OverwriteDead(std::move(v));
   }
   // Freeing a value never runs code that touches this stack, so its address
   // holds for the whole loop.
@@ -227,7 +234,7 @@ struct SQVM : sqimpl::Obj {
     if (n > top) n = top;
     Value* p = stack.data();
     SQInteger t = top - n;
-    for (SQInteger i = top; i > t;) p[--i].Clear();
+    for (SQInteger i = top; i > t;) p[--i].Drop();
     top = t;
   }
   void SetTop(SQInteger t) {
@@ -235,6 +242,9 @@ struct SQVM : sqimpl::Obj {
       Pop(top - t);
     } else {
       Reserve(t - top);
+      // Slots above the top may hold stale scalars: the new ones read as null.
+      Value* p = stack.data();
+      for (SQInteger i = top; i < t; ++i) p[i].OverwriteDead(Value());
       top = t;
     }
   }

@@ -27,3 +27,9 @@ function count(x) { local c = 0; while (x != 0) { x = x & (x - 1); c++ } return 
 print(count(255) + " " + count(0) + " " + count(-1) + "\n")
 try { for (local i = 0; i < "x"; i++) {} } catch (e) { print(e + "\n") }
 try { local z = null; while (z.q) {} } catch (e) { print(e + "\n") }
+// Counters that are, or turn into, floats step and compare like integers do.
+out = ""
+for (local x = 0.5; x < 3; x++) out += x + " "
+for (local y = 0; y < 3; y++) { out += y + " "; if (y == 1) y = 1.5 }
+for (local z = 3; z > 0; z--) { if (z == 2) continue; out += z + " " }
+print(out + "\n")

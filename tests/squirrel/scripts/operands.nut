@@ -6,6 +6,8 @@ local c = C()
 print((i + 1) + " " + (i - 10) + " " + (i * 3) + " " + (i & 3) + "\n")
 print((i + f) + " " + (f - i) + " " + (f * 2) + " " + (s + i) + " " + (s + "c") + " " + (i + s) + "\n")
 print((c + i) + " " + (c == c) + "\n")
+print((f + 1) + " " + (f - 1) + " " + (s + 1) + " " + (c + 1) + "\n")
+if (f < 3) print("lt\n"); else print("ge\n")
 local big = 2147483647, small = -2147483647 - 1
 print((big + 1) + " " + (small - 1) + " " + (big * 2) + "\n")
 print((i < 8) + " " + (i <= 7) + " " + (i > 7) + " " + (i >= 8) + " " + (i == 7.0) + " " + (i != 7) + "\n")
@@ -13,6 +15,8 @@ print((f < i) + " " + (s < "b") + " " + (n == null) + " " + (n != 0) + " " + (s 
 print(t.x + " " + t[3] + " " + a[1] + " " + str[1] + " " + t.len() + " " + a.len() + " " + c.v + "\n")
 local k = "x"
 print(t[k] + " " + (i < 10 ? "lt" : "ge") + "\n")
+local one = 1, kv = "v"
+print(str[one] + " " + a[one] + " " + c[kv] + "\n")
 if (i == 7) print("eq\n"); else print("ne\n")
 if (i != 7) print("ne\n"); else print("eq\n")
 local count = 0
