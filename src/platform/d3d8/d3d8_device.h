@@ -335,12 +335,12 @@ class Device8 final : public IDirect3DDevice8 {
   void KeepFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color);
   void KeepTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx, std::size_t count);
   void RunKeptDraws();
-  // Within rows [top, bottom), a rectangle whose pixels the kept draws leave
-  // as the last run into the target left them (see RunKeptDraws); empty when
-  // none is worth keeping. kept_same_ holds which draws equal the last run's.
-  RECT StandingRect(const std::vector<RecordedDraw>& last, int top, int bottom);
-  // Records d for the batch within rows [top, bottom), outside keep.
-  void AddKeptDraw(const RecordedDraw& d, int top, int bottom, const RECT& keep);
+  // Within box, a rectangle whose pixels the kept draws leave as the last
+  // run into the target left them (see RunKeptDraws); empty when none is
+  // worth keeping. kept_same_ holds which draws equal the last run's.
+  RECT StandingRect(const std::vector<RecordedDraw>& last, const RECT& box);
+  // Records d for the batch within box, outside keep.
+  void AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& keep);
   // A recorded draw at the end of kept_, reset; its vectors' memory comes
   // from the draws of earlier runs, so a repeated frame allocates nothing.
   RecordedDraw& NewKeptDraw();
@@ -395,6 +395,8 @@ class Device8 final : public IDirect3DDevice8 {
   std::vector<RecordedDraw> spare_draws_;
   std::vector<std::uint32_t> keep_map_;  // vertex renumbering of KeepTriangles
   std::vector<char> kept_same_;          // RunKeptDraws: draw i equals the last run's
+  std::vector<RECT> changed_boxes_;      // RunKeptDraws: what the changed draws reach
+  std::vector<RECT> redrawn_boxes_;      // RunKeptDraws: the same, as rectangles apart
   // A draw's vertices and indices, kept from draw to draw (under the lock).
   std::vector<RasterVertex> draw_vertices_;
   std::vector<std::uint32_t> draw_indices_;

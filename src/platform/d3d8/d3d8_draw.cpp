@@ -498,6 +498,58 @@ bool RunDeterminesWhatItDraws(const std::vector<RecordedDraw>& run) {
   return true;
 }
 
+// The pixels of boxes as rectangles apart: the bands between the boxes' top
+// and bottom edges, each cut into the runs of columns that some box covers;
+// a run under one of the band above with the same columns lengthens it.
+// *rows: the rows any box reaches. False (out unfinished) when that takes
+// more than kMaxRedrawnBoxes rectangles.
+constexpr std::size_t kMaxRedrawnBoxes = 24;
+bool DisjointBoxes(const std::vector<RECT>& boxes, std::vector<RECT>* out, int* rows) {
+  out->clear();
+  *rows = 0;
+  std::vector<LONG> edges;
+  edges.reserve(boxes.size() * 2);
+  for (const RECT& b : boxes) {
+    edges.push_back(b.top);
+    edges.push_back(b.bottom);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<std::pair<LONG, LONG>> runs;
+  std::vector<std::size_t> above, here;
+  for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
+    const LONG y0 = edges[k], y1 = edges[k + 1];
+    runs.clear();
+    for (const RECT& b : boxes)
+      if (b.top <= y0 && b.bottom >= y1) runs.emplace_back(b.left, b.right);
+    here.clear();
+    if (!runs.empty()) {
+      std::sort(runs.begin(), runs.end());
+      *rows += y1 - y0;
+      for (std::size_t i = 0; i < runs.size();) {
+        LONG left = runs[i].first, right = runs[i].second;
+        for (++i; i < runs.size() && runs[i].first <= right; ++i) right = std::max(right, runs[i].second);
+        bool lengthened = false;
+        for (std::size_t j : above) {
+          RECT& r = (*out)[j];
+          if (r.left == left && r.right == right && r.bottom == y0) {
+            r.bottom = y1;
+            here.push_back(j);
+            lengthened = true;
+            break;
+          }
+        }
+        if (lengthened) continue;
+        if (out->size() >= kMaxRedrawnBoxes) return false;
+        here.push_back(out->size());
+        out->push_back(RECT{left, y0, right, y1});
+      }
+    }
+    above.swap(here);
+  }
+  return true;
+}
+
 }  // namespace
 
 RecordedDraw& Device8::NewKeptDraw() {
@@ -567,23 +619,27 @@ void Device8::KeepTriangles(const RasterState& rs, const RasterVertex* v, const 
 
 // Draws the kept draws. When they determine every pixel they draw (see
 // RunDeterminesWhatItDraws), and the last run into this same target did too,
-// untouched since, with draw for draw the same draws, only the rows reached
+// untouched since, with draw for draw the same draws, only the boxes reached
 // by the draws that differ (in either run) are drawn again: the rest already
-// holds the same pixels. Within those rows, so does a rectangle that an
+// holds the same pixels. Within those boxes, so does a rectangle that an
 // unchanged opaque draw overwrites and no changed draw after it reaches (a
 // message window over a shaking scene): it is left as it stands.
 void Device8::RunKeptDraws() {
   Surface8* target = pending_target_;
   const int height = static_cast<int>(target->store().height);
+  const int width = static_cast<int>(target->store().width);
   const bool complete = RunDeterminesWhatItDraws(kept_);
-  int top = 0, bottom = height;
   LastRun& last = LastRunSlot(target);
   const bool compared = complete && last.complete && last.target == target && target->Version() == last.version &&
                         last.draws.size() == kept_.size();
+  std::vector<RECT>& boxes = redrawn_boxes_;
+  boxes.clear();
+  int top = 0, bottom = height, rows = height;
   if (compared) {
     top = height;
     bottom = 0;
     kept_same_.assign(kept_.size(), 0);
+    changed_boxes_.clear();
     for (std::size_t i = 0; i < kept_.size(); ++i) {
       const RecordedDraw& a = kept_[i];
       const RecordedDraw& b = last.draws[i];
@@ -593,15 +649,28 @@ void Device8::RunKeptDraws() {
       }
       top = std::min({top, a.top, b.top});
       bottom = std::max({bottom, a.bottom, b.bottom});
+      for (const RecordedDraw* d : {&a, &b})
+        if (d->top < d->bottom && d->left < d->right) changed_boxes_.push_back(DrawBox(*d));
     }
+    // Rows across the whole target when the boxes make too many pieces.
+    rows = std::max(0, bottom - top);
+    if (top < bottom && (changed_boxes_.size() > 2 * kMaxRedrawnBoxes ||
+                         !DisjointBoxes(changed_boxes_, &boxes, &rows))) {
+      boxes.assign(1, RECT{0, top, width, bottom});
+      rows = bottom - top;
+    }
+  } else {
+    boxes.push_back(RECT{0, 0, width, height});
   }
-  if (top < bottom) {
-    const RECT keep = compared ? StandingRect(last.draws, top, bottom) : RECT{};
-    if (Area(keep) > 0) CountKeptPixelsStood(static_cast<std::uint64_t>(Area(keep)));
-    for (const RecordedDraw& d : kept_) AddKeptDraw(d, top, bottom, keep);
+  if (!boxes.empty()) {
+    for (const RECT& box : boxes) {
+      const RECT keep = compared ? StandingRect(last.draws, box) : RECT{};
+      if (Area(keep) > 0) CountKeptPixelsStood(static_cast<std::uint64_t>(Area(keep)));
+      for (const RecordedDraw& d : kept_) AddKeptDraw(d, box, keep);
+    }
     pending_.Run();
     target->TouchRows(top, bottom);
-    CountKeptRowsDrawn(bottom - top);
+    CountKeptRowsDrawn(rows);
   }
   last.draws.swap(kept_);
   RetireKeptDraws();
@@ -612,22 +681,20 @@ void Device8::RunKeptDraws() {
   last.used = ++kept_run_count_;
 }
 
-void Device8::AddKeptDraw(const RecordedDraw& d, int top, int bottom, const RECT& keep) {
-  if (d.bottom <= top || d.top >= bottom) return;
+void Device8::AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& keep) {
+  if (!Overlap(DrawBox(d), box)) return;
   RECT parts[4];
   if (d.fill) {
-    const RECT rows = Intersect(d.rect, RECT{d.rect.left, top, d.rect.right, bottom});
-    const int n = Outside(rows, keep, parts);
+    const int n = Outside(Intersect(d.rect, box), keep, parts);
     for (int i = 0; i < n; ++i)
       if (Area(parts[i]) > 0) pending_.AddFill(d.state.target, parts[i], d.color);
     return;
   }
   // Pixels are drawn the same whichever rows and columns the clip keeps.
-  RECT clip = d.state.clip;
-  clip.top = std::max<LONG>(clip.top, top);
-  clip.bottom = std::min<LONG>(clip.bottom, bottom);
-  const RECT box = DrawBox(d);
-  if (!Overlap(box, keep)) {
+  const RECT clip = Intersect(d.state.clip, box);
+  if (Area(clip) == 0) return;
+  const RECT draw_box = DrawBox(d);
+  if (!Overlap(draw_box, keep)) {
     RasterState rs = d.state;
     rs.clip = clip;
     pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3);
@@ -635,20 +702,20 @@ void Device8::AddKeptDraw(const RecordedDraw& d, int top, int bottom, const RECT
   }
   const int n = Outside(clip, keep, parts);
   for (int i = 0; i < n; ++i) {
-    if (!Overlap(parts[i], box)) continue;
+    if (!Overlap(parts[i], draw_box)) continue;
     RasterState rs = d.state;
     rs.clip = parts[i];
     pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3);
   }
 }
 
-RECT Device8::StandingRect(const std::vector<RecordedDraw>& last, int top, int bottom) {
+RECT Device8::StandingRect(const std::vector<RecordedDraw>& last, const RECT& box) {
   RECT best{};
   const std::size_t n = kept_.size();
   for (std::size_t i = 0; i < n;) {
     RecordedDraw& d = kept_[i];
     RECT r{};
-    if (!kept_same_[i] || Area(Intersect(DrawBox(d), RECT{d.left, top, d.right, bottom})) < kStandingStart ||
+    if (!kept_same_[i] || Area(Intersect(DrawBox(d), box)) < kStandingStart ||
         !OpaqueRect(d, last[i], &r)) {
       ++i;
       continue;
@@ -671,13 +738,13 @@ RECT Device8::StandingRect(const std::vector<RecordedDraw>& last, int top, int b
           }
     }
     for (int g = 0; g < m; ++g) {
-      r = Intersect(rects[g], RECT{rects[g].left, top, rects[g].right, bottom});
+      r = Intersect(rects[g], box);
       // Every later draw that changed (as drawn now or last time) is cut away.
       for (std::size_t k = j; k < n && Area(r) > 0; ++k) {
         if (kept_same_[k]) continue;
         for (const RecordedDraw* e : {static_cast<const RecordedDraw*>(&kept_[k]), &last[k]}) {
-          const RECT box = e->fill ? e->rect : DrawBox(*e);
-          if (Overlap(box, r)) r = LargestOutside(r, box);
+          const RECT reach = e->fill ? e->rect : DrawBox(*e);
+          if (Overlap(reach, r)) r = LargestOutside(r, reach);
         }
       }
       if (Area(r) > Area(best)) best = r;
