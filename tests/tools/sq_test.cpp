@@ -106,7 +106,9 @@ TEST_F(SqTest, ReadsAsTheEngineAndNamesTheFileAndLineAsWritten) {
     EXPECT_EQ(r.out, c.out);
     // The one line first; the call stack follows a run-time error.
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    if (c.status == 1) EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    if (c.status == 1) {
+      EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    }
   }
 }
 
