@@ -14,7 +14,7 @@ class CRandom {
 
   void SetSeed(std::uint32_t seed);
   // Inline: the pixel kernels draw one number every few pixels.
-  std::uint32_t Next() {
+  __attribute__((always_inline)) std::uint32_t Next() {
     if (m_Index >= kNeedsTwist) [[unlikely]]
       Refill();
     std::uint32_t y = m_State[m_Index++];
