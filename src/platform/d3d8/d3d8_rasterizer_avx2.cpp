@@ -87,6 +87,15 @@ void BlendRow8888Avx2(std::uint32_t* dst, const std::uint32_t* src, int n,
                               _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), dor));
         continue;
       }
+      // Only opaque and clear pixels (block dissolves, hard-edged pictures):
+      // each takes the source or keeps the target, as the arithmetic would.
+      const __m256i a = _mm256_and_si256(s, amask);
+      const __m256i opaque = _mm256_cmpeq_epi32(a, amask);
+      if (_mm256_movemask_epi8(_mm256_or_si256(opaque, _mm256_cmpeq_epi32(a, _mm256_setzero_si256()))) == -1) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(_mm256_blendv_epi8(d, s, opaque), dor));
+        continue;
+      }
     }
     __m256i d = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), dor);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), Blend8Avx2<SF, DF>(s, d, dor));
