@@ -140,6 +140,26 @@ class OpaqueSource {
     }
     if constexpr (kMask != 0) {
       if (m_representable) {
+#if defined(__SSE2__)
+        if constexpr (kDb == 4) {
+          if (step == 4 && n >= 4) {
+            // Four pixels at a time; the last four overlap, and a pixel taken
+            // twice comes out the same, as the first pass leaves it equal.
+            const __m128i pixel = _mm_set1_epi32(static_cast<int>(m_pixel));
+            const __m128i colour = _mm_set1_epi32(static_cast<int>(kMask));
+            auto four = [&](BYTE* p) {
+              const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+              const __m128i same =
+                  _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(v, pixel), colour), _mm_setzero_si128());
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                               _mm_or_si128(_mm_and_si128(same, v), _mm_andnot_si128(same, pixel)));
+            };
+            for (int i = 0; i + 4 < n; i += 4) four(d + 4 * i);
+            four(d + 4 * (n - 4));
+            return;
+          }
+        }
+#endif
         for (int i = 0; i < n; ++i) {
           BYTE* p = d + i * step;
           const DWORD v = LoadPixelBits(p, kDb);
