@@ -20,24 +20,22 @@ void CRandom::Twist() {
   constexpr std::uint32_t kUpper = 0x80000000u;
   constexpr std::uint32_t kLower = 0x7FFFFFFFu;
   constexpr std::uint32_t kMatrix = 0x9908B0DFu;
-  for (int i = 0; i < kStateSize; ++i) {
-    const std::uint32_t y = (m_State[i] & kUpper) | (m_State[(i + 1) % kStateSize] & kLower);
-    m_State[i] = m_State[(i + kOffset) % kStateSize] ^ (y >> 1) ^ ((y & 1u) ? kMatrix : 0u);
-  }
+  // The word i + 1 and i + 397 of the ring, in three stretches without a
+  // remainder: i + 397 wraps at 227, i + 1 at 623.
+  auto step = [this](int i, int next, int far) {
+    const std::uint32_t y = (m_State[i] & kUpper) | (m_State[next] & kLower);
+    m_State[i] = m_State[far] ^ (y >> 1) ^ ((y & 1u) ? kMatrix : 0u);
+  };
+  int i = 0;
+  for (; i < kStateSize - kOffset; ++i) step(i, i + 1, i + kOffset);
+  for (; i < kStateSize - 1; ++i) step(i, i + 1, i + kOffset - kStateSize);
+  step(i, 0, i + kOffset - kStateSize);
   m_Index = 0;
 }
 
-std::uint32_t CRandom::Next() {
-  if (m_Index >= kNeedsTwist) {
-    if (m_Index == kNeverSeeded) SetSeed(4357);
-    Twist();
-  }
-  std::uint32_t y = m_State[m_Index++];
-  y ^= y >> 11;
-  y ^= (y << 7) & 0x9D2C5680u;
-  y ^= (y << 15) & 0xEFC60000u;
-  y ^= y >> 18;
-  return y;
+void CRandom::Refill() {
+  if (m_Index == kNeverSeeded) SetSeed(4357);
+  Twist();
 }
 
 std::uint32_t CRandom::NextBelow(std::uint32_t n) {

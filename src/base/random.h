@@ -13,7 +13,17 @@ class CRandom {
   virtual ~CRandom() = default;
 
   void SetSeed(std::uint32_t seed);
-  std::uint32_t Next();
+  // Inline: the pixel kernels draw one number every few pixels.
+  __attribute__((always_inline)) std::uint32_t Next() {
+    if (m_Index >= kNeedsTwist) [[unlikely]]
+      Refill();
+    std::uint32_t y = m_State[m_Index++];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= y >> 18;
+    return y;
+  }
   // Next() modulo n; 0 without drawing when n is 0.
   std::uint32_t NextBelow(std::uint32_t n);
 
@@ -23,6 +33,8 @@ class CRandom {
   static constexpr int kNeverSeeded = 625;
 
   void Twist();
+  // Seeds a generator never seeded, then twists.
+  void Refill();
 
   std::uint32_t m_State[kStateSize] = {};
   std::int32_t m_Index = kNeverSeeded;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 
 #include "base/cpuid.h"
 #include "pixel/affected_rect.h"
@@ -118,6 +120,26 @@ VESK_ROW_KERNELS(X1R5G5B5)
 #undef VESK_ROW_KERNELS
 
 // All rows of the rectangle in one mode: the mode is fixed outside the loop.
+// An A8R8G8B8 row over an A8R8G8B8 one at full opacity, two pixels a word:
+// an opaque source pixel is stored as it stands and a transparent one leaves
+// the destination, as the per-pixel blend does; pairs that mix go per pixel.
+void BlendRowArgbOverArgbOpaque(BYTE* d, const BYTE* s, int n) {
+  constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
+  int i = 0;
+  for (; i + 2 <= n; i += 2, d += 8, s += 8) {
+    std::uint64_t pair;
+    std::memcpy(&pair, s, 8);
+    const std::uint64_t alphas = pair & kAlphas;
+    if (alphas == kAlphas) {
+      std::memcpy(d, &pair, 8);
+    } else if (alphas != 0) {
+      BlendPixelT<D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8>(s, d, 255);
+      BlendPixelT<D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8>(s + 4, d + 4, 255);
+    }
+  }
+  if (i < n) BlendPixelT<D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8>(s, d, 255);
+}
+
 template <D3DFORMAT D, D3DFORMAT S, int kMode>
 void BlendRowsByMode(PixelBlitContext& c, int w, int h, BYTE o) {
   constexpr int db = PixelFormatTraits<D>::kBytes, sb = PixelFormatTraits<S>::kBytes;
@@ -127,6 +149,13 @@ void BlendRowsByMode(PixelBlitContext& c, int w, int h, BYTE o) {
     if (BlitFlags() & Auxiliary::CCPUID::kFlagSSE2) {
       for (int row = 0; row < h; ++row, c.destCursor += c.destPitch, c.sourceCursor += c.sourcePitch)
         BlendRowArgbOverX8(c.destCursor, c.sourceCursor, w, o);
+      return;
+    }
+  }
+  if constexpr (kMode == 0 && D == D3DFMT_A8R8G8B8 && S == D3DFMT_A8R8G8B8) {
+    if (o == 255) {
+      for (int row = 0; row < h; ++row, c.destCursor += c.destPitch, c.sourceCursor += c.sourcePitch)
+        BlendRowArgbOverArgbOpaque(c.destCursor, c.sourceCursor, w);
       return;
     }
   }

@@ -411,6 +411,27 @@ TEST_F(Blend, ArgbOverX8RowsMatchThePerPixelKernel) {
   }
 }
 
+// A8R8G8B8 over A8R8G8B8 at full opacity goes a pair of pixels at a time:
+// opaque pairs, transparent pairs, mixed pairs and an odd last pixel, over
+// destinations with and without alpha.
+TEST_F(Blend, ArgbOverArgbRowsMatchThePerPixelKernel) {
+  const int n = 37, rows = 3;
+  std::vector<DWORD> src(n * rows), dst(n * rows);
+  for (int i = 0; i < n * rows; ++i) {
+    const int kind = (i / 2) % 5;  // pairs: opaque, clear, part, opaque and clear, part
+    const DWORD alpha = kind == 0 ? 255 : kind == 1 ? 0 : kind == 3 ? (i % 2 ? 255 : 0) : DWORD(rng()) & 255;
+    src[i] = (DWORD(rng()) & 0xFFFFFF) | alpha << 24;
+    dst[i] = i % 3 == 0 ? DWORD(rng()) & 0xFFFFFF : DWORD(rng());
+    if (i % 11 == 4) src[i] = dst[i];  // an equal pixel
+  }
+  std::vector<DWORD> expected = dst;
+  for (int i = 0; i < n * rows; ++i) BlendPixel_A8R8G8B8_A8R8G8B8(&src[i], &expected[i], 255);
+  const RECT all{0, 0, n, rows};
+  ASSERT_TRUE(DispatchBlendBlit(dst.data(), src.data(), D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, nullptr, nullptr, false, 0,
+                                n * 4, n * 4, 0, 0, 255, n, rows, n, rows, 0, 0, all, all));
+  EXPECT_EQ(dst, expected);
+}
+
 // ---- surface entries -----------------------------------------------------------
 
 class NotedSurface : public CDIB {

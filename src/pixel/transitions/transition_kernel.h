@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "pixel/blend_blit.h"
 #include "pixel/clip_rect.h"
@@ -101,7 +104,15 @@ class OpaqueSource {
   static constexpr DWORD kMask = kColorBits<D>;
 
  public:
-  explicit OpaqueSource(const BYTE* s) : m_s(s), m_c(TS::Read(s)) {
+  explicit OpaqueSource(const BYTE* s) : m_s(s) {
+    if constexpr (D == D3DFMT_A8R8G8B8 && S == D3DFMT_A8R8G8B8) {
+      // The pixel as it stands: only its alpha decides how it is written.
+      m_pixel = LoadPixelBits(s, 4);
+      m_c.a = static_cast<BYTE>(m_pixel >> 24);
+      return;
+    } else {
+      m_c = TS::Read(s);
+    }
     if constexpr (!TS::kHasAlpha && D == S) {
       m_pixel = LoadPixelBits(s, kDb);
     } else {
@@ -129,6 +140,26 @@ class OpaqueSource {
     }
     if constexpr (kMask != 0) {
       if (m_representable) {
+#if defined(__SSE2__)
+        if constexpr (kDb == 4) {
+          if (step == 4 && n >= 4) {
+            // Four pixels at a time; the last four overlap, and a pixel taken
+            // twice comes out the same, as the first pass leaves it equal.
+            const __m128i pixel = _mm_set1_epi32(static_cast<int>(m_pixel));
+            const __m128i colour = _mm_set1_epi32(static_cast<int>(kMask));
+            auto four = [&](BYTE* p) {
+              const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+              const __m128i same =
+                  _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(v, pixel), colour), _mm_setzero_si128());
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                               _mm_or_si128(_mm_and_si128(same, v), _mm_andnot_si128(same, pixel)));
+            };
+            for (int i = 0; i + 4 < n; i += 4) four(d + 4 * i);
+            four(d + 4 * (n - 4));
+            return;
+          }
+        }
+#endif
         for (int i = 0; i < n; ++i) {
           BYTE* p = d + i * step;
           const DWORD v = LoadPixelBits(p, kDb);
@@ -139,6 +170,14 @@ class OpaqueSource {
       }
     }
     if constexpr (kDb == 4) {
+#if defined(__SSE2__)
+      if (step == 4 && n >= 4) {  // a row: sixteen bytes at a time, the last four overlapping
+        const __m128i v = _mm_set1_epi32(static_cast<int>(m_pixel));
+        for (int i = 0; i + 4 < n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * (n - 4)), v);
+        return;
+      }
+#endif
       if (step == 4 && n >= 2) {  // a row: eight bytes at a time, the last pair overlapping
         const std::uint64_t pair = m_pixel | (std::uint64_t{m_pixel} << 32);
         int i = 0;
@@ -159,7 +198,7 @@ class OpaqueSource {
 
  private:
   const BYTE* m_s;
-  PixelColor m_c;
+  PixelColor m_c{};
   DWORD m_pixel = 0;
   bool m_representable = false;
 };
@@ -261,15 +300,15 @@ class RandomBelow {
  public:
   RandomBelow(Base::CRandom& random, int amp)
       : m_Random(random), m_N(static_cast<std::uint32_t>(amp)), m_M(amp > 0 ? ~std::uint64_t{0} / m_N + 1 : 0) {}
-  int operator()() const {
+  __attribute__((always_inline)) int operator()() const {
     if (m_N == 0) return 0;
     const std::uint64_t low = m_M * m_Random.Next();
     return static_cast<int>((static_cast<unsigned __int128>(low) * m_N) >> 64);
   }
   // A row's or column's first offset: NextBelow(amp) - amp / 2, signed.
-  int Start() const { return (*this)() - static_cast<int>(m_N / 2); }
+  __attribute__((always_inline)) int Start() const { return (*this)() - static_cast<int>(m_N / 2); }
   // A run length: 0 and 1 are raised to 2.
-  int Run() const {
+  __attribute__((always_inline)) int Run() const {
     const int seg = (*this)();
     return seg / 2 <= 0 ? 2 : seg;
   }

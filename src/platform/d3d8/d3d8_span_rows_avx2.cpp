@@ -102,13 +102,19 @@ inline void Store(std::uint32_t* out, int left, __m256i v) {
   }
 }
 
-// Eight texels of a row at addressed columns: one read where they lie side by side.
-inline __m256i RowTexels(const BYTE* row, __m256i columns) {
+// Eight texels of a row at addressed columns (each below w): one read where
+// they lie side by side; where all lie within the eight from the first (a
+// picture drawn enlarged), one read and a lane shuffle instead of a gather.
+inline __m256i RowTexels(const BYTE* row, __m256i columns, int w) {
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const int first = _mm256_cvtsi256_si32(columns);
-  const __m256i side = _mm256_cmpeq_epi32(columns, _mm256_add_epi32(_mm256_set1_epi32(first), lanes));
-  if (_mm256_movemask_epi8(side) == -1)
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + static_cast<std::ptrdiff_t>(first) * 4));
+  const __m256i rel = _mm256_sub_epi32(columns, _mm256_set1_epi32(first));
+  const __m256i* at = reinterpret_cast<const __m256i*>(row + static_cast<std::ptrdiff_t>(first) * 4);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(rel, lanes)) == -1) return _mm256_loadu_si256(at);
+  const __m256i inside = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), rel),
+                                             _mm256_cmpgt_epi32(_mm256_set1_epi32(8), rel));
+  if (first <= w - 8 && _mm256_movemask_epi8(inside) == -1)
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at), rel);
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), columns, 4);
 }
 
@@ -117,7 +123,7 @@ void PointPiece(const SpanTexture& tex, const BYTE* row, const Positions& p, int
   for (int i = 0; i < n; i += 8) {
     const __m256i x = AddressAvx(_mm256_load_si256(reinterpret_cast<const __m256i*>(p.at + i)), tex.wrap_u,
                                  tex.wmask, tex.w);
-    Store(out + i, n - i, _mm256_or_si256(RowTexels(row, x), alpha_or));
+    Store(out + i, n - i, _mm256_or_si256(RowTexels(row, x, tex.w), alpha_or));
   }
 }
 
@@ -151,8 +157,8 @@ void BlendColumns(const SpanTexture& tex, const BYTE* row0, const BYTE* row1, co
     } else {
       const __m256i x =
           AddressAvx(_mm256_add_epi32(_mm256_set1_epi32(lo + k), lanes), tex.wrap_u, tex.wmask, tex.w);
-      a = RowTexels(row0, x);
-      b = RowTexels(row1, x);
+      a = RowTexels(row0, x, tex.w);
+      b = RowTexels(row1, x, tex.w);
     }
     a = _mm256_or_si256(a, alpha_or);
     b = _mm256_or_si256(b, alpha_or);

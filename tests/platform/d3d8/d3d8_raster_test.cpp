@@ -10,6 +10,7 @@
 #include "d3d8_test_support.h"
 #include "platform/d3d8/d3d8_pixel_format.h"
 #include "platform/d3d8/d3d8_program_rows.h"
+#include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/d3d8/d3d8_shader_programs.h"
 #include "platform/d3dx/d3dx8.h"
 #include "platform/win32/processor.h"
@@ -1521,3 +1522,38 @@ TEST_F(Programs, ProgramFramesAreIdenticalForAnyThreadCount) {
 }
 
 }  // namespace
+
+// The AVX2 alpha-blend row over rows of opaque and clear pixels only (block
+// dissolves), mixed with partial ones, gives each pixel's rounded products:
+// src * a / 255 + dst * (255 - a) / 255 per channel, with the target's or-ed bits.
+TEST(RasterRows, AlphaBlendRowOfOpaqueAndClearPixels) {
+  if (!platform::ProcessorHas(platform::kProcessorAVX2)) GTEST_SKIP() << "no AVX2";
+  namespace rs = platform::raster_simd;
+  const rs::BlendRowFn row = rs::BlendRowAvx2(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  std::mt19937 rng(86);
+  constexpr int kRow = 45;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::uint32_t> src(kRow), dst(kRow);
+    for (int i = 0; i < kRow; ++i) {
+      // Blocks of four opaque or clear pixels; one round in four has partial ones too.
+      std::uint32_t a = ((i / 4 + round) * 2654435761u >> 7) & 1 ? 255u : 0u;
+      if (round % 4 == 3 && i % 9 == 5) a = static_cast<std::uint32_t>(rng()) & 255;
+      src[i] = (static_cast<std::uint32_t>(rng()) & 0xFFFFFFu) | a << 24;
+      dst[i] = static_cast<std::uint32_t>(rng());
+    }
+    const std::uint32_t dst_or = round % 2 ? 0xFF000000u : 0u;
+    const int n = 1 + round % kRow;
+    std::vector<std::uint32_t> expected = dst;
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t s = src[i], d = dst[i] | dst_or, a = s >> 24;
+      std::uint32_t out = 0;
+      for (int sh = 0; sh < 32; sh += 8) {
+        const std::uint32_t v = rs::Mul255(rs::Ch(s, sh), a) + rs::Mul255(rs::Ch(d, sh), 255 - a);
+        out |= (v > 255 ? 255 : v) << sh;
+      }
+      expected[i] = out | dst_or;
+    }
+    row(dst.data(), src.data(), n, dst_or, 0u);
+    ASSERT_EQ(dst, expected) << "round " << round;
+  }
+}
