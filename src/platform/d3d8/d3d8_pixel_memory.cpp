@@ -17,7 +17,8 @@ constexpr std::size_t kSmallPage = 4096;
 // The size of a transparent huge page when the system gives them to a
 // mapping that asks (0 when it never does: large blocks then come from
 // calloc too, whose heap hands freed memory out again without faults).
-std::size_t ReadHugePageSize() {
+// Unused in the address checker's build, which takes every block from its heap.
+[[maybe_unused]] std::size_t ReadHugePageSize() {
   char mode[128] = {};
   if (std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
     const std::size_t n = std::fread(mode, 1, sizeof mode - 1, f);
