@@ -74,6 +74,10 @@ TEST_F(TransContainerTest, AFlushFromInsideOnAddKeepsTheNewTask) {
     Frame();
     EXPECT_TRUE(alive[now]);
   }
+  // Emptied here, while the flags the tasks write on their way out still stand.
+  tc.Clear();
+  EXPECT_FALSE(alive[0]);
+  EXPECT_FALSE(alive[1]);
 }
 
 TEST_F(TransContainerTest, DeferredAddWaitsForTheTransition) {
