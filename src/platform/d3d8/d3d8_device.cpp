@@ -269,16 +269,16 @@ HRESULT Device8::Present(const RECT* source, const RECT* dest, HWND dest_window,
   }
   BridgePresent(window, first, w, h, bb.pitch, dest, whole ? &rows : nullptr);
   if (D3DHasPresentHook()) {
-    D3DPresentedFrame frame;
+    // The copy's memory is kept from frame to frame: a fresh frame-sized
+    // block each present costs more than the copy.
+    D3DPresentedFrame& frame = presented_;
     frame.window = window;
     frame.width = w;
     frame.height = h;
     frame.pixels.resize(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y) std::memcpy(&frame.pixels[static_cast<std::size_t>(y) * w], first + y * bb.pitch, w * 4u);
-    if (dest != nullptr) {
-      frame.has_dest = true;
-      frame.dest = *dest;
-    }
+    frame.has_dest = dest != nullptr;
+    frame.dest = dest != nullptr ? *dest : RECT{};
     D3DDeliverPresentedFrame(frame);
   }
   if (whole) BorrowWindowFrame(window);

@@ -362,6 +362,8 @@ class Device8 final : public IDirect3DDevice8 {
   // The number of the last whole present of the back buffer (0: none), so
   // that the window can tell whether the changed rows it gets follow it.
   std::uint64_t last_present_ = 0;
+  // The copy of each presented frame handed to a present hook (tests).
+  D3DPresentedFrame presented_;
   Surface8* target_ = nullptr;       // one reference
   DeviceState state_;
   std::vector<VertexShaderEntry> vertex_shaders_;  // handle = (index << 1) | 1 + base
