@@ -44,9 +44,13 @@ endfunction()
 
 # Pixel loops and the rasteriser are compiled with optimisation even in debug
 # and sanitizer builds; unoptimised they are too slow to test over every format.
+# SANITIZED_AT_O1: under the sanitizers the library keeps the -O1 every library
+# has there (for code whose instrumented -O2 build costs far more than its
+# tests gain).
 function(vesk_optimize_always name)
+  cmake_parse_arguments(ARG "SANITIZED_AT_O1" "" "" ${ARGN})
   get_target_property(type ${name} TYPE)
-  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+  if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT (VESK_SANITIZE AND ARG_SANITIZED_AT_O1))
     target_compile_options(${name} PRIVATE -O2)
   endif()
 endfunction()
