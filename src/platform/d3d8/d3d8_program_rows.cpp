@@ -112,6 +112,7 @@ bool SafePhase(double value, double drift, bool linear) {
 void SetD3DProgramRowPath(bool enabled) { g_row_path = enabled; }
 std::uint64_t NextProgramRowBatch() { return g_batches.fetch_add(1, std::memory_order_relaxed) + 1; }
 void SetProgramRowBatch(std::uint64_t batch) { t_batch = batch; }
+std::uint64_t ProgramRowBatch() { return t_batch; }
 int D3DKeptProgramRows() { return g_kept_rows.load(); }
 bool D3DProgramRowPath() { return g_row_path.load(); }
 int D3DProgramRowPlans() { return g_row_plans.load(); }

@@ -174,9 +174,11 @@ void CountStageCopyPlan();
 // The rasteriser's batches: a fresh number for each run of a batch, and the
 // batch whose rows the calling thread draws (0 after). The blur program keeps
 // texel rows of the textures it reads for the draws of one batch only (they
-// write their target and nothing else).
+// write their target and nothing else), and so do upright pictures drawn
+// enlarged (their repeated rows).
 std::uint64_t NextProgramRowBatch();
 void SetProgramRowBatch(std::uint64_t batch);
+std::uint64_t ProgramRowBatch();
 // Texture rows made for keeping so far (tests).
 int D3DKeptProgramRows();
 
