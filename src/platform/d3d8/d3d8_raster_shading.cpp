@@ -520,11 +520,30 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     float planes[4][2][3];
     TexPlanes(t, planes);
     PrefetchTargetRow(st.target, y + 2, xl, xr - xl + 1);
-    for (int x0 = xl; x0 <= xr; x0 += kChunk) {
-      const int m = std::min(kChunk, xr - x0 + 1);
-      ProgramRow(st, planes, t.program_rows, y, x0, x0 + m - 1, buf);
-      WriteSpan(st, x0, y, buf, m, 0u);
+    auto pieces = [&](int a, int b) {
+      for (int x0 = a; x0 <= b; x0 += kChunk) {
+        const int m = std::min(kChunk, b - x0 + 1);
+        ProgramRow(st, planes, t.program_rows, y, x0, x0 + m - 1, buf);
+        WriteSpan(st, x0, y, buf, m, 0u);
+      }
+    };
+    // A rule fade blended with source alpha, its texels read one to one: the
+    // pixels go onto the target as they are made.
+    const RasterSurface& target = st.target;
+    RuleFadeRun run;
+    if (st.program == RasterPixelProgram::kRuleFade && st.blend && st.src_blend == D3DBLEND_SRCALPHA &&
+        st.dst_blend == D3DBLEND_INVSRCALPHA &&
+        (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) && RowsAvx2() &&
+        FindRuleFadeRun(st, planes, t.program_rows, y, xl, xr, &run)) {
+      auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
+      raster_simd::RuleFadeBlendRowAvx2(dst + run.first, run.picture, run.rule, run.rule_or, run.alpha_offset,
+                                        run.last - run.first + 1,
+                                        target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u);
+      pieces(xl, run.first - 1);
+      pieces(run.last + 1, xr);
+      return;
     }
+    pieces(xl, xr);
     return;
   }
   if (t.streak_rows) {
