@@ -609,8 +609,10 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     bool opaque = opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
     raster_simd::SpanCoords sc;
     if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective, pu.c, pv.c};
-    // Kept only where rows repeat: a texel row over more than one target row.
-    if (smp.span && !t.perspective && pv.b == 0.0f && std::fabs(pv.c * static_cast<float>(smp.h)) < 1.0f) {
+    // Kept only where rows repeat: a texel row (for LINEAR, a position in
+    // 1/256 texel) over more than one target row.
+    if (smp.span && !t.perspective && pv.b == 0.0f &&
+        std::fabs(pv.c * static_cast<float>(smp.h)) * (smp.linear ? 256.0f : 1.0f) < 1.0f) {
       if (const std::uint32_t* kept = KeptUprightRow(dc, t, xl, xr, sc)) {
         WriteSpan(st, xl, y, kept, xr - xl + 1, opaque ? 0xFF000000u : 0u);
         return;
