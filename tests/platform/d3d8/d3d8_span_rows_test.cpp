@@ -129,6 +129,32 @@ TEST(SpanRows, AnyCoordinatesGiveThePerPixelSpansBytes) {
   }
 }
 
+// Upright pictures' rows share their pixels' positions, which the row form
+// keeps from call to call: spans of pictures that start alike but step
+// differently, spans over part of those already seen and past them, each the
+// per-pixel bytes.
+TEST(SpanRows, KeptPositionsFollowTheCoordinates) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  const Picture odd = MakePicture(100, 60);
+  struct Step {
+    float urow, ub;
+    int x0, n;
+  };
+  const Step steps[] = {{0.01f, 0.004f, 0, 100},  {0.01f, 0.0045f, 0, 100}, {0.01f, 0.004f, 50, 150},
+                        {0.01f, 0.004f, 20, 130}, {0.01f, 0.0045f, 10, 60}, {0.02f, 0.004f, 0, 100},
+                        {0.01f, 0.004f, 3, 197},  {-0.0f, 0.004f, 0, 40},   {0.0f, 0.0041f, 0, 40}};
+  for (bool linear : {false, true}) {
+    const rs::SpanTexture t = SpanOf(odd, false, linear, false);
+    for (const Step& s : steps) {
+      const rs::SpanCoords c{s.urow, s.ub, 0.3f, 0.0f, 1.0f, 0.0f, false};
+      std::size_t differ = 0;
+      EXPECT_TRUE(Compare(t, c, s.x0, s.n, &differ));
+      EXPECT_EQ(differ, 0u) << (linear ? "LINEAR" : "POINT") << " urow " << s.urow << " ub " << s.ub << " from "
+                            << s.x0;
+    }
+  }
+}
+
 class SpanRowDraws : public d3d8_test::DeviceFixture {
  protected:
   IDirect3DTexture8* Picture(UINT w, UINT h, D3DFORMAT f) {
