@@ -71,10 +71,11 @@ inline __m256i Blend8Avx2(__m256i s, __m256i d, __m256i dor) {
 // alphas are all 0 or 255 (block dissolves, hard-edged pictures): each pixel
 // takes the source or keeps the target, as the arithmetic would. Answers the
 // pixels done: up to the first group with a partial alpha. Without a branch
-// on the group's pixels, which a dissolve's random blocks would mispredict
-// half the time: the target's line is read by the store anyway.
+// on whether the group is opaque, which a dissolve's random blocks would
+// mispredict half the time: the target's line is read by the store anyway.
+// A target without unused bits is not written where the group is clear.
 __attribute__((noinline)) int HardEdgeGroupsAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, __m256i dor,
-                                                 __m256i sor) {
+                                                 __m256i sor, bool keep_clear) {
   const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   int i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -83,6 +84,7 @@ __attribute__((noinline)) int HardEdgeGroupsAvx2(std::uint32_t* dst, const std::
     const __m256i opaque = _mm256_cmpeq_epi32(a, amask);
     const __m256i clear = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
     if (_mm256_movemask_epi8(_mm256_or_si256(opaque, clear)) != -1) break;
+    if (keep_clear && _mm256_movemask_epi8(clear) == -1) continue;
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(_mm256_blendv_epi8(d, s, opaque), dor));
   }
@@ -96,7 +98,7 @@ void BlendRow8888Avx2(std::uint32_t* dst, const std::uint32_t* src, int n,
   const __m256i sor = _mm256_set1_epi32(static_cast<int>(src_or));
   int i = 0;
   if constexpr (SF == D3DBLEND_SRCALPHA && DF == D3DBLEND_INVSRCALPHA)
-    i = HardEdgeGroupsAvx2(dst, src, n, dor, sor);
+    i = HardEdgeGroupsAvx2(dst, src, n, dor, sor, dst_or == 0);
   for (; i + 8 <= n; i += 8) {
     __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), sor);
     if constexpr (SF == D3DBLEND_SRCALPHA && DF == D3DBLEND_INVSRCALPHA) {
