@@ -4,7 +4,7 @@
 
 namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
 
-bool ReadBackPicture(ReadBackScratch& scratch, ITexture* picture, D3DFORMAT textureFormat) {
+bool MakeReadBack(ReadBackScratch& scratch, ITexture* picture, D3DFORMAT textureFormat) {
   const SIZE size = picture->GetSize();
   CD3DSurface& surface = scratch.surface;
   CD3DTexture& texture = scratch.texture;
@@ -17,13 +17,25 @@ bool ReadBackPicture(ReadBackScratch& scratch, ITexture* picture, D3DFORMAT text
     if (!texture.Create(size.cx, size.cy, textureFormat, D3DPOOL_MANAGED, false)) return false;
     scratch.textureAsked = textureFormat;
   }
-  // A picture in one texture of the surface's format is copied by the device
-  // straight into the surface.
+  return true;
+}
+
+CD3DTexture* ReadBackTile(ReadBackScratch& scratch, ITexture* picture) {
   CD3DTexture* tile =
       picture->GetTileCount().cx == 1 && picture->GetTileCount().cy == 1 ? picture->GetTile(0, 0) : nullptr;
-  const bool copied = tile != nullptr && tile->GetFormat() == surface.GetFormat()
-                          ? CopyD3DTextureRectToSurface(&surface, tile, 0, 0, 0, 0, size.cx, size.cy)
-                          : CopyTextureToSurface(picture, &surface, 0, 0, 0, 0, size.cx, size.cy);
+  return tile != nullptr && tile->GetFormat() == scratch.surface.GetFormat() ? tile : nullptr;
+}
+
+bool ReadBackPicture(ReadBackScratch& scratch, ITexture* picture, D3DFORMAT textureFormat) {
+  if (!MakeReadBack(scratch, picture, textureFormat)) return false;
+  const SIZE size = picture->GetSize();
+  CD3DSurface& surface = scratch.surface;
+  CD3DTexture& texture = scratch.texture;
+  // A picture in one texture of the surface's format is copied by the device
+  // straight into the surface.
+  CD3DTexture* tile = ReadBackTile(scratch, picture);
+  const bool copied = tile != nullptr ? CopyD3DTextureRectToSurface(&surface, tile, 0, 0, 0, 0, size.cx, size.cy)
+                                      : CopyTextureToSurface(picture, &surface, 0, 0, 0, 0, size.cx, size.cy);
   return copied && texture.Clear();
 }
 

@@ -24,4 +24,11 @@ struct ReadBackScratch {
 // into the surface and clears the texture; false when a step fails.
 bool ReadBackPicture(ReadBackScratch& scratch, ITexture* picture, D3DFORMAT textureFormat);
 
+// ReadBackPicture's first step alone: the surface and the texture made where
+// missing or no longer fitting, neither written.
+bool MakeReadBack(ReadBackScratch& scratch, ITexture* picture, D3DFORMAT textureFormat);
+// The picture's one texture where the device copies it straight into the
+// surface (one tile in the surface's format), else null.
+CD3DTexture* ReadBackTile(ReadBackScratch& scratch, ITexture* picture);
+
 }  // namespace VeskGameSDK4th::Base::Graphics::Graphics3D

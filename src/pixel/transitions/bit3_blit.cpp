@@ -2,6 +2,11 @@
 // 4x4 pixels from its top-left corner, each copied when the low ten bits of
 // one draw of the kernel's own generator are at most the level; and the block
 // writers of every pair.
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <vector>
+
 #include "pixel/transitions/transition_kernel.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
@@ -20,6 +25,10 @@ struct Bit3BlitOp {
     // copied or not.
     template <int kMode>
     static void Run(PixelBlitContext& c, Base::CRandom& random, int w, int h, int level) {
+      if constexpr (kMode == 0 && D == D3DFMT_A8R8G8B8 && S == D3DFMT_X8R8G8B8) {
+        RunOpaque(c, random, w, h, level);
+        return;
+      }
       const int fullWidth = w - (w & 3), rightRest = w & 3;
       const int bands = (h - (h & 3)) / 4, bottomRest = h & 3;
       auto band = [&](int rows) {
@@ -33,6 +42,54 @@ struct Bit3BlitOp {
         AdvanceRows(c, 4);
       }
       if (bottomRest != 0) band(bottomRest);
+    }
+
+    // A8R8G8B8 from the display format at opacity 255 (the read-back picture
+    // of the block transition): a band's draws are made first, in the same
+    // order, then its rows. Where many blocks are copied, each row takes every
+    // full block, its pixels or the destination's own as the draw says,
+    // without a branch for each random draw (half of them would be guessed
+    // wrong); where few are, only those blocks are written.
+    static void RunOpaque(PixelBlitContext& c, Base::CRandom& random, int w, int h, int level) {
+      const int fullWidth = w - (w & 3), rightRest = w & 3;
+      const int blocks = fullWidth / 4;
+      const int bands = (h - (h & 3)) / 4, bottomRest = h & 3;
+      std::vector<std::int32_t> copied(static_cast<std::size_t>(blocks));  // -1 copied, 0 kept
+      auto band = [&](int rows) {
+        int count = 0;
+        for (int b = 0; b < blocks; ++b) {
+          const int take = static_cast<int>(random.Next() & 1023) <= level ? 1 : 0;
+          copied[static_cast<std::size_t>(b)] = -take;
+          count += take;
+        }
+        const bool rest = rightRest != 0 && static_cast<int>(random.Next() & 1023) <= level;
+        if (4 * count >= blocks) {
+          for (int r = 0; r < rows; ++r)
+            MergeBlocksRow(c.destCursor + static_cast<std::ptrdiff_t>(r) * c.destPitch,
+                           c.sourceCursor + static_cast<std::ptrdiff_t>(r) * c.sourcePitch, copied.data(), blocks);
+        } else if (count > 0) {
+          for (int b = 0; b < blocks; ++b)
+            if (copied[static_cast<std::size_t>(b)] != 0) Block<0>(c, 4 * b, 4, rows);
+        }
+        if (rest) Block<0>(c, fullWidth, rightRest, rows);
+      };
+      for (int i = 0; i < bands; ++i) {
+        band(4);
+        AdvanceRows(c, 4);
+      }
+      if (bottomRest != 0) band(bottomRest);
+    }
+
+    // One row of a band's full blocks: each block's four pixels from the
+    // source, made opaque, where copied[block] is -1, the destination's where 0.
+    static void MergeBlocksRow(BYTE* d, const BYTE* s, const std::int32_t* copied, int blocks) {
+      const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+      for (int b = 0; b < blocks; ++b) {
+        const __m128i m = _mm_set1_epi32(copied[b]);
+        auto* dq = reinterpret_cast<__m128i*>(d) + b;
+        const __m128i sv = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s) + b), opaque);
+        _mm_storeu_si128(dq, _mm_or_si128(_mm_and_si128(m, sv), _mm_andnot_si128(m, _mm_loadu_si128(dq))));
+      }
     }
 
     template <int kMode>

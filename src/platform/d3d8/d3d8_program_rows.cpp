@@ -112,6 +112,7 @@ bool SafePhase(double value, double drift, bool linear) {
 void SetD3DProgramRowPath(bool enabled) { g_row_path = enabled; }
 std::uint64_t NextProgramRowBatch() { return g_batches.fetch_add(1, std::memory_order_relaxed) + 1; }
 void SetProgramRowBatch(std::uint64_t batch) { t_batch = batch; }
+std::uint64_t ProgramRowBatch() { return t_batch; }
 int D3DKeptProgramRows() { return g_kept_rows.load(); }
 bool D3DProgramRowPath() { return g_row_path.load(); }
 int D3DProgramRowPlans() { return g_row_plans.load(); }
@@ -178,7 +179,23 @@ struct RuleTables {
   std::uint8_t alpha[256];
   std::uint8_t color[256];
   bool color_same = true;  // color[v] == v for every v
+  // alpha[v] == clamp(v + alpha_offset, 0, 255) for every v (when alpha_shift).
+  bool alpha_shift = false;
+  int alpha_offset = 0;
 };
+
+// Whether alpha[v] is clamp(v + offset, 0, 255) for some offset, and which.
+bool RuleAlphaOffset(const std::uint8_t alpha[256], int* offset) {
+  *offset = alpha[0] == 0 ? -255 : 255;
+  for (int v = 0; v < 256; ++v)
+    if (alpha[v] != 0 && alpha[v] != 255) {
+      *offset = alpha[v] - v;
+      break;
+    }
+  for (int v = 0; v < 256; ++v)
+    if (alpha[v] != std::clamp(v + *offset, 0, 255)) return false;
+  return true;
+}
 
 const RuleTables& RuleTablesFor(float c0a) {
   thread_local RuleTables tables;
@@ -189,6 +206,7 @@ const RuleTables& RuleTablesFor(float c0a) {
       tables.color[v] = static_cast<std::uint8_t>(RuleFadeOutput(v, 0, c0a) & 255);
       tables.color_same = tables.color_same && tables.color[v] == v;
     }
+    tables.alpha_shift = RuleAlphaOffset(tables.alpha, &tables.alpha_offset);
     tables.c0a = c0a;
     tables.valid = true;
   }
@@ -450,18 +468,11 @@ bool BlurTapsThroughTexelRows(const RowStage rows[4], int ia, int ib, int n, std
   return true;
 }
 
-}  // namespace
-
-void ProgramRow(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
-                int xr, std::uint32_t* out) {
+// Each stage's row of pixels xl.. of row y: its texture rows, its position
+// at xl and its clamp bounds.
+void SetUpRowStages(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
+                    int stages, RowStage rows[4]) {
   const float fy = static_cast<float>(y);
-  const int n = xr - xl + 1;
-  const bool rule = st.program == RasterPixelProgram::kRuleFade;
-  const int stages = rule ? 2 : 4;
-  RowStage rows[4];
-  // Pixels [ia, ib] read no clamped position and no texel past a side, so
-  // each stage's texels move one a pixel at a fixed phase.
-  int ia = 0, ib = n - 1;
   for (int k = 0; k < stages; ++k) {
     RowStage& r = rows[k];
     r.stage = MakeStage(st.stages[k], plan.linear[k]);
@@ -488,6 +499,45 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
     r.row1 = r.stage.Row(r.y1);
     r.weight = BlurTapsWeight(st.ps_const[k]);
   }
+}
+
+}  // namespace
+
+bool FindRuleFadeRun(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
+                     int xr, RuleFadeRun* run) {
+  const float c0a = st.ps_const[0][3];
+  if (st.program != RasterPixelProgram::kRuleFade || !RowsAvx2() || !std::isfinite(c0a)) return false;
+  const RuleTables& tables = RuleTablesFor(c0a);
+  if (!tables.color_same || !tables.alpha_shift) return false;
+  const int n = xr - xl + 1;
+  RowStage rows[4];
+  SetUpRowStages(st, planes, plan, y, xl, 2, rows);
+  int ia = 0, ib = n - 1;
+  for (int k = 0; k < 2; ++k) NarrowInnerRun(rows[k], &ia, &ib);
+  if (ia > ib) return false;
+  const std::uint32_t* at[2];
+  for (int k = 0; k < 2; ++k) {
+    // One texel a pixel: POINT, or LINEAR on the texel grid.
+    const RowStage& r = rows[k];
+    const int p = r.pos + (r.stage.linear ? 256 * ia : ia);
+    if (r.stage.linear && ((p & 255) != 0 || r.fy != 0)) return false;
+    at[k] = r.row0 + (r.stage.linear ? p >> 8 : p);
+    PrefetchTexelsAhead(r.stage, at[k], ib - ia + 1);
+  }
+  *run = RuleFadeRun{xl + ia, xl + ib, at[0], at[1], rows[1].stage.alpha_or, tables.alpha_offset};
+  return true;
+}
+
+void ProgramRow(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
+                int xr, std::uint32_t* out) {
+  const int n = xr - xl + 1;
+  const bool rule = st.program == RasterPixelProgram::kRuleFade;
+  const int stages = rule ? 2 : 4;
+  RowStage rows[4];
+  SetUpRowStages(st, planes, plan, y, xl, stages, rows);
+  // Pixels [ia, ib] read no clamped position and no texel past a side, so
+  // each stage's texels move one a pixel at a fixed phase.
+  int ia = 0, ib = n - 1;
   if (!rule && BlurTapsFromKeptRows(rows, plan, st.target, n, out)) return;
   for (int k = 0; k < stages; ++k) NarrowInnerRun(rows[k], &ia, &ib);
   if (ia > ib) ia = ib = n;  // no inner run: all pixels one by one

@@ -131,6 +131,22 @@ void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const b
 void ProgramRow(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
                 int xr, std::uint32_t* out);
 
+// The run of pixels xl..xr of row y of a rule fade whose two stages read
+// their texels one to one (no clamp, no filtering phase), for a constant at
+// which the program passes the picture's colour unchanged and gives the
+// rule's alpha plus a constant, clamped (as RuleFadeBlendRowAvx2 takes it;
+// every level of the transitions does): the columns first..last, and the two
+// texture rows at column first. False when there is none.
+struct RuleFadeRun {
+  int first = 0, last = -1;
+  const std::uint32_t* picture = nullptr;
+  const std::uint32_t* rule = nullptr;
+  std::uint32_t rule_or = 0;
+  int alpha_offset = 0;
+};
+bool FindRuleFadeRun(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
+                     int xr, RuleFadeRun* run);
+
 // The streak-noise program along a row, eight pixels at a time (AVX2): the
 // noise texel from its span, the displaced picture coordinate, the picture's
 // texel. picture_coords gives the row's stage-0 coordinates (no perspective).
@@ -147,6 +163,14 @@ void StreakRowAvx2(const SpanTexture& picture, const SpanTexture& noise, const S
 // stage's alpha), for a finite constant whose colour channels pass unchanged.
 void RuleFadeRowAvx2(const std::uint32_t* picture, std::uint32_t picture_or, const std::uint32_t* rule,
                      std::uint32_t rule_or, float c0a, int n, std::uint32_t* out);
+// The rule fade's pixels blended with source alpha (SRCALPHA, INVSRCALPHA)
+// onto an X8R8G8B8 or A8R8G8B8 row (dst_or 0xFF000000 for X8R8G8B8), for a
+// constant at which the program's alpha is the rule's alpha (or-ed with
+// rule_or) plus alpha_offset, clamped to 0..255, and its colour the picture's:
+// the bytes of the program's pixels and then BlendRowAvx2, without the pixels
+// in between.
+void RuleFadeBlendRowAvx2(std::uint32_t* dst, const std::uint32_t* picture, const std::uint32_t* rule,
+                          std::uint32_t rule_or, int alpha_offset, int n, std::uint32_t dst_or);
 // The blur taps on texels read one to one (rows[s] at the run's first texel
 // of stage s, or-ed with its alpha), for weights that are finite and not
 // negative (in texel byte order): then no sum leaves [0, 1] before the last,
@@ -174,9 +198,11 @@ void CountStageCopyPlan();
 // The rasteriser's batches: a fresh number for each run of a batch, and the
 // batch whose rows the calling thread draws (0 after). The blur program keeps
 // texel rows of the textures it reads for the draws of one batch only (they
-// write their target and nothing else).
+// write their target and nothing else), and so do upright pictures drawn
+// enlarged (their repeated rows).
 std::uint64_t NextProgramRowBatch();
 void SetProgramRowBatch(std::uint64_t batch);
+std::uint64_t ProgramRowBatch();
 // Texture rows made for keeping so far (tests).
 int D3DKeptProgramRows();
 

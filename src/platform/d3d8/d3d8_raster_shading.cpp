@@ -412,6 +412,107 @@ bool MaskRows(const DrawContext& dc, const Tri& t, int y, int xl, int xr, const 
   return true;
 }
 
+// A picture drawn upright and enlarged shows each texel row (for LINEAR, each
+// pair of rows at one weight) on several target rows in turn, and they all
+// get the same pixels: the sampled pixels of a simple row depend only on the
+// texture, where the row starts in u and how u steps along it, the texel
+// row position, and the stage's modulation. The textures do not change while
+// a batch runs (its draws write their target only), so such rows are kept per
+// thread for the rest of the batch, each over the columns asked for so far.
+struct KeptSimpleRow {
+  std::uint64_t batch = 0;
+  std::uint64_t used = 0;
+  raster_simd::SpanTexture tex;
+  std::uint32_t urow = 0, ub = 0;  // the floats' bits
+  int position = 0;                // texel row (1/256 texel for LINEAR)
+  int copy_mode = 0;
+  std::uint32_t copy_mod = 0;
+  int lo = 0, hi = -1;  // the columns held
+  std::vector<std::uint32_t> pixels;  // by column
+};
+
+bool SameSpanTexture(const raster_simd::SpanTexture& a, const raster_simd::SpanTexture& b) {
+  return a.bits == b.bits && a.pitch == b.pitch && a.w == b.w && a.h == b.h && a.wrap_u == b.wrap_u &&
+         a.wrap_v == b.wrap_v && a.wmask == b.wmask && a.hmask == b.hmask && a.linear == b.linear &&
+         a.alpha_or == b.alpha_or;
+}
+
+// The pixels xl .. xr of a simple row without perspective whose v is the same
+// all along (pv.b 0), sampled and modulated as the row would be; null when
+// they cannot be kept.
+const std::uint32_t* KeptUprightRow(const DrawContext& dc, const Tri& t, int xl, int xr,
+                                    const raster_simd::SpanCoords& sc) {
+  const std::uint64_t batch = ProgramRowBatch();
+  if (batch == 0 || xl < 0 || xr < xl) return nullptr;
+  const Sampler& smp = dc.samplers[0];
+  const RasterSurface& target = dc.st->target;
+  const auto tex_at = reinterpret_cast<std::uintptr_t>(smp.bits);
+  const auto target_at = reinterpret_cast<std::uintptr_t>(target.bits);
+  const std::uintptr_t tex_bytes = static_cast<std::uintptr_t>(smp.pitch) * static_cast<std::uintptr_t>(smp.h);
+  const std::uintptr_t target_bytes =
+      static_cast<std::uintptr_t>(target.pitch) * static_cast<std::uintptr_t>(target.height);
+  if (smp.pitch <= 0 || target.pitch <= 0 || (tex_at < target_at + target_bytes && target_at < tex_at + tex_bytes))
+    return nullptr;
+  raster_simd::SpanTexture tex = smp.span_texture;
+  tex.linear = smp.linear;
+  // The texel row every pixel of the row reads, with the one-pixel sampler's steps.
+  const float v = PinTexelCoordinate(sc.vrow * static_cast<float>(smp.h));
+  const int position = smp.linear ? LinearTexelPosition(v) : FloorToInt(v);
+  std::uint32_t urow, ub;
+  std::memcpy(&urow, &sc.urow, 4);
+  std::memcpy(&ub, &sc.ub, 4);
+  // Four: the two triangles of an old and a new picture drawn over each other.
+  thread_local KeptSimpleRow kept[4];
+  thread_local std::uint64_t clock = 0;
+  KeptSimpleRow* row = nullptr;
+  for (KeptSimpleRow& k : kept)
+    if (k.batch == batch && k.position == position && k.urow == urow && k.ub == ub && k.copy_mode == t.copy_mode &&
+        k.copy_mod == t.copy_mod && SameSpanTexture(k.tex, tex)) {
+      row = &k;
+      break;
+    }
+  if (row == nullptr) {
+    // One of an earlier batch, else the one used longest ago.
+    auto rank = [&](const KeptSimpleRow& k) { return std::pair(k.batch == batch, k.used); };
+    row = &kept[0];
+    for (KeptSimpleRow& k : kept)
+      if (rank(k) < rank(*row)) row = &k;
+    row->batch = batch;
+    row->tex = tex;
+    row->urow = urow;
+    row->ub = ub;
+    row->position = position;
+    row->copy_mode = t.copy_mode;
+    row->copy_mod = t.copy_mod;
+    row->lo = 0;
+    row->hi = -1;
+  }
+  row->used = ++clock;
+  if (xl >= row->lo && xr <= row->hi) return row->pixels.data() + xl;
+  if (row->pixels.size() < static_cast<std::size_t>(xr) + 1)
+    row->pixels.resize(std::max<std::size_t>(static_cast<std::size_t>(xr) + 1, static_cast<std::size_t>(target.width)));
+  auto make = [&](int a, int b) {
+    for (int x0 = a; x0 <= b; x0 += kChunk) {
+      const int m = std::min(kChunk, b - x0 + 1);
+      std::uint32_t* out = row->pixels.data() + x0;
+      raster_simd::SampleSpanAvx2(tex, sc, x0, m, out);
+      if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) ModulateRow(out, out, m, t.copy_mod, 0u);
+    }
+  };
+  if (row->hi < row->lo || xr + 1 < row->lo || xl > row->hi + 1) {
+    // Apart from the columns held: these instead.
+    make(xl, xr);
+    row->lo = xl;
+    row->hi = xr;
+  } else {
+    if (xl < row->lo) make(xl, row->lo - 1);
+    if (xr > row->hi) make(row->hi + 1, xr);
+    row->lo = std::min(row->lo, xl);
+    row->hi = std::max(row->hi, xr);
+  }
+  return row->pixels.data() + xl;
+}
+
 void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
   const RasterState& st = *dc.st;
   if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;
@@ -419,11 +520,30 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     float planes[4][2][3];
     TexPlanes(t, planes);
     PrefetchTargetRow(st.target, y + 2, xl, xr - xl + 1);
-    for (int x0 = xl; x0 <= xr; x0 += kChunk) {
-      const int m = std::min(kChunk, xr - x0 + 1);
-      ProgramRow(st, planes, t.program_rows, y, x0, x0 + m - 1, buf);
-      WriteSpan(st, x0, y, buf, m, 0u);
+    auto pieces = [&](int a, int b) {
+      for (int x0 = a; x0 <= b; x0 += kChunk) {
+        const int m = std::min(kChunk, b - x0 + 1);
+        ProgramRow(st, planes, t.program_rows, y, x0, x0 + m - 1, buf);
+        WriteSpan(st, x0, y, buf, m, 0u);
+      }
+    };
+    // A rule fade blended with source alpha, its texels read one to one: the
+    // pixels go onto the target as they are made.
+    const RasterSurface& target = st.target;
+    RuleFadeRun run;
+    if (st.program == RasterPixelProgram::kRuleFade && st.blend && st.src_blend == D3DBLEND_SRCALPHA &&
+        st.dst_blend == D3DBLEND_INVSRCALPHA &&
+        (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) && RowsAvx2() &&
+        FindRuleFadeRun(st, planes, t.program_rows, y, xl, xr, &run)) {
+      auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
+      raster_simd::RuleFadeBlendRowAvx2(dst + run.first, run.picture, run.rule, run.rule_or, run.alpha_offset,
+                                        run.last - run.first + 1,
+                                        target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u);
+      pieces(xl, run.first - 1);
+      pieces(run.last + 1, xr);
+      return;
     }
+    pieces(xl, xr);
     return;
   }
   if (t.streak_rows) {
@@ -489,6 +609,15 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     bool opaque = opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
     raster_simd::SpanCoords sc;
     if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective, pu.c, pv.c};
+    // Kept only where rows repeat: a texel row (for LINEAR, a position in
+    // 1/256 texel) over more than one target row.
+    if (smp.span && !t.perspective && pv.b == 0.0f &&
+        std::fabs(pv.c * static_cast<float>(smp.h)) * (smp.linear ? 256.0f : 1.0f) < 1.0f) {
+      if (const std::uint32_t* kept = KeptUprightRow(dc, t, xl, xr, sc)) {
+        WriteSpan(st, xl, y, kept, xr - xl + 1, opaque ? 0xFF000000u : 0u);
+        return;
+      }
+    }
     for (int x0 = xl; x0 <= xr; x0 += kChunk) {
       int m = std::min(kChunk, xr - x0 + 1);
       if (smp.span) {

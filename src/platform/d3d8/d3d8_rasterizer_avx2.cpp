@@ -3,6 +3,7 @@
 // are identical. This file alone is compiled with AVX2; it is run only where
 // the processor probe reports AVX2.
 #include "platform/d3d8/d3d8_mask_rows.h"
+#include "platform/d3d8/d3d8_program_rows.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/d3d8/d3d8_texel_avx2.h"
 
@@ -69,17 +70,16 @@ inline __m256i Blend8Avx2(__m256i s, __m256i d, __m256i dor) {
 // The source-alpha blend over the groups of eight from the row's start whose
 // alphas are all 0 or 255 (block dissolves, hard-edged pictures): each pixel
 // takes the source or keeps the target, as the arithmetic would. Answers the
-// pixels done: up to the first group with a partial alpha.
+// pixels done: up to the first group with a partial alpha. Without a branch
+// on whether the group is opaque, which a dissolve's random blocks would
+// mispredict half the time: the target's line is read by the store anyway.
+// A target without unused bits is not written where the group is clear.
 __attribute__((noinline)) int HardEdgeGroupsAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, __m256i dor,
                                                  __m256i sor, bool keep_clear) {
   const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), sor);
-    if (_mm256_testc_si256(s, amask)) {  // every alpha 255
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(s, dor));
-      continue;
-    }
     const __m256i a = _mm256_and_si256(s, amask);
     const __m256i opaque = _mm256_cmpeq_epi32(a, amask);
     const __m256i clear = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
@@ -210,6 +210,73 @@ void MaskBlendRowAvx2(std::uint32_t* dst, const std::uint32_t* color, const std:
     }
     const __m256i d = _mm256_or_si256(load(dst + i), dor);
     store(Blend8Avx2<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(s, d, dor));
+  }
+}
+
+namespace {
+
+// Eight pixels of the source-alpha blend of s (alpha in its top bytes) onto
+// d (its or-ed bits set): Blend8Avx2's arithmetic, the alpha spread over each
+// pixel's channels with one byte shuffle a half.
+inline __m256i SourceAlphaBlend8(__m256i s, __m256i d, __m256i dor) {
+  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+  const __m256i lo_alpha = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,  //
+                                            3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  const __m256i hi_alpha = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,  //
+                                            11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+  const __m256i al = _mm256_shuffle_epi8(s, lo_alpha), ah = _mm256_shuffle_epi8(s, hi_alpha);
+  const __m256i lo = _mm256_add_epi16(Mul255Avx(_mm256_unpacklo_epi8(s, zero), al),
+                                      Mul255Avx(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(k255, al)));
+  const __m256i hi = _mm256_add_epi16(Mul255Avx(_mm256_unpackhi_epi8(s, zero), ah),
+                                      Mul255Avx(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(k255, ah)));
+  return _mm256_or_si256(_mm256_packus_epi16(lo, hi), dor);
+}
+
+}  // namespace
+
+void RuleFadeBlendRowAvx2(std::uint32_t* dst, const std::uint32_t* picture, const std::uint32_t* rule,
+                          std::uint32_t rule_or, int alpha_offset, int n, std::uint32_t dst_or) {
+  const __m256i dor = _mm256_set1_epi32(static_cast<int>(dst_or));
+  const __m256i ror = _mm256_set1_epi32(static_cast<int>(rule_or));
+  const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  // The offset on the alpha bytes, with unsigned saturation at 0 and 255.
+  // (No library template here: see BlendTable.)
+  const auto top = [](int v) {
+    v = v < 0 ? 0 : (v > 255 ? 255 : v);
+    return _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(v) << 24));
+  };
+  const __m256i up = top(alpha_offset), down = top(-alpha_offset);
+  for (int i = 0; i < n; i += 8) {
+    const bool whole = n - i >= 8;
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+    auto load = [&](const std::uint32_t* p) {
+      return whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                   : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+    };
+    auto store = [&](__m256i v) {
+      if (whole)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
+      else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, v);
+    };
+    const __m256i r = _mm256_or_si256(load(rule + i), ror);
+    const __m256i a = _mm256_subs_epu8(_mm256_adds_epu8(_mm256_and_si256(r, amask), up), down);
+    // As the mask blend: a clear run reads no colour and writes the target
+    // only where its or-ed bits are missing; an opaque one needs no arithmetic.
+    if (_mm256_testz_si256(a, amask)) {
+      if (dst_or != 0) {
+        const __m256i d = load(dst + i);
+        if (!_mm256_testc_si256(d, dor)) store(_mm256_or_si256(d, dor));
+      }
+      continue;
+    }
+    const __m256i s = _mm256_blendv_epi8(load(picture + i), a, amask);
+    if (_mm256_testc_si256(s, amask)) {
+      store(_mm256_or_si256(s, dor));
+      continue;
+    }
+    store(SourceAlphaBlend8(s, _mm256_or_si256(load(dst + i), dor), dor));
   }
 }
 

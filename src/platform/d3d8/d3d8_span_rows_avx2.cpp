@@ -77,6 +77,94 @@ void Locate(const SpanTexture& tex, const SpanCoords& c, int x0, int n, Position
   }
 }
 
+// The positions of the pixels of an upright picture's rows depend only on
+// where u starts, how it steps and the texture's width and filter, so every
+// row of the picture has the same ones: they are kept per thread for the
+// pixels worked out so far (four pictures at a time, those of one target row).
+constexpr int kKeptPixels = 4096;
+struct KeptPositions {
+  float urow = 0.0f, ub = 0.0f;  // compared as bits
+  int w = 0;
+  bool linear = false;
+  int lo = 0, hi = -1;  // the pixels held
+  unsigned used = 0;
+  alignas(32) int at[kKeptPixels];
+};
+
+inline bool SameBits(float a, float b) { return __builtin_memcmp(&a, &b, sizeof(float)) == 0; }
+
+// Locate's positions for pixels x0 .. x0 + n - 1 (n at most kPiece), from the
+// kept ones where it can.
+void LocateKept(const SpanTexture& tex, const SpanCoords& c, int x0, int n, Positions* p) {
+  if (x0 < 0 || n > kKeptPixels - x0) {
+    Locate(tex, c, x0, n, p);
+    return;
+  }
+  // Made on a thread's first use (most threads never draw).
+  struct KeptSet {
+    KeptPositions* rows = nullptr;
+    unsigned clock = 0;
+    ~KeptSet() { delete[] rows; }
+  };
+  thread_local KeptSet set;
+  if (set.rows == nullptr) set.rows = new KeptPositions[4];
+  KeptPositions* const kept = set.rows;
+  unsigned& clock = set.clock;
+  KeptPositions* k = nullptr;
+  for (int j = 0; j < 4; ++j)
+    if (kept[j].w == tex.w && kept[j].linear == tex.linear && SameBits(kept[j].urow, c.urow) &&
+        SameBits(kept[j].ub, c.ub))
+      k = &kept[j];
+  if (k == nullptr) {
+    k = &kept[0];
+    for (int j = 1; j < 4; ++j)
+      if (kept[j].used < k->used) k = &kept[j];
+    k->urow = c.urow;
+    k->ub = c.ub;
+    k->w = tex.w;
+    k->linear = tex.linear;
+    k->lo = 0;
+    k->hi = -1;
+  }
+  k->used = ++clock;
+  if (x0 < k->lo || x0 + n - 1 > k->hi) {
+    Locate(tex, c, x0, n, p);
+    // Held from here: these pixels, with those held already where they meet.
+    if (k->hi < k->lo || x0 + n < k->lo || x0 > k->hi + 1) {
+      k->lo = x0;
+      k->hi = x0 + n - 1;
+    } else {
+      k->lo = x0 < k->lo ? x0 : k->lo;
+      k->hi = x0 + n - 1 > k->hi ? x0 + n - 1 : k->hi;
+    }
+    __builtin_memcpy(k->at + x0, p->at, static_cast<unsigned>(n) * sizeof(int));
+    return;
+  }
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  __m256i lo = _mm256_set1_epi32(0x7FFFFFFF), hi = _mm256_set1_epi32(-0x7FFFFFFF - 1);
+  for (int i = 0; i < n; i += 8) {
+    __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k->at + x0 + i));
+    if (n - i < 8) {
+      // As Locate leaves them: lanes past the span repeat the group's first pixel.
+      const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+      at = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(at, _mm256_setzero_si256()), at, inside);
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p->at + i), at);
+    const __m256i column = tex.linear ? _mm256_srai_epi32(at, 8) : at;
+    lo = _mm256_min_epi32(lo, column);
+    hi = _mm256_max_epi32(hi, column);
+  }
+  alignas(32) int l[8], h[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), lo);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h), hi);
+  p->lo = l[0];
+  p->hi = h[0];
+  for (int j = 1; j < 8; ++j) {
+    p->lo = l[j] < p->lo ? l[j] : p->lo;
+    p->hi = h[j] > p->hi ? h[j] : p->hi;
+  }
+}
+
 // The texel row (1/256 steps for LINEAR, whole texels for POINT) of the span;
 // every pixel's v is the same.
 int RowPosition(const SpanTexture& tex, const SpanCoords& c, int x0) {
@@ -220,7 +308,7 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
     const BYTE* row = tex.bits + static_cast<std::ptrdiff_t>(ya) * tex.pitch;
     for (int i = 0; i < n; i += kPiece) {
       const int m = n - i < kPiece ? n - i : kPiece;
-      Locate(tex, c, x0 + i, m, &p);
+      LocateKept(tex, c, x0 + i, m, &p);
       PointPiece(tex, row, p, m, out + i);
     }
     return true;
@@ -240,7 +328,7 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
   alignas(32) std::uint64_t columns[kMaxColumns + 8];
   for (int i = 0; i < n; i += kPiece) {
     const int m = n - i < kPiece ? n - i : kPiece;
-    Locate(tex, c, x0 + i, m, &p);
+    LocateKept(tex, c, x0 + i, m, &p);
     const std::int64_t count = static_cast<std::int64_t>(p.hi) - p.lo + 2;
     if (count > kMaxColumns) return false;
     BlendColumns(tex, row0, row1, next0, next1, fy, p.lo, static_cast<int>(count), columns);

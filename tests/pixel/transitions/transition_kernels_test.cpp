@@ -397,6 +397,45 @@ TEST_F(TransitionKernels, Bit3BlockOrderAndDraws) {
   EXPECT_EQ(writes.size(), 32u);
 }
 
+// The block transition's own pair (its read-back picture, A8R8G8B8 from the
+// display format, opacity 255) on rows of many blocks, with narrow blocks on
+// the right and below and a destination shown at an offset, from almost no
+// blocks copied to almost all: the model's bytes and numbers.
+TEST_F(TransitionKernels, Bit3ReadBackPairAtEveryDensityMatchesTheModel) {
+  const D3DFORMAT df = D3DFMT_A8R8G8B8, sf = D3DFMT_X8R8G8B8;
+  for (int level : {0, 60, 200, 300, 512, 900, 1023})
+    for (int wide : {0, 1}) {
+      const int dw = wide ? 150 : 41, dh = wide ? 23 : 10, sw = dw + 3, sh = dh + 2;
+      Scene s = MakeScene(df, sf, dw, dh, sw, sh, 0);
+      transition_ref::Blit b;
+      b.level = level;
+      b.dw = dw;
+      b.dh = dh;
+      b.sw = sw;
+      b.sh = sh;
+      b.src = RECT{2, 1, sw, sh};
+      b.x = wide ? 0 : 1;
+      b.y = 0;
+      b.clip = RECT{0, 0, dw, dh};
+      Scene expected = s;
+      Scene warm = MakeScene(df, sf, 1, 1, 1, 1, 0);
+      transition_ref::Blit one;
+      one.dw = one.dh = one.sw = one.sh = 1;
+      one.src = one.clip = RECT{0, 0, 1, 1};
+      ASSERT_TRUE(warm.Run(DispatchBit3Blit, one));
+      Base::CRandom* kernelRandom = GetTransitionRandomForTest(TransitionRandomFamily::kBit3, df, sf);
+      ASSERT_NE(kernelRandom, nullptr);
+      Base::CRandom reference;
+      kernelRandom->SetSeed(uint32_t(level * 2 + wide));
+      reference.SetSeed(uint32_t(level * 2 + wide));
+      expected.Apply(transition_ref::Bit3(b, [&] { return reference.Next(); }));
+      ASSERT_TRUE(s.Run(DispatchBit3Blit, b));
+      const std::string where = "level " + std::to_string(level) + (wide ? " wide" : " narrow");
+      EXPECT_EQ(s.dst.bytes, expected.dst.bytes) << where;
+      EXPECT_EQ(kernelRandom->Next(), reference.Next()) << where;
+    }
+}
+
 TEST_F(TransitionKernels, StreakWorkedRow) {
   // amp 8 (level 1016), W 6, left 10, px 20; the numbers 5, 3, 6, 1, 7.
   transition_ref::Blit b;

@@ -129,6 +129,32 @@ TEST(SpanRows, AnyCoordinatesGiveThePerPixelSpansBytes) {
   }
 }
 
+// Upright pictures' rows share their pixels' positions, which the row form
+// keeps from call to call: spans of pictures that start alike but step
+// differently, spans over part of those already seen and past them, each the
+// per-pixel bytes.
+TEST(SpanRows, KeptPositionsFollowTheCoordinates) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  const Picture odd = MakePicture(100, 60);
+  struct Step {
+    float urow, ub;
+    int x0, n;
+  };
+  const Step steps[] = {{0.01f, 0.004f, 0, 100},  {0.01f, 0.0045f, 0, 100}, {0.01f, 0.004f, 50, 150},
+                        {0.01f, 0.004f, 20, 130}, {0.01f, 0.0045f, 10, 60}, {0.02f, 0.004f, 0, 100},
+                        {0.01f, 0.004f, 3, 197},  {-0.0f, 0.004f, 0, 40},   {0.0f, 0.0041f, 0, 40}};
+  for (bool linear : {false, true}) {
+    const rs::SpanTexture t = SpanOf(odd, false, linear, false);
+    for (const Step& s : steps) {
+      const rs::SpanCoords c{s.urow, s.ub, 0.3f, 0.0f, 1.0f, 0.0f, false};
+      std::size_t differ = 0;
+      EXPECT_TRUE(Compare(t, c, s.x0, s.n, &differ));
+      EXPECT_EQ(differ, 0u) << (linear ? "LINEAR" : "POINT") << " urow " << s.urow << " ub " << s.ub << " from "
+                            << s.x0;
+    }
+  }
+}
+
 class SpanRowDraws : public d3d8_test::DeviceFixture {
  protected:
   IDirect3DTexture8* Picture(UINT w, UINT h, D3DFORMAT f) {
@@ -285,6 +311,49 @@ TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
   platform::SetD3DRasterThreads(0);
   platform::SetD3DFrameReuse(true);
   a8->Release();
+  x8->Release();
+}
+
+// Enlarged upright pictures keep their sampled rows while the frame's draws
+// run: drawn again with the same coordinates after their texels change, they
+// show the new texels, as the one-pixel sampler does.
+TEST_F(SpanRowDraws, EnlargedPicturesShowTheirTexelsAfterTheyChange) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  Make(platform::DefaultCapsProfile(), 320, 200);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* x8 = Picture(40, 25, D3DFMT_X8R8G8B8);
+  auto scene = [&] {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+    dev_->BeginScene();
+    dev_->SetTexture(0, x8);
+    // Eight times over the whole target, and one texel row of it stretched
+    // over every row, faded.
+    Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    Quad(2.3f, -0.5f, 300.3f, 199.5f, 0, 0.4f, 1, 0.4f, 0x80FFC0FFu, 0x80FFC0FFu);
+    dev_->EndScene();
+    return Frame(320, 200);
+  };
+  platform::SetD3DFrameReuse(false);
+  platform::SetD3DRasterThreads(1);
+  const unsigned features = platform::ProcessorFeatures();
+  int version = 0;
+  for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+    States(filter, D3DTADDRESS_CLAMP);
+    scene();
+    Fill32(Level0(x8), ++version == 1 ? +[](int x, int y) { return Hash(x * 3 + 1, y + 5); }
+                                      : +[](int x, int y) { return Hash(x + 9, y * 7 + 2); });
+    const std::vector<std::uint32_t> spans = scene();
+    platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
+    const std::vector<std::uint32_t> pixels = scene();
+    platform::ForceProcessorFeatures(features);
+    ASSERT_EQ(spans.size(), pixels.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
+    EXPECT_EQ(differ, 0u) << (filter == D3DTEXF_POINT ? "POINT" : "LINEAR");
+  }
+  dev_->SetTexture(0, nullptr);
+  platform::SetD3DRasterThreads(0);
+  platform::SetD3DFrameReuse(true);
   x8->Release();
 }
 
