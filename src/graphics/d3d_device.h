@@ -162,6 +162,11 @@ class CD3DDevice {
   void ReleasePoolTexture(CD3DTexture* texture);
 
  private:
+  // IsDeviceUsable for a caller that holds m_Lock already (the same test
+  // without entering the lock again).
+  bool _IsUsableHeld() {
+    return m_pDevice != nullptr && !m_bResetFailed && SUCCEEDED(m_pDevice->TestCooperativeLevel());
+  }
   struct States {
     DWORD vertexShader;
     CD3DVertexBuffer* vertexBuffer;

@@ -26,7 +26,7 @@ DWORD FloatBits(float f) {
 // Takes the lock and answers `fail` at once when the device is not usable.
 #define VESK_DEVICE_ENTER(fail)   \
   CCriticalLock lock_(&m_Lock);   \
-  if (!IsDeviceUsable()) return fail
+  if (!_IsUsableHeld()) return fail
 
 void CD3DDevice::_Report(const char* method, const char* call, HRESULT result) {
   DebugTrace("CD3DDevice::%s() %sに失敗[APIReturnValue:%s]", method, call, FormatD3DError(result).c_str());
@@ -226,7 +226,7 @@ ID3DTexture* CD3DDevice::GetTexture(DWORD stage) {
 }
 bool CD3DDevice::IsInScene() {
   CCriticalLock lock(&m_Lock);
-  return IsDeviceUsable() && m_bInScene;
+  return _IsUsableHeld() && m_bInScene;
 }
 DWORD CD3DDevice::GetSourceBlend() {
   CCriticalLock lock(&m_Lock);
@@ -490,7 +490,7 @@ bool CD3DDevice::BeginScene() {
 bool CD3DDevice::EndScene() {
   CCriticalLock lock(&m_Lock);
   m_bInScene = false;
-  if (!IsDeviceUsable()) return false;
+  if (!_IsUsableHeld()) return false;
   const HRESULT hr = m_pDevice->EndScene();
   if (FAILED(hr)) return _Report("EndScene", "EndScene()", hr), false;
   return true;
