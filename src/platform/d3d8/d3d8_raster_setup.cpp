@@ -83,6 +83,20 @@ int ActiveStages(const RasterState& st) {
   return n;
 }
 
+namespace {
+
+// std::llround (halves away from zero) for |x| < 2^62, without the library
+// call: x less its integer part is exact, so its comparison with one half is.
+std::int64_t RoundHalfAway(double x) {
+  std::int64_t i = static_cast<std::int64_t>(x);  // towards zero
+  const double rest = x - static_cast<double>(i);
+  if (rest >= 0.5) ++i;
+  if (rest <= -0.5) --i;
+  return i;
+}
+
+}  // namespace
+
 // The corners in 1/256 pixels, wound clockwise, with the triangle's doubled
 // area (positive) and its rows.
 struct TriCorners {
@@ -101,8 +115,8 @@ bool SetupEdges(const RasterState& st, const RasterVertex* v[3], Tri* t, TriCorn
     if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > kCoordLimit ||
         std::fabs(v[i]->y) > kCoordLimit)
       return false;
-    X[i] = std::llround(static_cast<double>(v[i]->x) * kSub);
-    Y[i] = std::llround(static_cast<double>(v[i]->y) * kSub);
+    X[i] = RoundHalfAway(static_cast<double>(v[i]->x) * kSub);
+    Y[i] = RoundHalfAway(static_cast<double>(v[i]->y) * kSub);
   }
   std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
   if (area == 0) return false;
