@@ -413,8 +413,11 @@ inline HRESULT D3DInjectedFailure(const char* method) {
 }
 bool D3DTextureFormatOffered(const D3DCapsProfile& profile, D3DFORMAT format);
 inline bool D3DRecording() { return g_d3d_recording.load(std::memory_order_relaxed); }
-void D3DRecord(const char* call, std::initializer_list<DWORD> args, const BYTE* vertices = nullptr,
-               std::size_t vertex_bytes = 0);
+void D3DRecordCall(const char* call, std::initializer_list<DWORD> args, const BYTE* vertices, std::size_t vertex_bytes);
+inline void D3DRecord(const char* call, std::initializer_list<DWORD> args, const BYTE* vertices = nullptr,
+                      std::size_t vertex_bytes = 0) {
+  if (D3DRecording()) D3DRecordCall(call, args, vertices, vertex_bytes);
+}
 void D3DDeliverPresentedFrame(const D3DPresentedFrame& frame);
 bool D3DHasPresentHook();
 void D3DRegisterDevice(Device8* device);

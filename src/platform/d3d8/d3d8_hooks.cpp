@@ -117,8 +117,8 @@ void D3DClearRecording() {
 }
 
 
-void D3DRecord(const char* call, std::initializer_list<DWORD> args, const BYTE* vertices, std::size_t vertex_bytes) {
-  if (!D3DRecording()) return;
+void D3DRecordCall(const char* call, std::initializer_list<DWORD> args, const BYTE* vertices,
+                   std::size_t vertex_bytes) {
   D3DCallRecord r;
   r.call = call;
   r.args.assign(args.begin(), args.end());
