@@ -132,6 +132,14 @@ class CD3DDevice {
   bool SetVertexBuffer(CD3DVertexBuffer* buffer);
   bool DrawPrimitive();
   bool DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride);
+  // A draw of a picture as the texture draws make it, under one lock: the
+  // texture on stage 0 (clamped, colour and alpha modulated by the diffuse
+  // colour), the vertex format, blending from src to dst and no culling; then
+  // culling counter-clockwise, no vertex shader and no texture again. The
+  // device gets the same calls, in the same order, as from the setters one
+  // by one; false when nothing was drawn.
+  bool DrawTexturedUP(ID3DTexture* texture, DWORD fvf, D3DBLEND src, D3DBLEND dst, D3DPRIMITIVETYPE type,
+                      UINT count, const void* vertices, UINT stride);
 
   // ---- Targets, clearing, scene, presentation ----
   bool ClearTarget(D3DCOLOR color);
@@ -162,6 +170,11 @@ class CD3DDevice {
   void ReleasePoolTexture(CD3DTexture* texture);
 
  private:
+  // IsDeviceUsable for a caller that holds m_Lock already (the same test
+  // without entering the lock again).
+  bool _IsUsableHeld() {
+    return m_pDevice != nullptr && !m_bResetFailed && SUCCEEDED(m_pDevice->TestCooperativeLevel());
+  }
   struct States {
     DWORD vertexShader;
     CD3DVertexBuffer* vertexBuffer;
@@ -191,6 +204,17 @@ class CD3DDevice {
   bool _BuildPresentParameters(D3DPRESENT_PARAMETERS* params);
   bool _CreateAttempts(D3DPRESENT_PARAMETERS* params);
   bool _ClientSize(int* width, int* height);
+  // The state calls and the draw below, for a caller that holds m_Lock and
+  // has found the device usable.
+  bool _SetRenderStateHeld(D3DCULL cull);
+  bool _EnableAlphaBlendHeld(bool enable);
+  bool _SetAlphaBlendModeHeld(D3DBLEND source, D3DBLEND dest);
+  bool _SetTextureHeld(ID3DTexture* texture, DWORD stage);
+  bool _SetTextureAddressModeHeld(DWORD stage, D3DTEXTUREADDRESS u, D3DTEXTUREADDRESS v);
+  bool _SetTextureColorBlendModeHeld(DWORD stage, D3DTEXTUREOP op, DWORD arg1);
+  bool _SetTextureAlphaBlendModeHeld(DWORD stage, D3DTEXTUREOP op, DWORD arg1, DWORD arg2);
+  bool _SetVertexShaderHeld(DWORD handle);
+  bool _DrawPrimitiveUPHeld(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride);
   bool _SetState(const char* method, const char* stateName, D3DRENDERSTATETYPE state, DWORD value);
   bool _SetStageState(const char* method, const char* stateName, DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                       DWORD value);

@@ -26,7 +26,7 @@ DWORD FloatBits(float f) {
 // Takes the lock and answers `fail` at once when the device is not usable.
 #define VESK_DEVICE_ENTER(fail)   \
   CCriticalLock lock_(&m_Lock);   \
-  if (!IsDeviceUsable()) return fail
+  if (!_IsUsableHeld()) return fail
 
 void CD3DDevice::_Report(const char* method, const char* call, HRESULT result) {
   DebugTrace("CD3DDevice::%s() %sに失敗[APIReturnValue:%s]", method, call, FormatD3DError(result).c_str());
@@ -109,6 +109,10 @@ bool CD3DDevice::SetShadeMode() {
 
 bool CD3DDevice::SetRenderState(D3DCULL cull) {
   VESK_DEVICE_ENTER(false);
+  return _SetRenderStateHeld(cull);
+}
+
+bool CD3DDevice::_SetRenderStateHeld(D3DCULL cull) {
   if (!_SetState("SetRenderState", "D3DRS_CULLMODE", D3DRS_CULLMODE, cull)) return false;
   m_State.cullMode = cull;
   return true;
@@ -116,6 +120,10 @@ bool CD3DDevice::SetRenderState(D3DCULL cull) {
 
 bool CD3DDevice::EnableAlphaBlend(bool enable) {
   VESK_DEVICE_ENTER(false);
+  return _EnableAlphaBlendHeld(enable);
+}
+
+bool CD3DDevice::_EnableAlphaBlendHeld(bool enable) {
   if (!_SetState("EnableAlphaBlend", "D3DRS_ALPHABLENDENABLE", D3DRS_ALPHABLENDENABLE, enable ? TRUE : FALSE))
     return false;
   m_State.alphaBlend = enable;
@@ -124,6 +132,10 @@ bool CD3DDevice::EnableAlphaBlend(bool enable) {
 
 bool CD3DDevice::SetAlphaBlendMode(D3DBLEND source, D3DBLEND dest) {
   VESK_DEVICE_ENTER(false);
+  return _SetAlphaBlendModeHeld(source, dest);
+}
+
+bool CD3DDevice::_SetAlphaBlendModeHeld(D3DBLEND source, D3DBLEND dest) {
   if (!_SetState("SetAlphaBlendMode", "D3DRS_SRCBLEND", D3DRS_SRCBLEND, source)) return false;
   m_State.srcBlend = source;
   if (!_SetState("SetAlphaBlendMode", "D3DRS_DESTBLEND", D3DRS_DESTBLEND, dest)) return false;
@@ -226,7 +238,7 @@ ID3DTexture* CD3DDevice::GetTexture(DWORD stage) {
 }
 bool CD3DDevice::IsInScene() {
   CCriticalLock lock(&m_Lock);
-  return IsDeviceUsable() && m_bInScene;
+  return _IsUsableHeld() && m_bInScene;
 }
 DWORD CD3DDevice::GetSourceBlend() {
   CCriticalLock lock(&m_Lock);
@@ -252,6 +264,10 @@ void CD3DDevice::ForgetVertexBuffer(CD3DVertexBuffer* buffer) {
 
 bool CD3DDevice::SetTexture(ID3DTexture* texture, DWORD stage) {
   VESK_DEVICE_ENTER(false);
+  return _SetTextureHeld(texture, stage);
+}
+
+bool CD3DDevice::_SetTextureHeld(ID3DTexture* texture, DWORD stage) {
   if (stage >= kStages) return false;
   m_State.texture[stage] = nullptr;
   const HRESULT hr = m_pDevice->SetTexture(stage, texture ? texture->GetD3DTexture8() : nullptr);
@@ -265,6 +281,10 @@ bool CD3DDevice::SetTexture(ID3DTexture* texture, DWORD stage) {
 
 bool CD3DDevice::SetTextureAddressMode(DWORD stage, D3DTEXTUREADDRESS u, D3DTEXTUREADDRESS v) {
   VESK_DEVICE_ENTER(false);
+  return _SetTextureAddressModeHeld(stage, u, v);
+}
+
+bool CD3DDevice::_SetTextureAddressModeHeld(DWORD stage, D3DTEXTUREADDRESS u, D3DTEXTUREADDRESS v) {
   if (stage >= kStages) return false;
   if (!_SetStageState("SetTextureAddressMode", "D3DTSS_ADDRESSU", stage, D3DTSS_ADDRESSU, u)) return false;
   m_State.addressU[stage] = u;
@@ -285,6 +305,10 @@ bool CD3DDevice::SetTextureFilter(DWORD stage, D3DTEXTUREFILTERTYPE min, D3DTEXT
 
 bool CD3DDevice::SetTextureColorBlendMode(DWORD stage, D3DTEXTUREOP op, DWORD arg1) {
   VESK_DEVICE_ENTER(false);
+  return _SetTextureColorBlendModeHeld(stage, op, arg1);
+}
+
+bool CD3DDevice::_SetTextureColorBlendModeHeld(DWORD stage, D3DTEXTUREOP op, DWORD arg1) {
   if (stage >= kStages) return false;
   const char* m = "SetTextureColorBlendMode";
   if (!_SetStageState(m, "D3DTSS_COLOROP", stage, D3DTSS_COLOROP, op)) return false;
@@ -298,6 +322,10 @@ bool CD3DDevice::SetTextureColorBlendMode(DWORD stage, D3DTEXTUREOP op, DWORD ar
 
 bool CD3DDevice::SetTextureAlphaBlendMode(DWORD stage, D3DTEXTUREOP op, DWORD arg1, DWORD arg2) {
   VESK_DEVICE_ENTER(false);
+  return _SetTextureAlphaBlendModeHeld(stage, op, arg1, arg2);
+}
+
+bool CD3DDevice::_SetTextureAlphaBlendModeHeld(DWORD stage, D3DTEXTUREOP op, DWORD arg1, DWORD arg2) {
   if (stage >= kStages) return false;
   const char* m = "SetTextureAlphaBlendMode";
   if (!_SetStageState(m, "D3DTSS_ALPHAOP", stage, D3DTSS_ALPHAOP, op)) return false;
@@ -373,6 +401,10 @@ bool CD3DDevice::SetDefaultViewport() {
 
 bool CD3DDevice::SetVertexShader(DWORD handle) {
   VESK_DEVICE_ENTER(false);
+  return _SetVertexShaderHeld(handle);
+}
+
+bool CD3DDevice::_SetVertexShaderHeld(DWORD handle) {
   if (handle == 0) {
     m_State.vertexShader = 0;
     return true;
@@ -460,9 +492,31 @@ bool CD3DDevice::DrawPrimitive() {
 
 bool CD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride) {
   VESK_DEVICE_ENTER(false);
+  return _DrawPrimitiveUPHeld(type, count, vertices, stride);
+}
+
+bool CD3DDevice::_DrawPrimitiveUPHeld(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride) {
   const HRESULT hr = m_pDevice->DrawPrimitiveUP(type, count, vertices, stride);
   if (FAILED(hr)) return _Report("DrawPrimitiveUP", "DrawPrimitiveUP()", hr), false;
   return true;
+}
+
+bool CD3DDevice::DrawTexturedUP(ID3DTexture* texture, DWORD fvf, D3DBLEND src, D3DBLEND dst, D3DPRIMITIVETYPE type,
+                                UINT count, const void* vertices, UINT stride) {
+  VESK_DEVICE_ENTER(false);
+  _SetTextureHeld(texture, 0);
+  _SetVertexShaderHeld(fvf);
+  _EnableAlphaBlendHeld(true);
+  _SetTextureAddressModeHeld(0, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
+  _SetRenderStateHeld(D3DCULL_NONE);
+  _SetAlphaBlendModeHeld(src, dst);
+  _SetTextureColorBlendModeHeld(0, D3DTOP_MODULATE, D3DTA_TEXTURE);
+  _SetTextureAlphaBlendModeHeld(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  const bool drawn = _DrawPrimitiveUPHeld(type, count, vertices, stride);
+  _SetRenderStateHeld(D3DCULL_CCW);
+  _SetVertexShaderHeld(0);
+  _SetTextureHeld(nullptr, 0);
+  return drawn;
 }
 
 // ---- Targets, clearing, scene, presentation ------------------------------------------------
@@ -490,7 +544,7 @@ bool CD3DDevice::BeginScene() {
 bool CD3DDevice::EndScene() {
   CCriticalLock lock(&m_Lock);
   m_bInScene = false;
-  if (!IsDeviceUsable()) return false;
+  if (!_IsUsableHeld()) return false;
   const HRESULT hr = m_pDevice->EndScene();
   if (FAILED(hr)) return _Report("EndScene", "EndScene()", hr), false;
   return true;

@@ -80,18 +80,7 @@ bool CD3DTexture::_DrawPrimitives(DrawFamily family, const void* vertices, UINT 
     device->GetBackBufferSize(&width, &height);
     InvertTargetRect(device, 0, 0, static_cast<float>(width), static_cast<float>(height));
   }
-  device->SetTexture(this, 0);
-  device->SetVertexShader(fvf);
-  device->EnableAlphaBlend(true);
-  device->SetTextureAddressMode(0, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
-  device->SetRenderState(D3DCULL_NONE);
-  device->SetAlphaBlendMode(src, dst);
-  device->SetTextureColorBlendMode(0, D3DTOP_MODULATE, D3DTA_TEXTURE);
-  device->SetTextureAlphaBlendMode(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
-  const bool drawn = device->DrawPrimitiveUP(type, count, vertices, stride);
-  device->SetRenderState(D3DCULL_CCW);
-  device->SetVertexShader(0);
-  device->SetTexture(nullptr, 0);
+  const bool drawn = device->DrawTexturedUP(this, fvf, src, dst, type, count, vertices, stride);
   if (family == DrawFamily::kSub)
     InvertTargetRect(device, 0, 0, static_cast<float>(width), static_cast<float>(height));
   return drawn;

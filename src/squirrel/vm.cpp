@@ -1040,6 +1040,23 @@ namespace {
 // For each comparison kind, the outcomes (1 less, 2 equal, 4 greater) for which it holds.
 constexpr uint8_t kCmpHolds[8] = {1, 1 | 2, 4, 4 | 2, 2, 1 | 4, 0, 0};
 static_assert(kCmpLt == 0 && kCmpLe == 1 && kCmpGt == 2 && kCmpGe == 3 && kCmpEq == 4 && kCmpNe == 5);
+
+// The slot a read of o[k] gives without delegates, metamethods or errors: a
+// table's own field or an array item in range. Null when the general get has
+// to decide (a missing key, another type, or a weak reference to resolve).
+__attribute__((always_inline)) inline const Value* DirectSlot(const Value& o, const Value& k) {
+  if (o.type == OT_TABLE) {
+    const Value* v = o.Tab()->FindFast(k);
+    if (__builtin_expect(v && v->type != OT_WEAKREF, 1)) return v;
+  } else if (o.type == OT_ARRAY && k.type == OT_INTEGER) {
+    const auto& items = o.Arr()->items;
+    if (k.u.i >= 0 && static_cast<size_t>(k.u.i) < items.size()) {
+      const Value* v = &items[static_cast<size_t>(k.u.i)];
+      if (__builtin_expect(v->type != OT_WEAKREF, 1)) return v;
+    }
+  }
+  return nullptr;
+}
 }  // namespace
 
 SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raiseError) {
@@ -1120,28 +1137,11 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         break;
       }
       case OP_GET: L_OP_GET: {
-        {
-          Value& o = S(top - 2);
-          Value& k = S(top - 1);
-          if (o.type == OT_TABLE) {
-            if (Value* v = o.Tab()->FindFast(k)) {
-              if (v->type != OT_WEAKREF) {
-                // the table below keeps *v alive while the key goes
-                S(--top).Drop();
-                TOPV = *v;
-                NEXT();
-              }
-            }
-          } else if (o.type == OT_ARRAY && k.type == OT_INTEGER) {
-            auto& items = o.Arr()->items;
-            if (k.u.i >= 0 && static_cast<size_t>(k.u.i) < items.size() &&
-                items[static_cast<size_t>(k.u.i)].type != OT_WEAKREF) {
-              size_t idx = static_cast<size_t>(k.u.i);
-              S(--top).Drop();
-              TOPV = items[idx];
-              NEXT();
-            }
-          }
+        if (const Value* v = DirectSlot(S(top - 2), S(top - 1))) {
+          // the container below keeps *v alive while the key goes
+          S(--top).Drop();
+          TOPV = *v;
+          NEXT();
         }
         SAVE_IP();
         Value obj = std::move(S(top - 2));
@@ -2141,45 +2141,21 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
         goto L_OP_SUB2;
       }
       case OP_GETLL: L_OP_GETLL: {
-        const Value& o = S(base + OperandA(ins));
-        const Value& k = S(base + OperandB(ins));
-        if (o.type == OT_TABLE) {
-          if (Value* v = o.Tab()->FindFast(k)) {
-            if (v->type != OT_WEAKREF) {
-              Push(*v);
-              NEXT();
-            }
-          }
-        } else if (o.type == OT_ARRAY && k.type == OT_INTEGER) {
-          auto& items = o.Arr()->items;
-          if (k.u.i >= 0 && static_cast<size_t>(k.u.i) < items.size() &&
-              items[static_cast<size_t>(k.u.i)].type != OT_WEAKREF) {
-            Push(items[static_cast<size_t>(k.u.i)]);
-            NEXT();
-          }
+        const Value* locals = &S(base);
+        if (const Value* v = DirectSlot(locals[OperandA(ins)], locals[OperandB(ins)])) {
+          Push(*v);
+          NEXT();
         }
         ins = (ins & ~0xFFu) | OP_GET2;
         goto L_OP_GET2;
       }
       case OP_GET2: L_OP_GET2: {
-        {
-          const Value& o = S(base + OperandA(ins));
-          const Value& k = OPND(OperandB(ins));
-          if (o.type == OT_TABLE) {
-            if (Value* v = o.Tab()->FindFast(k)) {
-              if (v->type != OT_WEAKREF) {
-                Push(*v);
-                NEXT();
-              }
-            }
-          } else if (o.type == OT_ARRAY && k.type == OT_INTEGER) {
-            auto& items = o.Arr()->items;
-            if (k.u.i >= 0 && static_cast<size_t>(k.u.i) < items.size() &&
-                items[static_cast<size_t>(k.u.i)].type != OT_WEAKREF) {
-              Push(items[static_cast<size_t>(k.u.i)]);
-              NEXT();
-            }
-          }
+        // With local keys read by GETLL, the key here is mostly a constant (a field name).
+        const uint32_t b = OperandB(ins);
+        const Value& k = __builtin_expect(b & kOperandConst, kOperandConst) ? K(b & kOperandMax) : S(base + b);
+        if (const Value* v = DirectSlot(S(base + OperandA(ins)), k)) {
+          Push(*v);
+          NEXT();
         }
         SAVE_IP();
         Value obj = S(base + OperandA(ins));

@@ -160,7 +160,7 @@ void Device8::SetDefaultState() {
   }
   state_.world = state_.view = state_.projection = Identity();
   state_.material = D3DMATERIAL8{};
-  state_.vertex_shader = 0;
+  StoreState(state_.vertex_shader, 0);
   state_.pixel_shader = 0;
   std::memset(state_.vs_const, 0, sizeof(state_.vs_const));
   std::memset(state_.ps_const, 0, sizeof(state_.ps_const));
@@ -686,6 +686,9 @@ HRESULT Device8::CreateVertexShader(const DWORD* declaration, const DWORD* funct
 
 HRESULT Device8::SetVertexShader(DWORD handle) {
   if (HRESULT hr = D3DInjectedFailure("SetVertexShader")) return hr;
+  // The current one again: nothing to change (it was checked when set, and
+  // deleting it makes it no longer current); a recording still sees the call.
+  if (LoadState(state_.vertex_shader) == handle && !D3DRecording()) return D3D_OK;
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
   if (handle & 1) {
     DWORD index = (handle - kVertexShaderHandleBase) / 2;
@@ -693,7 +696,7 @@ HRESULT Device8::SetVertexShader(DWORD handle) {
         vertex_shaders_[index].program == ShaderProgramId::kNone)
       return D3DERR_INVALIDCALL;
   }
-  state_.vertex_shader = handle;
+  StoreState(state_.vertex_shader, handle);
   D3DRecord("SetVertexShader", {handle});
   return D3D_OK;
 }
@@ -713,7 +716,7 @@ HRESULT Device8::DeleteVertexShader(DWORD handle) {
       vertex_shaders_[index].program == ShaderProgramId::kNone)
     return D3DERR_INVALIDCALL;
   vertex_shaders_[index] = VertexShaderEntry{};
-  if (state_.vertex_shader == handle) state_.vertex_shader = 0;
+  if (state_.vertex_shader == handle) StoreState(state_.vertex_shader, 0);
   D3DRecord("DeleteVertexShader", {handle});
   return D3D_OK;
 }

@@ -405,11 +405,21 @@ class Device8 final : public IDirect3DDevice8 {
 };
 
 // Internal helpers shared by the implementation files.
-HRESULT D3DInjectedFailure(const char* method);
+// Set while some failure is injected, and while calls are recorded (read
+// inline by every call of the device and its resources).
+extern std::atomic<bool> g_d3d_any_failure;
+extern std::atomic<bool> g_d3d_recording;
+HRESULT D3DTakeInjectedFailure(const char* method);
+inline HRESULT D3DInjectedFailure(const char* method) {
+  return g_d3d_any_failure.load(std::memory_order_relaxed) ? D3DTakeInjectedFailure(method) : D3D_OK;
+}
 bool D3DTextureFormatOffered(const D3DCapsProfile& profile, D3DFORMAT format);
-bool D3DRecording();
-void D3DRecord(const char* call, std::initializer_list<DWORD> args, const BYTE* vertices = nullptr,
-               std::size_t vertex_bytes = 0);
+inline bool D3DRecording() { return g_d3d_recording.load(std::memory_order_relaxed); }
+void D3DRecordCall(const char* call, std::initializer_list<DWORD> args, const BYTE* vertices, std::size_t vertex_bytes);
+inline void D3DRecord(const char* call, std::initializer_list<DWORD> args, const BYTE* vertices = nullptr,
+                      std::size_t vertex_bytes = 0) {
+  if (D3DRecording()) D3DRecordCall(call, args, vertices, vertex_bytes);
+}
 void D3DDeliverPresentedFrame(const D3DPresentedFrame& frame);
 bool D3DHasPresentHook();
 void D3DRegisterDevice(Device8* device);

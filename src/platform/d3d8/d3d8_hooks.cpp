@@ -14,8 +14,6 @@ namespace {
 std::mutex g_mutex;  // guards everything below
 D3DCapsProfile g_profile;
 std::map<std::string, std::pair<HRESULT, int>> g_failures;
-std::atomic<bool> g_any_failure{false};
-std::atomic<bool> g_recording{false};
 std::vector<D3DCallRecord> g_records;
 std::function<void(const D3DPresentedFrame&)> g_present_hook;
 std::atomic<bool> g_has_present_hook{false};
@@ -32,6 +30,9 @@ std::atomic<bool> g_lent_back_buffer{true};
 std::atomic<int> g_diffuse_row_plans{0};
 
 }  // namespace
+
+std::atomic<bool> g_d3d_any_failure{false};
+std::atomic<bool> g_d3d_recording{false};
 
 D3DCapsProfile DefaultCapsProfile() { return D3DCapsProfile{}; }
 
@@ -74,23 +75,22 @@ void D3DFailNextCalls(const std::string& method, HRESULT result, int times) {
   } else {
     g_failures[method] = {result, times};
   }
-  g_any_failure = !g_failures.empty();
+  g_d3d_any_failure = !g_failures.empty();
 }
 
 void D3DClearInjectedFailures() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_failures.clear();
-  g_any_failure = false;
+  g_d3d_any_failure = false;
 }
 
-HRESULT D3DInjectedFailure(const char* method) {
-  if (!g_any_failure.load(std::memory_order_relaxed)) return D3D_OK;
+HRESULT D3DTakeInjectedFailure(const char* method) {
   std::lock_guard<std::mutex> lock(g_mutex);
   auto it = g_failures.find(method);
   if (it == g_failures.end()) return D3D_OK;
   HRESULT hr = it->second.first;
   if (--it->second.second <= 0) g_failures.erase(it);
-  g_any_failure = !g_failures.empty();
+  g_d3d_any_failure = !g_failures.empty();
   return hr;
 }
 
@@ -103,8 +103,8 @@ std::string D3DCallRecord::Text() const {
   return s + ")";
 }
 
-void D3DStartRecording() { g_recording = true; }
-void D3DStopRecording() { g_recording = false; }
+void D3DStartRecording() { g_d3d_recording = true; }
+void D3DStopRecording() { g_d3d_recording = false; }
 
 std::vector<D3DCallRecord> D3DRecordedCalls() {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -116,10 +116,9 @@ void D3DClearRecording() {
   g_records.clear();
 }
 
-bool D3DRecording() { return g_recording.load(std::memory_order_relaxed); }
 
-void D3DRecord(const char* call, std::initializer_list<DWORD> args, const BYTE* vertices, std::size_t vertex_bytes) {
-  if (!D3DRecording()) return;
+void D3DRecordCall(const char* call, std::initializer_list<DWORD> args, const BYTE* vertices,
+                   std::size_t vertex_bytes) {
   D3DCallRecord r;
   r.call = call;
   r.args.assign(args.begin(), args.end());

@@ -47,6 +47,31 @@ struct RasterBatch::Impl {
   // Band cuts of a run on several threads.
   std::vector<std::int64_t> row_work;
   std::vector<int> band_starts;
+  // The draws that reach each band, in order: band k's are band_draws[band_offsets[k] ..
+  // band_offsets[k + 1]).
+  std::vector<std::uint32_t> band_draws, band_offsets, band_fill;
+
+  // Lists the draws over each band; cuts[0 .. bands] are the bands' first
+  // rows counted from row `origin`, cuts[bands] the row after the last band.
+  void IndexBands(const int* cuts, int bands, int origin) {
+    band_offsets.assign(static_cast<std::size_t>(bands) + 1, 0);
+    const int last = cuts[bands] - 1;
+    auto for_bands = [&](const PreparedDraw& d, auto&& use) {
+      const int r0 = std::max(d.top - origin, 0), r1 = std::min(d.bottom - origin, last);
+      if (r0 > r1) return;
+      int k = static_cast<int>(std::upper_bound(cuts, cuts + bands + 1, r0) - cuts) - 1;
+      for (; k < bands && cuts[k] <= r1; ++k) use(k);
+    };
+    for (std::size_t i = 0; i < draws_used; ++i)
+      for_bands(draws[i], [&](int k) { ++band_offsets[static_cast<std::size_t>(k) + 1]; });
+    for (std::size_t k = 1; k < band_offsets.size(); ++k) band_offsets[k] += band_offsets[k - 1];
+    band_draws.resize(band_offsets.back());
+    band_fill.assign(band_offsets.begin(), band_offsets.end() - 1);
+    for (std::size_t i = 0; i < draws_used; ++i)
+      for_bands(draws[i], [&](int k) {
+        band_draws[band_fill[static_cast<std::size_t>(k)]++] = static_cast<std::uint32_t>(i);
+      });
+  }
 
   bool TextureOpaque(const Sampler& smp) {
     for (const OpaqueScan& o : scans)
@@ -212,18 +237,25 @@ void RasterBatch::Run() {
   const bool hidden = b.hides && !b.programs && D3DHiddenSpanSkipping();
   if (hidden) CountHiddenSpanBatch();
   const std::uint64_t serial = NextProgramRowBatch();
-  auto run_band = [&](int r0, int r1) {
+  const int top = b.top, rows = b.bottom - b.top + 1;
+  std::vector<int>& cuts = b.band_starts;
+  // Band k: rows top + cuts[k] .. top + cuts[k + 1] - 1, with the draws that reach them.
+  auto run_band = [&](int k) {
+    const int r0 = top + cuts[static_cast<std::size_t>(k)], r1 = top + cuts[static_cast<std::size_t>(k) + 1] - 1;
     // Kept by each thread, so that its vectors keep their memory.
     thread_local BandScratch scratch;
     scratch.state = nullptr;
     SetProgramRowBatch(serial);
-    if (hidden)
+    if (hidden) {
       DrawRowsHidden(draws, count, target, r0, r1, &scratch);
-    else
-      for (std::size_t i = 0; i < count; ++i) DrawRows(draws[i], target, r0, r1, &scratch);
+    } else {
+      const std::uint32_t* list = b.band_draws.data();
+      const std::uint32_t end = b.band_offsets[static_cast<std::size_t>(k) + 1];
+      for (std::uint32_t j = b.band_offsets[static_cast<std::size_t>(k)]; j < end; ++j)
+        DrawRows(draws[list[j]], target, r0, r1, &scratch);
+    }
     SetProgramRowBatch(0);
   };
-  const int top = b.top, rows = b.bottom - b.top + 1;
   const int threads = D3DRasterThreads();
   // Bands of about 64 KiB of target, and enough of them that a thread which
   // falls behind (or is not scheduled) holds up only a small part.
@@ -240,7 +272,12 @@ void RasterBatch::Run() {
   if (threads <= 1 || b.work < threaded_work || bands < 2) {
     // Skipping hidden spans draws row by row already: one pass over all rows.
     if (hidden) band_rows = rows;
-    for (int r = top; r < top + rows; r += band_rows) run_band(r, std::min(r + band_rows, top + rows) - 1);
+    cuts.clear();
+    for (int r = 0; r < rows; r += band_rows) cuts.push_back(r);
+    cuts.push_back(rows);
+    const int count_bands = static_cast<int>(cuts.size()) - 1;
+    if (!hidden) b.IndexBands(cuts.data(), count_bands, top);
+    for (int k = 0; k < count_bands; ++k) run_band(k);
   } else {
     // Bands cut by the draws' work rather than by rows: many small draws
     // in one place (a spray from a point) are shared out like a full frame.
@@ -265,7 +302,7 @@ void RasterBatch::Run() {
       total += running + 16;
     }
     const std::int64_t share = std::max<std::int64_t>(1, total / (threads * 4));
-    std::vector<int>& starts = b.band_starts;
+    std::vector<int>& starts = cuts;
     starts.clear();
     std::int64_t taken = 0;
     for (int r = 0, start = 0; r < rows; ++r) {
@@ -277,10 +314,10 @@ void RasterBatch::Run() {
       }
     }
     starts.push_back(rows);
-    std::function<void(int)> job = [&](int band) {
-      run_band(top + starts[static_cast<std::size_t>(band)], top + starts[static_cast<std::size_t>(band) + 1] - 1);
-    };
-    RunBands(static_cast<int>(starts.size()) - 1, job);
+    const int count_bands = static_cast<int>(starts.size()) - 1;
+    if (!hidden) b.IndexBands(starts.data(), count_bands, top);
+    std::function<void(int)> job = [&](int band) { run_band(band); };
+    RunBands(count_bands, job);
   }
   b.Reset();
 }

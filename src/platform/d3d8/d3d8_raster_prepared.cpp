@@ -127,9 +127,12 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   d->left = st.clip.right;
   d->right = st.clip.left - 1;
   for (std::size_t i = 0; i < triangle_count; ++i) {
-    Tri t;
-    if (!SetupTri(st, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]], &t))
+    // Set up in place; taken back when it draws nothing.
+    Tri& t = d->tris.emplace_back();
+    if (!SetupTri(st, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]], &t)) {
+      d->tris.pop_back();
       continue;
+    }
     // About the triangle's box within the clip.
     const std::int64_t xmin = std::min({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits;
     const std::int64_t xmax = (std::max({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits) + 1;
@@ -140,7 +143,6 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
     d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * t.box_width / 2;
     d->top = std::min(d->top, t.y0);
     d->bottom = std::max(d->bottom, t.y1);
-    d->tris.push_back(t);
   }
   // Pixel programs cost several times a plain textured pixel.
   if (st.program != RasterPixelProgram::kNone) d->work *= 8;

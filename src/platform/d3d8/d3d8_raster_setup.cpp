@@ -83,6 +83,20 @@ int ActiveStages(const RasterState& st) {
   return n;
 }
 
+namespace {
+
+// std::llround (halves away from zero) for |x| < 2^62, without the library
+// call: x less its integer part is exact, so its comparison with one half is.
+std::int64_t RoundHalfAway(double x) {
+  std::int64_t i = static_cast<std::int64_t>(x);  // towards zero
+  const double rest = x - static_cast<double>(i);
+  if (rest >= 0.5) ++i;
+  if (rest <= -0.5) --i;
+  return i;
+}
+
+}  // namespace
+
 // The corners in 1/256 pixels, wound clockwise, with the triangle's doubled
 // area (positive) and its rows.
 struct TriCorners {
@@ -101,8 +115,8 @@ bool SetupEdges(const RasterState& st, const RasterVertex* v[3], Tri* t, TriCorn
     if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > kCoordLimit ||
         std::fabs(v[i]->y) > kCoordLimit)
       return false;
-    X[i] = std::llround(static_cast<double>(v[i]->x) * kSub);
-    Y[i] = std::llround(static_cast<double>(v[i]->y) * kSub);
+    X[i] = RoundHalfAway(static_cast<double>(v[i]->x) * kSub);
+    Y[i] = RoundHalfAway(static_cast<double>(v[i]->y) * kSub);
   }
   std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
   if (area == 0) return false;
@@ -133,9 +147,17 @@ bool SetupEdges(const RasterState& st, const RasterVertex* v[3], Tri* t, TriCorn
   return t->y1 >= t->y0;
 }
 
+// What the classifications below ask of the state, worked out once per
+// triangle: the fixed-function stages that take part, and whether none after
+// the first reads a texture.
+struct StageFacts {
+  int active;
+  bool later_inert;
+};
+
 // The planes of 1/w, the colour channels (unless constant) and the
 // coordinate sets the pixels read.
-void SetupPlanes(const RasterState& st, const RasterVertex* v[3], Tri* t) {
+void SetupPlanes(const RasterState& st, const StageFacts& f, const RasterVertex* v[3], Tri* t) {
   t->perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
   double q[3];
   for (int i = 0; i < 3; ++i) q[i] = t->perspective ? static_cast<double>(v[i]->rhw) : 1.0;
@@ -159,7 +181,7 @@ void SetupPlanes(const RasterState& st, const RasterVertex* v[3], Tri* t) {
   bool used[4] = {true, true, true, true};
   if (st.program == RasterPixelProgram::kNone) {
     used[0] = used[1] = used[2] = used[3] = false;
-    for (int s = 0; s < ActiveStages(st); ++s)
+    for (int s = 0; s < f.active; ++s)
       if (StageUsesTexture(st.stages[s])) used[st.stages[s].tex_coord_index & 3] = true;
   }
   for (int s = 0; s < 4; ++s)
@@ -185,8 +207,8 @@ void ChooseStageFilters(const RasterState& st, const RasterVertex* v[3], const T
 }
 
 // No fixed-function stage after the first reads a texture.
-bool LaterStagesInert(const RasterState& st) {
-  for (int s = 1; s < ActiveStages(st); ++s)
+bool LaterStagesInert(const RasterState& st, int active) {
+  for (int s = 1; s < active; ++s)
     if (StageUsesTexture(st.stages[s])) return false;
   return true;
 }
@@ -218,10 +240,10 @@ bool RowStagePart(DWORD op, DWORD arg1, DWORD arg2) {
 
 // Fixed-function stages that only select or multiply textures, the constant
 // diffuse colour and the current colour, without argument modifiers.
-void ClassifyStageRows(const RasterState& st, Tri* t) {
+void ClassifyStageRows(const RasterState& st, const StageFacts& f, Tri* t) {
   t->stage_rows = false;
   if (st.program != RasterPixelProgram::kNone || !t->const_color || t->perspective || !D3DStageRowPath()) return;
-  const int n = ActiveStages(st);
+  const int n = f.active;
   if (n < 1 || n > 4) return;
   for (int s = 0; s < n; ++s) {
     const RasterStage& rs = st.stages[s];
@@ -235,23 +257,22 @@ void ClassifyStageRows(const RasterState& st, Tri* t) {
 // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
 // One textured stage with a constant colour: the texel needs at most a
 // constant multiply, whatever the mapping.
-void ClassifySimple(const RasterState& st, Tri* t) {
+void ClassifySimple(const RasterState& st, const StageFacts& f, Tri* t) {
   t->simple = false;
-  if (st.program == RasterPixelProgram::kNone && t->const_color && ActiveStages(st) >= 1 &&
-      StageUsesTexture(st.stages[0])) {
+  if (st.program == RasterPixelProgram::kNone && t->const_color && f.active >= 1 && StageUsesTexture(st.stages[0])) {
     t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
-    t->simple = LaterStagesInert(st) && t->copy_mode != static_cast<int>(CopyMode::kGeneric);
+    t->simple = f.later_inert && t->copy_mode != static_cast<int>(CopyMode::kGeneric);
   }
 }
 
 // Stage 0 with an interpolated diffuse colour, later stages without a
 // texture (they pass the colour on).
-void ClassifyDiffuseRows(const RasterState& st, Tri* t) {
+void ClassifyDiffuseRows(const RasterState& st, const StageFacts& f, Tri* t) {
   t->diffuse_rows = false;
-  if (st.program == RasterPixelProgram::kNone && !t->const_color && ActiveStages(st) >= 1 &&
+  if (st.program == RasterPixelProgram::kNone && !t->const_color && f.active >= 1 &&
       StageUsesTexture(st.stages[0]) && st.stages[0].sampler.width > 0 && st.stages[0].sampler.height > 0 &&
       D3DDiffuseRowPath()) {
-    const bool later_inert = LaterStagesInert(st);
+    const bool later_inert = f.later_inert;
     const RasterStage& s0 = st.stages[0];
     const DiffuseSource color = ClassifyDiffusePart(s0.color_op, s0.color_arg1, s0.color_arg2);
     const DiffuseSource alpha =
@@ -266,11 +287,11 @@ void ClassifyDiffuseRows(const RasterState& st, Tri* t) {
 }
 
 // No stage reads a texture and the colour is constant.
-void ClassifySolid(const RasterState& st, Tri* t) {
+void ClassifySolid(const RasterState& st, const StageFacts& f, Tri* t) {
   t->solid = false;
   if (st.program == RasterPixelProgram::kNone && t->const_color) {
     bool textured = false;
-    for (int s = 0; s < ActiveStages(st); ++s) {
+    for (int s = 0; s < f.active; ++s) {
       const RasterStage& rs = st.stages[s];
       if (StageUsesTexture(rs) && rs.sampler.width > 0 && rs.sampler.height > 0) textured = true;
     }
@@ -298,11 +319,11 @@ bool TexelsOneToOne(const Tri& t, const TriCorners& k, int set, double W, double
 }
 
 // Stage 0 maps texels 1:1 onto pixels, to within 1/2048 texel over the box.
-void ClassifyTexelCopy(const RasterState& st, const TriCorners& k, Tri* t) {
+void ClassifyTexelCopy(const RasterState& st, const StageFacts& f, const TriCorners& k, Tri* t) {
   t->copy = false;
-  if (st.program == RasterPixelProgram::kNone && !t->perspective && ActiveStages(st) >= 1 &&
+  if (st.program == RasterPixelProgram::kNone && !t->perspective && f.active >= 1 &&
       StageUsesTexture(st.stages[0])) {
-    const bool later_inert = LaterStagesInert(st);
+    const bool later_inert = f.later_inert;
     int set = StageSet(st, 0);
     const Plane& pu = t->tex[set][0];
     const Plane& pv = t->tex[set][1];
@@ -325,10 +346,10 @@ void ClassifyTexelCopy(const RasterState& st, const TriCorners& k, Tri* t) {
 }
 
 // The stages of stage_rows that read 32-bit texels 1:1 (see TexelsOneToOne).
-void ClassifyStageCopies(const RasterState& st, const TriCorners& k, Tri* t) {
+void ClassifyStageCopies(const RasterState& st, const StageFacts& f, const TriCorners& k, Tri* t) {
   t->stage_copy = 0;
   if (!t->stage_rows) return;
-  const int n = ActiveStages(st);
+  const int n = f.active;
   for (int s = 0; s < n && s < 4; ++s) {
     const RasterStage& rs = st.stages[s];
     const RasterSampler& smp = rs.sampler;
@@ -343,9 +364,9 @@ void ClassifyStageCopies(const RasterState& st, const TriCorners& k, Tri* t) {
 
 // A mask draw (see d3d8_mask_rows.h): stage_rows over two textured stages,
 // the second read 1:1.
-void ClassifyMaskRows(const RasterState& st, const TriCorners& k, Tri* t) {
+void ClassifyMaskRows(const RasterState& st, const StageFacts& f, const TriCorners& k, Tri* t) {
   t->mask_rows = MaskRowPlan{};
-  if (!t->stage_rows || !(t->stage_copy & 2u) || ActiveStages(st) != 2) return;
+  if (!t->stage_rows || !(t->stage_copy & 2u) || f.active != 2) return;
   for (int s = 0; s < 2; ++s) {
     const RasterStage& rs = st.stages[s];
     if (!StageUsesTexture(rs) || rs.sampler.width <= 0 || rs.sampler.height <= 0) return;
@@ -364,17 +385,20 @@ bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* 
   const RasterVertex* v[3] = {a, b, c};
   TriCorners corners{};
   if (!SetupEdges(st, v, t, &corners)) return false;
-  SetupPlanes(st, v, t);
+  StageFacts facts;
+  facts.active = ActiveStages(st);
+  facts.later_inert = LaterStagesInert(st, facts.active);
+  SetupPlanes(st, facts, v, t);
   ChooseStageFilters(st, v, corners, t);
   // The fast paths, from the most special.
   ClassifyProgramRows(st, corners, t);
-  ClassifySimple(st, t);
-  ClassifyDiffuseRows(st, t);
-  ClassifySolid(st, t);
-  ClassifyTexelCopy(st, corners, t);
-  ClassifyStageRows(st, t);
-  ClassifyStageCopies(st, corners, t);
-  ClassifyMaskRows(st, corners, t);
+  ClassifySimple(st, facts, t);
+  ClassifyDiffuseRows(st, facts, t);
+  ClassifySolid(st, facts, t);
+  ClassifyTexelCopy(st, facts, corners, t);
+  ClassifyStageRows(st, facts, t);
+  ClassifyStageCopies(st, facts, corners, t);
+  ClassifyMaskRows(st, facts, corners, t);
   return true;
 }
 

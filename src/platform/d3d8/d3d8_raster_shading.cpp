@@ -595,16 +595,13 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
   }
   float fy = static_cast<float>(y);
   float qrow = t.q.Row(fy);
-  float crow[4], trow[4][2];
-  for (int ch = 0; ch < 4; ++ch) crow[ch] = t.col[ch].Row(fy);
-  for (int s = 0; s < 4; ++s)
-    for (int k = 0; k < 2; ++k) trow[s][k] = t.tex[s][k].Row(fy);
   if (t.simple) {
+    // Only stage 0's coordinate set is read.
     const Sampler& smp = dc.samplers[0];
     int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
     const Plane& pu = t.tex[set][0];
     const Plane& pv = t.tex[set][1];
-    float urow = trow[set][0], vrow = trow[set][1];
+    float urow = pu.Row(fy), vrow = pv.Row(fy);
     bool opaque_format = !D3DFormatHasAlpha(smp.format) || smp.opaque;
     bool opaque = opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
     raster_simd::SpanCoords sc;
@@ -636,6 +633,10 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     }
     return;
   }
+  float crow[4], trow[4][2];
+  for (int ch = 0; ch < 4; ++ch) crow[ch] = t.col[ch].Row(fy);
+  for (int s = 0; s < 4; ++s)
+    for (int k = 0; k < 2; ++k) trow[s][k] = t.tex[s][k].Row(fy);
   if (t.diffuse_rows) {
     DiffuseRow(dc, t, y, xl, xr, qrow, crow, trow, buf);
     return;

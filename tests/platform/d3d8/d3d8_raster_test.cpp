@@ -184,6 +184,20 @@ TEST_F(Raster, TopLeftRuleOnAxisAlignedEdges) {
   EXPECT_EQ(TargetPixel(3, 4), 0xFFFFFFFFu);
 }
 
+TEST_F(Raster, CornersHalfwayBetweenSubpixelStepsGoAwayFromZero) {
+  AlphaTarget();
+  ClearTarget(0);
+  // Corners are kept in 1/256 pixel: x + 1/512 goes to x + 1/256, past the
+  // centre of pixel x. So the left and top edges leave out column 2 and row 1,
+  // the right and bottom ones take in column 6 and row 4.
+  const float h = 1.0f / 512;
+  Tri(2 + h, 1 + h, 6 + h, 1 + h, 2 + h, 4 + h, 0xFFFFFFFF);
+  Tri(6 + h, 1 + h, 6 + h, 4 + h, 2 + h, 4 + h, 0xFFFFFFFF);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x)
+      EXPECT_EQ(TargetPixel(x, y), x >= 3 && x <= 6 && y >= 2 && y <= 4 ? 0xFFFFFFFFu : 0u) << x << ", " << y;
+}
+
 TEST_F(Raster, ViewportClipsDrawing) {
   ClearTarget(0xFF000000);
   D3DVIEWPORT8 vp{3, 2, 5, 4, 0.0f, 1.0f};
