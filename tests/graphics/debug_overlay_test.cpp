@@ -124,7 +124,9 @@ TEST(DebugOverlayFigures, ProcessorSharesOfTheMachine) {
 TEST_F(DebugOverlayTest, ProcessorRowsShowWhatTheProcessUsed) {
   CDebugStringLayer3D layer;
   for (int i = 0; i < 16; ++i) Frame(layer, 20);  // the first refresh takes the first reading
-  // Work until the kernel has counted some of it, then refresh.
+  // Work until the kernel has counted a fifth of a second of it, then
+  // refresh: the machine's and the process's counts are read apart and may
+  // each be a tick off, which a shorter stretch turns into percents.
   auto processTicks = [] {
     std::ifstream file("/proc/self/stat");
     std::stringstream text;
@@ -135,7 +137,7 @@ TEST_F(DebugOverlayTest, ProcessorRowsShowWhatTheProcessUsed) {
   };
   const std::uint64_t start = processTicks();
   volatile std::uint64_t sink = 0;
-  while (processTicks() < start + 5)
+  while (processTicks() < start + 20)
     for (int i = 0; i < 100000; ++i) sink = sink + static_cast<std::uint64_t>(i);
   Frame(layer, 20);
   EXPECT_GT(layer.GetRowValue(CDebugStringLayer3D::kRowProcessProcessorTime), 0u);
