@@ -82,8 +82,8 @@ TEST_F(DemoRun, TheEndingThemeIsWhatTheRollPlays) {
   SaveDemoConfig([](CConfigData& config) { config.m_GlobalValue[kGlobalStaffRollSeen] = 1; }, 0);
   struct Listen {
     int from;
-    double theme = 0.0;          // the loudest note of the theme in any window
-    std::vector<double> others;  // each window's loudest note of the other music
+    double theme = 0.0;            // the loudest note of the theme in any window
+    std::vector<double> others{};  // each window's loudest note of the other music
   };
   Listen listens[] = {{300}, {1200}};
   constexpr int kPasses = 12;  // a fifth of a second: the tones stand apart
