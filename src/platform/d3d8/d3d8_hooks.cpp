@@ -1,5 +1,7 @@
 #include "platform/d3d8/d3d8_hooks.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -187,9 +189,13 @@ int D3DRasterThreads() {
   int n = g_threads.load();
   if (n > 0) return n;
   // Asked once: the library reads a system file on every call, and draws
-  // ask for every band split.
+  // ask for every band split. The processors this process may run on, not
+  // all the machine's: more band threads than processors wait on each other.
   static const int kHardware = [] {
     unsigned hw = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+      hw = static_cast<unsigned>(CPU_COUNT(&allowed));
     return static_cast<int>(std::clamp(hw == 0 ? 1u : hw, 1u, 8u));
   }();
   return kHardware;
