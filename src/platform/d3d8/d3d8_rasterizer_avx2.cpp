@@ -174,24 +174,38 @@ void ModulateRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::u
 
 BlendRowFn BlendRowAvx2(DWORD srcBlend, DWORD dstBlend) { return kBlendRowsAvx2.rows[srcBlend * 12 + dstBlend]; }
 
+namespace {
+
+// Eight pixels from column i of a row of n: whole vectors, or the row's last
+// pixels through a lane mask.
+struct RowLanes {
+  RowLanes(int i, int n)
+      : whole(n - i >= 8),
+        mask(_mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0))) {}
+  __m256i Load(const std::uint32_t* p) const {
+    return whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                 : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+  }
+  void Store(std::uint32_t* p, __m256i v) const {
+    if (whole)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    else
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
+  }
+  bool whole;
+  __m256i mask;
+};
+
+}  // namespace
+
 void MaskBlendRowAvx2(std::uint32_t* dst, const std::uint32_t* color, const std::uint32_t* alpha, int n,
                       std::uint32_t dst_or) {
   const __m256i dor = _mm256_set1_epi32(static_cast<int>(dst_or));
   const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   for (int i = 0; i < n; i += 8) {
-    const bool whole = n - i >= 8;
-    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-    auto load = [&](const std::uint32_t* p) {
-      return whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-                   : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
-    };
-    auto store = [&](__m256i v) {
-      if (whole)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
-      else
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, v);
-    };
+    const RowLanes row(i, n);
+    auto load = [&](const std::uint32_t* p) { return row.Load(p); };
+    auto store = [&](__m256i v) { row.Store(dst + i, v); };
     // Opaque and fully transparent runs, most of a rule fade, need no
     // arithmetic; a transparent one reads no colour, and writes the target
     // only where its or-ed bits are missing.
@@ -239,7 +253,6 @@ void RuleFadeBlendRowAvx2(std::uint32_t* dst, const std::uint32_t* picture, cons
   const __m256i dor = _mm256_set1_epi32(static_cast<int>(dst_or));
   const __m256i ror = _mm256_set1_epi32(static_cast<int>(rule_or));
   const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   // The offset on the alpha bytes, with unsigned saturation at 0 and 255.
   // (No library template here: see BlendTable.)
   const auto top = [](int v) {
@@ -248,18 +261,9 @@ void RuleFadeBlendRowAvx2(std::uint32_t* dst, const std::uint32_t* picture, cons
   };
   const __m256i up = top(alpha_offset), down = top(-alpha_offset);
   for (int i = 0; i < n; i += 8) {
-    const bool whole = n - i >= 8;
-    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-    auto load = [&](const std::uint32_t* p) {
-      return whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-                   : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
-    };
-    auto store = [&](__m256i v) {
-      if (whole)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
-      else
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, v);
-    };
+    const RowLanes row(i, n);
+    auto load = [&](const std::uint32_t* p) { return row.Load(p); };
+    auto store = [&](__m256i v) { row.Store(dst + i, v); };
     const __m256i r = _mm256_or_si256(load(rule + i), ror);
     const __m256i a = _mm256_subs_epu8(_mm256_adds_epu8(_mm256_and_si256(r, amask), up), down);
     // As the mask blend: a clear run reads no colour and writes the target

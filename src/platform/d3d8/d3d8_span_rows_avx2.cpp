@@ -34,6 +34,19 @@ inline int AddressOne(int i, bool wrap, int mask, int size) {
 struct Positions {
   alignas(32) int at[kPiece];
   int lo = 0, hi = 0;
+
+  // lo and hi from the eight lanes of the running least and greatest columns.
+  void SetColumnRange(__m256i least, __m256i greatest) {
+    alignas(32) int l[8], h[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l), least);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(h), greatest);
+    lo = l[0];
+    hi = h[0];
+    for (int k = 1; k < 8; ++k) {
+      lo = l[k] < lo ? l[k] : lo;
+      hi = h[k] > hi ? h[k] : hi;
+    }
+  }
 };
 
 void Locate(const SpanTexture& tex, const SpanCoords& c, int x0, int n, Positions* p) {
@@ -66,15 +79,7 @@ void Locate(const SpanTexture& tex, const SpanCoords& c, int x0, int n, Position
     lo = _mm256_min_epi32(lo, column);
     hi = _mm256_max_epi32(hi, column);
   }
-  alignas(32) int l[8], h[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(l), lo);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(h), hi);
-  p->lo = l[0];
-  p->hi = h[0];
-  for (int k = 1; k < 8; ++k) {
-    p->lo = l[k] < p->lo ? l[k] : p->lo;
-    p->hi = h[k] > p->hi ? h[k] : p->hi;
-  }
+  p->SetColumnRange(lo, hi);
 }
 
 // The positions of the pixels of an upright picture's rows depend only on
@@ -154,15 +159,7 @@ void LocateKept(const SpanTexture& tex, const SpanCoords& c, int x0, int n, Posi
     lo = _mm256_min_epi32(lo, column);
     hi = _mm256_max_epi32(hi, column);
   }
-  alignas(32) int l[8], h[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(l), lo);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(h), hi);
-  p->lo = l[0];
-  p->hi = h[0];
-  for (int j = 1; j < 8; ++j) {
-    p->lo = l[j] < p->lo ? l[j] : p->lo;
-    p->hi = h[j] > p->hi ? h[j] : p->hi;
-  }
+  p->SetColumnRange(lo, hi);
 }
 
 // The texel row (1/256 steps for LINEAR, whole texels for POINT) of the span;
