@@ -311,6 +311,31 @@ TEST_F(FrameTalkSceneTest, HoverOverARoleOrAnAnswerPlaysTheFirstSound) {
   EXPECT_EQ(Sounds(), "1");
 }
 
+// Auto mode turns each page after its wait wherever the pointer rests: on
+// the Auto button that turned it on, on the window, on the button plate.
+TEST_F(FrameTalkSceneTest, AutoTurnsPagesWhileThePointerRestsOnTheWindow) {
+  WriteScript("scr\\long.txt", "ShowMsg s0=\"n\" s1=\"a\"\nShowMsg s0=\"n\" s1=\"b\"\nShowMsg s0=\"n\" s1=\"c\"\n"
+                                "ShowMsg s0=\"n\" s1=\"d\"\nShowMsg s0=\"n\" s1=\"e\"\n");
+  Start(false, "scr\\long.txt");
+  Config(5) = 50;  // a one-letter page waits 28 frames
+  ClickRole(Role::kAuto);
+  ASSERT_TRUE(Talk().IsAutoMode());
+  const std::pair<const char*, POINT> rests[] = {
+      {"the Auto button", RoleButton(Role::kAuto)},
+      {"the window", POINT{600, 650}},
+      {"the button plate", POINT{1260, 20}},
+  };
+  for (const auto& [place, at] : rests) {
+    SCOPED_TRACE(place);
+    Post(WM_MOUSEMOVE, 0, at.x, at.y);
+    const std::string before = Text();
+    int n = 0;
+    while (Text() == before && n++ < 200) Frame();
+    EXPECT_NE(Text(), before);
+    EXPECT_TRUE(Talk().IsAutoMode());
+  }
+}
+
 // The right click by the player's choice of its action, while a message
 // waits: 1, 3 and 4 call their screens after the voices stop; 0 and 2 are
 // the talk manager's own (0 hides the window).
