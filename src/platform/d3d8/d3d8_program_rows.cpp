@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/d3d8/d3d8_blur_rows.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/win32/processor.h"
 
@@ -502,6 +503,19 @@ void SetUpRowStages(const RasterState& st, const float planes[4][2][3], const Pr
 }
 
 }  // namespace
+
+bool BlurTapsKeptRows(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
+                      int n, const std::uint32_t* rows[4]) {
+  if (!plan.weights_rows || t_batch == 0) return false;
+  RowStage stages[4];
+  SetUpRowStages(st, planes, plan, y, xl, 4, stages);
+  KeptRef refs[4];
+  for (int k = 0; k < 4; ++k)
+    if ((rows[k] = KeptTexelRow(stages[k], k, st.target, n, &refs[k])) == nullptr) return false;
+  for (const KeptRef& ref : refs)
+    if (*ref.made != ref.tag) return false;
+  return true;
+}
 
 bool FindRuleFadeRun(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
                      int xr, RuleFadeRun* run) {
