@@ -300,6 +300,7 @@ TEST_F(GaussianBlurTest, EdgeTapsGiveThePerPixelPathsBytes) {
 TEST_F(GaussianBlurTest, QuadsAddOntoTheTargetWithSaturation) {
   MakeDevice();
   CD3DDevice* device = Device();
+  platform::SetD3DRasterThreads(1);  // every row counted on this thread
   const struct {
     D3DFORMAT format;
     double sigma;

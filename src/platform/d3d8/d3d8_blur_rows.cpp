@@ -40,7 +40,13 @@ bool BlurTapsOntoTarget(const RasterState& st, const float planes[4][2][3], cons
   auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
   raster_simd::BlurTapsBlendRowAvx2(rows, plan.weights, n, dst, df == D3DBLEND_ONE,
                                     target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u);
-  g_target_row_count.fetch_add(1, std::memory_order_relaxed);
+  // Counted sixteen at a time: a shared count written for every row would
+  // pass its cache line between the band threads.
+  thread_local int uncounted = 0;
+  if (++uncounted == 16) {
+    g_target_row_count.fetch_add(uncounted, std::memory_order_relaxed);
+    uncounted = 0;
+  }
   return true;
 }
 

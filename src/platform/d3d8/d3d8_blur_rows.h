@@ -26,7 +26,8 @@ bool BlurTapsKeptRows(const RasterState& st, const float planes[4][2][3], const 
                       int n, const std::uint32_t* rows[4]);
 
 // Test hook: false sends every blur-taps row through the program's row and
-// the blend; the rows drawn straight onto the target so far.
+// the blend; the rows drawn straight onto the target so far (counted by each
+// thread sixteen at a time).
 void SetD3DBlurTargetRows(bool enabled);
 int D3DBlurTargetRows();
 

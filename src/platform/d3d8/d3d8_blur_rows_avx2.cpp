@@ -140,34 +140,31 @@ void BlurTapsBlendRowAvx2(const std::uint32_t* const rows[4], const float weight
   }
   const __m128i shift = _mm_cvtsi32_si128(it.shift);
   const __m256i vor = _mm256_set1_epi32(static_cast<int>(dst_or));
-  auto eight = [&](const std::uint32_t* const r[4], int j) {
-    __m256i bytes;
-    if (!it.usable || !IntegerEight(it, r, j, shift, &bytes)) bytes = FloatEight(r, w, j);
-    return bytes;
-  };
-  auto blend = [&](__m256i bytes, __m256i target) {
-    return add ? _mm256_adds_epu8(bytes, _mm256_or_si256(target, vor)) : _mm256_or_si256(bytes, vor);
-  };
   int i = 0;
   for (; i + 8 <= n; i += 8) {
+    __m256i bytes;
+    if (!it.usable || !IntegerEight(it, rows, i, shift, &bytes)) bytes = FloatEight(rows, w, i);
     auto* p = reinterpret_cast<__m256i*>(dst + i);
-    const __m256i bytes = eight(rows, i);
-    _mm256_storeu_si256(p, blend(bytes, add ? _mm256_loadu_si256(p) : _mm256_setzero_si256()));
+    _mm256_storeu_si256(p, add ? _mm256_adds_epu8(bytes, _mm256_or_si256(_mm256_loadu_si256(p), vor))
+                               : _mm256_or_si256(bytes, vor));
   }
   if (i < n) {
-    // The last pixels through a row of eight: nothing is read past the rows.
-    const int m = n - i;
-    alignas(32) std::uint32_t texels[4][8] = {};
+    // The last pixels through a row of eight: masked reads and writes, so
+    // nothing past the rows or the run is touched.
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    alignas(32) std::uint32_t texels[4][8];
     const std::uint32_t* tail[4];
     for (int s = 0; s < 4; ++s) {
-      std::memcpy(texels[s], rows[s] + i, static_cast<std::size_t>(m) * 4);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(texels[s]),
+                         _mm256_maskload_epi32(reinterpret_cast<const int*>(rows[s] + i), mask));
       tail[s] = texels[s];
     }
-    alignas(32) std::uint32_t target[8] = {};
-    std::memcpy(target, dst + i, static_cast<std::size_t>(m) * 4);
-    const __m256i out = blend(eight(tail, 0), _mm256_load_si256(reinterpret_cast<const __m256i*>(target)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(target), out);
-    std::memcpy(dst + i, target, static_cast<std::size_t>(m) * 4);
+    __m256i bytes;
+    if (!it.usable || !IntegerEight(it, tail, 0, shift, &bytes)) bytes = FloatEight(tail, w, 0);
+    auto* p = reinterpret_cast<int*>(dst + i);
+    _mm256_maskstore_epi32(p, mask,
+                           add ? _mm256_adds_epu8(bytes, _mm256_or_si256(_mm256_maskload_epi32(p, mask), vor))
+                               : _mm256_or_si256(bytes, vor));
   }
 }
 
