@@ -119,34 +119,24 @@ inline bool IntegerEight(const IntegerTaps& it, const std::uint32_t* const rows[
   return true;
 }
 
-}  // namespace
-
-void BlurTapsBlendRowAvx2(const std::uint32_t* const rows[4], const float weights[4][4], int n, std::uint32_t* dst,
-                          bool add, std::uint32_t dst_or) {
-  // The integer form's set-up, kept while the weights stay (every row of a draw).
-  thread_local float kept_weights[4][4] = {};
-  thread_local IntegerTaps taps;
-  thread_local bool set = false;
-  if (!set || std::memcmp(kept_weights, weights, sizeof(kept_weights)) != 0) {
-    std::memcpy(kept_weights, weights, sizeof(kept_weights));
-    taps.Set(kept_weights);
-    set = true;
-  }
-  const IntegerTaps& it = taps;
-  __m256 w[4];
-  for (int s = 0; s < 4; ++s) {
-    const __m128 ws = _mm_loadu_ps(weights[s]);
-    w[s] = _mm256_set_m128(ws, ws);
-  }
+// The run onto dst, replacing (ONE, ZERO) or adding with saturation (ONE,
+// ONE). The taps and rows are the caller's locals, so that the loop keeps
+// them in registers.
+template <bool kAdd>
+void BlendRun(const IntegerTaps it, const std::uint32_t* const in[4], const __m256 w[4], int n, std::uint32_t* dst,
+              std::uint32_t dst_or) {
+  const std::uint32_t* const rows[4] = {in[0], in[1], in[2], in[3]};
   const __m128i shift = _mm_cvtsi32_si128(it.shift);
   const __m256i vor = _mm256_set1_epi32(static_cast<int>(dst_or));
+  auto put = [&](__m256i bytes, __m256i target) {
+    return kAdd ? _mm256_adds_epu8(bytes, _mm256_or_si256(target, vor)) : _mm256_or_si256(bytes, vor);
+  };
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     __m256i bytes;
     if (!it.usable || !IntegerEight(it, rows, i, shift, &bytes)) bytes = FloatEight(rows, w, i);
     auto* p = reinterpret_cast<__m256i*>(dst + i);
-    _mm256_storeu_si256(p, add ? _mm256_adds_epu8(bytes, _mm256_or_si256(_mm256_loadu_si256(p), vor))
-                               : _mm256_or_si256(bytes, vor));
+    _mm256_storeu_si256(p, put(bytes, kAdd ? _mm256_loadu_si256(p) : bytes));
   }
   if (i < n) {
     // The last pixels through a row of eight: masked reads and writes, so
@@ -162,10 +152,32 @@ void BlurTapsBlendRowAvx2(const std::uint32_t* const rows[4], const float weight
     __m256i bytes;
     if (!it.usable || !IntegerEight(it, tail, 0, shift, &bytes)) bytes = FloatEight(tail, w, 0);
     auto* p = reinterpret_cast<int*>(dst + i);
-    _mm256_maskstore_epi32(p, mask,
-                           add ? _mm256_adds_epu8(bytes, _mm256_or_si256(_mm256_maskload_epi32(p, mask), vor))
-                               : _mm256_or_si256(bytes, vor));
+    _mm256_maskstore_epi32(p, mask, put(bytes, kAdd ? _mm256_maskload_epi32(p, mask) : bytes));
   }
+}
+
+}  // namespace
+
+void BlurTapsBlendRowAvx2(const std::uint32_t* const rows[4], const float weights[4][4], int n, std::uint32_t* dst,
+                          bool add, std::uint32_t dst_or) {
+  // The integer form's set-up, kept while the weights stay (every row of a draw).
+  thread_local float kept_weights[4][4] = {};
+  thread_local IntegerTaps taps;
+  thread_local bool set = false;
+  if (!set || std::memcmp(kept_weights, weights, sizeof(kept_weights)) != 0) {
+    std::memcpy(kept_weights, weights, sizeof(kept_weights));
+    taps.Set(kept_weights);
+    set = true;
+  }
+  __m256 w[4];
+  for (int s = 0; s < 4; ++s) {
+    const __m128 ws = _mm_loadu_ps(weights[s]);
+    w[s] = _mm256_set_m128(ws, ws);
+  }
+  if (add)
+    BlendRun<true>(taps, rows, w, n, dst, dst_or);
+  else
+    BlendRun<false>(taps, rows, w, n, dst, dst_or);
 }
 
 }  // namespace platform::raster_simd
