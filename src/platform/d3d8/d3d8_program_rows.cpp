@@ -280,12 +280,11 @@ const std::uint32_t* StageTexelRow(const RowStage& r, int ia, int ib, int n, std
       if (p <= r.lo || p >= r.hi) {
         const bool low = p <= r.lo;
         const std::uint32_t texel = r.Texel(i);
-        int j = i + 1;
-        while (j < to) {
-          const std::int64_t q = static_cast<std::int64_t>(r.pos) + static_cast<std::int64_t>(step) * j;
-          if (low ? q > r.lo : q < r.hi) break;
-          ++j;
-        }
+        // A low run ends where the positions pass the bound; a high one
+        // lasts, the positions only growing.
+        const int j = low ? static_cast<int>(std::min<std::int64_t>(
+                                to, FloorDiv(static_cast<std::int64_t>(r.lo) - r.pos, step) + 1))
+                          : to;
         std::fill(buf + i, buf + j, texel);
         i = j;
       } else {
@@ -510,8 +509,34 @@ bool BlurTapsKeptRows(const RasterState& st, const float planes[4][2][3], const 
   RowStage stages[4];
   SetUpRowStages(st, planes, plan, y, xl, 4, stages);
   KeptRef refs[4];
-  for (int k = 0; k < 4; ++k)
+  // Whether stage k reads the kept row stage j found, at another column.
+  auto same_row = [&](int j, int k) {
+    const RowStage& a = stages[j];
+    const RowStage& b = stages[k];
+    const bool lin = a.stage.linear;
+    return a.stage.bits == b.stage.bits && a.stage.pitch == b.stage.pitch && a.stage.w == b.stage.w &&
+           a.stage.h == b.stage.h && a.stage.wrap_u == b.stage.wrap_u && lin == b.stage.linear &&
+           a.stage.alpha_or == b.stage.alpha_or && a.lo == b.lo && a.hi == b.hi && a.y0 == b.y0 &&
+           a.y1 == b.y1 && a.fy == b.fy && (!lin || (a.pos & 255) == (b.pos & 255));
+  };
+  for (int k = 0; k < 4; ++k) {
+    int j = 0;
+    while (j < k && !same_row(j, k)) ++j;
+    if (j < k) {
+      // The kept columns of that row, as KeptTexelRow bounds them.
+      const RowStage& r = stages[k];
+      const bool lin = r.stage.linear;
+      const int x_start = lin ? r.pos >> 8 : r.pos, x_from = lin ? stages[j].pos >> 8 : stages[j].pos;
+      const std::int64_t first = (lin ? r.lo >> 8 : r.lo) - static_cast<std::int64_t>(kKeptPad);
+      const std::int64_t last = (lin ? (r.hi >> 8) + 1 : r.hi) + static_cast<std::int64_t>(kKeptPad);
+      if (x_start >= first && x_start + n - 1 <= last) {
+        rows[k] = rows[j] + (x_start - x_from);
+        refs[k] = refs[j];
+        continue;
+      }
+    }
     if ((rows[k] = KeptTexelRow(stages[k], k, st.target, n, &refs[k])) == nullptr) return false;
+  }
   for (const KeptRef& ref : refs)
     if (*ref.made != ref.tag) return false;
   return true;
