@@ -506,33 +506,66 @@ void SetUpRowStages(const RasterState& st, const float planes[4][2][3], const Pr
 bool BlurTapsKeptRows(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
                       int n, const std::uint32_t* rows[4]) {
   if (!plan.weights_rows || t_batch == 0) return false;
-  RowStage stages[4];
-  SetUpRowStages(st, planes, plan, y, xl, 4, stages);
+  // A planned triangle's u follows the column only, so its stages' samplers
+  // and positions at xl hold for every row of the triangle that starts at
+  // xl (in a batch, a triangle is known by its plan); a row of another
+  // triangle or start sets them up afresh. The rows' own part is made as
+  // SetUpRowStages makes it.
+  thread_local struct {
+    std::uint64_t batch = 0;
+    const ProgramRowPlan* plan = nullptr;
+    const RasterState* st = nullptr;
+    int xl = 0;
+    RowStage stages[4];
+  } kept;
+  RowStage* stages = kept.stages;
+  if (kept.batch != t_batch || kept.plan != &plan || kept.st != &st || kept.xl != xl) {
+    SetUpRowStages(st, planes, plan, y, xl, 4, stages);
+    kept.batch = t_batch;
+    kept.plan = &plan;
+    kept.st = &st;
+    kept.xl = xl;
+  } else {
+    const float fy = static_cast<float>(y);
+    for (int k = 0; k < 4; ++k) {
+      RowStage& r = stages[k];
+      const float* pv = planes[k][1];
+      const float v = std::min(std::max((pv[0] + pv[2] * fy) + pv[1] * static_cast<float>(xl), st.tap_min[1]),
+                               st.tap_max[1]);
+      const int t = Position(v, r.stage.h, r.stage.linear);
+      if (r.stage.linear) {
+        r.y0 = r.stage.AddrV(t >> 8);
+        r.y1 = r.stage.AddrV((t >> 8) + 1);
+        r.fy = static_cast<std::uint32_t>(t & 255);
+      } else {
+        r.y0 = r.y1 = r.stage.AddrV(t);
+        r.fy = 0;
+      }
+      r.row0 = r.stage.Row(r.y0);
+      r.row1 = r.stage.Row(r.y1);
+    }
+  }
   KeptRef refs[4];
-  // Whether stage k reads the kept row stage j found, at another column.
-  auto same_row = [&](int j, int k) {
-    const RowStage& a = stages[j];
-    const RowStage& b = stages[k];
-    const bool lin = a.stage.linear;
-    return a.stage.bits == b.stage.bits && a.stage.pitch == b.stage.pitch && a.stage.w == b.stage.w &&
-           a.stage.h == b.stage.h && a.stage.wrap_u == b.stage.wrap_u && lin == b.stage.linear &&
-           a.stage.alpha_or == b.stage.alpha_or && a.lo == b.lo && a.hi == b.hi && a.y0 == b.y0 &&
-           a.y1 == b.y1 && a.fy == b.fy && (!lin || (a.pos & 255) == (b.pos & 255));
-  };
   for (int k = 0; k < 4; ++k) {
-    int j = 0;
-    while (j < k && !same_row(j, k)) ++j;
-    if (j < k) {
-      // The kept columns of that row, as KeptTexelRow bounds them.
+    // A stage that reads the kept row the one before it found, at another
+    // column (the taps of a pass across the picture), takes it from there.
+    if (k > 0) {
+      const RowStage& a = stages[k - 1];
       const RowStage& r = stages[k];
       const bool lin = r.stage.linear;
-      const int x_start = lin ? r.pos >> 8 : r.pos, x_from = lin ? stages[j].pos >> 8 : stages[j].pos;
-      const std::int64_t first = (lin ? r.lo >> 8 : r.lo) - static_cast<std::int64_t>(kKeptPad);
-      const std::int64_t last = (lin ? (r.hi >> 8) + 1 : r.hi) + static_cast<std::int64_t>(kKeptPad);
-      if (x_start >= first && x_start + n - 1 <= last) {
-        rows[k] = rows[j] + (x_start - x_from);
-        refs[k] = refs[j];
-        continue;
+      if (a.y0 == r.y0 && a.y1 == r.y1 && a.fy == r.fy && lin == a.stage.linear &&
+          (!lin || (a.pos & 255) == (r.pos & 255)) && a.lo == r.lo && a.hi == r.hi && a.stage.bits == r.stage.bits &&
+          a.stage.pitch == r.stage.pitch && a.stage.w == r.stage.w && a.stage.h == r.stage.h &&
+          a.stage.wrap_u == r.stage.wrap_u && a.stage.alpha_or == r.stage.alpha_or) {
+        // The kept columns of that row, as KeptTexelRow bounds them.
+        const int x_start = lin ? r.pos >> 8 : r.pos, x_from = lin ? a.pos >> 8 : a.pos;
+        const std::int64_t first = (lin ? r.lo >> 8 : r.lo) - static_cast<std::int64_t>(kKeptPad);
+        const std::int64_t last = (lin ? (r.hi >> 8) + 1 : r.hi) + static_cast<std::int64_t>(kKeptPad);
+        if (x_start >= first && x_start + n - 1 <= last) {
+          rows[k] = rows[k - 1] + (x_start - x_from);
+          refs[k] = refs[k - 1];
+          continue;
+        }
       }
     }
     if ((rows[k] = KeptTexelRow(stages[k], k, st.target, n, &refs[k])) == nullptr) return false;
