@@ -43,8 +43,8 @@ __m256i FloatEight(const std::uint32_t* const rows[4], const __m256 w[4], int j)
 struct IntegerTaps {
   bool usable = false;
   int shift = 0;
-  __m256i w01, w23;  // one pixel's channels, taps 0 and 1 (2 and 3) side by side, in both lanes
-  __m256i offset, twice_margin, mask;
+  __m256i w01{}, w23{};  // one pixel's channels, taps 0 and 1 (2 and 3) side by side, in both lanes
+  __m256i offset{}, twice_margin{}, mask{};
 
   void Set(const float weights[4][4]) {
     usable = false;
