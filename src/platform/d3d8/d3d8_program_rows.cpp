@@ -365,6 +365,10 @@ struct KeptRef {
   int tag;
 };
 
+// Planes this thread has taken for other rows so far: rows found in a plane
+// earlier stay where they were while the count holds.
+thread_local std::uint64_t t_plane_changes = 0;
+
 bool Overlaps(const BYTE* a, std::ptrdiff_t a_bytes, const BYTE* b, std::ptrdiff_t b_bytes) {
   const auto pa = reinterpret_cast<std::uintptr_t>(a), pb = reinterpret_cast<std::uintptr_t>(b);
   return pa < pb + static_cast<std::uintptr_t>(b_bytes) && pb < pa + static_cast<std::uintptr_t>(a_bytes);
@@ -412,6 +416,7 @@ const std::uint32_t* KeptTexelRow(const RowStage& r, int stage, const RasterSurf
                        std::move(plane->texels), std::move(plane->made)};
     plane->texels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(s.h));
     plane->made.assign(static_cast<std::size_t>(s.h), 0);
+    ++t_plane_changes;
   }
   plane->used = ++clock;
   last[stage] = static_cast<int>(plane - planes);
@@ -501,6 +506,65 @@ void SetUpRowStages(const RasterState& st, const float planes[4][2][3], const Pr
   }
 }
 
+// Kept rows the blur taps found before in this batch, by their stage's
+// keys: the next quad of a pass reads the same texture rows at other
+// columns, and finding them here costs less than through the planes. An
+// entry holds while no plane has been taken for other rows since and its
+// row has not been made again.
+struct FoundRow {
+  std::uint64_t batch = 0, changes = 0;
+  const BYTE* bits = nullptr;
+  int pitch = 0, w = 0, h = 0, lo = 0, hi = 0, y0 = 0, y1 = 0;
+  std::uint32_t alpha_or = 0, fx = 0, fy = 0;
+  bool wrap_u = false, linear = false;
+  const std::uint32_t* first_texel = nullptr;  // at column `first`
+  std::int64_t first = 0, last = 0;            // the kept columns
+  KeptRef ref{};
+};
+thread_local FoundRow t_found[256];
+
+FoundRow& FoundSlot(const RowStage& r) { return t_found[(r.y0 * 2 + (r.stage.linear ? 1 : 0)) & 255]; }
+
+const std::uint32_t* FoundKeptRow(const RowStage& r, int n, KeptRef* ref) {
+  const Stage& s = r.stage;
+  const FoundRow& f = FoundSlot(r);
+  const int x_start = s.linear ? r.pos >> 8 : r.pos;
+  const std::uint32_t fx = s.linear ? static_cast<std::uint32_t>(r.pos & 255) : 0u;
+  if (f.batch != t_batch || f.changes != t_plane_changes || f.y0 != r.y0 || f.y1 != r.y1 || f.fy != r.fy ||
+      f.fx != fx || f.linear != s.linear || f.bits != s.bits || f.pitch != s.pitch || f.w != s.w || f.h != s.h ||
+      f.lo != r.lo || f.hi != r.hi || f.alpha_or != s.alpha_or || f.wrap_u != s.wrap_u || x_start < f.first ||
+      x_start + static_cast<std::int64_t>(n) - 1 > f.last || *f.ref.made != f.ref.tag)
+    return nullptr;
+  *ref = f.ref;
+  return f.first_texel + (x_start - f.first);
+}
+
+void RememberKeptRow(const RowStage& r, const std::uint32_t* row, KeptRef ref) {
+  const Stage& s = r.stage;
+  FoundRow& f = FoundSlot(r);
+  const int x_start = s.linear ? r.pos >> 8 : r.pos;
+  f.batch = t_batch;
+  f.changes = t_plane_changes;
+  f.bits = s.bits;
+  f.pitch = s.pitch;
+  f.w = s.w;
+  f.h = s.h;
+  f.lo = r.lo;
+  f.hi = r.hi;
+  f.y0 = r.y0;
+  f.y1 = r.y1;
+  f.alpha_or = s.alpha_or;
+  f.fx = s.linear ? static_cast<std::uint32_t>(r.pos & 255) : 0u;
+  f.fy = r.fy;
+  f.wrap_u = s.wrap_u;
+  f.linear = s.linear;
+  // The columns as KeptTexelRow keeps them.
+  f.first = (s.linear ? r.lo >> 8 : r.lo) - static_cast<std::int64_t>(kKeptPad);
+  f.last = (s.linear ? (r.hi >> 8) + 1 : r.hi) + static_cast<std::int64_t>(kKeptPad);
+  f.first_texel = row - (x_start - f.first);
+  f.ref = ref;
+}
+
 }  // namespace
 
 bool BlurTapsKeptRows(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
@@ -568,7 +632,9 @@ bool BlurTapsKeptRows(const RasterState& st, const float planes[4][2][3], const 
         }
       }
     }
+    if ((rows[k] = FoundKeptRow(stages[k], n, &refs[k])) != nullptr) continue;
     if ((rows[k] = KeptTexelRow(stages[k], k, st.target, n, &refs[k])) == nullptr) return false;
+    RememberKeptRow(stages[k], rows[k], refs[k]);
   }
   for (const KeptRef& ref : refs)
     if (*ref.made != ref.tag) return false;
