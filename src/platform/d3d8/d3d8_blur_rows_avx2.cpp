@@ -110,8 +110,12 @@ inline bool IntegerEight(const IntegerTaps& it, const std::uint32_t* const rows[
   const __m256i u1 = sum(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(c, zero));
   const __m256i u2 = sum(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(d, zero));
   const __m256i u3 = sum(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(d, zero));
-  auto near = [&](__m256i u) { return _mm256_cmpgt_epi32(it.twice_margin, _mm256_and_si256(u, it.mask)); };
-  const __m256i any = _mm256_or_si256(_mm256_or_si256(near(u0), near(u1)), _mm256_or_si256(near(u2), near(u3)));
+  // Near a step where the least fraction of the four is below 2M (the
+  // fractions and 2M lie below 2^N <= 2^24: the unsigned least is the least).
+  auto fraction = [&](__m256i u) { return _mm256_and_si256(u, it.mask); };
+  const __m256i least = _mm256_min_epu32(_mm256_min_epu32(fraction(u0), fraction(u1)),
+                                         _mm256_min_epu32(fraction(u2), fraction(u3)));
+  const __m256i any = _mm256_cmpgt_epi32(it.twice_margin, least);
   if (!_mm256_testz_si256(any, any)) return false;
   const __m256i p01 = _mm256_packs_epi32(_mm256_srl_epi32(u0, shift), _mm256_srl_epi32(u1, shift));
   const __m256i p23 = _mm256_packs_epi32(_mm256_srl_epi32(u2, shift), _mm256_srl_epi32(u3, shift));
