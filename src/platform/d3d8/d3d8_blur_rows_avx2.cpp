@@ -39,12 +39,16 @@ __m256i FloatEight(const std::uint32_t* const rows[4], const __m256 w[4], int j)
 // channel, and a margin M such that a sum T = I + 2^(N-1) whose fraction
 // lies in [M, 2^N - M) gives the byte floor(T / 2^N). Here the margin is
 // added in too, U = T + M: then the test is (U mod 2^N) >= 2M and the byte
-// floor(U / 2^N).
+// floor(U / 2^N). Each channel has a margin of its own, and its rounding
+// part is bounded closer than there: with every texel channel c_s in
+// [0, 255], I - 2^N S = sum of c_s (W_s - w_s 2^N) lies between -255 times
+// the sum of the weights rounded down (by how much) and 255 times the sum
+// of those rounded up, so 255 times the larger of the two bounds it.
 struct IntegerTaps {
   bool usable = false;
   int shift = 0;
   __m256i w01{}, w23{};  // one pixel's channels, taps 0 and 1 (2 and 3) side by side, in both lanes
-  __m256i offset{}, twice_margin{}, mask{};
+  __m256i offset{}, twice_margin{}, mask{};  // offset and margin per channel, in both lanes
 
   void Set(const float weights[4][4]) {
     usable = false;
@@ -54,22 +58,24 @@ struct IntegerTaps {
     int n = 24;
     while (n > 1 && static_cast<double>(most) * static_cast<double>(1 << n) > 32767.0) --n;
     const double scale = static_cast<double>(1 << n);
-    double worst = 0.0;
+    double margins[4];
     std::int16_t w[4][4];
     for (int c = 0; c < 4; ++c) {
-      double sum = 0.0, error = 0.0;
+      double sum = 0.0, up = 0.0, down = 0.0;
       for (int s = 0; s < 4; ++s) {
         const double scaled = static_cast<double>(weights[s][c]) * scale;  // exact
         const double rounded = std::nearbyint(scaled);
         w[s][c] = static_cast<std::int16_t>(rounded);
-        error += std::fabs(rounded - scaled);
+        if (rounded > scaled)
+          up += rounded - scaled;
+        else
+          down += scaled - rounded;
         sum += weights[s][c];
       }
       const double e1 = 9.0 * 0x1p-24 * (255.0 * sum * (1.0 + 1e-9) + 1.0) * scale;
-      worst = std::max(worst, e1 + 255.0 * error);
+      margins[c] = std::floor(e1 + 255.0 * std::max(up, down)) + 2.0;
+      if (!(2.0 * margins[c] < scale)) return;
     }
-    const double m = std::floor(worst) + 2.0;
-    if (!(2.0 * m < scale)) return;
     shift = n;
     auto pair = [&](int a, int b) {
       alignas(32) std::int16_t v[16];
@@ -82,8 +88,13 @@ struct IntegerTaps {
     };
     w01 = pair(0, 1);
     w23 = pair(2, 3);
-    offset = _mm256_set1_epi32((1 << (n - 1)) + static_cast<int>(m));
-    twice_margin = _mm256_set1_epi32(static_cast<int>(2.0 * m));
+    alignas(32) std::int32_t off[8], twice[8];
+    for (int k = 0; k < 8; ++k) {
+      off[k] = (1 << (n - 1)) + static_cast<int>(margins[k % 4]);
+      twice[k] = static_cast<int>(2.0 * margins[k % 4]);
+    }
+    offset = _mm256_load_si256(reinterpret_cast<const __m256i*>(off));
+    twice_margin = _mm256_load_si256(reinterpret_cast<const __m256i*>(twice));
     mask = _mm256_set1_epi32(static_cast<int>((1u << n) - 1u));
     usable = true;
   }
