@@ -2,12 +2,14 @@
 // release their temporaries) inside the timed loop.
 //
 // The blur and rule-fade figures on the transition fixture (1280 x 720,
-// captured pictures, every core), each against a memcpy of one back buffer:
-// Blur3's draw at level 512 (the device path: two shrinks, four Gaussian
-// passes at sigma 12, two stretches), the rule fade's draw at level 512 on
-// the program path and on the mask path (edge width 128). The Gaussian figure
-// runs a horizontal and a vertical pass at sigma 24 on 320 x 180 through the
-// device against a plain two-pass convolution with the same weights.
+// captured pictures), each against a memcpy of one back buffer. Blur3's draw
+// at level 512 (the device path: two shrinks, four Gaussian passes at sigma
+// 12, two stretches) on the processors the process may run on and on two
+// raster threads (real time), and on one raster thread. The rule fade's draw
+// at level 512 on the program path and on the mask path (edge width 128).
+// The Gaussian figure runs a horizontal and a vertical pass at sigma 24 on
+// 320 x 180 through the device against a plain two-pass convolution with the
+// same weights.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,16 +33,28 @@ namespace {
 using namespace transition_bench;
 using namespace VeskGameSDK4th::Base::Graphics::Graphics3D;
 
-void BM_TransitionBlur(benchmark::State& state) {
+// Blur3 at level 512 on the given raster threads (0: the processors the
+// process may run on); the fixture's one thread again afterwards.
+void TransitionBlur(benchmark::State& state, int threads) {
   TransitionFixture& f = TransitionFixture::Get();
+  platform::SetD3DRasterThreads(threads);
   CTrans3DBlur3 blur;
   for (auto _ : state) {
     f.Device()->BeginScene();
     benchmark::DoNotOptimize(blur.DrawBoth(f.Device(), f.OldImage(), f.NewImage(), 512));
     f.Device()->EndScene();
   }
+  platform::SetD3DRasterThreads(1);
 }
+void BM_TransitionBlur(benchmark::State& state) { TransitionBlur(state, 0); }
 void BM_TransitionBlur_Reference(benchmark::State& state) { BackBufferReference(state); }
+// On one thread: the cost of the passes themselves, whatever the machine's load.
+void BM_TransitionBlurOneThread(benchmark::State& state) { TransitionBlur(state, 1); }
+void BM_TransitionBlurOneThread_Reference(benchmark::State& state) { BackBufferReference(state); }
+// On two raster threads (real time): a two-core machine's frame, measured
+// under an affinity of two processors.
+void BM_TransitionBlurTwoThreads(benchmark::State& state) { TransitionBlur(state, 2); }
+void BM_TransitionBlurTwoThreads_Reference(benchmark::State& state) { BackBufferReference(state); }
 
 // A screen-sized gradient rule in a folder of its own, loaded once.
 bool LoadRule() {
@@ -139,8 +153,12 @@ void BM_GaussianBlur_Reference(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TransitionBlur)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TransitionBlur_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionBlur)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionBlur_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionBlurOneThread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionBlurOneThread_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionBlurTwoThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionBlurTwoThreads_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TransitionBitmapFade)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransitionBitmapFade_Reference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransitionBitmapFadeSoftware)->Unit(benchmark::kMicrosecond);

@@ -112,10 +112,14 @@ bool BlurPass(CD3DDevice* device, CD3DTexture* dest, CD3DTexture* source, double
   quad.SetRestoreFlag(false);  // lives for this call only
   if (!quad.Create(D3DPOOL_MANAGED, sizeof(BlurVertex), D3DFVF_XYZ | D3DFVF_TEX1, 4, false, false)) return false;
   if (!quad.Lock()) return false;
-  const BlurVertex vertices[4] = {{-1.0f - dx, -1.0f + dy, 0.0f, 0.0f, v1},
-                                  {-1.0f - dx, 1.0f + dy, 0.0f, 0.0f, 0.0f},
-                                  {1.0f - dx, -1.0f + dy, 0.0f, u1, v1},
-                                  {1.0f - dx, 1.0f + dy, 0.0f, u1, 0.0f}};
+  // One triangle over the whole viewport, twice the picture's width and
+  // height with the picture in its corner (the fourth vertex repeats the
+  // third, so the strip's second triangle is empty): each row of the target
+  // is one span, not two pieces either side of a quad's diagonal.
+  const BlurVertex vertices[4] = {{-1.0f - dx, 1.0f + dy, 0.0f, 0.0f, 0.0f},
+                                  {3.0f - dx, 1.0f + dy, 0.0f, 2.0f * u1, 0.0f},
+                                  {-1.0f - dx, -3.0f + dy, 0.0f, 0.0f, 2.0f * v1},
+                                  {-1.0f - dx, -3.0f + dy, 0.0f, 0.0f, 2.0f * v1}};
   std::memcpy(quad.GetData(), vertices, sizeof(vertices));
   quad.Unlock();
 

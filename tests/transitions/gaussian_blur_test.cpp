@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/d3d_texture.h"
+#include "platform/d3d8/d3d8_blur_rows.h"
 #include "platform/d3d8/d3d8_program_rows.h"
 #include "support/transition_driver.h"
 #include "transitions/gaussian_blur.h"
@@ -289,6 +290,49 @@ TEST_F(GaussianBlurTest, EdgeTapsGiveThePerPixelPathsBytes) {
   }
   platform::SetD3DProgramRowPath(true);
   for (DWORD stage = 0; stage < 4; ++stage) device->SetTextureFilter(stage, D3DTEXF_POINT, D3DTEXF_POINT);
+}
+
+// The quads' bytes go onto the target as they are made: the first replaces
+// what is there, the others add with saturation (a white picture at sigma 2
+// sums to 256 before the clamp), on either target format (X8R8G8B8 keeps its
+// alpha at 255, a pass of one quad too); byte for byte against the per-pixel
+// path.
+TEST_F(GaussianBlurTest, QuadsAddOntoTheTargetWithSaturation) {
+  MakeDevice();
+  CD3DDevice* device = Device();
+  platform::SetD3DRasterThreads(1);  // every row counted on this thread
+  const struct {
+    D3DFORMAT format;
+    double sigma;
+  } cases[] = {{D3DFMT_A8R8G8B8, 2.0}, {D3DFMT_X8R8G8B8, 2.0}, {D3DFMT_X8R8G8B8, 0.5}};
+  for (const auto& c : cases) {
+    for (const bool vertical : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "format " << c.format << ", sigma " << c.sigma << ", vertical " << vertical);
+      CD3DTexture source, dest;
+      // White but for a patterned block; alpha falls off to the right.
+      ASSERT_TRUE(MakeSource(&source, 45, 30, [](int x, int y) {
+        const std::uint32_t alpha = static_cast<std::uint32_t>(255 - x) << 24;
+        return x >= 20 && x < 30 && y >= 10 && y < 20 ? (Pattern(x, y) & 0x00FFFFFFu) | alpha : 0x00FFFFFFu | alpha;
+      }));
+      dest.SetManaged(false);
+      ASSERT_TRUE(dest.Create(45, 30, c.format, D3DPOOL_DEFAULT, true));
+      auto run = [&](bool rows) {
+        platform::SetD3DProgramRowPath(rows);
+        dest.Fill(0xFF102030u);
+        EXPECT_TRUE(vertical ? GaussianBlurVertical(device, &dest, &source, c.sigma)
+                             : GaussianBlurHorizontal(device, &dest, &source, c.sigma));
+        return Read(&dest);
+      };
+      const int drawn = platform::D3DBlurTargetRows();
+      const Pixels rows = run(true);
+      EXPECT_GT(platform::D3DBlurTargetRows(), drawn);
+      EXPECT_EQ(rows, run(false));
+      EXPECT_EQ(rows[2 * 45 + 2] & 0x00FFFFFFu, 0x00FFFFFFu);
+      if (c.format == D3DFMT_X8R8G8B8) {
+        for (std::uint32_t v : rows) ASSERT_EQ(v >> 24, 255u);
+      }
+    }
+  }
 }
 
 // The rows a pass keeps of its source (one filtered copy read by every quad)

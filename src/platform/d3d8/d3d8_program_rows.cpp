@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/d3d8/d3d8_blur_rows.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/win32/processor.h"
 
@@ -279,12 +280,11 @@ const std::uint32_t* StageTexelRow(const RowStage& r, int ia, int ib, int n, std
       if (p <= r.lo || p >= r.hi) {
         const bool low = p <= r.lo;
         const std::uint32_t texel = r.Texel(i);
-        int j = i + 1;
-        while (j < to) {
-          const std::int64_t q = static_cast<std::int64_t>(r.pos) + static_cast<std::int64_t>(step) * j;
-          if (low ? q > r.lo : q < r.hi) break;
-          ++j;
-        }
+        // A low run ends where the positions pass the bound; a high one
+        // lasts, the positions only growing.
+        const int j = low ? static_cast<int>(std::min<std::int64_t>(
+                                to, FloorDiv(static_cast<std::int64_t>(r.lo) - r.pos, step) + 1))
+                          : to;
         std::fill(buf + i, buf + j, texel);
         i = j;
       } else {
@@ -365,6 +365,10 @@ struct KeptRef {
   int tag;
 };
 
+// Planes this thread has taken for other rows so far: rows found in a plane
+// earlier stay where they were while the count holds.
+thread_local std::uint64_t t_plane_changes = 0;
+
 bool Overlaps(const BYTE* a, std::ptrdiff_t a_bytes, const BYTE* b, std::ptrdiff_t b_bytes) {
   const auto pa = reinterpret_cast<std::uintptr_t>(a), pb = reinterpret_cast<std::uintptr_t>(b);
   return pa < pb + static_cast<std::uintptr_t>(b_bytes) && pb < pa + static_cast<std::uintptr_t>(a_bytes);
@@ -412,6 +416,7 @@ const std::uint32_t* KeptTexelRow(const RowStage& r, int stage, const RasterSurf
                        std::move(plane->texels), std::move(plane->made)};
     plane->texels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(s.h));
     plane->made.assign(static_cast<std::size_t>(s.h), 0);
+    ++t_plane_changes;
   }
   plane->used = ++clock;
   last[stage] = static_cast<int>(plane - planes);
@@ -501,7 +506,140 @@ void SetUpRowStages(const RasterState& st, const float planes[4][2][3], const Pr
   }
 }
 
+// Kept rows the blur taps found before in this batch, by their stage's
+// keys: the next quad of a pass reads the same texture rows at other
+// columns, and finding them here costs less than through the planes. An
+// entry holds while no plane has been taken for other rows since and its
+// row has not been made again.
+struct FoundRow {
+  std::uint64_t batch = 0, changes = 0;
+  const BYTE* bits = nullptr;
+  int pitch = 0, w = 0, h = 0, lo = 0, hi = 0, y0 = 0, y1 = 0;
+  std::uint32_t alpha_or = 0, fx = 0, fy = 0;
+  bool wrap_u = false, linear = false;
+  const std::uint32_t* first_texel = nullptr;  // at column `first`
+  std::int64_t first = 0, last = 0;            // the kept columns
+  KeptRef ref{};
+};
+thread_local FoundRow t_found[256];
+
+FoundRow& FoundSlot(const RowStage& r) { return t_found[(r.y0 * 2 + (r.stage.linear ? 1 : 0)) & 255]; }
+
+const std::uint32_t* FoundKeptRow(const RowStage& r, int n, KeptRef* ref) {
+  const Stage& s = r.stage;
+  const FoundRow& f = FoundSlot(r);
+  const int x_start = s.linear ? r.pos >> 8 : r.pos;
+  const std::uint32_t fx = s.linear ? static_cast<std::uint32_t>(r.pos & 255) : 0u;
+  if (f.batch != t_batch || f.changes != t_plane_changes || f.y0 != r.y0 || f.y1 != r.y1 || f.fy != r.fy ||
+      f.fx != fx || f.linear != s.linear || f.bits != s.bits || f.pitch != s.pitch || f.w != s.w || f.h != s.h ||
+      f.lo != r.lo || f.hi != r.hi || f.alpha_or != s.alpha_or || f.wrap_u != s.wrap_u || x_start < f.first ||
+      x_start + static_cast<std::int64_t>(n) - 1 > f.last || *f.ref.made != f.ref.tag)
+    return nullptr;
+  *ref = f.ref;
+  return f.first_texel + (x_start - f.first);
+}
+
+void RememberKeptRow(const RowStage& r, const std::uint32_t* row, KeptRef ref) {
+  const Stage& s = r.stage;
+  FoundRow& f = FoundSlot(r);
+  const int x_start = s.linear ? r.pos >> 8 : r.pos;
+  f.batch = t_batch;
+  f.changes = t_plane_changes;
+  f.bits = s.bits;
+  f.pitch = s.pitch;
+  f.w = s.w;
+  f.h = s.h;
+  f.lo = r.lo;
+  f.hi = r.hi;
+  f.y0 = r.y0;
+  f.y1 = r.y1;
+  f.alpha_or = s.alpha_or;
+  f.fx = s.linear ? static_cast<std::uint32_t>(r.pos & 255) : 0u;
+  f.fy = r.fy;
+  f.wrap_u = s.wrap_u;
+  f.linear = s.linear;
+  // The columns as KeptTexelRow keeps them.
+  f.first = (s.linear ? r.lo >> 8 : r.lo) - static_cast<std::int64_t>(kKeptPad);
+  f.last = (s.linear ? (r.hi >> 8) + 1 : r.hi) + static_cast<std::int64_t>(kKeptPad);
+  f.first_texel = row - (x_start - f.first);
+  f.ref = ref;
+}
+
 }  // namespace
+
+bool BlurTapsKeptRows(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
+                      int n, const std::uint32_t* rows[4]) {
+  if (!plan.weights_rows || t_batch == 0) return false;
+  // A planned triangle's u follows the column only, so its stages' samplers
+  // and positions at xl hold for every row of the triangle that starts at
+  // xl (in a batch, a triangle is known by its plan); a row of another
+  // triangle or start sets them up afresh. The rows' own part is made as
+  // SetUpRowStages makes it.
+  thread_local struct {
+    std::uint64_t batch = 0;
+    const ProgramRowPlan* plan = nullptr;
+    const RasterState* st = nullptr;
+    int xl = 0;
+    RowStage stages[4];
+  } kept;
+  RowStage* stages = kept.stages;
+  if (kept.batch != t_batch || kept.plan != &plan || kept.st != &st || kept.xl != xl) {
+    SetUpRowStages(st, planes, plan, y, xl, 4, stages);
+    kept.batch = t_batch;
+    kept.plan = &plan;
+    kept.st = &st;
+    kept.xl = xl;
+  } else {
+    const float fy = static_cast<float>(y);
+    for (int k = 0; k < 4; ++k) {
+      RowStage& r = stages[k];
+      const float* pv = planes[k][1];
+      const float v = std::min(std::max((pv[0] + pv[2] * fy) + pv[1] * static_cast<float>(xl), st.tap_min[1]),
+                               st.tap_max[1]);
+      const int t = Position(v, r.stage.h, r.stage.linear);
+      if (r.stage.linear) {
+        r.y0 = r.stage.AddrV(t >> 8);
+        r.y1 = r.stage.AddrV((t >> 8) + 1);
+        r.fy = static_cast<std::uint32_t>(t & 255);
+      } else {
+        r.y0 = r.y1 = r.stage.AddrV(t);
+        r.fy = 0;
+      }
+      r.row0 = r.stage.Row(r.y0);
+      r.row1 = r.stage.Row(r.y1);
+    }
+  }
+  KeptRef refs[4];
+  for (int k = 0; k < 4; ++k) {
+    // A stage that reads the kept row the one before it found, at another
+    // column (the taps of a pass across the picture), takes it from there.
+    if (k > 0) {
+      const RowStage& a = stages[k - 1];
+      const RowStage& r = stages[k];
+      const bool lin = r.stage.linear;
+      if (a.y0 == r.y0 && a.y1 == r.y1 && a.fy == r.fy && lin == a.stage.linear &&
+          (!lin || (a.pos & 255) == (r.pos & 255)) && a.lo == r.lo && a.hi == r.hi && a.stage.bits == r.stage.bits &&
+          a.stage.pitch == r.stage.pitch && a.stage.w == r.stage.w && a.stage.h == r.stage.h &&
+          a.stage.wrap_u == r.stage.wrap_u && a.stage.alpha_or == r.stage.alpha_or) {
+        // The kept columns of that row, as KeptTexelRow bounds them.
+        const int x_start = lin ? r.pos >> 8 : r.pos, x_from = lin ? a.pos >> 8 : a.pos;
+        const std::int64_t first = (lin ? r.lo >> 8 : r.lo) - static_cast<std::int64_t>(kKeptPad);
+        const std::int64_t last = (lin ? (r.hi >> 8) + 1 : r.hi) + static_cast<std::int64_t>(kKeptPad);
+        if (x_start >= first && x_start + n - 1 <= last) {
+          rows[k] = rows[k - 1] + (x_start - x_from);
+          refs[k] = refs[k - 1];
+          continue;
+        }
+      }
+    }
+    if ((rows[k] = FoundKeptRow(stages[k], n, &refs[k])) != nullptr) continue;
+    if ((rows[k] = KeptTexelRow(stages[k], k, st.target, n, &refs[k])) == nullptr) return false;
+    RememberKeptRow(stages[k], rows[k], refs[k]);
+  }
+  for (const KeptRef& ref : refs)
+    if (*ref.made != ref.tag) return false;
+  return true;
+}
 
 bool FindRuleFadeRun(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
                      int xr, RuleFadeRun* run) {

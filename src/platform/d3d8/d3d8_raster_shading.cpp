@@ -1,5 +1,6 @@
 // The software rasteriser: shading rows.
 #include "platform/d3d8/d3d8_rasterizer_internal.h"
+#include "platform/d3d8/d3d8_blur_rows.h"
 
 #include <immintrin.h>
 
@@ -520,6 +521,8 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     float planes[4][2][3];
     TexPlanes(t, planes);
     PrefetchTargetRow(st.target, y + 2, xl, xr - xl + 1);
+    // Blur taps from the batch's kept rows go onto the target as they are made.
+    if (BlurTapsOntoTarget(st, planes, t.program_rows, y, xl, xr)) return;
     auto pieces = [&](int a, int b) {
       for (int x0 = a; x0 <= b; x0 += kChunk) {
         const int m = std::min(kChunk, b - x0 + 1);

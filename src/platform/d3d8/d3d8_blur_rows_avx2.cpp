@@ -1,0 +1,199 @@
+// The blur taps blended onto the target, eight pixels at a time (AVX2). The
+// bytes are those of BlurTapsRowAvx2 (d3d8_program_rows_avx2.cpp, where the
+// integer sum's error bound is worked out) followed by the row blend.
+#include "platform/d3d8/d3d8_blur_rows.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform::raster_simd {
+namespace {
+
+// The program's float steps for eight pixels: the taps in order, each texel
+// c / 255 times its weight, clamped to [0, 1], times 255, plus 0.5,
+// truncated. Pixels j..j+7 as bytes, in order.
+__m256i FloatEight(const std::uint32_t* const rows[4], const __m256 w[4], int j) {
+  const __m256 k = _mm256_set1_ps(1.0f / 255.0f);
+  __m256i two[4];
+  for (int p = 0; p < 4; ++p) {
+    __m256 acc = _mm256_setzero_ps();
+    for (int s = 0; s < 4; ++s) {
+      const __m128i texels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[s] + j + 2 * p));
+      const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(texels)), k);
+      acc = _mm256_add_ps(_mm256_mul_ps(t, w[s]), acc);
+    }
+    acc = _mm256_min_ps(_mm256_max_ps(acc, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    two[p] = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(acc, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+  }
+  // Lane 0 holds pixels j, j+2, j+4, j+6 and lane 1 the others.
+  const __m256i bytes =
+      _mm256_packus_epi16(_mm256_packs_epi32(two[0], two[1]), _mm256_packs_epi32(two[2], two[3]));
+  return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// The integer form (see BlurTapsInteger): W = round(w 2^N) per tap and
+// channel, and a margin M such that a sum T = I + 2^(N-1) whose fraction
+// lies in [M, 2^N - M) gives the byte floor(T / 2^N). Here the margin is
+// added in too, U = T + M: then the test is (U mod 2^N) >= 2M and the byte
+// floor(U / 2^N). Each channel has a margin of its own, and its rounding
+// part is bounded closer than there: with every texel channel c_s in
+// [0, 255], I - 2^N S = sum of c_s (W_s - w_s 2^N) lies between -255 times
+// the sum of the weights rounded down (by how much) and 255 times the sum
+// of those rounded up, so 255 times the larger of the two bounds it.
+struct IntegerTaps {
+  bool usable = false;
+  int shift = 0;
+  __m256i w01{}, w23{};  // one pixel's channels, taps 0 and 1 (2 and 3) side by side, in both lanes
+  __m256i offset{}, twice_margin{}, mask{};  // offset and margin per channel, in both lanes
+
+  void Set(const float weights[4][4]) {
+    usable = false;
+    float most = 0.0f;
+    for (int s = 0; s < 4; ++s)
+      for (int c = 0; c < 4; ++c) most = std::max(most, weights[s][c]);
+    int n = 24;
+    while (n > 1 && static_cast<double>(most) * static_cast<double>(1 << n) > 32767.0) --n;
+    const double scale = static_cast<double>(1 << n);
+    double margins[4];
+    std::int16_t w[4][4];
+    for (int c = 0; c < 4; ++c) {
+      double sum = 0.0, up = 0.0, down = 0.0;
+      for (int s = 0; s < 4; ++s) {
+        const double scaled = static_cast<double>(weights[s][c]) * scale;  // exact
+        const double rounded = std::nearbyint(scaled);
+        w[s][c] = static_cast<std::int16_t>(rounded);
+        if (rounded > scaled)
+          up += rounded - scaled;
+        else
+          down += scaled - rounded;
+        sum += weights[s][c];
+      }
+      const double e1 = 9.0 * 0x1p-24 * (255.0 * sum * (1.0 + 1e-9) + 1.0) * scale;
+      margins[c] = std::floor(e1 + 255.0 * std::max(up, down)) + 2.0;
+      if (!(2.0 * margins[c] < scale)) return;
+    }
+    shift = n;
+    auto pair = [&](int a, int b) {
+      alignas(32) std::int16_t v[16];
+      for (int half = 0; half < 2; ++half)
+        for (int c = 0; c < 4; ++c) {
+          v[half * 8 + c * 2] = w[a][c];
+          v[half * 8 + c * 2 + 1] = w[b][c];
+        }
+      return _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+    };
+    w01 = pair(0, 1);
+    w23 = pair(2, 3);
+    alignas(32) std::int32_t off[8], twice[8];
+    for (int k = 0; k < 8; ++k) {
+      off[k] = (1 << (n - 1)) + static_cast<int>(margins[k % 4]);
+      twice[k] = static_cast<int>(2.0 * margins[k % 4]);
+    }
+    offset = _mm256_load_si256(reinterpret_cast<const __m256i*>(off));
+    twice_margin = _mm256_load_si256(reinterpret_cast<const __m256i*>(twice));
+    mask = _mm256_set1_epi32(static_cast<int>((1u << n) - 1u));
+    usable = true;
+  }
+};
+
+// Pixels j..j+7 as bytes, in order: false when a channel lies too near a
+// rounding step for the integer sum (then the float steps decide).
+inline bool IntegerEight(const IntegerTaps& it, const std::uint32_t* const rows[4], int j, __m128i shift,
+                         __m256i* out) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[0] + j));
+  const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[1] + j));
+  const __m256i t2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2] + j));
+  const __m256i t3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[3] + j));
+  // Bytes of two taps side by side: pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
+  const __m256i a = _mm256_unpacklo_epi8(t0, t1), b = _mm256_unpackhi_epi8(t0, t1);
+  const __m256i c = _mm256_unpacklo_epi8(t2, t3), d = _mm256_unpackhi_epi8(t2, t3);
+  // Widened, one pixel a lane: 0 | 4, 1 | 5, 2 | 6, 3 | 7.
+  auto sum = [&](__m256i x, __m256i y) {
+    return _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(x, it.w01), _mm256_madd_epi16(y, it.w23)),
+                            it.offset);
+  };
+  const __m256i u0 = sum(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(c, zero));
+  const __m256i u1 = sum(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(c, zero));
+  const __m256i u2 = sum(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(d, zero));
+  const __m256i u3 = sum(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(d, zero));
+  // Near a step where the least fraction of the four is below 2M (the
+  // fractions and 2M lie below 2^N <= 2^24: the unsigned least is the least).
+  auto fraction = [&](__m256i u) { return _mm256_and_si256(u, it.mask); };
+  const __m256i least = _mm256_min_epu32(_mm256_min_epu32(fraction(u0), fraction(u1)),
+                                         _mm256_min_epu32(fraction(u2), fraction(u3)));
+  const __m256i any = _mm256_cmpgt_epi32(it.twice_margin, least);
+  if (!_mm256_testz_si256(any, any)) return false;
+  const __m256i p01 = _mm256_packs_epi32(_mm256_srl_epi32(u0, shift), _mm256_srl_epi32(u1, shift));
+  const __m256i p23 = _mm256_packs_epi32(_mm256_srl_epi32(u2, shift), _mm256_srl_epi32(u3, shift));
+  *out = _mm256_packus_epi16(p01, p23);  // 0 1 2 3 | 4 5 6 7
+  return true;
+}
+
+// The run onto dst, replacing (ONE, ZERO) or adding with saturation (ONE,
+// ONE). The taps and rows are the caller's locals, so that the loop keeps
+// them in registers.
+template <bool kAdd>
+void BlendRun(const IntegerTaps it, const std::uint32_t* const in[4], const __m256 w[4], int n, std::uint32_t* dst,
+              std::uint32_t dst_or) {
+  const std::uint32_t* const rows[4] = {in[0], in[1], in[2], in[3]};
+  const __m128i shift = _mm_cvtsi32_si128(it.shift);
+  const __m256i vor = _mm256_set1_epi32(static_cast<int>(dst_or));
+  auto put = [&](__m256i bytes, __m256i target) {
+    return kAdd ? _mm256_adds_epu8(bytes, _mm256_or_si256(target, vor)) : _mm256_or_si256(bytes, vor);
+  };
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i bytes;
+    if (!it.usable || !IntegerEight(it, rows, i, shift, &bytes)) bytes = FloatEight(rows, w, i);
+    auto* p = reinterpret_cast<__m256i*>(dst + i);
+    _mm256_storeu_si256(p, put(bytes, kAdd ? _mm256_loadu_si256(p) : bytes));
+  }
+  if (i < n) {
+    // The last pixels through a row of eight: masked reads and writes, so
+    // nothing past the rows or the run is touched.
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    alignas(32) std::uint32_t texels[4][8];
+    const std::uint32_t* tail[4];
+    for (int s = 0; s < 4; ++s) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(texels[s]),
+                         _mm256_maskload_epi32(reinterpret_cast<const int*>(rows[s] + i), mask));
+      tail[s] = texels[s];
+    }
+    __m256i bytes;
+    if (!it.usable || !IntegerEight(it, tail, 0, shift, &bytes)) bytes = FloatEight(tail, w, 0);
+    auto* p = reinterpret_cast<int*>(dst + i);
+    _mm256_maskstore_epi32(p, mask, put(bytes, kAdd ? _mm256_maskload_epi32(p, mask) : bytes));
+  }
+}
+
+}  // namespace
+
+void BlurTapsBlendRowAvx2(const std::uint32_t* const rows[4], const float weights[4][4], int n, std::uint32_t* dst,
+                          bool add, std::uint32_t dst_or) {
+  // The integer form's set-up, kept while the weights stay (every row of a draw).
+  thread_local float kept_weights[4][4] = {};
+  thread_local IntegerTaps taps;
+  thread_local bool set = false;
+  if (!set || std::memcmp(kept_weights, weights, sizeof(kept_weights)) != 0) {
+    std::memcpy(kept_weights, weights, sizeof(kept_weights));
+    taps.Set(kept_weights);
+    set = true;
+  }
+  __m256 w[4];
+  for (int s = 0; s < 4; ++s) {
+    const __m128 ws = _mm_loadu_ps(weights[s]);
+    w[s] = _mm256_set_m128(ws, ws);
+  }
+  if (add)
+    BlendRun<true>(taps, rows, w, n, dst, dst_or);
+  else
+    BlendRun<false>(taps, rows, w, n, dst, dst_or);
+}
+
+}  // namespace platform::raster_simd
+#endif
