@@ -290,6 +290,15 @@ inline __m256i Gather(const BYTE* bits, __m256i offsets) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), offsets, 1);
 }
 
+// Eight pixels to out, or the first `left` of them when fewer are left.
+inline void Store8(std::uint32_t* out, int left, __m256i lanes, __m256i v) {
+  if (left >= 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+  } else {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out), _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes), v);
+  }
+}
+
 }  // namespace
 
 void SampleSpanAvx2(const SpanTexture& texture, const SpanCoords& coords, int x0, int n, std::uint32_t* out) {
@@ -360,20 +369,23 @@ void SampleSpanAvx2(const SpanTexture& texture, const SpanCoords& coords, int x0
       __m256i fs = FloorAvx(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(s, half), k256), half));
       __m256i ft = FloorAvx(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(t, half), k256), half));
       __m256i x = _mm256_srai_epi32(fs, 8), y = _mm256_srai_epi32(ft, 8);
+      const __m256i fxs = _mm256_and_si256(fs, k255), fys = _mm256_and_si256(ft, k255);
+      __m256i c00, c10, c01, c11;
+      if (WindowTexels(tex.bits, tex.pitch, tex.w, tex.h, x, y, &c00, &c10, &c01, &c11)) {
+        if (ahead) fetch_ahead(_mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2)));
+        result = Bilinear(_mm256_or_si256(c00, alpha_or), _mm256_or_si256(c10, alpha_or),
+                          _mm256_or_si256(c01, alpha_or), _mm256_or_si256(c11, alpha_or), fxs, fys);
+        Store8(out + i, n - i, lanes, result);
+        continue;
+      }
       __m256i xa = _mm256_slli_epi32(AddressAvx(x, tex.wrap_u, tex.wmask, tex.w), 2);
       __m256i xb = _mm256_slli_epi32(AddressAvx(_mm256_add_epi32(x, one), tex.wrap_u, tex.wmask, tex.w), 2);
       __m256i ya = _mm256_mullo_epi32(AddressAvx(y, tex.wrap_v, tex.hmask, tex.h), pitch);
       __m256i yb = _mm256_mullo_epi32(AddressAvx(_mm256_add_epi32(y, one), tex.wrap_v, tex.hmask, tex.h), pitch);
       if (ahead) fetch_ahead(_mm256_add_epi32(ya, xa));
-      result = BilinearTexels(tex.bits, xa, xb, ya, yb, alpha_or, _mm256_and_si256(fs, k255),
-                              _mm256_and_si256(ft, k255), Gather);
+      result = BilinearTexels(tex.bits, xa, xb, ya, yb, alpha_or, fxs, fys, Gather);
     }
-    if (n - i >= 8) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
-    } else {
-      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), mask, result);
-    }
+    Store8(out + i, n - i, lanes, result);
   }
 }
 
