@@ -301,13 +301,15 @@ inline void Store8(std::uint32_t* out, int left, __m256i lanes, __m256i v) {
 
 }  // namespace
 
-void SampleSpanAvx2(const SpanTexture& texture, const SpanCoords& coords, int x0, int n, std::uint32_t* out) {
-  if (!coords.perspective && coords.vb == 0.0f && RowSpanSampling() && SampleRowSpanAvx2(texture, coords, x0, n, out))
-    return;
-  // Copies the loop reads from registers: the stores through out could reach
-  // the caller's, which would then be read again for every eight pixels.
-  const SpanTexture tex = texture;
-  const SpanCoords c = coords;
+namespace {
+
+// The span sampler's loop, with or without the window read (WindowTexels)
+// of LINEAR texels. The texture and coordinates are copies, kept in
+// registers: the stores through out could reach the caller's, which would
+// then be read again for every eight pixels.
+template <bool kWindow>
+__attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex, const SpanCoords c, int x0, int n,
+                                                          std::uint32_t* out) {
   const __m256 wf = _mm256_set1_ps(static_cast<float>(tex.w)), hf = _mm256_set1_ps(static_cast<float>(tex.h));
   const __m256 ub = _mm256_set1_ps(c.ub), vb = _mm256_set1_ps(c.vb), qb = _mm256_set1_ps(c.qb);
   const __m256 urow = _mm256_set1_ps(c.urow), vrow = _mm256_set1_ps(c.vrow), qrow = _mm256_set1_ps(c.qrow);
@@ -371,7 +373,7 @@ void SampleSpanAvx2(const SpanTexture& texture, const SpanCoords& coords, int x0
       __m256i x = _mm256_srai_epi32(fs, 8), y = _mm256_srai_epi32(ft, 8);
       const __m256i fxs = _mm256_and_si256(fs, k255), fys = _mm256_and_si256(ft, k255);
       __m256i c00, c10, c01, c11;
-      if (WindowTexels(tex.bits, tex.pitch, tex.w, tex.h, x, y, &c00, &c10, &c01, &c11)) {
+      if (kWindow && WindowTexels(tex.bits, tex.pitch, tex.w, tex.h, x, y, &c00, &c10, &c01, &c11)) {
         if (ahead) fetch_ahead(_mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2)));
         result = Bilinear(_mm256_or_si256(c00, alpha_or), _mm256_or_si256(c10, alpha_or),
                           _mm256_or_si256(c01, alpha_or), _mm256_or_si256(c11, alpha_or), fxs, fys);
@@ -387,6 +389,23 @@ void SampleSpanAvx2(const SpanTexture& texture, const SpanCoords& coords, int x0
     }
     Store8(out + i, n - i, lanes, result);
   }
+}
+
+}  // namespace
+
+void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out) {
+  if (!c.perspective && c.vb == 0.0f && RowSpanSampling() && SampleRowSpanAvx2(tex, c, x0, n, out)) return;
+  // The window read where the span's steps let some groups of eight pixels
+  // fit one (eight columns, kWindowRows rows): its lanes 0 and 7 hold the
+  // least and greatest positions only without perspective, and a picture
+  // shrunk or turned further never fits.
+  const float step_s = c.ub * static_cast<float>(tex.w), step_t = c.vb * static_cast<float>(tex.h);
+  const float rows = static_cast<float>(kWindowRows);
+  if (tex.linear && !c.perspective && step_s * 7.0f < 8.0f && step_s * 7.0f > -8.0f && step_t * 7.0f < rows &&
+      step_t * 7.0f > -rows)
+    SampleSpanLoop<true>(tex, c, x0, n, out);
+  else
+    SampleSpanLoop<false>(tex, c, x0, n, out);
 }
 
 }  // namespace platform::raster_simd

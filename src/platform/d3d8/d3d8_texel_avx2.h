@@ -92,8 +92,9 @@ inline __m256i Bilinear(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m2
 constexpr int kWindowRows = 4;
 inline bool WindowTexels(const BYTE* bits, int pitch, int w, int h, __m256i x, __m256i y, __m256i* c00,
                          __m256i* c10, __m256i* c01, __m256i* c11) {
-  // The positions of a span are monotonic in x: lanes 0 and 7 hold the
-  // least and the greatest (either way round).
+  // Without perspective every float step of a span's positions is monotonic
+  // in x (so is each rounding): lanes 0 and 7 hold the least and the
+  // greatest, either way round. (With perspective they need not: not called.)
   const int x_first = _mm256_cvtsi256_si32(x), x_last = _mm256_extract_epi32(x, 7);
   const int y_first = _mm256_cvtsi256_si32(y), y_last = _mm256_extract_epi32(y, 7);
   const int x_lo = x_first < x_last ? x_first : x_last, y_lo = y_first < y_last ? y_first : y_last;
