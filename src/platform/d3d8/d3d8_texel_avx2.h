@@ -30,6 +30,9 @@ inline __m256i AddressAvx(__m256i i, bool wrap, int mask, int size) {
 inline void LoadPairs(const BYTE* bits, __m256i offsets, __m256i* first, __m256i* second) {
   alignas(32) int o[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
+  // Read back from memory: one load each, cheaper than taking each lane out
+  // of the register.
+  __asm__ volatile("" : : "r"(o) : "memory");
   auto pair = [bits, &o](int a, int b) {
     return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[a])),
                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[b])));
