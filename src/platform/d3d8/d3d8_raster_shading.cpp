@@ -516,12 +516,13 @@ const std::uint32_t* KeptUprightRow(const DrawContext& dc, const Tri& t, int xl,
 // Whether a simple row's sampled texels (identity stage) may go straight
 // into the target row: a 32-bit target that the row's write copies onto
 // (blending off or ONE, ZERO, or source-alpha blending of texels whose alpha
-// is 255), texels of a texture without alpha (every sample's alpha is then
-// 255, so the or-ed bits WriteSpan would add change nothing), and a texture
-// apart from the row's pixels.
+// is 255), texels of a texture without alpha or known to hold alpha 255
+// everywhere (every sample's alpha is then 255, so the or-ed bits WriteSpan
+// would add change nothing), and a texture apart from the row's pixels.
 bool SamplesIntoTarget(const RasterState& st, const Sampler& smp, int y, int xl, int xr) {
   const RasterSurface& target = st.target;
-  if ((target.format != D3DFMT_A8R8G8B8 && target.format != D3DFMT_X8R8G8B8) || smp.span_texture.alpha_or != 0xFF000000u)
+  if ((target.format != D3DFMT_A8R8G8B8 && target.format != D3DFMT_X8R8G8B8) ||
+      (smp.span_texture.alpha_or != 0xFF000000u && !smp.opaque))
     return false;
   DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
   DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;

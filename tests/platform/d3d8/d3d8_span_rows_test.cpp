@@ -314,15 +314,19 @@ TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
   x8->Release();
 }
 
-// Pictures without alpha, scaled or turned, whose sampled texels a copying
-// state writes straight into the target's rows: every other blend still
-// blends them with what lies below, as the one-pixel sampler's draws do.
+// Pictures without alpha (or with alpha 255 everywhere), scaled or turned,
+// whose sampled texels a copying state writes straight into the target's
+// rows: every other blend still blends them with what lies below, as the
+// one-pixel sampler's draws do.
 TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
   Make(platform::DefaultCapsProfile(), 320, 200);
   d3d8_test::SetModulatedBlendStates(dev_);
   IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
   IDirect3DTexture8* x8 = Picture(200, 120, D3DFMT_X8R8G8B8);
+  // Alpha 255 everywhere: the device finds it out from the picture's second draw on.
+  IDirect3DTexture8* solid = Texture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  Fill32(Level0(solid), [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
   struct Blend {
     BOOL on;
     DWORD src, dst;
@@ -359,6 +363,8 @@ TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
         };
         TL1 turned[4] = {corner(0, 0, 0, 0), corner(100, 0, 1, 0), corner(0, 60, 0, 1), corner(100, 60, 1, 1)};
         dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, turned, sizeof(TL1));
+        dev_->SetTexture(0, solid);
+        Quad(180.6f, 8.2f, 310.6f, 98.2f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
         dev_->EndScene();
         const std::vector<std::uint32_t> f = Frame(320, 200);
         out.insert(out.end(), f.begin(), f.end());
@@ -381,6 +387,7 @@ TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
   platform::SetD3DFrameReuse(true);
   a8->Release();
   x8->Release();
+  solid->Release();
 }
 
 // Enlarged upright pictures keep their sampled rows while the frame's draws
