@@ -22,6 +22,23 @@ using namespace raster;
 
 // ---- Batches ----------------------------------------------------------------------------
 
+namespace {
+
+// About how many plain pixels (a copy or a blend of a row of texels) one
+// pixel of a triangle costs: a picture turned across the rows is sampled
+// pixel by pixel at scattered texels, four of them under LINEAR. The share
+// of a batch's work decides whether and where its rows are split over the
+// band threads, so one turned full-screen picture counts as the few screens
+// of plain pixels it costs.
+int PixelCost(const RasterState& st, const Tri& t) {
+  if (t.copy || t.solid || !t.simple) return 1;
+  const int set = StageSet(st, 0);
+  if (!t.perspective && t.tex[set][1].b == 0.0f) return 1;  // upright: sampled by rows
+  return t.linear[0] ? 4 : 2;
+}
+
+}  // namespace
+
 struct RasterBatch::Impl {
   RasterSurface target;
   std::vector<std::unique_ptr<PreparedState>> states;
@@ -209,6 +226,8 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
     if (fresh) --b.states_used;  // a state no draw uses
     return;
   }
+  for (const Tri& t : d->tris)
+    d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * t.box_width / 2 * (PixelCost(ps->st, t) - 1);
   b.MarkOpaque(*ps, *d);
   if (b.draws_used == 0) b.target = state.target;
   b.Commit(*d);
@@ -293,7 +312,7 @@ void RasterBatch::Run() {
         add(d.top, d.bottom, (d.fill.right - d.fill.left) / 4 + 1);
         continue;
       }
-      for (const Tri& t : d.tris) add(t.y0, t.y1, t.box_width);
+      for (const Tri& t : d.tris) add(t.y0, t.y1, static_cast<std::int64_t>(t.box_width) * PixelCost(d.state->st, t));
     }
     std::int64_t total = 0, running = 0;
     for (int r = 0; r < rows; ++r) {

@@ -514,6 +514,32 @@ const std::uint32_t* KeptUprightRow(const DrawContext& dc, const Tri& t, int xl,
   return row->pixels.data() + xl;
 }
 
+// Whether a simple row's sampled texels (identity stage) may go straight
+// into the target row: a 32-bit target that the row's write copies onto
+// (blending off or ONE, ZERO, or source-alpha blending of texels whose alpha
+// is 255), texels of a texture without alpha or known to hold alpha 255
+// everywhere (every sample's alpha is then 255, so the or-ed bits WriteSpan
+// would add change nothing), and a texture apart from the row's pixels.
+bool SamplesIntoTarget(const RasterState& st, const Sampler& smp, int y, int xl, int xr) {
+  const RasterSurface& target = st.target;
+  if ((target.format != D3DFMT_A8R8G8B8 && target.format != D3DFMT_X8R8G8B8) ||
+      (smp.span_texture.alpha_or != 0xFF000000u && !smp.opaque))
+    return false;
+  DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
+  DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
+  if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
+  if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
+  const bool copies = (sf == D3DBLEND_ONE && df == D3DBLEND_ZERO) ||
+                      (sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA);
+  if (!copies) return false;
+  const auto tex_at = reinterpret_cast<std::uintptr_t>(smp.bits);
+  const std::uintptr_t tex_end = tex_at + static_cast<std::uintptr_t>(smp.pitch) * static_cast<std::uintptr_t>(smp.h);
+  const auto row_at = reinterpret_cast<std::uintptr_t>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) +
+                      static_cast<std::uintptr_t>(xl) * 4;
+  const std::uintptr_t row_end = row_at + static_cast<std::uintptr_t>(xr - xl + 1) * 4;
+  return smp.pitch > 0 && (row_end <= tex_at || tex_end <= row_at);
+}
+
 void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
   const RasterState& st = *dc.st;
   if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;
@@ -617,6 +643,13 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
         WriteSpan(st, xl, y, kept, xr - xl + 1, opaque ? 0xFF000000u : 0u);
         return;
       }
+    }
+    if (smp.span && t.copy_mode == static_cast<int>(CopyMode::kIdentity) && SamplesIntoTarget(st, smp, y, xl, xr)) {
+      raster_simd::SpanTexture tex = smp.span_texture;
+      tex.linear = smp.linear;
+      auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+      raster_simd::SampleSpanAvx2(tex, sc, xl, xr - xl + 1, dst + xl);
+      return;
     }
     for (int x0 = xl; x0 <= xr; x0 += kChunk) {
       int m = std::min(kChunk, xr - x0 + 1);

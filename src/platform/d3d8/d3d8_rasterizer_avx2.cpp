@@ -290,10 +290,26 @@ inline __m256i Gather(const BYTE* bits, __m256i offsets) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), offsets, 1);
 }
 
+// Eight pixels to out, or the first `left` of them when fewer are left.
+inline void Store8(std::uint32_t* out, int left, __m256i lanes, __m256i v) {
+  if (left >= 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+  } else {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out), _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes), v);
+  }
+}
+
 }  // namespace
 
-void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out) {
-  if (!c.perspective && c.vb == 0.0f && RowSpanSampling() && SampleRowSpanAvx2(tex, c, x0, n, out)) return;
+namespace {
+
+// The span sampler's loop, with or without the window read (WindowTexels)
+// of LINEAR texels. The texture and coordinates are copies, kept in
+// registers: the stores through out could reach the caller's, which would
+// then be read again for every eight pixels.
+template <bool kWindow>
+__attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex, const SpanCoords c, int x0, int n,
+                                                          std::uint32_t* out) {
   const __m256 wf = _mm256_set1_ps(static_cast<float>(tex.w)), hf = _mm256_set1_ps(static_cast<float>(tex.h));
   const __m256 ub = _mm256_set1_ps(c.ub), vb = _mm256_set1_ps(c.vb), qb = _mm256_set1_ps(c.qb);
   const __m256 urow = _mm256_set1_ps(c.urow), vrow = _mm256_set1_ps(c.vrow), qrow = _mm256_set1_ps(c.qrow);
@@ -301,13 +317,36 @@ void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, 
   const __m256i pitch = _mm256_set1_epi32(tex.pitch);
   const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
   const __m256 half = _mm256_set1_ps(0.5f), k256 = _mm256_set1_ps(256.0f);
+  const __m256i one = _mm256_set1_epi32(1), k255 = _mm256_set1_epi32(255);
   // A picture turned across the rows reaches new texel rows at every target
   // row, too far apart for the processor's own prefetch: the texels the same
-  // pixels of a later row read are fetched ahead.
+  // pixels of a later row read are fetched ahead. Their place is the pixel's
+  // own texel moved by the rows' step in whole texels, kept inside the
+  // texture's bytes (a hint: a wrapped or clamped place only fetches another
+  // line of the texture).
   const bool ahead = !c.perspective && (c.uc != 0.0f || c.vc != 0.0f);
   constexpr float kAheadRows = 3.0f;
-  const __m256 ahead_s = _mm256_set1_ps(c.uc * static_cast<float>(tex.w) * kAheadRows);
-  const __m256 ahead_t = _mm256_set1_ps(c.vc * static_cast<float>(tex.h) * kAheadRows);
+  __m256i ahead_by = _mm256_setzero_si256(), ahead_last = _mm256_setzero_si256();
+  if (ahead) {
+    // Whole texels, far-away and undefined steps pinned as the coordinates are.
+    const auto texels = [](float v) {
+      return static_cast<long long>(!(v >= -4.0e6f) ? -4.0e6f : (v > 4.0e6f ? 4.0e6f : v));
+    };
+    const long long by = texels(c.uc * static_cast<float>(tex.w) * kAheadRows) * 4 +
+                         texels(c.vc * static_cast<float>(tex.h) * kAheadRows) * tex.pitch;
+    const long long last = static_cast<long long>(tex.h - 1) * tex.pitch + static_cast<long long>(tex.w - 1) * 4;
+    ahead_by = _mm256_set1_epi32(static_cast<int>(by < -last ? -last : (by > last ? last : by)));
+    ahead_last = _mm256_set1_epi32(static_cast<int>(last));
+  }
+  const char* const bytes = reinterpret_cast<const char*>(tex.bits);
+  auto fetch_ahead = [&](__m256i offsets) {
+    const __m256i o = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(offsets, ahead_by), _mm256_setzero_si256()),
+                                       ahead_last);
+    const __m128i high = _mm256_extracti128_si256(o, 1);
+    _mm_prefetch(bytes + _mm256_cvtsi256_si32(o), _MM_HINT_T0);
+    _mm_prefetch(bytes + _mm256_extract_epi32(o, 3), _MM_HINT_T0);
+    _mm_prefetch(bytes + _mm_extract_epi32(high, 3), _MM_HINT_T0);
+  };
   for (int i = 0; i < n; i += 8) {
     __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), lanes));
     // Multiplies and adds rounded one by one, as the one-pixel code does.
@@ -320,46 +359,53 @@ void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, 
     }
     __m256 s = PinAvx(_mm256_mul_ps(u, wf));
     __m256 t = PinAvx(_mm256_mul_ps(v, hf));
-    if (ahead) {
-      // Addressed as the sampler does, so every fetch lies inside the texture.
-      const __m256i xs =
-          AddressAvx(_mm256_cvttps_epi32(PinAvx(_mm256_add_ps(s, ahead_s))), tex.wrap_u, tex.wmask, tex.w);
-      const __m256i ys =
-          AddressAvx(_mm256_cvttps_epi32(PinAvx(_mm256_add_ps(t, ahead_t))), tex.wrap_v, tex.hmask, tex.h);
-      alignas(32) int o[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(o),
-                         _mm256_add_epi32(_mm256_mullo_epi32(ys, pitch), _mm256_slli_epi32(xs, 2)));
-      const char* b = reinterpret_cast<const char*>(tex.bits);
-      _mm_prefetch(b + o[0], _MM_HINT_T0);
-      _mm_prefetch(b + o[3], _MM_HINT_T0);
-      _mm_prefetch(b + o[7], _MM_HINT_T0);
-    }
     __m256i result;
     if (!tex.linear) {
       __m256i xa = AddressAvx(FloorAvx(s), tex.wrap_u, tex.wmask, tex.w);
       __m256i ya = AddressAvx(FloorAvx(t), tex.wrap_v, tex.hmask, tex.h);
-      result = _mm256_or_si256(
-          Gather(tex.bits, _mm256_add_epi32(_mm256_mullo_epi32(ya, pitch), _mm256_slli_epi32(xa, 2))), alpha_or);
+      const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(ya, pitch), _mm256_slli_epi32(xa, 2));
+      if (ahead) fetch_ahead(offsets);
+      result = _mm256_or_si256(Gather(tex.bits, offsets), alpha_or);
     } else {
       // The position rounded to 1/256 texel (halves upwards).
       __m256i fs = FloorAvx(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(s, half), k256), half));
       __m256i ft = FloorAvx(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(t, half), k256), half));
       __m256i x = _mm256_srai_epi32(fs, 8), y = _mm256_srai_epi32(ft, 8);
-      const __m256i one = _mm256_set1_epi32(1), k255 = _mm256_set1_epi32(255);
+      const __m256i fxs = _mm256_and_si256(fs, k255), fys = _mm256_and_si256(ft, k255);
+      __m256i c00, c10, c01, c11;
+      if (kWindow && WindowTexels(tex.bits, tex.pitch, tex.w, tex.h, x, y, &c00, &c10, &c01, &c11)) {
+        if (ahead) fetch_ahead(_mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2)));
+        result = Bilinear(_mm256_or_si256(c00, alpha_or), _mm256_or_si256(c10, alpha_or),
+                          _mm256_or_si256(c01, alpha_or), _mm256_or_si256(c11, alpha_or), fxs, fys);
+        Store8(out + i, n - i, lanes, result);
+        continue;
+      }
       __m256i xa = _mm256_slli_epi32(AddressAvx(x, tex.wrap_u, tex.wmask, tex.w), 2);
       __m256i xb = _mm256_slli_epi32(AddressAvx(_mm256_add_epi32(x, one), tex.wrap_u, tex.wmask, tex.w), 2);
       __m256i ya = _mm256_mullo_epi32(AddressAvx(y, tex.wrap_v, tex.hmask, tex.h), pitch);
       __m256i yb = _mm256_mullo_epi32(AddressAvx(_mm256_add_epi32(y, one), tex.wrap_v, tex.hmask, tex.h), pitch);
-      result = BilinearTexels(tex.bits, xa, xb, ya, yb, alpha_or, _mm256_and_si256(fs, k255),
-                              _mm256_and_si256(ft, k255), Gather);
+      if (ahead) fetch_ahead(_mm256_add_epi32(ya, xa));
+      result = BilinearTexels(tex.bits, xa, xb, ya, yb, alpha_or, fxs, fys, Gather);
     }
-    if (n - i >= 8) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
-    } else {
-      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), mask, result);
-    }
+    Store8(out + i, n - i, lanes, result);
   }
+}
+
+}  // namespace
+
+void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out) {
+  if (!c.perspective && c.vb == 0.0f && RowSpanSampling() && SampleRowSpanAvx2(tex, c, x0, n, out)) return;
+  // The window read where the span's steps let some groups of eight pixels
+  // fit one (eight columns, kWindowRows rows): its lanes 0 and 7 hold the
+  // least and greatest positions only without perspective, and a picture
+  // shrunk or turned further never fits.
+  const float step_s = c.ub * static_cast<float>(tex.w), step_t = c.vb * static_cast<float>(tex.h);
+  const float rows = static_cast<float>(kWindowRows);
+  if (tex.linear && !c.perspective && step_s * 7.0f < 8.0f && step_s * 7.0f > -8.0f && step_t * 7.0f < rows &&
+      step_t * 7.0f > -rows)
+    SampleSpanLoop<true>(tex, c, x0, n, out);
+  else
+    SampleSpanLoop<false>(tex, c, x0, n, out);
 }
 
 }  // namespace platform::raster_simd

@@ -30,9 +30,11 @@ inline int AddressOne(int i, bool wrap, int mask, int size) {
 }
 
 // The pixels' texel positions: for LINEAR the position in 1/256 texel, for
-// POINT the texel; with their least and greatest texel column.
+// POINT the texel; with their least and greatest texel column. They are
+// worked out into own, or read where a row's kept positions hold them.
 struct Positions {
-  alignas(32) int at[kPiece];
+  alignas(32) int own[kPiece];
+  const int* at = own;
   int lo = 0, hi = 0;
 
   // lo and hi from the eight lanes of the running least and greatest columns.
@@ -75,11 +77,21 @@ void Locate(const SpanTexture& tex, const SpanCoords& c, int x0, int n, Position
       at = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(at, first), at, inside);
       column = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(column, first), column, inside);
     }
-    _mm256_store_si256(reinterpret_cast<__m256i*>(p->at + i), at);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p->own + i), at);
     lo = _mm256_min_epi32(lo, column);
     hi = _mm256_max_epi32(hi, column);
   }
+  p->at = p->own;
   p->SetColumnRange(lo, hi);
+}
+
+// Eight pixels' positions from at, of which `left` remain in the span: lanes
+// past it repeat the first, as Locate leaves them, and are not read.
+inline __m256i PositionLanes(const int* at, int left) {
+  if (left >= 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+  const __m256i v = _mm256_maskload_epi32(at, inside);
+  return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(v, _mm256_setzero_si256()), v, inside);
 }
 
 // The positions of the pixels of an upright picture's rows depend only on
@@ -142,24 +154,17 @@ void LocateKept(const SpanTexture& tex, const SpanCoords& c, int x0, int n, Posi
       k->lo = x0 < k->lo ? x0 : k->lo;
       k->hi = x0 + n - 1 > k->hi ? x0 + n - 1 : k->hi;
     }
-    __builtin_memcpy(k->at + x0, p->at, static_cast<unsigned>(n) * sizeof(int));
+    __builtin_memcpy(k->at + x0, p->own, static_cast<unsigned>(n) * sizeof(int));
     return;
   }
-  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-  __m256i lo = _mm256_set1_epi32(0x7FFFFFFF), hi = _mm256_set1_epi32(-0x7FFFFFFF - 1);
-  for (int i = 0; i < n; i += 8) {
-    __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k->at + x0 + i));
-    if (n - i < 8) {
-      // As Locate leaves them: lanes past the span repeat the group's first pixel.
-      const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-      at = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(at, _mm256_setzero_si256()), at, inside);
-    }
-    _mm256_store_si256(reinterpret_cast<__m256i*>(p->at + i), at);
-    const __m256i column = tex.linear ? _mm256_srai_epi32(at, 8) : at;
-    lo = _mm256_min_epi32(lo, column);
-    hi = _mm256_max_epi32(hi, column);
-  }
-  p->SetColumnRange(lo, hi);
+  // Read where they are kept. Along an upright span the positions are
+  // monotonic (each float step is), so the first and last pixels hold the
+  // least and greatest column.
+  p->at = k->at + x0;
+  const int first = tex.linear ? p->at[0] >> 8 : p->at[0];
+  const int last = tex.linear ? p->at[n - 1] >> 8 : p->at[n - 1];
+  p->lo = first < last ? first : last;
+  p->hi = first < last ? last : first;
 }
 
 // The texel row (1/256 steps for LINEAR, whole texels for POINT) of the span;
@@ -206,8 +211,7 @@ inline __m256i RowTexels(const BYTE* row, __m256i columns, int w) {
 void PointPiece(const SpanTexture& tex, const BYTE* row, const Positions& p, int n, std::uint32_t* out) {
   const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
   for (int i = 0; i < n; i += 8) {
-    const __m256i x = AddressAvx(_mm256_load_si256(reinterpret_cast<const __m256i*>(p.at + i)), tex.wrap_u,
-                                 tex.wmask, tex.w);
+    const __m256i x = AddressAvx(PositionLanes(p.at + i, n - i), tex.wrap_u, tex.wmask, tex.w);
     Store(out + i, n - i, _mm256_or_si256(RowTexels(row, x, tex.w), alpha_or));
   }
 }
@@ -266,7 +270,7 @@ void AcrossPiece(const Positions& p, const std::uint64_t* columns, int n, std::u
   const __m256i k128 = _mm256_set1_epi8(-128);
   const BYTE* base = reinterpret_cast<const BYTE*>(columns);
   for (int i = 0; i < n; i += 8) {
-    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(p.at + i));
+    const __m256i at = PositionLanes(p.at + i, n - i);
     const __m256i fx = _mm256_and_si256(at, k255);
     const __m256i w = _mm256_or_si256(_mm256_sub_epi32(k256, fx), _mm256_slli_epi32(fx, 16));
     alignas(32) int o[8];

@@ -30,6 +30,9 @@ inline __m256i AddressAvx(__m256i i, bool wrap, int mask, int size) {
 inline void LoadPairs(const BYTE* bits, __m256i offsets, __m256i* first, __m256i* second) {
   alignas(32) int o[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
+  // Read back from memory: one load each, cheaper than taking each lane out
+  // of the register.
+  __asm__ volatile("" : : "r"(o) : "memory");
   auto pair = [bits, &o](int a, int b) {
     return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[a])),
                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[b])));
@@ -76,6 +79,76 @@ inline __m256i Bilinear(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m2
   r2 = _mm256_srai_epi32(_mm256_add_epi32(r2, bias), 16);
   r3 = _mm256_srai_epi32(_mm256_add_epi32(r3, bias), 16);
   return _mm256_packus_epi16(_mm256_packus_epi32(r0, r1), _mm256_packus_epi32(r2, r3));
+}
+
+// The LINEAR filter's four texels for eight pixels of a span that moves
+// less than a texel a pixel across and a few texel rows over the eight (a
+// picture enlarged, or drawn to scale, and turned by less than about a
+// quarter of a right angle): columns x and x + 1, rows y and y + 1, with x and
+// y whole texels, unaddressed. Where every lane's x lies within the eight
+// columns from the least one and y within kWindowRows - 1 rows from the least,
+// and all the texels those reach lie inside the texture (so that addressing
+// leaves them as they are), each texel row reached is read as two vectors of
+// eight (columns from the least and from the one after) and each pixel's
+// texels are taken out by lane shuffles: the same texels as reading each
+// pixel's own. False, with nothing read, otherwise.
+constexpr int kWindowRows = 4;
+inline bool WindowTexels(const BYTE* bits, int pitch, int w, int h, __m256i x, __m256i y, __m256i* c00,
+                         __m256i* c10, __m256i* c01, __m256i* c11) {
+  // Without perspective every float step of a span's positions is monotonic
+  // in x (so is each rounding): lanes 0 and 7 hold the least and the
+  // greatest, either way round. (With perspective they need not: not called.)
+  const int x_first = _mm256_cvtsi256_si32(x), x_last = _mm256_extract_epi32(x, 7);
+  const int y_first = _mm256_cvtsi256_si32(y), y_last = _mm256_extract_epi32(y, 7);
+  const int x_lo = x_first < x_last ? x_first : x_last, y_lo = y_first < y_last ? y_first : y_last;
+  const int x_spread = x_first < x_last ? x_last - x_first : x_first - x_last;
+  const int y_spread = y_first < y_last ? y_last - y_first : y_first - y_last;
+  if (x_spread > 7 || y_spread >= kWindowRows || x_lo < 0 || x_lo > w - 9 || y_lo < 0 || y_lo > h - 2 - y_spread) return false;
+  const BYTE* row = bits + static_cast<std::ptrdiff_t>(y_lo) * pitch + static_cast<std::ptrdiff_t>(x_lo) * 4;
+  auto load = [](const BYTE* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+  const __m256i column = _mm256_sub_epi32(x, _mm256_set1_epi32(x_lo));
+  const __m256i a0 = _mm256_permutevar8x32_epi32(load(row), column);
+  const __m256i b0 = _mm256_permutevar8x32_epi32(load(row + 4), column);
+  const __m256i a1 = _mm256_permutevar8x32_epi32(load(row + pitch), column);
+  const __m256i b1 = _mm256_permutevar8x32_epi32(load(row + pitch + 4), column);
+  if (y_spread == 0) {
+    *c00 = a0;
+    *c10 = b0;
+    *c01 = a1;
+    *c11 = b1;
+    return true;
+  }
+  if (y_spread == 1) {
+    const __m256i a2 = _mm256_permutevar8x32_epi32(load(row + 2 * static_cast<std::ptrdiff_t>(pitch)), column);
+    const __m256i b2 = _mm256_permutevar8x32_epi32(load(row + 2 * static_cast<std::ptrdiff_t>(pitch) + 4), column);
+    // Lanes on the lower of the two rows.
+    const __m256i lower = _mm256_cmpgt_epi32(y, _mm256_set1_epi32(y_lo));
+    *c00 = _mm256_blendv_epi8(a0, a1, lower);
+    *c10 = _mm256_blendv_epi8(b0, b1, lower);
+    *c01 = _mm256_blendv_epi8(a1, a2, lower);
+    *c11 = _mm256_blendv_epi8(b1, b2, lower);
+    return true;
+  }
+  // More rows: row r gives the upper texels of the lanes on row r and the
+  // lower ones of the lanes on the row above it.
+  const __m256i rel = _mm256_sub_epi32(y, _mm256_set1_epi32(y_lo));
+  const __m256i on1 = _mm256_cmpeq_epi32(rel, _mm256_set1_epi32(1));
+  *c00 = _mm256_blendv_epi8(a0, a1, on1);
+  *c10 = _mm256_blendv_epi8(b0, b1, on1);
+  *c01 = a1;
+  *c11 = b1;
+  for (int r = 2; r <= y_spread + 1; ++r) {
+    row += pitch;
+    const __m256i a = _mm256_permutevar8x32_epi32(load(row + pitch), column);
+    const __m256i b = _mm256_permutevar8x32_epi32(load(row + pitch + 4), column);
+    const __m256i here = _mm256_cmpeq_epi32(rel, _mm256_set1_epi32(r));
+    const __m256i above = _mm256_cmpeq_epi32(rel, _mm256_set1_epi32(r - 1));
+    *c00 = _mm256_blendv_epi8(*c00, a, here);
+    *c10 = _mm256_blendv_epi8(*c10, b, here);
+    *c01 = _mm256_blendv_epi8(*c01, a, above);
+    *c11 = _mm256_blendv_epi8(*c11, b, above);
+  }
+  return true;
 }
 
 // The LINEAR filter's texels for eight pixels: column offsets xa, xb (bytes)

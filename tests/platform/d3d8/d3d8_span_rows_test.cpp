@@ -314,6 +314,82 @@ TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
   x8->Release();
 }
 
+// Pictures without alpha (or with alpha 255 everywhere), scaled or turned,
+// whose sampled texels a copying state writes straight into the target's
+// rows: every other blend still blends them with what lies below, as the
+// one-pixel sampler's draws do.
+TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  Make(platform::DefaultCapsProfile(), 320, 200);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
+  IDirect3DTexture8* x8 = Picture(200, 120, D3DFMT_X8R8G8B8);
+  // Alpha 255 everywhere: the device finds it out from the picture's second draw on.
+  IDirect3DTexture8* solid = Texture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  Fill32(Level0(solid), [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
+  struct Blend {
+    BOOL on;
+    DWORD src, dst;
+  };
+  const Blend blends[] = {{FALSE, D3DBLEND_ONE, D3DBLEND_ZERO},
+                          {TRUE, D3DBLEND_ONE, D3DBLEND_ZERO},
+                          {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                          {TRUE, D3DBLEND_ONE, D3DBLEND_ONE},
+                          {TRUE, D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
+                          {TRUE, D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCCOLOR}};
+  auto scene = [&] {
+    std::vector<std::uint32_t> out;
+    for (const Blend& b : blends)
+      for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+        States(filter, D3DTADDRESS_CLAMP);
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+        dev_->BeginScene();
+        // What lies below: a picture with alpha over the whole target.
+        dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        dev_->SetTexture(0, a8);
+        Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, b.on);
+        dev_->SetRenderState(D3DRS_SRCBLEND, b.src);
+        dev_->SetRenderState(D3DRS_DESTBLEND, b.dst);
+        dev_->SetTexture(0, x8);
+        // Enlarged upright, and turned by ten degrees at 1.2.
+        Quad(10.3f, 5.7f, 170.3f, 101.7f, 0.1f, 0.1f, 0.9f, 0.9f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        const float c = 0.98481f * 1.2f, sn = 0.17365f * 1.2f;
+        auto corner = [&](float x, float y, float u, float v) {
+          const float dx = x - 50.0f, dy = y - 30.0f;
+          return TL1{230.0f + dx * c - dy * sn, 130.0f + dx * sn + dy * c, 0, 1, 0xFFFFFFFFu, u, v};
+        };
+        TL1 turned[4] = {corner(0, 0, 0, 0), corner(100, 0, 1, 0), corner(0, 60, 0, 1), corner(100, 60, 1, 1)};
+        dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, turned, sizeof(TL1));
+        dev_->SetTexture(0, solid);
+        Quad(180.6f, 8.2f, 310.6f, 98.2f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        dev_->EndScene();
+        const std::vector<std::uint32_t> f = Frame(320, 200);
+        out.insert(out.end(), f.begin(), f.end());
+      }
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  platform::SetD3DFrameReuse(false);
+  const unsigned features = platform::ProcessorFeatures();
+  platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
+  platform::SetD3DRasterThreads(1);
+  const std::vector<std::uint32_t> pixels = scene();
+  platform::ForceProcessorFeatures(features);
+  const std::vector<std::uint32_t> spans = scene();
+  ASSERT_EQ(spans.size(), pixels.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
+  EXPECT_EQ(differ, 0u);
+  platform::SetD3DRasterThreads(0);
+  platform::SetD3DFrameReuse(true);
+  a8->Release();
+  x8->Release();
+  solid->Release();
+}
+
 // Enlarged upright pictures keep their sampled rows while the frame's draws
 // run: drawn again with the same coordinates after their texels change, they
 // show the new texels, as the one-pixel sampler does.
