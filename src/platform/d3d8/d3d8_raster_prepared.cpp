@@ -1,5 +1,6 @@
 // The software rasteriser: prepared draws and the rows of a batch.
 #include "platform/d3d8/d3d8_rasterizer_internal.h"
+#include "platform/d3d8/d3d8_texel_rows.h"
 
 #include <immintrin.h>
 
@@ -178,6 +179,57 @@ const DrawContext& TriContext(const PreparedState& ps, const Tri& t, BandScratch
   return scratch->dc;
 }
 
+// Row y, pixels xl..xr, of a triangle that maps texels 1:1 (t.copy): the
+// texels go from the texture's row onto a 32-bit target in one pass, modulated
+// and blended as ShadeRow's copy row and WriteSpan would. False (nothing drawn)
+// when the row is not of that kind: another format or blend, or texels
+// outside the texture.
+bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr) {
+  const RasterState& st = *dc.st;
+  const Sampler& smp = dc.samplers[0];
+  const RasterSurface& target = st.target;
+  const CopyMode mode = static_cast<CopyMode>(t.copy_mode);
+  if (!RowsAvx2() || mode == CopyMode::kGeneric) return false;
+  if ((smp.format != D3DFMT_A8R8G8B8 && smp.format != D3DFMT_X8R8G8B8) ||
+      (target.format != D3DFMT_A8R8G8B8 && target.format != D3DFMT_X8R8G8B8))
+    return false;
+  const int sx = xl + t.off_s, sy = y + t.off_t, n = xr - xl + 1;
+  if (sx < 0 || sy < 0 || sy >= smp.h || sx + n > smp.w || n <= 0) return false;
+  const bool opaque_texels = smp.format == D3DFMT_X8R8G8B8 || smp.opaque;
+  raster_simd::TexelRowForm form;
+  if (mode == CopyMode::kModulate) {
+    form.texel_or = smp.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    form.modulate = t.copy_mod;
+    form.source_or = opaque_texels && (t.copy_mod >> 24) == 255 ? 0xFF000000u : 0u;
+  } else {
+    form.source_or = opaque_texels ? 0xFF000000u : 0u;
+  }
+  form.target_or = target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  // The blend factors as WriteSpan takes them.
+  DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
+  DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
+  if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
+  if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
+  if (sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA)
+    form.blend = (form.source_or >> 24) != 255;  // an opaque source is copied
+  else if (sf != D3DBLEND_ONE || df != D3DBLEND_ZERO)
+    return false;
+  const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(sy) * smp.pitch + static_cast<std::ptrdiff_t>(sx) * 4;
+  auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
+  // The texels two rows down, which the rows drawn next read: a picture's
+  // rows lie too far apart for the processor's own prefetch to start early.
+  const BYTE* ahead = sy + 2 < smp.h ? row + 2 * static_cast<std::ptrdiff_t>(smp.pitch) : nullptr;
+  raster_simd::TexelRowAvx2(dst, reinterpret_cast<const std::uint32_t*>(row), n, form,
+                            reinterpret_cast<const std::uint32_t*>(ahead));
+  return true;
+}
+
+// A row of a triangle: in place where it copies texels 1:1, else shaded.
+inline void DrawTriRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
+  if (t.copy && TexelRowInPlace(dc, t, y, xl, xr)) return;
+  ShadeRow(dc, t, y, xl, xr, buf);
+}
+
 // Draws the rows row0..row1 (inclusive) of a prepared draw.
 void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
   int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
@@ -196,7 +248,7 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
     for (int y = ta; y <= tb; ++y) {
       std::int64_t xl = st.clip.left, xr = st.clip.right - 1;
       if (!walker.Next(&xl, &xr)) continue;
-      ShadeRow(dc, t, y, static_cast<int>(xl), static_cast<int>(xr), buf);
+      DrawTriRow(dc, t, y, static_cast<int>(xl), static_cast<int>(xr), buf);
     }
   }
 }
@@ -411,7 +463,7 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
         RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
         continue;
       }
-      ShadeRow(TriContext(*p.d->state, *p.tri, scratch), *p.tri, y, p.a, p.b, scratch->buf);
+      DrawTriRow(TriContext(*p.d->state, *p.tri, scratch), *p.tri, y, p.a, p.b, scratch->buf);
     }
   }
 }
