@@ -290,6 +290,56 @@ bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr)
   return true;
 }
 
+// The texels of row y, pixels xl..xr, of a triangle with texel_rows, and
+// those two rows down (null past the texture); null where the row's texels
+// leave the texture, or without AVX2.
+const std::uint32_t* TexelSource(const DrawContext& dc, const Tri& t, int y, int xl, int xr,
+                                 const std::uint32_t** ahead) {
+  const Sampler& smp = dc.samplers[0];
+  const int sx = xl + t.off_s, sy = y + t.off_t, n = xr - xl + 1;
+  if (sx < 0 || sy < 0 || sy >= smp.h || sx + n > smp.w || n <= 0 || !RowsAvx2()) return nullptr;
+  const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(sy) * smp.pitch + static_cast<std::ptrdiff_t>(sx) * 4;
+  *ahead = sy + 2 < smp.h ? reinterpret_cast<const std::uint32_t*>(row + 2 * static_cast<std::ptrdiff_t>(smp.pitch))
+                          : nullptr;
+  return reinterpret_cast<const std::uint32_t*>(row);
+}
+
+// Row y of two pieces drawn one after the other, `under` an opaque copy of
+// texels and `over` a blended picture within its columns (a picture over its
+// background): the copy's row beside the picture, and the picture blended
+// over the copy's texels, read from the texture rather than the target. The
+// bytes are those of drawing the two in turn. False (nothing drawn) when the
+// pieces are not of that kind.
+bool CopyUnderBlend(const RowPiece& under, const RowPiece& over, int y) {
+  if (under.tri == nullptr || over.tri == nullptr) return false;
+  const Tri& u = *under.tri;
+  const Tri& o = *over.tri;
+  if (!u.texel_rows || !o.texel_rows || u.texel_form.blend || u.texel_form.modulate != 0xFFFFFFFFu ||
+      !o.texel_form.blend || over.a < under.a || over.b > under.b)
+    return false;
+  // The samplers' textures and the target are those of the draws' states
+  // whatever a triangle's filters.
+  const DrawContext& udc = under.d->state->dc;
+  const DrawContext& odc = over.d->state->dc;
+  const std::uint32_t *u_ahead = nullptr, *o_ahead = nullptr;
+  const std::uint32_t* usrc = TexelSource(udc, u, y, under.a, under.b, &u_ahead);
+  const std::uint32_t* osrc = TexelSource(odc, o, y, over.a, over.b, &o_ahead);
+  if (usrc == nullptr || osrc == nullptr) return false;
+  const RasterSurface& target = udc.st->target;
+  auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
+  const int left = over.a - under.a, right = under.b - over.b;
+  if (left > 0) raster_simd::TexelRowAvx2(row + under.a, usrc, left, u.texel_form, u_ahead);
+  const raster_simd::TexelRowForm& uf = u.texel_form;
+  raster_simd::TexelOverRowAvx2(row + over.a, osrc, usrc + left, over.b - over.a + 1, o.texel_form,
+                                uf.texel_or | uf.source_or | uf.target_or, o_ahead,
+                                u_ahead != nullptr ? u_ahead + left : nullptr);
+  const int after = over.b + 1 - under.a;
+  if (right > 0)
+    raster_simd::TexelRowAvx2(row + over.b + 1, usrc + after, right, u.texel_form,
+                              u_ahead != nullptr ? u_ahead + after : nullptr);
+  return true;
+}
+
 // A row of a triangle: in place where it copies texels 1:1, else shaded.
 inline void DrawTriRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
   if (t.texel_rows && TexelRowInPlace(dc, t, y, xl, xr)) return;
@@ -481,6 +531,10 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
       const RowPiece& p = pieces[k];
       if (p.tri == nullptr) {
         RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
+        continue;
+      }
+      if (k > 0 && CopyUnderBlend(p, pieces[k - 1], y)) {
+        --k;
         continue;
       }
       DrawTriRow(TriContext(*p.d->state, *p.tri, scratch), *p.tri, y, p.a, p.b, scratch->buf);

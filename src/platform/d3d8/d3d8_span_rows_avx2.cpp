@@ -461,6 +461,65 @@ void TexelRow(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRo
   }
 }
 
+// A blended row drawn over the texels of an opaque copy that the same row
+// draws first (a picture over its background): the target's pixels there are
+// those texels | under_or, so they are read from the copy's row instead, and
+// the target is written once.
+template <bool kModulate>
+void TexelOverRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
+                  const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
+                  const std::uint32_t* under_ahead) {
+  const TexelGroups<kModulate, true> g(form);
+  const __m256i uor = _mm256_set1_epi32(static_cast<int>(under_or));
+  auto group = [&](int i, const Lanes8& l) __attribute__((always_inline)) {
+    const __m256i d = _mm256_or_si256(l.Load(under + i), uor);
+    __m256i s = l.Load(src + i);
+    __m256i lo, hi;
+    if constexpr (kModulate) {
+      s = _mm256_or_si256(s, g.tex_or);
+      lo = _mm256_or_si256(Mul255Lanes(_mm256_unpacklo_epi8(s, g.zero), g.mod), g.src_or16);
+      hi = _mm256_or_si256(Mul255Lanes(_mm256_unpackhi_epi8(s, g.zero), g.mod), g.src_or16);
+    } else {
+      s = _mm256_or_si256(s, g.either_or);
+      // Opaque and clear groups need no arithmetic.
+      if (_mm256_testc_si256(s, g.amask)) {
+        l.Store(dst + i, _mm256_or_si256(s, g.dst_or));
+        return;
+      }
+      if (_mm256_testz_si256(s, g.amask)) {
+        l.Store(dst + i, _mm256_or_si256(d, g.dst_or));
+        return;
+      }
+      lo = _mm256_unpacklo_epi8(s, g.zero);
+      hi = _mm256_unpackhi_epi8(s, g.zero);
+    }
+    lo = OverLanes(lo, _mm256_unpacklo_epi8(d, g.zero));
+    hi = OverLanes(hi, _mm256_unpackhi_epi8(d, g.zero));
+    l.Store(dst + i, _mm256_or_si256(_mm256_packus_epi16(lo, hi), g.dst_or));
+  };
+  const Lanes8 whole;
+  int i = 0;
+  if (ahead != nullptr && under_ahead != nullptr) {
+    for (; i + 16 <= n; i += 16) {
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(under_ahead + i), _MM_HINT_T0);
+      group(i, whole);
+      group(i + 8, whole);
+    }
+    if (i < n) {
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(under_ahead + i), _MM_HINT_T0);
+    }
+  }
+  for (; i + 8 <= n; i += 8) group(i, whole);
+  if (i < n) {
+    Lanes8 last;
+    last.whole = false;
+    last.mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    group(i, last);
+  }
+}
+
 }  // namespace
 
 void TexelRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
@@ -471,6 +530,15 @@ void TexelRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, const Tex
     form.blend ? TexelRow<true, true>(dst, src, n, form, ahead) : TexelRow<true, false>(dst, src, n, form, ahead);
   else
     form.blend ? TexelRow<false, true>(dst, src, n, form, ahead) : TexelRow<false, false>(dst, src, n, form, ahead);
+}
+
+void TexelOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
+                      const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
+                      const std::uint32_t* under_ahead) {
+  if (form.modulate != 0xFFFFFFFFu)
+    TexelOverRow<true>(dst, src, under, n, form, under_or, ahead, under_ahead);
+  else
+    TexelOverRow<false>(dst, src, under, n, form, under_or, ahead, under_ahead);
 }
 
 }  // namespace platform::raster_simd

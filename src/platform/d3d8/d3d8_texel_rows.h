@@ -27,4 +27,11 @@ struct TexelRowForm {
 void TexelRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
                   const std::uint32_t* ahead);
 
+// TexelRowAvx2 for a form that blends, with the target's pixels taken as
+// under[i] | under_or (the row of an opaque copy drawn there just before),
+// not read from dst. under_ahead (or null): n texels of under's row drawn soon.
+void TexelOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
+                      const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
+                      const std::uint32_t* under_ahead);
+
 }  // namespace platform::raster_simd
