@@ -127,7 +127,12 @@ class BandPool {
           break;
         }
         _mm_pause();
-        if ((spins & 63) == 0 && Clock::now() >= until) break;
+        if ((spins & 63) == 0) {
+          if (Clock::now() >= until) break;
+          // On a busy machine the thread that prepares the next run may be
+          // waiting for this processor.
+          std::this_thread::yield();
+        }
       }
       if (fresh) continue;
       std::unique_lock<std::mutex> lock(mutex_);

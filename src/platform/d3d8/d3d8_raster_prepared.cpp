@@ -1,5 +1,6 @@
 // The software rasteriser: prepared draws and the rows of a batch.
 #include "platform/d3d8/d3d8_rasterizer_internal.h"
+#include "platform/d3d8/d3d8_texel_rows.h"
 
 #include <immintrin.h>
 
@@ -114,93 +115,6 @@ bool PrepareState(const RasterState& state, PreparedState* ps) {
   return true;
 }
 
-// Sets up the triangles of a draw; false when none covers a pixel.
-bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, const std::uint32_t* indices,
-                      std::size_t triangle_count, PreparedDraw* d) {
-  const RasterState& st = ps.st;
-  d->state = &ps;
-  d->tris.clear();
-  d->tris.reserve(triangle_count);
-  d->work = 0;
-  d->top = st.clip.bottom;
-  d->bottom = st.clip.top - 1;
-  d->left = st.clip.right;
-  d->right = st.clip.left - 1;
-  for (std::size_t i = 0; i < triangle_count; ++i) {
-    // Set up in place; taken back when it draws nothing.
-    Tri& t = d->tris.emplace_back();
-    if (!SetupTri(st, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]], &t)) {
-      d->tris.pop_back();
-      continue;
-    }
-    // About the triangle's box within the clip.
-    const std::int64_t xmin = std::min({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits;
-    const std::int64_t xmax = (std::max({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits) + 1;
-    const std::int64_t width = std::min<std::int64_t>(xmax, st.clip.right) - std::max<std::int64_t>(xmin, st.clip.left);
-    t.box_width = static_cast<int>(std::max<std::int64_t>(width, 1));
-    d->left = static_cast<int>(std::min<std::int64_t>(d->left, std::max<std::int64_t>(xmin, st.clip.left)));
-    d->right = static_cast<int>(std::max<std::int64_t>(d->right, std::min<std::int64_t>(xmax, st.clip.right) - 1));
-    d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * t.box_width / 2;
-    d->top = std::min(d->top, t.y0);
-    d->bottom = std::max(d->bottom, t.y1);
-  }
-  // Pixel programs cost several times a plain textured pixel.
-  if (st.program != RasterPixelProgram::kNone) d->work *= 8;
-  return !d->tris.empty();
-}
-
-bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, PreparedDraw* d) {
-  if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return false;
-  LONG l = std::max<LONG>(rect.left, 0), t = std::max<LONG>(rect.top, 0);
-  LONG r = std::min<LONG>(rect.right, target.width), b = std::min<LONG>(rect.bottom, target.height);
-  if (l >= r || t >= b) return false;
-  d->state = nullptr;
-  d->tris.clear();
-  d->fill = RECT{l, t, r, b};
-  d->color = color;
-  d->top = t;
-  d->bottom = b - 1;
-  d->left = l;
-  d->right = r - 1;
-  d->work = static_cast<std::int64_t>(r - l) * (b - t) / 4;  // a fill is a few times cheaper than a draw
-  return true;
-}
-
-// The context a triangle is shaded with: its state's, or a copy with the
-// triangle's own filters.
-const DrawContext& TriContext(const PreparedState& ps, const Tri& t, BandScratch* scratch) {
-  if (t.state_linear) return ps.dc;
-  if (scratch->state != &ps) {
-    scratch->dc = ps.dc;
-    scratch->state = &ps;
-  }
-  for (int s = 0; s < 8; ++s) scratch->dc.samplers[s].linear = t.linear[s];
-  return scratch->dc;
-}
-
-// Draws the rows row0..row1 (inclusive) of a prepared draw.
-void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
-  int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
-  if (a > b) return;
-  if (d.state == nullptr) {
-    RasterFillRect(target, RECT{d.fill.left, a, d.fill.right, b + 1}, d.color);
-    return;
-  }
-  const RasterState& st = d.state->st;
-  std::uint32_t* buf = scratch->buf;
-  for (const Tri& t : d.tris) {
-    int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
-    if (ta > tb) continue;
-    const DrawContext& dc = TriContext(*d.state, t, scratch);
-    SpanWalker walker(t, ta);
-    for (int y = ta; y <= tb; ++y) {
-      std::int64_t xl = st.clip.left, xr = st.clip.right - 1;
-      if (!walker.Next(&xl, &xr)) continue;
-      ShadeRow(dc, t, y, static_cast<int>(xl), static_cast<int>(xr), buf);
-    }
-  }
-}
-
 // Whether two triangles of a draw are together an axis-aligned rectangle
 // that copies texels 1:1 with the same offsets and colour, every row of it
 // within the texture; then its columns and rows within the clip. Each pixel
@@ -208,11 +122,12 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
 // two cover it exactly once: their shared diagonal runs opposite ways, so
 // its inclusive side belongs to one, and the outer edges follow the same
 // top-left rule as the rectangle's. A row of it is one piece with fixed
-// columns and no walk.
+// columns and no walk (when the two are also both opaque or both not, which
+// the batch finds later).
 bool CopyRectOfPair(const PreparedDraw& d, const Tri& a, const Tri& b, int* left, int* right, int* top,
                     int* bottom) {
   if (!a.copy || !b.copy || a.off_s != b.off_s || a.off_t != b.off_t || a.copy_mode != b.copy_mode ||
-      a.copy_mod != b.copy_mod || a.color != b.color || a.opaque != b.opaque)
+      a.copy_mod != b.copy_mod || a.color != b.color)
     return false;
   std::int64_t x0 = a.e[0].x0, x1 = x0, y0 = a.e[0].y0, y1 = y0;
   for (const Tri* t : {&a, &b})
@@ -250,6 +165,210 @@ bool CopyRectOfPair(const PreparedDraw& d, const Tri& a, const Tri& b, int* left
   return true;
 }
 
+// Whether the rows of a copy triangle can go from the texture's rows onto the
+// target in place, and the form that gives the bytes of ShadeRow's copy row
+// and WriteSpan: A8R8G8B8 or X8R8G8B8 texels onto such a target, copied, or
+// blended by source alpha; the texture's own bounds are checked row by row.
+void PlanTexelRows(const PreparedState& ps, Tri* t) {
+  t->texel_rows = false;
+  const RasterState& st = ps.st;
+  const Sampler& smp = ps.dc.samplers[0];
+  const RasterSurface& target = st.target;
+  const CopyMode mode = static_cast<CopyMode>(t->copy_mode);
+  if (!t->copy || mode == CopyMode::kGeneric) return;
+  if ((smp.format != D3DFMT_A8R8G8B8 && smp.format != D3DFMT_X8R8G8B8) ||
+      (target.format != D3DFMT_A8R8G8B8 && target.format != D3DFMT_X8R8G8B8))
+    return;
+  const bool opaque_texels = smp.format == D3DFMT_X8R8G8B8 || smp.opaque;
+  raster_simd::TexelRowForm& form = t->texel_form;
+  form = raster_simd::TexelRowForm{};
+  if (mode == CopyMode::kModulate) {
+    form.texel_or = smp.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    form.modulate = t->copy_mod;
+    form.source_or = opaque_texels && (t->copy_mod >> 24) == 255 ? 0xFF000000u : 0u;
+  } else {
+    form.source_or = opaque_texels ? 0xFF000000u : 0u;
+  }
+  form.target_or = target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  // The blend factors as WriteSpan takes them.
+  DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
+  DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
+  if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
+  if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
+  if (sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA)
+    form.blend = (form.source_or >> 24) != 255;  // an opaque source is copied
+  else if (sf != D3DBLEND_ONE || df != D3DBLEND_ZERO)
+    return;
+  t->texel_rows = true;
+}
+
+// Sets up the triangles of a draw; false when none covers a pixel.
+bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, const std::uint32_t* indices,
+                      std::size_t triangle_count, PreparedDraw* d) {
+  const RasterState& st = ps.st;
+  d->state = &ps;
+  d->tris.clear();
+  d->tris.reserve(triangle_count);
+  d->work = 0;
+  d->top = st.clip.bottom;
+  d->bottom = st.clip.top - 1;
+  d->left = st.clip.right;
+  d->right = st.clip.left - 1;
+  for (std::size_t i = 0; i < triangle_count; ++i) {
+    // Set up in place; taken back when it draws nothing.
+    Tri& t = d->tris.emplace_back();
+    if (!SetupTri(st, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]], &t)) {
+      d->tris.pop_back();
+      continue;
+    }
+    // About the triangle's box within the clip.
+    const std::int64_t xmin = std::min({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits;
+    const std::int64_t xmax = (std::max({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits) + 1;
+    const std::int64_t width = std::min<std::int64_t>(xmax, st.clip.right) - std::max<std::int64_t>(xmin, st.clip.left);
+    t.box_width = static_cast<int>(std::max<std::int64_t>(width, 1));
+    d->left = static_cast<int>(std::min<std::int64_t>(d->left, std::max<std::int64_t>(xmin, st.clip.left)));
+    d->right = static_cast<int>(std::max<std::int64_t>(d->right, std::min<std::int64_t>(xmax, st.clip.right) - 1));
+    d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * t.box_width / 2;
+    d->top = std::min(d->top, t.y0);
+    d->bottom = std::max(d->bottom, t.y1);
+  }
+  // Pixel programs cost several times a plain textured pixel.
+  if (st.program != RasterPixelProgram::kNone) d->work *= 8;
+  for (Tri& t : d->tris) PlanTexelRows(ps, &t);
+  d->pair_rects.assign(d->tris.size(), PreparedDraw::PairRect{});
+  for (std::size_t k = 0; k + 1 < d->tris.size(); ++k) {
+    PreparedDraw::PairRect& r = d->pair_rects[k];
+    if (!CopyRectOfPair(*d, d->tris[k], d->tris[k + 1], &r.left, &r.right, &r.top, &r.bottom)) r = {};
+  }
+  return !d->tris.empty();
+}
+
+bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, PreparedDraw* d) {
+  if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return false;
+  LONG l = std::max<LONG>(rect.left, 0), t = std::max<LONG>(rect.top, 0);
+  LONG r = std::min<LONG>(rect.right, target.width), b = std::min<LONG>(rect.bottom, target.height);
+  if (l >= r || t >= b) return false;
+  d->state = nullptr;
+  d->tris.clear();
+  d->fill = RECT{l, t, r, b};
+  d->color = color;
+  d->top = t;
+  d->bottom = b - 1;
+  d->left = l;
+  d->right = r - 1;
+  d->work = static_cast<std::int64_t>(r - l) * (b - t) / 4;  // a fill is a few times cheaper than a draw
+  return true;
+}
+
+// The context a triangle is shaded with: its state's, or a copy with the
+// triangle's own filters.
+const DrawContext& TriContext(const PreparedState& ps, const Tri& t, BandScratch* scratch) {
+  if (t.state_linear) return ps.dc;
+  if (scratch->state != &ps) {
+    scratch->dc = ps.dc;
+    scratch->state = &ps;
+  }
+  for (int s = 0; s < 8; ++s) scratch->dc.samplers[s].linear = t.linear[s];
+  return scratch->dc;
+}
+
+// Row y, pixels xl..xr, of a triangle with texel_rows: the texels go from
+// the texture's row onto the target in one pass. False (nothing drawn) where
+// the row's texels leave the texture, or without AVX2.
+bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr) {
+  const Sampler& smp = dc.samplers[0];
+  const int sx = xl + t.off_s, sy = y + t.off_t, n = xr - xl + 1;
+  if (sx < 0 || sy < 0 || sy >= smp.h || sx + n > smp.w || n <= 0 || !RowsAvx2()) return false;
+  const RasterSurface& target = dc.st->target;
+  const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(sy) * smp.pitch + static_cast<std::ptrdiff_t>(sx) * 4;
+  auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
+  // The texels two rows down, which the rows drawn next read: a picture's
+  // rows lie too far apart for the processor's own prefetch to start early.
+  const BYTE* ahead = sy + 2 < smp.h ? row + 2 * static_cast<std::ptrdiff_t>(smp.pitch) : nullptr;
+  raster_simd::TexelRowAvx2(dst, reinterpret_cast<const std::uint32_t*>(row), n, t.texel_form,
+                            reinterpret_cast<const std::uint32_t*>(ahead));
+  return true;
+}
+
+// The texels of row y, pixels xl..xr, of a triangle with texel_rows, and
+// those two rows down (null past the texture); null where the row's texels
+// leave the texture, or without AVX2.
+const std::uint32_t* TexelSource(const DrawContext& dc, const Tri& t, int y, int xl, int xr,
+                                 const std::uint32_t** ahead) {
+  const Sampler& smp = dc.samplers[0];
+  const int sx = xl + t.off_s, sy = y + t.off_t, n = xr - xl + 1;
+  if (sx < 0 || sy < 0 || sy >= smp.h || sx + n > smp.w || n <= 0 || !RowsAvx2()) return nullptr;
+  const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(sy) * smp.pitch + static_cast<std::ptrdiff_t>(sx) * 4;
+  *ahead = sy + 2 < smp.h ? reinterpret_cast<const std::uint32_t*>(row + 2 * static_cast<std::ptrdiff_t>(smp.pitch))
+                          : nullptr;
+  return reinterpret_cast<const std::uint32_t*>(row);
+}
+
+// Row y of two pieces drawn one after the other, `under` an opaque copy of
+// texels and `over` a blended picture within its columns (a picture over its
+// background): the copy's row beside the picture, and the picture blended
+// over the copy's texels, read from the texture rather than the target. The
+// bytes are those of drawing the two in turn. False (nothing drawn) when the
+// pieces are not of that kind.
+bool CopyUnderBlend(const RowPiece& under, const RowPiece& over, int y) {
+  if (under.tri == nullptr || over.tri == nullptr) return false;
+  const Tri& u = *under.tri;
+  const Tri& o = *over.tri;
+  if (!u.texel_rows || !o.texel_rows || u.texel_form.blend || u.texel_form.modulate != 0xFFFFFFFFu ||
+      !o.texel_form.blend || over.a < under.a || over.b > under.b)
+    return false;
+  // The samplers' textures and the target are those of the draws' states
+  // whatever a triangle's filters.
+  const DrawContext& udc = under.d->state->dc;
+  const DrawContext& odc = over.d->state->dc;
+  const std::uint32_t *u_ahead = nullptr, *o_ahead = nullptr;
+  const std::uint32_t* usrc = TexelSource(udc, u, y, under.a, under.b, &u_ahead);
+  const std::uint32_t* osrc = TexelSource(odc, o, y, over.a, over.b, &o_ahead);
+  if (usrc == nullptr || osrc == nullptr) return false;
+  const RasterSurface& target = udc.st->target;
+  auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
+  const int left = over.a - under.a, right = under.b - over.b;
+  if (left > 0) raster_simd::TexelRowAvx2(row + under.a, usrc, left, u.texel_form, u_ahead);
+  const raster_simd::TexelRowForm& uf = u.texel_form;
+  raster_simd::TexelOverRowAvx2(row + over.a, osrc, usrc + left, over.b - over.a + 1, o.texel_form,
+                                uf.texel_or | uf.source_or | uf.target_or, o_ahead,
+                                u_ahead != nullptr ? u_ahead + left : nullptr);
+  const int after = over.b + 1 - under.a;
+  if (right > 0)
+    raster_simd::TexelRowAvx2(row + over.b + 1, usrc + after, right, u.texel_form,
+                              u_ahead != nullptr ? u_ahead + after : nullptr);
+  return true;
+}
+
+// A row of a triangle: in place where it copies texels 1:1, else shaded.
+inline void DrawTriRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
+  if (t.texel_rows && TexelRowInPlace(dc, t, y, xl, xr)) return;
+  ShadeRow(dc, t, y, xl, xr, buf);
+}
+
+// Draws the rows row0..row1 (inclusive) of a prepared draw.
+void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
+  int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
+  if (a > b) return;
+  if (d.state == nullptr) {
+    RasterFillRect(target, RECT{d.fill.left, a, d.fill.right, b + 1}, d.color);
+    return;
+  }
+  const RasterState& st = d.state->st;
+  std::uint32_t* buf = scratch->buf;
+  for (const Tri& t : d.tris) {
+    int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
+    if (ta > tb) continue;
+    const DrawContext& dc = TriContext(*d.state, t, scratch);
+    SpanWalker walker(t, ta);
+    for (int y = ta; y <= tb; ++y) {
+      std::int64_t xl = st.clip.left, xr = st.clip.right - 1;
+      if (!walker.Next(&xl, &xr)) continue;
+      DrawTriRow(dc, t, y, static_cast<int>(xl), static_cast<int>(xr), buf);
+    }
+  }
+}
+
 // The entries of the draws over rows row0..row1, in draw order.
 void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1,
                         std::vector<BandEntry>* out) {
@@ -268,8 +387,11 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
     const RECT& clip = d.state->st.clip;
     for (std::size_t k = 0; k < d.tris.size(); ++k) {
       const Tri& t = d.tris[k];
-      int l, r, top, bottom;
-      if (rects && k + 1 < d.tris.size() && CopyRectOfPair(d, t, d.tris[k + 1], &l, &r, &top, &bottom)) {
+      if (rects && k + 1 < d.tris.size() && d.pair_rects[k].left <= d.pair_rects[k].right &&
+          t.opaque == d.tris[k + 1].opaque) {
+        const PreparedDraw::PairRect& pr = d.pair_rects[k];
+        const int l = pr.left, r = pr.right;
+        int top = pr.top, bottom = pr.bottom;
         ++k;
         top = std::max(a, top);
         bottom = std::min(b, bottom);
@@ -411,7 +533,11 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
         RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
         continue;
       }
-      ShadeRow(TriContext(*p.d->state, *p.tri, scratch), *p.tri, y, p.a, p.b, scratch->buf);
+      if (k > 0 && CopyUnderBlend(p, pieces[k - 1], y)) {
+        --k;
+        continue;
+      }
+      DrawTriRow(TriContext(*p.d->state, *p.tri, scratch), *p.tri, y, p.a, p.b, scratch->buf);
     }
   }
 }

@@ -32,6 +32,7 @@
 #include "platform/d3d8/d3d8_program_rows.h"
 #include "platform/d3d8/d3d8_rasterizer.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
+#include "platform/d3d8/d3d8_texel_rows.h"
 #include "platform/win32/processor.h"
 
 namespace platform::raster {
@@ -262,6 +263,10 @@ struct Tri {
   // Its filters are those of its state's prepared context (set by the batch).
   bool state_linear = false;
   int box_width = 1;  // pixels of its box within the clip, at least 1
+  // A copy whose rows go from the texture's rows onto the target in place,
+  // and how (set when its draw is prepared; see TexelRowInPlace).
+  bool texel_rows = false;
+  raster_simd::TexelRowForm texel_form;
 };
 
 // The coordinate planes of stages 0..3 as {a, b, c} triples.
@@ -392,6 +397,13 @@ struct PreparedDraw {
   int top = 0, bottom = -1;  // rows, inclusive
   int left = 0, right = -1;  // columns of its box, inclusive
   std::int64_t work = 0;     // about the pixels it touches
+  // Where tris[k] and tris[k + 1] together copy a rectangle of texels 1:1
+  // (see CopyRectOfPair): its columns and rows, found when the draw is
+  // prepared; left > right where they do not.
+  struct PairRect {
+    int left = 0, right = -1, top = 0, bottom = -1;
+  };
+  std::vector<PairRect> pair_rects;
 };
 
 // What a band keeps from draw to draw: the context of the last state, which

@@ -8,6 +8,7 @@
 // bytes are those of the per-pixel form.
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/d3d8/d3d8_texel_avx2.h"
+#include "platform/d3d8/d3d8_texel_rows.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -336,6 +337,212 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
     AcrossPiece(p, columns, m, out + i);
   }
   return true;
+}
+
+
+// ---- Texels drawn 1:1 onto a 32-bit target ----------------------------------------
+//
+// A row of texels read in place, modulated by a constant colour or not, then
+// copied or blended by source alpha: the bytes of the modulate row followed by
+// the blend row, in one pass and without the row buffer between them.
+
+namespace {
+
+// round(x * f / 255) per 16-bit lane: t = x * f + 128, (t + (t >> 8)) >> 8,
+// which is (t * 257) >> 16 for every 16-bit t.
+inline __m256i Mul255Lanes(__m256i x, __m256i f) {
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, f), _mm256_set1_epi16(128));
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+
+// Each pixel's alpha (its fourth 16-bit lane) in all four of its lanes.
+inline __m256i AlphaLanes(__m256i x) {
+  const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,  //
+                                          6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  return _mm256_shuffle_epi8(x, spread);
+}
+
+// s over d by source alpha, on pixels widened to 16-bit lanes: each channel
+// round(s a / 255) + round(d (255 - a) / 255), at most 255.
+inline __m256i OverLanes(__m256i s, __m256i d) {
+  const __m256i a = AlphaLanes(s);
+  const __m256i inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
+  return _mm256_add_epi16(Mul255Lanes(s, a), Mul255Lanes(d, inv));
+}
+
+// Eight pixels from column i of a row: whole, or the row's last few through a
+// lane mask (lanes past the end neither read nor written).
+struct Lanes8 {
+  bool whole = true;
+  __m256i mask = _mm256_set1_epi32(-1);
+  __m256i Load(const std::uint32_t* p) const {
+    return whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                 : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+  }
+  void Store(std::uint32_t* p, __m256i v) const {
+    if (whole)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    else
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
+  }
+};
+
+template <bool kModulate, bool kBlend>
+struct TexelGroups {
+  __m256i zero, tex_or, dst_or, mod, src_or16, either_or, amask;
+  bool keep_clear;  // a clear group leaves the target as it is
+
+  explicit TexelGroups(const TexelRowForm& form)
+      : zero(_mm256_setzero_si256()),
+        tex_or(_mm256_set1_epi32(static_cast<int>(form.texel_or))),
+        dst_or(_mm256_set1_epi32(static_cast<int>(form.target_or))),
+        mod(_mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(form.modulate)), zero)),
+        src_or16(_mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(form.source_or)), zero)),
+        // Without modulation, the texel's or and the source's are one.
+        either_or(_mm256_set1_epi32(static_cast<int>(form.texel_or | form.source_or))),
+        amask(_mm256_set1_epi32(static_cast<int>(0xFF000000u))),
+        keep_clear(form.target_or == 0) {}
+
+  // The target's alpha bytes reach only its own alpha, which target_or
+  // overwrites where it is set: the target is read as it is.
+  __attribute__((always_inline)) void Group(std::uint32_t* dst, const std::uint32_t* src, const Lanes8& l) const {
+    __m256i s = l.Load(src);
+    if constexpr (!kModulate) {
+      s = _mm256_or_si256(s, either_or);
+      if constexpr (kBlend) {
+        // Opaque and clear groups, common in pictures, need no arithmetic.
+        if (_mm256_testc_si256(s, amask)) {
+          l.Store(dst, _mm256_or_si256(s, dst_or));
+          return;
+        }
+        if (_mm256_testz_si256(s, amask)) {
+          if (!keep_clear) l.Store(dst, _mm256_or_si256(l.Load(dst), dst_or));
+          return;
+        }
+        const __m256i d = l.Load(dst);
+        const __m256i lo = OverLanes(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+        const __m256i hi = OverLanes(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+        l.Store(dst, _mm256_or_si256(_mm256_packus_epi16(lo, hi), dst_or));
+      } else {
+        l.Store(dst, _mm256_or_si256(s, dst_or));
+      }
+    } else {
+      s = _mm256_or_si256(s, tex_or);
+      __m256i lo = _mm256_or_si256(Mul255Lanes(_mm256_unpacklo_epi8(s, zero), mod), src_or16);
+      __m256i hi = _mm256_or_si256(Mul255Lanes(_mm256_unpackhi_epi8(s, zero), mod), src_or16);
+      if constexpr (kBlend) {
+        const __m256i d = l.Load(dst);
+        lo = OverLanes(lo, _mm256_unpacklo_epi8(d, zero));
+        hi = OverLanes(hi, _mm256_unpackhi_epi8(d, zero));
+      }
+      l.Store(dst, _mm256_or_si256(_mm256_packus_epi16(lo, hi), dst_or));
+    }
+  }
+};
+
+// ahead: the texels of a row drawn soon, fetched into the cache a line (16
+// pixels) at a time as the row goes; null: none.
+template <bool kModulate, bool kBlend>
+void TexelRow(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
+              const std::uint32_t* ahead) {
+  const TexelGroups<kModulate, kBlend> g(form);
+  const Lanes8 whole;
+  int i = 0;
+  if (ahead != nullptr) {
+    for (; i + 16 <= n; i += 16) {
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+      g.Group(dst + i, src + i, whole);
+      g.Group(dst + i + 8, src + i + 8, whole);
+    }
+    if (i < n) _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+  }
+  for (; i + 8 <= n; i += 8) g.Group(dst + i, src + i, whole);
+  if (i < n) {
+    Lanes8 last;
+    last.whole = false;
+    last.mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    g.Group(dst + i, src + i, last);
+  }
+}
+
+// A blended row drawn over the texels of an opaque copy that the same row
+// draws first (a picture over its background): the target's pixels there are
+// those texels | under_or, so they are read from the copy's row instead, and
+// the target is written once.
+template <bool kModulate>
+void TexelOverRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
+                  const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
+                  const std::uint32_t* under_ahead) {
+  const TexelGroups<kModulate, true> g(form);
+  const __m256i uor = _mm256_set1_epi32(static_cast<int>(under_or));
+  auto group = [&](int i, const Lanes8& l) __attribute__((always_inline)) {
+    const __m256i d = _mm256_or_si256(l.Load(under + i), uor);
+    __m256i s = l.Load(src + i);
+    __m256i lo, hi;
+    if constexpr (kModulate) {
+      s = _mm256_or_si256(s, g.tex_or);
+      lo = _mm256_or_si256(Mul255Lanes(_mm256_unpacklo_epi8(s, g.zero), g.mod), g.src_or16);
+      hi = _mm256_or_si256(Mul255Lanes(_mm256_unpackhi_epi8(s, g.zero), g.mod), g.src_or16);
+    } else {
+      s = _mm256_or_si256(s, g.either_or);
+      // Opaque and clear groups need no arithmetic.
+      if (_mm256_testc_si256(s, g.amask)) {
+        l.Store(dst + i, _mm256_or_si256(s, g.dst_or));
+        return;
+      }
+      if (_mm256_testz_si256(s, g.amask)) {
+        l.Store(dst + i, _mm256_or_si256(d, g.dst_or));
+        return;
+      }
+      lo = _mm256_unpacklo_epi8(s, g.zero);
+      hi = _mm256_unpackhi_epi8(s, g.zero);
+    }
+    lo = OverLanes(lo, _mm256_unpacklo_epi8(d, g.zero));
+    hi = OverLanes(hi, _mm256_unpackhi_epi8(d, g.zero));
+    l.Store(dst + i, _mm256_or_si256(_mm256_packus_epi16(lo, hi), g.dst_or));
+  };
+  const Lanes8 whole;
+  int i = 0;
+  if (ahead != nullptr && under_ahead != nullptr) {
+    for (; i + 16 <= n; i += 16) {
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(under_ahead + i), _MM_HINT_T0);
+      group(i, whole);
+      group(i + 8, whole);
+    }
+    if (i < n) {
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(under_ahead + i), _MM_HINT_T0);
+    }
+  }
+  for (; i + 8 <= n; i += 8) group(i, whole);
+  if (i < n) {
+    Lanes8 last;
+    last.whole = false;
+    last.mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    group(i, last);
+  }
+}
+
+}  // namespace
+
+void TexelRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
+                  const std::uint32_t* ahead) {
+  // A texel times 255 is the texel: 0xFFFFFFFF leaves only the ors.
+  const bool modulate = form.modulate != 0xFFFFFFFFu;
+  if (modulate)
+    form.blend ? TexelRow<true, true>(dst, src, n, form, ahead) : TexelRow<true, false>(dst, src, n, form, ahead);
+  else
+    form.blend ? TexelRow<false, true>(dst, src, n, form, ahead) : TexelRow<false, false>(dst, src, n, form, ahead);
+}
+
+void TexelOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
+                      const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
+                      const std::uint32_t* under_ahead) {
+  if (form.modulate != 0xFFFFFFFFu)
+    TexelOverRow<true>(dst, src, under, n, form, under_or, ahead, under_ahead);
+  else
+    TexelOverRow<false>(dst, src, under, n, form, under_or, ahead, under_ahead);
 }
 
 }  // namespace platform::raster_simd

@@ -460,6 +460,133 @@ TEST_F(Raster, FastPathsAgreeWithTheGeneralPath) {
   white->Release();
 }
 
+TEST_F(Raster, PicturesCopiedOneToOneAgreeWithTheGeneralPath) {
+  // Rows of 13 pixels (a group of eight and a part group) copied 1:1, once
+  // alone and once with a white texture multiplied in on stage 1, which
+  // forces the per-pixel code. The picture's rows have groups of alpha 255,
+  // of alpha 0 and of mixed alpha; the X8R8G8B8 picture holds stray bytes
+  // where alpha would be, which must not reach the target.
+  auto texel = [](int x, int y) {
+    const std::uint32_t h = Hash(x, y);
+    const std::uint32_t alpha = y % 3 == 0 ? 0xFFu : y % 3 == 1 ? 0u : h >> 24;
+    return (alpha << 24) | (h & 0x00FFFFFFu);
+  };
+  IDirect3DTexture8* pictures[2] = {Pattern(16, 16, D3DFMT_A8R8G8B8, texel), Pattern(16, 16, D3DFMT_X8R8G8B8, texel)};
+  IDirect3DTexture8* white = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  IDirect3DSurface8* back = nullptr;
+  dev_->GetRenderTarget(&back);
+  Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  Filter(0, D3DTEXF_POINT);
+  struct Case {
+    bool alpha_target;
+    int picture;  // 0: A8R8G8B8, 1: X8R8G8B8
+    DWORD color;  // 0xFFFFFFFF copies the texels; others modulate them
+    bool blend;
+  };
+  std::vector<Case> cases;
+  for (bool alpha_target : {false, true})
+    for (int picture : {0, 1})
+      for (DWORD color : {0xFFFFFFFFu, 0x80FF8040u, 0xFF80C0FFu})
+        for (bool blend : {false, true}) cases.push_back({alpha_target, picture, color, blend});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "alpha target " << c.alpha_target << ", picture " << c.picture << ", colour "
+                                    << std::hex << c.color << ", blend " << c.blend);
+    if (c.alpha_target)
+      AlphaTarget();
+    else
+      dev_->SetRenderTarget(back, nullptr);
+    dev_->SetTexture(0, pictures[c.picture]);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blend ? TRUE : FALSE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    auto render = [&](bool general) {
+      dev_->SetTexture(1, general ? white : nullptr);
+      Stage(1, general ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+            D3DTA_TEXTURE, D3DTA_CURRENT);
+      ClearTarget(0x40A05020u);
+      Quad(0.5f, 0.5f, 13.5f, 15.5f, c.color, 13.0f / 16.0f, 15.0f / 16.0f);
+      std::vector<std::uint32_t> out;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) out.push_back(TargetPixel(x, y));
+      return out;
+    };
+    const std::vector<std::uint32_t> fast = render(false);
+    const std::vector<std::uint32_t> general = render(true);
+    int differ = 0;
+    for (std::size_t i = 0; i < fast.size(); ++i) differ += fast[i] != general[i];
+    EXPECT_EQ(differ, 0);
+    // The quad's own pixels changed, and none beside it.
+    EXPECT_NE(fast[1 * 16 + 1], 0x40A05020u & (c.alpha_target ? 0xFFFFFFFFu : 0x00FFFFFFu));
+    EXPECT_EQ(fast[1 * 16 + 14] & 0x00FFFFFFu, 0x00A05020u);
+  }
+  dev_->SetRenderTarget(back, nullptr);
+  back->Release();
+  dev_->SetTexture(0, nullptr);
+  dev_->SetTexture(1, nullptr);
+  for (IDirect3DTexture8* t : pictures) t->Release();
+  white->Release();
+}
+
+TEST_F(Raster, PicturesBlendedOverAnOpaqueCopyAgreeWithTheGeneralPath) {
+  // An opaque X8R8G8B8 picture (stray bytes where alpha would be) copied 1:1,
+  // then a picture blended 1:1 over part of it in the same scene: the rows of
+  // the two are drawn together. Once alone and once with a white texture
+  // multiplied in on stage 1 of the second draw, which forces the per-pixel
+  // code for it.
+  IDirect3DTexture8* under = Pattern(16, 16, D3DFMT_X8R8G8B8, [](int x, int y) { return Hash(y, x); });
+  IDirect3DTexture8* over = Pattern(16, 16, D3DFMT_A8R8G8B8, [](int x, int y) {
+    const std::uint32_t h = Hash(x, y);
+    const std::uint32_t alpha = y % 3 == 0 ? 0xFFu : y % 3 == 1 ? 0u : h >> 24;
+    return (alpha << 24) | (h & 0x00FFFFFFu);
+  });
+  IDirect3DTexture8* white = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  IDirect3DSurface8* back = nullptr;
+  dev_->GetRenderTarget(&back);
+  Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  Filter(0, D3DTEXF_POINT);
+  for (bool alpha_target : {false, true})
+    for (DWORD color : {0xFFFFFFFFu, 0x80FF8040u}) {
+      SCOPED_TRACE(testing::Message() << "alpha target " << alpha_target << ", colour " << std::hex << color);
+      if (alpha_target)
+        AlphaTarget();
+      else
+        dev_->SetRenderTarget(back, nullptr);
+      auto render = [&](bool general) {
+        ClearTarget(0x40A05020u);
+        dev_->BeginScene();
+        Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+        Stage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
+        dev_->SetTexture(0, under);
+        Quad(-0.5f, -0.5f, 15.5f, 15.5f, 0xFFFFFFFFu);
+        // Columns 3..15 of rows 2..14: a group and a part group, inside the copy's row.
+        dev_->SetTexture(0, over);
+        dev_->SetTexture(1, general ? white : nullptr);
+        Stage(1, general ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+              D3DTA_TEXTURE, D3DTA_CURRENT);
+        Quad(2.5f, 1.5f, 15.5f, 14.5f, color, 13.0f / 16.0f, 13.0f / 16.0f);
+        dev_->SetTexture(1, nullptr);
+        dev_->EndScene();
+        std::vector<std::uint32_t> out;
+        for (int y = 0; y < 16; ++y)
+          for (int x = 0; x < 16; ++x) out.push_back(TargetPixel(x, y));
+        return out;
+      };
+      const std::vector<std::uint32_t> fast = render(false);
+      const std::vector<std::uint32_t> general = render(true);
+      int differ = 0;
+      for (std::size_t i = 0; i < fast.size(); ++i) differ += fast[i] != general[i];
+      EXPECT_EQ(differ, 0);
+      // The copy shows beside the picture, opaque.
+      EXPECT_EQ(fast[5 * 16 + 1], Hash(5, 1) | 0xFF000000u);
+    }
+  dev_->SetRenderTarget(back, nullptr);
+  back->Release();
+  dev_->SetTexture(0, nullptr);
+  under->Release();
+  over->Release();
+  white->Release();
+}
+
 // ---- The native shader programs --------------------------------------------
 
 class Programs : public Raster {
