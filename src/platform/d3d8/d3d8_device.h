@@ -341,6 +341,7 @@ class Device8 final : public IDirect3DDevice8 {
   RECT StandingRect(const std::vector<RecordedDraw>& last, const RECT& box);
   // Records d for the batch within box, outside keep.
   void AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& keep);
+  void DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64_t pixels);
   // A recorded draw at the end of kept_, reset; its vectors' memory comes
   // from the draws of earlier runs, so a repeated frame allocates nothing.
   RecordedDraw& NewKeptDraw();
@@ -399,6 +400,8 @@ class Device8 final : public IDirect3DDevice8 {
   std::vector<char> kept_same_;          // RunKeptDraws: draw i equals the last run's
   std::vector<RECT> changed_boxes_;      // RunKeptDraws: what the changed draws reach
   std::vector<RECT> redrawn_boxes_;      // RunKeptDraws: the same, as rectangles apart
+  KeptRunDamage kept_damage_;            // RunKeptDraws: what moved pictures change
+  RowSpans redrawn_rows_;                // RunKeptDraws: the pixels drawn again
   // A draw's vertices and indices, kept from draw to draw (under the lock).
   std::vector<RasterVertex> draw_vertices_;
   std::vector<std::uint32_t> draw_indices_;

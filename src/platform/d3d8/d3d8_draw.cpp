@@ -652,6 +652,18 @@ void Device8::RunKeptDraws() {
       for (const RecordedDraw* d : {&a, &b})
         if (d->top < d->bottom && d->left < d->right) changed_boxes_.push_back(DrawBox(*d));
     }
+    // Pictures that moved: the pixels that may have changed, as runs of
+    // columns; unless they make most of the target (a shaking scene), whose
+    // boxes draw on all threads.
+    if (top < bottom && kept_damage_.Find(target, kept_run_count_ + 1, last.used, kept_, last.draws, kept_same_, width,
+                                          height, &redrawn_rows_)) {
+      std::int64_t pixels = 0;
+      for (const std::pair<int, int>& r : redrawn_rows_.runs) pixels += r.second - r.first;
+      if (pixels * 2 < std::int64_t{width} * height) {
+        DrawKeptRowSpans(last.draws, pixels);
+        top = bottom = 0;
+      }
+    }
     // Rows across the whole target when the boxes make too many pieces.
     rows = std::max(0, bottom - top);
     if (top < bottom && (changed_boxes_.size() > 2 * kMaxRedrawnBoxes ||
@@ -679,6 +691,51 @@ void Device8::RunKeptDraws() {
   last.version = target->Version();
   last.complete = complete;
   last.used = ++kept_run_count_;
+}
+
+// Draws the kept draws over the pixels of redrawn_rows_ (`pixels` of them),
+// less a rectangle that stands (see StandingRect).
+void Device8::DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64_t pixels) {
+  RowSpans& spans = redrawn_rows_;
+  if (pixels == 0) return;
+  RECT box{INT_MAX, spans.top, INT_MIN, spans.bottom};
+  for (const std::pair<int, int>& r : spans.runs) {
+    box.left = std::min<LONG>(box.left, r.first);
+    box.right = std::max<LONG>(box.right, r.second);
+  }
+  const RECT keep = StandingRect(last, box);
+  if (Area(keep) > 0) {
+    CountKeptPixelsStood(static_cast<std::uint64_t>(Area(keep)));
+    // The runs of its rows less its columns (a run may split in two).
+    std::vector<std::pair<int, int>> runs;
+    runs.reserve(spans.runs.size() + static_cast<std::size_t>(keep.bottom - keep.top));
+    pixels = 0;
+    for (int y = spans.top; y < spans.bottom; ++y) {
+      const std::size_t k = static_cast<std::size_t>(y - spans.top);
+      const std::uint32_t from = spans.starts[k], to = spans.starts[k + 1];
+      spans.starts[k] = static_cast<std::uint32_t>(runs.size());
+      const bool cut = y >= keep.top && y < keep.bottom;
+      for (std::uint32_t i = from; i < to; ++i) {
+        const std::pair<int, int> r = spans.runs[i];
+        if (!cut || r.second <= keep.left || r.first >= keep.right) {
+          runs.push_back(r);
+          continue;
+        }
+        if (r.first < keep.left) runs.emplace_back(r.first, static_cast<int>(keep.left));
+        if (r.second > keep.right) runs.emplace_back(static_cast<int>(keep.right), r.second);
+      }
+    }
+    spans.starts.back() = static_cast<std::uint32_t>(runs.size());
+    spans.runs.swap(runs);
+    for (const std::pair<int, int>& r : spans.runs) pixels += r.second - r.first;
+  }
+  int rows = 0;
+  for (std::size_t k = 0; k + 1 < spans.starts.size(); ++k) rows += spans.starts[k + 1] > spans.starts[k];
+  for (const RecordedDraw& d : kept_) AddKeptDraw(d, box, RECT{});
+  pending_.RunRowSpans(spans);
+  pending_target_->TouchRows(spans.top, spans.bottom);
+  CountKeptRowsDrawn(rows);
+  CountKeptSpanPixelsDrawn(static_cast<std::uint64_t>(pixels));
 }
 
 void Device8::AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& keep) {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/d3d8/d3d8_device.h"
+#include "platform/d3d8/d3d8_rasterizer_internal.h"
 
 namespace platform {
 namespace {
@@ -14,6 +17,8 @@ std::atomic<bool> g_reuse{true};
 std::atomic<std::uint64_t> g_version{0};
 std::atomic<std::uint64_t> g_rows{0};
 std::atomic<std::uint64_t> g_stood{0};
+std::atomic<bool> g_moved{true};
+std::atomic<std::uint64_t> g_span_pixels{0};
 
 bool SameSurface(const RasterSurface& a, const RasterSurface& b) {
   return a.bits == b.bits && a.pitch == b.pitch && a.width == b.width && a.height == b.height &&
@@ -70,6 +75,10 @@ std::uint64_t D3DKeptRowsDrawn() { return g_rows.load(); }
 void CountKeptRowsDrawn(int rows) { g_rows.fetch_add(static_cast<std::uint64_t>(rows), std::memory_order_relaxed); }
 std::uint64_t D3DKeptPixelsStood() { return g_stood.load(); }
 void CountKeptPixelsStood(std::uint64_t pixels) { g_stood.fetch_add(pixels, std::memory_order_relaxed); }
+void SetD3DMovedPictureDamage(bool on) { g_moved = on; }
+bool D3DMovedPictureDamage() { return g_moved.load(std::memory_order_relaxed); }
+std::uint64_t D3DKeptSpanPixelsDrawn() { return g_span_pixels.load(); }
+void CountKeptSpanPixelsDrawn(std::uint64_t pixels) { g_span_pixels.fetch_add(pixels, std::memory_order_relaxed); }
 
 std::uint64_t NextSurfaceVersion() { return g_version.fetch_add(1, std::memory_order_relaxed) + 1; }
 
@@ -130,6 +139,609 @@ bool SameRecordedDraw(const RecordedDraw& a, const RecordedDraw& b) {
 std::uint64_t D3DSurfaceVersion(IDirect3DSurface8* surface) {
   auto* s = dynamic_cast<Surface8*>(surface);
   return s != nullptr ? s->Version() : 0;
+}
+
+}  // namespace platform
+
+// ---- Moved pictures ---------------------------------------------------------
+
+namespace platform {
+namespace {
+
+using raster::Overwrites;
+using raster::Tri;
+
+constexpr int kTile = 8;   // target pixels a side of the tiles damage is decided by
+constexpr int kBlock = 4;  // picture texels a side of the blocks of the colour tables
+
+// Where a picture holds one colour: its 4 x 4 texel blocks, and sums over
+// the block grid of the blocks holding several colours and of those whose
+// colour differs from the next one's to the right and below, so that any
+// rectangle of blocks is answered from a few sums. The sums are kept modulo
+// 2^16; a question over fewer than 2^16 blocks reads them exactly.
+struct PictureBlocks {
+  std::uint64_t version = 0;
+  int w = 0, h = 0;
+  int bw = 0, bh = 0;
+  std::vector<std::uint32_t> colour;  // of each block (its first texel's)
+  std::vector<std::uint16_t> mixed, right, down;
+  std::uint64_t used = 0;
+
+  void Build(const RasterSampler& s, std::uint64_t v) {
+    version = v;
+    w = s.width;
+    h = s.height;
+    bw = (w + kBlock - 1) / kBlock;
+    bh = (h + kBlock - 1) / kBlock;
+    const std::uint32_t alpha_or = s.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    colour.assign(static_cast<std::size_t>(bw) * bh, 0);
+    std::vector<char> several(static_cast<std::size_t>(bw) * bh, 0);
+    for (int y = 0; y < h; ++y) {
+      const BYTE* row = s.bits + static_cast<std::ptrdiff_t>(y) * s.pitch;
+      const std::size_t base = static_cast<std::size_t>(y / kBlock) * bw;
+      for (int x = 0; x < w; ++x) {
+        std::uint32_t c;
+        std::memcpy(&c, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
+        c |= alpha_or;
+        const std::size_t b = base + static_cast<std::size_t>(x / kBlock);
+        if (y % kBlock == 0 && x % kBlock == 0)
+          colour[b] = c;
+        else if (colour[b] != c)
+          several[b] = 1;
+      }
+    }
+    const int W = bw + 1;
+    mixed.assign(static_cast<std::size_t>(W) * (bh + 1), 0);
+    right = mixed;
+    down = mixed;
+    for (int by = 0; by < bh; ++by)
+      for (int bx = 0; bx < bw; ++bx) {
+        const std::size_t b = static_cast<std::size_t>(by) * bw + bx;
+        const int m = several[b];
+        const int r = bx + 1 < bw && (several[b + 1] || colour[b + 1] != colour[b]);
+        const int d = by + 1 < bh && (several[b + bw] || colour[b + bw] != colour[b]);
+        const std::size_t at = static_cast<std::size_t>(by + 1) * W + bx + 1;
+        const std::size_t up = at - W;
+        mixed[at] = static_cast<std::uint16_t>(m + mixed[at - 1] + mixed[up] - mixed[up - 1]);
+        right[at] = static_cast<std::uint16_t>(r + right[at - 1] + right[up] - right[up - 1]);
+        down[at] = static_cast<std::uint16_t>(d + down[at - 1] + down[up] - down[up - 1]);
+      }
+  }
+  // Blocks [x0, x1) x [y0, y1).
+  std::uint16_t Sum(const std::vector<std::uint16_t>& t, int x0, int y0, int x1, int y1) const {
+    const std::size_t W = static_cast<std::size_t>(bw) + 1;
+    return static_cast<std::uint16_t>(t[y1 * W + x1] - t[y0 * W + x1] - t[y1 * W + x0] + t[y0 * W + x0]);
+  }
+  // Whether texels x0..x1, y0..y1 (inclusive, inside the picture) hold one
+  // colour, *c.
+  bool OneColour(int x0, int y0, int x1, int y1, std::uint32_t* c) const {
+    const int bx0 = x0 / kBlock, bx1 = x1 / kBlock + 1, by0 = y0 / kBlock, by1 = y1 / kBlock + 1;
+    if (static_cast<std::int64_t>(bx1 - bx0) * (by1 - by0) >= 65536) return false;
+    if (Sum(mixed, bx0, by0, bx1, by1) != 0) return false;
+    if (bx1 - bx0 > 1 && Sum(right, bx0, by0, bx1 - 1, by1) != 0) return false;
+    if (by1 - by0 > 1 && Sum(down, bx0, by0, bx1, by1 - 1) != 0) return false;
+    *c = colour[static_cast<std::size_t>(by0) * bw + bx0];
+    return true;
+  }
+};
+
+// A tile of a group in one run: not reached, written with one colour, or
+// anything else.
+enum TileState : std::uint8_t { kUntouched, kSolid, kMixed };
+
+// What a group of draws does in one run: the pixels it covers, row by row,
+// and its tiles.
+struct GroupRun {
+  std::size_t first = 0, last = 0;  // the draws [first, last)
+  RowSpans rows;                    // the covered pixels
+  int tile_x = 0, tile_y = 0, tiles_wide = 0, tiles_high = 0;
+  std::vector<std::uint8_t> state;
+  std::vector<std::uint32_t> colour;
+
+  std::uint8_t StateAt(int i, int j, std::uint32_t* c) const {
+    i -= tile_x;
+    j -= tile_y;
+    if (i < 0 || j < 0 || i >= tiles_wide || j >= tiles_high) return kUntouched;
+    const std::size_t k = static_cast<std::size_t>(j) * tiles_wide + i;
+    *c = colour[k];
+    return state[k];
+  }
+};
+
+// The texel position of stage 0 at pixel (x, y) of one triangle (or of the
+// triangles of a draw that share it): s0 + sx x + sy y, t0 + tx x + ty y.
+struct TexelMap {
+  double s0, sx, sy, t0, tx, ty;
+  const PictureBlocks* blocks;
+  bool wrap_u, wrap_v;
+  bool opaque_only;  // the texels must be opaque for the pixel not to show what lies below
+};
+
+bool Usable(float v) { return std::isfinite(v) && std::fabs(v) <= 1.0e6f; }
+
+// The affine map through three vertices (pixel centres at integers).
+bool MapThrough(const RasterVertex* v[3], int set, int w, int h, TexelMap* m) {
+  const double x0 = v[0]->x, y0 = v[0]->y;
+  const double ax = v[1]->x - x0, ay = v[1]->y - y0, bx = v[2]->x - x0, by = v[2]->y - y0;
+  const double det = ax * by - bx * ay;
+  if (!(std::fabs(det) > 1.0e-6)) return false;
+  auto solve = [&](double p0, double p1, double p2, double* c0, double* cx, double* cy) {
+    const double da = p1 - p0, db = p2 - p0;
+    *cx = (da * by - db * ay) / det;
+    *cy = (ax * db - bx * da) / det;
+    *c0 = p0 - *cx * x0 - *cy * y0;
+  };
+  for (int k = 0; k < 3; ++k)
+    if (!Usable(v[k]->tex[set][0]) || !Usable(v[k]->tex[set][1])) return false;
+  solve(double{v[0]->tex[set][0]} * w, double{v[1]->tex[set][0]} * w, double{v[2]->tex[set][0]} * w, &m->s0, &m->sx,
+        &m->sy);
+  solve(double{v[0]->tex[set][1]} * h, double{v[1]->tex[set][1]} * h, double{v[2]->tex[set][1]} * h, &m->t0, &m->tx,
+        &m->ty);
+  return true;
+}
+
+// Whether map m also passes through the three vertices.
+bool MapFits(const TexelMap& m, const RasterVertex* v[3], int set, int w, int h) {
+  for (int k = 0; k < 3; ++k) {
+    const double x = v[k]->x, y = v[k]->y;
+    if (std::fabs(m.s0 + m.sx * x + m.sy * y - double{v[k]->tex[set][0]} * w) > 1.0e-3 ||
+        std::fabs(m.t0 + m.tx * x + m.ty * y - double{v[k]->tex[set][1]} * h) > 1.0e-3)
+      return false;
+  }
+  return true;
+}
+
+// The texels the pixels x0..x1, y0..y1 read through map m, at most: the
+// LINEAR filter's two on each axis around every position, or POINT's one,
+// with a margin for the single-precision positions the rows compute.
+// False when they cannot be told (a wrapped picture read across its edge).
+bool Footprint(const TexelMap& m, int x0, int y0, int x1, int y1, int* s_lo, int* t_lo, int* s_hi, int* t_hi) {
+  constexpr double kMargin = 1.0 / 16;
+  const double s_min = m.s0 + std::min(m.sx * x0, m.sx * x1) + std::min(m.sy * y0, m.sy * y1);
+  const double s_max = m.s0 + std::max(m.sx * x0, m.sx * x1) + std::max(m.sy * y0, m.sy * y1);
+  const double t_min = m.t0 + std::min(m.tx * x0, m.tx * x1) + std::min(m.ty * y0, m.ty * y1);
+  const double t_max = m.t0 + std::max(m.tx * x0, m.tx * x1) + std::max(m.ty * y0, m.ty * y1);
+  if (!(s_min > -1.0e6 && s_max < 1.0e6 && t_min > -1.0e6 && t_max < 1.0e6)) return false;
+  const int w = m.blocks->w, h = m.blocks->h;
+  int sl = static_cast<int>(std::floor(s_min - 0.5 - kMargin)), sh = static_cast<int>(std::floor(s_max - 0.5 + kMargin)) + 1;
+  int tl = static_cast<int>(std::floor(t_min - 0.5 - kMargin)), th = static_cast<int>(std::floor(t_max - 0.5 + kMargin)) + 1;
+  if (m.wrap_u) {
+    if (sl < 0 || sh >= w) return false;
+  } else {
+    sl = std::clamp(sl, 0, w - 1);
+    sh = std::clamp(sh, 0, w - 1);
+  }
+  if (m.wrap_v) {
+    if (tl < 0 || th >= h) return false;
+  } else {
+    tl = std::clamp(tl, 0, h - 1);
+    th = std::clamp(th, 0, h - 1);
+  }
+  *s_lo = sl;
+  *s_hi = sh;
+  *t_lo = tl;
+  *t_hi = th;
+  return true;
+}
+
+// A draw that may join a group: textured triangles, no pixel program, one
+// colour at every vertex, a 32-bit picture on stage 0.
+bool MayJoin(const RecordedDraw& d) {
+  if (d.fill || d.state.program != RasterPixelProgram::kNone || d.vertices.empty() || d.indices.size() < 3) return false;
+  const RasterStage& s0 = d.state.stages[0];
+  if (!s0.has_texture || s0.sampler.bits == nullptr || d.textures[0] == nullptr || d.versions[0] == 0) return false;
+  if (s0.sampler.format != D3DFMT_A8R8G8B8 && s0.sampler.format != D3DFMT_X8R8G8B8) return false;
+  if (s0.sampler.width <= 0 || s0.sampler.height <= 0) return false;
+  const RasterVertex& v0 = d.vertices.front();
+  for (const RasterVertex& v : d.vertices)
+    if (v.r != v0.r || v.g != v0.g || v.b != v0.b || v.a != v0.a || v.rhw != v0.rhw || !Usable(v.x) || !Usable(v.y))
+      return false;
+  return true;
+}
+
+// Whether two draws that may join shade one texel colour alike: the same
+// state but for stage 0's picture, and the same vertex colour.
+bool ShadeAlike(const RecordedDraw& a, const RecordedDraw& b) {
+  const RasterVertex &va = a.vertices.front(), &vb = b.vertices.front();
+  if (va.r != vb.r || va.g != vb.g || va.b != vb.b || va.a != vb.a) return false;
+  RasterState st = a.state;
+  const RasterSampler& sb = b.state.stages[0].sampler;
+  RasterSampler& sa = st.stages[0].sampler;
+  sa.bits = sb.bits;
+  sa.pitch = sb.pitch;
+  sa.width = sb.width;
+  sa.height = sb.height;
+  sa.format = sb.format;
+  return SameState(st, b.state);
+}
+
+// Row y's runs in spans (none outside its rows).
+std::pair<const std::pair<int, int>*, const std::pair<int, int>*> RowOf(const RowSpans& spans, int y) {
+  if (y < spans.top || y >= spans.bottom) return {nullptr, nullptr};
+  const std::size_t k = static_cast<std::size_t>(y - spans.top);
+  return {spans.runs.data() + spans.starts[k], spans.runs.data() + spans.starts[k + 1]};
+}
+
+}  // namespace
+
+struct KeptRunDamage::Impl {
+  std::unordered_map<std::uint64_t, PictureBlocks> pictures;
+  std::uint64_t finds = 0;
+  // The groups of the last run into each of a few targets.
+  struct TargetGroups {
+    const void* target = nullptr;
+    std::uint64_t run = 0;
+    std::vector<GroupRun> groups;
+  };
+  std::array<TargetGroups, 4> kept;
+  // Scratch.
+  struct RowPiece {
+    int y, x0, x1;
+  };
+  std::vector<RowPiece> pieces;
+  std::vector<TexelMap> maps;
+  std::vector<std::pair<int, int>> extents;  // per map and tile row: columns reached
+  std::vector<RowPiece> damage;
+  std::vector<std::pair<int, int>> row, cut;
+  std::vector<std::uint32_t> order;
+
+  const PictureBlocks* Blocks(const RecordedDraw& d, bool readable) {
+    auto it = pictures.find(d.versions[0]);
+    const RasterSampler& s = d.state.stages[0].sampler;
+    if (it != pictures.end()) {
+      if (it->second.w != s.width || it->second.h != s.height) return nullptr;
+      it->second.used = finds;
+      return &it->second;
+    }
+    if (!readable) return nullptr;
+    PictureBlocks& p = pictures[d.versions[0]];
+    p.Build(s, d.versions[0]);
+    p.used = finds;
+    return &p;
+  }
+
+  void Forget() {
+    constexpr std::size_t kPictures = 64;
+    if (pictures.size() <= kPictures) return;
+    for (auto it = pictures.begin(); it != pictures.end();)
+      it = finds - it->second.used > 4 ? pictures.erase(it) : std::next(it);
+  }
+
+  // The group of draws [first, last) in one run; false when some triangle
+  // cannot be followed (its pictures unknown, perspective, a colour that
+  // changes across it, later stages reading pictures...).
+  bool Follow(const std::vector<RecordedDraw>& draws, std::size_t first, std::size_t last, bool readable, int width,
+              int height, GroupRun* g);
+};
+
+KeptRunDamage::KeptRunDamage() : impl_(std::make_unique<Impl>()) {}
+KeptRunDamage::~KeptRunDamage() = default;
+
+bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::size_t first, std::size_t last,
+                                 bool readable, int width, int height, GroupRun* g) {
+  g->first = first;
+  g->last = last;
+  pieces.clear();
+  maps.clear();
+  const int bands = (height + kTile - 1) / kTile;
+  extents.clear();
+  RECT clip{};
+  for (std::size_t k = first; k < last; ++k) {
+    const RecordedDraw& d = draws[k];
+    RasterState st = d.state;
+    st.clip.left = std::max<LONG>(st.clip.left, 0);
+    st.clip.top = std::max<LONG>(st.clip.top, 0);
+    st.clip.right = std::min<LONG>({st.clip.right, st.target.width, width});
+    st.clip.bottom = std::min<LONG>({st.clip.bottom, st.target.height, height});
+    clip = st.clip;
+    if (st.clip.right <= st.clip.left || st.clip.bottom <= st.clip.top) continue;
+    const PictureBlocks* blocks = Blocks(d, readable);
+    if (blocks == nullptr) return false;
+    const int set = raster::StageSet(st, 0) & 3;
+    const RasterSampler& smp = st.stages[0].sampler;
+    const raster::Replacing replacing = raster::ReplacingBlend(st);
+    const std::size_t draw_maps = maps.size();
+    for (std::size_t i = 0; i + 2 < d.indices.size(); i += 3) {
+      const RasterVertex* v[3];
+      for (int c = 0; c < 3; ++c) {
+        if (d.indices[i + c] >= d.vertices.size()) return false;
+        v[c] = &d.vertices[d.indices[i + c]];
+      }
+      Tri t;
+      if (!raster::SetupTri(st, v[0], v[1], v[2], &t)) continue;
+      if (t.perspective || !t.const_color || !t.simple) return false;
+      const Overwrites over = raster::TriOverwrites(replacing, t);
+      if (over == Overwrites::kNo) return false;
+      std::size_t m = maps.size();
+      if (m > draw_maps && MapFits(maps.back(), v, set, smp.width, smp.height) &&
+          maps.back().opaque_only == (over != Overwrites::kYes)) {
+        m = maps.size() - 1;
+      } else {
+        TexelMap map{};
+        if (!MapThrough(v, set, smp.width, smp.height, &map)) return false;
+        map.blocks = blocks;
+        map.wrap_u = smp.address_u == D3DTADDRESS_WRAP;
+        map.wrap_v = smp.address_v == D3DTADDRESS_WRAP;
+        map.opaque_only = over != Overwrites::kYes;
+        maps.push_back(map);
+        extents.resize(maps.size() * static_cast<std::size_t>(bands), {INT_MAX, INT_MIN});
+      }
+      std::pair<int, int>* ext = extents.data() + m * static_cast<std::size_t>(bands);
+      raster::SpanWalker walker(t, t.y0);
+      for (int y = t.y0; y <= t.y1; ++y) {
+        std::int64_t xl = st.clip.left, xr = st.clip.right - 1;
+        if (!walker.Next(&xl, &xr)) continue;
+        pieces.push_back(RowPiece{y, static_cast<int>(xl), static_cast<int>(xr) + 1});
+        std::pair<int, int>& e = ext[y / kTile];
+        e.first = std::min(e.first, static_cast<int>(xl));
+        e.second = std::max(e.second, static_cast<int>(xr));
+      }
+    }
+  }
+  // The covered pixels, row by row (the walkers' pieces put in row order).
+  RowSpans& rows = g->rows;
+  rows.runs.clear();
+  rows.starts.clear();
+  g->state.clear();
+  g->colour.clear();
+  g->tiles_wide = g->tiles_high = 0;
+  if (pieces.empty()) {
+    rows.top = rows.bottom = 0;
+    rows.starts.push_back(0);
+    return true;
+  }
+  int top = INT_MAX, bottom = INT_MIN, left = INT_MAX, right = INT_MIN;
+  for (const RowPiece& r : pieces) {
+    top = std::min(top, r.y);
+    bottom = std::max(bottom, r.y + 1);
+    left = std::min(left, r.x0);
+    right = std::max(right, r.x1);
+  }
+  rows.top = top;
+  rows.bottom = bottom;
+  rows.starts.assign(static_cast<std::size_t>(bottom - top) + 1, 0);
+  for (const RowPiece& r : pieces) ++rows.starts[static_cast<std::size_t>(r.y - top) + 1];
+  for (std::size_t k = 1; k < rows.starts.size(); ++k) rows.starts[k] += rows.starts[k - 1];
+  rows.runs.resize(pieces.size());
+  {
+    std::vector<std::uint32_t>& fill = order;
+    fill.assign(rows.starts.begin(), rows.starts.end() - 1);
+    for (const RowPiece& r : pieces) rows.runs[fill[static_cast<std::size_t>(r.y - top)]++] = {r.x0, r.x1};
+  }
+  // Each row's pieces sorted and joined where they touch, packed.
+  std::size_t out = 0;
+  for (std::size_t k = 0; k + 1 < rows.starts.size(); ++k) {
+    const std::size_t from = rows.starts[k], to = rows.starts[k + 1];
+    rows.starts[k] = static_cast<std::uint32_t>(out);
+    std::sort(rows.runs.begin() + static_cast<std::ptrdiff_t>(from), rows.runs.begin() + static_cast<std::ptrdiff_t>(to));
+    const std::size_t row_start = out;
+    for (std::size_t q = from; q < to; ++q) {
+      const std::pair<int, int> r = rows.runs[q];
+      if (out > row_start && r.first <= rows.runs[out - 1].second)
+        rows.runs[out - 1].second = std::max(rows.runs[out - 1].second, r.second);
+      else
+        rows.runs[out++] = r;
+    }
+  }
+  rows.starts.back() = static_cast<std::uint32_t>(out);
+  rows.runs.resize(out);
+  // The tiles: what each map reads over each tile it reaches, asked first
+  // of four by four tiles at once (most of a plain picture answers there).
+  g->tile_x = left / kTile;
+  g->tile_y = top / kTile;
+  g->tiles_wide = (right - 1) / kTile + 1 - g->tile_x;
+  g->tiles_high = (bottom - 1) / kTile + 1 - g->tile_y;
+  const std::size_t tiles = static_cast<std::size_t>(g->tiles_wide) * g->tiles_high;
+  g->state.assign(tiles, kUntouched);
+  g->colour.assign(tiles, 0);
+  auto ask = [&](const TexelMap& map, int i0, int j0, int i1, int j1, std::uint32_t* c) {
+    const int x0 = std::max<int>(i0 * kTile, clip.left), x1 = std::min<int>(i1 * kTile, clip.right) - 1;
+    const int y0 = std::max<int>(j0 * kTile, clip.top), y1 = std::min<int>(j1 * kTile, clip.bottom) - 1;
+    int sl, tl, sh, th;
+    return Footprint(map, x0, y0, x1, y1, &sl, &tl, &sh, &th) && map.blocks->OneColour(sl, tl, sh, th, c) &&
+           (!map.opaque_only || (*c >> 24) == 255);
+  };
+  auto mark = [&](int i, int j, bool one, std::uint32_t c) {
+    const std::size_t k = static_cast<std::size_t>(j - g->tile_y) * g->tiles_wide + (i - g->tile_x);
+    if (!one || (g->state[k] == kSolid && g->colour[k] != c)) {
+      g->state[k] = kMixed;
+    } else if (g->state[k] == kUntouched) {
+      g->state[k] = kSolid;
+      g->colour[k] = c;
+    }
+  };
+  constexpr int kGroupTiles = 4;
+  const int j_end = g->tile_y + g->tiles_high;
+  for (std::size_t m = 0; m < maps.size(); ++m) {
+    const TexelMap& map = maps[m];
+    const std::pair<int, int>* ext = extents.data() + m * static_cast<std::size_t>(bands);
+    for (int jb = g->tile_y - g->tile_y % kGroupTiles; jb < j_end; jb += kGroupTiles) {
+      const int j0 = std::max(jb, g->tile_y), j1 = std::min(jb + kGroupTiles, j_end);
+      int lo = INT_MAX, hi = INT_MIN;
+      for (int j = j0; j < j1; ++j)
+        if (ext[j].first <= ext[j].second) {
+          lo = std::min(lo, ext[j].first / kTile);
+          hi = std::max(hi, ext[j].second / kTile);
+        }
+      for (int ib = lo - lo % kGroupTiles; lo <= hi && ib <= hi; ib += kGroupTiles) {
+        const int i0 = std::max(ib, lo), i1 = std::min(ib + kGroupTiles - 1, hi);
+        std::uint32_t c = 0;
+        const bool whole = ask(map, i0, j0, i1 + 1, j1, &c);
+        for (int j = j0; j < j1; ++j) {
+          if (ext[j].first > ext[j].second) continue;
+          const int a = std::max(i0, ext[j].first / kTile), b = std::min(i1, ext[j].second / kTile);
+          for (int i = a; i <= b; ++i) {
+            if (whole) {
+              mark(i, j, true, c);
+              continue;
+            }
+            const std::size_t k = static_cast<std::size_t>(j - g->tile_y) * g->tiles_wide + (i - g->tile_x);
+            if (g->state[k] == kMixed) continue;
+            std::uint32_t one = 0;
+            const bool ok = ask(map, i, j, i + 1, j + 1, &one);
+            mark(i, j, ok, one);
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t last_run,
+                         const std::vector<RecordedDraw>& now, const std::vector<RecordedDraw>& was,
+                         const std::vector<char>& same, int width, int height, RowSpans* spans) {
+  Impl& m = *impl_;
+  ++m.finds;
+  // The groups: runs of changed draws that may join and shade alike.
+  struct Group {
+    std::size_t first, last;
+  };
+  std::vector<Group> groups;
+  std::vector<std::size_t> boxed;  // changed draws outside any group
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (same[i]) continue;
+    const RecordedDraw &a = now[i], &b = was[i];
+    const bool joins = D3DMovedPictureDamage() && MayJoin(a) && MayJoin(b) && ShadeAlike(a, b);
+    if (!joins) {
+      boxed.push_back(i);
+      continue;
+    }
+    if (!groups.empty() && groups.back().last == i && ShadeAlike(now[groups.back().first], a)) {
+      groups.back().last = i + 1;
+      continue;
+    }
+    groups.push_back(Group{i, i + 1});
+  }
+  if (groups.empty()) return false;
+
+  // Each group in this run, and in the last one (as that run found it, when
+  // it was the run before this one into the target).
+  Impl::TargetGroups* slot = nullptr;
+  for (Impl::TargetGroups& t : m.kept)
+    if (t.target == target && t.run == last_run && t.run != 0) slot = &t;
+  std::vector<GroupRun> found(groups.size());
+  m.damage.clear();
+  auto add_box = [&](const RecordedDraw& d) {
+    for (int y = d.top; y < d.bottom; ++y)
+      if (d.left < d.right) m.damage.push_back(Impl::RowPiece{y, d.left, d.right});
+  };
+  for (std::size_t i : boxed) {
+    add_box(now[i]);
+    add_box(was[i]);
+  }
+  for (std::size_t k = 0; k < groups.size(); ++k) {
+    const Group& gr = groups[k];
+    GroupRun& a = found[k];
+    const GroupRun* b = nullptr;
+    GroupRun b_here;
+    if (slot != nullptr)
+      for (const GroupRun& g : slot->groups)
+        if (g.first == gr.first && g.last == gr.last) b = &g;
+    const bool followed_a = m.Follow(now, gr.first, gr.last, true, width, height, &a);
+    if (followed_a && b == nullptr && m.Follow(was, gr.first, gr.last, false, width, height, &b_here)) b = &b_here;
+    if (!followed_a || b == nullptr) {
+      if (!followed_a) a.last = a.first;  // not kept for the next run
+      for (std::size_t i = gr.first; i < gr.last; ++i) {
+        add_box(now[i]);
+        add_box(was[i]);
+      }
+      continue;
+    }
+    // The pixels either run covers, less those both cover within the tiles
+    // both write with one and the same colour.
+    const int top = std::min(a.rows.top == a.rows.bottom ? INT_MAX : a.rows.top,
+                             b->rows.top == b->rows.bottom ? INT_MAX : b->rows.top);
+    const int bottom = std::max(a.rows.bottom, b->rows.bottom);
+    for (int j = top / kTile; top < bottom && j <= (bottom - 1) / kTile; ++j) {
+      // The columns of those tiles in this row of tiles.
+      m.cut.clear();
+      for (int i = std::max(a.tile_x, b->tile_x); i < std::min(a.tile_x + a.tiles_wide, b->tile_x + b->tiles_wide);
+           ++i) {
+        std::uint32_t ca = 0, cb = 0;
+        if (a.StateAt(i, j, &ca) != kSolid || b->StateAt(i, j, &cb) != kSolid || ca != cb) continue;
+        if (!m.cut.empty() && m.cut.back().second == i * kTile)
+          m.cut.back().second += kTile;
+        else
+          m.cut.emplace_back(i * kTile, i * kTile + kTile);
+      }
+      for (int y = std::max(top, j * kTile); y < std::min(bottom, j * kTile + kTile); ++y) {
+        auto [ra, ea] = RowOf(a.rows, y);
+        auto [rb, eb] = RowOf(b->rows, y);
+        // Kept: covered in both runs and within the cut.
+        m.row.clear();
+        for (const std::pair<int, int>* p = ra; p != ea; ++p)
+          for (const std::pair<int, int>* q = rb; q != eb; ++q) {
+            const int l = std::max(p->first, q->first), h = std::min(p->second, q->second);
+            if (l >= h) continue;
+            for (const std::pair<int, int>& c : m.cut) {
+              const int cl = std::max(l, c.first), ch = std::min(h, c.second);
+              if (cl < ch) m.row.emplace_back(cl, ch);
+            }
+          }
+        std::sort(m.row.begin(), m.row.end());
+        // Each covered run less the kept columns.
+        for (const auto& [r, e] : {std::pair{ra, ea}, std::pair{rb, eb}})
+          for (const std::pair<int, int>* p = r; p != e; ++p) {
+            int x = p->first;
+            for (const std::pair<int, int>& kept : m.row) {
+              if (kept.second <= x) continue;
+              if (kept.first >= p->second) break;
+              if (kept.first > x) m.damage.push_back(Impl::RowPiece{y, x, kept.first});
+              x = std::max(x, kept.second);
+            }
+            if (x < p->second) m.damage.push_back(Impl::RowPiece{y, x, p->second});
+          }
+      }
+    }
+  }
+  // Kept for the next run into the target.
+  Impl::TargetGroups* store = slot;
+  for (Impl::TargetGroups& t : m.kept)
+    if (store == nullptr && t.target == target) store = &t;
+  if (store == nullptr) {
+    store = &m.kept[0];
+    for (Impl::TargetGroups& t : m.kept)
+      if (t.run < store->run) store = &t;
+  }
+  store->target = target;
+  store->run = run;
+  store->groups.swap(found);
+  m.Forget();
+
+  // The damage as runs, row by row, within the target.
+  std::vector<Impl::RowPiece>& dm = m.damage;
+  dm.erase(std::remove_if(dm.begin(), dm.end(),
+                          [&](Impl::RowPiece& r) {
+                            r.x0 = std::max(r.x0, 0);
+                            r.x1 = std::min(r.x1, width);
+                            return r.y < 0 || r.y >= height || r.x0 >= r.x1;
+                          }),
+           dm.end());
+  std::sort(dm.begin(), dm.end(),
+            [](const Impl::RowPiece& a, const Impl::RowPiece& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+  spans->runs.clear();
+  spans->starts.clear();
+  if (dm.empty()) {
+    spans->top = spans->bottom = 0;
+    spans->starts.push_back(0);
+    return true;
+  }
+  spans->top = dm.front().y;
+  spans->bottom = dm.back().y + 1;
+  std::size_t p = 0;
+  for (int y = spans->top; y < spans->bottom; ++y) {
+    spans->starts.push_back(static_cast<std::uint32_t>(spans->runs.size()));
+    for (; p < dm.size() && dm[p].y == y; ++p) {
+      const Impl::RowPiece& r = dm[p];
+      if (spans->runs.size() > spans->starts.back() && r.x0 <= spans->runs.back().second)
+        spans->runs.back().second = std::max(spans->runs.back().second, r.x1);
+      else
+        spans->runs.emplace_back(r.x0, r.x1);
+    }
+  }
+  spans->starts.push_back(static_cast<std::uint32_t>(spans->runs.size()));
+  return true;
 }
 
 }  // namespace platform

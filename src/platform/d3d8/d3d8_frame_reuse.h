@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d8/d3d8_rasterizer.h"
@@ -26,6 +27,13 @@ void CountKeptRowsDrawn(int rows);
 // an unchanged opaque draw and the unchanged draws above it cover them.
 std::uint64_t D3DKeptPixelsStood();
 void CountKeptPixelsStood(std::uint64_t pixels);
+// Test hook: on by default; off redraws the boxes of every changed draw,
+// also of pictures that only moved.
+void SetD3DMovedPictureDamage(bool on);
+bool D3DMovedPictureDamage();
+// Test hook: the pixels drawn again as runs of columns (see KeptRunDamage).
+std::uint64_t D3DKeptSpanPixelsDrawn();
+void CountKeptSpanPixelsDrawn(std::uint64_t pixels);
 
 // A number never given out before: every write to a surface's pixels takes a
 // new one, so equal numbers mean equal contents (also across a surface freed
@@ -62,5 +70,35 @@ struct RecordedDraw {
 void SetRecordedDrawRows(RecordedDraw* d, int target_height);
 // True when the two draws give the same pixels on the same target contents.
 bool SameRecordedDraw(const RecordedDraw& a, const RecordedDraw& b);
+
+// The pixels of a repeated run that may differ from the last run's, row by
+// row, where some of the changed draws are pictures moved or turned (a
+// picture in power-of-two pieces turning, say): a run of such changed draws
+// sharing one way of shading is a group, and an 8 x 8 tile of the target
+// keeps its pixels when, in both runs, the group covers the whole tile and
+// every piece reaching it reads there only texels of one and the same
+// colour (opaque unless blending is off), which it then writes whatever lay
+// below. Every other changed draw counts with its box.
+class KeptRunDamage {
+ public:
+  KeptRunDamage();
+  ~KeptRunDamage();
+  KeptRunDamage(const KeptRunDamage&) = delete;
+  KeptRunDamage& operator=(const KeptRunDamage&) = delete;
+
+  // now and was: a run and the last run into the same target (as many
+  // draws, the last one's textures possibly gone), same[i] whether draw i is
+  // the same in both; run and last_run their numbers (what one run learns of
+  // its pictures serves the next). Fills *spans with the pixels to draw again
+  // and returns true when some group was found; false otherwise (spans
+  // unset): the changed draws' boxes are then all there is.
+  bool Find(const void* target, std::uint64_t run, std::uint64_t last_run, const std::vector<RecordedDraw>& now,
+            const std::vector<RecordedDraw>& was, const std::vector<char>& same, int width, int height,
+            RowSpans* spans);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace platform

@@ -341,6 +341,19 @@ void RasterBatch::Run() {
   b.Reset();
 }
 
+void RasterBatch::RunRowSpans(const RowSpans& spans) {
+  Impl& b = *impl_;
+  if (b.draws_used == 0) return;
+  const bool hidden = b.hides && !b.programs && D3DHiddenSpanSkipping();
+  if (hidden) CountHiddenSpanBatch();
+  thread_local BandScratch scratch;
+  scratch.state = nullptr;
+  SetProgramRowBatch(NextProgramRowBatch());
+  DrawRowSpans(b.draws.data(), b.draws_used, b.target, spans, hidden, &scratch);
+  SetProgramRowBatch(0);
+  b.Reset();
+}
+
 void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
                         std::size_t triangle_count) {
   // One draw is a batch of one; its buffers are kept per thread.

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/d3d8/d3d8_types.h"
 
@@ -92,6 +94,15 @@ struct RasterVertex {
   float tex[4][2] = {};
 };
 
+// Runs of columns row by row: row y (top <= y < bottom) holds the
+// half-open column ranges runs[starts[y - top]] .. runs[starts[y - top + 1] - 1],
+// left to right, apart from one another.
+struct RowSpans {
+  int top = 0, bottom = 0;
+  std::vector<std::uint32_t> starts;
+  std::vector<std::pair<int, int>> runs;
+};
+
 // Draws recorded now and drawn later, band by band: every band of the target
 // runs all recorded draws in order while its rows stay in cache. The pixels
 // are the same as those of drawing each at once. The textures and the target
@@ -112,6 +123,9 @@ class RasterBatch {
   void AddFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color);
   // Draws everything recorded, then empties the batch.
   void Run();
+  // Draws what is recorded over the pixels of spans only, on the calling
+  // thread, then empties the batch.
+  void RunRowSpans(const RowSpans& spans);
   // Empties the batch without drawing.
   void Discard();
   bool Empty() const;

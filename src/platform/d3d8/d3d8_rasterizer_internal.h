@@ -469,6 +469,24 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
 void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
                     BandScratch* scratch);
 
+// The context a triangle is shaded with: its state's, or a copy with the
+// triangle's own filters.
+const DrawContext& TriContext(const PreparedState& ps, const Tri& t, BandScratch* scratch);
+
+// The entries of the draws over rows row0..row1, in draw order.
+void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1,
+                        std::vector<BandEntry>* out);
+
+// The pieces of the current row left to shade, last draw first (the
+// walked entries move on to the next row); returns their number.
+std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<std::uint32_t>& active,
+                            std::vector<std::pair<int, int>>& cover, std::vector<RowPiece>& pieces);
+
+// The draws of a batch over the pixels of spans only (d3d8_frame_reuse_rows.cpp):
+// with hidden, row by row as DrawRowsHidden, else draw after draw.
+void DrawRowSpans(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, const RowSpans& spans,
+                  bool hidden, BandScratch* scratch);
+
 // Whether a state's pixels replace the target's: blending off (or ONE, ZERO)
 // copies; source-alpha blending replaces where the source alpha is 255.
 struct Replacing {

@@ -1,6 +1,7 @@
 // Frames that repeat the last one draw only the rows that changed. Every
 // presented frame must hold the bytes of drawing the whole frame, whatever
 // happened to the target and the textures between frames.
+#include <cmath>
 #include <random>
 
 #include "d3d8_test_support.h"
@@ -500,6 +501,147 @@ TEST_F(StandingRects, AWindowOfTilesWithUnusedTexelsKeepsItsPixels) {
   for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
   // Frames 1-3 keep the window (140 x 80).
   EXPECT_GE(platform::D3DKeptPixelsStood() - before, 3u * 80u * 120u);
+}
+
+// Pictures drawn in power-of-two pieces, turned or moved from frame to
+// frame over a busy background, with an overlay across them: a frame redraws
+// only the pixels the pieces may change (their edges, and where they read
+// more than one colour), and every frame holds the bytes of drawing it whole.
+struct MovedPlan {
+  float angle = 0.0f;   // the first picture's turn, in degrees
+  float dx = 0.0f;      // and its move across
+  float angle2 = 0.0f;  // the second picture's turn
+  DWORD alpha = 0xFF;   // the first picture's vertex alpha
+};
+
+class MovedPictures : public FrameReuse {
+ protected:
+  static constexpr int kSide = 96;
+  // The pieces of a kSide x kSide picture: x, y, width, height.
+  static constexpr int kPieces[4][4] = {{0, 0, 64, 64}, {64, 0, 32, 64}, {0, 64, 64, 32}, {64, 64, 32, 32}};
+
+  void TearDown() override {
+    ReleasePieces();
+    FrameReuse::TearDown();
+  }
+  void ReleasePieces() {
+    for (IDirect3DTexture8*& t : pieces_)
+      if (t != nullptr) t->Release(), t = nullptr;
+  }
+  // A grey frame, a left half and a right half of one colour each, and a
+  // busy patch across the middle.
+  static std::uint32_t Texel(int x, int y, std::uint32_t salt) {
+    if (x < 4 || y < 4 || x >= kSide - 4 || y >= kSide - 4) return 0xFF808080u;
+    if (x >= 40 && x < 58 && y >= 12 && y < 22) return Hash(x + static_cast<int>(salt), y) | 0xFF000000u;
+    return x < kSide / 2 ? 0xFF3060A0u ^ salt : 0xFFA06030u ^ salt;
+  }
+  void MakePieces() {
+    for (int p = 0; p < 8; ++p) {
+      const int* k = kPieces[p % 4];
+      const std::uint32_t salt = p < 4 ? 0u : 0x00102030u;
+      IDirect3DTexture8* t = Texture(k[2], k[3], D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+      D3DLOCKED_RECT lr{};
+      EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+      for (int y = 0; y < k[3]; ++y)
+        for (int x = 0; x < k[2]; ++x) {
+          const std::uint32_t v = Texel(k[0] + x, k[1] + y, salt);
+          std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
+        }
+      t->UnlockRect(0);
+      pieces_[p] = t;
+    }
+  }
+  // Picture `which` turned by angle degrees about its centre at (cx, cy),
+  // 1.25 pixels a texel, piece by piece.
+  void DrawPicture(int which, float cx, float cy, float angle, DWORD alpha) {
+    const float c = std::cos(angle * 3.14159265f / 180.0f) * 1.25f, s = std::sin(angle * 3.14159265f / 180.0f) * 1.25f;
+    auto at = [&](int x, int y, float u, float v) {
+      const float px = static_cast<float>(x - kSide / 2), py = static_cast<float>(y - kSide / 2);
+      return TL1{cx + px * c - py * s - 0.5f, cy + px * s + py * c - 0.5f, 0, 1, alpha << 24 | 0xFFFFFFu, u, v};
+    };
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    for (int p = 0; p < 4; ++p) {
+      const int* k = kPieces[p];
+      TL1 v[4] = {at(k[0], k[1], 0, 0), at(k[0] + k[2], k[1], 1, 0), at(k[0], k[1] + k[3], 0, 1),
+                  at(k[0] + k[2], k[1] + k[3], 1, 1)};
+      dev_->SetTexture(0, pieces_[which * 4 + p]);
+      ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1)), D3D_OK);
+    }
+  }
+  void MovedFrame(const MovedPlan& f) {
+    dev_->BeginScene();
+    States();
+    dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    dev_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+    dev_->SetTexture(0, bg_);
+    Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0xFFFFFFFFu);
+    DrawPicture(0, 110.0f + f.dx, 110.0f, f.angle, f.alpha);
+    // An unchanged draw between the two pictures.
+    dev_->SetTexture(0, mark_);
+    Quad(150.5f, 100.5f, 158.5f, 108.5f, 0xFFFFFFFFu);
+    DrawPicture(1, 200.0f, 140.0f, f.angle2, 0xFF);
+    dev_->SetTexture(0, picture_);
+    Quad(60.5f, 150.5f, 260.5f, 190.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  }
+  std::vector<std::vector<std::uint32_t>> RunMoved(const std::vector<MovedPlan>& script, bool reuse, int threads) {
+    Release();
+    ReleasePieces();
+    Make(platform::DefaultCapsProfile(), kW, kH);
+    platform::SetD3DFrameReuse(reuse);
+    platform::SetD3DRasterThreads(threads);
+    MakeResources();
+    MakePieces();
+    std::vector<std::vector<std::uint32_t>> frames;
+    spans_drawn_.clear();
+    platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) {
+      frames.push_back(f.pixels);
+      spans_drawn_.push_back(platform::D3DKeptSpanPixelsDrawn());
+    });
+    for (const MovedPlan& f : script) MovedFrame(f);
+    platform::SetD3DPresentHook(nullptr);
+    return frames;
+  }
+
+  // The pixels drawn as runs of columns by each frame of the last run.
+  std::vector<std::uint64_t> spans_drawn_;
+  IDirect3DTexture8* pieces_[8] = {};
+};
+
+TEST_F(MovedPictures, TurnedAndMovedPiecesGiveTheFullFrames) {
+  std::vector<MovedPlan> script(3);
+  // Turning a little each frame, both pictures.
+  const std::size_t turning = script.size();
+  for (int i = 1; i <= 8; ++i) script.push_back(MovedPlan{0.4f * i, 0.0f, -0.3f * i});
+  const std::size_t turned = script.size();
+  const MovedPlan changes[] = {
+      {3.2f, 24.0f, -2.4f},         // moved across by three tiles: each half's colour lands on the other's tiles
+      {3.2f, 0.0f, -2.4f},          // and back
+      {3.2f, 0.0f, -2.4f, 0x80},    // see-through for a frame
+      {3.2f, 0.0f, -2.4f},
+      {37.0f, 0.0f, 45.0f},         // turned far
+      {37.0f, -100.0f, 45.0f},      // partly off the target
+      {37.5f, -100.0f, 45.5f},
+      {38.0f, -100.5f, 46.0f},
+      {90.0f, 0.0f, 90.0f},         // a quarter turn
+      {180.0f, 0.25f, 180.0f},
+  };
+  for (const MovedPlan& c : changes) script.push_back(c);
+  const auto full = RunMoved(script, false, 1);
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    auto kept = RunMoved(script, true, threads);
+    ASSERT_EQ(kept.size(), script.size());
+    for (std::size_t i = 0; i < script.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
+    // Each turning frame draws again less than half the two pictures'
+    // pixels (120 x 120 each).
+    const std::uint64_t drawn = spans_drawn_[turned - 1] - spans_drawn_[turning];
+    EXPECT_GT(drawn, 0u);
+    EXPECT_LT(drawn, (turned - turning - 1) * 120u * 120u);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+// The rows of a batch limited to runs of columns: a repeated frame draws
+// only the pixels that may have changed, each with every draw over it in
+// order, so that each comes out as drawing the whole frame would leave it.
+#include "platform/d3d8/d3d8_rasterizer_internal.h"
+
+namespace platform::raster {
+namespace {
+
+// The runs of row y (half-open column ranges, left to right).
+struct RowRuns {
+  const std::pair<int, int>* begin;
+  const std::pair<int, int>* end;
+};
+
+RowRuns RunsOf(const RowSpans& spans, int y) {
+  const std::size_t k = static_cast<std::size_t>(y - spans.top);
+  return RowRuns{spans.runs.data() + spans.starts[k], spans.runs.data() + spans.starts[k + 1]};
+}
+
+// Calls use(a, b) for the columns a..b (inclusive) of a..b within the runs.
+template <typename Use>
+void WithinRuns(const RowRuns& runs, int a, int b, Use&& use) {
+  for (const std::pair<int, int>* r = runs.begin; r != runs.end && r->first <= b; ++r) {
+    const int l = std::max(a, r->first), h = std::min(b, r->second - 1);
+    if (l <= h) use(l, h);
+  }
+}
+
+// Each draw in turn over the rows it reaches, as DrawRows does.
+void DrawRowSpansInOrder(const PreparedDraw* draws, std::size_t count, const RasterSurface& target,
+                         const RowSpans& spans, BandScratch* scratch) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const PreparedDraw& d = draws[i];
+    const int a = std::max(spans.top, d.top), b = std::min(spans.bottom - 1, d.bottom);
+    if (a > b) continue;
+    if (d.state == nullptr) {
+      for (int y = a; y <= b; ++y)
+        WithinRuns(RunsOf(spans, y), static_cast<int>(d.fill.left), static_cast<int>(d.fill.right) - 1,
+                   [&](int l, int h) { RasterFillRect(target, RECT{l, y, h + 1, y + 1}, d.color); });
+      continue;
+    }
+    const RasterState& st = d.state->st;
+    for (const Tri& t : d.tris) {
+      const int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
+      if (ta > tb) continue;
+      const DrawContext& dc = TriContext(*d.state, t, scratch);
+      SpanWalker walker(t, ta);
+      for (int y = ta; y <= tb; ++y) {
+        std::int64_t xl = st.clip.left, xr = st.clip.right - 1;
+        if (!walker.Next(&xl, &xr)) continue;
+        WithinRuns(RunsOf(spans, y), static_cast<int>(xl), static_cast<int>(xr),
+                   [&](int l, int h) { ShadeRow(dc, t, y, l, h, scratch->buf); });
+      }
+    }
+  }
+}
+
+// Row by row with the hidden spans skipped, as DrawRowsHidden does; a row
+// without runs only moves the walkers on.
+void DrawRowSpansHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target,
+                        const RowSpans& spans, BandScratch* scratch) {
+  const int row0 = spans.top, row1 = spans.bottom - 1;
+  std::vector<BandEntry>& entries = scratch->entries;
+  CollectBandEntries(draws, count, row0, row1, &entries);
+  std::vector<std::uint32_t>& starts = scratch->starts;
+  starts.resize(entries.size());
+  for (std::size_t k = 0; k < entries.size(); ++k) starts[k] = static_cast<std::uint32_t>(k);
+  std::stable_sort(starts.begin(), starts.end(),
+                   [&](std::uint32_t l, std::uint32_t r) { return entries[l].top < entries[r].top; });
+  std::vector<std::uint32_t>& active = scratch->active;
+  active.clear();
+  std::size_t next = 0;
+  std::vector<RowPiece>& pieces = scratch->pieces;
+  std::size_t piece_count = 0;
+  int walking = 0;
+  int last_row = row1 + 1;
+  bool stale = true;  // the pieces are not those of the current row
+  for (int y = row0; y <= row1; ++y) {
+    if (y >= last_row) {
+      std::size_t kept = 0;
+      last_row = row1 + 1;
+      for (std::uint32_t k : active) {
+        const BandEntry& e = entries[k];
+        if (e.bottom >= y) {
+          active[kept++] = k;
+          last_row = std::min(last_row, e.bottom + 1);
+        } else {
+          walking -= e.walks;
+          stale = true;
+        }
+      }
+      active.resize(kept);
+    }
+    for (; next < starts.size() && entries[starts[next]].top == y; ++next) {
+      const std::uint32_t k = starts[next];
+      BandEntry& e = entries[k];
+      if (e.walks) {
+        e.walker = SpanWalker(*e.tri, y);
+        ++walking;
+      }
+      active.insert(std::upper_bound(active.begin(), active.end(), k), k);
+      last_row = std::min(last_row, e.bottom + 1);
+      stale = true;
+    }
+    if (active.empty()) {
+      if (next == starts.size()) break;
+      continue;
+    }
+    const RowRuns runs = RunsOf(spans, y);
+    if (runs.begin == runs.end) {
+      if (walking > 0) {
+        for (std::uint32_t k : active) {
+          BandEntry& e = entries[k];
+          if (!e.walks) continue;
+          std::int64_t xl = e.left, xr = e.right;
+          e.walker.Next(&xl, &xr);
+        }
+        stale = true;
+      }
+      continue;
+    }
+    if (stale || walking > 0) {
+      piece_count = HiddenRowPieces(entries, active, scratch->cover, pieces);
+      stale = false;
+    }
+    for (std::size_t k = piece_count; k-- > 0;) {
+      const RowPiece& p = pieces[k];
+      if (p.tri == nullptr) {
+        WithinRuns(runs, p.a, p.b,
+                   [&](int l, int h) { RasterFillRect(target, RECT{l, y, h + 1, y + 1}, p.d->color); });
+        continue;
+      }
+      const DrawContext& dc = TriContext(*p.d->state, *p.tri, scratch);
+      WithinRuns(runs, p.a, p.b, [&](int l, int h) { ShadeRow(dc, *p.tri, y, l, h, scratch->buf); });
+    }
+  }
+}
+
+}  // namespace
+
+void DrawRowSpans(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, const RowSpans& spans,
+                  bool hidden, BandScratch* scratch) {
+  if (spans.top >= spans.bottom) return;
+  if (hidden)
+    DrawRowSpansHidden(draws, count, target, spans, scratch);
+  else
+    DrawRowSpansInOrder(draws, count, target, spans, scratch);
+}
+
+}  // namespace platform::raster
