@@ -166,6 +166,7 @@ void Device8::SetDefaultState() {
   std::memset(state_.ps_const, 0, sizeof(state_.ps_const));
   if (target_ != nullptr)
     state_.viewport = D3DVIEWPORT8{0, 0, target_->store().width, target_->store().height, 0.0f, 1.0f};
+  MarkChanged(kChangedAll);
 }
 
 HRESULT Device8::TestCooperativeLevel() {
@@ -602,6 +603,7 @@ HRESULT Device8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (LoadState(state_.render[state]) == value && !D3DRecording()) return D3D_OK;
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
   StoreState(state_.render[state], value);
+  MarkChanged(kChangedRender);
   D3DRecord("SetRenderState", {state, value});
   return D3D_OK;
 }
@@ -628,6 +630,7 @@ HRESULT Device8::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
   if (t != nullptr) t->AddRef();
   if (state_.textures[stage] != nullptr) state_.textures[stage]->Release();
   state_.textures[stage] = t;
+  MarkChanged(ChangedStage(stage));
   D3DRecord("SetTexture", {stage, t != nullptr ? 1u : 0u});
   return D3D_OK;
 }
@@ -646,6 +649,7 @@ HRESULT Device8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type
   if (LoadState(state_.stage[stage][type]) == value && !D3DRecording()) return D3D_OK;
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
   StoreState(state_.stage[stage][type], value);
+  MarkChanged(ChangedStage(stage));
   D3DRecord("SetTextureStageState", {stage, type, value});
   return D3D_OK;
 }
@@ -679,6 +683,7 @@ HRESULT Device8::CreateVertexShader(const DWORD* declaration, const DWORD* funct
     }
   if (index == vertex_shaders_.size()) vertex_shaders_.emplace_back();
   vertex_shaders_[index] = std::move(e);
+  MarkChanged(kChangedProgram);
   *handle = kVertexShaderHandleBase + static_cast<DWORD>(index) * 2;
   D3DRecord("CreateVertexShader", {static_cast<DWORD>(id), *handle});
   return D3D_OK;
@@ -697,6 +702,7 @@ HRESULT Device8::SetVertexShader(DWORD handle) {
       return D3DERR_INVALIDCALL;
   }
   StoreState(state_.vertex_shader, handle);
+  MarkChanged(kChangedProgram);
   D3DRecord("SetVertexShader", {handle});
   return D3D_OK;
 }
@@ -716,6 +722,7 @@ HRESULT Device8::DeleteVertexShader(DWORD handle) {
       vertex_shaders_[index].program == ShaderProgramId::kNone)
     return D3DERR_INVALIDCALL;
   vertex_shaders_[index] = VertexShaderEntry{};
+  MarkChanged(kChangedProgram);
   if (state_.vertex_shader == handle) StoreState(state_.vertex_shader, 0);
   D3DRecord("DeleteVertexShader", {handle});
   return D3D_OK;
@@ -726,6 +733,7 @@ HRESULT Device8::SetVertexShaderConstant(DWORD first_register, const void* data,
   if (data == nullptr || first_register > 96 || count > 96 - first_register) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
   std::memcpy(state_.vs_const[first_register], data, count * 16u);
+  MarkChanged(kChangedProgram);
   D3DRecord("SetVertexShaderConstant", {first_register, count});
   return D3D_OK;
 }
@@ -784,6 +792,7 @@ HRESULT Device8::CreatePixelShader(const DWORD* function, DWORD* handle) {
     }
   if (index == pixel_shaders_.size()) pixel_shaders_.push_back(ShaderProgramId::kNone);
   pixel_shaders_[index] = id;
+  MarkChanged(kChangedProgram);
   *handle = static_cast<DWORD>(index) + 1;
   D3DRecord("CreatePixelShader", {static_cast<DWORD>(id), *handle});
   return D3D_OK;
@@ -795,6 +804,7 @@ HRESULT Device8::SetPixelShader(DWORD handle) {
   if (handle != 0 && (handle > pixel_shaders_.size() || pixel_shaders_[handle - 1] == ShaderProgramId::kNone))
     return D3DERR_INVALIDCALL;
   state_.pixel_shader = handle;
+  MarkChanged(kChangedProgram);
   D3DRecord("SetPixelShader", {handle});
   return D3D_OK;
 }
@@ -812,6 +822,7 @@ HRESULT Device8::DeletePixelShader(DWORD handle) {
   if (handle == 0 || handle > pixel_shaders_.size() || pixel_shaders_[handle - 1] == ShaderProgramId::kNone)
     return D3DERR_INVALIDCALL;
   pixel_shaders_[handle - 1] = ShaderProgramId::kNone;
+  MarkChanged(kChangedProgram);
   if (state_.pixel_shader == handle) state_.pixel_shader = 0;
   D3DRecord("DeletePixelShader", {handle});
   return D3D_OK;
@@ -822,6 +833,7 @@ HRESULT Device8::SetPixelShaderConstant(DWORD first_register, const void* data, 
   if (data == nullptr || first_register > 8 || count > 8 - first_register) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
   std::memcpy(state_.ps_const[first_register], data, count * 16u);
+  MarkChanged(kChangedProgram);
   D3DRecord("SetPixelShaderConstant", {first_register, count});
   return D3D_OK;
 }

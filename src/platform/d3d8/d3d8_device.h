@@ -314,7 +314,16 @@ class Device8 final : public IDirect3DDevice8 {
   void SetTargetInternal(Surface8* target);
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* data, std::size_t available, UINT stride,
                const char* name);
-  bool BuildRasterState(RasterState* rs);
+  // The state of a draw, kept in built_state_ from draw to draw; null when
+  // the viewport leaves nothing of the target.
+  const RasterState* BuildRasterState();
+  // Groups of the device state that BuildRasterState reads again, set by the
+  // setters that change them.
+  static constexpr std::uint32_t kChangedRender = 1u << 0;
+  static constexpr std::uint32_t kChangedProgram = 1u << 1;
+  static constexpr std::uint32_t ChangedStage(DWORD stage) { return 1u << (2 + stage); }
+  static constexpr std::uint32_t kChangedAll = ~0u;
+  void MarkChanged(std::uint32_t groups) { state_changed_ |= groups; }
   // The vertices in screen space, through the recognised vertex program or the
   // fixed-function transform of a flexible vertex format.
   bool TransformVertices(const BYTE* data, std::size_t count, UINT stride, std::vector<RasterVertex>* out);
@@ -366,6 +375,9 @@ class Device8 final : public IDirect3DDevice8 {
   D3DPresentedFrame presented_;
   Surface8* target_ = nullptr;       // one reference
   DeviceState state_;
+  // The last draw's state and the groups changed since (under the lock).
+  RasterState built_state_;
+  std::uint32_t state_changed_ = kChangedAll;
   std::vector<VertexShaderEntry> vertex_shaders_;  // handle = (index << 1) | 1 + base
   std::vector<ShaderProgramId> pixel_shaders_;     // handle = index + 1
   // Recorded draws, their target and the textures they read (one reference

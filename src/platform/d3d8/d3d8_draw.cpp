@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/d3d8/d3d8_device.h"
 
@@ -201,75 +202,96 @@ bool Device8::TransformFvfVertices(DWORD fvf, const BYTE* data, std::size_t coun
   return true;
 }
 
-bool Device8::BuildRasterState(RasterState* rs) {
-  rs->target = target_->AsRaster();
+const RasterState* Device8::BuildRasterState() {
+  RasterState& rs = built_state_;
+  rs.target = target_->AsRaster();
   const D3DVIEWPORT8& vp = state_.viewport;
   std::int64_t l = vp.X, t = vp.Y, r = std::int64_t{vp.X} + vp.Width, b = std::int64_t{vp.Y} + vp.Height;
-  rs->clip.left = static_cast<LONG>(std::min<std::int64_t>(l, rs->target.width));
-  rs->clip.top = static_cast<LONG>(std::min<std::int64_t>(t, rs->target.height));
-  rs->clip.right = static_cast<LONG>(std::min<std::int64_t>(r, rs->target.width));
-  rs->clip.bottom = static_cast<LONG>(std::min<std::int64_t>(b, rs->target.height));
-  if (rs->clip.right <= rs->clip.left || rs->clip.bottom <= rs->clip.top) return false;
-  rs->cull = state_.render[D3DRS_CULLMODE];
-  rs->blend = state_.render[D3DRS_ALPHABLENDENABLE] != FALSE;
-  rs->src_blend = state_.render[D3DRS_SRCBLEND];
-  rs->dst_blend = state_.render[D3DRS_DESTBLEND];
-  rs->texture_factor = state_.render[D3DRS_TEXTUREFACTOR];
-  rs->stage_limit = static_cast<int>(std::min<DWORD>(d3d_->profile().max_texture_blend_stages, kD3DMaxTextureStages));
+  rs.clip.left = static_cast<LONG>(std::min<std::int64_t>(l, rs.target.width));
+  rs.clip.top = static_cast<LONG>(std::min<std::int64_t>(t, rs.target.height));
+  rs.clip.right = static_cast<LONG>(std::min<std::int64_t>(r, rs.target.width));
+  rs.clip.bottom = static_cast<LONG>(std::min<std::int64_t>(b, rs.target.height));
+  if (rs.clip.right <= rs.clip.left || rs.clip.bottom <= rs.clip.top) return nullptr;
+  // Only the groups a setter changed since the last draw are read again;
+  // a texture's pixels (where they live, whether they are opaque) are read
+  // at every draw, as they change without a setter.
+  const std::uint32_t changed = state_changed_;
+  state_changed_ = 0;
+  if (changed & kChangedRender) {
+    rs.cull = state_.render[D3DRS_CULLMODE];
+    rs.blend = state_.render[D3DRS_ALPHABLENDENABLE] != FALSE;
+    rs.src_blend = state_.render[D3DRS_SRCBLEND];
+    rs.dst_blend = state_.render[D3DRS_DESTBLEND];
+    rs.texture_factor = state_.render[D3DRS_TEXTUREFACTOR];
+    rs.stage_limit =
+        static_cast<int>(std::min<DWORD>(d3d_->profile().max_texture_blend_stages, kD3DMaxTextureStages));
+  }
   for (DWORD s = 0; s < kD3DMaxTextureStages; ++s) {
-    const auto& st = state_.stage[s];
-    RasterStage& o = rs->stages[s];
-    o.color_op = st[D3DTSS_COLOROP];
-    o.color_arg1 = st[D3DTSS_COLORARG1];
-    o.color_arg2 = st[D3DTSS_COLORARG2];
-    o.alpha_op = st[D3DTSS_ALPHAOP];
-    o.alpha_arg1 = st[D3DTSS_ALPHAARG1];
-    o.alpha_arg2 = st[D3DTSS_ALPHAARG2];
-    o.tex_coord_index = st[D3DTSS_TEXCOORDINDEX] & 7;
+    RasterStage& o = rs.stages[s];
     Texture8* tex = state_.textures[s];
-    o.has_texture = tex != nullptr && tex->level(0) != nullptr;
+    if (changed & ChangedStage(s)) {
+      const auto& st = state_.stage[s];
+      o.color_op = st[D3DTSS_COLOROP];
+      o.color_arg1 = st[D3DTSS_COLORARG1];
+      o.color_arg2 = st[D3DTSS_COLORARG2];
+      o.alpha_op = st[D3DTSS_ALPHAOP];
+      o.alpha_arg1 = st[D3DTSS_ALPHAARG1];
+      o.alpha_arg2 = st[D3DTSS_ALPHAARG2];
+      o.tex_coord_index = st[D3DTSS_TEXCOORDINDEX] & 7;
+      o.has_texture = tex != nullptr && tex->level(0) != nullptr;
+      o.sampler = RasterSampler{};
+      if (o.has_texture) {
+        o.sampler.address_u = st[D3DTSS_ADDRESSU];
+        o.sampler.address_v = st[D3DTSS_ADDRESSV];
+        o.sampler.min_filter = st[D3DTSS_MINFILTER];
+        o.sampler.mag_filter = st[D3DTSS_MAGFILTER];
+      }
+    }
     if (o.has_texture) {
-      PixelStore& ps = tex->level(0)->store();
+      Surface8* level = tex->level(0);
+      const PixelStore& ps = level->store();
       o.sampler.bits = ps.bits;
       o.sampler.pitch = ps.pitch;
       o.sampler.width = static_cast<int>(ps.width);
       o.sampler.height = static_cast<int>(ps.height);
       o.sampler.format = ps.format;
-      o.sampler.address_u = st[D3DTSS_ADDRESSU];
-      o.sampler.address_v = st[D3DTSS_ADDRESSV];
-      o.sampler.min_filter = st[D3DTSS_MINFILTER];
-      o.sampler.mag_filter = st[D3DTSS_MAGFILTER];
-      o.sampler.opaque = tex->level(0)->KnownOpaque();
-      o.sampler.translucent = !o.sampler.opaque && tex->level(0)->KnownTranslucent();
+      o.sampler.opaque = level->KnownOpaque();
+      o.sampler.translucent = !o.sampler.opaque && level->KnownTranslucent();
     }
   }
-  rs->program = RasterPixelProgram::kNone;
-  if (state_.pixel_shader != 0) {
-    switch (pixel_shaders_[state_.pixel_shader - 1]) {
-      case ShaderProgramId::kRuleFadePixel:
-        rs->program = RasterPixelProgram::kRuleFade;
-        break;
-      case ShaderProgramId::kStreakNoisePixel:
-        rs->program = RasterPixelProgram::kStreakNoise;
-        break;
-      case ShaderProgramId::kBlurTapsPixel:
-        rs->program = RasterPixelProgram::kBlurTaps;
-        if (const DWORD vs = state_.vertex_shader;
-            (vs & 1) && vs >= kVertexShaderHandleBase && (vs - kVertexShaderHandleBase) / 2 < vertex_shaders_.size() &&
-            vertex_shaders_[(vs - kVertexShaderHandleBase) / 2].program == ShaderProgramId::kBlurTapsVertex)
-          for (int c = 0; c < 2; ++c) {
-            rs->tap_min[c] = state_.vs_const[4][c];
-            rs->tap_max[c] = state_.vs_const[5][c];
-          }
-        break;
-      default:
-        break;
+  if (changed & kChangedProgram) {
+    static const RasterState kDefault;
+    rs.program = RasterPixelProgram::kNone;
+    std::copy(std::begin(kDefault.tap_min), std::end(kDefault.tap_min), rs.tap_min);
+    std::copy(std::begin(kDefault.tap_max), std::end(kDefault.tap_max), rs.tap_max);
+    if (state_.pixel_shader != 0) {
+      switch (pixel_shaders_[state_.pixel_shader - 1]) {
+        case ShaderProgramId::kRuleFadePixel:
+          rs.program = RasterPixelProgram::kRuleFade;
+          break;
+        case ShaderProgramId::kStreakNoisePixel:
+          rs.program = RasterPixelProgram::kStreakNoise;
+          break;
+        case ShaderProgramId::kBlurTapsPixel:
+          rs.program = RasterPixelProgram::kBlurTaps;
+          if (const DWORD vs = state_.vertex_shader; (vs & 1) && vs >= kVertexShaderHandleBase &&
+                                                     (vs - kVertexShaderHandleBase) / 2 < vertex_shaders_.size() &&
+                                                     vertex_shaders_[(vs - kVertexShaderHandleBase) / 2].program ==
+                                                         ShaderProgramId::kBlurTapsVertex)
+            for (int c = 0; c < 2; ++c) {
+              rs.tap_min[c] = state_.vs_const[4][c];
+              rs.tap_max[c] = state_.vs_const[5][c];
+            }
+          break;
+        default:
+          break;
+      }
     }
+    // Pixel shader constants hold values in [-1, 1].
+    for (int i = 0; i < 8; ++i)
+      for (int c = 0; c < 4; ++c) rs.ps_const[i][c] = std::clamp(state_.ps_const[i][c], -1.0f, 1.0f);
   }
-  // Pixel shader constants hold values in [-1, 1].
-  for (int i = 0; i < 8; ++i)
-    for (int c = 0; c < 4; ++c) rs->ps_const[i][c] = std::clamp(state_.ps_const[i][c], -1.0f, 1.0f);
-  return true;
+  return &rs;
 }
 
 HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* data, std::size_t available,
@@ -328,8 +350,9 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
     idx.push_back(b);
     idx.push_back(c);
   }
-  RasterState rs;
-  if (!BuildRasterState(&rs)) return D3D_OK;
+  const RasterState* built = BuildRasterState();
+  if (built == nullptr) return D3D_OK;
+  const RasterState& rs = *built;
   if (state_.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT) {
     // Flat shading takes each triangle's first vertex colour.
     std::vector<RasterVertex> flat;
