@@ -168,9 +168,11 @@ bool Device8::TransformFvfVertices(DWORD fvf, const BYTE* data, std::size_t coun
   if (fvf & D3DFVF_SPECULAR) off += 4;
   int sets = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
   std::size_t tex_off[8] = {};
+  int tex_floats[8] = {};
   for (int s = 0; s < sets && s < 8; ++s) {
     tex_off[s] = off;
-    off += static_cast<std::size_t>(TexCoordFloats(fvf, s)) * 4;
+    tex_floats[s] = TexCoordFloats(fvf, s);
+    off += static_cast<std::size_t>(tex_floats[s]) * 4;
   }
   if (off > stride) return false;
   D3DMATRIX wvp{};
@@ -196,7 +198,7 @@ bool Device8::TransformFvfVertices(DWORD fvf, const BYTE* data, std::size_t coun
     if (has_diffuse) SetDiffuse(&v, ReadDword(p + diffuse_off));
     for (int s = 0; s < sets && s < 4; ++s) {
       v.tex[s][0] = ReadFloat(p + tex_off[s]);
-      v.tex[s][1] = TexCoordFloats(fvf, s) >= 2 ? ReadFloat(p + tex_off[s] + 4) : 0.0f;
+      v.tex[s][1] = tex_floats[s] >= 2 ? ReadFloat(p + tex_off[s] + 4) : 0.0f;
     }
   }
   return true;
@@ -595,6 +597,12 @@ RecordedDraw& Device8::NewKeptDraw() {
 void Device8::RetireKeptDraws() {
   // As many as two frames of a busy scene; a run beyond that frees its own.
   constexpr std::size_t kSpareDraws = 512;
+  // Whole lists change places where they can: the draws' memory stays put
+  // (the three lists, the last run's among them, take turns).
+  if (spare_draws_.empty() && kept_.size() <= kSpareDraws) {
+    spare_draws_.swap(kept_);
+    return;
+  }
   for (RecordedDraw& d : kept_) {
     if (spare_draws_.size() >= kSpareDraws) break;
     spare_draws_.push_back(std::move(d));
