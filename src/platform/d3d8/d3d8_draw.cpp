@@ -836,7 +836,7 @@ void Device8::FlushDrawsUsing(Surface8* surface) {
 
 HRESULT Device8::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitive_count) {
   if (HRESULT hr = D3DInjectedFailure("DrawPrimitive")) return hr;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (state_.stream == nullptr) return D3DERR_INVALIDCALL;
   const std::vector<BYTE>& bytes = state_.stream->bytes();
   std::size_t start = std::size_t{start_vertex} * state_.stream_stride;
@@ -847,7 +847,7 @@ HRESULT Device8::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT pr
 
 HRESULT Device8::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertex_data, UINT stride) {
   if (HRESULT hr = D3DInjectedFailure("DrawPrimitiveUP")) return hr;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   std::size_t needed = 0;
   switch (type) {
     case D3DPT_TRIANGLELIST:
