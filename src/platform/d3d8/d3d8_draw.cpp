@@ -625,18 +625,30 @@ void Device8::KeepTriangles(const RasterState& rs, const RasterVertex* v, const 
   d.state = rs;
   // Only the vertices the triangles use, renumbered, so that equal draws
   // compare equal whatever else the caller's buffer held.
-  d.indices.reserve(count * 3);
-  std::uint32_t highest = 0;
-  for (std::size_t i = 0; i < count * 3; ++i) highest = std::max(highest, idx[i]);
-  std::vector<std::uint32_t>& map = keep_map_;
-  map.assign(std::size_t{highest} + 1, UINT32_MAX);
-  for (std::size_t i = 0; i < count * 3; ++i) {
-    const std::uint32_t k = idx[i];
-    if (map[k] == UINT32_MAX) {
-      map[k] = static_cast<std::uint32_t>(d.vertices.size());
-      d.vertices.push_back(v[k]);
+  const std::size_t n = count * 3;
+  // Mostly the vertices are first used in their order (a quad's strip):
+  // then the numbers stay as they are.
+  std::uint32_t next = 0;
+  std::size_t i = 0;
+  for (; i < n && idx[i] <= next; ++i)
+    if (idx[i] == next) ++next;
+  if (i == n) {
+    d.vertices.assign(v, v + next);
+    d.indices.assign(idx, idx + n);
+  } else {
+    d.indices.reserve(n);
+    std::uint32_t highest = 0;
+    for (std::size_t j = 0; j < n; ++j) highest = std::max(highest, idx[j]);
+    std::vector<std::uint32_t>& map = keep_map_;
+    map.assign(std::size_t{highest} + 1, UINT32_MAX);
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::uint32_t k = idx[j];
+      if (map[k] == UINT32_MAX) {
+        map[k] = static_cast<std::uint32_t>(d.vertices.size());
+        d.vertices.push_back(v[k]);
+      }
+      d.indices.push_back(map[k]);
     }
-    d.indices.push_back(map[k]);
   }
   for (DWORD s = 0; s < kD3DMaxTextureStages && s < d.textures.size(); ++s) {
     Texture8* t = state_.textures[s];
