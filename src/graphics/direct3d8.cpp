@@ -1,6 +1,8 @@
 #include "graphics/direct3d8.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 #include "base/critical_lock.h"
 #include "base/debug_trace.h"
@@ -113,6 +115,23 @@ bool CDirect3D8::IsDisplayModeSupported(int width, int height) {
 
 // ---- CDirect3D8Manager -----------------------------------------------------------
 
+namespace {
+
+// Changes with every change of the list (made under its lock), so that a
+// thread keeps the object it found for a window while the number holds:
+// every texture draw asks for its device.
+std::atomic<std::uint64_t> g_list_serial{1};
+void ListChanged() { g_list_serial.fetch_add(1, std::memory_order_acq_rel); }
+
+struct FoundDirect3D8 {
+  std::uint64_t serial = 0;
+  HWND window = nullptr;
+  CDirect3D8* d3d = nullptr;
+};
+thread_local FoundDirect3D8 t_found;
+
+}  // namespace
+
 CDirect3D8Manager* CDirect3D8Manager::GetInstance() { return CSingleton<CDirect3D8Manager>::GetInstance(); }
 
 CDirect3D8Manager::CDirect3D8Manager() {
@@ -126,6 +145,7 @@ CDirect3D8Manager::~CDirect3D8Manager() {
   if (!m_List.empty()) DebugTrace("CDirect3D8Manager::~CDirect3D8Manager() Direct3Dが解放されずにいるものがあります");
   for (CDirect3D8* d3d : m_List) delete d3d;
   m_List.clear();
+  ListChanged();
 }
 
 bool CDirect3D8Manager::Initialize(HWND window) {
@@ -147,6 +167,7 @@ bool CDirect3D8Manager::Initialize(HWND window) {
     return false;
   }
   m_List.push_back(d3d);
+  ListChanged();
   return true;
 }
 
@@ -158,6 +179,7 @@ void CDirect3D8Manager::Finalize(HWND window) {
   // destruction, still find it to unbind themselves and count their memory.
   delete *it;
   m_List.erase(it);
+  ListChanged();
 }
 
 void CDirect3D8Manager::FinalizeForReset(HWND window) {
@@ -168,6 +190,7 @@ void CDirect3D8Manager::FinalizeForReset(HWND window) {
   if (CD3DDevice* device = (*it)->GetDevice()) device->KeepResourcesOnDestroy();
   delete *it;
   m_List.erase(it);
+  ListChanged();
 }
 
 bool CDirect3D8Manager::InitializeAfterReset(HWND window) {
@@ -181,10 +204,19 @@ bool CDirect3D8Manager::InitializeAfterReset(HWND window) {
 }
 
 CDirect3D8* CDirect3D8Manager::GetDirect3D8(HWND window) {
+  // The serial is read before the look-up: a change during it leaves the
+  // kept answer out of date at once.
+  const std::uint64_t serial = g_list_serial.load(std::memory_order_acquire);
+  if (t_found.serial == serial && t_found.window == window) return t_found.d3d;
   CCriticalLock lock(&m_Lock);
+  CDirect3D8* found = nullptr;
   for (CDirect3D8* d3d : m_List)
-    if (d3d->GetHWnd() == window) return d3d;
-  return nullptr;
+    if (d3d->GetHWnd() == window) {
+      found = d3d;
+      break;
+    }
+  t_found = FoundDirect3D8{serial, window, found};
+  return found;
 }
 
 }  // namespace VeskGameSDK4th::Base::Graphics

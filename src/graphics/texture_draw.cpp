@@ -48,6 +48,27 @@ bool InvertTargetRect(CD3DDevice* device, float left, float top, float right, fl
   return drawn;
 }
 
+namespace {
+
+// (x, y, 0) through m as D3DXVec3TransformCoord takes it, the same sums in
+// the same order (so the same bits), without its calls and copies: the
+// transformed draws do this five times each.
+void TransformPlanePoint(const D3DMATRIX& m, float x, float y, float out[3]) {
+  const float in[4] = {x, y, 0.0f, 1.0f};
+  float r[4];
+  for (int j = 0; j < 4; ++j) r[j] = in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j] + in[3] * m.m[3][j];
+  if (r[3] != 1.0f && r[3] != 0.0f) {
+    r[0] /= r[3];
+    r[1] /= r[3];
+    r[2] /= r[3];
+  }
+  out[0] = r[0];
+  out[1] = r[1];
+  out[2] = r[2];
+}
+
+}  // namespace
+
 void TransformVector3(float* v, float* out, const D3DMATRIX& m) {
   const D3DXVECTOR3 in(v[0], v[1], v[2]);
   D3DXVECTOR3 r;
@@ -106,13 +127,13 @@ bool CD3DTexture::_TransformVertices(void* out, const D3DMATRIX& m, float dl, fl
   // A viewing distance or a corner depth at or behind the eye has no
   // projection: nothing is drawn rather than a division by zero.
   if (!(distance > 0.0f)) return false;
-  float pivot[3] = {px, py, 0.0f}, p[3];
-  TransformVector3(pivot, p, m);
+  float p[3];
+  TransformPlanePoint(m, px, py, p);
   const float corners[4][2] = {{dl, dt}, {dr, dt}, {dl, db}, {dr, db}};
   auto* v = static_cast<TexturedVertex*>(out);
   for (int i = 0; i < 4; ++i) {
-    float corner[3] = {corners[i][0], corners[i][1], 0.0f}, t[3];
-    TransformVector3(corner, t, m);
+    float t[3];
+    TransformPlanePoint(m, corners[i][0], corners[i][1], t);
     const float depth = distance + t[2];
     if (!(depth > 0.0f)) return false;
     const float b = distance / depth;

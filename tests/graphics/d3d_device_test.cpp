@@ -275,6 +275,25 @@ TEST_F(DeviceTest, DestructionDiscardsTheDevicesOwnWindowResources) {
   CAppManager::GetInstance()->RegisterApp(&app_);
 }
 
+// The device a thread finds for its window is asked for at every draw; the
+// answer follows the window's Direct3D object as it goes and comes back,
+// and the thread's application as it leaves and returns.
+TEST_F(DeviceTest, TheDeviceFoundFollowsTheWindowsObjectAndApplication) {
+  ASSERT_TRUE(MakeFrame());
+  CD3DDevice* first = Device();
+  ASSERT_EQ(CD3DDeviceReference::GetDevice(), first);
+  EXPECT_EQ(CD3DDeviceReference::GetDevice(), first);  // found again
+  frame_.reset();
+  EXPECT_EQ(CDirect3D8Manager::GetInstance()->GetDirect3D8(Hwnd()), nullptr);
+  EXPECT_EQ(CD3DDeviceReference::GetDevice(), nullptr);
+  ASSERT_TRUE(MakeFrame());
+  EXPECT_EQ(CD3DDeviceReference::GetDevice(), Device());
+  CAppManager::GetInstance()->UnregisterApp(&app_);
+  EXPECT_EQ(CD3DDeviceReference::GetDevice(), nullptr);
+  CAppManager::GetInstance()->RegisterApp(&app_);
+  EXPECT_EQ(CD3DDeviceReference::GetDevice(), Device());
+}
+
 TEST(DeviceFormats, BitCountOfEveryFormat) {
   struct Case {
     int format;

@@ -1,8 +1,12 @@
 // Textured quads read back from the device's back buffer: placement, the
 // four blend families, transforms, clipping and the untextured rectangles.
+#include <algorithm>
+#include <cstring>
+
 #include "support/d3d_test_support.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/texture_draw.h"
+#include "platform/d3dx/d3dx8.h"
 
 namespace d3d_test {
 namespace {
@@ -74,6 +78,60 @@ TEST_F(TextureDrawTest, IdentityTransformEqualsTheStretch) {
   ASSERT_TRUE(InScene([&] { return t.DrawTransformPivot(Identity(), 5, 7, 133, 71, 0, 0, 64, 32, 0xFFFFFFFF, 32, 16); }));
   EXPECT_EQ(Frame(), stretched);
   EXPECT_EQ(BackPixel(5 + 2 * 10, 7 + 2 * 3), Pattern(10, 3) & 0xFFFFFF);
+}
+
+// The corners a transformed draw sends, bit for bit: each corner and the
+// pivot through the matrix as D3DXVec3TransformCoord takes them (divided by
+// w unless w is 0 or 1), then seen from 7 times the pivot's larger
+// coordinate. Matrices: a turn with a scale, a shift in depth, and two whose
+// fourth column makes w differ from 1.
+TEST_F(TextureDrawTest, TransformedCornersAreTheMatrixsPointsSeenFromThePivot) {
+  CD3DTexture t;
+  Fill(t, 64, 32, &Pattern);
+  auto matrix = [](float a, float b, float c, float d, float dx, float dy, float dz, float w0, float w1, float w3) {
+    D3DMATRIX m{};
+    m._11 = a, m._12 = b, m._21 = c, m._22 = d, m._33 = 1.0f;
+    m._41 = dx, m._42 = dy, m._43 = dz;
+    m._14 = w0, m._24 = w1, m._44 = w3;
+    return m;
+  };
+  const D3DMATRIX cases[] = {
+      matrix(0.8f, 0.3f, -0.3f, 0.8f, 12.5f, -7.25f, 0.0f, 0.0f, 0.0f, 1.0f),
+      matrix(1.0f, 0.0f, 0.0f, 1.0f, 3.0f, 4.0f, 37.0f, 0.0f, 0.0f, 1.0f),
+      matrix(1.1f, 0.0f, 0.1f, 0.9f, 5.0f, 2.0f, 0.0f, 0.0007f, -0.0011f, 1.25f),
+      matrix(0.7f, -0.2f, 0.2f, 0.7f, 40.0f, 30.0f, 9.0f, 0.0013f, 0.0009f, 0.5f),
+  };
+  const float l = 20, top = 30, r = 150, b = 95, px = 80, py = 60;
+  for (const D3DMATRIX& m : cases) {
+    platform::D3DClearRecording();
+    platform::D3DStartRecording();
+    ASSERT_TRUE(InScene([&] { return t.DrawTransformPivot(m, l, top, r, b, 0, 0, 64, 32, ~0u, px, py); }));
+    platform::D3DStopRecording();
+    std::vector<BYTE> sent;
+    for (const auto& c : platform::D3DRecordedCalls())
+      if (c.call == "DrawPrimitiveUP") sent = c.vertices;
+    ASSERT_EQ(sent.size(), 4 * sizeof(TexturedVertex));
+    auto through = [&](float x, float y) {
+      const D3DXVECTOR3 in(x, y, 0.0f);
+      D3DXVECTOR3 out;
+      const D3DXMATRIX dm(m);
+      D3DXVec3TransformCoord(&out, &in, &dm);
+      return out;
+    };
+    const D3DXVECTOR3 p = through(px, py);
+    const float distance = 7.0f * std::max(px, py);
+    const float corners[4][2] = {{l, top}, {r, top}, {l, b}, {r, b}};
+    for (int i = 0; i < 4; ++i) {
+      const D3DXVECTOR3 c = through(corners[i][0], corners[i][1]);
+      const float k = distance / (distance + c.z);
+      const float want[4] = {(c.x - p.x) * k + p.x - 0.5f, (c.y - p.y) * k + p.y - 0.5f, 1.0f / k, k};
+      float got[4];
+      std::memcpy(got, sent.data() + i * sizeof(TexturedVertex), sizeof got);
+      EXPECT_EQ(std::memcmp(got, want, sizeof got), 0)
+          << "corner " << i << ": " << got[0] << "," << got[1] << "," << got[2] << "," << got[3] << " want "
+          << want[0] << "," << want[1] << "," << want[2] << "," << want[3];
+    }
+  }
 }
 
 TEST_F(TextureDrawTest, TransformWithoutADepthAnswersFalseAndDrawsNothing) {

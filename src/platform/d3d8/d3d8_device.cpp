@@ -43,7 +43,7 @@ class BackBufferBorrower final : public FrameBorrower {
  public:
   explicit BackBufferBorrower(std::shared_ptr<DeviceShared> shared) : shared_(std::move(shared)) {}
   void GiveBack(const void** pixels, int* pitch) override {
-    std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+    std::lock_guard<DeviceMutex> lock(shared_->mutex);
     if (shared_->device != nullptr) shared_->device->TakeBackBufferBack(pixels, pitch);
   }
 
@@ -52,6 +52,11 @@ class BackBufferBorrower final : public FrameBorrower {
 };
 
 }  // namespace
+
+void DeviceMutex::Wait() {
+  // Marked as waited for, so that the holder wakes a sleeper as it lets go.
+  while (state_.exchange(2, std::memory_order_acquire) != 0) state_.wait(2, std::memory_order_relaxed);
+}
 
 Device8::Device8(Direct3D8* d3d, HWND window, const D3DPRESENT_PARAMETERS& params, UINT width, UINT height)
     : shared_(std::make_shared<DeviceShared>()), d3d_(d3d), window_(window), params_(params) {
@@ -65,7 +70,7 @@ Device8::Device8(Direct3D8* d3d, HWND window, const D3DPRESENT_PARAMETERS& param
 Device8::~Device8() {
   D3DUnregisterDevice(this);
   {
-    std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+    std::lock_guard<DeviceMutex> lock(shared_->mutex);
     FlushDraws();
     // The back buffer may outlive the device (a reference of the game's).
     if (back_buffer_ != nullptr) back_buffer_->store().TakeBack();
@@ -88,7 +93,7 @@ ULONG Device8::Release() {
 }
 
 void Device8::SetLossState(HRESULT state) {
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (state == D3DERR_DEVICENOTRESET && loss_state_ != D3DERR_DEVICELOST) return;
   loss_state_ = state;
 }
@@ -166,6 +171,7 @@ void Device8::SetDefaultState() {
   std::memset(state_.ps_const, 0, sizeof(state_.ps_const));
   if (target_ != nullptr)
     state_.viewport = D3DVIEWPORT8{0, 0, target_->store().width, target_->store().height, 0.0f, 1.0f};
+  MarkChanged(kChangedAll);
 }
 
 HRESULT Device8::TestCooperativeLevel() {
@@ -220,7 +226,7 @@ HRESULT CompletePresentParameters(D3DPRESENT_PARAMETERS* params, HWND defaultWin
 HRESULT Device8::Reset(D3DPRESENT_PARAMETERS* params) {
   if (HRESULT hr = D3DInjectedFailure("Reset")) return hr;
   if (params == nullptr) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (loss_state_ == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
   HWND window = nullptr;
   if (HRESULT hr = CompletePresentParameters(params, window_, &window); hr != D3D_OK) return hr;
@@ -241,7 +247,7 @@ HRESULT Device8::Reset(D3DPRESENT_PARAMETERS* params) {
 
 HRESULT Device8::Present(const RECT* source, const RECT* dest, HWND dest_window, const void* /*dirty_region*/) {
   if (HRESULT hr = D3DInjectedFailure("Present")) return hr;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (loss_state_ != D3D_OK) return D3DERR_DEVICELOST;
   FlushDraws();
   PixelStore& bb = back_buffer_->store();
@@ -330,7 +336,7 @@ HRESULT Device8::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSur
   if (surface == nullptr) return D3DERR_INVALIDCALL;
   *surface = nullptr;
   if (index != 0 || type != D3DBACKBUFFER_TYPE_MONO) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   back_buffer_->AddRef();
   *surface = back_buffer_;
   return D3D_OK;
@@ -398,7 +404,7 @@ HRESULT Device8::CopyRects(IDirect3DSurface8* source, const RECT* source_rects, 
   if (src == nullptr || dst == nullptr || src == dst) return D3DERR_INVALIDCALL;
   // Only this device's recorded draws are flushed before the copy.
   if (src->owner() != shared_.get() || dst->owner() != shared_.get()) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   FlushDrawsUsing(src);
   FlushDrawsUsing(dst);
   PixelStore& s = src->store();
@@ -434,7 +440,7 @@ HRESULT Device8::CopyRects(IDirect3DSurface8* source, const RECT* source_rects, 
 HRESULT Device8::SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) {
   if (HRESULT hr = D3DInjectedFailure("SetRenderTarget")) return hr;
   if (depth != nullptr) return D3DERR_INVALIDCALL;  // no depth buffers
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (target == nullptr) return D3D_OK;  // keeps the current target
   auto* t = dynamic_cast<Surface8*>(target);
   if (t == nullptr || !t->IsRenderTarget()) return D3DERR_INVALIDCALL;
@@ -448,7 +454,7 @@ HRESULT Device8::SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* d
 HRESULT Device8::GetRenderTarget(IDirect3DSurface8** target) {
   if (HRESULT hr = D3DInjectedFailure("GetRenderTarget")) return hr;
   if (target == nullptr) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   target_->AddRef();
   *target = target_;
   return D3D_OK;
@@ -461,7 +467,7 @@ HRESULT Device8::GetDepthStencilSurface(IDirect3DSurface8** depth) {
 
 HRESULT Device8::BeginScene() {
   if (HRESULT hr = D3DInjectedFailure("BeginScene")) return hr;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (in_scene_) return D3DERR_INVALIDCALL;
   in_scene_ = true;
   D3DRecord("BeginScene", {});
@@ -470,7 +476,7 @@ HRESULT Device8::BeginScene() {
 
 HRESULT Device8::EndScene() {
   if (HRESULT hr = D3DInjectedFailure("EndScene")) return hr;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (!in_scene_) return D3DERR_INVALIDCALL;
   in_scene_ = false;
   FlushDraws();
@@ -483,7 +489,7 @@ HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
   if (HRESULT hr = D3DInjectedFailure("Clear")) return hr;
   if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return D3DERR_INVALIDCALL;  // no depth buffer
   if ((flags & D3DCLEAR_TARGET) == 0) return D3D_OK;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   D3DRecord("Clear", {count, flags, color});
   RasterSurface t = target_->AsRaster();
   // Clearing is limited to the viewport, and to the rectangles when given.
@@ -524,7 +530,7 @@ HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
 HRESULT Device8::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   if (HRESULT hr = D3DInjectedFailure("SetTransform")) return hr;
   if (matrix == nullptr) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   switch (state) {
     case D3DTS_VIEW:
       state_.view = *matrix;
@@ -545,7 +551,7 @@ HRESULT Device8::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matr
 
 HRESULT Device8::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
   if (matrix == nullptr) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   switch (state) {
     case D3DTS_VIEW:
       *matrix = state_.view;
@@ -565,7 +571,7 @@ HRESULT Device8::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
 HRESULT Device8::SetViewport(const D3DVIEWPORT8* viewport) {
   if (HRESULT hr = D3DInjectedFailure("SetViewport")) return hr;
   if (viewport == nullptr) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   // Kept as given; drawing and clearing use its part inside the target.
   state_.viewport = *viewport;
   D3DRecord("SetViewport", {viewport->X, viewport->Y, viewport->Width, viewport->Height});
@@ -574,7 +580,7 @@ HRESULT Device8::SetViewport(const D3DVIEWPORT8* viewport) {
 
 HRESULT Device8::GetViewport(D3DVIEWPORT8* viewport) {
   if (viewport == nullptr) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   *viewport = state_.viewport;
   return D3D_OK;
 }
@@ -582,7 +588,7 @@ HRESULT Device8::GetViewport(D3DVIEWPORT8* viewport) {
 HRESULT Device8::SetMaterial(const D3DMATERIAL8* material) {
   if (HRESULT hr = D3DInjectedFailure("SetMaterial")) return hr;
   if (material == nullptr) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   state_.material = *material;
   D3DRecord("SetMaterial", {});
   return D3D_OK;
@@ -590,7 +596,7 @@ HRESULT Device8::SetMaterial(const D3DMATERIAL8* material) {
 
 HRESULT Device8::GetMaterial(D3DMATERIAL8* material) {
   if (material == nullptr) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   *material = state_.material;
   return D3D_OK;
 }
@@ -600,15 +606,16 @@ HRESULT Device8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (state >= kD3DRenderStateCount) return D3DERR_INVALIDCALL;
   // Nothing to change; a recording still sees the call.
   if (LoadState(state_.render[state]) == value && !D3DRecording()) return D3D_OK;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   StoreState(state_.render[state], value);
+  MarkChanged(kChangedRender);
   D3DRecord("SetRenderState", {state, value});
   return D3D_OK;
 }
 
 HRESULT Device8::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
   if (value == nullptr || state >= kD3DRenderStateCount) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   *value = state_.render[state];
   return D3D_OK;
 }
@@ -624,17 +631,18 @@ HRESULT Device8::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
     // writes it, nor ours before that one does.
     if (t->owner() != shared_.get()) return D3DERR_INVALIDCALL;
   }
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (t != nullptr) t->AddRef();
   if (state_.textures[stage] != nullptr) state_.textures[stage]->Release();
   state_.textures[stage] = t;
+  MarkChanged(ChangedStage(stage));
   D3DRecord("SetTexture", {stage, t != nullptr ? 1u : 0u});
   return D3D_OK;
 }
 
 HRESULT Device8::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) {
   if (texture == nullptr || stage >= kD3DMaxTextureStages) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   *texture = state_.textures[stage];
   if (*texture != nullptr) (*texture)->AddRef();
   return D3D_OK;
@@ -644,8 +652,9 @@ HRESULT Device8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type
   if (HRESULT hr = D3DInjectedFailure("SetTextureStageState")) return hr;
   if (stage >= kD3DMaxTextureStages || type >= kD3DTextureStageStateCount) return D3DERR_INVALIDCALL;
   if (LoadState(state_.stage[stage][type]) == value && !D3DRecording()) return D3D_OK;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   StoreState(state_.stage[stage][type], value);
+  MarkChanged(ChangedStage(stage));
   D3DRecord("SetTextureStageState", {stage, type, value});
   return D3D_OK;
 }
@@ -653,7 +662,7 @@ HRESULT Device8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type
 HRESULT Device8::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
   if (value == nullptr || stage >= kD3DMaxTextureStages || type >= kD3DTextureStageStateCount)
     return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   *value = state_.stage[stage][type];
   return D3D_OK;
 }
@@ -670,7 +679,7 @@ HRESULT Device8::CreateVertexShader(const DWORD* declaration, const DWORD* funct
     if (declaration[i] == D3DVSD_END()) break;
   }
   if (e.declaration.back() != D3DVSD_END()) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   std::size_t index = vertex_shaders_.size();
   for (std::size_t i = 0; i < vertex_shaders_.size(); ++i)
     if (vertex_shaders_[i].program == ShaderProgramId::kNone) {
@@ -679,6 +688,7 @@ HRESULT Device8::CreateVertexShader(const DWORD* declaration, const DWORD* funct
     }
   if (index == vertex_shaders_.size()) vertex_shaders_.emplace_back();
   vertex_shaders_[index] = std::move(e);
+  MarkChanged(kChangedProgram);
   *handle = kVertexShaderHandleBase + static_cast<DWORD>(index) * 2;
   D3DRecord("CreateVertexShader", {static_cast<DWORD>(id), *handle});
   return D3D_OK;
@@ -689,7 +699,7 @@ HRESULT Device8::SetVertexShader(DWORD handle) {
   // The current one again: nothing to change (it was checked when set, and
   // deleting it makes it no longer current); a recording still sees the call.
   if (LoadState(state_.vertex_shader) == handle && !D3DRecording()) return D3D_OK;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (handle & 1) {
     DWORD index = (handle - kVertexShaderHandleBase) / 2;
     if (handle < kVertexShaderHandleBase || index >= vertex_shaders_.size() ||
@@ -697,25 +707,27 @@ HRESULT Device8::SetVertexShader(DWORD handle) {
       return D3DERR_INVALIDCALL;
   }
   StoreState(state_.vertex_shader, handle);
+  MarkChanged(kChangedProgram);
   D3DRecord("SetVertexShader", {handle});
   return D3D_OK;
 }
 
 HRESULT Device8::GetVertexShader(DWORD* handle) {
   if (handle == nullptr) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   *handle = state_.vertex_shader;
   return D3D_OK;
 }
 
 HRESULT Device8::DeleteVertexShader(DWORD handle) {
   if (HRESULT hr = D3DInjectedFailure("DeleteVertexShader")) return hr;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   DWORD index = (handle - kVertexShaderHandleBase) / 2;
   if (!(handle & 1) || handle < kVertexShaderHandleBase || index >= vertex_shaders_.size() ||
       vertex_shaders_[index].program == ShaderProgramId::kNone)
     return D3DERR_INVALIDCALL;
   vertex_shaders_[index] = VertexShaderEntry{};
+  MarkChanged(kChangedProgram);
   if (state_.vertex_shader == handle) StoreState(state_.vertex_shader, 0);
   D3DRecord("DeleteVertexShader", {handle});
   return D3D_OK;
@@ -724,15 +736,16 @@ HRESULT Device8::DeleteVertexShader(DWORD handle) {
 HRESULT Device8::SetVertexShaderConstant(DWORD first_register, const void* data, DWORD count) {
   if (HRESULT hr = D3DInjectedFailure("SetVertexShaderConstant")) return hr;
   if (data == nullptr || first_register > 96 || count > 96 - first_register) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   std::memcpy(state_.vs_const[first_register], data, count * 16u);
+  MarkChanged(kChangedProgram);
   D3DRecord("SetVertexShaderConstant", {first_register, count});
   return D3D_OK;
 }
 
 HRESULT Device8::GetVertexShaderConstant(DWORD first_register, void* data, DWORD count) {
   if (data == nullptr || first_register > 96 || count > 96 - first_register) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   std::memcpy(data, state_.vs_const[first_register], count * 16u);
   return D3D_OK;
 }
@@ -745,7 +758,7 @@ HRESULT Device8::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UI
     b = dynamic_cast<VertexBuffer8*>(buffer);
     if (b == nullptr) return D3DERR_INVALIDCALL;
   }
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (b != nullptr) b->AddRef();
   if (state_.stream != nullptr) state_.stream->Release();
   state_.stream = b;
@@ -756,7 +769,7 @@ HRESULT Device8::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UI
 
 HRESULT Device8::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) {
   if (stream != 0 || buffer == nullptr || stride == nullptr) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   *buffer = state_.stream;
   if (*buffer != nullptr) (*buffer)->AddRef();
   *stride = state_.stream_stride;
@@ -775,7 +788,7 @@ HRESULT Device8::CreatePixelShader(const DWORD* function, DWORD* handle) {
       (D3DSHADER_VERSION_MAJOR(have) == D3DSHADER_VERSION_MAJOR(need) &&
        D3DSHADER_VERSION_MINOR(have) < D3DSHADER_VERSION_MINOR(need)))
     return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   std::size_t index = pixel_shaders_.size();
   for (std::size_t i = 0; i < pixel_shaders_.size(); ++i)
     if (pixel_shaders_[i] == ShaderProgramId::kNone) {
@@ -784,6 +797,7 @@ HRESULT Device8::CreatePixelShader(const DWORD* function, DWORD* handle) {
     }
   if (index == pixel_shaders_.size()) pixel_shaders_.push_back(ShaderProgramId::kNone);
   pixel_shaders_[index] = id;
+  MarkChanged(kChangedProgram);
   *handle = static_cast<DWORD>(index) + 1;
   D3DRecord("CreatePixelShader", {static_cast<DWORD>(id), *handle});
   return D3D_OK;
@@ -791,27 +805,29 @@ HRESULT Device8::CreatePixelShader(const DWORD* function, DWORD* handle) {
 
 HRESULT Device8::SetPixelShader(DWORD handle) {
   if (HRESULT hr = D3DInjectedFailure("SetPixelShader")) return hr;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (handle != 0 && (handle > pixel_shaders_.size() || pixel_shaders_[handle - 1] == ShaderProgramId::kNone))
     return D3DERR_INVALIDCALL;
   state_.pixel_shader = handle;
+  MarkChanged(kChangedProgram);
   D3DRecord("SetPixelShader", {handle});
   return D3D_OK;
 }
 
 HRESULT Device8::GetPixelShader(DWORD* handle) {
   if (handle == nullptr) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   *handle = state_.pixel_shader;
   return D3D_OK;
 }
 
 HRESULT Device8::DeletePixelShader(DWORD handle) {
   if (HRESULT hr = D3DInjectedFailure("DeletePixelShader")) return hr;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (handle == 0 || handle > pixel_shaders_.size() || pixel_shaders_[handle - 1] == ShaderProgramId::kNone)
     return D3DERR_INVALIDCALL;
   pixel_shaders_[handle - 1] = ShaderProgramId::kNone;
+  MarkChanged(kChangedProgram);
   if (state_.pixel_shader == handle) state_.pixel_shader = 0;
   D3DRecord("DeletePixelShader", {handle});
   return D3D_OK;
@@ -820,15 +836,16 @@ HRESULT Device8::DeletePixelShader(DWORD handle) {
 HRESULT Device8::SetPixelShaderConstant(DWORD first_register, const void* data, DWORD count) {
   if (HRESULT hr = D3DInjectedFailure("SetPixelShaderConstant")) return hr;
   if (data == nullptr || first_register > 8 || count > 8 - first_register) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   std::memcpy(state_.ps_const[first_register], data, count * 16u);
+  MarkChanged(kChangedProgram);
   D3DRecord("SetPixelShaderConstant", {first_register, count});
   return D3D_OK;
 }
 
 HRESULT Device8::GetPixelShaderConstant(DWORD first_register, void* data, DWORD count) {
   if (data == nullptr || first_register > 8 || count > 8 - first_register) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   std::memcpy(data, state_.ps_const[first_register], count * 16u);
   return D3D_OK;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -53,10 +54,48 @@ struct PixelStore {
   bool TakeBack();
 };
 
+// The device lock: re-entrant, and cheap while no other thread wants it (one
+// exchange to take it, one to give it back: every call of the device takes
+// it); a thread that finds it held sleeps until it is given back.
+class DeviceMutex {
+ public:
+  void lock() {
+    const std::uintptr_t self = ThreadTag();
+    // Holds the caller's tag only while the caller holds the lock (no other
+    // thread writes it), so a nested entry needs nothing more.
+    if (owner_.load(std::memory_order_relaxed) == self) {
+      ++depth_;
+      return;
+    }
+    std::uint32_t free = 0;
+    if (!state_.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed)) Wait();
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+  }
+  void unlock() {
+    if (--depth_ != 0) return;
+    owner_.store(0, std::memory_order_relaxed);
+    if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
+  }
+
+ private:
+  // The address of a variable of the calling thread's own: never 0, and no
+  // two running threads share it.
+  static std::uintptr_t ThreadTag() {
+    static thread_local char tag;
+    return reinterpret_cast<std::uintptr_t>(&tag);
+  }
+  void Wait();
+
+  std::atomic<std::uint32_t> state_{0};  // 0 free, 1 held, 2 held and waited for
+  std::atomic<std::uintptr_t> owner_{0};
+  int depth_ = 0;  // written by the holder only
+};
+
 // What a device shares with the resources it made; resources may outlive the
 // device object.
 struct DeviceShared {
-  std::recursive_mutex mutex;  // the device lock
+  DeviceMutex mutex;  // the device lock
   Device8* device = nullptr;   // null once the device is gone
   std::set<Texture8*> default_textures;  // contents lost on Reset
   // The device holds recorded draws not yet drawn (read without the lock, so
@@ -314,7 +353,16 @@ class Device8 final : public IDirect3DDevice8 {
   void SetTargetInternal(Surface8* target);
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* data, std::size_t available, UINT stride,
                const char* name);
-  bool BuildRasterState(RasterState* rs);
+  // The state of a draw, kept in built_state_ from draw to draw; null when
+  // the viewport leaves nothing of the target.
+  const RasterState* BuildRasterState();
+  // Groups of the device state that BuildRasterState reads again, set by the
+  // setters that change them.
+  static constexpr std::uint32_t kChangedRender = 1u << 0;
+  static constexpr std::uint32_t kChangedProgram = 1u << 1;
+  static constexpr std::uint32_t ChangedStage(DWORD stage) { return 1u << (2 + stage); }
+  static constexpr std::uint32_t kChangedAll = ~0u;
+  void MarkChanged(std::uint32_t groups) { state_changed_ |= groups; }
   // The vertices in screen space, through the recognised vertex program or the
   // fixed-function transform of a flexible vertex format.
   bool TransformVertices(const BYTE* data, std::size_t count, UINT stride, std::vector<RasterVertex>* out);
@@ -367,6 +415,9 @@ class Device8 final : public IDirect3DDevice8 {
   D3DPresentedFrame presented_;
   Surface8* target_ = nullptr;       // one reference
   DeviceState state_;
+  // The last draw's state and the groups changed since (under the lock).
+  RasterState built_state_;
+  std::uint32_t state_changed_ = kChangedAll;
   std::vector<VertexShaderEntry> vertex_shaders_;  // handle = (index << 1) | 1 + base
   std::vector<ShaderProgramId> pixel_shaders_;     // handle = index + 1
   // Recorded draws, their target and the textures they read (one reference

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/d3d8/d3d8_device.h"
 
@@ -167,9 +168,11 @@ bool Device8::TransformFvfVertices(DWORD fvf, const BYTE* data, std::size_t coun
   if (fvf & D3DFVF_SPECULAR) off += 4;
   int sets = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
   std::size_t tex_off[8] = {};
+  int tex_floats[8] = {};
   for (int s = 0; s < sets && s < 8; ++s) {
     tex_off[s] = off;
-    off += static_cast<std::size_t>(TexCoordFloats(fvf, s)) * 4;
+    tex_floats[s] = TexCoordFloats(fvf, s);
+    off += static_cast<std::size_t>(tex_floats[s]) * 4;
   }
   if (off > stride) return false;
   D3DMATRIX wvp{};
@@ -195,81 +198,102 @@ bool Device8::TransformFvfVertices(DWORD fvf, const BYTE* data, std::size_t coun
     if (has_diffuse) SetDiffuse(&v, ReadDword(p + diffuse_off));
     for (int s = 0; s < sets && s < 4; ++s) {
       v.tex[s][0] = ReadFloat(p + tex_off[s]);
-      v.tex[s][1] = TexCoordFloats(fvf, s) >= 2 ? ReadFloat(p + tex_off[s] + 4) : 0.0f;
+      v.tex[s][1] = tex_floats[s] >= 2 ? ReadFloat(p + tex_off[s] + 4) : 0.0f;
     }
   }
   return true;
 }
 
-bool Device8::BuildRasterState(RasterState* rs) {
-  rs->target = target_->AsRaster();
+const RasterState* Device8::BuildRasterState() {
+  RasterState& rs = built_state_;
+  rs.target = target_->AsRaster();
   const D3DVIEWPORT8& vp = state_.viewport;
   std::int64_t l = vp.X, t = vp.Y, r = std::int64_t{vp.X} + vp.Width, b = std::int64_t{vp.Y} + vp.Height;
-  rs->clip.left = static_cast<LONG>(std::min<std::int64_t>(l, rs->target.width));
-  rs->clip.top = static_cast<LONG>(std::min<std::int64_t>(t, rs->target.height));
-  rs->clip.right = static_cast<LONG>(std::min<std::int64_t>(r, rs->target.width));
-  rs->clip.bottom = static_cast<LONG>(std::min<std::int64_t>(b, rs->target.height));
-  if (rs->clip.right <= rs->clip.left || rs->clip.bottom <= rs->clip.top) return false;
-  rs->cull = state_.render[D3DRS_CULLMODE];
-  rs->blend = state_.render[D3DRS_ALPHABLENDENABLE] != FALSE;
-  rs->src_blend = state_.render[D3DRS_SRCBLEND];
-  rs->dst_blend = state_.render[D3DRS_DESTBLEND];
-  rs->texture_factor = state_.render[D3DRS_TEXTUREFACTOR];
-  rs->stage_limit = static_cast<int>(std::min<DWORD>(d3d_->profile().max_texture_blend_stages, kD3DMaxTextureStages));
+  rs.clip.left = static_cast<LONG>(std::min<std::int64_t>(l, rs.target.width));
+  rs.clip.top = static_cast<LONG>(std::min<std::int64_t>(t, rs.target.height));
+  rs.clip.right = static_cast<LONG>(std::min<std::int64_t>(r, rs.target.width));
+  rs.clip.bottom = static_cast<LONG>(std::min<std::int64_t>(b, rs.target.height));
+  if (rs.clip.right <= rs.clip.left || rs.clip.bottom <= rs.clip.top) return nullptr;
+  // Only the groups a setter changed since the last draw are read again;
+  // a texture's pixels (where they live, whether they are opaque) are read
+  // at every draw, as they change without a setter.
+  const std::uint32_t changed = state_changed_;
+  state_changed_ = 0;
+  if (changed & kChangedRender) {
+    rs.cull = state_.render[D3DRS_CULLMODE];
+    rs.blend = state_.render[D3DRS_ALPHABLENDENABLE] != FALSE;
+    rs.src_blend = state_.render[D3DRS_SRCBLEND];
+    rs.dst_blend = state_.render[D3DRS_DESTBLEND];
+    rs.texture_factor = state_.render[D3DRS_TEXTUREFACTOR];
+    rs.stage_limit =
+        static_cast<int>(std::min<DWORD>(d3d_->profile().max_texture_blend_stages, kD3DMaxTextureStages));
+  }
   for (DWORD s = 0; s < kD3DMaxTextureStages; ++s) {
-    const auto& st = state_.stage[s];
-    RasterStage& o = rs->stages[s];
-    o.color_op = st[D3DTSS_COLOROP];
-    o.color_arg1 = st[D3DTSS_COLORARG1];
-    o.color_arg2 = st[D3DTSS_COLORARG2];
-    o.alpha_op = st[D3DTSS_ALPHAOP];
-    o.alpha_arg1 = st[D3DTSS_ALPHAARG1];
-    o.alpha_arg2 = st[D3DTSS_ALPHAARG2];
-    o.tex_coord_index = st[D3DTSS_TEXCOORDINDEX] & 7;
+    RasterStage& o = rs.stages[s];
     Texture8* tex = state_.textures[s];
-    o.has_texture = tex != nullptr && tex->level(0) != nullptr;
+    if (changed & ChangedStage(s)) {
+      const auto& st = state_.stage[s];
+      o.color_op = st[D3DTSS_COLOROP];
+      o.color_arg1 = st[D3DTSS_COLORARG1];
+      o.color_arg2 = st[D3DTSS_COLORARG2];
+      o.alpha_op = st[D3DTSS_ALPHAOP];
+      o.alpha_arg1 = st[D3DTSS_ALPHAARG1];
+      o.alpha_arg2 = st[D3DTSS_ALPHAARG2];
+      o.tex_coord_index = st[D3DTSS_TEXCOORDINDEX] & 7;
+      o.has_texture = tex != nullptr && tex->level(0) != nullptr;
+      o.sampler = RasterSampler{};
+      if (o.has_texture) {
+        o.sampler.address_u = st[D3DTSS_ADDRESSU];
+        o.sampler.address_v = st[D3DTSS_ADDRESSV];
+        o.sampler.min_filter = st[D3DTSS_MINFILTER];
+        o.sampler.mag_filter = st[D3DTSS_MAGFILTER];
+      }
+    }
     if (o.has_texture) {
-      PixelStore& ps = tex->level(0)->store();
+      Surface8* level = tex->level(0);
+      const PixelStore& ps = level->store();
       o.sampler.bits = ps.bits;
       o.sampler.pitch = ps.pitch;
       o.sampler.width = static_cast<int>(ps.width);
       o.sampler.height = static_cast<int>(ps.height);
       o.sampler.format = ps.format;
-      o.sampler.address_u = st[D3DTSS_ADDRESSU];
-      o.sampler.address_v = st[D3DTSS_ADDRESSV];
-      o.sampler.min_filter = st[D3DTSS_MINFILTER];
-      o.sampler.mag_filter = st[D3DTSS_MAGFILTER];
-      o.sampler.opaque = tex->level(0)->KnownOpaque();
-      o.sampler.translucent = !o.sampler.opaque && tex->level(0)->KnownTranslucent();
+      o.sampler.opaque = level->KnownOpaque();
+      o.sampler.translucent = !o.sampler.opaque && level->KnownTranslucent();
     }
   }
-  rs->program = RasterPixelProgram::kNone;
-  if (state_.pixel_shader != 0) {
-    switch (pixel_shaders_[state_.pixel_shader - 1]) {
-      case ShaderProgramId::kRuleFadePixel:
-        rs->program = RasterPixelProgram::kRuleFade;
-        break;
-      case ShaderProgramId::kStreakNoisePixel:
-        rs->program = RasterPixelProgram::kStreakNoise;
-        break;
-      case ShaderProgramId::kBlurTapsPixel:
-        rs->program = RasterPixelProgram::kBlurTaps;
-        if (const DWORD vs = state_.vertex_shader;
-            (vs & 1) && vs >= kVertexShaderHandleBase && (vs - kVertexShaderHandleBase) / 2 < vertex_shaders_.size() &&
-            vertex_shaders_[(vs - kVertexShaderHandleBase) / 2].program == ShaderProgramId::kBlurTapsVertex)
-          for (int c = 0; c < 2; ++c) {
-            rs->tap_min[c] = state_.vs_const[4][c];
-            rs->tap_max[c] = state_.vs_const[5][c];
-          }
-        break;
-      default:
-        break;
+  if (changed & kChangedProgram) {
+    static const RasterState kDefault;
+    rs.program = RasterPixelProgram::kNone;
+    std::copy(std::begin(kDefault.tap_min), std::end(kDefault.tap_min), rs.tap_min);
+    std::copy(std::begin(kDefault.tap_max), std::end(kDefault.tap_max), rs.tap_max);
+    if (state_.pixel_shader != 0) {
+      switch (pixel_shaders_[state_.pixel_shader - 1]) {
+        case ShaderProgramId::kRuleFadePixel:
+          rs.program = RasterPixelProgram::kRuleFade;
+          break;
+        case ShaderProgramId::kStreakNoisePixel:
+          rs.program = RasterPixelProgram::kStreakNoise;
+          break;
+        case ShaderProgramId::kBlurTapsPixel:
+          rs.program = RasterPixelProgram::kBlurTaps;
+          if (const DWORD vs = state_.vertex_shader; (vs & 1) && vs >= kVertexShaderHandleBase &&
+                                                     (vs - kVertexShaderHandleBase) / 2 < vertex_shaders_.size() &&
+                                                     vertex_shaders_[(vs - kVertexShaderHandleBase) / 2].program ==
+                                                         ShaderProgramId::kBlurTapsVertex)
+            for (int c = 0; c < 2; ++c) {
+              rs.tap_min[c] = state_.vs_const[4][c];
+              rs.tap_max[c] = state_.vs_const[5][c];
+            }
+          break;
+        default:
+          break;
+      }
     }
+    // Pixel shader constants hold values in [-1, 1].
+    for (int i = 0; i < 8; ++i)
+      for (int c = 0; c < 4; ++c) rs.ps_const[i][c] = std::clamp(state_.ps_const[i][c], -1.0f, 1.0f);
   }
-  // Pixel shader constants hold values in [-1, 1].
-  for (int i = 0; i < 8; ++i)
-    for (int c = 0; c < 4; ++c) rs->ps_const[i][c] = std::clamp(state_.ps_const[i][c], -1.0f, 1.0f);
-  return true;
+  return &rs;
 }
 
 HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* data, std::size_t available,
@@ -328,8 +352,9 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
     idx.push_back(b);
     idx.push_back(c);
   }
-  RasterState rs;
-  if (!BuildRasterState(&rs)) return D3D_OK;
+  const RasterState* built = BuildRasterState();
+  if (built == nullptr) return D3D_OK;
+  const RasterState& rs = *built;
   if (state_.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT) {
     // Flat shading takes each triangle's first vertex colour.
     std::vector<RasterVertex> flat;
@@ -572,6 +597,12 @@ RecordedDraw& Device8::NewKeptDraw() {
 void Device8::RetireKeptDraws() {
   // As many as two frames of a busy scene; a run beyond that frees its own.
   constexpr std::size_t kSpareDraws = 512;
+  // Whole lists change places where they can: the draws' memory stays put
+  // (the three lists, the last run's among them, take turns).
+  if (spare_draws_.empty() && kept_.size() <= kSpareDraws) {
+    spare_draws_.swap(kept_);
+    return;
+  }
   for (RecordedDraw& d : kept_) {
     if (spare_draws_.size() >= kSpareDraws) break;
     spare_draws_.push_back(std::move(d));
@@ -594,18 +625,30 @@ void Device8::KeepTriangles(const RasterState& rs, const RasterVertex* v, const 
   d.state = rs;
   // Only the vertices the triangles use, renumbered, so that equal draws
   // compare equal whatever else the caller's buffer held.
-  d.indices.reserve(count * 3);
-  std::uint32_t highest = 0;
-  for (std::size_t i = 0; i < count * 3; ++i) highest = std::max(highest, idx[i]);
-  std::vector<std::uint32_t>& map = keep_map_;
-  map.assign(std::size_t{highest} + 1, UINT32_MAX);
-  for (std::size_t i = 0; i < count * 3; ++i) {
-    const std::uint32_t k = idx[i];
-    if (map[k] == UINT32_MAX) {
-      map[k] = static_cast<std::uint32_t>(d.vertices.size());
-      d.vertices.push_back(v[k]);
+  const std::size_t n = count * 3;
+  // Mostly the vertices are first used in their order (a quad's strip):
+  // then the numbers stay as they are.
+  std::uint32_t next = 0;
+  std::size_t i = 0;
+  for (; i < n && idx[i] <= next; ++i)
+    if (idx[i] == next) ++next;
+  if (i == n) {
+    d.vertices.assign(v, v + next);
+    d.indices.assign(idx, idx + n);
+  } else {
+    d.indices.reserve(n);
+    std::uint32_t highest = 0;
+    for (std::size_t j = 0; j < n; ++j) highest = std::max(highest, idx[j]);
+    std::vector<std::uint32_t>& map = keep_map_;
+    map.assign(std::size_t{highest} + 1, UINT32_MAX);
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::uint32_t k = idx[j];
+      if (map[k] == UINT32_MAX) {
+        map[k] = static_cast<std::uint32_t>(d.vertices.size());
+        d.vertices.push_back(v[k]);
+      }
+      d.indices.push_back(map[k]);
     }
-    d.indices.push_back(map[k]);
   }
   for (DWORD s = 0; s < kD3DMaxTextureStages && s < d.textures.size(); ++s) {
     Texture8* t = state_.textures[s];
@@ -862,7 +905,7 @@ void Device8::FlushDrawsUsing(Surface8* surface) {
 
 HRESULT Device8::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitive_count) {
   if (HRESULT hr = D3DInjectedFailure("DrawPrimitive")) return hr;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (state_.stream == nullptr) return D3DERR_INVALIDCALL;
   const std::vector<BYTE>& bytes = state_.stream->bytes();
   std::size_t start = std::size_t{start_vertex} * state_.stream_stride;
@@ -873,7 +916,7 @@ HRESULT Device8::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT pr
 
 HRESULT Device8::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertex_data, UINT stride) {
   if (HRESULT hr = D3DInjectedFailure("DrawPrimitiveUP")) return hr;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   std::size_t needed = 0;
   switch (type) {
     case D3DPT_TRIANGLELIST:

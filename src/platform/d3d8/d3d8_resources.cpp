@@ -54,7 +54,7 @@ namespace {
 
 HRESULT DeviceOf(const std::shared_ptr<DeviceShared>& shared, IDirect3DDevice8** device) {
   if (device == nullptr) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> lock(shared->mutex);
+  std::lock_guard<DeviceMutex> lock(shared->mutex);
   *device = shared->device;
   if (*device == nullptr) return D3DERR_INVALIDCALL;
   (*device)->AddRef();
@@ -176,7 +176,7 @@ bool Surface8::KnownTranslucent() const {
 
 void Surface8::FlushPendingDraws(bool any_use) {
   if (any_use ? !shared_->pending_draws.load(std::memory_order_acquire) : !HasPendingUse()) return;
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (shared_->device == nullptr) return;
   if (any_use)
     shared_->device->FlushDraws();
@@ -212,14 +212,14 @@ bool Texture8::Allocate(UINT width, UINT height, UINT levels, D3DFORMAT format) 
     h = h > 1 ? h / 2 : 1;
   }
   if (pool_ == D3DPOOL_DEFAULT) {
-    std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+    std::lock_guard<DeviceMutex> lock(shared_->mutex);
     shared_->default_textures.insert(this);
   }
   return true;
 }
 
 Texture8::~Texture8() {
-  std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   shared_->default_textures.erase(this);
 }
 

@@ -1,5 +1,8 @@
 // The object half of the software Direct3D 8 device: creation, caps
 // profiles, pools and locks, copies, render targets, loss, presentation.
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "platform/d3d8/d3d8_device.h"
@@ -198,6 +201,42 @@ TEST_F(DeviceFixture, LocksWorkFromSeveralThreadsAtOnce) {
     EXPECT_EQ(Pixel32(Level0(textures[i]), 0, 0), 0x01010101u * static_cast<std::uint32_t>(i + 1));
     textures[i]->Release();
   }
+}
+
+// The device lock: one holder at a time among threads that contend for it
+// (a read, a pause and a write of a plain count lose no step), entered again
+// by its holder without waiting, and given up only by the last leave.
+TEST(DeviceLock, ExcludesOtherThreadsAndNestsForItsHolder) {
+  platform::DeviceMutex lock;
+  long count = 0;
+  constexpr int kThreads = 4, kRounds = 20000;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        std::lock_guard<platform::DeviceMutex> outer(lock);
+        std::lock_guard<platform::DeviceMutex> inner(lock);
+        const long seen = count;
+        if (round % 64 == 0) std::this_thread::yield();
+        count = seen + 1;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(count, long{kThreads} * kRounds);
+  // Held twice by this thread: another gets it only after both leaves.
+  lock.lock();
+  lock.lock();
+  std::atomic<bool> got{false};
+  std::thread other([&] {
+    std::lock_guard<platform::DeviceMutex> hold(lock);
+    got = true;
+  });
+  lock.unlock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(got.load());
+  lock.unlock();
+  other.join();
+  EXPECT_TRUE(got.load());
 }
 
 TEST_F(DeviceFixture, ResetKeepsManagedContentAndLosesDefaultContent) {

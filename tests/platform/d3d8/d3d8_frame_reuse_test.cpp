@@ -31,8 +31,17 @@ enum class Event {
   kDrawBeforeClear,    // a draw recorded before the frame's clear
 };
 
+// One render state (render) or stage 0 state set for the frame's picture
+// draw only.
+struct StateChange {
+  bool render;
+  DWORD type;
+  DWORD value;
+};
+
 struct FramePlan {
   Event event = Event::kNone;
+  const StateChange* change = nullptr;
   D3DCOLOR clear = 0xFF203040u;
   int layer_x = 40;
   DWORD layer_alpha = 0xC0;
@@ -100,7 +109,23 @@ class FrameReuse : public d3d8_test::DeviceFixture {
     dev_->SetTexture(0, bg_);
     Quad(-0.5f + f.bg_shift, -0.5f, kW - 0.5f + f.bg_shift, kH - 0.5f, 0xFFFFFFFFu);
     dev_->SetTexture(0, picture_);
+    DWORD was = 0;
+    if (const StateChange* c = f.change) {
+      if (c->render) {
+        dev_->GetRenderState(static_cast<D3DRENDERSTATETYPE>(c->type), &was);
+        dev_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(c->type), c->value);
+      } else {
+        dev_->GetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(c->type), &was);
+        dev_->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(c->type), c->value);
+      }
+    }
     Quad(f.layer_x - 0.5f, 100.5f, f.layer_x + 149.5f, 210.5f, f.layer_alpha << 24 | 0xFFFFFFu);
+    if (const StateChange* c = f.change) {
+      if (c->render)
+        dev_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(c->type), was);
+      else
+        dev_->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(c->type), was);
+    }
     dev_->SetTexture(0, rt_);
     Quad(200.5f, 20.5f, 300.5f, 80.5f, 0xFFFFFFFFu);
     dev_->SetTexture(0, mark_);
@@ -227,6 +252,36 @@ TEST_F(FrameReuse, EachEventBetweenEqualFramesGivesTheFullFrame) {
     for (int k = 0; k < 2; ++k) script.push_back(FramePlan{});
     FramePlan f;
     f.event = e;
+    script.push_back(f);
+    script.push_back(FramePlan{});
+  }
+  ExpectSameBothWays(script);
+}
+
+// A state the picture is drawn with changed for one frame between equal
+// ones: the frame is not taken for the last one, nor the next for it.
+TEST_F(FrameReuse, EachStateChangeBetweenEqualFramesGivesTheFullFrame) {
+  static const StateChange kChanges[] = {
+      {true, D3DRS_CULLMODE, D3DCULL_CW},
+      {true, D3DRS_ALPHABLENDENABLE, FALSE},
+      {true, D3DRS_SRCBLEND, D3DBLEND_ONE},
+      {true, D3DRS_DESTBLEND, D3DBLEND_ONE},
+      {false, D3DTSS_COLOROP, D3DTOP_SELECTARG2},
+      {false, D3DTSS_COLORARG1, D3DTA_TFACTOR},
+      {false, D3DTSS_COLORARG2, D3DTA_TEXTURE},
+      {false, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2},
+      {false, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE},
+      {false, D3DTSS_ALPHAARG2, D3DTA_TFACTOR},
+      {false, D3DTSS_TEXCOORDINDEX, 1},
+      {false, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP},
+      {false, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP},
+      {false, D3DTSS_MAGFILTER, D3DTEXF_POINT},
+  };
+  std::vector<FramePlan> script;
+  for (const StateChange& c : kChanges) {
+    for (int k = 0; k < 2; ++k) script.push_back(FramePlan{});
+    FramePlan f;
+    f.change = &c;
     script.push_back(f);
     script.push_back(FramePlan{});
   }
