@@ -33,8 +33,11 @@ struct ZyamiZyami1BlitOp {
     template <int kMode>
     static void Run(PixelBlitContext& c, Base::CRandom& random, int amp, int h, const RowLimits& lim) {
       if constexpr (kMode == 0 && kWordRuns<D, S>) {
-        RunWords(c, random, amp, h, lim);
-        return;
+        // Longer runs are written straight away: each fills many pixels.
+        if (amp <= kShortRun + 1) {
+          RunWords(c, random, amp, h, lim);
+          return;
+        }
       }
       const RandomBelow below(random, amp);
       // The runs of a row are drawn first, their source pixels fetched, and
@@ -69,12 +72,12 @@ struct ZyamiZyami1BlitOp {
     };
     static constexpr int kMaxRuns = 512;
 
-    // The plain mode of a 32-bit picture onto its own format: a row's runs are
-    // laid down as source words in a buffer of the destination's columns, and
-    // the stretch they cover goes onto the row in one pass.
+    // The plain mode of a 32-bit picture onto its own format, for short runs
+    // (amp up to kShortRun + 1): a row's runs are laid down as source words in
+    // a buffer of the destination's columns, and the stretch they cover goes
+    // onto the row in one pass.
     static void RunWords(PixelBlitContext& c, Base::CRandom& random, int amp, int h, const RowLimits& lim) {
       const RandomBelow below(random, amp);
-      const bool shortRuns = amp <= kShortRun + 1;  // a run is at most amp - 1 long
       const int span = lim.dstHi > lim.dstLo ? static_cast<int>(lim.dstHi - lim.dstLo) : 0;
       thread_local std::vector<DWORD> words;
       if (words.size() < static_cast<std::size_t>(span + kWordSpill))
@@ -87,7 +90,7 @@ struct ZyamiZyami1BlitOp {
         int first, last;
         WordRun* end = runs.data();
         WalkStreakWords(below, amp, line, row, c.sourceCursor, kSb, end, first, last);
-        LayWordRuns(runs.data(), end, shortRuns);
+        LayWordRuns(runs.data(), end, true);
         if (first < last)
           WordPut<D>::Row(c.destCursor + (lim.dstLo + first) * kDb, row + first, last - first);
         AdvanceRows(c, 1);
