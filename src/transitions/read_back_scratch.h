@@ -15,6 +15,8 @@ namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
 struct ReadBackScratch {
   CD3DSurface surface;
   CD3DTexture texture;
+  // A few rows of the picture at a time, for kernels that go band by band.
+  CD3DSurface band;
   // The format the texture was asked in (the device may give another).
   D3DFORMAT textureAsked = D3DFMT_UNKNOWN;
 };
@@ -27,8 +29,11 @@ bool ReadBackPicture(ReadBackScratch& scratch, ITexture* picture, D3DFORMAT text
 // ReadBackPicture's first step alone: the surface and the texture made where
 // missing or no longer fitting, neither written.
 bool MakeReadBack(ReadBackScratch& scratch, ITexture* picture, D3DFORMAT textureFormat);
-// The picture's one texture where the device copies it straight into the
-// surface (one tile in the surface's format), else null.
-CD3DTexture* ReadBackTile(ReadBackScratch& scratch, ITexture* picture);
+// The texture as MakeReadBack makes it, and the band surface in the
+// picture's width and format, `rows` high; neither written.
+bool MakeReadBand(ReadBackScratch& scratch, ITexture* picture, D3DFORMAT textureFormat, int rows);
+// The picture's one texture where the device copies it straight into
+// `into` (one tile in its format), else null.
+CD3DTexture* ReadBackTile(const CD3DSurface& into, ITexture* picture);
 
 }  // namespace VeskGameSDK4th::Base::Graphics::Graphics3D

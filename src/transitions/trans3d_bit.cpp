@@ -50,23 +50,22 @@ bool ClearRows(ISurface& surface, int first, int count) {
 }  // namespace
 
 bool CTrans3DBit3::DrawOld(CD3DDevice* device, ITexture* oldImage, int level) {
-  if (device == nullptr || oldImage == nullptr || level < 1 || level > 1022 ||
-      !MakeReadBack(m_Scratch, oldImage, D3DFMT_A8R8G8B8))
-    return DrawTrans3DBit(device, oldImage, level, &Bit3BlitSurface, &m_Scratch);
-  CD3DTexture* tile = ReadBackTile(m_Scratch, oldImage);
-  if (tile == nullptr) return DrawTrans3DBit(device, oldImage, level, &Bit3BlitSurface, &m_Scratch);
-  // A band of rows at a time, read back, cleared and dissolved while its
-  // pixels are in the cache: the kernel cuts its blocks from the top of each
-  // band as it would from the top of the picture (the bands are whole blocks
-  // high) and draws its numbers in the same order.
+  // A band of rows at a time, read back into a surface of one band, cleared
+  // and dissolved while its pixels are in the cache: the kernel cuts its
+  // blocks from the top of each band as it would from the top of the picture
+  // (the bands are whole blocks high) and draws its numbers in the same order.
   constexpr int kBandRows = 32;
+  CD3DTexture* tile = nullptr;
+  if (device != nullptr && oldImage != nullptr && level >= 1 && level <= 1022 &&
+      MakeReadBand(m_Scratch, oldImage, D3DFMT_A8R8G8B8, kBandRows))
+    tile = ReadBackTile(m_Scratch.band, oldImage);
+  if (tile == nullptr) return DrawTrans3DBit(device, oldImage, level, &Bit3BlitSurface, &m_Scratch);
   const SIZE size = oldImage->GetSize();
   for (int top = 0; top < size.cy; top += kBandRows) {
     const int rows = std::min(kBandRows, static_cast<int>(size.cy) - top);
-    const RECT band{0, top, size.cx, top + rows};
-    if (!CopyD3DTextureRectToSurface(&m_Scratch.surface, tile, 0, top, 0, top, size.cx, rows) ||
+    if (!CopyD3DTextureRectToSurface(&m_Scratch.band, tile, 0, 0, 0, top, size.cx, rows) ||
         !ClearRows(m_Scratch.texture, top, rows) ||
-        !Bit3BlitSurfaceRect(&m_Scratch.texture, &m_Scratch.surface, 1024 - level, 0, top, band))
+        !Bit3BlitSurfaceRect(&m_Scratch.texture, &m_Scratch.band, 1024 - level, 0, top, RECT{0, 0, size.cx, rows}))
       return false;
   }
   return m_Scratch.texture.Draw(0.0f, 0.0f, 0xFFFFFFFFu);

@@ -4,6 +4,8 @@
 // Private to pixel/transitions.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -203,6 +205,90 @@ class OpaqueSource {
   bool m_representable = false;
 };
 
+// The streak kernels' plain mode for a 32-bit picture onto its own format:
+// the runs of a row (or a strip of columns) are laid down first as source
+// words in a buffer, and the covered stretch then goes onto the destination
+// four pixels at a time, each pixel as OpaqueSource<D, D> writes it.
+template <D3DFORMAT D, D3DFORMAT S>
+inline constexpr bool kWordRuns = D == S && (D == D3DFMT_A8R8G8B8 || D == D3DFMT_X8R8G8B8);
+
+// Runs of at most this many words are laid down without a loop; a buffer
+// leaves room for that many words past its last pixel.
+inline constexpr int kShortRun = 24;
+inline constexpr int kWordSpill = kShortRun + 4;
+
+// v into buf[0 .. n), writing on past the run (up to kShortRun words when
+// shortRuns says every run is that short, else to the next multiple of four):
+// runs are laid down in order from their first pixel, so the next run puts
+// its own words over what spilled.
+inline void LayWordRun(DWORD* buf, int n, DWORD v, bool shortRuns) {
+#if defined(__SSE2__)
+  const __m128i w = _mm_set1_epi32(static_cast<int>(v));
+  if (shortRuns) {
+    for (int i = 0; i < kShortRun; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), w);
+    return;
+  }
+  for (int i = 0; i < n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), w);
+#else
+  (void)shortRuns;
+  for (int i = 0; i < n; ++i) buf[i] = v;
+#endif
+}
+
+template <D3DFORMAT D>
+struct WordPut {
+  static_assert(D == D3DFMT_A8R8G8B8 || D == D3DFMT_X8R8G8B8);
+
+  // One pixel from the word at s.
+  static void One(BYTE* d, const DWORD* s) { OpaqueSource<D, D>(reinterpret_cast<const BYTE*>(s)).Apply(d); }
+
+#if defined(__SSE2__)
+  // Four pixels from the four words of s; with kSome, only the pixels whose
+  // lanes of `where` are all ones, the others left as they are.
+  template <bool kSome = false>
+  __attribute__((always_inline)) static void Four(BYTE* d, __m128i s, __m128i where = _mm_set1_epi32(-1)) {
+    auto* dq = reinterpret_cast<__m128i*>(d);
+    if constexpr (D == D3DFMT_X8R8G8B8) {
+      // A colour the destination already shows keeps its unused byte.
+      const __m128i v = _mm_loadu_si128(dq);
+      __m128i take = _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(v, s), _mm_set1_epi32(0x00FFFFFF)),
+                                     _mm_setzero_si128());  // the same colour: kept
+      take = kSome ? _mm_andnot_si128(take, where) : _mm_xor_si128(take, _mm_set1_epi32(-1));
+      _mm_storeu_si128(dq, _mm_or_si128(_mm_and_si128(take, s), _mm_andnot_si128(take, v)));
+    } else {
+      // Opaque words are stored, clear ones leave the destination, the rest blend.
+      __m128i opaque = _mm_cmpeq_epi32(_mm_srai_epi32(s, 24), _mm_set1_epi32(-1));
+      if constexpr (kSome) opaque = _mm_and_si128(opaque, where);
+      const int opaqueBits = _mm_movemask_ps(_mm_castsi128_ps(opaque));
+      if (opaqueBits == 0xF) {
+        _mm_storeu_si128(dq, s);
+        return;
+      }
+      __m128i kept = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128());
+      if constexpr (kSome) kept = _mm_or_si128(kept, _mm_xor_si128(where, _mm_set1_epi32(-1)));
+      const int keptBits = _mm_movemask_ps(_mm_castsi128_ps(kept));
+      if ((opaqueBits | keptBits) == 0xF) {
+        _mm_storeu_si128(dq, _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, _mm_loadu_si128(dq))));
+        return;
+      }
+      alignas(16) DWORD words[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(words), s);
+      for (int i = 0; i < 4; ++i)
+        if ((keptBits >> i & 1) == 0) One(d + 4 * i, words + i);
+    }
+  }
+#endif
+
+  // n pixels along a row from n words.
+  static void Row(BYTE* d, const DWORD* s, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) Four(d + 4 * i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+#endif
+    for (; i < n; ++i) One(d + 4 * i, s + i);
+  }
+};
+
 // n source pixels written in the plain mode at opacity 255, each as
 // OpaqueSource would write it; the pixels lie dstStep and srcStep bytes apart.
 // A display-format source onto a 32-bit destination is word arithmetic.
@@ -318,6 +404,95 @@ class RandomBelow {
   std::uint32_t m_N;
   std::uint64_t m_M;
 };
+
+// One row (or column) of a streak kernel, in its own direction: the
+// rectangle's extent W (H), where it starts in the source and the source's
+// size, where it starts on the destination, and the destination pixels the
+// runs may reach [lo, hi) (the surface within the clip rectangle).
+struct StreakLine {
+  int extent;
+  int sourceStart, sourceSize;
+  long long destStart;
+  long long lo, hi;
+};
+
+// A run to be laid down: n words of the source pixel at `source` from `at`.
+struct WordRun {
+  DWORD* at;
+  const BYTE* source;
+  int n;
+};
+
+// The most runs one line of `extent` pixels draws: from a first offset of at
+// least -amp / 2 to extent + amp, two pixels or more each.
+inline std::size_t MaxStreakRuns(int extent, int amp) {
+  return static_cast<std::size_t>(extent + 2 * amp) / 2 + 3;
+}
+
+// Draws a line's runs as the streak kernels do: a first offset, then one
+// draw per run, skipped runs included. Each run that lands is written to
+// out, in order, to be laid down from words[first pixel - lo] with the
+// source pixel source + (its middle) * sourceStep, which is fetched ahead.
+// first and last receive the stretch they cover (relative to lo; equal when
+// none lands). The runs that land are one unbroken stretch: they follow each
+// other, and those whose middle falls outside the source come first or last.
+// Starts from which every run lands whole are walked without the tests.
+__attribute__((always_inline)) inline void WalkStreakWords(const RandomBelow& random, int amp, const StreakLine& line, DWORD* words,
+                            const BYTE* source, std::ptrdiff_t sourceStep, WordRun*& out, int& first, int& last) {
+  // Locals, so that the writes of the runs cannot be taken to change them.
+  const RandomBelow below = random;
+  const long long extent = line.extent, sourceStart = line.sourceStart, sourceSize = line.sourceSize;
+  const long long destStart = line.destStart, lo = line.lo, hi = line.hi;
+  const long long maxSeg = amp > 3 ? amp - 1 : 2;  // a run is 2 .. max(2, amp - 1) long
+  // From safeLo on, a run's middle is in the source and it starts inside;
+  // up to safeHi, it ends inside and its middle is before the source's end.
+  const long long safeLo = std::max(-sourceStart, lo - destStart);
+  const long long safeHi = std::min({hi - destStart - maxSeg, sourceSize - 1 - sourceStart - maxSeg / 2, extent + amp - 1});
+  WordRun* o = out;
+  long long f = LLONG_MAX, e = 0;
+  long long y = below.Start();
+  auto tested = [&](long long until) __attribute__((always_inline)) {
+    while (y < extent + amp && y < until) {
+      const int seg = below.Run();
+      const long long sc = sourceStart + y + seg / 2;
+      if (sc >= 0 && sc < sourceSize) {
+        const long long d0 = std::max(destStart + y, lo);
+        const long long d1 = std::min(destStart + y + seg, hi);
+        if (d0 < d1) {
+          const BYTE* const s = source + sc * sourceStep;
+          __builtin_prefetch(s);
+          *o++ = WordRun{words + (d0 - lo), s, static_cast<int>(d1 - d0)};
+          f = std::min(f, d0);
+          e = d1;
+        }
+      }
+      y += seg;
+    }
+  };
+  tested(safeLo);
+  if (y <= safeHi) {
+    f = std::min(f, destStart + y);
+    const long long at = destStart - lo;
+    do {
+      const int seg = below.Run();
+      const BYTE* const s = source + (sourceStart + y + seg / 2) * sourceStep;
+      __builtin_prefetch(s);
+      *o++ = WordRun{words + (at + y), s, seg};
+      y += seg;
+    } while (y <= safeHi);
+    e = destStart + y;
+  }
+  tested(LLONG_MAX);
+  out = o;
+  first = f == LLONG_MAX ? 0 : static_cast<int>(f - lo);
+  last = f == LLONG_MAX ? 0 : static_cast<int>(e - lo);
+}
+
+// Lays down the runs from `from` up to `to`.
+inline void LayWordRuns(const WordRun* from, const WordRun* to, bool shortRuns) {
+  for (const WordRun* r = from; r != to; ++r)
+    LayWordRun(r->at, r->n, static_cast<DWORD>(LoadPixelBits(r->source, 4)), shortRuns);
+}
 
 // A dispatcher: the kernel of the pair from a 10 x 10 table.
 #define VESK_TRANSITION_DISPATCH_ARGS                                                                         \

@@ -4,6 +4,7 @@
 // first column's shift and the run lengths; runs may reach past the
 // rectangle's sides, tested only against the surfaces and the clip rectangle.
 #include <algorithm>
+#include <vector>
 
 #include "pixel/transitions/transition_kernel.h"
 
@@ -31,6 +32,13 @@ struct ZyamiZyami1BlitOp {
     // run, skipped runs included (none when amp is 0).
     template <int kMode>
     static void Run(PixelBlitContext& c, Base::CRandom& random, int amp, int h, const RowLimits& lim) {
+      if constexpr (kMode == 0 && kWordRuns<D, S>) {
+        // Longer runs are written straight away: each fills many pixels.
+        if (amp <= kShortRun + 1) {
+          RunWords(c, random, amp, h, lim);
+          return;
+        }
+      }
       const RandomBelow below(random, amp);
       // The runs of a row are drawn first, their source pixels fetched, and
       // then written, so that the reads overlap; the draws keep their order.
@@ -63,6 +71,31 @@ struct ZyamiZyami1BlitOp {
       int sc, d0, d1;
     };
     static constexpr int kMaxRuns = 512;
+
+    // The plain mode of a 32-bit picture onto its own format, for short runs
+    // (amp up to kShortRun + 1): a row's runs are laid down as source words in
+    // a buffer of the destination's columns, and the stretch they cover goes
+    // onto the row in one pass.
+    static void RunWords(PixelBlitContext& c, Base::CRandom& random, int amp, int h, const RowLimits& lim) {
+      const RandomBelow below(random, amp);
+      const int span = lim.dstHi > lim.dstLo ? static_cast<int>(lim.dstHi - lim.dstLo) : 0;
+      thread_local std::vector<DWORD> words;
+      if (words.size() < static_cast<std::size_t>(span + kWordSpill))
+        words.resize(static_cast<std::size_t>(span + kWordSpill));
+      DWORD* const row = words.data();
+      thread_local std::vector<WordRun> runs;
+      if (runs.size() < MaxStreakRuns(lim.width, amp)) runs.resize(MaxStreakRuns(lim.width, amp));
+      const StreakLine line{lim.width, lim.left, lim.srcWidth, lim.px, lim.dstLo, lim.dstHi};
+      for (int r = 0; r < h; ++r) {
+        int first, last;
+        WordRun* end = runs.data();
+        WalkStreakWords(below, amp, line, row, c.sourceCursor, kSb, end, first, last);
+        LayWordRuns(runs.data(), end, true);
+        if (first < last)
+          WordPut<D>::Row(c.destCursor + (lim.dstLo + first) * kDb, row + first, last - first);
+        AdvanceRows(c, 1);
+      }
+    }
 
     // Destination columns d0..d1 - 1 of the current row take source column sc.
     template <int kMode>

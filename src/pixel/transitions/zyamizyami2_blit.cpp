@@ -4,6 +4,8 @@
 // pixel writers of every pair, which address one pixel at row and column
 // offsets from the cursors and hand the cursors back.
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 #include "pixel/transitions/transition_kernel.h"
 
@@ -33,7 +35,9 @@ struct ZyamiZyami2BlitOp {
     // row 0 of the current column.
     template <int kMode>
     static void Run(PixelBlitContext& c, Base::CRandom& random, int amp, const ColumnLimits& lim) {
-      if constexpr (kMode == 0) {
+      if constexpr (kMode == 0 && kWordRuns<D, S>) {
+        RunWords(c, random, amp, lim);
+      } else if constexpr (kMode == 0) {
         RunInStrips(c, random, amp, lim);
       } else {
         const RandomBelow below(random, amp);
@@ -121,6 +125,140 @@ struct ZyamiZyami2BlitOp {
         }
         if (!any) break;
       }
+    }
+
+    // The plain mode of a 32-bit picture onto its own format, transposed: the
+    // runs of a strip of eight columns are laid down first, column by column
+    // in the draw order, as source words in one buffer per column (indexed by
+    // destination row); then the strip goes onto the destination a row at a
+    // time, four rows by eight columns turned around in registers, so that
+    // every write fills part of a row.
+    static constexpr int kWordStrip = 8;
+
+    static void RunWords(PixelBlitContext& c, Base::CRandom& random, int amp, const ColumnLimits& lim) {
+      const RandomBelow below(random, amp);
+      const bool shortRuns = amp <= kShortRun + 1;  // a run is at most amp - 1 long
+      const int rows = lim.dstHi > lim.dstLo ? static_cast<int>(lim.dstHi - lim.dstLo) : 0;
+      const int stride = (rows + kWordSpill + 3) & ~3;
+      thread_local std::vector<DWORD> words;
+      if (words.size() < static_cast<std::size_t>(stride) * kWordStrip)
+        words.resize(static_cast<std::size_t>(stride) * kWordStrip);
+      thread_local std::vector<WordRun> runs;
+      const std::size_t most = MaxStreakRuns(lim.height, amp) * kWordStrip;
+      if (runs.size() < most) runs.resize(most);
+      const StreakLine line{lim.height, lim.top, lim.srcHeight, lim.py, lim.dstLo, lim.dstHi};
+      for (int col0 = 0; col0 < lim.width; col0 += kWordStrip) {
+        const int cols = std::min(kWordStrip, lim.width - col0);
+        int first[kWordStrip], last[kWordStrip];
+        WordRun* end = runs.data();
+        for (int k = 0; k < cols; ++k)
+          WalkStreakWords(below, amp, line, words.data() + static_cast<std::ptrdiff_t>(k) * stride,
+                          c.sourceCursor + static_cast<std::ptrdiff_t>(col0 + k) * kSb, c.sourcePitch, end, first[k],
+                          last[k]);
+        LayWordRuns(runs.data(), end, shortRuns);
+        PutWordStrip(c.destCursor + static_cast<std::ptrdiff_t>(col0) * kDb + lim.dstLo * c.destPitch, c.destPitch,
+                     words.data(), stride, cols, first, last);
+      }
+    }
+
+#if defined(__SSE2__)
+    // Four words of four columns (stride words apart) turned into four rows.
+    __attribute__((always_inline)) static void Turn(const DWORD* w, int stride, __m128i& r0, __m128i& r1, __m128i& r2,
+                                                    __m128i& r3) {
+      const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+      const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + stride));
+      const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2 * stride));
+      const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 3 * stride));
+      const __m128i t0 = _mm_unpacklo_epi32(c0, c1), t1 = _mm_unpacklo_epi32(c2, c3);
+      const __m128i t2 = _mm_unpackhi_epi32(c0, c1), t3 = _mm_unpackhi_epi32(c2, c3);
+      r0 = _mm_unpacklo_epi64(t0, t1);
+      r1 = _mm_unpackhi_epi64(t0, t1);
+      r2 = _mm_unpacklo_epi64(t2, t3);
+      r3 = _mm_unpackhi_epi64(t2, t3);
+    }
+#endif
+
+    // Puts a strip's words: dest is its first column at the buffer's row 0;
+    // column k covers buffer rows first[k] .. last[k] - 1.
+    static void PutWordStrip(BYTE* dest, std::ptrdiff_t pitch, const DWORD* words, int stride, int cols,
+                             const int* first, const int* last) {
+      auto at = [&](int k, int r) { return dest + static_cast<std::ptrdiff_t>(r) * pitch + k * kDb; };
+      auto word = [&](int k, int r) { return words + static_cast<std::ptrdiff_t>(k) * stride + r; };
+      int lo = INT_MAX, hi = 0;
+      for (int k = 0; k < cols; ++k)
+        if (first[k] < last[k]) {
+          lo = std::min(lo, first[k]);
+          hi = std::max(hi, last[k]);
+        }
+      if (lo >= hi) return;
+      auto onePixels = [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r)
+          for (int k = 0; k < cols; ++k)
+            if (r >= first[k] && r < last[k]) WordPut<D>::One(at(k, r), word(k, r));
+      };
+      int r = lo;
+#if defined(__SSE2__)
+      if (cols == kWordStrip) {
+        static_assert(kWordStrip == 8);
+        // Rows every column covers, and those only some do.
+        const int top = *std::max_element(first, first + cols), bottom = *std::min_element(last, last + cols);
+        const __m128i first0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+        const __m128i first1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 4));
+        const __m128i last0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+        const __m128i last1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 4));
+        // Four rows of the eight columns, turned into rows; where every
+        // column covers them (kAll), without the per-column test.
+        auto four = [&]<bool kAll>(int r0) __attribute__((always_inline)) {
+          // Row j of columns 0-3 is aj, of columns 4-7 bj.
+          __m128i a0, a1, a2, a3, b0, b1, b2, b3;
+          Turn(word(0, r0), stride, a0, a1, a2, a3);
+          Turn(word(4, r0), stride, b0, b1, b2, b3);
+          BYTE* const d0 = at(0, r0);
+          BYTE* const d1 = d0 + pitch;
+          BYTE* const d2 = d1 + pitch;
+          BYTE* const d3 = d2 + pitch;
+          if constexpr (kAll && D == D3DFMT_A8R8G8B8) {
+            // All 32 opaque: stored as they are.
+            const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(a0, a1), _mm_and_si128(a2, a3)),
+                                              _mm_and_si128(_mm_and_si128(b0, b1), _mm_and_si128(b2, b3)));
+            if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_srai_epi32(all, 24), _mm_set1_epi32(-1)))) ==
+                0xF) {
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(d0), a0);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(d0 + 16), b0);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(d1), a1);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(d1 + 16), b1);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(d2), a2);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(d2 + 16), b2);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(d3), a3);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(d3 + 16), b3);
+              return;
+            }
+          }
+          auto put = [&](BYTE* d, __m128i a, __m128i b, int row) __attribute__((always_inline)) {
+            if constexpr (kAll) {
+              WordPut<D>::Four(d, a);
+              WordPut<D>::Four(d + 16, b);
+            } else {
+              // first <= row < last
+              const __m128i rows = _mm_set1_epi32(row);
+              WordPut<D>::template Four<true>(
+                  d, a, _mm_andnot_si128(_mm_cmpgt_epi32(first0, rows), _mm_cmpgt_epi32(last0, rows)));
+              WordPut<D>::template Four<true>(
+                  d + 16, b, _mm_andnot_si128(_mm_cmpgt_epi32(first1, rows), _mm_cmpgt_epi32(last1, rows)));
+            }
+          };
+          put(d0, a0, b0, r0);
+          put(d1, a1, b1, r0 + 1);
+          put(d2, a2, b2, r0 + 2);
+          put(d3, a3, b3, r0 + 3);
+        };
+        const int allFrom = std::max(top, r), allTo = std::max(allFrom, bottom);
+        for (; r < allFrom && r + 4 <= hi; r += 4) four.template operator()<false>(r);
+        for (; r + 4 <= allTo; r += 4) four.template operator()<true>(r);
+        for (; r + 4 <= hi; r += 4) four.template operator()<false>(r);
+      }
+#endif
+      onePixels(r, hi);
     }
 
     // Destination rows d0..d1 - 1 of the current column take source row sr

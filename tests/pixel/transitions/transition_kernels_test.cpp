@@ -231,6 +231,65 @@ TEST_F(TransitionKernels, LongStreakRowsAndTallColumnsMatchTheModel) {
       }
 }
 
+// 32-bit pictures onto their own format in the plain mode, where the streaks
+// are laid down as words first and a strip of columns is written a row at a
+// time: strips and rows not whole, clips and points that cut runs at every
+// side, short runs (amp up to 25) and long ones, sources with clear and
+// partly clear pixels.
+TEST_F(TransitionKernels, StreakWordRunsMatchTheModel) {
+  struct Case {
+    int dw, dh, sw, sh;
+    RECT src;
+    int x, y;
+    RECT clip;
+  };
+  const Case cases[] = {
+      {37, 53, 37, 53, {0, 0, 37, 53}, 0, 0, {0, 0, 37, 53}},           // a strip of five columns last
+      {64, 40, 70, 48, {3, 2, 70, 48}, -5, -3, {0, 0, 64, 40}},          // runs cut at the surface's sides
+      {50, 61, 45, 60, {1, 4, 44, 59}, 4, 2, {6, 9, 41, 50}},            // a clip inside
+      {24, 31, 24, 31, {0, 0, 24, 31}, 2, 3, {-4, -4, 40, 40}},          // a clip past the surface
+      {16, 9, 16, 9, {0, 0, 16, 9}, 0, 0, {0, 0, 16, 9}},                // shorter than the runs
+      {33, 45, 33, 45, {0, 10, 33, 12}, 0, 20, {0, 0, 33, 45}},          // two rows (columns) of source
+  };
+  const int levels[] = {1000, 999, 998, 768, 1023, 0};
+  for (Family f : {kZyamiZyami1, kZyamiZyami2})
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8})
+      for (int level : levels)
+        for (size_t i = 0; i < std::size(cases); ++i) {
+          const Case& k = cases[i];
+          // The rows take the cases turned a quarter.
+          const bool turn = f == kZyamiZyami1;
+          transition_ref::Blit b;
+          b.level = level;
+          b.dw = turn ? k.dh : k.dw;
+          b.dh = turn ? k.dw : k.dh;
+          b.sw = turn ? k.sh : k.sw;
+          b.sh = turn ? k.sw : k.sh;
+          b.src = turn ? RECT{k.src.top, k.src.left, k.src.bottom, k.src.right} : k.src;
+          b.x = turn ? k.y : k.x;
+          b.y = turn ? k.x : k.y;
+          b.clip = turn ? RECT{k.clip.top, k.clip.left, k.clip.bottom, k.clip.right} : k.clip;
+          Scene s = MakeScene(format, format, b.dw, b.dh, b.sw, b.sh, 0);
+          Scene expected = s;
+          Scene warm = MakeScene(format, format, 1, 1, 1, 1, 0);
+          transition_ref::Blit one;
+          one.dw = one.dh = one.sw = one.sh = 1;
+          one.src = one.clip = RECT{0, 0, 1, 1};
+          ASSERT_TRUE(warm.Run(kDispatchers[f], one));
+          Base::CRandom* kernelRandom = GetTransitionRandomForTest(RandomFamily(f), format, format);
+          Base::CRandom reference;
+          const uint32_t seed = uint32_t(level * 16 + int(i));
+          kernelRandom->SetSeed(seed);
+          reference.SetSeed(seed);
+          expected.Apply(ModelWrites(f, b, [&] { return reference.Next(); }));
+          ASSERT_TRUE(s.Run(kDispatchers[f], b));
+          const std::string where = std::string(kFamilyNames[f]) + " format " + std::to_string(format) +
+                                    " level " + std::to_string(level) + " case " + std::to_string(i);
+          EXPECT_EQ(s.dst.bytes, expected.dst.bytes) << where;
+          EXPECT_EQ(kernelRandom->Next(), reference.Next()) << where;
+        }
+}
+
 TEST_F(TransitionKernels, NullBasesAreRefusedAndNamedKernelsArePairs) {
   BYTE pixels[64] = {};
   const RECT r{0, 0, 2, 2};
