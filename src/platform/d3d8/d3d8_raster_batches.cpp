@@ -24,17 +24,21 @@ using namespace raster;
 
 namespace {
 
-// About how many plain pixels (a copy or a blend of a row of texels) one
-// pixel of a triangle costs: a picture turned across the rows is sampled
-// pixel by pixel at scattered texels, four of them under LINEAR. The share
-// of a batch's work decides whether and where its rows are split over the
-// band threads, so one turned full-screen picture counts as the few screens
-// of plain pixels it costs.
+// About what one pixel of a triangle costs, in quarters of a plain pixel (a
+// copy or a blend of a row of texels): a picture turned across the rows is
+// sampled pixel by pixel at scattered texels, four of them under LINEAR. The
+// share of a batch's work decides whether and where its rows are split over
+// the band threads, so a turned picture counts for more than its pixels:
+// one over a whole 1280 x 720 screen is then worth the band threads. It
+// counts 2.75 times rather than the 4 or so it costs, so that the title
+// screen at 800 x 600 (its turning discs over a picture) stays on one thread,
+// as it did: its frame is drawn well within the frame's time there, and the
+// band threads would cost it about a quarter more processor time.
 int PixelCost(const RasterState& st, const Tri& t) {
-  if (t.copy || t.solid || !t.simple) return 1;
+  if (t.copy || t.solid || !t.simple) return 4;
   const int set = StageSet(st, 0);
-  if (!t.perspective && t.tex[set][1].b == 0.0f) return 1;  // upright: sampled by rows
-  return t.linear[0] ? 4 : 2;
+  if (!t.perspective && t.tex[set][1].b == 0.0f) return 4;  // upright: sampled by rows
+  return t.linear[0] ? 11 : 6;
 }
 
 }  // namespace
@@ -227,7 +231,7 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
     return;
   }
   for (const Tri& t : d->tris)
-    d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * t.box_width / 2 * (PixelCost(ps->st, t) - 1);
+    d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * t.box_width / 2 * (PixelCost(ps->st, t) - 4) / 4;
   b.MarkOpaque(*ps, *d);
   if (b.draws_used == 0) b.target = state.target;
   b.Commit(*d);
@@ -312,7 +316,7 @@ void RasterBatch::Run() {
         add(d.top, d.bottom, (d.fill.right - d.fill.left) / 4 + 1);
         continue;
       }
-      for (const Tri& t : d.tris) add(t.y0, t.y1, static_cast<std::int64_t>(t.box_width) * PixelCost(d.state->st, t));
+      for (const Tri& t : d.tris) add(t.y0, t.y1, static_cast<std::int64_t>(t.box_width) * PixelCost(d.state->st, t) / 4);
     }
     std::int64_t total = 0, running = 0;
     for (int r = 0; r < rows; ++r) {

@@ -299,10 +299,6 @@ inline void Store8(std::uint32_t* out, int left, __m256i lanes, __m256i v) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The span sampler's loop, with or without the window read (WindowTexels)
 // of LINEAR texels. The texture and coordinates are copies, kept in
 // registers: the stores through out could reach the caller's, which would
