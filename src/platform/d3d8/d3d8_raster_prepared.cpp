@@ -272,27 +272,11 @@ const DrawContext& TriContext(const PreparedState& ps, const Tri& t, BandScratch
   return scratch->dc;
 }
 
-// Row y, pixels xl..xr, of a triangle with texel_rows: the texels go from
-// the texture's row onto the target in one pass. False (nothing drawn) where
-// the row's texels leave the texture, or without AVX2.
-bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr) {
-  const Sampler& smp = dc.samplers[0];
-  const int sx = xl + t.off_s, sy = y + t.off_t, n = xr - xl + 1;
-  if (sx < 0 || sy < 0 || sy >= smp.h || sx + n > smp.w || n <= 0 || !RowsAvx2()) return false;
-  const RasterSurface& target = dc.st->target;
-  const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(sy) * smp.pitch + static_cast<std::ptrdiff_t>(sx) * 4;
-  auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
-  // The texels two rows down, which the rows drawn next read: a picture's
-  // rows lie too far apart for the processor's own prefetch to start early.
-  const BYTE* ahead = sy + 2 < smp.h ? row + 2 * static_cast<std::ptrdiff_t>(smp.pitch) : nullptr;
-  raster_simd::TexelRowAvx2(dst, reinterpret_cast<const std::uint32_t*>(row), n, t.texel_form,
-                            reinterpret_cast<const std::uint32_t*>(ahead));
-  return true;
-}
-
 // The texels of row y, pixels xl..xr, of a triangle with texel_rows, and
 // those two rows down (null past the texture); null where the row's texels
-// leave the texture, or without AVX2.
+// leave the texture, or without AVX2. Two rows down: the rows drawn next
+// read them, and a picture's rows lie too far apart for the processor's own
+// prefetch to start early.
 const std::uint32_t* TexelSource(const DrawContext& dc, const Tri& t, int y, int xl, int xr,
                                  const std::uint32_t** ahead) {
   const Sampler& smp = dc.samplers[0];
@@ -302,6 +286,19 @@ const std::uint32_t* TexelSource(const DrawContext& dc, const Tri& t, int y, int
   *ahead = sy + 2 < smp.h ? reinterpret_cast<const std::uint32_t*>(row + 2 * static_cast<std::ptrdiff_t>(smp.pitch))
                           : nullptr;
   return reinterpret_cast<const std::uint32_t*>(row);
+}
+
+// Row y, pixels xl..xr, of a triangle with texel_rows: the texels go from
+// the texture's row onto the target in one pass. False (nothing drawn) where
+// the row's texels leave the texture, or without AVX2.
+bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr) {
+  const std::uint32_t* ahead = nullptr;
+  const std::uint32_t* src = TexelSource(dc, t, y, xl, xr, &ahead);
+  if (src == nullptr) return false;
+  const RasterSurface& target = dc.st->target;
+  auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
+  raster_simd::TexelRowAvx2(dst, src, xr - xl + 1, t.texel_form, ahead);
+  return true;
 }
 
 // Row y of two pieces drawn one after the other, `under` an opaque copy of
