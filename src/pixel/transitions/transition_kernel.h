@@ -505,6 +505,12 @@ inline bool DispatchByFormats(const Table& table, VESK_TRANSITION_DISPATCH_PARAM
   return table[di][si](VESK_TRANSITION_BLIT_ARGS);
 }
 
+// The Bit3 kernel of A8R8G8B8 from X8R8G8B8 in the plain mode, onto
+// destination rows that count as zeroed: every pixel of the clipped rectangle
+// is written, its block's pixels or zero. The clipped rectangle must span
+// whole destination rows.
+bool Bit3ReadBackOntoClearedRows(VESK_TRANSITION_BLIT_PARAMS);
+
 // Generator look-ups of the three random families, by format index.
 Base::CRandom* Bit3RandomAt(int dstIndex, int srcIndex, bool make);
 Base::CRandom* ZyamiZyami1RandomAt(int dstIndex, int srcIndex, bool make);
