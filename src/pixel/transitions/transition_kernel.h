@@ -122,7 +122,9 @@ class OpaqueSource {
       TD::Write(tmp, m_c);
       std::memcpy(&m_pixel, tmp, 4);
     }
-    if constexpr (kMask != 0) {
+    if constexpr (kMask != 0 && !TS::kHasAlpha && D == S) {
+      m_representable = true;  // the source's own bytes read back as its colour
+    } else if constexpr (kMask != 0) {
       BYTE tmp[4];
       std::memcpy(tmp, &m_pixel, 4);
       m_representable = TD::Read(tmp) == m_c;
