@@ -1,10 +1,8 @@
 #include "transitions/trans3d_bit.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "graphics/texture.h"
-#include "pixel/surface.h"
 #include "pixel/transitions/transition_blit.h"
 
 namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
@@ -31,24 +29,6 @@ bool CTrans3DBit1::DrawOld(CD3DDevice* device, ITexture* oldImage, int level) {
 bool CTrans3DBit2::DrawOld(CD3DDevice* device, ITexture* oldImage, int level) {
   return DrawTrans3DBit(device, oldImage, level, &Bit2BlitSurface, &m_Scratch);
 }
-namespace {
-
-// Rows first .. first + count - 1 of a surface zeroed as ISurface::Clear zeroes
-// the whole (its pitch, and its alpha plane where it has one).
-bool ClearRows(ISurface& surface, int first, int count) {
-  CSurfaceLocker lock(&surface);
-  auto* bits = lock.IsLocked() ? static_cast<BYTE*>(surface.GetBits()) : nullptr;
-  if (bits == nullptr) return false;
-  std::memset(bits + static_cast<std::ptrdiff_t>(first) * surface.GetPitch(), 0,
-              static_cast<std::size_t>(surface.GetPitch()) * static_cast<std::size_t>(count));
-  if (BYTE* plane = surface.GetAlphaBits())
-    std::memset(plane + static_cast<std::ptrdiff_t>(first) * surface.GetAlphaPitch(), 0,
-                static_cast<std::size_t>(surface.GetAlphaPitch()) * static_cast<std::size_t>(count));
-  return true;
-}
-
-}  // namespace
-
 bool CTrans3DBit3::DrawOld(CD3DDevice* device, ITexture* oldImage, int level) {
   // A band of rows at a time, read back into a surface of one band, cleared
   // and dissolved while its pixels are in the cache: the kernel cuts its
@@ -64,8 +44,8 @@ bool CTrans3DBit3::DrawOld(CD3DDevice* device, ITexture* oldImage, int level) {
   for (int top = 0; top < size.cy; top += kBandRows) {
     const int rows = std::min(kBandRows, static_cast<int>(size.cy) - top);
     if (!CopyD3DTextureRectToSurface(&m_Scratch.band, tile, 0, 0, 0, top, size.cx, rows) ||
-        !ClearRows(m_Scratch.texture, top, rows) ||
-        !Bit3BlitSurfaceRect(&m_Scratch.texture, &m_Scratch.band, 1024 - level, 0, top, RECT{0, 0, size.cx, rows}))
+        !Bit3BlitSurfaceRectOntoClearedRows(&m_Scratch.texture, &m_Scratch.band, 1024 - level, 0, top,
+                                            RECT{0, 0, size.cx, rows}))
       return false;
   }
   return m_Scratch.texture.Draw(0.0f, 0.0f, 0xFFFFFFFFu);

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "pixel/transitions/transition_kernel.h"
@@ -26,7 +27,7 @@ struct Bit3BlitOp {
     template <int kMode>
     static void Run(PixelBlitContext& c, Base::CRandom& random, int w, int h, int level) {
       if constexpr (kMode == 0 && D == D3DFMT_A8R8G8B8 && S == D3DFMT_X8R8G8B8) {
-        RunOpaque(c, random, w, h, level);
+        RunOpaque<false>(c, random, w, h, level);
         return;
       }
       const int fullWidth = w - (w & 3), rightRest = w & 3;
@@ -50,6 +51,9 @@ struct Bit3BlitOp {
     // full block, its pixels or the destination's own as the draw says,
     // without a branch for each random draw (half of them would be guessed
     // wrong); where few are, only those blocks are written.
+    // kCleared: the rectangle spans whole destination rows that count as
+    // zeroed: every pixel is written, its block's pixels or zero.
+    template <bool kCleared>
     static void RunOpaque(PixelBlitContext& c, Base::CRandom& random, int w, int h, int level) {
       const int fullWidth = w - (w & 3), rightRest = w & 3;
       const int blocks = fullWidth / 4;
@@ -63,15 +67,22 @@ struct Bit3BlitOp {
           count += take;
         }
         const bool rest = rightRest != 0 && static_cast<int>(random.Next() & 1023) <= level;
-        if (4 * count >= blocks) {
+        if (kCleared || 4 * count >= blocks) {
           for (int r = 0; r < rows; ++r)
-            MergeBlocksRow(c.destCursor + static_cast<std::ptrdiff_t>(r) * c.destPitch,
-                           c.sourceCursor + static_cast<std::ptrdiff_t>(r) * c.sourcePitch, copied.data(), blocks);
+            MergeBlocksRow<kCleared>(c.destCursor + static_cast<std::ptrdiff_t>(r) * c.destPitch,
+                                     c.sourceCursor + static_cast<std::ptrdiff_t>(r) * c.sourcePitch, copied.data(),
+                                     blocks);
         } else if (count > 0) {
           for (int b = 0; b < blocks; ++b)
             if (copied[static_cast<std::size_t>(b)] != 0) Block<0>(c, 4 * b, 4, rows);
         }
-        if (rest) Block<0>(c, fullWidth, rightRest, rows);
+        if (rest) {
+          Block<0>(c, fullWidth, rightRest, rows);
+        } else if (kCleared && rightRest != 0) {
+          for (int r = 0; r < rows; ++r)
+            std::memset(c.destCursor + static_cast<std::ptrdiff_t>(r) * c.destPitch + fullWidth * kDb, 0,
+                        static_cast<std::size_t>(rightRest) * kDb);
+        }
       };
       for (int i = 0; i < bands; ++i) {
         band(4);
@@ -81,14 +92,20 @@ struct Bit3BlitOp {
     }
 
     // One row of a band's full blocks: each block's four pixels from the
-    // source, made opaque, where copied[block] is -1, the destination's where 0.
+    // source, made opaque, where copied[block] is -1, the destination's where 0
+    // (zero where kCleared).
+    template <bool kCleared>
     static void MergeBlocksRow(BYTE* d, const BYTE* s, const std::int32_t* copied, int blocks) {
       const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
       for (int b = 0; b < blocks; ++b) {
         const __m128i m = _mm_set1_epi32(copied[b]);
         auto* dq = reinterpret_cast<__m128i*>(d) + b;
         const __m128i sv = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s) + b), opaque);
-        _mm_storeu_si128(dq, _mm_or_si128(_mm_and_si128(m, sv), _mm_andnot_si128(m, _mm_loadu_si128(dq))));
+        if constexpr (kCleared) {
+          _mm_storeu_si128(dq, _mm_and_si128(m, sv));
+        } else {
+          _mm_storeu_si128(dq, _mm_or_si128(_mm_and_si128(m, sv), _mm_andnot_si128(m, _mm_loadu_si128(dq))));
+        }
       }
     }
 
@@ -125,6 +142,22 @@ struct Bit3BlitOp {
     return true;
   }
 
+  // The block transition's own pair in the plain mode over whole destination
+  // rows that count as zeroed (the caller checks both).
+  static bool RunOntoCleared(VESK_TRANSITION_BLIT_PARAMS) {
+    ClippedBlit b;
+    switch (OpenKernel(b, VESK_TRANSITION_BLIT_ARGS)) {
+      case Opening::kRefused: return false;
+      case Opening::kNothingLeft: return true;
+      case Opening::kDraw: break;
+    }
+    Base::CRandom& random = KernelRandom<Bit3BlitOp>::Get();
+    SeekDest<kDb>(&b.c, b.pt.x, b.pt.y);
+    SeekSource<kSb>(&b.c, b.r.left, b.r.top);
+    Walk::template RunOpaque<true>(b.c, random, b.r.right - b.r.left, b.r.bottom - b.r.top, b.level);
+    return true;
+  }
+
   // One block at the given columns of the current rows, in the context's mode.
   static void Block(PixelBlitContext* c, int destColumn, int sourceColumn, BYTE opacity, int width, int height) {
     BYTE* const dest = c->destCursor;
@@ -152,6 +185,10 @@ constexpr auto kBit3RandomTable = MakePixelPairTable<Bit3Random>();
 
 Base::CRandom* transition_detail::Bit3RandomAt(int dstIndex, int srcIndex, bool make) {
   return kBit3RandomTable[dstIndex][srcIndex](make);
+}
+
+bool transition_detail::Bit3ReadBackOntoClearedRows(VESK_TRANSITION_BLIT_PARAMS) {
+  return Bit3BlitOp<D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8>::RunOntoCleared(VESK_TRANSITION_BLIT_ARGS);
 }
 
 bool DispatchBit3Blit(VESK_TRANSITION_DISPATCH_PARAMS) {

@@ -2,6 +2,9 @@
 // family's dispatcher.
 #include "pixel/transitions/transition_blit.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "pixel/affected_rect.h"
 #include "pixel/blend_blit.h"
 #include "pixel/transitions/transition_kernel.h"
@@ -71,6 +74,55 @@ VESK_DEFINE_TRANSITION_ENTRIES(Bit3)
 VESK_DEFINE_TRANSITION_ENTRIES(ZyamiZyami1)
 VESK_DEFINE_TRANSITION_ENTRIES(ZyamiZyami2)
 #undef VESK_DEFINE_TRANSITION_ENTRIES
+
+namespace {
+
+// Rows first .. first + count - 1 (within the surface) zeroed as
+// ISurface::Clear zeroes the whole: its pitch, and its alpha plane where it
+// has one.
+bool ClearRows(ISurface* surface, int first, int count) {
+  CSurfaceLocker lock(surface);
+  auto* bits = lock.IsLocked() ? static_cast<BYTE*>(surface->GetBits()) : nullptr;
+  if (bits == nullptr) return false;
+  const int from = std::max(first, 0), to = std::min(first + count, static_cast<int>(surface->GetSize().cy));
+  if (from >= to) return true;
+  std::memset(bits + static_cast<std::ptrdiff_t>(from) * surface->GetPitch(), 0,
+              static_cast<std::size_t>(surface->GetPitch()) * static_cast<std::size_t>(to - from));
+  if (BYTE* plane = surface->GetAlphaBits())
+    std::memset(plane + static_cast<std::ptrdiff_t>(from) * surface->GetAlphaPitch(), 0,
+                static_cast<std::size_t>(surface->GetAlphaPitch()) * static_cast<std::size_t>(to - from));
+  return true;
+}
+
+}  // namespace
+
+bool Bit3BlitSurfaceRectOntoClearedRows(ISurface* dest, ISurface* source, int level, int x, int y,
+                                        const RECT& srcRect) {
+  if (!dest || !source || dest == source) return false;
+  const int rows = srcRect.bottom - srcRect.top;
+  {
+    // The block transition's own pair over whole rows: cleared as it goes.
+    CSurfaceLocker destLock(dest);
+    CSurfaceLocker sourceLock(source);
+    const SIZE ds = dest->GetSize(), ss = source->GetSize();
+    if (destLock.IsLocked() && sourceLock.IsLocked() && dest->IsCreated() && source->IsCreated() &&
+        dest->GetBits() != nullptr && source->GetBits() != nullptr && dest->GetFormat() == D3DFMT_A8R8G8B8 &&
+        source->GetFormat() == D3DFMT_X8R8G8B8 && dest->GetAlphaBits() == nullptr &&
+        source->GetAlphaBits() == nullptr && !source->IsColorKeyEnabled() && x == 0 && srcRect.left >= 0 &&
+        srcRect.right - srcRect.left == ds.cx && srcRect.right <= ss.cx && srcRect.top >= 0 &&
+        srcRect.bottom <= ss.cy && rows > 0 && y >= 0 && y + rows <= ds.cy) {
+      const RECT clip{0, 0, ds.cx, ds.cy};
+      const bool result = transition_detail::Bit3ReadBackOntoClearedRows(
+          dest->GetBits(), source->GetBits(), nullptr, nullptr, false, 0, dest->GetPitch(), source->GetPitch(), 0,
+          0, level, ds.cx, ds.cy, ss.cx, ss.cy, x, y, srcRect, clip);
+      const RECT affected = _CalcBlitAffectedRectByFormat(D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, ds.cx, ds.cy, ss.cx,
+                                                          ss.cy, x, y, srcRect, clip);
+      dest->OnBlt(source, x, y, srcRect, clip, 255, level, affected);
+      return result;
+    }
+  }
+  return ClearRows(dest, y, rows) && Bit3BlitSurfaceRect(dest, source, level, x, y, srcRect);
+}
 
 namespace {
 Base::CRandom* TransitionRandom(TransitionRandomFamily family, D3DFORMAT dstFormat, D3DFORMAT srcFormat, bool make) {

@@ -66,6 +66,13 @@ VESK_DECLARE_TRANSITION_ENTRIES(ZyamiZyami1)
 VESK_DECLARE_TRANSITION_ENTRIES(ZyamiZyami2)
 #undef VESK_DECLARE_TRANSITION_ENTRIES
 
+// Bit3BlitSurfaceRect onto destination rows y .. y + srcRect's height - 1
+// zeroed first as ISurface::Clear zeroes them (pitch and alpha plane). The
+// block transition's own pair (A8R8G8B8 from X8R8G8B8, no planes, no key) over
+// whole rows inside both surfaces is cleared and dissolved in one pass.
+bool Bit3BlitSurfaceRectOntoClearedRows(ISurface* dest, ISurface* source, int level, int x, int y,
+                                        const RECT& srcRect);
+
 // Names made here: Bit1Blit_<D>_<S>, Bit2Blit_<D>_<S>, Bit3Blit_<D>_<S>,
 // ZyamiZyami1Blit_<D>_<S>, ZyamiZyami2Blit_<D>_<S>, Bit3BlitBlock_<D>_<S>,
 // ZyamiZyami2BlitPixelAt_<D>_<S> and ZyamiZyami2BlitPixel_<D>_<S> for every pair

@@ -122,7 +122,9 @@ class OpaqueSource {
       TD::Write(tmp, m_c);
       std::memcpy(&m_pixel, tmp, 4);
     }
-    if constexpr (kMask != 0) {
+    if constexpr (kMask != 0 && !TS::kHasAlpha && D == S) {
+      m_representable = true;  // the source's own bytes read back as its colour
+    } else if constexpr (kMask != 0) {
       BYTE tmp[4];
       std::memcpy(tmp, &m_pixel, 4);
       m_representable = TD::Read(tmp) == m_c;
@@ -504,6 +506,12 @@ inline bool DispatchByFormats(const Table& table, VESK_TRANSITION_DISPATCH_PARAM
   if (di < 0 || si < 0) return false;
   return table[di][si](VESK_TRANSITION_BLIT_ARGS);
 }
+
+// The Bit3 kernel of A8R8G8B8 from X8R8G8B8 in the plain mode, onto
+// destination rows that count as zeroed: every pixel of the clipped rectangle
+// is written, its block's pixels or zero. The clipped rectangle must span
+// whole destination rows.
+bool Bit3ReadBackOntoClearedRows(VESK_TRANSITION_BLIT_PARAMS);
 
 // Generator look-ups of the three random families, by format index.
 Base::CRandom* Bit3RandomAt(int dstIndex, int srcIndex, bool make);

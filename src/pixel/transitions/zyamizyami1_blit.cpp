@@ -76,7 +76,9 @@ struct ZyamiZyami1BlitOp {
     // (amp up to kShortRun + 1): a row's runs are laid down as source words in
     // a buffer of the destination's columns, and the stretch they cover goes
     // onto the row in one pass.
-    static void RunWords(PixelBlitContext& c, Base::CRandom& random, int amp, int h, const RowLimits& lim) {
+    // Kept out of Run, whose direct fills compile as they did without it.
+    __attribute__((noinline)) static void RunWords(PixelBlitContext& c, Base::CRandom& random, int amp, int h,
+                                                   const RowLimits& lim) {
       const RandomBelow below(random, amp);
       const int span = lim.dstHi > lim.dstLo ? static_cast<int>(lim.dstHi - lim.dstLo) : 0;
       thread_local std::vector<DWORD> words;

@@ -2,7 +2,9 @@
 // and the per-kernel random generators.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,65 @@ TEST_F(TransitionEntries, KeyedSourcePixelsAreSkipped) {
     EXPECT_EQ(dst.Pixel(1, 0)[1], 0) << chain.name;  // keyed: kept black
     EXPECT_EQ(dst.Pixel(3, 0)[2], 0xF8) << chain.name;
   }
+}
+
+// Dissolving onto cleared rows gives what clearing the rows and then the
+// rectangle entry give, on a destination full of old pixels: in one pass for
+// the block transition's own pair over whole rows (narrow blocks right and
+// below, a band inside the picture, every density), and through the two steps
+// for anything else; the kernel draws the same numbers.
+TEST_F(TransitionEntries, Bit3OntoClearedRowsIsClearThenDissolve) {
+  struct Case {
+    D3DFORMAT df, sf;
+    int dw, dh, sw, sh, x, y;
+    RECT src;
+    bool key;
+  };
+  const Case cases[] = {
+      {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, 13, 16, 13, 12, 0, 3, {0, 2, 13, 11}, false},   // one pass
+      {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, 40, 40, 40, 32, 0, 8, {0, 0, 40, 32}, false},   // one pass
+      {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, 40, 40, 44, 32, 0, 8, {4, 0, 44, 32}, false},   // one pass
+      {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, 13, 16, 13, 12, 2, 3, {0, 2, 13, 11}, false},   // not whole rows
+      {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, 13, 16, 13, 12, 0, 3, {1, 2, 13, 11}, false},   // narrower
+      {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, 13, 16, 13, 12, 0, 10, {0, 2, 13, 11}, false},  // past the bottom
+      {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, 13, 16, 13, 12, 0, 3, {0, 2, 13, 11}, true},    // keyed source
+      {D3DFMT_A4R4G4B4, D3DFMT_X8R8G8B8, 13, 16, 13, 12, 0, 3, {0, 2, 13, 11}, false},   // another pair
+  };
+  InitBlendTables();
+  for (size_t i = 0; i < std::size(cases); ++i)
+    for (int level : {0, 100, 512, 900, 1024}) {
+      const Case& k = cases[i];
+      auto run = [&](bool onePass, std::vector<BYTE>* out) {
+        RecordingSurface dst("dst", &log, k.df, k.dw, k.dh), src("src", &log, k.sf, k.sw, k.sh);
+        const int db = dst.Bytes(), sb = src.Bytes();
+        for (int y = 0; y < k.dh; ++y)
+          for (int x = 0; x < k.dw * db; ++x) dst.Pixel(0, y)[x] = BYTE(x * 7 + y * 13 + 1);
+        for (int y = 0; y < k.sh; ++y)
+          for (int x = 0; x < k.sw * sb; ++x) src.Pixel(0, y)[x] = BYTE(x * 5 + y * 11 + 3);
+        src.keyEnabled = k.key;
+        src.SetColorKey(0xFF000000u | DWORD(src.Pixel(2, 2)[2]) << 16 | DWORD(src.Pixel(2, 2)[1]) << 8 |
+                        src.Pixel(2, 2)[0]);
+        MakeTransitionRandomForTest(TransitionRandomFamily::kBit3, k.df, k.sf)->SetSeed(uint32_t(i * 1000 + level));
+        bool result;
+        if (onePass) {
+          result = Bit3BlitSurfaceRectOntoClearedRows(&dst, &src, level, k.x, k.y, k.src);
+        } else {
+          for (int y = k.y; y < std::min(k.dh, k.y + int(k.src.bottom - k.src.top)); ++y)
+            std::memset(dst.Pixel(0, y), 0, size_t(k.dw) * db);
+          result = Bit3BlitSurfaceRect(&dst, &src, level, k.x, k.y, k.src);
+        }
+        out->assign(dst.Pixel(0, 0), dst.Pixel(0, k.dh));
+        EXPECT_EQ(dst.depth, 0);
+        return result && dst.blts == 1;
+      };
+      std::vector<BYTE> onePass, twoSteps;
+      ASSERT_TRUE(run(true, &onePass)) << "case " << i;
+      const DWORD next = GetTransitionRandomForTest(TransitionRandomFamily::kBit3, k.df, k.sf)->Next();
+      ASSERT_TRUE(run(false, &twoSteps)) << "case " << i;
+      EXPECT_EQ(onePass, twoSteps) << "case " << i << " level " << level;
+      EXPECT_EQ(next, GetTransitionRandomForTest(TransitionRandomFamily::kBit3, k.df, k.sf)->Next())
+          << "case " << i << " level " << level;
+    }
 }
 
 // ---- generators ----------------------------------------------------------------
