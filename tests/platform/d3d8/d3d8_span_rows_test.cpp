@@ -89,6 +89,13 @@ TEST(SpanRows, RowFormGivesThePerPixelSpansBytes) {
       {"wrapped across", &pow2, true, 1.45f, -100.3f, -0.4f},
       {"wrapped below", &pow2, true, 0.8f, 10.0f, 31.7f},
       {"one texel wide", &thin, false, 0.3f, -0.2f, 1.2f},
+      // Four times the size: each pixel's weights repeat every four pixels,
+      // the first of them at each quarter of a texel.
+      {"enlarged four times, on a texel", &pow2, false, 0.25f, 0.5f, 6.5f},
+      {"enlarged four times, a quarter on", &pow2, false, 0.25f, 2.75f, 6.2f},
+      {"enlarged four times, half on", &pow2, true, 0.25f, 3.0f, 6.2f},
+      {"enlarged four times, three quarters on", &pow2, false, 0.25f, 3.25f, 30.9f},
+      {"enlarged four times, between quarters", &pow2, false, 0.25f, -1.375f, 0.2f},
   };
   const struct {
     int x0, n;
