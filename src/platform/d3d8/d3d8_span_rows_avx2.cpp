@@ -312,13 +312,9 @@ void QuarterStepRun(const BYTE* base, const __m256i w[4], int n, std::uint32_t* 
   }
 }
 
-// AcrossPiece for pixels whose positions step a quarter texel (a picture
-// drawn four times its size): pixel j + 4 reads the column after pixel j's
-// at the same weights, and the four weights stay for the piece, so a group
-// of eight reads its three columns once. The same sums as AcrossPiece;
-// false when the positions do not step so (nothing written). Reads up to
-// four columns past `count`, which it clears.
-bool QuarterStepPiece(const Positions& p, std::uint64_t* columns, int count, int n, std::uint32_t* out) {
+// Whether pixels 0..n-1 of a piece step a quarter texel from the first
+// (a picture drawn four times its size).
+bool StepsQuarterTexel(const Positions& p, int n) {
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const int a0 = p.at[0];
   if (a0 > (1 << 30) || a0 < -(1 << 30) || (a0 >> 8) != p.lo) return false;
@@ -330,7 +326,15 @@ bool QuarterStepPiece(const Positions& p, std::uint64_t* columns, int count, int
     const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
     wrong = _mm256_or_si256(wrong, _mm256_and_si256(inside, _mm256_xor_si256(at, want)));
   }
-  if (!_mm256_testz_si256(wrong, wrong)) return false;
+  return _mm256_testz_si256(wrong, wrong);
+}
+
+// AcrossPiece for pixels whose positions step a quarter texel, the first at
+// a0 (1/256 texel; its column the first of `columns`): pixel j + 4 reads the
+// column after pixel j's at the same weights, and the four weights stay for
+// the piece, so a group of eight reads its three columns once. The same sums
+// as AcrossPiece. Reads up to four columns past `count`, which it clears.
+void QuarterStepPiece(int a0, std::uint64_t* columns, int count, int n, std::uint32_t* out) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + count), _mm256_setzero_si256());
   const int fx0 = a0 & 255;
   __m256i w[4];
@@ -346,7 +350,25 @@ bool QuarterStepPiece(const Positions& p, std::uint64_t* columns, int count, int
     case 3: QuarterStepRun<3>(base, w, n, out); break;
     default: QuarterStepRun<4>(base, w, n, out); break;
   }
-  return true;
+}
+
+// Pieces found stepping a quarter texel, by what their positions follow from
+// (Locate's inputs, and the count of pixels checked): the next row of the
+// picture skips finding them again.
+struct QuarterStepKey {
+  float urow = 0.0f, ub = 0.0f;  // compared as bits
+  int w = 0, x0 = 0, n = 0, a0 = 0;
+  bool linear = false, held = false;
+};
+
+QuarterStepKey& QuarterStepSlot(int x0) {
+  thread_local QuarterStepKey slots[16];
+  return slots[(x0 / kPiece) & 15];
+}
+
+bool SameQuarterStep(const QuarterStepKey& k, const SpanTexture& tex, const SpanCoords& c, int x0, int n) {
+  return k.held && k.w == tex.w && k.linear == tex.linear && k.x0 == x0 && k.n == n && SameBits(k.urow, c.urow) &&
+         SameBits(k.ub, c.ub);
 }
 
 }  // namespace
@@ -385,11 +407,24 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
   alignas(32) std::uint64_t columns[kMaxColumns + 8];
   for (int i = 0; i < n; i += kPiece) {
     const int m = n - i < kPiece ? n - i : kPiece;
+    QuarterStepKey& quarter = QuarterStepSlot(x0 + i);
+    if (SameQuarterStep(quarter, tex, c, x0 + i, m)) {
+      // As before: the positions step from a0, the columns from a0's on.
+      const int lo = quarter.a0 >> 8, count = ((quarter.a0 + 64 * (m - 1)) >> 8) - lo + 2;
+      BlendColumns(tex, row0, row1, next0, next1, fy, lo, count, columns);
+      QuarterStepPiece(quarter.a0, columns, count, m, out + i);
+      continue;
+    }
     LocateKept(tex, c, x0 + i, m, &p);
     const std::int64_t count = static_cast<std::int64_t>(p.hi) - p.lo + 2;
     if (count > kMaxColumns) return false;
     BlendColumns(tex, row0, row1, next0, next1, fy, p.lo, static_cast<int>(count), columns);
-    if (!QuarterStepPiece(p, columns, static_cast<int>(count), m, out + i)) AcrossPiece(p, columns, m, out + i);
+    if (StepsQuarterTexel(p, m)) {
+      QuarterStepPiece(p.at[0], columns, static_cast<int>(count), m, out + i);
+      quarter = QuarterStepKey{c.urow, c.ub, tex.w, x0 + i, m, p.at[0], tex.linear, true};
+    } else {
+      AcrossPiece(p, columns, m, out + i);
+    }
   }
   return true;
 }

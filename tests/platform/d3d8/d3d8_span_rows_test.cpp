@@ -114,6 +114,34 @@ TEST(SpanRows, RowFormGivesThePerPixelSpansBytes) {
         }
 }
 
+// A piece found stepping a quarter texel is known again on the next row of
+// the same picture; a row of another scale, start or width at the same
+// pixels is not taken for it.
+TEST(SpanRows, QuarterStepsAreKnownOnlyForTheirOwnPositions) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  const Picture narrow = MakePicture(64, 32), wide = MakePicture(128, 32);
+  struct Row {
+    const char* name;
+    const Picture* picture;
+    float scale, left;  // as the coordinates of a 64-texel picture
+  };
+  const Row rows[] = {
+      {"four times", &narrow, 0.25f, 0.5f},        {"again, the next row", &narrow, 0.25f, 0.5f},
+      {"another scale", &narrow, 0.5f, 0.5f},      {"four times", &narrow, 0.25f, 0.5f},
+      {"another start", &narrow, 0.25f, 0.75f},    {"four times", &narrow, 0.25f, 0.5f},
+      {"a wider picture", &wide, 0.25f, 0.5f},
+  };
+  float top = 3.3f;
+  for (const Row& r : rows) {
+    const rs::SpanTexture t = SpanOf(*r.picture, false, true, false);
+    const rs::SpanCoords coords{r.left / 64.0f, r.scale / 64.0f, top / 32.0f, 0.0f, 1.0f, 0.0f, false};
+    top += 1.1f;
+    std::size_t differ = 0;
+    EXPECT_TRUE(Compare(t, coords, 9, 600, &differ)) << r.name;
+    EXPECT_EQ(differ, 0u) << r.name;
+  }
+}
+
 // Coordinates from anywhere, the odd ones among them: whichever form takes the
 // span, the bytes are those of the per-pixel form.
 TEST(SpanRows, AnyCoordinatesGiveThePerPixelSpansBytes) {
