@@ -15,8 +15,14 @@ namespace {
 
 // The program's float steps for eight pixels: the taps in order, each texel
 // c / 255 times its weight, clamped to [0, 1], times 255, plus 0.5,
-// truncated. Pixels j..j+7 as bytes, in order.
-__m256i FloatEight(const std::uint32_t* const rows[4], const __m256 w[4], int j) {
+// truncated. Pixels j..j+7 as bytes, in order. Out of line: the loops call
+// it for few groups, and keep its weights out of their registers.
+__attribute__((noinline)) __m256i FloatEight(const std::uint32_t* const rows[4], const float weights[4][4], int j) {
+  __m256 w[4];
+  for (int s = 0; s < 4; ++s) {
+    const __m128 ws = _mm_loadu_ps(weights[s]);
+    w[s] = _mm256_set_m128(ws, ws);
+  }
   const __m256 k = _mm256_set1_ps(1.0f / 255.0f);
   __m256i two[4];
   for (int p = 0; p < 4; ++p) {
@@ -138,7 +144,7 @@ inline bool IntegerEight(const IntegerTaps& it, const std::uint32_t* const rows[
 // ONE). The taps and rows are the caller's locals, so that the loop keeps
 // them in registers.
 template <bool kAdd>
-void BlendRun(const IntegerTaps it, const std::uint32_t* const in[4], const __m256 w[4], int n, std::uint32_t* dst,
+void BlendRun(const IntegerTaps it, const std::uint32_t* const in[4], const float (*w)[4], int n, std::uint32_t* dst,
               std::uint32_t dst_or) {
   const std::uint32_t* const rows[4] = {in[0], in[1], in[2], in[3]};
   const __m128i shift = _mm_cvtsi32_si128(it.shift);
@@ -147,11 +153,19 @@ void BlendRun(const IntegerTaps it, const std::uint32_t* const in[4], const __m2
     return kAdd ? _mm256_adds_epu8(bytes, _mm256_or_si256(target, vor)) : _mm256_or_si256(bytes, vor);
   };
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m256i bytes;
-    if (!it.usable || !IntegerEight(it, rows, i, shift, &bytes)) bytes = FloatEight(rows, w, i);
-    auto* p = reinterpret_cast<__m256i*>(dst + i);
-    _mm256_storeu_si256(p, put(bytes, kAdd ? _mm256_loadu_si256(p) : bytes));
+  if (it.usable) {
+    for (; i + 8 <= n; i += 8) {
+      __m256i bytes;
+      if (!IntegerEight(it, rows, i, shift, &bytes)) bytes = FloatEight(rows, w, i);
+      auto* p = reinterpret_cast<__m256i*>(dst + i);
+      _mm256_storeu_si256(p, put(bytes, kAdd ? _mm256_loadu_si256(p) : bytes));
+    }
+  } else {
+    for (; i + 8 <= n; i += 8) {
+      auto* p = reinterpret_cast<__m256i*>(dst + i);
+      const __m256i bytes = FloatEight(rows, w, i);
+      _mm256_storeu_si256(p, put(bytes, kAdd ? _mm256_loadu_si256(p) : bytes));
+    }
   }
   if (i < n) {
     // The last pixels through a row of eight: masked reads and writes, so
@@ -184,15 +198,10 @@ void BlurTapsBlendRowAvx2(const std::uint32_t* const rows[4], const float weight
     taps.Set(kept_weights);
     set = true;
   }
-  __m256 w[4];
-  for (int s = 0; s < 4; ++s) {
-    const __m128 ws = _mm_loadu_ps(weights[s]);
-    w[s] = _mm256_set_m128(ws, ws);
-  }
   if (add)
-    BlendRun<true>(taps, rows, w, n, dst, dst_or);
+    BlendRun<true>(taps, rows, weights, n, dst, dst_or);
   else
-    BlendRun<false>(taps, rows, w, n, dst, dst_or);
+    BlendRun<false>(taps, rows, weights, n, dst, dst_or);
 }
 
 }  // namespace platform::raster_simd

@@ -546,9 +546,10 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
   if (t.program_rows.usable) {
     float planes[4][2][3];
     TexPlanes(t, planes);
-    PrefetchTargetRow(st.target, y + 2, xl, xr - xl + 1);
-    // Blur taps from the batch's kept rows go onto the target as they are made.
+    // Blur taps from the batch's kept rows go onto the target as they are
+    // made; a pass's band of target rows stays in cache, unprefetched.
     if (BlurTapsOntoTarget(st, planes, t.program_rows, y, xl, xr)) return;
+    PrefetchTargetRow(st.target, y + 2, xl, xr - xl + 1);
     auto pieces = [&](int a, int b) {
       for (int x0 = a; x0 <= b; x0 += kChunk) {
         const int m = std::min(kChunk, b - x0 + 1);

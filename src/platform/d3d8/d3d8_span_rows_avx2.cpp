@@ -294,6 +294,88 @@ void AcrossPiece(const Positions& p, const std::uint64_t* columns, int n, std::u
   }
 }
 
+// The pixels of QuarterStepPiece from column `base` on: pixel i + k (i a
+// multiple of 8) and pixel i + k + 4 blend columns c, c + 1 and c + 1, c + 2
+// (c = i / 4) when k < kSplit, else the pairs one column on.
+template <int kSplit>
+void QuarterStepRun(const BYTE* base, const __m256i w[4], int n, std::uint32_t* out) {
+  const __m256i w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+  // Per 128-bit lane, columns c and c + 1 channel by channel: b0 b1 g0 g1 r0 r1 a0 a1.
+  const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,  //
+                                         0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  const __m256i k128 = _mm256_set1_epi8(-128);
+  for (int i = 0; i < n; i += 8) {
+    const BYTE* at = base + 2 * i;  // column i / 4, eight bytes a column
+    const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), order);
+    const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 8)), order);
+    const __m256i x0 = _mm256_permute2x128_si256(a, b, 0x20);  // pairs c | c + 1
+    const __m256i x1 = _mm256_blend_epi32(b, a, 0xF0);         // pairs c + 1 | c + 2
+    auto two = [&](int k, __m256i wk) { return _mm256_srai_epi32(_mm256_madd_epi16(k < kSplit ? x0 : x1, wk), 16); };
+    const __m256i r01 = _mm256_packs_epi32(two(0, w0), two(1, w1));
+    const __m256i r23 = _mm256_packs_epi32(two(2, w2), two(3, w3));
+    Store(out + i, n - i, _mm256_xor_si256(_mm256_packs_epi16(r01, r23), k128));
+  }
+}
+
+// Whether pixels 0..n-1 of a piece step a quarter texel from the first
+// (a picture drawn four times its size).
+bool StepsQuarterTexel(const Positions& p, int n) {
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const int a0 = p.at[0];
+  if (a0 > (1 << 30) || a0 < -(1 << 30) || (a0 >> 8) != p.lo) return false;
+  const __m256i steps = _mm256_slli_epi32(lanes, 6);
+  __m256i wrong = _mm256_setzero_si256();
+  for (int i = 0; i < n; i += 8) {
+    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(p.at + i));
+    const __m256i want = _mm256_add_epi32(_mm256_set1_epi32(a0 + 64 * i), steps);
+    const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+    wrong = _mm256_or_si256(wrong, _mm256_and_si256(inside, _mm256_xor_si256(at, want)));
+  }
+  return _mm256_testz_si256(wrong, wrong);
+}
+
+// AcrossPiece for pixels whose positions step a quarter texel, the first at
+// a0 (1/256 texel; its column the first of `columns`): pixel j + 4 reads the
+// column after pixel j's at the same weights, and the four weights stay for
+// the piece, so a group of eight reads its three columns once. The same sums
+// as AcrossPiece. Reads up to four columns past `count`, which it clears.
+void QuarterStepPiece(int a0, std::uint64_t* columns, int count, int n, std::uint32_t* out) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + count), _mm256_setzero_si256());
+  const int fx0 = a0 & 255;
+  __m256i w[4];
+  for (int k = 0; k < 4; ++k) {
+    const int fx = (fx0 + 64 * k) & 255;
+    w[k] = _mm256_set1_epi32((256 - fx) | (fx << 16));
+  }
+  // Pixels k with fx0 + 64 k < 256 read the piece's first column, the others the next.
+  const BYTE* base = reinterpret_cast<const BYTE*>(columns);
+  switch ((256 - fx0 + 63) / 64) {
+    case 1: QuarterStepRun<1>(base, w, n, out); break;
+    case 2: QuarterStepRun<2>(base, w, n, out); break;
+    case 3: QuarterStepRun<3>(base, w, n, out); break;
+    default: QuarterStepRun<4>(base, w, n, out); break;
+  }
+}
+
+// Pieces found stepping a quarter texel, by what their positions follow from
+// (Locate's inputs, and the count of pixels checked): the next row of the
+// picture skips finding them again.
+struct QuarterStepKey {
+  float urow = 0.0f, ub = 0.0f;  // compared as bits
+  int w = 0, x0 = 0, n = 0, a0 = 0;
+  bool linear = false, held = false;
+};
+
+QuarterStepKey& QuarterStepSlot(int x0) {
+  thread_local QuarterStepKey slots[16];
+  return slots[(x0 / kPiece) & 15];
+}
+
+bool SameQuarterStep(const QuarterStepKey& k, const SpanTexture& tex, const SpanCoords& c, int x0, int n) {
+  return k.held && k.w == tex.w && k.linear == tex.linear && k.x0 == x0 && k.n == n && SameBits(k.urow, c.urow) &&
+         SameBits(k.ub, c.ub);
+}
+
 }  // namespace
 
 void SetRowSpanSampling(bool on) { __atomic_store_n(&g_row_spans, on, __ATOMIC_RELAXED); }
@@ -330,11 +412,24 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
   alignas(32) std::uint64_t columns[kMaxColumns + 8];
   for (int i = 0; i < n; i += kPiece) {
     const int m = n - i < kPiece ? n - i : kPiece;
+    QuarterStepKey& quarter = QuarterStepSlot(x0 + i);
+    if (SameQuarterStep(quarter, tex, c, x0 + i, m)) {
+      // As before: the positions step from a0, the columns from a0's on.
+      const int lo = quarter.a0 >> 8, count = ((quarter.a0 + 64 * (m - 1)) >> 8) - lo + 2;
+      BlendColumns(tex, row0, row1, next0, next1, fy, lo, count, columns);
+      QuarterStepPiece(quarter.a0, columns, count, m, out + i);
+      continue;
+    }
     LocateKept(tex, c, x0 + i, m, &p);
     const std::int64_t count = static_cast<std::int64_t>(p.hi) - p.lo + 2;
     if (count > kMaxColumns) return false;
     BlendColumns(tex, row0, row1, next0, next1, fy, p.lo, static_cast<int>(count), columns);
-    AcrossPiece(p, columns, m, out + i);
+    if (StepsQuarterTexel(p, m)) {
+      QuarterStepPiece(p.at[0], columns, static_cast<int>(count), m, out + i);
+      quarter = QuarterStepKey{c.urow, c.ub, tex.w, x0 + i, m, p.at[0], tex.linear, true};
+    } else {
+      AcrossPiece(p, columns, m, out + i);
+    }
   }
   return true;
 }

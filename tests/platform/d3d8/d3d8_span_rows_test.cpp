@@ -89,6 +89,13 @@ TEST(SpanRows, RowFormGivesThePerPixelSpansBytes) {
       {"wrapped across", &pow2, true, 1.45f, -100.3f, -0.4f},
       {"wrapped below", &pow2, true, 0.8f, 10.0f, 31.7f},
       {"one texel wide", &thin, false, 0.3f, -0.2f, 1.2f},
+      // Four times the size: each pixel's weights repeat every four pixels,
+      // the first of them at each quarter of a texel.
+      {"enlarged four times, on a texel", &pow2, false, 0.25f, 0.5f, 6.5f},
+      {"enlarged four times, a quarter on", &pow2, false, 0.25f, 2.75f, 6.2f},
+      {"enlarged four times, half on", &pow2, true, 0.25f, 3.0f, 6.2f},
+      {"enlarged four times, three quarters on", &pow2, false, 0.25f, 3.25f, 30.9f},
+      {"enlarged four times, between quarters", &pow2, false, 0.25f, -1.375f, 0.2f},
   };
   const struct {
     int x0, n;
@@ -105,6 +112,34 @@ TEST(SpanRows, RowFormGivesThePerPixelSpansBytes) {
           EXPECT_EQ(differ, 0u) << c.name << (linear ? ", LINEAR" : ", POINT") << (x8 ? ", X8" : ", A8") << ", "
                                 << span.n << " pixels from " << span.x0;
         }
+}
+
+// A piece found stepping a quarter texel is known again on the next row of
+// the same picture; a row of another scale, start or width at the same
+// pixels is not taken for it.
+TEST(SpanRows, QuarterStepsAreKnownOnlyForTheirOwnPositions) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  const Picture narrow = MakePicture(64, 32), wide = MakePicture(128, 32);
+  struct Row {
+    const char* name;
+    const Picture* picture;
+    float scale, left;  // as the coordinates of a 64-texel picture
+  };
+  const Row rows[] = {
+      {"four times", &narrow, 0.25f, 0.5f},        {"again, the next row", &narrow, 0.25f, 0.5f},
+      {"another scale", &narrow, 0.5f, 0.5f},      {"four times", &narrow, 0.25f, 0.5f},
+      {"another start", &narrow, 0.25f, 0.75f},    {"four times", &narrow, 0.25f, 0.5f},
+      {"a wider picture", &wide, 0.25f, 0.5f},
+  };
+  float top = 3.3f;
+  for (const Row& r : rows) {
+    const rs::SpanTexture t = SpanOf(*r.picture, false, true, false);
+    const rs::SpanCoords coords{r.left / 64.0f, r.scale / 64.0f, top / 32.0f, 0.0f, 1.0f, 0.0f, false};
+    top += 1.1f;
+    std::size_t differ = 0;
+    EXPECT_TRUE(Compare(t, coords, 9, 600, &differ)) << r.name;
+    EXPECT_EQ(differ, 0u) << r.name;
+  }
 }
 
 // Coordinates from anywhere, the odd ones among them: whichever form takes the
