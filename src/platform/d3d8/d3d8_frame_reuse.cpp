@@ -166,6 +166,9 @@ struct PictureBlocks {
   std::vector<std::uint32_t> colour;  // of each block (its first texel's)
   std::vector<std::uint16_t> mixed, right, down;
   std::uint64_t used = 0;
+  // At least a quarter of its blocks hold one colour, as do their right and
+  // lower neighbours: a busier picture is not worth following.
+  bool plain = false;
 
   void Build(const RasterSampler& s, std::uint64_t v) {
     version = v;
@@ -191,6 +194,7 @@ struct PictureBlocks {
       }
     }
     const int W = bw + 1;
+    std::size_t plain_blocks = 0;
     mixed.assign(static_cast<std::size_t>(W) * (bh + 1), 0);
     right = mixed;
     down = mixed;
@@ -200,12 +204,14 @@ struct PictureBlocks {
         const int m = several[b];
         const int r = bx + 1 < bw && (several[b + 1] || colour[b + 1] != colour[b]);
         const int d = by + 1 < bh && (several[b + bw] || colour[b + bw] != colour[b]);
+        plain_blocks += m == 0 && r == 0 && d == 0;
         const std::size_t at = static_cast<std::size_t>(by + 1) * W + bx + 1;
         const std::size_t up = at - W;
         mixed[at] = static_cast<std::uint16_t>(m + mixed[at - 1] + mixed[up] - mixed[up - 1]);
         right[at] = static_cast<std::uint16_t>(r + right[at - 1] + right[up] - right[up - 1]);
         down[at] = static_cast<std::uint16_t>(d + down[at - 1] + down[up] - down[up - 1]);
       }
+    plain = plain_blocks * 4 >= static_cast<std::size_t>(bw) * bh;
   }
   // Blocks [x0, x1) x [y0, y1).
   std::uint16_t Sum(const std::vector<std::uint16_t>& t, int x0, int y0, int x1, int y1) const {
@@ -463,7 +469,7 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
     clip = st.clip;
     if (st.clip.right <= st.clip.left || st.clip.bottom <= st.clip.top) continue;
     const PictureBlocks* blocks = Blocks(d, readable);
-    if (blocks == nullptr) return false;
+    if (blocks == nullptr || !blocks->plain) return false;
     const int set = raster::StageSet(st, 0) & 3;
     const RasterSampler& smp = st.stages[0].sampler;
     const raster::Replacing replacing = raster::ReplacingBlend(st);
@@ -648,6 +654,7 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
   for (Impl::TargetGroups& t : m.kept)
     if (t.target == target && t.run == last_run && t.run != 0) slot = &t;
   std::vector<GroupRun> found(groups.size());
+  std::size_t followed = 0;
   m.damage.clear();
   auto add_box = [&](const RecordedDraw& d) {
     for (int y = d.top; y < d.bottom; ++y)
@@ -675,6 +682,7 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
       }
       continue;
     }
+    ++followed;
     // The pixels either run covers, less those both cover within the tiles
     // both write with one and the same colour.
     const int top = std::min(a.rows.top == a.rows.bottom ? INT_MAX : a.rows.top,
@@ -726,6 +734,7 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
   store->run = run;
   store->groups.swap(found);
   m.Forget();
+  if (followed == 0) return false;  // only boxes
 
   // The damage as runs, row by row, within the target.
   std::vector<Impl::RowPiece>& dm = m.damage;

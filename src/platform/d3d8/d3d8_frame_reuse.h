@@ -90,8 +90,9 @@ class KeptRunDamage {
   // draws, the last one's textures possibly gone), same[i] whether draw i is
   // the same in both; run and last_run their numbers (what one run learns of
   // its pictures serves the next). Fills *spans with the pixels to draw again
-  // and returns true when some group was found; false otherwise (spans
-  // unset): the changed draws' boxes are then all there is.
+  // and returns true when some group was followed; false otherwise (spans
+  // unset): the changed draws' boxes are then all there is. Groups of busy
+  // pictures (under a quarter of their blocks plain) are not followed.
   bool Find(const void* target, std::uint64_t run, std::uint64_t last_run, const std::vector<RecordedDraw>& now,
             const std::vector<RecordedDraw>& was, const std::vector<char>& same, int width, int height,
             RowSpans* spans);
