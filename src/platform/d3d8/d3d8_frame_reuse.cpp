@@ -635,7 +635,10 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
   for (std::size_t i = 0; i < now.size(); ++i) {
     if (same[i]) continue;
     const RecordedDraw &a = now[i], &b = was[i];
-    const bool joins = D3DMovedPictureDamage() && MayJoin(a) && MayJoin(b) && ShadeAlike(a, b);
+    // Only pictures that moved with their texels as they were: a picture
+    // written every frame (a film) would have its tables made every frame.
+    const bool joins = D3DMovedPictureDamage() && a.textures == b.textures && a.versions == b.versions &&
+                       MayJoin(a) && MayJoin(b) && ShadeAlike(a, b);
     if (!joins) {
       boxed.push_back(i);
       continue;
