@@ -511,6 +511,11 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
       }
     }
   }
+  // A picture moved upright (a shaking or scrolling scene) has tight boxes
+  // already, and most of its pixels change: only turned ones are followed.
+  bool turned = false;
+  for (const TexelMap& map : maps) turned = turned || std::fabs(map.sy) > 1.0e-6 || std::fabs(map.tx) > 1.0e-6;
+  if (!turned) return false;
   // The covered pixels, row by row (the walkers' pieces put in row order).
   RowSpans& rows = g->rows;
   rows.runs.clear();

@@ -72,8 +72,8 @@ void SetRecordedDrawRows(RecordedDraw* d, int target_height);
 bool SameRecordedDraw(const RecordedDraw& a, const RecordedDraw& b);
 
 // The pixels of a repeated run that may differ from the last run's, row by
-// row, where some of the changed draws are pictures moved or turned (a
-// picture in power-of-two pieces turning, say): a run of such changed draws
+// row, where some of the changed draws are turned pictures (a picture in
+// power-of-two pieces turning, say): a run of such changed draws
 // sharing one way of shading is a group, and an 8 x 8 tile of the target
 // keeps its pixels when, in both runs, the group covers the whole tile and
 // every piece reaching it reads there only texels of one and the same
