@@ -166,6 +166,9 @@ struct PictureBlocks {
   std::vector<std::uint32_t> colour;  // of each block (its first texel's)
   std::vector<std::uint16_t> mixed, right, down;
   std::uint64_t used = 0;
+  // At least a quarter of its blocks hold one colour, as do their right and
+  // lower neighbours: a busier picture is not worth following.
+  bool plain = false;
 
   void Build(const RasterSampler& s, std::uint64_t v) {
     version = v;
@@ -191,6 +194,7 @@ struct PictureBlocks {
       }
     }
     const int W = bw + 1;
+    std::size_t plain_blocks = 0;
     mixed.assign(static_cast<std::size_t>(W) * (bh + 1), 0);
     right = mixed;
     down = mixed;
@@ -200,12 +204,14 @@ struct PictureBlocks {
         const int m = several[b];
         const int r = bx + 1 < bw && (several[b + 1] || colour[b + 1] != colour[b]);
         const int d = by + 1 < bh && (several[b + bw] || colour[b + bw] != colour[b]);
+        plain_blocks += m == 0 && r == 0 && d == 0;
         const std::size_t at = static_cast<std::size_t>(by + 1) * W + bx + 1;
         const std::size_t up = at - W;
         mixed[at] = static_cast<std::uint16_t>(m + mixed[at - 1] + mixed[up] - mixed[up - 1]);
         right[at] = static_cast<std::uint16_t>(r + right[at - 1] + right[up] - right[up - 1]);
         down[at] = static_cast<std::uint16_t>(d + down[at - 1] + down[up] - down[up - 1]);
       }
+    plain = plain_blocks * 4 >= static_cast<std::size_t>(bw) * bh;
   }
   // Blocks [x0, x1) x [y0, y1).
   std::uint16_t Sum(const std::vector<std::uint16_t>& t, int x0, int y0, int x1, int y1) const {
@@ -362,6 +368,33 @@ std::pair<const std::pair<int, int>*, const std::pair<int, int>*> RowOf(const Ro
   return {spans.runs.data() + spans.starts[k], spans.runs.data() + spans.starts[k + 1]};
 }
 
+// The runs in both sorted run lists (each apart within itself), sorted.
+void Intersect(const std::pair<int, int>* a, const std::pair<int, int>* ea, const std::pair<int, int>* b,
+               const std::pair<int, int>* eb, std::vector<std::pair<int, int>>* out) {
+  out->clear();
+  while (a != ea && b != eb) {
+    const int l = std::max(a->first, b->first), h = std::min(a->second, b->second);
+    if (l < h) out->emplace_back(l, h);
+    if (a->second < b->second)
+      ++a;
+    else
+      ++b;
+  }
+}
+
+// The runs in either sorted run list, sorted and apart.
+void Unite(const std::pair<int, int>* a, const std::pair<int, int>* ea, const std::pair<int, int>* b,
+           const std::pair<int, int>* eb, std::vector<std::pair<int, int>>* out) {
+  out->clear();
+  while (a != ea || b != eb) {
+    const std::pair<int, int> r = b == eb || (a != ea && a->first < b->first) ? *a++ : *b++;
+    if (!out->empty() && r.first <= out->back().second)
+      out->back().second = std::max(out->back().second, r.second);
+    else
+      out->push_back(r);
+  }
+}
+
 }  // namespace
 
 struct KeptRunDamage::Impl {
@@ -382,7 +415,7 @@ struct KeptRunDamage::Impl {
   std::vector<TexelMap> maps;
   std::vector<std::pair<int, int>> extents;  // per map and tile row: columns reached
   std::vector<RowPiece> damage;
-  std::vector<std::pair<int, int>> row, cut;
+  std::vector<std::pair<int, int>> row, cut, both;
   std::vector<std::uint32_t> order;
 
   const PictureBlocks* Blocks(const RecordedDraw& d, bool readable) {
@@ -436,7 +469,7 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
     clip = st.clip;
     if (st.clip.right <= st.clip.left || st.clip.bottom <= st.clip.top) continue;
     const PictureBlocks* blocks = Blocks(d, readable);
-    if (blocks == nullptr) return false;
+    if (blocks == nullptr || !blocks->plain) return false;
     const int set = raster::StageSet(st, 0) & 3;
     const RasterSampler& smp = st.stages[0].sampler;
     const raster::Replacing replacing = raster::ReplacingBlend(st);
@@ -478,6 +511,11 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
       }
     }
   }
+  // A picture moved upright (a shaking or scrolling scene) has tight boxes
+  // already, and most of its pixels change: only turned ones are followed.
+  bool turned = false;
+  for (const TexelMap& map : maps) turned = turned || std::fabs(map.sy) > 1.0e-6 || std::fabs(map.tx) > 1.0e-6;
+  if (!turned) return false;
   // The covered pixels, row by row (the walkers' pieces put in row order).
   RowSpans& rows = g->rows;
   rows.runs.clear();
@@ -602,7 +640,10 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
   for (std::size_t i = 0; i < now.size(); ++i) {
     if (same[i]) continue;
     const RecordedDraw &a = now[i], &b = was[i];
-    const bool joins = D3DMovedPictureDamage() && MayJoin(a) && MayJoin(b) && ShadeAlike(a, b);
+    // Only pictures that moved with their texels as they were: a picture
+    // written every frame (a film) would have its tables made every frame.
+    const bool joins = D3DMovedPictureDamage() && a.textures == b.textures && a.versions == b.versions &&
+                       MayJoin(a) && MayJoin(b) && ShadeAlike(a, b);
     if (!joins) {
       boxed.push_back(i);
       continue;
@@ -621,6 +662,7 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
   for (Impl::TargetGroups& t : m.kept)
     if (t.target == target && t.run == last_run && t.run != 0) slot = &t;
   std::vector<GroupRun> found(groups.size());
+  std::size_t followed = 0;
   m.damage.clear();
   auto add_box = [&](const RecordedDraw& d) {
     for (int y = d.top; y < d.bottom; ++y)
@@ -648,6 +690,7 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
       }
       continue;
     }
+    ++followed;
     // The pixels either run covers, less those both cover within the tiles
     // both write with one and the same colour.
     const int top = std::min(a.rows.top == a.rows.bottom ? INT_MAX : a.rows.top,
@@ -669,29 +712,20 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
         auto [ra, ea] = RowOf(a.rows, y);
         auto [rb, eb] = RowOf(b->rows, y);
         // Kept: covered in both runs and within the cut.
-        m.row.clear();
-        for (const std::pair<int, int>* p = ra; p != ea; ++p)
-          for (const std::pair<int, int>* q = rb; q != eb; ++q) {
-            const int l = std::max(p->first, q->first), h = std::min(p->second, q->second);
-            if (l >= h) continue;
-            for (const std::pair<int, int>& c : m.cut) {
-              const int cl = std::max(l, c.first), ch = std::min(h, c.second);
-              if (cl < ch) m.row.emplace_back(cl, ch);
-            }
+        Intersect(ra, ea, rb, eb, &m.both);
+        Intersect(m.both.data(), m.both.data() + m.both.size(), m.cut.data(), m.cut.data() + m.cut.size(), &m.row);
+        // Covered in either run, less what is kept.
+        Unite(ra, ea, rb, eb, &m.both);
+        std::size_t c = 0;
+        for (const std::pair<int, int>& r : m.both) {
+          int x = r.first;
+          while (c < m.row.size() && m.row[c].second <= x) ++c;
+          for (std::size_t q = c; q < m.row.size() && m.row[q].first < r.second; ++q) {
+            if (m.row[q].first > x) m.damage.push_back(Impl::RowPiece{y, x, m.row[q].first});
+            x = std::max(x, m.row[q].second);
           }
-        std::sort(m.row.begin(), m.row.end());
-        // Each covered run less the kept columns.
-        for (const auto& [r, e] : {std::pair{ra, ea}, std::pair{rb, eb}})
-          for (const std::pair<int, int>* p = r; p != e; ++p) {
-            int x = p->first;
-            for (const std::pair<int, int>& kept : m.row) {
-              if (kept.second <= x) continue;
-              if (kept.first >= p->second) break;
-              if (kept.first > x) m.damage.push_back(Impl::RowPiece{y, x, kept.first});
-              x = std::max(x, kept.second);
-            }
-            if (x < p->second) m.damage.push_back(Impl::RowPiece{y, x, p->second});
-          }
+          if (x < r.second) m.damage.push_back(Impl::RowPiece{y, x, r.second});
+        }
       }
     }
   }
@@ -708,6 +742,7 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
   store->run = run;
   store->groups.swap(found);
   m.Forget();
+  if (followed == 0) return false;  // only boxes
 
   // The damage as runs, row by row, within the target.
   std::vector<Impl::RowPiece>& dm = m.damage;
@@ -718,8 +753,6 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
                             return r.y < 0 || r.y >= height || r.x0 >= r.x1;
                           }),
            dm.end());
-  std::sort(dm.begin(), dm.end(),
-            [](const Impl::RowPiece& a, const Impl::RowPiece& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
   spans->runs.clear();
   spans->starts.clear();
   if (dm.empty()) {
@@ -727,20 +760,38 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
     spans->starts.push_back(0);
     return true;
   }
-  spans->top = dm.front().y;
-  spans->bottom = dm.back().y + 1;
-  std::size_t p = 0;
-  for (int y = spans->top; y < spans->bottom; ++y) {
-    spans->starts.push_back(static_cast<std::uint32_t>(spans->runs.size()));
-    for (; p < dm.size() && dm[p].y == y; ++p) {
-      const Impl::RowPiece& r = dm[p];
-      if (spans->runs.size() > spans->starts.back() && r.x0 <= spans->runs.back().second)
-        spans->runs.back().second = std::max(spans->runs.back().second, r.x1);
+  // Put in row order by counting, each row then sorted and joined.
+  int top = INT_MAX, bottom = INT_MIN;
+  for (const Impl::RowPiece& r : dm) {
+    top = std::min(top, r.y);
+    bottom = std::max(bottom, r.y + 1);
+  }
+  spans->top = top;
+  spans->bottom = bottom;
+  std::vector<std::uint32_t>& starts = spans->starts;
+  starts.assign(static_cast<std::size_t>(bottom - top) + 1, 0);
+  for (const Impl::RowPiece& r : dm) ++starts[static_cast<std::size_t>(r.y - top) + 1];
+  for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+  std::vector<std::pair<int, int>>& runs = spans->runs;
+  runs.resize(dm.size());
+  m.order.assign(starts.begin(), starts.end() - 1);
+  for (const Impl::RowPiece& r : dm) runs[m.order[static_cast<std::size_t>(r.y - top)]++] = {r.x0, r.x1};
+  std::size_t out = 0;
+  for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+    const std::size_t from = starts[k], to = starts[k + 1];
+    starts[k] = static_cast<std::uint32_t>(out);
+    std::sort(runs.begin() + static_cast<std::ptrdiff_t>(from), runs.begin() + static_cast<std::ptrdiff_t>(to));
+    const std::size_t row_start = out;
+    for (std::size_t q = from; q < to; ++q) {
+      const std::pair<int, int> r = runs[q];
+      if (out > row_start && r.first <= runs[out - 1].second)
+        runs[out - 1].second = std::max(runs[out - 1].second, r.second);
       else
-        spans->runs.emplace_back(r.x0, r.x1);
+        runs[out++] = r;
     }
   }
-  spans->starts.push_back(static_cast<std::uint32_t>(spans->runs.size()));
+  starts.back() = static_cast<std::uint32_t>(out);
+  runs.resize(out);
   return true;
 }
 

@@ -72,8 +72,8 @@ void SetRecordedDrawRows(RecordedDraw* d, int target_height);
 bool SameRecordedDraw(const RecordedDraw& a, const RecordedDraw& b);
 
 // The pixels of a repeated run that may differ from the last run's, row by
-// row, where some of the changed draws are pictures moved or turned (a
-// picture in power-of-two pieces turning, say): a run of such changed draws
+// row, where some of the changed draws are turned pictures (a picture in
+// power-of-two pieces turning, say): a run of such changed draws
 // sharing one way of shading is a group, and an 8 x 8 tile of the target
 // keeps its pixels when, in both runs, the group covers the whole tile and
 // every piece reaching it reads there only texels of one and the same
@@ -90,8 +90,9 @@ class KeptRunDamage {
   // draws, the last one's textures possibly gone), same[i] whether draw i is
   // the same in both; run and last_run their numbers (what one run learns of
   // its pictures serves the next). Fills *spans with the pixels to draw again
-  // and returns true when some group was found; false otherwise (spans
-  // unset): the changed draws' boxes are then all there is.
+  // and returns true when some group was followed; false otherwise (spans
+  // unset): the changed draws' boxes are then all there is. Groups of busy
+  // pictures (under a quarter of their blocks plain) are not followed.
   bool Find(const void* target, std::uint64_t run, std::uint64_t last_run, const std::vector<RecordedDraw>& now,
             const std::vector<RecordedDraw>& was, const std::vector<char>& same, int width, int height,
             RowSpans* spans);
