@@ -23,7 +23,7 @@ void CCriticalSection::Enter() {
   // section (no other thread writes it), so a nested entry needs no mutex:
   // the device's state calls enter it several times over for every draw.
   if (m_owner.load(std::memory_order_relaxed) != self) {
-    m_mutex.lock();
+    Acquire();
     m_owner.store(self, std::memory_order_relaxed);
   }
   // Only the holder writes the count, so no read-modify-write is needed.
@@ -41,7 +41,22 @@ void CCriticalSection::Leave() {
   m_count.store(count, std::memory_order_relaxed);
   if (count != 0) return;
   m_owner.store(0, std::memory_order_relaxed);
-  m_mutex.unlock();
+  Release();
+}
+
+void CCriticalSection::Acquire() {
+  std::uint32_t free = 0;
+  if (!m_state.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed))
+    WaitForRelease();
+}
+
+void CCriticalSection::Release() {
+  if (m_state.exchange(0, std::memory_order_release) == 2) m_state.notify_one();
+}
+
+void CCriticalSection::WaitForRelease() {
+  // Marked as waited for, so that the holder wakes a sleeper as it lets go.
+  while (m_state.exchange(2, std::memory_order_acquire) != 0) m_state.wait(2, std::memory_order_relaxed);
 }
 
 int CCriticalSection::GetCount() const { return m_count.load(); }

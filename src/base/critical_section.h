@@ -4,7 +4,7 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
+#include <cstdint>
 
 #include "platform/win32/types.h"
 
@@ -34,8 +34,15 @@ class CCriticalSection : public ICriticalSection {
   bool IsOwnedByCurrentThread() const;
 
  private:
-  std::recursive_mutex m_mutex;
-  // Written only by the thread that holds m_mutex; read by any thread.
+  // The outer hold, taken once by the first entry of a thread and given back
+  // by its last leave: 0 free, 1 held, 2 held with a thread waiting for it.
+  // Taken with one exchange while no other thread wants it.
+  void Acquire();
+  void Release();
+  void WaitForRelease();
+
+  std::atomic<std::uint32_t> m_state{0};
+  // Written only by the thread that holds the section; read by any thread.
   std::atomic<DWORD> m_owner{0};
   std::atomic<int> m_count{0};
 };
