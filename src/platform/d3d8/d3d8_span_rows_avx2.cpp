@@ -326,7 +326,7 @@ bool StepsQuarterTexel(const Positions& p, int n) {
   const __m256i steps = _mm256_slli_epi32(lanes, 6);
   __m256i wrong = _mm256_setzero_si256();
   for (int i = 0; i < n; i += 8) {
-    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(p.at + i));
+    const __m256i at = PositionLanes(p.at + i, n - i);
     const __m256i want = _mm256_add_epi32(_mm256_set1_epi32(a0 + 64 * i), steps);
     const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
     wrong = _mm256_or_si256(wrong, _mm256_and_si256(inside, _mm256_xor_si256(at, want)));
