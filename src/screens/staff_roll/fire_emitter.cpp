@@ -178,20 +178,21 @@ D3DMATRIX CFireEmitter::_ParticleMatrix(const FIRE_PARTICLE& p, const D3DMATRIX*
 // The vertices are those the picture's own transformed draw makes for its one
 // tile (the same pivot projection, the same half-pixel shift), so a batch puts
 // exactly the pixels of one draw a particle.
-bool CFireEmitter::_DrawBatch(const D3DMATRIX* m, bool* drawn) {
-  *drawn = false;
-  if (m_pPictureForTest != nullptr) return false;
+int CFireEmitter::BatchVertices(const D3DMATRIX* m, Graphics::TexturedVertex* out, Graphics::CD3DTexture** drawTile) {
+  *drawTile = nullptr;
+  if (m_pPictureForTest != nullptr) return -1;
   const SIZE tiles = GetTileCount();
-  if (tiles.cx != 1 || tiles.cy != 1) return false;
+  if (tiles.cx != 1 || tiles.cy != 1) return -1;
   Graphics::CD3DTexture* tile = GetTile(0, 0);
-  if (tile == nullptr || !tile->IsCreated()) return false;
+  if (tile == nullptr || !tile->IsCreated()) return -1;
   const SIZE size = GetSize(), allocated = tile->GetTextureSize();
-  if (size.cx <= 0 || size.cy <= 0 || allocated.cx <= 0 || allocated.cy <= 0) return false;
+  if (size.cx <= 0 || size.cy <= 0 || allocated.cx <= 0 || allocated.cy <= 0) return -1;
+  *drawTile = tile;
   const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
   const float u = w / static_cast<float>(allocated.cx), v = h / static_cast<float>(allocated.cy);
   const float px = static_cast<float>(size.cx / 2), py = static_cast<float>(size.cy / 2);
   const float distance = 7.0f * std::max(px, py);
-  if (!(distance > 0.0f)) return true;
+  if (!(distance > 0.0f)) return 0;
   const float corners[4][4] = {{0.0f, 0.0f, 0.0f, 0.0f}, {w, 0.0f, u, 0.0f}, {0.0f, h, 0.0f, v}, {w, h, u, v}};
   // The strip's two triangles: (0, 1, 2) and (2, 1, 3).
   constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
@@ -218,10 +219,18 @@ bool CFireEmitter::_DrawBatch(const D3DMATRIX* m, bool* drawn) {
                  corners[c][2], corners[c][3]};
     }
     if (!visible) continue;
-    Graphics::TexturedVertex* out = &m_pVertices[static_cast<std::size_t>(quads) * 6];
-    for (int j = 0; j < 6; ++j) out[j] = quad[kOrder[j]];
+    Graphics::TexturedVertex* to = &out[static_cast<std::size_t>(quads) * 6];
+    for (int j = 0; j < 6; ++j) to[j] = quad[kOrder[j]];
     ++quads;
   }
+  return quads;
+}
+
+bool CFireEmitter::_DrawBatch(const D3DMATRIX* m, bool* drawn) {
+  *drawn = false;
+  Graphics::CD3DTexture* tile = nullptr;
+  const int quads = BatchVertices(m, m_pVertices.get(), &tile);
+  if (quads < 0) return false;
   if (quads > 0)
     *drawn = tile->DrawPrimitivesAdd(m_pVertices.get(), sizeof(Graphics::TexturedVertex), Graphics::kTexturedVertexFVF,
                                      D3DPT_TRIANGLELIST, static_cast<UINT>(quads) * 2);
@@ -281,6 +290,9 @@ bool CFireEmitterLine::Create(const FIRE_LINE_INFO& line, const FIRE_EMITTER_INF
   }
   m_pEmitters.reset(new (std::nothrow) CFireEmitter[static_cast<std::size_t>(line.n)]);
   if (m_pEmitters == nullptr) return false;
+  // Room for every particle of the line (without it, each emitter draws its own).
+  m_pVertices.reset(new (std::nothrow)
+                        Graphics::TexturedVertex[static_cast<std::size_t>(line.n) * static_cast<std::size_t>(info.count) * 6]);
   m_Line = line;
   m_Line.step = line.totalFrames / line.n;
   const float s = line.scale;
@@ -310,6 +322,7 @@ bool CFireEmitterLine::Create(const FIRE_LINE_INFO& line, const FIRE_EMITTER_INF
 
 void CFireEmitterLine::Clear() {
   m_pEmitters.reset();
+  m_pVertices.reset();
   m_Line = FIRE_LINE_INFO{};
   m_Info = FIRE_EMITTER_INFO{};
   m_bRunning = false;
@@ -404,14 +417,46 @@ bool CFireEmitterLine::Update() {
   return true;
 }
 
+// Every emitter loaded the line's one picture file, so their pictures hold the
+// same texels: all particles go as one draw on the first emitter's tile, in
+// the order the emitters' own draws would put them. A line whose emitters
+// cannot batch alike draws emitter by emitter.
+bool CFireEmitterLine::_DrawBatch(const D3DMATRIX* m) {
+  if (m_pVertices == nullptr || m_Line.picture.empty()) return false;
+  Graphics::CD3DTexture* first = nullptr;
+  SIZE size{}, allocated{};
+  std::size_t quads = 0;
+  for (int i = 0; i < m_Line.n; ++i) {
+    CFireEmitter& e = m_pEmitters[i];
+    Graphics::CD3DTexture* tile = nullptr;
+    const int n = e.BatchVertices(m, &m_pVertices[quads * 6], &tile);
+    if (n < 0) return false;
+    if (i == 0) {
+      first = tile;
+      size = e.GetSize();
+      allocated = tile->GetTextureSize();
+    } else {
+      const SIZE s = e.GetSize(), a = tile->GetTextureSize();
+      if (s.cx != size.cx || s.cy != size.cy || a.cx != allocated.cx || a.cy != allocated.cy) return false;
+    }
+    quads += static_cast<std::size_t>(n);
+  }
+  if (quads > 0)
+    first->DrawPrimitivesAdd(m_pVertices.get(), sizeof(Graphics::TexturedVertex), Graphics::kTexturedVertexFVF,
+                             D3DPT_TRIANGLELIST, static_cast<UINT>(quads * 2));
+  return true;
+}
+
 bool CFireEmitterLine::Draw() {
   if (m_pEmitters == nullptr || !m_bRunning) return false;
+  if (_DrawBatch(nullptr)) return true;
   for (int i = 0; i < m_Line.n; ++i) m_pEmitters[i].Draw();
   return true;
 }
 
 bool CFireEmitterLine::DrawMatrix(const D3DMATRIX& m) {
   if (m_pEmitters == nullptr || !m_bRunning) return false;
+  if (_DrawBatch(&m)) return true;
   for (int i = 0; i < m_Line.n; ++i) m_pEmitters[i].DrawMatrix(m);
   return true;
 }

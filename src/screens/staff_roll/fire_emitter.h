@@ -87,6 +87,11 @@ class CFireEmitter : public VeskGameSDK4th::Base::Graphics::CTextureMulti {
   void _RandomInDisc(float radius, float* dx, float* dy);
   void _Spawn();
   void _Kill();
+  // Six vertices a live particle into out (room for GetCount() particles),
+  // as the batched draw puts them on *drawTile: the number of particles
+  // written, or -1 when the picture is not one device tile.
+  int BatchVertices(const D3DMATRIX* m, VeskGameSDK4th::Base::Graphics::TexturedVertex* out,
+                    VeskGameSDK4th::Base::Graphics::CD3DTexture** drawTile);
 
  private:
   VeskGameSDK4th::Base::Graphics::ITexture* _Picture() { return m_pPictureForTest ? m_pPictureForTest : this; }
@@ -163,8 +168,12 @@ class CFireEmitterLine {
   // 2 to 5), with f frames into the lighting or putting out.
   void _Walk(int pattern, int f, bool on);
   void _Switch(int i, bool on);
+  // The whole line as one draw; false when its emitters cannot batch alike.
+  bool _DrawBatch(const D3DMATRIX* m);
 
   std::unique_ptr<CFireEmitter[]> m_pEmitters;
+  // Six vertices for every particle of every emitter.
+  std::unique_ptr<VeskGameSDK4th::Base::Graphics::TexturedVertex[]> m_pVertices;
   bool m_bRunning = false;
   FIRE_LINE_INFO m_Line;
   FIRE_EMITTER_INFO m_Info;

@@ -12,7 +12,9 @@
 #include "base/matrix.h"
 #include "support/d3d_test_support.h"
 #include "support/recording_texture.h"
+#include "support/temp_game_folder.h"
 #include "support/trace_capture.h"
+#include "writers/bmp_writer.h"
 
 namespace {
 
@@ -407,6 +409,78 @@ TEST_F(FireEmitterDraw, OneBatchPutsThePixelsOfOneTransformedDrawAParticle) {
   int lit = 0;
   for (std::uint32_t p : batched) lit += p != 0x102030u;
   EXPECT_GT(lit, 50);
+}
+
+// A line's emitters all load its one picture: the line puts every particle of
+// every emitter in one draw, with the pixels of the emitters' own draws one
+// after another (a picture that is not one colour, so that texels read from
+// the wrong place show).
+TEST_F(FireEmitterDraw, ALineDrawsAllItsEmittersAsOneDrawWithTheirPixels) {
+  ASSERT_TRUE(MakeFrame());
+  CD3DDevice* device = Device();
+  vesk_test::TempGameFolder folder;
+  std::vector<std::uint32_t> argb;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x)
+      argb.push_back(static_cast<std::uint32_t>(40 + 15 * x) << 24 | static_cast<std::uint32_t>(20 * y) << 16 |
+                     static_cast<std::uint32_t>(200 - 12 * x) << 8 | 0x30u);
+  std::vector<std::uint32_t> rgb;
+  for (std::uint32_t p : argb) rgb.push_back(p & 0xFFFFFFu);
+  folder.WriteBytes("effect/flame.bmp", vesk_test::MakeBmp(12, 10, 24, rgb));
+  folder.WriteBytes(vesk_test::AlpName("effect/flame.bmp"), vesk_test::MakeAlp(argb));
+
+  FIRE_LINE_INFO info;
+  info.left = 8.0f;
+  info.right = 52.0f;
+  info.top = 40.0f;
+  info.bottom = 30.0f;
+  info.n = 4;
+  info.totalFrames = 8;
+  info.scale = 0.9f;
+  info.picture = "effect\\flame.bmp";
+  FIRE_EMITTER_INFO settings = Settings(12, 1, 2);
+  settings.baseAlphaStep = -20.0f;
+  CFireEmitterLine line;
+  ASSERT_TRUE(line.Create(info, &settings));
+  ASSERT_EQ(line.GetEmitter(2).GetSize().cx, 12);
+  line.SeedForTest(5);
+  ASSERT_TRUE(line.Light(1));
+  for (int i = 0; i < 9; ++i) line.Update();
+  for (int i = 0; i < 4; ++i) ASSERT_GT(Active(line.GetEmitter(i)), 3);
+
+  auto frame = [&](const std::function<void()>& draw) {
+    device->BeginScene();
+    device->ClearTarget(0xFF102030u);
+    draw();
+    device->EndScene();
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(BackPixel(x, y));
+    return pixels;
+  };
+  D3DMATRIX m;
+  MatrixScalingCentered(&m, 1.5f, 1.5f, 1.0f, 12, 10);
+  for (const bool matrix : {false, true}) {
+    SCOPED_TRACE(matrix ? "DrawMatrix" : "Draw");
+    platform::D3DClearRecording();
+    platform::D3DStartRecording();
+    const auto whole = frame([&] { matrix ? line.DrawMatrix(m) : line.Draw(); });
+    platform::D3DStopRecording();
+    EXPECT_EQ(Calls("DrawPrimitiveUP").size(), 1u);
+    const auto apart = frame([&] {
+      for (int i = 0; i < line.GetEmitterCount(); ++i) matrix ? line.GetEmitter(i).DrawMatrix(m) : line.GetEmitter(i).Draw();
+    });
+    ASSERT_EQ(whole.size(), apart.size());
+    int differ = 0, lit = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      lit += whole[i] != 0x102030u;
+      if (whole[i] != apart[i] && differ++ < 5)
+        ADD_FAILURE() << "pixel " << i % kWidth << ", " << i / kWidth << ": " << std::hex << whole[i] << " vs "
+                      << apart[i];
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(lit, 100);
+  }
 }
 
 }  // namespace
