@@ -60,56 +60,21 @@ void DrawRowSpansInOrder(const PreparedDraw* draws, std::size_t count, const Ras
 void DrawRowSpansHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target,
                         const RowSpans& spans, BandScratch* scratch) {
   const int row0 = spans.top, row1 = spans.bottom - 1;
-  std::vector<BandEntry>& entries = scratch->entries;
-  CollectBandEntries(draws, count, row0, row1, &entries);
-  std::vector<std::uint32_t>& starts = scratch->starts;
-  starts.resize(entries.size());
-  for (std::size_t k = 0; k < entries.size(); ++k) starts[k] = static_cast<std::uint32_t>(k);
-  std::stable_sort(starts.begin(), starts.end(),
-                   [&](std::uint32_t l, std::uint32_t r) { return entries[l].top < entries[r].top; });
-  std::vector<std::uint32_t>& active = scratch->active;
-  active.clear();
-  std::size_t next = 0;
+  ActiveEntries rows(draws, count, row0, row1, scratch);
+  std::vector<BandEntry>& entries = rows.Entries();
   std::vector<RowPiece>& pieces = scratch->pieces;
   std::size_t piece_count = 0;
-  int walking = 0;
-  int last_row = row1 + 1;
   bool stale = true;  // the pieces are not those of the current row
   for (int y = row0; y <= row1; ++y) {
-    if (y >= last_row) {
-      std::size_t kept = 0;
-      last_row = row1 + 1;
-      for (std::uint32_t k : active) {
-        const BandEntry& e = entries[k];
-        if (e.bottom >= y) {
-          active[kept++] = k;
-          last_row = std::min(last_row, e.bottom + 1);
-        } else {
-          walking -= e.walks;
-          stale = true;
-        }
-      }
-      active.resize(kept);
-    }
-    for (; next < starts.size() && entries[starts[next]].top == y; ++next) {
-      const std::uint32_t k = starts[next];
-      BandEntry& e = entries[k];
-      if (e.walks) {
-        e.walker = SpanWalker(*e.tri, y);
-        ++walking;
-      }
-      active.insert(std::upper_bound(active.begin(), active.end(), k), k);
-      last_row = std::min(last_row, e.bottom + 1);
-      stale = true;
-    }
-    if (active.empty()) {
-      if (next == starts.size()) break;
+    if (rows.Advance(y)) stale = true;
+    if (rows.Empty()) {
+      if (rows.Done()) break;
       continue;
     }
     const RowRuns runs = RunsOf(spans, y);
     if (runs.begin == runs.end) {
-      if (walking > 0) {
-        for (std::uint32_t k : active) {
+      if (rows.Walking()) {
+        for (std::uint32_t k : rows.Active()) {
           BandEntry& e = entries[k];
           if (!e.walks) continue;
           std::int64_t xl = e.left, xr = e.right;
@@ -119,8 +84,8 @@ void DrawRowSpansHidden(const PreparedDraw* draws, std::size_t count, const Rast
       }
       continue;
     }
-    if (stale || walking > 0) {
-      piece_count = HiddenRowPieces(entries, active, scratch->cover, pieces);
+    if (stale || rows.Walking()) {
+      piece_count = HiddenRowPieces(entries, rows.Active(), scratch->cover, pieces);
       stale = false;
     }
     for (std::size_t k = piece_count; k-- > 0;) {

@@ -474,56 +474,17 @@ std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<s
 // pieces, which are found once.
 void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
                     BandScratch* scratch) {
-  std::vector<BandEntry>& entries = scratch->entries;
-  CollectBandEntries(draws, count, row0, row1, &entries);
-  // Entries by their first row (draw order among equals), and the entries
-  // over the current row in draw order.
-  std::vector<std::uint32_t>& starts = scratch->starts;
-  starts.resize(entries.size());
-  for (std::size_t k = 0; k < entries.size(); ++k) starts[k] = static_cast<std::uint32_t>(k);
-  std::stable_sort(starts.begin(), starts.end(),
-                   [&](std::uint32_t l, std::uint32_t r) { return entries[l].top < entries[r].top; });
-  std::vector<std::uint32_t>& active = scratch->active;
-  active.clear();
-  std::size_t next = 0;
+  ActiveEntries rows(draws, count, row0, row1, scratch);
   std::vector<RowPiece>& pieces = scratch->pieces;
   std::size_t piece_count = 0;
-  int walking = 0;           // active entries that are walked
-  int last_row = row1 + 1;   // the first row after some active entry's last
   for (int y = row0; y <= row1; ++y) {
-    // Entries past their last row leave; those starting here join in order.
-    bool changed = false;
-    if (y >= last_row) {
-      std::size_t kept = 0;
-      last_row = row1 + 1;
-      for (std::uint32_t k : active) {
-        const BandEntry& e = entries[k];
-        if (e.bottom >= y) {
-          active[kept++] = k;
-          last_row = std::min(last_row, e.bottom + 1);
-        } else {
-          walking -= e.walks;
-          changed = true;
-        }
-      }
-      active.resize(kept);
-    }
-    for (; next < starts.size() && entries[starts[next]].top == y; ++next) {
-      const std::uint32_t k = starts[next];
-      BandEntry& e = entries[k];
-      if (e.walks) {
-        e.walker = SpanWalker(*e.tri, y);
-        ++walking;
-      }
-      active.insert(std::upper_bound(active.begin(), active.end(), k), k);
-      last_row = std::min(last_row, e.bottom + 1);
-      changed = true;
-    }
-    if (active.empty()) {
-      if (next == starts.size()) break;
+    const bool changed = rows.Advance(y);
+    if (rows.Empty()) {
+      if (rows.Done()) break;
       continue;
     }
-    if (changed || walking > 0) piece_count = HiddenRowPieces(entries, active, scratch->cover, pieces);
+    if (changed || rows.Walking())
+      piece_count = HiddenRowPieces(rows.Entries(), rows.Active(), scratch->cover, pieces);
     for (std::size_t k = piece_count; k-- > 0;) {
       const RowPiece& p = pieces[k];
       if (p.tri == nullptr) {

@@ -477,6 +477,74 @@ const DrawContext& TriContext(const PreparedState& ps, const Tri& t, BandScratch
 void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1,
                         std::vector<BandEntry>* out);
 
+// The entries of a batch's draws over rows row0..row1 (scratch's), walked
+// down row by row: at each row those past their last row leave and those
+// starting there join, the entries over the row kept in draw order.
+class ActiveEntries {
+ public:
+  ActiveEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1, BandScratch* scratch)
+      : entries_(scratch->entries), starts_(scratch->starts), active_(scratch->active), last_row_(row1 + 1),
+        end_row_(row1 + 1) {
+    CollectBandEntries(draws, count, row0, row1, &entries_);
+    // By their first row, draw order among equals.
+    starts_.resize(entries_.size());
+    for (std::size_t k = 0; k < entries_.size(); ++k) starts_[k] = static_cast<std::uint32_t>(k);
+    std::stable_sort(starts_.begin(), starts_.end(),
+                     [&](std::uint32_t l, std::uint32_t r) { return entries_[l].top < entries_[r].top; });
+    active_.clear();
+  }
+
+  // Moves to row y; whether an entry left or joined.
+  bool Advance(int y) {
+    bool changed = false;
+    if (y >= last_row_) {
+      std::size_t kept = 0;
+      last_row_ = end_row_;
+      for (std::uint32_t k : active_) {
+        const BandEntry& e = entries_[k];
+        if (e.bottom >= y) {
+          active_[kept++] = k;
+          last_row_ = std::min(last_row_, e.bottom + 1);
+        } else {
+          walking_ -= e.walks;
+          changed = true;
+        }
+      }
+      active_.resize(kept);
+    }
+    for (; next_ < starts_.size() && entries_[starts_[next_]].top == y; ++next_) {
+      const std::uint32_t k = starts_[next_];
+      BandEntry& e = entries_[k];
+      if (e.walks) {
+        e.walker = SpanWalker(*e.tri, y);
+        ++walking_;
+      }
+      active_.insert(std::upper_bound(active_.begin(), active_.end(), k), k);
+      last_row_ = std::min(last_row_, e.bottom + 1);
+      changed = true;
+    }
+    return changed;
+  }
+
+  // No entry over the current row.
+  bool Empty() const { return active_.empty(); }
+  // No entry over the current row nor any later one.
+  bool Done() const { return active_.empty() && next_ == starts_.size(); }
+  // Some entry over the current row is a walked triangle.
+  bool Walking() const { return walking_ > 0; }
+  std::vector<BandEntry>& Entries() { return entries_; }
+  const std::vector<std::uint32_t>& Active() const { return active_; }
+
+ private:
+  std::vector<BandEntry>& entries_;
+  std::vector<std::uint32_t>& starts_;
+  std::vector<std::uint32_t>& active_;
+  std::size_t next_ = 0;
+  int walking_ = 0;     // active entries that are walked
+  int last_row_;        // the first row after some active entry's last
+  const int end_row_;
+};
+
 // The pieces of the current row left to shade, last draw first (the
 // walked entries move on to the next row); returns their number.
 std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<std::uint32_t>& active,
