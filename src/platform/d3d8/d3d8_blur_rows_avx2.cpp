@@ -2,6 +2,7 @@
 // bytes are those of BlurTapsRowAvx2 (d3d8_program_rows_avx2.cpp, where the
 // integer sum's error bound is worked out) followed by the row blend.
 #include "platform/d3d8/d3d8_blur_rows.h"
+#include "platform/d3d8/d3d8_texel_avx2.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -83,17 +84,8 @@ struct IntegerTaps {
       if (!(2.0 * margins[c] < scale)) return;
     }
     shift = n;
-    auto pair = [&](int a, int b) {
-      alignas(32) std::int16_t v[16];
-      for (int half = 0; half < 2; ++half)
-        for (int c = 0; c < 4; ++c) {
-          v[half * 8 + c * 2] = w[a][c];
-          v[half * 8 + c * 2 + 1] = w[b][c];
-        }
-      return _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
-    };
-    w01 = pair(0, 1);
-    w23 = pair(2, 3);
+    w01 = raster_simd::PairedWeights(w, 0, 1);
+    w23 = raster_simd::PairedWeights(w, 2, 3);
     alignas(32) std::int32_t off[8], twice[8];
     for (int k = 0; k < 8; ++k) {
       off[k] = (1 << (n - 1)) + static_cast<int>(margins[k % 4]);

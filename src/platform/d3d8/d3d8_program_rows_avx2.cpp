@@ -563,17 +563,8 @@ struct BlurTapsInteger {
     const double m = std::floor(worst) + 2.0;
     if (!(2.0 * m < scale)) return;
     shift = n;
-    auto pair = [&](int a, int b) {
-      alignas(32) std::int16_t v[16];
-      for (int half = 0; half < 2; ++half)
-        for (int c = 0; c < 4; ++c) {
-          v[half * 8 + c * 2] = w[a][c];
-          v[half * 8 + c * 2 + 1] = w[b][c];
-        }
-      return _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
-    };
-    w01 = pair(0, 1);
-    w23 = pair(2, 3);
+    w01 = raster_simd::PairedWeights(w, 0, 1);
+    w23 = raster_simd::PairedWeights(w, 2, 3);
     bias = _mm256_set1_epi32(1 << (n - 1));
     margin = _mm256_set1_epi32(static_cast<int>(m));
     twice_margin = _mm256_set1_epi32(static_cast<int>(2.0 * m));

@@ -174,30 +174,6 @@ void ModulateRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::u
 
 BlendRowFn BlendRowAvx2(DWORD srcBlend, DWORD dstBlend) { return kBlendRowsAvx2.rows[srcBlend * 12 + dstBlend]; }
 
-namespace {
-
-// Eight pixels from column i of a row of n: whole vectors, or the row's last
-// pixels through a lane mask.
-struct RowLanes {
-  RowLanes(int i, int n)
-      : whole(n - i >= 8),
-        mask(_mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0))) {}
-  __m256i Load(const std::uint32_t* p) const {
-    return whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-                 : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
-  }
-  void Store(std::uint32_t* p, __m256i v) const {
-    if (whole)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-    else
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
-  }
-  bool whole;
-  __m256i mask;
-};
-
-}  // namespace
-
 void MaskBlendRowAvx2(std::uint32_t* dst, const std::uint32_t* color, const std::uint32_t* alpha, int n,
                       std::uint32_t dst_or) {
   const __m256i dor = _mm256_set1_epi32(static_cast<int>(dst_or));

@@ -465,22 +465,6 @@ inline __m256i OverLanes(__m256i s, __m256i d) {
   return _mm256_add_epi16(Mul255Lanes(s, a), Mul255Lanes(d, inv));
 }
 
-// Eight pixels from column i of a row: whole, or the row's last few through a
-// lane mask (lanes past the end neither read nor written).
-struct Lanes8 {
-  bool whole = true;
-  __m256i mask = _mm256_set1_epi32(-1);
-  __m256i Load(const std::uint32_t* p) const {
-    return whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-                 : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
-  }
-  void Store(std::uint32_t* p, __m256i v) const {
-    if (whole)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-    else
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
-  }
-};
 
 template <bool kModulate, bool kBlend>
 struct TexelGroups {
@@ -500,7 +484,7 @@ struct TexelGroups {
 
   // The target's alpha bytes reach only its own alpha, which target_or
   // overwrites where it is set: the target is read as it is.
-  __attribute__((always_inline)) void Group(std::uint32_t* dst, const std::uint32_t* src, const Lanes8& l) const {
+  __attribute__((always_inline)) void Group(std::uint32_t* dst, const std::uint32_t* src, const RowLanes& l) const {
     __m256i s = l.Load(src);
     if constexpr (!kModulate) {
       s = _mm256_or_si256(s, either_or);
@@ -541,7 +525,7 @@ template <bool kModulate, bool kBlend>
 void TexelRow(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
               const std::uint32_t* ahead) {
   const TexelGroups<kModulate, kBlend> g(form);
-  const Lanes8 whole;
+  const RowLanes whole;
   int i = 0;
   if (ahead != nullptr) {
     for (; i + 16 <= n; i += 16) {
@@ -553,9 +537,7 @@ void TexelRow(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRo
   }
   for (; i + 8 <= n; i += 8) g.Group(dst + i, src + i, whole);
   if (i < n) {
-    Lanes8 last;
-    last.whole = false;
-    last.mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    const RowLanes last(i, n);
     g.Group(dst + i, src + i, last);
   }
 }
@@ -570,7 +552,7 @@ void TexelOverRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint3
                   const std::uint32_t* under_ahead) {
   const TexelGroups<kModulate, true> g(form);
   const __m256i uor = _mm256_set1_epi32(static_cast<int>(under_or));
-  auto group = [&](int i, const Lanes8& l) __attribute__((always_inline)) {
+  auto group = [&](int i, const RowLanes& l) __attribute__((always_inline)) {
     const __m256i d = _mm256_or_si256(l.Load(under + i), uor);
     __m256i s = l.Load(src + i);
     __m256i lo, hi;
@@ -596,7 +578,7 @@ void TexelOverRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint3
     hi = OverLanes(hi, _mm256_unpackhi_epi8(d, g.zero));
     l.Store(dst + i, _mm256_or_si256(_mm256_packus_epi16(lo, hi), g.dst_or));
   };
-  const Lanes8 whole;
+  const RowLanes whole;
   int i = 0;
   if (ahead != nullptr && under_ahead != nullptr) {
     for (; i + 16 <= n; i += 16) {
@@ -612,9 +594,7 @@ void TexelOverRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint3
   }
   for (; i + 8 <= n; i += 8) group(i, whole);
   if (i < n) {
-    Lanes8 last;
-    last.whole = false;
-    last.mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    const RowLanes last(i, n);
     group(i, last);
   }
 }

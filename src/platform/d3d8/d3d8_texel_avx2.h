@@ -6,6 +6,8 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "platform/d3d8/d3d8_types.h"
 
 namespace platform::raster_simd {
@@ -171,6 +173,39 @@ inline __m256i BilinearTexels(const BYTE* bits, __m256i xa, __m256i xb, __m256i 
   }
   return Bilinear(_mm256_or_si256(c00, alpha_or), _mm256_or_si256(c10, alpha_or), _mm256_or_si256(c01, alpha_or),
                   _mm256_or_si256(c11, alpha_or), fx, fy);
+}
+
+// Eight pixels from column i of a row of n: whole vectors, or the row's last
+// pixels through a lane mask (lanes past the end neither read nor written).
+struct RowLanes {
+  RowLanes() = default;
+  RowLanes(int i, int n)
+      : whole(n - i >= 8),
+        mask(_mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0))) {}
+  __m256i Load(const std::uint32_t* p) const {
+    return whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                 : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+  }
+  void Store(std::uint32_t* p, __m256i v) const {
+    if (whole)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    else
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
+  }
+  bool whole = true;
+  __m256i mask = _mm256_set1_epi32(-1);
+};
+
+// The 16-bit weights of taps a and b of four taps' four channels, paired
+// channel by channel for one multiply-add of two texels (both halves alike).
+inline __m256i PairedWeights(const std::int16_t (&w)[4][4], int a, int b) {
+  alignas(32) std::int16_t v[16];
+  for (int half = 0; half < 2; ++half)
+    for (int c = 0; c < 4; ++c) {
+      v[half * 8 + c * 2] = w[a][c];
+      v[half * 8 + c * 2 + 1] = w[b][c];
+    }
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
 }
 
 }  // namespace platform::raster_simd
