@@ -34,4 +34,12 @@ void TexelOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::u
                       const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                       const std::uint32_t* under_ahead);
 
+// The same two with 512-bit registers (d3d8_texel_rows_avx512bw.cpp), for
+// processors with AVX-512BW: the same bytes.
+void TexelRowAvx512(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
+                    const std::uint32_t* ahead);
+void TexelOverRowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
+                        const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
+                        const std::uint32_t* under_ahead);
+
 }  // namespace platform::raster_simd
