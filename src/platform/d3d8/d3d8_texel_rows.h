@@ -1,7 +1,7 @@
 // Rows of texels drawn 1:1 onto a 32-bit target, read in place from the
-// texture: the AVX2 kernel (in d3d8_span_rows_avx2.cpp) and its form.
-// Internal to the software device; plain types only, as the kernel's file is
-// built for AVX2.
+// texture: the AVX2 kernel (in d3d8_span_rows_avx2.cpp), its 512-bit twin
+// (d3d8_texel_rows_avx512bw.cpp) and their form. Internal to the software
+// device; plain types only, as the kernels' files are built for their sets.
 #pragma once
 
 #include <cstdint>
