@@ -14,7 +14,7 @@ function(vesk_library name folder)
   # and only that file is compiled with the set's flags.
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     foreach(source IN LISTS sources)
-      foreach(set IN ITEMS sse2 ssse3 avx2)
+      foreach(set IN ITEMS sse2 ssse3 avx2 avx512bw)
         if(source MATCHES "_${set}\\.cpp$")
           set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-m${set}")
         endif()

@@ -21,6 +21,7 @@ class CCPUID {
     // rasteriser choose by these.
     kFlagSSSE3 = 1 << 5,
     kFlagAVX2 = 1 << 6,
+    kFlagAVX512BW = 1 << 7,
   };
 
   static CCPUID* GetInstance();

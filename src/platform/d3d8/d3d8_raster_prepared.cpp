@@ -297,7 +297,10 @@ bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr)
   if (src == nullptr) return false;
   const RasterSurface& target = dc.st->target;
   auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
-  raster_simd::TexelRowAvx2(dst, src, xr - xl + 1, t.texel_form, ahead);
+  if (RowsAvx512())
+    raster_simd::TexelRowAvx512(dst, src, xr - xl + 1, t.texel_form, ahead);
+  else
+    raster_simd::TexelRowAvx2(dst, src, xr - xl + 1, t.texel_form, ahead);
   return true;
 }
 
@@ -325,15 +328,16 @@ bool CopyUnderBlend(const RowPiece& under, const RowPiece& over, int y) {
   const RasterSurface& target = udc.st->target;
   auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
   const int left = over.a - under.a, right = under.b - over.b;
-  if (left > 0) raster_simd::TexelRowAvx2(row + under.a, usrc, left, u.texel_form, u_ahead);
+  const bool wide = RowsAvx512();
+  const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
+  const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
+  if (left > 0) row_kernel(row + under.a, usrc, left, u.texel_form, u_ahead);
   const raster_simd::TexelRowForm& uf = u.texel_form;
-  raster_simd::TexelOverRowAvx2(row + over.a, osrc, usrc + left, over.b - over.a + 1, o.texel_form,
-                                uf.texel_or | uf.source_or | uf.target_or, o_ahead,
-                                u_ahead != nullptr ? u_ahead + left : nullptr);
+  over_kernel(row + over.a, osrc, usrc + left, over.b - over.a + 1, o.texel_form,
+              uf.texel_or | uf.source_or | uf.target_or, o_ahead, u_ahead != nullptr ? u_ahead + left : nullptr);
   const int after = over.b + 1 - under.a;
   if (right > 0)
-    raster_simd::TexelRowAvx2(row + over.b + 1, usrc + after, right, u.texel_form,
-                              u_ahead != nullptr ? u_ahead + after : nullptr);
+    row_kernel(row + over.b + 1, usrc + after, right, u.texel_form, u_ahead != nullptr ? u_ahead + after : nullptr);
   return true;
 }
 

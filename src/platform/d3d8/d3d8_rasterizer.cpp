@@ -47,9 +47,12 @@ namespace raster {
 // The row kernels' variant (AVX2 or the SSE2 baseline), chosen once from the
 // processor's bits rather than per row.
 std::atomic<bool> g_RowsAvx2{false};
+std::atomic<bool> g_RowsAvx512{false};
 
 void ChooseRowKernels(unsigned features) {
-  g_RowsAvx2.store((features & kProcessorAVX2) != 0, std::memory_order_relaxed);
+  const bool avx2 = (features & kProcessorAVX2) != 0;
+  g_RowsAvx2.store(avx2, std::memory_order_relaxed);
+  g_RowsAvx512.store(avx2 && (features & kProcessorAVX512BW) != 0, std::memory_order_relaxed);
 }
 
 const bool kRowKernelsChosen = ChooseKernels(ChooseRowKernels);

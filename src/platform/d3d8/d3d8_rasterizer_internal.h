@@ -48,8 +48,12 @@ using raster_simd::Pack;
 // The row kernels' variant (AVX2 or the SSE2 baseline), chosen once from the
 // processor's bits rather than per row.
 extern std::atomic<bool> g_RowsAvx2;
+// The texel rows' 512-bit variant (where the AVX2 ones would run and the
+// processor has AVX-512BW).
+extern std::atomic<bool> g_RowsAvx512;
 
 inline bool RowsAvx2() { return g_RowsAvx2.load(std::memory_order_relaxed); }
+inline bool RowsAvx512() { return g_RowsAvx512.load(std::memory_order_relaxed); }
 
 inline std::uint32_t RoundChannel(float v) {
   if (!(v > 0.0f)) return 0;

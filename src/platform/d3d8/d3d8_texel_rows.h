@@ -1,7 +1,7 @@
 // Rows of texels drawn 1:1 onto a 32-bit target, read in place from the
-// texture: the AVX2 kernel (in d3d8_span_rows_avx2.cpp) and its form.
-// Internal to the software device; plain types only, as the kernel's file is
-// built for AVX2.
+// texture: the AVX2 kernel (in d3d8_span_rows_avx2.cpp), its 512-bit twin
+// (d3d8_texel_rows_avx512bw.cpp) and their form. Internal to the software
+// device; plain types only, as the kernels' files are built for their sets.
 #pragma once
 
 #include <cstdint>
@@ -33,5 +33,13 @@ void TexelRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, const Tex
 void TexelOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                       const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                       const std::uint32_t* under_ahead);
+
+// The same two with 512-bit registers (d3d8_texel_rows_avx512bw.cpp), for
+// processors with AVX-512BW: the same bytes.
+void TexelRowAvx512(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
+                    const std::uint32_t* ahead);
+void TexelOverRowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
+                        const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
+                        const std::uint32_t* under_ahead);
 
 }  // namespace platform::raster_simd

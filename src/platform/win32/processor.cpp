@@ -27,11 +27,12 @@ unsigned Probe() {
     if (edx & (1u << 31)) bits |= kProcessor3DNow;
     if (edx & (1u << 30)) bits |= kProcessor3DNowExt;
   }
-  // These two also need the system's support for the wider registers, which
+  // These also need the system's support for the wider registers, which
   // the compiler's own check includes.
   __builtin_cpu_init();  // may run before the runtime's own constructors
   if (__builtin_cpu_supports("ssse3")) bits |= kProcessorSSSE3;
   if (__builtin_cpu_supports("avx2")) bits |= kProcessorAVX2;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) bits |= kProcessorAVX512BW;
 #endif
   return bits;
 }

@@ -17,6 +17,7 @@ enum : unsigned {
   kProcessor3DNowExt = 1u << 4,
   kProcessorSSSE3 = 1u << 5,
   kProcessorAVX2 = 1u << 6,
+  kProcessorAVX512BW = 1u << 7,  // AVX-512 F and BW, with the system's support
 };
 
 // The bits of this processor (or those a test forced).
