@@ -938,10 +938,33 @@ void TexelOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::u
 
 namespace {
 
-template <bool kModulate, bool kBlend>
+// Opaque texels modulated by white at alpha A (a fade), blended by source
+// alpha: the modulation leaves each colour channel and makes the alpha A, so
+// each channel is round(s A / 255) + round(d (255 - A) / 255), as TexelGroups
+// works it out.
+struct FadeGroups {
+  __m256i zero, a, inv, a_byte, color, dst_or;
+  FadeGroups(std::uint32_t alpha, std::uint32_t target_or)
+      : zero(_mm256_setzero_si256()),
+        a(_mm256_set1_epi16(static_cast<short>(alpha))),
+        inv(_mm256_set1_epi16(static_cast<short>(255 - alpha))),
+        a_byte(_mm256_set1_epi32(static_cast<int>(alpha << 24))),
+        color(_mm256_set1_epi32(0x00FFFFFF)),
+        dst_or(_mm256_set1_epi32(static_cast<int>(target_or))) {}
+  __attribute__((always_inline)) void Put(std::uint32_t* dst, __m256i s, const RowLanes& l) const {
+    s = _mm256_or_si256(_mm256_and_si256(s, color), a_byte);
+    const __m256i d = l.Load(dst);
+    const __m256i lo = _mm256_add_epi16(Mul255Lanes(_mm256_unpacklo_epi8(s, zero), a),
+                                        Mul255Lanes(_mm256_unpacklo_epi8(d, zero), inv));
+    const __m256i hi = _mm256_add_epi16(Mul255Lanes(_mm256_unpackhi_epi8(s, zero), a),
+                                        Mul255Lanes(_mm256_unpackhi_epi8(d, zero), inv));
+    l.Store(dst, _mm256_or_si256(_mm256_packus_epi16(lo, hi), dst_or));
+  }
+};
+
+template <typename Groups>
 void SampleAcrossRowsOnto(const SpanTexture& tex, const SpanCoords& c, int ty, int x0, int n, std::uint32_t* dst,
-                          const TexelRowForm& form) {
-  const TexelGroups<kModulate, kBlend> g(form);
+                          const Groups& g) {
   SampleAcrossRows(tex, c, ty, x0, n, [&](int i, int left, __m256i v) __attribute__((always_inline)) {
     if (left >= 8)
       g.Put(dst + i, v, RowLanes());
@@ -956,12 +979,15 @@ bool SampleRowSpanOntoAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, 
                            const TexelRowForm& form) {
   if (c.perspective || c.vb != 0.0f || !RowSpanSampling() || !TakesAcrossRows(tex, c, x0, n)) return false;
   const int ty = RowPosition(tex, c, x0);
-  if (form.modulate != 0xFFFFFFFFu)
-    form.blend ? SampleAcrossRowsOnto<true, true>(tex, c, ty, x0, n, dst, form)
-               : SampleAcrossRowsOnto<true, false>(tex, c, ty, x0, n, dst, form);
+  const bool opaque_texels = ((tex.alpha_or | form.texel_or) >> 24) == 255;
+  if (form.blend && opaque_texels && (form.modulate & 0x00FFFFFFu) == 0x00FFFFFFu && form.source_or == 0)
+    SampleAcrossRowsOnto(tex, c, ty, x0, n, dst, FadeGroups(form.modulate >> 24, form.target_or));
+  else if (form.modulate != 0xFFFFFFFFu)
+    form.blend ? SampleAcrossRowsOnto(tex, c, ty, x0, n, dst, TexelGroups<true, true>(form))
+               : SampleAcrossRowsOnto(tex, c, ty, x0, n, dst, TexelGroups<true, false>(form));
   else
-    form.blend ? SampleAcrossRowsOnto<false, true>(tex, c, ty, x0, n, dst, form)
-               : SampleAcrossRowsOnto<false, false>(tex, c, ty, x0, n, dst, form);
+    form.blend ? SampleAcrossRowsOnto(tex, c, ty, x0, n, dst, TexelGroups<false, true>(form))
+               : SampleAcrossRowsOnto(tex, c, ty, x0, n, dst, TexelGroups<false, false>(form));
   return true;
 }
 
