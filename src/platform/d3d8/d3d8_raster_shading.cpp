@@ -438,9 +438,6 @@ bool SameSpanTexture(const raster_simd::SpanTexture& a, const raster_simd::SpanT
          a.alpha_or == b.alpha_or;
 }
 
-// The pixels xl .. xr of a simple row without perspective whose v is the same
-// all along (pv.b 0), sampled and modulated as the row would be; null when
-// they cannot be kept.
 // The batch the calling thread draws, if stage 0's texels stay as they are
 // while it runs (the texture lies apart from the target, which the batch's
 // draws alone write); else 0.
@@ -459,6 +456,9 @@ std::uint64_t TexelsKeptBatch(const DrawContext& dc) {
   return batch;
 }
 
+// The pixels xl .. xr of a simple row without perspective whose v is the same
+// all along (pv.b 0), sampled and modulated as the row would be; null when
+// they cannot be kept.
 const std::uint32_t* KeptUprightRow(const DrawContext& dc, const Tri& t, int xl, int xr,
                                     const raster_simd::SpanCoords& sc) {
   const std::uint64_t batch = TexelsKeptBatch(dc);

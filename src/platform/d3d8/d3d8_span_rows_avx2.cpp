@@ -2,7 +2,10 @@
 // drawn upright, scaled or shifted, without perspective): the two texel rows
 // and the vertical weight are the same for every pixel, so each texel column
 // the span reaches is blended down once, and each pixel then blends only
-// across two neighbouring columns. The position, rounding and weights of every
+// across two neighbouring columns. A picture drawn enlarged or to scale under
+// LINEAR goes the other way round: each texel row filtered across once for
+// all the target rows that show it, each pixel then blended down from two
+// such rows. The position, rounding and weights of every
 // pixel are worked out with the per-pixel form's float steps, and the sum of
 // the four weighted texels is the same exact integer in either order, so the
 // bytes are those of the per-pixel form.
@@ -376,7 +379,6 @@ bool SameQuarterStep(const QuarterStepKey& k, const SpanTexture& tex, const Span
   return k.held && k.w == tex.w && k.linear == tex.linear && k.x0 == x0 && k.n == n && SameBits(k.urow, c.urow) &&
          SameBits(k.ub, c.ub);
 }
-
 
 // ---- Texel rows filtered across ------------------------------------------------------
 //
