@@ -33,11 +33,18 @@ namespace {
 // counts 2.75 times rather than the 4 or so it costs, so that the title
 // screen at 800 x 600 (its turning discs over a picture) stays on one thread,
 // as it did: its frame is drawn well within the frame's time there, and the
-// band threads would cost it about a quarter more processor time.
+// band threads would cost it about a quarter more processor time. An
+// upright picture drawn enlarged under LINEAR (the zoom transitions' two
+// pictures over the whole screen) blends each pixel down from two filtered
+// texel rows and counts one and a half; shrunk (every layer at 800 x 600) it
+// counts as one.
 int PixelCost(const RasterState& st, const Tri& t) {
   if (t.copy || t.solid || !t.simple) return 4;
   const int set = StageSet(st, 0);
-  if (!t.perspective && t.tex[set][1].b == 0.0f) return 4;  // upright: sampled by rows
+  if (!t.perspective && t.tex[set][1].b == 0.0f) {  // upright: sampled by rows
+    const float step = t.tex[set][0].b * static_cast<float>(st.stages[0].sampler.width);
+    return t.linear[0] && step <= 1.0f && step >= -1.0f ? 6 : 4;
+  }
   return t.linear[0] ? 11 : 6;
 }
 

@@ -166,16 +166,18 @@ bool CopyRectOfPair(const PreparedDraw& d, const Tri& a, const Tri& b, int* left
 }
 
 // Whether the rows of a copy triangle can go from the texture's rows onto the
-// target in place, and the form that gives the bytes of ShadeRow's copy row
-// and WriteSpan: A8R8G8B8 or X8R8G8B8 texels onto such a target, copied, or
+// target in place (or a simple triangle's sampled texels from a row buffer),
+// and the form that gives the bytes of ShadeRow's copy or simple row and
+// WriteSpan: A8R8G8B8 or X8R8G8B8 texels onto such a target, copied, or
 // blended by source alpha; the texture's own bounds are checked row by row.
 void PlanTexelRows(const PreparedState& ps, Tri* t) {
   t->texel_rows = false;
+  t->sampled_rows = false;
   const RasterState& st = ps.st;
   const Sampler& smp = ps.dc.samplers[0];
   const RasterSurface& target = st.target;
   const CopyMode mode = static_cast<CopyMode>(t->copy_mode);
-  if (!t->copy || mode == CopyMode::kGeneric) return;
+  if ((!t->copy && !t->simple) || mode == CopyMode::kGeneric) return;
   if ((smp.format != D3DFMT_A8R8G8B8 && smp.format != D3DFMT_X8R8G8B8) ||
       (target.format != D3DFMT_A8R8G8B8 && target.format != D3DFMT_X8R8G8B8))
     return;
@@ -199,7 +201,8 @@ void PlanTexelRows(const PreparedState& ps, Tri* t) {
     form.blend = (form.source_or >> 24) != 255;  // an opaque source is copied
   else if (sf != D3DBLEND_ONE || df != D3DBLEND_ZERO)
     return;
-  t->texel_rows = true;
+  t->texel_rows = t->copy;
+  t->sampled_rows = !t->copy;
 }
 
 // Sets up the triangles of a draw; false when none covers a pixel.

@@ -438,13 +438,12 @@ bool SameSpanTexture(const raster_simd::SpanTexture& a, const raster_simd::SpanT
          a.alpha_or == b.alpha_or;
 }
 
-// The pixels xl .. xr of a simple row without perspective whose v is the same
-// all along (pv.b 0), sampled and modulated as the row would be; null when
-// they cannot be kept.
-const std::uint32_t* KeptUprightRow(const DrawContext& dc, const Tri& t, int xl, int xr,
-                                    const raster_simd::SpanCoords& sc) {
+// The batch the calling thread draws, if stage 0's texels stay as they are
+// while it runs (the texture lies apart from the target, which the batch's
+// draws alone write); else 0.
+std::uint64_t TexelsKeptBatch(const DrawContext& dc) {
   const std::uint64_t batch = ProgramRowBatch();
-  if (batch == 0 || xl < 0 || xr < xl) return nullptr;
+  if (batch == 0) return 0;
   const Sampler& smp = dc.samplers[0];
   const RasterSurface& target = dc.st->target;
   const auto tex_at = reinterpret_cast<std::uintptr_t>(smp.bits);
@@ -453,7 +452,19 @@ const std::uint32_t* KeptUprightRow(const DrawContext& dc, const Tri& t, int xl,
   const std::uintptr_t target_bytes =
       static_cast<std::uintptr_t>(target.pitch) * static_cast<std::uintptr_t>(target.height);
   if (smp.pitch <= 0 || target.pitch <= 0 || (tex_at < target_at + target_bytes && target_at < tex_at + tex_bytes))
-    return nullptr;
+    return 0;
+  return batch;
+}
+
+// The pixels xl .. xr of a simple row without perspective whose v is the same
+// all along (pv.b 0), sampled and modulated as the row would be; null when
+// they cannot be kept.
+const std::uint32_t* KeptUprightRow(const DrawContext& dc, const Tri& t, int xl, int xr,
+                                    const raster_simd::SpanCoords& sc) {
+  const std::uint64_t batch = TexelsKeptBatch(dc);
+  if (batch == 0 || xl < 0 || xr < xl) return nullptr;
+  const Sampler& smp = dc.samplers[0];
+  const RasterSurface& target = dc.st->target;
   raster_simd::SpanTexture tex = smp.span_texture;
   tex.linear = smp.linear;
   // The texel row every pixel of the row reads, with the one-pixel sampler's steps.
@@ -645,18 +656,32 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
         return;
       }
     }
+    raster_simd::SpanTexture tex = smp.span_texture;
+    tex.linear = smp.linear;
+    // Upright rows of a picture drawn enlarged or to scale keep the texel
+    // rows they filter for the rest of the batch.
+    const bool across = smp.span && smp.linear && !t.perspective && pv.b == 0.0f &&
+                        std::fabs(pu.b * static_cast<float>(tex.w)) <= 1.0f;
+    if (across) tex.kept_batch = TexelsKeptBatch(dc);
     if (smp.span && t.copy_mode == static_cast<int>(CopyMode::kIdentity) && SamplesIntoTarget(st, smp, y, xl, xr)) {
-      raster_simd::SpanTexture tex = smp.span_texture;
-      tex.linear = smp.linear;
       auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
       raster_simd::SampleSpanAvx2(tex, sc, xl, xr - xl + 1, dst + xl);
       return;
     }
+    if (across && t.sampled_rows) {
+      auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+      if (raster_simd::SampleRowSpanOntoAvx2(tex, sc, xl, xr - xl + 1, dst + xl, t.texel_form)) return;
+    }
     for (int x0 = xl; x0 <= xr; x0 += kChunk) {
       int m = std::min(kChunk, xr - x0 + 1);
+      if (smp.span && t.sampled_rows) {
+        // Modulated and written in one pass.
+        raster_simd::SampleSpanAvx2(tex, sc, x0, m, buf);
+        auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+        raster_simd::TexelRowAvx2(dst + x0, buf, m, t.texel_form, nullptr);
+        continue;
+      }
       if (smp.span) {
-        raster_simd::SpanTexture tex = smp.span_texture;
-        tex.linear = smp.linear;
         raster_simd::SampleSpanAvx2(tex, sc, x0, m, buf);
       } else {
         for (int i = 0; i < m; ++i) {

@@ -270,6 +270,9 @@ struct Tri {
   // A copy whose rows go from the texture's rows onto the target in place,
   // and how (set when its draw is prepared; see TexelRowInPlace).
   bool texel_rows = false;
+  // A simple triangle (not a copy) whose sampled texels go onto the target
+  // by texel_form in one pass.
+  bool sampled_rows = false;
   raster_simd::TexelRowForm texel_form;
 };
 

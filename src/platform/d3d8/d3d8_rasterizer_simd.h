@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/d3d8/d3d8_texel_rows.h"
 #include "platform/d3d8/d3d8_types.h"
 
 namespace platform::raster_simd {
@@ -56,6 +57,10 @@ struct SpanTexture {
   int wmask = 0, hmask = 0;
   bool linear = false;
   std::uint32_t alpha_or = 0;
+  // The batch of draws during which the texels stay as they are (none of its
+  // draws writes them), or 0: texel rows filtered for one span are kept for
+  // the batch's later spans.
+  std::uint64_t kept_batch = 0;
 };
 
 // Texture coordinates along a row: at pixel x, u = (urow + ub * x) * inv and
@@ -76,11 +81,20 @@ struct SpanCoords {
 void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out);
 
 // SampleSpanAvx2's bytes for a span whose v does not change along it (no
-// perspective, vb 0): the two texel rows blended down once per texel column,
-// then each pixel across two columns. False when the span does not qualify
+// perspective, vb 0): for a picture drawn enlarged or to scale, each of the
+// two texel rows filtered across (kept for the batch where tex.kept_batch
+// says so), then each pixel blended down; else the two texel rows blended
+// down once per texel column, then each pixel across two columns. False when the span does not qualify
 // (perspective, vb not 0, a picture shrunk below a quarter); out may then
 // hold anything.
 bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out);
+// TexelRowAvx2 (d3d8_texel_rows.h) of the span SampleSpanAvx2 would sample,
+// dst its first pixel, the pixels put onto dst as they are made: where the
+// span is sampled through texel rows filtered across (an upright LINEAR
+// picture drawn enlarged or to scale, while row span sampling is on); false,
+// with nothing written, otherwise.
+bool SampleRowSpanOntoAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* dst,
+                           const TexelRowForm& form);
 // On by default. Off: every span is sampled pixel by pixel (tests' reference).
 void SetRowSpanSampling(bool on);
 bool RowSpanSampling();

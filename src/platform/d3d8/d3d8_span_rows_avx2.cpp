@@ -2,7 +2,10 @@
 // drawn upright, scaled or shifted, without perspective): the two texel rows
 // and the vertical weight are the same for every pixel, so each texel column
 // the span reaches is blended down once, and each pixel then blends only
-// across two neighbouring columns. The position, rounding and weights of every
+// across two neighbouring columns. A picture drawn enlarged or to scale under
+// LINEAR goes the other way round: each texel row filtered across once for
+// all the target rows that show it, each pixel then blended down from two
+// such rows. The position, rounding and weights of every
 // pixel are worked out with the per-pixel form's float steps, and the sum of
 // the four weighted texels is the same exact integer in either order, so the
 // bytes are those of the per-pixel form.
@@ -52,24 +55,25 @@ struct Positions {
   }
 };
 
-void Locate(const SpanTexture& tex, const SpanCoords& c, int x0, int n, Positions* p) {
-  const __m256 wf = _mm256_set1_ps(static_cast<float>(tex.w));
-  const __m256 ub = _mm256_set1_ps(c.ub), urow = _mm256_set1_ps(c.urow);
+// Pixels x .. x + 7's texel positions along u: 1/256 texel for LINEAR,
+// whole texels for POINT.
+inline __m256i PositionsAt(const SpanTexture& tex, const SpanCoords& c, int x) {
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-  const __m256 half = _mm256_set1_ps(0.5f), k256 = _mm256_set1_ps(256.0f);
+  const __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), lanes));
+  // Multiplies and adds rounded one by one, as the one-pixel code does.
+  const __m256 s = PinAvx(_mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(c.urow), _mm256_mul_ps(_mm256_set1_ps(c.ub), fx)),
+                                        _mm256_set1_ps(static_cast<float>(tex.w))));
+  if (!tex.linear) return FloorAvx(s);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  return FloorAvx(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(s, half), _mm256_set1_ps(256.0f)), half));
+}
+
+void Locate(const SpanTexture& tex, const SpanCoords& c, int x0, int n, Positions* p) {
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   __m256i lo = _mm256_set1_epi32(0x7FFFFFFF), hi = _mm256_set1_epi32(-0x7FFFFFFF - 1);
   for (int i = 0; i < n; i += 8) {
-    const __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), lanes));
-    // Multiplies and adds rounded one by one, as the one-pixel code does.
-    const __m256 s = PinAvx(_mm256_mul_ps(_mm256_add_ps(urow, _mm256_mul_ps(ub, fx)), wf));
-    __m256i at, column;
-    if (tex.linear) {
-      at = FloorAvx(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(s, half), k256), half));
-      column = _mm256_srai_epi32(at, 8);
-    } else {
-      at = FloorAvx(s);
-      column = at;
-    }
+    __m256i at = PositionsAt(tex, c, x0 + i);
+    __m256i column = tex.linear ? _mm256_srai_epi32(at, 8) : at;
     if (n - i < 8) {
       // Lanes past the span repeat the group's first pixel, so that they
       // reach no column beyond the span's.
@@ -376,6 +380,312 @@ bool SameQuarterStep(const QuarterStepKey& k, const SpanTexture& tex, const Span
          SameBits(k.ub, c.ub);
 }
 
+// ---- Texel rows filtered across ------------------------------------------------------
+//
+// A picture drawn upright and enlarged (or to scale) under LINEAR shows each
+// texel row on the target rows of one or two texel row pairs, each at its own
+// weight down. Each texel row is filtered across once, for the pixels of the
+// span, c0 (256 - fx) + c1 fx per channel, and each target row then blends its
+// two filtered rows down: the sum ((c00 (256 - fx) + c10 fx) (256 - fy) +
+// (c01 (256 - fx) + c11 fx) fy + 32768) >> 16 of the one-pixel sampler,
+// exactly. The filtered rows are kept per thread for the rest of a batch
+// whose draws leave the texels as they are.
+
+// Filtered rows hold pixels 0 .. kAcrossPixels - 1 in groups of eight: a
+// group is two vectors, the pixels 0 1 | 4 5 and 2 3 | 6 7 of it, four 16-bit
+// channels each, less 32768 (the top bit flipped) for the signed multiply-add.
+constexpr int kAcrossPixels = 4096;
+constexpr int kAcrossGroups = kAcrossPixels / 8;
+
+struct AcrossRow {
+  std::uint64_t batch = 0, used = 0;
+  // What the filtered pixels follow from: the texture, its row, and u along the span.
+  const BYTE* bits = nullptr;
+  int pitch = 0, w = 0, row = 0;
+  bool wrap_u = false;
+  std::uint32_t alpha_or = 0;
+  float urow = 0.0f, ub = 0.0f;  // compared as bits
+  int lo = 0, hi = -1;           // the groups held
+  __m256i* groups = nullptr;     // two a group, from group 0
+};
+
+// How a group of eight pixels reads a texel row: where its texels all lie
+// inside the texture within the nine from column `lo`, each pixel's column
+// less lo, and its weight across; lo < 0 where they do not (the group is
+// then worked out from its positions).
+struct GroupPlan {
+  std::int32_t lo;
+  std::uint8_t rel[8];
+  std::uint16_t fx[8];
+  std::uint32_t unused;
+};
+static_assert(sizeof(GroupPlan) == 32, "a plan a vector");
+
+// The plans of a span's groups depend only on where u starts, how it steps and
+// the texture's width, the same for every texel row of a picture: they are
+// kept per thread (four pictures' triangles at a time).
+struct AcrossRow;
+struct AcrossPlan {
+  float urow = 0.0f, ub = 0.0f;  // compared as bits
+  int w = 0;
+  int lo = 0, hi = -1;  // the groups planned
+  std::uint64_t used = 0;
+  GroupPlan* groups = nullptr;
+  // The kept rows its spans used last, upper and lower: looked at first.
+  AcrossRow* recent[2] = {nullptr, nullptr};
+};
+
+void PlanGroups(const SpanTexture& tex, const SpanCoords& c, int g0, int g1, GroupPlan* plans) {
+  const __m256i k255 = _mm256_set1_epi32(255);
+  for (int g = g0; g <= g1; ++g) {
+    const __m256i at = PositionsAt(tex, c, g * 8);
+    const __m256i column = _mm256_srai_epi32(at, 8);
+    // Along an upright span the positions are monotonic: lanes 0 and 7 hold
+    // the least and greatest column, either way round.
+    const int first = _mm256_cvtsi256_si32(column), last = _mm256_extract_epi32(column, 7);
+    const int lo = first < last ? first : last, spread = first < last ? last - first : first - last;
+    GroupPlan& p = plans[g];
+    p.unused = 0;
+    if (spread > 7 || lo < 0 || lo > tex.w - 9) {
+      p.lo = -1;
+      continue;
+    }
+    p.lo = lo;
+    // Lanes to bytes and words: 0..7 and 0..255 survive the saturating packs.
+    const __m256i rel = _mm256_sub_epi32(column, _mm256_set1_epi32(lo));
+    const __m128i rel16 = _mm_packs_epi32(_mm256_castsi256_si128(rel), _mm256_extracti128_si256(rel, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p.rel), _mm_packus_epi16(rel16, rel16));
+    const __m256i fx = _mm256_and_si256(at, k255);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p.fx),
+                     _mm_packs_epi32(_mm256_castsi256_si128(fx), _mm256_extracti128_si256(fx, 1)));
+  }
+}
+
+// Group g's texels (a at the pixels' columns, b at the next) from its
+// positions, addressed.
+inline void AddressedTexels(const SpanTexture& tex, const SpanCoords& c, const BYTE* texels, int g, __m256i* a,
+                            __m256i* b, __m256i* fx) {
+  const __m256i at = PositionsAt(tex, c, g * 8);
+  const __m256i column = _mm256_srai_epi32(at, 8);
+  *fx = _mm256_and_si256(at, _mm256_set1_epi32(255));
+  const __m256i xa = AddressAvx(column, tex.wrap_u, tex.wmask, tex.w);
+  const __m256i xb = AddressAvx(_mm256_add_epi32(column, _mm256_set1_epi32(1)), tex.wrap_u, tex.wmask, tex.w);
+  *a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), xa, 4);
+  *b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), xb, 4);
+}
+
+// Groups g0 .. g1 of texel row `texels` filtered across into groups, by their
+// plans; `ahead`: the texel row most likely filtered next, fetched into the
+// cache.
+void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const GroupPlan* plans, const BYTE* texels,
+                  const BYTE* ahead, int g0, int g1, __m256i* groups) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
+  const __m256i flip = _mm256_set1_epi16(-32768);
+  // A pixel's weight in each of its four channels: pixels 0 1 | 4 5 and 2 3 | 6 7.
+  const __m256i low = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
+                                       8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11);
+  const __m256i high = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7,  //
+                                        12, 13, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
+  auto load = [](const BYTE* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+  for (int g = g0; g <= g1; ++g) {
+    const GroupPlan& p = plans[g];
+    __m256i a, b, fxl, fxh;
+    if (p.lo >= 0) {
+      const BYTE* at = texels + static_cast<std::ptrdiff_t>(p.lo) * 4;
+      const __m256i rel = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.rel)));
+      a = _mm256_permutevar8x32_epi32(load(at), rel);
+      b = _mm256_permutevar8x32_epi32(load(at + 4), rel);
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::ptrdiff_t>(p.lo) * 4), _MM_HINT_T0);
+      const __m256i fx = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.fx)));
+      fxl = _mm256_shuffle_epi8(fx, low);
+      fxh = _mm256_shuffle_epi8(fx, high);
+    } else {
+      __m256i fx;
+      AddressedTexels(tex, c, texels, g, &a, &b, &fx);
+      const __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
+      fxl = _mm256_unpacklo_epi32(fx2, fx2);
+      fxh = _mm256_unpackhi_epi32(fx2, fx2);
+    }
+    a = _mm256_or_si256(a, alpha_or);
+    b = _mm256_or_si256(b, alpha_or);
+    const __m256i l = Across(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), fxl);
+    const __m256i h = Across(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), fxh);
+    _mm256_store_si256(groups + 2 * g, _mm256_xor_si256(l, flip));
+    _mm256_store_si256(groups + 2 * g + 1, _mm256_xor_si256(h, flip));
+  }
+}
+
+struct AcrossRows {
+  static constexpr int kRows = 12;
+  AcrossRow rows[kRows];
+  std::uint64_t clock = 0;
+  // The rows of a span not kept: made afresh for each span.
+  AcrossRow loose[2];
+  AcrossPlan plans[4];
+  ~AcrossRows() {
+    for (AcrossRow& r : rows) delete[] r.groups;
+    for (AcrossRow& r : loose) delete[] r.groups;
+    for (AcrossPlan& p : plans) delete[] p.groups;
+  }
+};
+
+AcrossRows& ThreadAcrossRows() {
+  thread_local AcrossRows set;
+  return set;
+}
+
+void MakeGroups(AcrossRow* r) {
+  // Allocated on first use (most threads never draw): the vectors' alignment
+  // from the allocation's.
+  if (r->groups == nullptr) r->groups = new __m256i[2 * kAcrossGroups];
+}
+
+// The plans of groups g0 .. g1 of a span (and of those planned before).
+AcrossPlan* PlanFor(const SpanTexture& tex, const SpanCoords& c, int g0, int g1) {
+  AcrossRows& set = ThreadAcrossRows();
+  AcrossPlan* p = nullptr;
+  for (AcrossPlan& k : set.plans)
+    if (k.w == tex.w && SameBits(k.urow, c.urow) && SameBits(k.ub, c.ub)) p = &k;
+  if (p == nullptr) {
+    p = &set.plans[0];
+    for (AcrossPlan& k : set.plans)
+      if (k.used < p->used) p = &k;
+    if (p->groups == nullptr) p->groups = new GroupPlan[kAcrossGroups];
+    p->urow = c.urow;
+    p->ub = c.ub;
+    p->w = tex.w;
+    p->lo = 0;
+    p->hi = -1;
+    p->recent[0] = p->recent[1] = nullptr;
+  }
+  p->used = ++set.clock;
+  if (p->hi < p->lo || g1 + 1 < p->lo || g0 > p->hi + 1) {
+    PlanGroups(tex, c, g0, g1, p->groups);
+    p->lo = g0;
+    p->hi = g1;
+  } else {
+    if (g0 < p->lo) PlanGroups(tex, c, g0, p->lo - 1, p->groups);
+    if (g1 > p->hi) PlanGroups(tex, c, p->hi + 1, g1, p->groups);
+    p->lo = g0 < p->lo ? g0 : p->lo;
+    p->hi = g1 > p->hi ? g1 : p->hi;
+  }
+  return p;
+}
+
+inline bool SameAcrossRow(const AcrossRow& k, const SpanTexture& tex, const SpanCoords& c, int y) {
+  return k.batch == tex.kept_batch && k.row == y && k.bits == tex.bits && k.pitch == tex.pitch && k.w == tex.w &&
+         k.wrap_u == tex.wrap_u && k.alpha_or == tex.alpha_or && SameBits(k.urow, c.urow) && SameBits(k.ub, c.ub);
+}
+
+// Texel row `y` (addressed) filtered across over groups g0 .. g1 by the
+// plan's groups (which cover them): kept for the batch where it may be, else
+// into loose slot `slot` (0 upper, 1 lower).
+const __m256i* AcrossRowFor(const SpanTexture& tex, const SpanCoords& c, AcrossPlan* plan, int y, int g0, int g1,
+                            int slot) {
+  AcrossRows& set = ThreadAcrossRows();
+  const GroupPlan* plans = plan->groups;
+  const BYTE* texels = tex.bits + static_cast<std::ptrdiff_t>(y) * tex.pitch;
+  const BYTE* ahead =
+      tex.bits + static_cast<std::ptrdiff_t>(AddressOne(y + 1, tex.wrap_v, tex.hmask, tex.h)) * tex.pitch;
+  if (tex.kept_batch == 0) {
+    AcrossRow& r = set.loose[slot];
+    MakeGroups(&r);
+    FilterAcross(tex, c, plans, texels, ahead, g0, g1, r.groups);
+    return r.groups;
+  }
+  AcrossRow* r = nullptr;
+  // Most spans take the rows of the span above them, or the lower as their upper.
+  for (AcrossRow* k : plan->recent)
+    if (r == nullptr && k != nullptr && SameAcrossRow(*k, tex, c, y)) r = k;
+  for (int k = 0; r == nullptr && k < AcrossRows::kRows; ++k)
+    if (SameAcrossRow(set.rows[k], tex, c, y)) r = &set.rows[k];
+  if (r == nullptr) {
+    // One of an earlier batch, else the one used longest ago.
+    r = &set.rows[0];
+    for (AcrossRow& k : set.rows) {
+      const bool older = k.batch != tex.kept_batch && r->batch == tex.kept_batch;
+      const bool same_age = (k.batch == tex.kept_batch) == (r->batch == tex.kept_batch);
+      if (older || (same_age && k.used < r->used)) r = &k;
+    }
+    MakeGroups(r);
+    r->batch = tex.kept_batch;
+    r->bits = tex.bits;
+    r->pitch = tex.pitch;
+    r->w = tex.w;
+    r->row = y;
+    r->wrap_u = tex.wrap_u;
+    r->alpha_or = tex.alpha_or;
+    r->urow = c.urow;
+    r->ub = c.ub;
+    r->lo = 0;
+    r->hi = -1;
+  }
+  r->used = ++set.clock;
+  plan->recent[slot] = r;
+  if (r->hi < r->lo || g1 + 1 < r->lo || g0 > r->hi + 1) {
+    // Apart from the groups held: these instead.
+    FilterAcross(tex, c, plans, texels, ahead, g0, g1, r->groups);
+    r->lo = g0;
+    r->hi = g1;
+  } else {
+    if (g0 < r->lo) FilterAcross(tex, c, plans, texels, ahead, g0, r->lo - 1, r->groups);
+    if (g1 > r->hi) FilterAcross(tex, c, plans, texels, ahead, r->hi + 1, g1, r->groups);
+    r->lo = g0 < r->lo ? g0 : r->lo;
+    r->hi = g1 > r->hi ? g1 : r->hi;
+  }
+  return r->groups;
+}
+
+// Group g's eight pixels from the filtered rows h0 (weight 256 - fy) and h1 (fy).
+inline __m256i Down(const __m256i* h0, const __m256i* h1, int g, __m256i wy) {
+  const __m256i bias = _mm256_set1_epi32(32768 * 256 + 32768);
+  const __m256i l0 = _mm256_load_si256(h0 + 2 * g), h0h = _mm256_load_si256(h0 + 2 * g + 1);
+  const __m256i l1 = _mm256_load_si256(h1 + 2 * g), h1h = _mm256_load_si256(h1 + 2 * g + 1);
+  // With both rows less 32768 the multiply-add's sum is short by 32768 * 256.
+  const __m256i r0 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(l0, l1), wy), bias), 16);
+  const __m256i r1 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(l0, l1), wy), bias), 16);
+  const __m256i r2 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(h0h, h1h), wy), bias), 16);
+  const __m256i r3 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(h0h, h1h), wy), bias), 16);
+  // Pixels 0 | 4, 1 | 5, 2 | 6, 3 | 7 packed back into their order.
+  return _mm256_packus_epi16(_mm256_packus_epi32(r0, r1), _mm256_packus_epi32(r2, r3));
+}
+
+// The span sampled through filtered rows: false (nothing written) where the
+// span lies outside the pixels rows hold.
+// Whether the span of a picture is sampled through filtered rows: LINEAR,
+// enlarged or to scale, and within the pixels rows hold.
+inline bool TakesAcrossRows(const SpanTexture& tex, const SpanCoords& c, int x0, int n) {
+  const float step = c.ub * static_cast<float>(tex.w);
+  return tex.linear && step <= 1.0f && step >= -1.0f && x0 >= 0 && n > 0 && n <= kAcrossPixels - x0;
+}
+
+// The span (TakesAcrossRows) sampled through filtered rows, eight pixels at a
+// time: put(i, left, pixels) for pixels i .. i + 7 of the span, of which
+// `left` remain. ty: the span's texel row position, in 1/256 texel.
+template <typename Put>
+void SampleAcrossRows(const SpanTexture& tex, const SpanCoords& c, int ty, int x0, int n, Put&& put) {
+  const int y = ty >> 8, fy = ty & 255;
+  const int g0 = x0 >> 3, g1 = (x0 + n - 1) >> 3;
+  AcrossPlan* plan = PlanFor(tex, c, g0, g1);
+  const __m256i* h0 = AcrossRowFor(tex, c, plan, AddressOne(y, tex.wrap_v, tex.hmask, tex.h), g0, g1, 0);
+  // On a texel row the second row weighs nothing: it is not read.
+  const __m256i* h1 =
+      fy == 0 ? h0 : AcrossRowFor(tex, c, plan, AddressOne(y + 1, tex.wrap_v, tex.hmask, tex.h), g0, g1, 1);
+  const __m256i wy = _mm256_set1_epi32((256 - fy) | (fy << 16));
+  int g = g0, i = 0;
+  const int skip = x0 - g0 * 8;
+  if (skip > 0) {
+    // The first group from pixel x0 on: its lanes moved down to lane 0.
+    const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i v = _mm256_permutevar8x32_epi32(Down(h0, h1, g, wy), _mm256_add_epi32(lanes, _mm256_set1_epi32(skip)));
+    put(0, 8 - skip < n ? 8 - skip : n, v);
+    i = 8 - skip;
+    ++g;
+  }
+  for (; g <= g1; ++g, i += 8) put(i, n - i, Down(h0, h1, g, wy));
+}
+
 }  // namespace
 
 void SetRowSpanSampling(bool on) { __atomic_store_n(&g_row_spans, on, __ATOMIC_RELAXED); }
@@ -395,6 +705,11 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
       LocateKept(tex, c, x0 + i, m, &p);
       PointPiece(tex, row, p, m, out + i);
     }
+    return true;
+  }
+  // Enlarged or to scale: each texel row filtered across once.
+  if (TakesAcrossRows(tex, c, x0, n)) {
+    SampleAcrossRows(tex, c, ty, x0, n, [out](int i, int left, __m256i v) { Store(out + i, left, v); });
     return true;
   }
   const int y = ty >> 8, fy = ty & 255;
@@ -485,7 +800,10 @@ struct TexelGroups {
   // The target's alpha bytes reach only its own alpha, which target_or
   // overwrites where it is set: the target is read as it is.
   __attribute__((always_inline)) void Group(std::uint32_t* dst, const std::uint32_t* src, const RowLanes& l) const {
-    __m256i s = l.Load(src);
+    Put(dst, l.Load(src), l);
+  }
+  // The group's texels s.
+  __attribute__((always_inline)) void Put(std::uint32_t* dst, __m256i s, const RowLanes& l) const {
     if constexpr (!kModulate) {
       s = _mm256_or_si256(s, either_or);
       if constexpr (kBlend) {
@@ -618,6 +936,61 @@ void TexelOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::u
     TexelOverRow<true>(dst, src, under, n, form, under_or, ahead, under_ahead);
   else
     TexelOverRow<false>(dst, src, under, n, form, under_or, ahead, under_ahead);
+}
+
+namespace {
+
+// Opaque texels modulated by white at alpha A (a fade), blended by source
+// alpha: the modulation leaves each colour channel and makes the alpha A, so
+// each channel is round(s A / 255) + round(d (255 - A) / 255), as TexelGroups
+// works it out.
+struct FadeGroups {
+  __m256i zero, a, inv, a_byte, color, dst_or;
+  FadeGroups(std::uint32_t alpha, std::uint32_t target_or)
+      : zero(_mm256_setzero_si256()),
+        a(_mm256_set1_epi16(static_cast<short>(alpha))),
+        inv(_mm256_set1_epi16(static_cast<short>(255 - alpha))),
+        a_byte(_mm256_set1_epi32(static_cast<int>(alpha << 24))),
+        color(_mm256_set1_epi32(0x00FFFFFF)),
+        dst_or(_mm256_set1_epi32(static_cast<int>(target_or))) {}
+  __attribute__((always_inline)) void Put(std::uint32_t* dst, __m256i s, const RowLanes& l) const {
+    s = _mm256_or_si256(_mm256_and_si256(s, color), a_byte);
+    const __m256i d = l.Load(dst);
+    const __m256i lo = _mm256_add_epi16(Mul255Lanes(_mm256_unpacklo_epi8(s, zero), a),
+                                        Mul255Lanes(_mm256_unpacklo_epi8(d, zero), inv));
+    const __m256i hi = _mm256_add_epi16(Mul255Lanes(_mm256_unpackhi_epi8(s, zero), a),
+                                        Mul255Lanes(_mm256_unpackhi_epi8(d, zero), inv));
+    l.Store(dst, _mm256_or_si256(_mm256_packus_epi16(lo, hi), dst_or));
+  }
+};
+
+template <typename Groups>
+void SampleAcrossRowsOnto(const SpanTexture& tex, const SpanCoords& c, int ty, int x0, int n, std::uint32_t* dst,
+                          const Groups& g) {
+  SampleAcrossRows(tex, c, ty, x0, n, [&](int i, int left, __m256i v) __attribute__((always_inline)) {
+    if (left >= 8)
+      g.Put(dst + i, v, RowLanes());
+    else
+      g.Put(dst + i, v, RowLanes(0, left));
+  });
+}
+
+}  // namespace
+
+bool SampleRowSpanOntoAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* dst,
+                           const TexelRowForm& form) {
+  if (c.perspective || c.vb != 0.0f || !RowSpanSampling() || !TakesAcrossRows(tex, c, x0, n)) return false;
+  const int ty = RowPosition(tex, c, x0);
+  const bool opaque_texels = ((tex.alpha_or | form.texel_or) >> 24) == 255;
+  if (form.blend && opaque_texels && (form.modulate & 0x00FFFFFFu) == 0x00FFFFFFu && form.source_or == 0)
+    SampleAcrossRowsOnto(tex, c, ty, x0, n, dst, FadeGroups(form.modulate >> 24, form.target_or));
+  else if (form.modulate != 0xFFFFFFFFu)
+    form.blend ? SampleAcrossRowsOnto(tex, c, ty, x0, n, dst, TexelGroups<true, true>(form))
+               : SampleAcrossRowsOnto(tex, c, ty, x0, n, dst, TexelGroups<true, false>(form));
+  else
+    form.blend ? SampleAcrossRowsOnto(tex, c, ty, x0, n, dst, TexelGroups<false, true>(form))
+               : SampleAcrossRowsOnto(tex, c, ty, x0, n, dst, TexelGroups<false, false>(form));
+  return true;
 }
 
 }  // namespace platform::raster_simd

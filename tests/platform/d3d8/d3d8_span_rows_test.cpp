@@ -84,6 +84,9 @@ TEST(SpanRows, RowFormGivesThePerPixelSpansBytes) {
       {"one to one, rows off", &odd, false, 1.0f, 0.5f, 9.81f},
       {"on texel centres", &pow2, true, 1.0f, 0.5f, 4.5f},
       {"mirrored", &odd, false, -1.6f, 99.9f, 40.2f},
+      {"mirrored, enlarged", &odd, false, -0.7f, 99.9f, 40.2f},
+      {"to scale, mirrored", &pow2, true, -1.0f, 40.5f, 3.5f},
+      {"enlarged, wrapped across", &pow2, true, 0.9f, -30.3f, 12.6f},
       {"past every edge", &odd, false, 1.3f, -40.0f, -3.0f},
       {"below the last row", &odd, false, 0.7f, 60.0f, 59.9f},
       {"wrapped across", &pow2, true, 1.45f, -100.3f, -0.4f},
@@ -423,6 +426,101 @@ TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
   a8->Release();
   x8->Release();
   solid->Release();
+}
+
+// Enlarged upright pictures under LINEAR, as the zoom transitions draw them
+// over each other: an opaque one, then others faded by a white colour (or a
+// nearly white one, or over a picture with alpha) over it, each row of them
+// put onto the target as it is filtered. The bytes of the one-pixel sampler,
+// on one raster thread and on eight.
+TEST_F(SpanRowDraws, EnlargedPicturesFadedOverEachOtherGiveTheOnePixelSamplersBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  Make(platform::DefaultCapsProfile(), 320, 200);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* old_picture = Picture(256, 160, D3DFMT_X8R8G8B8);
+  IDirect3DTexture8* new_picture = Picture(200, 120, D3DFMT_X8R8G8B8);
+  IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
+  const DWORD fades[] = {0x00FFFFFFu, 0x01FFFFFFu, 0x80FFFFFFu, 0xFEFFFFFFu, 0x80FFFFFEu, 0xC0FF8040u};
+  auto scene = [&] {
+    std::vector<std::uint32_t> out;
+    for (DWORD fade : fades)
+      for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
+        States(D3DTEXF_LINEAR, address);
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+        dev_->BeginScene();
+        // The old picture at 1.35 about the centre, the new one at 1.15
+        // (and past the target's edges), a mirrored one at 2.5 over part.
+        dev_->SetTexture(0, old_picture);
+        Quad(-12.7f, -8.3f, 332.9f, 207.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        dev_->SetTexture(0, new_picture);
+        Quad(-70.4f, -40.6f, 389.6f, 235.4f, 0, 0, 1, 1, fade, fade);
+        Quad(250.2f, 10.5f, 30.7f, 190.1f, 0.1f, 0.1f, 0.5f, 0.45f, fade, fade);
+        // A picture with alpha: faded, its texels' alpha counts too.
+        dev_->SetTexture(0, a8);
+        Quad(40.3f, 30.8f, 290.3f, 170.8f, 0, 0, 1, 1, fade, fade);
+        dev_->EndScene();
+        const std::vector<std::uint32_t> f = Frame(320, 200);
+        out.insert(out.end(), f.begin(), f.end());
+      }
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  platform::SetD3DFrameReuse(false);
+  const unsigned features = platform::ProcessorFeatures();
+  platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
+  platform::SetD3DRasterThreads(1);
+  const std::vector<std::uint32_t> pixels = scene();
+  platform::ForceProcessorFeatures(features);
+  for (int threads : {1, 8}) {
+    platform::SetD3DRasterThreads(threads);
+    const std::vector<std::uint32_t> spans = scene();
+    ASSERT_EQ(spans.size(), pixels.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
+    EXPECT_EQ(differ, 0u) << threads << " threads";
+  }
+  platform::SetD3DRasterThreads(0);
+  platform::SetD3DFrameReuse(true);
+  old_picture->Release();
+  new_picture->Release();
+  a8->Release();
+}
+
+// Texel rows filtered across are kept for the rest of a frame's draws, not
+// from one frame to the next: a picture of a few rows (all of them kept at
+// once), drawn again after its texels change, shows the new texels.
+TEST_F(SpanRowDraws, FilteredTexelRowsFollowTheirTexelsFromFrameToFrame) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  Make(platform::DefaultCapsProfile(), 320, 200);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* x8 = Picture(16, 4, D3DFMT_X8R8G8B8);
+  auto scene = [&] {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+    dev_->BeginScene();
+    dev_->SetTexture(0, x8);
+    Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    Quad(7.3f, 3.1f, 300.3f, 190.6f, 0, 0, 1, 1, 0x80FFFFFFu, 0x80FFFFFFu);
+    dev_->EndScene();
+    return Frame(320, 200);
+  };
+  States(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+  platform::SetD3DFrameReuse(false);
+  platform::SetD3DRasterThreads(1);
+  const unsigned features = platform::ProcessorFeatures();
+  scene();
+  Fill32(Level0(x8), [](int x, int y) { return Hash(x * 5 + 3, y + 11); });
+  const std::vector<std::uint32_t> spans = scene();
+  platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
+  const std::vector<std::uint32_t> pixels = scene();
+  platform::ForceProcessorFeatures(features);
+  ASSERT_EQ(spans.size(), pixels.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
+  EXPECT_EQ(differ, 0u);
+  dev_->SetTexture(0, nullptr);
+  platform::SetD3DRasterThreads(0);
+  platform::SetD3DFrameReuse(true);
+  x8->Release();
 }
 
 // Enlarged upright pictures keep their sampled rows while the frame's draws
