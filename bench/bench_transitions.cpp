@@ -88,11 +88,14 @@ void BM_MotionBlur_Reference(benchmark::State& state) { BackBufferReference(stat
 
 // One scene holding the transition's draw at level 512, with the pictures its
 // image kind asks for; the scene ends in each iteration so that every draw
-// reaches the pixels inside the timed loop.
+// reaches the pixels inside the timed loop; on the given raster threads (0:
+// the processors the process may run on), the fixture's one thread again
+// afterwards.
 template <class Transition>
-void RunTransition(benchmark::State& state) {
+void RunTransition(benchmark::State& state, int threads = 1) {
   TransitionFixture& f = TransitionFixture::Get();
   CD3DDevice* device = f.Device();
+  platform::SetD3DRasterThreads(threads);
   Transition transition;
   for (auto _ : state) {
     device->BeginScene();
@@ -114,10 +117,14 @@ void RunTransition(benchmark::State& state) {
     device->EndScene();
     benchmark::DoNotOptimize(drawn);
   }
+  platform::SetD3DRasterThreads(1);
 }
 
 void BM_TransitionZoom(benchmark::State& state) { RunTransition<CTrans3DZoom3>(state); }
 void BM_TransitionZoom_Reference(benchmark::State& state) { BackBufferReference(state); }
+// On the raster threads a player's machine gives it (real time).
+void BM_TransitionZoomAllThreads(benchmark::State& state) { RunTransition<CTrans3DZoom3>(state, 0); }
+void BM_TransitionZoomAllThreads_Reference(benchmark::State& state) { BackBufferReference(state); }
 void BM_TransitionRotateZoom(benchmark::State& state) { RunTransition<CTrans3DRotateZoom3>(state); }
 void BM_TransitionRotateZoom_Reference(benchmark::State& state) { BackBufferReference(state); }
 void BM_TransitionTriangleBreak(benchmark::State& state) { RunTransition<CTrans3DTriangleBreak1>(state); }
@@ -141,6 +148,8 @@ BENCHMARK(BM_MotionBlur)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MotionBlur_Reference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransitionZoom)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TransitionZoom_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionZoomAllThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransitionZoomAllThreads_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TransitionRotateZoom)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TransitionRotateZoom_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TransitionTriangleBreak)->Unit(benchmark::kMicrosecond)->UseRealTime();
