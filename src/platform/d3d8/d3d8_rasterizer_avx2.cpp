@@ -396,12 +396,26 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
   __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0), lanes));
   const __m256 eight = _mm256_set1_ps(8.0f);
   const auto floor_of = [](__m256 a) { return kInside ? _mm256_cvttps_epi32(a) : FloorAvx(a); };
+  // Inside, (s - 1/2) 256 + 1/2 with s = u w is u (256 w) - 127.5 rounded
+  // once: s is at least about 1/2 there, so s - 1/2 is exact, and so are
+  // the multiplies by 256.
+  const __m256 wf256 = _mm256_mul_ps(wf, k256), hf256 = _mm256_mul_ps(hf, k256);
+  const __m256 below = _mm256_set1_ps(127.5f);
   for (int i = 0; i < n; i += 8, fx = _mm256_add_ps(fx, eight)) {
     __m256 s, t;
-    SpanPlaces(c, ub, urow, vb, vrow, qb, qrow, wf, hf, fx, &s, &t);
-    if (!kInside) {
-      s = PinAvx(s);
-      t = PinAvx(t);
+    if (kInside && tex.linear) {
+      s = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(urow, _mm256_mul_ps(ub, fx)), wf256), below);
+      t = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(vrow, _mm256_mul_ps(vb, fx)), hf256), below);
+    } else {
+      SpanPlaces(c, ub, urow, vb, vrow, qb, qrow, wf, hf, fx, &s, &t);
+      if (!kInside) {
+        s = PinAvx(s);
+        t = PinAvx(t);
+      }
+      if (tex.linear) {
+        s = LinearPlace(s, half, k256);
+        t = LinearPlace(t, half, k256);
+      }
     }
     __m256i result;
     if (!tex.linear) {
@@ -412,8 +426,8 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
       result = _mm256_or_si256(Gather(tex.bits, offsets), alpha_or);
     } else {
       // The position rounded to 1/256 texel (halves upwards).
-      __m256i fs = floor_of(LinearPlace(s, half, k256));
-      __m256i ft = floor_of(LinearPlace(t, half, k256));
+      __m256i fs = floor_of(s);
+      __m256i ft = floor_of(t);
       __m256i x = _mm256_srai_epi32(fs, 8), y = _mm256_srai_epi32(ft, 8);
       const __m256i fxs = _mm256_and_si256(fs, k255), fys = _mm256_and_si256(ft, k255);
       __m256i c00, c10, c01, c11;
