@@ -53,23 +53,32 @@ inline __m256i Across(__m256i c0, __m256i c1, __m256i f) {
 
 // Eight pixels of ((c00 (256 - fx) + c10 fx) (256 - fy) + (c01 (256 - fx) + c11 fx) fy + 32768) >> 16,
 // channel by channel; fx and fy are 0..255 in 32-bit lanes.
-inline __m256i Bilinear(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i fx, __m256i fy) {
-  const __m256i zero = _mm256_setzero_si256();
-  // Widened to 16 bits, pixels 0 1 | 4 5 ("l") and 2 3 | 6 7 ("h"); fx repeated
-  // for each channel in the same order.
-  __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
-  __m256i fxl = _mm256_unpacklo_epi32(fx2, fx2), fxh = _mm256_unpackhi_epi32(fx2, fx2);
-  __m256i h0l = Across(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c10, zero), fxl);
-  __m256i h0h = Across(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c10, zero), fxh);
-  __m256i h1l = Across(_mm256_unpacklo_epi8(c01, zero), _mm256_unpacklo_epi8(c11, zero), fxl);
-  __m256i h1h = Across(_mm256_unpackhi_epi8(c01, zero), _mm256_unpackhi_epi8(c11, zero), fxh);
-  // Down: with both rows less 32768 (a sign flip of the top bit) they fit the
-  // signed multiply-add, whose sum is then short by 32768 * 256 exactly.
-  const __m256i flip = _mm256_set1_epi16(-32768);
-  h0l = _mm256_xor_si256(h0l, flip);
-  h0h = _mm256_xor_si256(h0h, flip);
-  h1l = _mm256_xor_si256(h1l, flip);
-  h1h = _mm256_xor_si256(h1h, flip);
+__attribute__((always_inline)) inline __m256i Bilinear(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i fx,
+                                                     __m256i fy) {
+  // Across, each row less 32768 (which the signed multiply-add below needs):
+  // with the texels less 128 as signed bytes, c0 (256 - fx) + c1 fx - 32768
+  // is (c0 - 128) (255 - fx) + (c1 - 128) fx, one byte multiply-add of the
+  // pair against the weights 255 - fx and fx, plus c0 - 128 (a multiply-add
+  // against 1 and 0). Neither sum leaves the signed 16 bits.
+  // Pixels 0 1 | 4 5 ("l") and 2 3 | 6 7 ("h"); fx's pair of byte weights,
+  // (255 - fx) | fx << 8 = 255 (fx + 1), repeated for each channel.
+  const __m256i k255 = _mm256_set1_epi32(255);
+  __m256i wx = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fx, 8), fx), k255);
+  wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+  const __m256i wxl = _mm256_unpacklo_epi32(wx, wx), wxh = _mm256_unpackhi_epi32(wx, wx);
+  const __m256i bias8 = _mm256_set1_epi8(static_cast<char>(0x80)), first = _mm256_set1_epi16(1);
+  auto across = [&](__m256i c0, __m256i c1, __m256i* lo, __m256i* hi) {
+    c0 = _mm256_xor_si256(c0, bias8);
+    c1 = _mm256_xor_si256(c1, bias8);
+    const __m256i pl = _mm256_unpacklo_epi8(c0, c1), ph = _mm256_unpackhi_epi8(c0, c1);
+    *lo = _mm256_add_epi16(_mm256_maddubs_epi16(wxl, pl), _mm256_maddubs_epi16(first, pl));
+    *hi = _mm256_add_epi16(_mm256_maddubs_epi16(wxh, ph), _mm256_maddubs_epi16(first, ph));
+  };
+  __m256i h0l, h0h, h1l, h1h;
+  across(c00, c10, &h0l, &h0h);
+  across(c01, c11, &h1l, &h1h);
+  // Down: the signed multiply-add of the two rows, whose sum is then short
+  // by 32768 * 256 exactly.
   __m256i wy = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), fy), _mm256_slli_epi32(fy, 16));
   const __m256i bias = _mm256_set1_epi32(32768 * 256 + 32768);
   __m256i r0 = _mm256_madd_epi16(_mm256_unpacklo_epi16(h0l, h1l), _mm256_shuffle_epi32(wy, 0x00));  // pixels 0 | 4
