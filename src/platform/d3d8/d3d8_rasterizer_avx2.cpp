@@ -384,11 +384,13 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
     const std::uint32_t b = (tex.alpha_or >> sh) & 255u;
     or_after = or_after && (b == 0 || b == 255);
   }
+  BilinearConstants constants;
+  constants.Hide();
   auto mix = [&](__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i fxs,
                  __m256i fys) __attribute__((always_inline)) {
-    if (or_after) return _mm256_or_si256(Bilinear(c00, c10, c01, c11, fxs, fys), alpha_or);
+    if (or_after) return _mm256_or_si256(Bilinear(c00, c10, c01, c11, fxs, fys, constants), alpha_or);
     return Bilinear(_mm256_or_si256(c00, alpha_or), _mm256_or_si256(c10, alpha_or), _mm256_or_si256(c01, alpha_or),
-                    _mm256_or_si256(c11, alpha_or), fxs, fys);
+                    _mm256_or_si256(c11, alpha_or), fxs, fys, constants);
   };
   // Pairs of texels side by side need no addressing where every lane's lie
   // inside the texture.

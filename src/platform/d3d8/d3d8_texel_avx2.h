@@ -51,10 +51,20 @@ inline __m256i Across(__m256i c0, __m256i c1, __m256i f) {
   return _mm256_add_epi16(_mm256_slli_epi16(c0, 8), _mm256_mullo_epi16(_mm256_sub_epi16(c1, c0), f));
 }
 
+// The constants of Bilinear below.
+struct BilinearConstants {
+  __m256i k255 = _mm256_set1_epi32(255), k256 = _mm256_set1_epi32(256);
+  __m256i bias8 = _mm256_set1_epi8(static_cast<char>(0x80)), first = _mm256_set1_epi16(1);
+  __m256i bias = _mm256_set1_epi32(32768 * 256 + 32768);
+  // Made values the compiler does not know: a loop then keeps them (or reads
+  // them from its stack) rather than making each again at every turn.
+  void Hide() { __asm__("" : "+x"(k255), "+x"(k256), "+x"(bias8), "+x"(first), "+x"(bias)); }
+};
+
 // Eight pixels of ((c00 (256 - fx) + c10 fx) (256 - fy) + (c01 (256 - fx) + c11 fx) fy + 32768) >> 16,
 // channel by channel; fx and fy are 0..255 in 32-bit lanes.
 __attribute__((always_inline)) inline __m256i Bilinear(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i fx,
-                                                     __m256i fy) {
+                                                     __m256i fy, const BilinearConstants& k = BilinearConstants()) {
   // Across, each row less 32768 (which the signed multiply-add below needs):
   // with the texels less 128 as signed bytes, c0 (256 - fx) + c1 fx - 32768
   // is (c0 - 128) (255 - fx) + (c1 - 128) fx, one byte multiply-add of the
@@ -62,11 +72,10 @@ __attribute__((always_inline)) inline __m256i Bilinear(__m256i c00, __m256i c10,
   // against 1 and 0). Neither sum leaves the signed 16 bits.
   // Pixels 0 1 | 4 5 ("l") and 2 3 | 6 7 ("h"); fx's pair of byte weights,
   // (255 - fx) | fx << 8 = 255 (fx + 1), repeated for each channel.
-  const __m256i k255 = _mm256_set1_epi32(255);
-  __m256i wx = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fx, 8), fx), k255);
+  __m256i wx = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fx, 8), fx), k.k255);
   wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
   const __m256i wxl = _mm256_unpacklo_epi32(wx, wx), wxh = _mm256_unpackhi_epi32(wx, wx);
-  const __m256i bias8 = _mm256_set1_epi8(static_cast<char>(0x80)), first = _mm256_set1_epi16(1);
+  const __m256i bias8 = k.bias8, first = k.first;
   auto across = [&](__m256i c0, __m256i c1, __m256i* lo, __m256i* hi) {
     c0 = _mm256_xor_si256(c0, bias8);
     c1 = _mm256_xor_si256(c1, bias8);
@@ -79,8 +88,8 @@ __attribute__((always_inline)) inline __m256i Bilinear(__m256i c00, __m256i c10,
   across(c01, c11, &h1l, &h1h);
   // Down: the signed multiply-add of the two rows, whose sum is then short
   // by 32768 * 256 exactly.
-  __m256i wy = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), fy), _mm256_slli_epi32(fy, 16));
-  const __m256i bias = _mm256_set1_epi32(32768 * 256 + 32768);
+  __m256i wy = _mm256_or_si256(_mm256_sub_epi32(k.k256, fy), _mm256_slli_epi32(fy, 16));
+  const __m256i bias = k.bias;
   __m256i r0 = _mm256_madd_epi16(_mm256_unpacklo_epi16(h0l, h1l), _mm256_shuffle_epi32(wy, 0x00));  // pixels 0 | 4
   __m256i r1 = _mm256_madd_epi16(_mm256_unpackhi_epi16(h0l, h1l), _mm256_shuffle_epi32(wy, 0x55));  // 1 | 5
   __m256i r2 = _mm256_madd_epi16(_mm256_unpacklo_epi16(h0h, h1h), _mm256_shuffle_epi32(wy, 0xAA));  // 2 | 6
