@@ -446,8 +446,7 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
       if (_mm256_movemask_ps(_mm256_castsi256_ps(outside)) == 0) {
         const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2));
         if (ahead) fetch_ahead(offsets);
-        LoadPairs(tex.bits, offsets, &c00, &c10);
-        LoadPairs(tex.bits + tex.pitch, offsets, &c01, &c11);
+        LoadPairRows(tex.bits, tex.pitch, offsets, &c00, &c10, &c01, &c11);
         Store8(out + i, n - i, lanes, mix(c00, c10, c01, c11, fxs, fys));
         continue;
       }

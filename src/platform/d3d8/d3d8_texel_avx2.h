@@ -45,6 +45,27 @@ inline void LoadPairs(const BYTE* bits, __m256i offsets, __m256i* first, __m256i
   *second = _mm256_castps_si256(_mm256_shuffle_ps(g0, g1, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
+// LoadPairs for two texel rows at once: the pairs at offsets from bits and
+// from bits + pitch, each read as the low or high half of a register.
+inline void LoadPairRows(const BYTE* bits, std::ptrdiff_t pitch, __m256i offsets, __m256i* c00, __m256i* c10,
+                         __m256i* c01, __m256i* c11) {
+  alignas(32) int o[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
+  __asm__ volatile("" : : "r"(o) : "memory");
+  auto rows = [&o](const BYTE* base, __m256i* first, __m256i* second) {
+    auto pair = [base, &o](int a, int b) {
+      return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[a]))),
+                                           reinterpret_cast<const double*>(base + o[b])));
+    };
+    __m256 g0 = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(pair(0, 1)), pair(4, 5), 1));
+    __m256 g1 = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(pair(2, 3)), pair(6, 7), 1));
+    *first = _mm256_castps_si256(_mm256_shuffle_ps(g0, g1, _MM_SHUFFLE(2, 0, 2, 0)));
+    *second = _mm256_castps_si256(_mm256_shuffle_ps(g0, g1, _MM_SHUFFLE(3, 1, 3, 1)));
+  };
+  rows(bits, c00, c10);
+  rows(bits + pitch, c01, c11);
+}
+
 // c0 * 256 + (c1 - c0) * f = c0 (256 - f) + c1 f on 16-bit channels: the sum
 // lies in 0..65280, so 16-bit wrap-around arithmetic gives it exactly.
 inline __m256i Across(__m256i c0, __m256i c1, __m256i f) {
