@@ -135,9 +135,10 @@ __attribute__((always_inline)) inline __m256i Bilinear(__m256i c00, __m256i c10,
 //
 // Without perspective every float step of a span's positions is monotonic in
 // x (so is each rounding): the least x and y of every group lie in lane 0 or
-// lane 7, the same lane for the whole span. The rows a group reaches are
-// chosen for the span from its step down: one more than the step's whole
-// part, where a group crosses one more row boundary only rarely.
+// lane 7, the same lane for the whole span. How many rows past its least a
+// group's y may reach is chosen for the span from its step down: one where
+// the eight pixels go down less than 1.25 texel rows (a group that reaches a
+// second takes the general read), three otherwise.
 class TexelWindow {
  public:
   // Off (no group fits) unless the steps, in texels per pixel, allow it.
