@@ -262,6 +262,50 @@ void RuleFadeBlendRowAvx2(std::uint32_t* dst, const std::uint32_t* picture, cons
 
 namespace {
 
+// The texel places (in texels, unpinned) of the pixels at fx: multiplies
+// and adds rounded one by one, as the one-pixel code does.
+__attribute__((always_inline)) inline void SpanPlaces(const SpanCoords& c, __m256 ub, __m256 urow, __m256 vb,
+                                                      __m256 vrow, __m256 qb, __m256 qrow, __m256 wf, __m256 hf,
+                                                      __m256 fx, __m256* s, __m256* t) {
+  __m256 u = _mm256_add_ps(urow, _mm256_mul_ps(ub, fx));
+  __m256 v = _mm256_add_ps(vrow, _mm256_mul_ps(vb, fx));
+  if (c.perspective) {
+    __m256 inv = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(qrow, _mm256_mul_ps(qb, fx)));
+    u = _mm256_mul_ps(u, inv);
+    v = _mm256_mul_ps(v, inv);
+  }
+  *s = _mm256_mul_ps(u, wf);
+  *t = _mm256_mul_ps(v, hf);
+}
+
+// A LINEAR place before its floor: in 1/256 texel from the first texel's
+// centre, halves upwards.
+inline __m256 LinearPlace(__m256 s, __m256 half, __m256 k256) {
+  return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(s, half), k256), half);
+}
+
+// Whether every pixel of the span's groups of eight (from x0, n rounded up
+// to a whole group) has its places within the pins, and at or above 0 where
+// they are floored: without perspective each place is monotonic along the
+// row, so the two ends tell.
+inline bool SpanInside(const SpanTexture& tex, const SpanCoords& c, int x0, int n) {
+  if (c.perspective) return false;
+  const float first = static_cast<float>(x0), last = static_cast<float>(x0 + ((n + 7) & ~7) - 1);
+  const __m256 fx = _mm256_setr_ps(first, last, first, first, first, first, first, first);
+  __m256 s, t;
+  SpanPlaces(c, _mm256_set1_ps(c.ub), _mm256_set1_ps(c.urow), _mm256_set1_ps(c.vb), _mm256_set1_ps(c.vrow),
+             _mm256_set1_ps(c.qb), _mm256_set1_ps(c.qrow), _mm256_set1_ps(static_cast<float>(tex.w)),
+             _mm256_set1_ps(static_cast<float>(tex.h)), fx, &s, &t);
+  const __m256 pin = _mm256_set1_ps(4.0e6f), zero = _mm256_setzero_ps();
+  const __m256 half = _mm256_set1_ps(0.5f), k256 = _mm256_set1_ps(256.0f);
+  auto fits = [&](__m256 p) {
+    const __m256 floored = tex.linear ? LinearPlace(p, half, k256) : p;
+    // Ordered compares: false for NaN.
+    return _mm256_and_ps(_mm256_cmp_ps(p, pin, _CMP_LE_OQ), _mm256_cmp_ps(floored, zero, _CMP_GE_OQ));
+  };
+  return _mm256_movemask_ps(_mm256_and_ps(fits(s), fits(t))) == 0xFF;
+}
+
 inline __m256i Gather(const BYTE* bits, __m256i offsets) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), offsets, 1);
 }
@@ -275,13 +319,17 @@ inline void Store8(std::uint32_t* out, int left, __m256i lanes, __m256i v) {
   }
 }
 
-// The span sampler's loop, with or without the window read (WindowTexels)
+// The span sampler's loop, with or without the window read (TexelWindow)
 // of LINEAR texels. The texture and coordinates are copies, kept in
 // registers: the stores through out could reach the caller's, which would
 // then be read again for every eight pixels.
-template <bool kWindow>
+//
+// kInside: every position of the span lies within the pins, and at or above
+// 0 where it is floored, so that pinning leaves it as it is and the floor is
+// the truncation.
+template <bool kWindow, bool kInside>
 __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex, const SpanCoords c, int x0, int n,
-                                                          std::uint32_t* out) {
+                                                          std::uint32_t* out, const TexelWindow& window) {
   const __m256 wf = _mm256_set1_ps(static_cast<float>(tex.w)), hf = _mm256_set1_ps(static_cast<float>(tex.h));
   const __m256 ub = _mm256_set1_ps(c.ub), vb = _mm256_set1_ps(c.vb), qb = _mm256_set1_ps(c.qb);
   const __m256 urow = _mm256_set1_ps(c.urow), vrow = _mm256_set1_ps(c.vrow), qrow = _mm256_set1_ps(c.qrow);
@@ -299,6 +347,7 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
   const bool ahead = !c.perspective && (c.uc != 0.0f || c.vc != 0.0f);
   constexpr float kAheadRows = 3.0f;
   __m256i ahead_by = _mm256_setzero_si256(), ahead_last = _mm256_setzero_si256();
+  int ahead_bytes = 0, last_byte = 0;
   if (ahead) {
     // Whole texels, far-away and undefined steps pinned as the coordinates are.
     const auto texels = [](float v) {
@@ -307,8 +356,10 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
     const long long by = texels(c.uc * static_cast<float>(tex.w) * kAheadRows) * 4 +
                          texels(c.vc * static_cast<float>(tex.h) * kAheadRows) * tex.pitch;
     const long long last = static_cast<long long>(tex.h - 1) * tex.pitch + static_cast<long long>(tex.w - 1) * 4;
-    ahead_by = _mm256_set1_epi32(static_cast<int>(by < -last ? -last : (by > last ? last : by)));
-    ahead_last = _mm256_set1_epi32(static_cast<int>(last));
+    ahead_bytes = static_cast<int>(by < -last ? -last : (by > last ? last : by));
+    last_byte = static_cast<int>(last);
+    ahead_by = _mm256_set1_epi32(ahead_bytes);
+    ahead_last = _mm256_set1_epi32(last_byte);
   }
   const char* const bytes = reinterpret_cast<const char*>(tex.bits);
   auto fetch_ahead = [&](__m256i offsets) {
@@ -319,37 +370,84 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
     _mm_prefetch(bytes + _mm256_extract_epi32(o, 3), _MM_HINT_T0);
     _mm_prefetch(bytes + _mm_extract_epi32(high, 3), _MM_HINT_T0);
   };
-  for (int i = 0; i < n; i += 8) {
-    __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), lanes));
-    // Multiplies and adds rounded one by one, as the one-pixel code does.
-    __m256 u = _mm256_add_ps(urow, _mm256_mul_ps(ub, fx));
-    __m256 v = _mm256_add_ps(vrow, _mm256_mul_ps(vb, fx));
-    if (c.perspective) {
-      __m256 inv = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(qrow, _mm256_mul_ps(qb, fx)));
-      u = _mm256_mul_ps(u, inv);
-      v = _mm256_mul_ps(v, inv);
+  // The same for a window read from byte `first`: its rows lie close together.
+  auto fetch_window_ahead = [&](int first) {
+    int o = first + ahead_bytes;
+    o = o < 0 ? 0 : (o > last_byte ? last_byte : o);
+    _mm_prefetch(bytes + o, _MM_HINT_T0);
+  };
+  // Texels with no bits outside 0 and 255 a byte (none, or an alpha of 255)
+  // may be or-ed into the blend rather than its four texels: a channel of
+  // 255 in every texel blends to 255.
+  bool or_after = true;
+  for (int sh = 0; sh < 32; sh += 8) {
+    const std::uint32_t b = (tex.alpha_or >> sh) & 255u;
+    or_after = or_after && (b == 0 || b == 255);
+  }
+  BilinearConstants constants;
+  constants.Hide();
+  auto mix = [&](__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i fxs,
+                 __m256i fys) __attribute__((always_inline)) {
+    if (or_after) return _mm256_or_si256(Bilinear(c00, c10, c01, c11, fxs, fys, constants), alpha_or);
+    return Bilinear(_mm256_or_si256(c00, alpha_or), _mm256_or_si256(c10, alpha_or), _mm256_or_si256(c01, alpha_or),
+                    _mm256_or_si256(c11, alpha_or), fxs, fys, constants);
+  };
+  // Pairs of texels side by side need no addressing where every lane's lie
+  // inside the texture.
+  const __m256i inner_x = _mm256_set1_epi32(tex.w - 2), inner_y = _mm256_set1_epi32(tex.h - 2);
+  // Whole pixel positions stay exact in float: eight further on is an add.
+  __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0), lanes));
+  const __m256 eight = _mm256_set1_ps(8.0f);
+  const auto floor_of = [](__m256 a) { return kInside ? _mm256_cvttps_epi32(a) : FloorAvx(a); };
+  // Inside, (s - 1/2) 256 + 1/2 with s = u w is u (256 w) - 127.5 rounded
+  // once: s is at least about 1/2 there, so s - 1/2 is exact, and so are
+  // the multiplies by 256.
+  const __m256 wf256 = _mm256_mul_ps(wf, k256), hf256 = _mm256_mul_ps(hf, k256);
+  const __m256 below = _mm256_set1_ps(127.5f);
+  for (int i = 0; i < n; i += 8, fx = _mm256_add_ps(fx, eight)) {
+    __m256 s, t;
+    if (kInside && tex.linear) {
+      s = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(urow, _mm256_mul_ps(ub, fx)), wf256), below);
+      t = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(vrow, _mm256_mul_ps(vb, fx)), hf256), below);
+    } else {
+      SpanPlaces(c, ub, urow, vb, vrow, qb, qrow, wf, hf, fx, &s, &t);
+      if (!kInside) {
+        s = PinAvx(s);
+        t = PinAvx(t);
+      }
+      if (tex.linear) {
+        s = LinearPlace(s, half, k256);
+        t = LinearPlace(t, half, k256);
+      }
     }
-    __m256 s = PinAvx(_mm256_mul_ps(u, wf));
-    __m256 t = PinAvx(_mm256_mul_ps(v, hf));
     __m256i result;
     if (!tex.linear) {
-      __m256i xa = AddressAvx(FloorAvx(s), tex.wrap_u, tex.wmask, tex.w);
-      __m256i ya = AddressAvx(FloorAvx(t), tex.wrap_v, tex.hmask, tex.h);
+      __m256i xa = AddressAvx(floor_of(s), tex.wrap_u, tex.wmask, tex.w);
+      __m256i ya = AddressAvx(floor_of(t), tex.wrap_v, tex.hmask, tex.h);
       const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(ya, pitch), _mm256_slli_epi32(xa, 2));
       if (ahead) fetch_ahead(offsets);
       result = _mm256_or_si256(Gather(tex.bits, offsets), alpha_or);
     } else {
       // The position rounded to 1/256 texel (halves upwards).
-      __m256i fs = FloorAvx(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(s, half), k256), half));
-      __m256i ft = FloorAvx(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(t, half), k256), half));
+      __m256i fs = floor_of(s);
+      __m256i ft = floor_of(t);
       __m256i x = _mm256_srai_epi32(fs, 8), y = _mm256_srai_epi32(ft, 8);
       const __m256i fxs = _mm256_and_si256(fs, k255), fys = _mm256_and_si256(ft, k255);
       __m256i c00, c10, c01, c11;
-      if (kWindow && WindowTexels(tex.bits, tex.pitch, tex.w, tex.h, x, y, &c00, &c10, &c01, &c11)) {
-        if (ahead) fetch_ahead(_mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2)));
-        result = Bilinear(_mm256_or_si256(c00, alpha_or), _mm256_or_si256(c10, alpha_or),
-                          _mm256_or_si256(c01, alpha_or), _mm256_or_si256(c11, alpha_or), fxs, fys);
-        Store8(out + i, n - i, lanes, result);
+      int first;
+      if (kWindow && window.Read(tex.bits, tex.pitch, x, y, &c00, &c10, &c01, &c11, &first)) {
+        if (ahead) fetch_window_ahead(first);
+        Store8(out + i, n - i, lanes, mix(c00, c10, c01, c11, fxs, fys));
+        continue;
+      }
+      const __m256i outside =
+          _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(x, inner_x), _mm256_cmpgt_epi32(y, inner_y)),
+                          _mm256_or_si256(x, y));
+      if (_mm256_movemask_ps(_mm256_castsi256_ps(outside)) == 0) {
+        const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2));
+        if (ahead) fetch_ahead(offsets);
+        LoadPairRows(tex.bits, tex.pitch, offsets, &c00, &c10, &c01, &c11);
+        Store8(out + i, n - i, lanes, mix(c00, c10, c01, c11, fxs, fys));
         continue;
       }
       __m256i xa = _mm256_slli_epi32(AddressAvx(x, tex.wrap_u, tex.wmask, tex.w), 2);
@@ -368,16 +466,19 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
 void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out) {
   if (!c.perspective && c.vb == 0.0f && RowSpanSampling() && SampleRowSpanAvx2(tex, c, x0, n, out)) return;
   // The window read where the span's steps let some groups of eight pixels
-  // fit one (eight columns, kWindowRows rows): its lanes 0 and 7 hold the
-  // least and greatest positions only without perspective, and a picture
-  // shrunk or turned further never fits.
-  const float step_s = c.ub * static_cast<float>(tex.w), step_t = c.vb * static_cast<float>(tex.h);
-  const float rows = static_cast<float>(kWindowRows);
-  if (tex.linear && !c.perspective && step_s * 7.0f < 8.0f && step_s * 7.0f > -8.0f && step_t * 7.0f < rows &&
-      step_t * 7.0f > -rows)
-    SampleSpanLoop<true>(tex, c, x0, n, out);
-  else
-    SampleSpanLoop<false>(tex, c, x0, n, out);
+  // fit one: a picture shrunk or turned further never does.
+  const TexelWindow window(tex.w, tex.h, c.ub * static_cast<float>(tex.w), c.vb * static_cast<float>(tex.h));
+  const bool inside = SpanInside(tex, c, x0, n);
+  if (tex.linear && !c.perspective && window.on()) {
+    if (inside)
+      SampleSpanLoop<true, true>(tex, c, x0, n, out, window);
+    else
+      SampleSpanLoop<true, false>(tex, c, x0, n, out, window);
+  } else if (inside) {
+    SampleSpanLoop<false, true>(tex, c, x0, n, out, window);
+  } else {
+    SampleSpanLoop<false, false>(tex, c, x0, n, out, window);
+  }
 }
 
 }  // namespace platform::raster_simd

@@ -9,6 +9,7 @@
 
 #include "d3d8_test_support.h"
 #include "platform/d3d8/d3d8_frame_reuse.h"
+#include "platform/d3d8/d3d8_rasterizer_internal.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/win32/processor.h"
 
@@ -164,6 +165,74 @@ TEST(SpanRows, AnyCoordinatesGiveThePerPixelSpansBytes) {
     Compare(SpanOf(picture, wrap, linear, (k & 16) != 0), c, k % 37, 1 + (k * 13) % 600, &differ);
     EXPECT_EQ(differ, 0u) << "case " << k << ": urow " << c.urow << ", ub " << c.ub << ", vrow " << c.vrow
                           << (wrap ? ", wrap" : ", clamp") << (linear ? ", LINEAR" : ", POINT");
+  }
+}
+
+// Turned spans straight into the span sampler, against the one-pixel sampler:
+// steps small enough for the texel window (within one or three rows a group
+// of eight) and steeper or shrunk ones, either way along the row; spans
+// wholly inside the picture, starting right at its first texel centre (where
+// the quarter-texel rounding meets 0) or a hair before it, and crossing its
+// edges.
+TEST(SpanRows, TurnedSpansGiveTheOnePixelSamplersBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  const Picture pow2 = MakePicture(64, 32), odd = MakePicture(100, 60);
+  std::mt19937 rng(86);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const float kPi = 3.14159265f;
+  for (int k = 0; k < 600; ++k) {
+    const Picture& p = (k & 1) ? odd : pow2;
+    const bool wrap = (k & 1) == 0 && (k & 2) != 0, linear = (k % 7) != 0, x8 = (k & 4) != 0;
+    const float w = static_cast<float>(p.w), h = static_cast<float>(p.h);
+    // Texels per pixel and the turn: mostly within the window's reach.
+    const float texels = k % 5 == 0 ? 0.3f + 2.5f * unit(rng) : 0.3f + 0.9f * unit(rng);
+    const float turn = (k % 3 == 0 ? 2.0f * kPi : 0.6f) * (unit(rng) - 0.5f) + (k % 4 == 0 ? kPi : 0.0f);
+    float step_s = texels * std::cos(turn), step_t = texels * std::sin(turn);
+    const int x0 = static_cast<int>(unit(rng) * 40.0f), n = 1 + static_cast<int>(unit(rng) * 90.0f);
+    // Where pixel x0 falls, in texels.
+    float s0 = 0.5f + unit(rng) * (w - 1.0f), t0 = 0.5f + unit(rng) * (h - 1.0f);
+    if (k % 6 == 1) s0 = 0.5f;
+    if (k % 6 == 2) t0 = std::nextafter(0.5f, 0.0f);
+    if (k % 6 == 3) s0 = -3.0f + unit(rng) * (w + 6.0f);
+    if (k % 8 == 4) {
+      // On a grid of 1/512 texel: many pixels exactly halfway between two
+      // quarter-texel steps, where the rounding goes upwards.
+      auto grid = [](float v, float g) { return std::floor(v * g) / g; };
+      step_s = grid(step_s, 64.0f);
+      step_t = grid(step_t, 64.0f);
+      s0 = grid(s0, 512.0f);
+      t0 = grid(t0, 512.0f);
+    }
+    rs::SpanCoords c;
+    c.ub = step_s / w;
+    c.vb = step_t / h;
+    c.urow = s0 / w - c.ub * static_cast<float>(x0);
+    c.vrow = t0 / h - c.vb * static_cast<float>(x0);
+    c.uc = c.vb;  // rows below step across the turn: texels fetched ahead
+    c.vc = -c.ub;
+    const rs::SpanTexture t = SpanOf(p, wrap, linear, x8);
+    platform::raster::Sampler one;
+    one.bits = t.bits;
+    one.pitch = t.pitch;
+    one.w = p.w;
+    one.h = p.h;
+    one.format = x8 ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8;
+    one.bpp = 4;
+    one.wrap_u = one.wrap_v = wrap;
+    one.wmask = wrap ? p.w - 1 : -1;
+    one.hmask = wrap ? p.h - 1 : -1;
+    one.linear = linear;
+    one.present = true;
+    std::vector<std::uint32_t> spans(static_cast<std::size_t>(n), 0x5A5A5A5Au);
+    rs::SampleSpanAvx2(t, c, x0, n, spans.data());
+    std::size_t differ = 0;
+    for (int i = 0; i < n; ++i) {
+      const float fx = static_cast<float>(x0 + i);
+      differ += spans[static_cast<std::size_t>(i)] != one.Sample(c.urow + c.ub * fx, c.vrow + c.vb * fx);
+    }
+    EXPECT_EQ(differ, 0u) << "case " << k << ": " << texels << " texels a pixel, turned " << turn << " from " << s0
+                          << ", " << t0 << (wrap ? ", wrap" : ", clamp") << (linear ? ", LINEAR" : ", POINT")
+                          << (x8 ? ", X8" : ", A8");
   }
 }
 
