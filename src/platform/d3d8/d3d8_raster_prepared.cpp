@@ -397,11 +397,35 @@ bool DrawBlurPassRows(const PreparedDraw* draws, const std::uint32_t* list, std:
     p.quads[j].plan = &t.program_rows;
     TexPlanes(t, p.quads[j].planes);
   }
+  // Quads over the same triangle (a pass's quads are) have the same spans:
+  // the first one's walker gives every row's.
+  bool alike = true;
+  {
+    const PreparedDraw& d0 = draws[list[0]];
+    const Tri& t0 = d0.tris.front();
+    const RECT& c0 = d0.state->st.clip;
+    for (int j = 1; j < n && alike; ++j) {
+      const PreparedDraw& d = draws[list[j]];
+      const Tri& t = d.tris.front();
+      const RECT& c = d.state->st.clip;
+      alike = d.top == d0.top && d.bottom == d0.bottom && t.y0 == t0.y0 && t.y1 == t0.y1 && c.left == c0.left &&
+              c.right == c0.right;
+      for (int e = 0; e < 3 && alike; ++e)
+        alike = t.e[e].dx == t0.e[e].dx && t.e[e].dy == t0.e[e].dy && t.e[e].x0 == t0.e[e].x0 &&
+                t.e[e].y0 == t0.e[e].y0 && t.e[e].bias == t0.e[e].bias;
+    }
+  }
   // Row by row, each draw's walker set up at the first row it reaches, as
   // DrawRows walks it.
   for (int y = row0; y <= row1; ++y) {
     bool all = true;
     for (int j = 0; j < n; ++j) {
+      if (alike && j > 0) {
+        p.on[j] = p.on[0];
+        p.xl[j] = p.xl[0];
+        p.xr[j] = p.xr[0];
+        continue;
+      }
       const PreparedDraw& d = draws[list[j]];
       const Tri& t = d.tris.front();
       p.on[j] = false;
