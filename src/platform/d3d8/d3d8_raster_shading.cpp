@@ -652,19 +652,20 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
       raster_simd::SampleSpanAvx2(tex, sc, xl, xr - xl + 1, dst + xl);
       return;
     }
-    // Sampled texels modulated and then copied or blended by source alpha
+    // Sampled texels, modulated or not, copied or blended by source alpha
     // onto a 32-bit target: the modulation and the blend in one pass over
     // the row (the texel row's form gives ModulateRow's and WriteSpan's
     // bytes).
     raster_simd::TexelRowForm form;
     bool modulate_onto = false;
-    if (smp.span && t.copy_mode == static_cast<int>(CopyMode::kModulate) && RowsAvx2() &&
+    const bool modulated = t.copy_mode == static_cast<int>(CopyMode::kModulate);
+    if (smp.span && (modulated || t.copy_mode == static_cast<int>(CopyMode::kIdentity)) && RowsAvx2() &&
         (st.target.format == D3DFMT_A8R8G8B8 || st.target.format == D3DFMT_X8R8G8B8)) {
       DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
       DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
       if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
       if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
-      form.modulate = t.copy_mod;
+      form.modulate = modulated ? t.copy_mod : 0xFFFFFFFFu;
       form.source_or = opaque ? 0xFF000000u : 0u;
       form.target_or = st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
       form.blend = sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA && !opaque;
