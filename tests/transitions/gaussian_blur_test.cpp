@@ -68,6 +68,7 @@ class GaussianBlurTest : public TransitionTest {
  protected:
   void TearDown() override {
     platform::SetD3DProgramRowPath(true);
+    platform::SetD3DBlurPassRows(true);
     platform::SetD3DRasterThreads(0);
     TransitionTest::TearDown();
   }
@@ -333,6 +334,56 @@ TEST_F(GaussianBlurTest, QuadsAddOntoTheTargetWithSaturation) {
       }
     }
   }
+}
+
+// A pass's quads draw each row of the target together, each quad's bytes
+// rounded on their own and their sum saturated once: against drawing the
+// quads one after the other and against the per-pixel path, on either target
+// format, with rows not a whole number of eight pixels, quads that saturate
+// (white at sigma 2 sums to 256), many quads (sigma 12), rows split
+// over threads, and stages of either filter.
+TEST_F(GaussianBlurTest, PassQuadsDrawEachRowTogether) {
+  MakeDevice();
+  CD3DDevice* device = Device();
+  const struct {
+    int width, height;
+    D3DFORMAT format;
+    double sigma;
+    bool vertical, linear;
+    int threads;
+  } cases[] = {{45, 30, D3DFMT_A8R8G8B8, 2.0, false, false, 1}, {45, 30, D3DFMT_X8R8G8B8, 2.0, true, false, 1},
+               {83, 52, D3DFMT_A8R8G8B8, 12.0, false, true, 1},  {83, 52, D3DFMT_X8R8G8B8, 12.0, true, true, 1},
+               {64, 40, D3DFMT_A8R8G8B8, 6.0, true, true, 4},    {64, 40, D3DFMT_A8R8G8B8, 6.0, false, false, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", format " << c.format << ", sigma "
+                                    << c.sigma << ", vertical " << c.vertical << ", linear " << c.linear);
+    platform::SetD3DRasterThreads(c.threads);
+    device->SetTextureFilter(0, c.linear ? D3DTEXF_LINEAR : D3DTEXF_POINT, c.linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+    CD3DTexture source, dest;
+    // A pattern with a white block, alpha falling off to the right.
+    ASSERT_TRUE(MakeSource(&source, c.width, c.height, [](int x, int y) {
+      const std::uint32_t alpha = static_cast<std::uint32_t>(255 - 3 * x) << 24;
+      return (x >= 10 && x < 30 && y >= 8 && y < 20 ? 0xFFFFFFFFu : Pattern(x, y)) & (0x00FFFFFFu | alpha);
+    }));
+    dest.SetManaged(false);
+    ASSERT_TRUE(dest.Create(c.width, c.height, c.format, D3DPOOL_DEFAULT, true));
+    auto run = [&](bool rows, bool together) {
+      platform::SetD3DProgramRowPath(rows);
+      platform::SetD3DBlurPassRows(together);
+      dest.Fill(0xFF102030u);
+      EXPECT_TRUE(c.vertical ? GaussianBlurVertical(device, &dest, &source, c.sigma)
+                             : GaussianBlurHorizontal(device, &dest, &source, c.sigma));
+      return Read(&dest);
+    };
+    const int together = platform::D3DBlurPassRows();
+    const Pixels rows = run(true, true);
+    EXPECT_GT(platform::D3DBlurPassRows(), together);
+    const Pixels one_by_one = run(true, false);
+    EXPECT_EQ(rows, one_by_one);
+    EXPECT_EQ(rows, run(false, false));
+  }
+  platform::SetD3DBlurPassRows(true);
+  device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }
 
 // The rows a pass keeps of its source (one filtered copy read by every quad)

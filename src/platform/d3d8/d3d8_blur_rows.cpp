@@ -9,6 +9,8 @@ namespace {
 
 std::atomic<bool> g_target_rows{true};
 std::atomic<int> g_target_row_count{0};
+std::atomic<bool> g_pass_rows{true};
+std::atomic<int> g_pass_row_count{0};
 
 std::atomic<bool> g_avx2{false};
 void ChooseBlurRowKernels(unsigned features) {
@@ -21,32 +23,80 @@ const bool kBlurRowKernelsChosen = ChooseKernels(ChooseBlurRowKernels);
 void SetD3DBlurTargetRows(bool enabled) { g_target_rows = enabled; }
 int D3DBlurTargetRows() { return g_target_row_count.load(); }
 
+void SetD3DBlurPassRows(bool enabled) { g_pass_rows = enabled; }
+int D3DBlurPassRows() { return g_pass_row_count.load(); }
+
+namespace {
+
+// The blend a blur-taps row resolves to onto a 32-bit target: 1 for (ONE,
+// ZERO), 2 for (ONE, ONE), 0 for any other (not drawn onto the target).
+int TargetBlend(const RasterState& st) {
+  const RasterSurface& target = st.target;
+  if (target.format != D3DFMT_A8R8G8B8 && target.format != D3DFMT_X8R8G8B8) return 0;
+  // The factors as the row blend resolves them.
+  DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
+  DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
+  if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
+  if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
+  if (sf != D3DBLEND_ONE) return 0;
+  return df == D3DBLEND_ZERO ? 1 : (df == D3DBLEND_ONE ? 2 : 0);
+}
+
+// Counted sixteen at a time: a shared count written for every row would
+// pass its cache line between the band threads.
+void CountRows(std::atomic<int>& count, int& uncounted, int rows) {
+  if ((uncounted += rows) >= 16) {
+    count.fetch_add(uncounted, std::memory_order_relaxed);
+    uncounted = 0;
+  }
+}
+
+}  // namespace
+
+bool BlurPassOntoTarget(const BlurPassQuad* quads, int count, int y, int xl, int xr) {
+  if (count < 1 || count > kMaxBlurPassQuads || xr < xl || !g_avx2.load(std::memory_order_relaxed) ||
+      !g_target_rows.load(std::memory_order_relaxed) || !g_pass_rows.load(std::memory_order_relaxed))
+    return false;
+  const RasterSurface& target = quads[0].st->target;
+  BlurPassTaps taps[kMaxBlurPassQuads];
+  for (int q = 0; q < count; ++q) {
+    const RasterState& st = *quads[q].st;
+    const ProgramRowPlan& plan = *quads[q].plan;
+    if (st.program != RasterPixelProgram::kBlurTaps || !plan.weights_rows || st.target.bits != target.bits ||
+        st.target.pitch != target.pitch || st.target.format != target.format)
+      return false;
+    const int blend = TargetBlend(st);
+    if (blend == 0) return false;
+    taps[q].weights = plan.weights;
+    taps[q].add = blend == 2;
+  }
+  const int n = xr - xl + 1;
+  if (!BlurPassKeptRows(quads, count, y, xl, n, taps)) return false;
+  auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
+  raster_simd::BlurPassRowAvx2(taps, count, n, dst, target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u);
+  // Each quad's row is drawn straight onto the target too.
+  thread_local int uncounted = 0, uncounted_quads = 0;
+  CountRows(g_pass_row_count, uncounted, 1);
+  CountRows(g_target_row_count, uncounted_quads, count);
+  return true;
+}
+
 bool BlurTapsOntoTarget(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y,
                         int xl, int xr) {
   if (st.program != RasterPixelProgram::kBlurTaps || !plan.weights_rows || xr < xl ||
       !g_avx2.load(std::memory_order_relaxed) || !g_target_rows.load(std::memory_order_relaxed))
     return false;
   const RasterSurface& target = st.target;
-  if (target.format != D3DFMT_A8R8G8B8 && target.format != D3DFMT_X8R8G8B8) return false;
-  // The factors as the row blend resolves them.
-  DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
-  DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
-  if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
-  if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
-  if (sf != D3DBLEND_ONE || (df != D3DBLEND_ZERO && df != D3DBLEND_ONE)) return false;
+  const int blend = TargetBlend(st);
+  if (blend == 0) return false;
   const int n = xr - xl + 1;
   const std::uint32_t* rows[4];
   if (!BlurTapsKeptRows(st, planes, plan, y, xl, n, rows)) return false;
   auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
-  raster_simd::BlurTapsBlendRowAvx2(rows, plan.weights, n, dst, df == D3DBLEND_ONE,
+  raster_simd::BlurTapsBlendRowAvx2(rows, plan.weights, n, dst, blend == 2,
                                     target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u);
-  // Counted sixteen at a time: a shared count written for every row would
-  // pass its cache line between the band threads.
   thread_local int uncounted = 0;
-  if (++uncounted == 16) {
-    g_target_row_count.fetch_add(uncounted, std::memory_order_relaxed);
-    uncounted = 0;
-  }
+  CountRows(g_target_row_count, uncounted, 1);
   return true;
 }
 

@@ -26,10 +26,55 @@ bool BlurTapsKeptRows(const RasterState& st, const float planes[4][2][3], const 
                       int n, const std::uint32_t* rows[4]);
 
 // Test hook: false sends every blur-taps row through the program's row and
-// the blend; the rows drawn straight onto the target so far (counted by each
-// thread sixteen at a time).
+// the blend; the rows drawn straight onto the target so far, each quad's row
+// of a pass drawn together counted too (counted by each thread sixteen at a
+// time).
 void SetD3DBlurTargetRows(bool enabled);
 int D3DBlurTargetRows();
+
+// ---- A pass's quads over a row together ------------------------------------------
+//
+// The quads of a pass each round their own sum to a byte, and the target
+// takes the first (ONE, ZERO) and adds the others with saturation (ONE, ONE).
+// Adding bytes that are not negative one at a time with saturation gives
+// min(255, their sum), so a row of the target can take all of a pass's quads
+// at once: each quad's bytes rounded on their own, summed in 16-bit lanes,
+// and saturated once when the row is written. Each quad's stages are set up
+// once for the rows of the batch, and the target row is read and written
+// once instead of once a quad.
+
+// At most this many quads are taken together: with the target's byte their
+// sum stays below 2^15.
+constexpr int kMaxBlurPassQuads = 127;
+
+// One quad of a pass over a row: its state, plan and coordinate planes.
+struct BlurPassQuad {
+  const RasterState* st;
+  const ProgramRowPlan* plan;
+  float planes[4][2][3];
+};
+
+// Draws pixels xl..xr of row y of the quads, in order, as BlurTapsOntoTarget
+// would draw each in turn; false (nothing drawn) when one of them could not
+// be drawn that way or their texel rows cannot all be kept at once.
+bool BlurPassOntoTarget(const BlurPassQuad* quads, int count, int y, int xl, int xr);
+
+// One quad's taps over a row: its stages' kept texel rows, its weights, and
+// whether it adds to the target (ONE, ONE) or replaces it (ONE, ZERO).
+struct BlurPassTaps {
+  const std::uint32_t* rows[4];
+  const float (*weights)[4];
+  bool add;
+};
+
+// The kept texel rows of every stage of the quads for pixels xl..xl+n-1 of
+// row y (into taps[q].rows); false when they cannot all be kept at once.
+bool BlurPassKeptRows(const BlurPassQuad* quads, int count, int y, int xl, int n, BlurPassTaps* taps);
+
+// Test hook: false draws a pass's quads one after the other; the rows drawn
+// with all of a pass's quads at once so far.
+void SetD3DBlurPassRows(bool enabled);
+int D3DBlurPassRows();
 
 namespace raster_simd {
 // The blur taps of n pixels (rows[s] at the first texel of stage s, alpha
@@ -38,6 +83,9 @@ namespace raster_simd {
 // read of the target and what is written (0xFF000000 for X8R8G8B8).
 void BlurTapsBlendRowAvx2(const std::uint32_t* const rows[4], const float weights[4][4], int n, std::uint32_t* dst,
                           bool add, std::uint32_t dst_or);
+// The quads' taps over n pixels onto dst, in order (count at most
+// kMaxBlurPassQuads): the bytes of BlurTapsBlendRowAvx2 run once a quad.
+void BlurPassRowAvx2(const BlurPassTaps* quads, int count, int n, std::uint32_t* dst, std::uint32_t dst_or);
 }  // namespace raster_simd
 
 }  // namespace platform

@@ -53,12 +53,14 @@ __attribute__((noinline)) __m256i FloatEight(const std::uint32_t* const rows[4],
 // of those rounded up, so 255 times the larger of the two bounds it.
 struct IntegerTaps {
   bool usable = false;
+  bool over = false;  // a sum may pass 255 (then the bytes saturate)
   int shift = 0;
   __m256i w01{}, w23{};  // one pixel's channels, taps 0 and 1 (2 and 3) side by side, in both lanes
   __m256i offset{}, twice_margin{}, mask{};  // offset and margin per channel, in both lanes
 
   void Set(const float weights[4][4]) {
     usable = false;
+    over = false;
     float most = 0.0f;
     for (int s = 0; s < 4; ++s)
       for (int c = 0; c < 4; ++c) most = std::max(most, weights[s][c]);
@@ -84,6 +86,11 @@ struct IntegerTaps {
       if (!(2.0 * margins[c] < scale)) return;
     }
     shift = n;
+    for (int c = 0; c < 4; ++c) {
+      double top = (1 << (n - 1)) + margins[c];
+      for (int s = 0; s < 4; ++s) top += 255.0 * w[s][c];
+      over = over || top >= 256.0 * scale;
+    }
     w01 = raster_simd::PairedWeights(w, 0, 1);
     w23 = raster_simd::PairedWeights(w, 2, 3);
     alignas(32) std::int32_t off[8], twice[8];
@@ -98,10 +105,11 @@ struct IntegerTaps {
   }
 };
 
-// Pixels j..j+7 as bytes, in order: false when a channel lies too near a
+// Pixels j..j+7 as 16-bit channels, pixels 0, 1 | 4, 5 into *p01 and 2, 3 |
+// 6, 7 into *p23 (each at most 32767): false when a channel lies too near a
 // rounding step for the integer sum (then the float steps decide).
-inline bool IntegerEight(const IntegerTaps& it, const std::uint32_t* const rows[4], int j, __m128i shift,
-                         __m256i* out) {
+inline bool IntegerSixteen(const IntegerTaps& it, const std::uint32_t* const rows[4], int j, __m128i shift,
+                           __m256i* p01, __m256i* p23) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[0] + j));
   const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[1] + j));
@@ -126,8 +134,17 @@ inline bool IntegerEight(const IntegerTaps& it, const std::uint32_t* const rows[
                                          _mm256_min_epu32(fraction(u2), fraction(u3)));
   const __m256i any = _mm256_cmpgt_epi32(it.twice_margin, least);
   if (!_mm256_testz_si256(any, any)) return false;
-  const __m256i p01 = _mm256_packs_epi32(_mm256_srl_epi32(u0, shift), _mm256_srl_epi32(u1, shift));
-  const __m256i p23 = _mm256_packs_epi32(_mm256_srl_epi32(u2, shift), _mm256_srl_epi32(u3, shift));
+  *p01 = _mm256_packs_epi32(_mm256_srl_epi32(u0, shift), _mm256_srl_epi32(u1, shift));
+  *p23 = _mm256_packs_epi32(_mm256_srl_epi32(u2, shift), _mm256_srl_epi32(u3, shift));
+  return true;
+}
+
+// Pixels j..j+7 as bytes, in order: false when a channel lies too near a
+// rounding step for the integer sum (then the float steps decide).
+inline bool IntegerEight(const IntegerTaps& it, const std::uint32_t* const rows[4], int j, __m128i shift,
+                         __m256i* out) {
+  __m256i p01, p23;
+  if (!IntegerSixteen(it, rows, j, shift, &p01, &p23)) return false;
   *out = _mm256_packus_epi16(p01, p23);  // 0 1 2 3 | 4 5 6 7
   return true;
 }
@@ -177,7 +194,163 @@ void BlendRun(const IntegerTaps it, const std::uint32_t* const in[4], const floa
   }
 }
 
+// A pass's quad as the row of all quads keeps it: its weights and integer
+// form, made again when the weights change.
+struct PassQuad {
+  IntegerTaps taps;
+  float weights[4][4] = {};
+  bool set = false;
+};
+
+// Each quad's bytes for pixels j..j+7 summed into 16-bit lanes (pixels 0, 1 |
+// 4, 5 and 2, 3 | 6, 7), onto acc01 and acc23 where a quad adds, afresh where
+// it replaces. A quad's bytes are those of BlendRun: the integer sum, or the
+// float steps near a rounding step, saturated to 255.
+void PassEight(const PassQuad* kept, const BlurPassTaps* quads, int count, const std::uint32_t* const* rows, int j,
+               __m256i* acc01, __m256i* acc23) {
+  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+  __m256i a01 = *acc01, a23 = *acc23;
+  for (int q = 0; q < count; ++q) {
+    const IntegerTaps& it = kept[q].taps;
+    const std::uint32_t* const* r = rows + 4 * q;
+    __m256i p01, p23;
+    if (!it.usable || !IntegerSixteen(it, r, j, _mm_cvtsi32_si128(it.shift), &p01, &p23)) {
+      const __m256i bytes = FloatEight(r, kept[q].weights, j);
+      p01 = _mm256_unpacklo_epi8(bytes, zero);
+      p23 = _mm256_unpackhi_epi8(bytes, zero);
+    } else if (it.over) {
+      p01 = _mm256_min_epi16(p01, k255);
+      p23 = _mm256_min_epi16(p23, k255);
+    }
+    if (quads[q].add) {
+      a01 = _mm256_add_epi16(a01, p01);
+      a23 = _mm256_add_epi16(a23, p23);
+    } else {
+      a01 = p01;
+      a23 = p23;
+    }
+  }
+  *acc01 = a01;
+  *acc23 = a23;
+}
+
+// One quad's bytes for `groups` groups of eight pixels onto the sums acc (two
+// vectors a group, as PassEight lays them out). The taps and rows are the
+// caller's locals, so that the loop keeps them in registers.
+template <bool kAdd, bool kOver>
+void PassQuadRun(const IntegerTaps it, const std::uint32_t* const in[4], const float (*w)[4], int groups,
+                 __m256i* acc) {
+  const std::uint32_t* const rows[4] = {in[0], in[1], in[2], in[3]};
+  const __m128i shift = _mm_cvtsi32_si128(it.shift);
+  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+  auto put = [&](int g, __m256i p01, __m256i p23) {
+    if constexpr (kAdd) {
+      acc[2 * g] = _mm256_add_epi16(acc[2 * g], p01);
+      acc[2 * g + 1] = _mm256_add_epi16(acc[2 * g + 1], p23);
+    } else {
+      acc[2 * g] = p01;
+      acc[2 * g + 1] = p23;
+    }
+  };
+  auto floats = [&](int g) {
+    const __m256i bytes = FloatEight(rows, w, 8 * g);
+    put(g, _mm256_unpacklo_epi8(bytes, zero), _mm256_unpackhi_epi8(bytes, zero));
+  };
+  if (!it.usable) {
+    for (int g = 0; g < groups; ++g) floats(g);
+    return;
+  }
+  for (int g = 0; g < groups; ++g) {
+    __m256i p01, p23;
+    if (!IntegerSixteen(it, rows, 8 * g, shift, &p01, &p23)) {
+      floats(g);
+      continue;
+    }
+    if constexpr (kOver) {
+      p01 = _mm256_min_epi16(p01, k255);
+      p23 = _mm256_min_epi16(p23, k255);
+    }
+    put(g, p01, p23);
+  }
+}
+
 }  // namespace
+
+void BlurPassRowAvx2(const BlurPassTaps* quads, int count, int n, std::uint32_t* dst, std::uint32_t dst_or) {
+  // Made on a thread's first use (most threads never draw).
+  struct KeptQuads {
+    PassQuad* quads = nullptr;
+    ~KeptQuads() { delete[] quads; }
+  };
+  thread_local KeptQuads set;
+  if (set.quads == nullptr) set.quads = new PassQuad[kMaxBlurPassQuads];
+  PassQuad* const kept = set.quads;
+  // The rows as one array: quad q's stage s at 4 q + s.
+  const std::uint32_t* rows[4 * kMaxBlurPassQuads];
+  for (int q = 0; q < count; ++q) {
+    PassQuad& k = kept[q];
+    if (!k.set || std::memcmp(k.weights, quads[q].weights, sizeof(k.weights)) != 0) {
+      std::memcpy(k.weights, quads[q].weights, sizeof(k.weights));
+      k.taps.Set(k.weights);
+      k.set = true;
+    }
+    for (int s = 0; s < 4; ++s) rows[4 * q + s] = quads[q].rows[s];
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i vor = _mm256_set1_epi32(static_cast<int>(dst_or));
+  const bool onto = quads[0].add;  // the first quad adds to what the target holds
+  // Pieces of up to 256 pixels: each quad runs along the piece, its sums
+  // kept in acc (in the cache) until the piece is written.
+  constexpr int kPieceGroups = 32;
+  alignas(32) __m256i acc[2 * kPieceGroups];
+  int i = 0;
+  while (i + 8 <= n) {
+    const int groups = (n - i) / 8 < kPieceGroups ? (n - i) / 8 : kPieceGroups;
+    if (onto)
+      for (int g = 0; g < groups; ++g) {
+        const __m256i d =
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i + 8 * g)), vor);
+        acc[2 * g] = _mm256_unpacklo_epi8(d, zero);
+        acc[2 * g + 1] = _mm256_unpackhi_epi8(d, zero);
+      }
+    for (int q = 0; q < count; ++q) {
+      const PassQuad& k = kept[q];
+      const std::uint32_t* r[4];
+      for (int s = 0; s < 4; ++s) r[s] = rows[4 * q + s] + i;
+      if (quads[q].add)
+        k.taps.over ? PassQuadRun<true, true>(k.taps, r, k.weights, groups, acc)
+                    : PassQuadRun<true, false>(k.taps, r, k.weights, groups, acc);
+      else
+        k.taps.over ? PassQuadRun<false, true>(k.taps, r, k.weights, groups, acc)
+                    : PassQuadRun<false, false>(k.taps, r, k.weights, groups, acc);
+    }
+    for (int g = 0; g < groups; ++g)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8 * g),
+                          _mm256_or_si256(_mm256_packus_epi16(acc[2 * g], acc[2 * g + 1]), vor));
+    i += 8 * groups;
+  }
+  if (i < n) {
+    // The last pixels through a row of eight: masked reads and writes, so
+    // nothing past the rows or the run is touched.
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    alignas(32) std::uint32_t texels[4 * kMaxBlurPassQuads][8];
+    const std::uint32_t* tail[4 * kMaxBlurPassQuads];
+    for (int k = 0; k < 4 * count; ++k) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(texels[k]),
+                         _mm256_maskload_epi32(reinterpret_cast<const int*>(rows[k] + i), mask));
+      tail[k] = texels[k];
+    }
+    auto* p = reinterpret_cast<int*>(dst + i);
+    __m256i acc01 = zero, acc23 = zero;
+    if (onto) {
+      const __m256i d = _mm256_or_si256(_mm256_maskload_epi32(p, mask), vor);
+      acc01 = _mm256_unpacklo_epi8(d, zero);
+      acc23 = _mm256_unpackhi_epi8(d, zero);
+    }
+    PassEight(kept, quads, count, tail, 0, &acc01, &acc23);
+    _mm256_maskstore_epi32(p, mask, _mm256_or_si256(_mm256_packus_epi16(acc01, acc23), vor));
+  }
+}
 
 void BlurTapsBlendRowAvx2(const std::uint32_t* const rows[4], const float weights[4][4], int n, std::uint32_t* dst,
                           bool add, std::uint32_t dst_or) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,7 @@ std::atomic<int> g_stage_row_plans{0};
 
 // The sampler's position of a coordinate on a side of the given size: 1/256
 // texel for LINEAR, the texel for POINT.
-int Position(float coord, int size, bool linear) {
+inline int Position(float coord, int size, bool linear) {
   const float s = PinTexelCoordinate(coord * static_cast<float>(size));
   return linear ? LinearTexelPosition(s) : FloorToInt(s);
 }
@@ -638,6 +639,182 @@ bool BlurTapsKeptRows(const RasterState& st, const float planes[4][2][3], const 
   }
   for (const KeptRef& ref : refs)
     if (*ref.made != ref.tag) return false;
+  return true;
+}
+
+bool BlurPassKeptRows(const BlurPassQuad* quads, int count, int y, int xl, int n, BlurPassTaps* taps) {
+  if (t_batch == 0 || count < 1 || count > kMaxBlurPassQuads) return false;
+  constexpr int kStages = 4 * kMaxBlurPassQuads;
+  // Each quad's stages as BlurTapsKeptRows keeps them, for all the quads of
+  // the pass at once: set up at the first row, and kept while the batch, the
+  // quads and the pixels stay. What a row needs of each stage is kept apart,
+  // side by side.
+  struct PassStages {
+    std::uint64_t batch = 0;
+    int xl = 0, n = 0, count = 0;
+    const ProgramRowPlan* plans[kMaxBlurPassQuads] = {};
+    const RasterState* states[kMaxBlurPassQuads] = {};
+    RowStage stages[kStages];
+    // The stage whose texture row this one's always is (the same v plane,
+    // bounds and filter), else -1.
+    int v_from[kStages];
+    // The stage this one's row may be taken from, else -1: one that reads
+    // the same texture with the same sampler, filter, phase and bounds (the
+    // one before it, else the same stage of the quad before), whose kept
+    // columns hold this one's. Where their texture rows agree, this one's
+    // row is that one's from_offset texels on.
+    int from[kStages], from_offset[kStages];
+    // Each stage's texture rows and vertical phase at the current row.
+    int y0[kStages], y1[kStages];
+    std::uint32_t fy[kStages];
+    KeptRef refs[kStages];
+    const std::uint32_t* rows[kStages];  // the stages' rows at the current row
+    // Each stage's row found at the row before (when last_changes is the
+    // count of planes taken by then, plus 1): the next row's is one kept row
+    // (row_texels) on when its texture row is the next one at the same phase.
+    const std::uint32_t* last_rows[kStages];
+    int last_y0[kStages];
+    std::uint32_t last_fy[kStages];
+    std::uint64_t last_changes[kStages];
+    int row_texels[kStages];
+  };
+  thread_local std::unique_ptr<PassStages> kept;  // made on a thread's first use
+  if (!kept) kept = std::make_unique<PassStages>();
+  PassStages& k = *kept;
+  bool fresh = k.batch != t_batch || k.xl != xl || k.n != n || k.count != count;
+  for (int q = 0; q < count && !fresh; ++q) fresh = k.plans[q] != quads[q].plan || k.states[q] != quads[q].st;
+  RowStage* const stages = k.stages;
+  const int total = 4 * count;
+  // The kept columns of a stage's rows, as KeptTexelRow bounds them.
+  auto first_column = [](const RowStage& r) {
+    return (r.stage.linear ? r.lo >> 8 : r.lo) - static_cast<std::int64_t>(kKeptPad);
+  };
+  auto last_column = [](const RowStage& r) {
+    return (r.stage.linear ? (r.hi >> 8) + 1 : r.hi) + static_cast<std::int64_t>(kKeptPad);
+  };
+  if (fresh) {
+    for (int q = 0; q < count; ++q) {
+      SetUpRowStages(*quads[q].st, quads[q].planes, *quads[q].plan, y, xl, 4, stages + 4 * q);
+      k.plans[q] = quads[q].plan;
+      k.states[q] = quads[q].st;
+    }
+    k.batch = t_batch;
+    k.xl = xl;
+    k.n = n;
+    k.count = count;
+    auto same_sampler = [](const RowStage& a, const RowStage& r) {
+      return a.stage.bits == r.stage.bits && a.stage.pitch == r.stage.pitch && a.stage.w == r.stage.w &&
+             a.stage.h == r.stage.h && a.stage.wrap_u == r.stage.wrap_u && a.stage.wrap_v == r.stage.wrap_v &&
+             a.stage.linear == r.stage.linear && a.stage.alpha_or == r.stage.alpha_or && a.lo == r.lo && a.hi == r.hi;
+    };
+    for (int s = 0; s < total; ++s) {
+      const RowStage& r = stages[s];
+      const bool lin = r.stage.linear;
+      k.v_from[s] = -1;
+      if (s > 0) {
+        const float* pv = quads[s >> 2].planes[s & 3][1];
+        const float* pa = quads[(s - 1) >> 2].planes[(s - 1) & 3][1];
+        const RasterState& st = *quads[s >> 2].st;
+        const RasterState& sa = *quads[(s - 1) >> 2].st;
+        if (pv[0] == pa[0] && pv[1] == pa[1] && pv[2] == pa[2] && st.tap_min[1] == sa.tap_min[1] &&
+            st.tap_max[1] == sa.tap_max[1] && r.stage.h == stages[s - 1].stage.h && lin == stages[s - 1].stage.linear &&
+            r.stage.wrap_v == stages[s - 1].stage.wrap_v)
+          k.v_from[s] = s - 1;
+      }
+      k.from[s] = -1;
+      for (const int a : {s - 1, s - 4}) {
+        if (a < 0 || k.from[s] >= 0) continue;
+        const RowStage& o = stages[a];
+        if (!same_sampler(o, r) || (lin && (o.pos & 255) != (r.pos & 255))) continue;
+        const int x_start = lin ? r.pos >> 8 : r.pos, x_from = lin ? o.pos >> 8 : o.pos;
+        if (x_start < first_column(r) || x_start + static_cast<std::int64_t>(n) - 1 > last_column(r)) continue;
+        k.from[s] = a;
+        k.from_offset[s] = x_start - x_from;
+      }
+      k.row_texels[s] = static_cast<int>(last_column(r) - first_column(r) + 1);
+      k.y0[s] = r.y0;
+      k.y1[s] = r.y1;
+      k.fy[s] = r.fy;
+      k.last_changes[s] = 0;
+    }
+  } else {
+    // The rows' own part, as SetUpRowStages makes it.
+    const float fy = static_cast<float>(y);
+    for (int s = 0; s < total; ++s) {
+      if (const int a = k.v_from[s]; a >= 0) {
+        k.y0[s] = k.y0[a];
+        k.y1[s] = k.y1[a];
+        k.fy[s] = k.fy[a];
+        continue;
+      }
+      const Stage& stage = stages[s].stage;
+      const RasterState& st = *quads[s >> 2].st;
+      const float* pv = quads[s >> 2].planes[s & 3][1];
+      const float v = std::min(std::max((pv[0] + pv[2] * fy) + pv[1] * static_cast<float>(xl), st.tap_min[1]),
+                               st.tap_max[1]);
+      const int t = Position(v, stage.h, stage.linear);
+      if (stage.linear) {
+        k.y0[s] = stage.AddrV(t >> 8);
+        k.y1[s] = stage.AddrV((t >> 8) + 1);
+        k.fy[s] = static_cast<std::uint32_t>(t & 255);
+      } else {
+        k.y0[s] = k.y1[s] = stage.AddrV(t);
+        k.fy[s] = 0;
+      }
+    }
+  }
+  KeptRef* const refs = k.refs;
+  const std::uint32_t** const rows = k.rows;
+  // A plane taken during the row may have been one an earlier stage of the
+  // row read from: then the row is found again, and when planes are still
+  // taken (more than the planes kept are needed at once), not drawn this way.
+  for (int attempt = 0;; ++attempt) {
+    const std::uint64_t changes = t_plane_changes;
+    for (int s = 0; s < total; ++s) {
+      const std::uint32_t*& row = rows[s];
+      const int y0 = k.y0[s], y1 = k.y1[s];
+      const std::uint32_t phase = k.fy[s];
+      if (const int a = k.from[s]; a >= 0 && k.y0[a] == y0 && k.y1[a] == y1 && k.fy[a] == phase) {
+        row = rows[a] + k.from_offset[s];
+        refs[s] = refs[a];
+        k.last_changes[s] = 0;
+        continue;
+      }
+      if (k.last_changes[s] == t_plane_changes + 1 && y0 == k.last_y0[s] + 1 && phase == k.last_fy[s]) {
+        // The plane holding the row before is still this stage's (no plane
+        // taken since, and the stage's horizontal phase does not change from
+        // row to row).
+        const int* made = refs[s].made + 1;
+        if (*made == y1 + 1) {
+          row = k.last_rows[s] + k.row_texels[s];
+          refs[s] = KeptRef{made, y1 + 1};
+          k.last_rows[s] = row;
+          k.last_y0[s] = y0;
+          continue;
+        }
+      }
+      RowStage& r = stages[s];
+      r.y0 = y0;
+      r.y1 = y1;
+      r.fy = phase;
+      r.row0 = r.stage.Row(y0);
+      r.row1 = r.stage.Row(y1);
+      if ((row = FoundKeptRow(r, n, &refs[s])) == nullptr) {
+        if ((row = KeptTexelRow(r, s & 3, quads[s >> 2].st->target, n, &refs[s])) == nullptr) return false;
+        RememberKeptRow(r, row, refs[s]);
+      }
+      k.last_rows[s] = row;
+      k.last_y0[s] = y0;
+      k.last_fy[s] = phase;
+      k.last_changes[s] = t_plane_changes + 1;
+    }
+    if (t_plane_changes == changes) break;
+    if (attempt > 0) return false;
+  }
+  for (int s = 0; s < total; ++s) {
+    if (*refs[s].made != refs[s].tag) return false;
+    taps[s >> 2].rows[s & 3] = rows[s];
+  }
   return true;
 }
 

@@ -280,9 +280,11 @@ void RasterBatch::Run() {
       DrawRowsHidden(draws, count, target, r0, r1, &scratch);
     } else {
       const std::uint32_t* list = b.band_draws.data();
+      const std::uint32_t begin = b.band_offsets[static_cast<std::size_t>(k)];
       const std::uint32_t end = b.band_offsets[static_cast<std::size_t>(k) + 1];
-      for (std::uint32_t j = b.band_offsets[static_cast<std::size_t>(k)]; j < end; ++j)
-        DrawRows(draws[list[j]], target, r0, r1, &scratch);
+      // A blur pass's quads draw each row together.
+      if (!b.programs || !DrawBlurPassRows(draws, list + begin, end - begin, r0, r1, &scratch))
+        for (std::uint32_t j = begin; j < end; ++j) DrawRows(draws[list[j]], target, r0, r1, &scratch);
     }
     SetProgramRowBatch(0);
   };

@@ -1,5 +1,6 @@
 // The software rasteriser: prepared draws and the rows of a batch.
 #include "platform/d3d8/d3d8_rasterizer_internal.h"
+#include "platform/d3d8/d3d8_blur_rows.h"
 #include "platform/d3d8/d3d8_texel_rows.h"
 
 #include <immintrin.h>
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -371,6 +373,91 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
       DrawTriRow(dc, t, y, static_cast<int>(xl), static_cast<int>(xr), buf);
     }
   }
+}
+
+bool DrawBlurPassRows(const PreparedDraw* draws, const std::uint32_t* list, std::size_t count,
+                      int row0, int row1, BandScratch* scratch) {
+  if (count < 2 || count > static_cast<std::size_t>(kMaxBlurPassQuads)) return false;
+  struct Pass {
+    BlurPassQuad quads[kMaxBlurPassQuads];
+    SpanWalker walkers[kMaxBlurPassQuads];
+    std::int64_t xl[kMaxBlurPassQuads], xr[kMaxBlurPassQuads];
+    bool on[kMaxBlurPassQuads];
+  };
+  thread_local std::unique_ptr<Pass> kept;  // made on a thread's first use
+  const int n = static_cast<int>(count);
+  // Every draw one triangle through the blur taps' rows.
+  for (int j = 0; j < n; ++j) {
+    const PreparedDraw& d = draws[list[j]];
+    if (d.state == nullptr || d.tris.size() != 1) return false;
+    const Tri& t = d.tris.front();
+    if (d.state->st.program != RasterPixelProgram::kBlurTaps || !t.program_rows.usable ||
+        !t.program_rows.weights_rows || t.texel_rows || t.copy)
+      return false;
+  }
+  if (!kept) kept = std::make_unique<Pass>();
+  Pass& p = *kept;
+  for (int j = 0; j < n; ++j) {
+    const PreparedDraw& d = draws[list[j]];
+    const Tri& t = d.tris.front();
+    p.quads[j].st = &d.state->st;
+    p.quads[j].plan = &t.program_rows;
+    TexPlanes(t, p.quads[j].planes);
+  }
+  // Quads over the same triangle (a pass's quads are) have the same spans:
+  // the first one's walker gives every row's.
+  bool alike = true;
+  {
+    const PreparedDraw& d0 = draws[list[0]];
+    const Tri& t0 = d0.tris.front();
+    const RECT& c0 = d0.state->st.clip;
+    for (int j = 1; j < n && alike; ++j) {
+      const PreparedDraw& d = draws[list[j]];
+      const Tri& t = d.tris.front();
+      const RECT& c = d.state->st.clip;
+      alike = d.top == d0.top && d.bottom == d0.bottom && t.y0 == t0.y0 && t.y1 == t0.y1 && c.left == c0.left &&
+              c.right == c0.right;
+      for (int e = 0; e < 3 && alike; ++e)
+        alike = t.e[e].dx == t0.e[e].dx && t.e[e].dy == t0.e[e].dy && t.e[e].x0 == t0.e[e].x0 &&
+                t.e[e].y0 == t0.e[e].y0 && t.e[e].bias == t0.e[e].bias;
+    }
+  }
+  // Row by row, each draw's walker set up at the first row it reaches, as
+  // DrawRows walks it.
+  for (int y = row0; y <= row1; ++y) {
+    bool all = true;
+    for (int j = 0; j < n; ++j) {
+      if (alike && j > 0) {
+        p.on[j] = p.on[0];
+        p.xl[j] = p.xl[0];
+        p.xr[j] = p.xr[0];
+        continue;
+      }
+      const PreparedDraw& d = draws[list[j]];
+      const Tri& t = d.tris.front();
+      p.on[j] = false;
+      if (y < t.y0 || y > t.y1 || y < d.top || y > d.bottom) {
+        all = false;
+        continue;
+      }
+      if (y == std::max(std::max(row0, d.top), t.y0)) p.walkers[j] = SpanWalker(t, y);
+      const RECT& clip = d.state->st.clip;
+      p.xl[j] = clip.left;
+      p.xr[j] = clip.right - 1;
+      p.on[j] = p.walkers[j].Next(&p.xl[j], &p.xr[j]);
+      all = all && p.on[j] && p.xl[j] == p.xl[0] && p.xr[j] == p.xr[0];
+    }
+    if (all && BlurPassOntoTarget(p.quads, n, y, static_cast<int>(p.xl[0]), static_cast<int>(p.xr[0]))) continue;
+    // Else each draw's row in turn.
+    for (int j = 0; j < n; ++j) {
+      if (!p.on[j]) continue;
+      const PreparedDraw& d = draws[list[j]];
+      const Tri& t = d.tris.front();
+      DrawTriRow(TriContext(*d.state, t, scratch), t, y, static_cast<int>(p.xl[j]), static_cast<int>(p.xr[j]),
+                 scratch->buf);
+    }
+  }
+  return true;
 }
 
 // The entries of the draws over rows row0..row1, in draw order.

@@ -480,6 +480,15 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
 // triangle's own filters.
 const DrawContext& TriContext(const PreparedState& ps, const Tri& t, BandScratch* scratch);
 
+// The rows row0..row1 of the draws list[0 .. count - 1] of a band when they
+// are the quads of a blur pass (each one triangle through the blur taps'
+// rows): row by row, all the quads at once where they cover the same pixels
+// (BlurPassOntoTarget), else each quad's row in turn; the pixels are those
+// of drawing the draws one after the other. False (nothing drawn) when they
+// are not such quads.
+bool DrawBlurPassRows(const PreparedDraw* draws, const std::uint32_t* list, std::size_t count, int row0, int row1,
+                      BandScratch* scratch);
+
 // The entries of the draws over rows row0..row1, in draw order.
 void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1,
                         std::vector<BandEntry>* out);

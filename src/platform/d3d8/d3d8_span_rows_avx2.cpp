@@ -361,23 +361,64 @@ void QuarterStepPiece(int a0, std::uint64_t* columns, int count, int n, std::uin
   }
 }
 
-// Pieces found stepping a quarter texel, by what their positions follow from
-// (Locate's inputs, and the count of pixels checked): the next row of the
-// picture skips finding them again.
-struct QuarterStepKey {
+// The pixels found stepping a quarter texel, by what their positions follow
+// from (Locate's inputs): pixels lo..hi, pixel x at a_lo + 64 (x - lo). Every
+// row of an upright picture has the same positions, and so do the two
+// triangles of its quad, so a later piece within them (another row, or a
+// row's piece cut where its triangles meet) skips finding them again. A
+// piece found stepping that meets or overlaps the pixels held, its first
+// position where theirs lead, extends them.
+struct QuarterStepRange {
   float urow = 0.0f, ub = 0.0f;  // compared as bits
-  int w = 0, x0 = 0, n = 0, a0 = 0;
+  int w = 0;
   bool linear = false, held = false;
+  int lo = 0, hi = -1, a_lo = 0;
+  unsigned used = 0;
 };
 
-QuarterStepKey& QuarterStepSlot(int x0) {
-  thread_local QuarterStepKey slots[16];
-  return slots[(x0 / kPiece) & 15];
-}
+struct QuarterStepRanges {
+  QuarterStepRange ranges[4];
+  unsigned clock = 0;
 
-bool SameQuarterStep(const QuarterStepKey& k, const SpanTexture& tex, const SpanCoords& c, int x0, int n) {
-  return k.held && k.w == tex.w && k.linear == tex.linear && k.x0 == x0 && k.n == n && SameBits(k.urow, c.urow) &&
-         SameBits(k.ub, c.ub);
+  QuarterStepRange* Find(const SpanTexture& tex, const SpanCoords& c) {
+    for (QuarterStepRange& r : ranges)
+      if (r.held && r.w == tex.w && r.linear == tex.linear && SameBits(r.urow, c.urow) && SameBits(r.ub, c.ub)) {
+        r.used = ++clock;
+        return &r;
+      }
+    return nullptr;
+  }
+  // The first position of pixels x0 .. x0 + n - 1 when all are held.
+  bool Get(const SpanTexture& tex, const SpanCoords& c, int x0, int n, int* a0) {
+    const QuarterStepRange* r = Find(tex, c);
+    if (r == nullptr || x0 < r->lo || x0 + n - 1 > r->hi) return false;
+    *a0 = r->a_lo + 64 * (x0 - r->lo);
+    return true;
+  }
+  // Pixels x0 .. x0 + n - 1 found stepping from a0.
+  void Add(const SpanTexture& tex, const SpanCoords& c, int x0, int n, int a0) {
+    QuarterStepRange* r = Find(tex, c);
+    const int x1 = x0 + n - 1;
+    if (r != nullptr && x0 <= r->hi + 1 && x1 >= r->lo - 1 && a0 == r->a_lo + 64 * (x0 - r->lo)) {
+      if (x0 < r->lo) {
+        r->lo = x0;
+        r->a_lo = a0;
+      }
+      r->hi = x1 > r->hi ? x1 : r->hi;
+      return;
+    }
+    if (r == nullptr) {
+      r = &ranges[0];
+      for (QuarterStepRange& k : ranges)
+        if (k.used < r->used) r = &k;
+    }
+    *r = QuarterStepRange{c.urow, c.ub, tex.w, tex.linear, true, x0, x1, a0, ++clock};
+  }
+};
+
+QuarterStepRanges& QuarterSteps() {
+  thread_local QuarterStepRanges steps;
+  return steps;
 }
 
 // ---- Texel rows filtered across ------------------------------------------------------
@@ -727,12 +768,13 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
   alignas(32) std::uint64_t columns[kMaxColumns + 8];
   for (int i = 0; i < n; i += kPiece) {
     const int m = n - i < kPiece ? n - i : kPiece;
-    QuarterStepKey& quarter = QuarterStepSlot(x0 + i);
-    if (SameQuarterStep(quarter, tex, c, x0 + i, m)) {
+    QuarterStepRanges& quarter = QuarterSteps();
+    int a0 = 0;
+    if (quarter.Get(tex, c, x0 + i, m, &a0)) {
       // As before: the positions step from a0, the columns from a0's on.
-      const int lo = quarter.a0 >> 8, count = ((quarter.a0 + 64 * (m - 1)) >> 8) - lo + 2;
+      const int lo = a0 >> 8, count = ((a0 + 64 * (m - 1)) >> 8) - lo + 2;
       BlendColumns(tex, row0, row1, next0, next1, fy, lo, count, columns);
-      QuarterStepPiece(quarter.a0, columns, count, m, out + i);
+      QuarterStepPiece(a0, columns, count, m, out + i);
       continue;
     }
     LocateKept(tex, c, x0 + i, m, &p);
@@ -741,7 +783,7 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
     BlendColumns(tex, row0, row1, next0, next1, fy, p.lo, static_cast<int>(count), columns);
     if (StepsQuarterTexel(p, m)) {
       QuarterStepPiece(p.at[0], columns, static_cast<int>(count), m, out + i);
-      quarter = QuarterStepKey{c.urow, c.ub, tex.w, x0 + i, m, p.at[0], tex.linear, true};
+      quarter.Add(tex, c, x0 + i, m, p.at[0]);
     } else {
       AcrossPiece(p, columns, m, out + i);
     }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d3d8_test_support.h"
@@ -143,6 +144,30 @@ TEST(SpanRows, QuarterStepsAreKnownOnlyForTheirOwnPositions) {
     std::size_t differ = 0;
     EXPECT_TRUE(Compare(t, coords, 9, 600, &differ)) << r.name;
     EXPECT_EQ(differ, 0u) << r.name;
+  }
+}
+
+// The pixels found stepping a quarter texel are known again for any piece
+// within them: rows of a picture drawn about four times its size as two
+// triangles, each row cut where they meet, the cut moving from row to row.
+// At this scale the positions step 65 where x is 273 and 664 (64 elsewhere):
+// pieces either side of such a step, even where they meet, are not one run
+// of quarter steps. A row of another start comes between.
+TEST(SpanRows, QuarterStepsAreKnownForPiecesCutAnywhere) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  const Picture picture = MakePicture(300, 32);
+  const rs::SpanTexture t = SpanOf(picture, false, true, false);
+  const int cuts[] = {273, 100, 664, 400, 273, 17, 700, 500, 300, 650, 200, 800, 272, 665};
+  int row = 0;
+  for (const int cut : cuts) {
+    const float left = row % 5 == 4 ? 0.75f : 3.3f;
+    const rs::SpanCoords coords{left / 300.0f, 0.25001f / 300.0f, (1.3f + row) / 32.0f, 0.0f, 1.0f, 0.0f, false};
+    for (const auto& [x0, n] : {std::pair{0, cut}, std::pair{cut, 900 - cut}}) {
+      std::size_t differ = 0;
+      Compare(t, coords, x0, n, &differ);
+      EXPECT_EQ(differ, 0u) << "row " << row << ", " << n << " pixels from " << x0;
+    }
+    ++row;
   }
 }
 
