@@ -216,6 +216,32 @@ TEST_F(Raster, ViewportClipsDrawing) {
   EXPECT_EQ(BackPixel(0, 0), 0xFF000000u);
 }
 
+// Quads that reach into the viewport by one pixel centre from each side
+// draw it; the device drops only draws wholly beside the viewport.
+TEST_F(Raster, DrawsReachingIntoTheViewportByOnePixelDrawIt) {
+  const D3DVIEWPORT8 vp{3, 2, 5, 4, 0.0f, 1.0f};  // columns 3..7, rows 2..5
+  struct Case {
+    float l, t, r, b;
+    int x, y;  // the one pixel drawn
+  } cases[] = {
+      {-20.0f, 3.5f, 3.25f, 4.5f, 3, 4},  // from the left
+      {6.75f, 3.5f, 40.0f, 4.5f, 7, 4},   // from the right
+      {4.5f, -20.0f, 5.5f, 2.25f, 5, 2},  // from above
+      {4.5f, 4.75f, 5.5f, 40.0f, 5, 5},   // from below
+  };
+  const D3DVIEWPORT8 whole{0, 0, 16, 16, 0.0f, 1.0f};
+  for (const Case& c : cases) {
+    dev_->SetViewport(&whole);
+    ClearTarget(0xFF000000);
+    dev_->SetViewport(&vp);
+    Quad(c.l, c.t, c.r, c.b, 0xFFFFFFFF);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(BackPixel(x, y), x == c.x && y == c.y ? 0xFFFFFFFFu : 0xFF000000u)
+            << c.l << "," << c.t << " at " << x << "," << y;
+  }
+}
+
 TEST_F(Raster, CullModes) {
   struct Case {
     DWORD cull;
