@@ -279,9 +279,9 @@ inline void Store8(std::uint32_t* out, int left, __m256i lanes, __m256i v) {
 // of LINEAR texels. The texture and coordinates are copies, kept in
 // registers: the stores through out could reach the caller's, which would
 // then be read again for every eight pixels.
-template <bool kWindow>
+template <bool kWindow, class Emit>
 __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex, const SpanCoords c, int x0, int n,
-                                                          std::uint32_t* out) {
+                                                          Emit emit) {
   const __m256 wf = _mm256_set1_ps(static_cast<float>(tex.w)), hf = _mm256_set1_ps(static_cast<float>(tex.h));
   const __m256 ub = _mm256_set1_ps(c.ub), vb = _mm256_set1_ps(c.vb), qb = _mm256_set1_ps(c.qb);
   const __m256 urow = _mm256_set1_ps(c.urow), vrow = _mm256_set1_ps(c.vrow), qrow = _mm256_set1_ps(c.qrow);
@@ -349,7 +349,7 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
         if (ahead) fetch_ahead(_mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2)));
         result = Bilinear(_mm256_or_si256(c00, alpha_or), _mm256_or_si256(c10, alpha_or),
                           _mm256_or_si256(c01, alpha_or), _mm256_or_si256(c11, alpha_or), fxs, fys);
-        Store8(out + i, n - i, lanes, result);
+        emit(i, result);
         continue;
       }
       __m256i xa = _mm256_slli_epi32(AddressAvx(x, tex.wrap_u, tex.wmask, tex.w), 2);
@@ -359,25 +359,52 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
       if (ahead) fetch_ahead(_mm256_add_epi32(ya, xa));
       result = BilinearTexels(tex.bits, xa, xb, ya, yb, alpha_or, fxs, fys, Gather);
     }
-    Store8(out + i, n - i, lanes, result);
+    emit(i, result);
   }
+}
+
+// The span sampler's loop with the window read where the span's steps let
+// some groups of eight pixels fit one (eight columns, kWindowRows rows): its
+// lanes 0 and 7 hold the least and greatest positions only without
+// perspective, and a picture shrunk or turned further never fits.
+template <class Emit>
+__attribute__((always_inline)) inline void SampleSpanGroups(const SpanTexture& tex, const SpanCoords& c, int x0, int n,
+                                                            Emit emit) {
+  const float step_s = c.ub * static_cast<float>(tex.w), step_t = c.vb * static_cast<float>(tex.h);
+  const float rows = static_cast<float>(kWindowRows);
+  if (tex.linear && !c.perspective && step_s * 7.0f < 8.0f && step_s * 7.0f > -8.0f && step_t * 7.0f < rows &&
+      step_t * 7.0f > -rows)
+    SampleSpanLoop<true>(tex, c, x0, n, emit);
+  else
+    SampleSpanLoop<false>(tex, c, x0, n, emit);
 }
 
 }  // namespace
 
 void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out) {
   if (!c.perspective && c.vb == 0.0f && RowSpanSampling() && SampleRowSpanAvx2(tex, c, x0, n, out)) return;
-  // The window read where the span's steps let some groups of eight pixels
-  // fit one (eight columns, kWindowRows rows): its lanes 0 and 7 hold the
-  // least and greatest positions only without perspective, and a picture
-  // shrunk or turned further never fits.
-  const float step_s = c.ub * static_cast<float>(tex.w), step_t = c.vb * static_cast<float>(tex.h);
-  const float rows = static_cast<float>(kWindowRows);
-  if (tex.linear && !c.perspective && step_s * 7.0f < 8.0f && step_s * 7.0f > -8.0f && step_t * 7.0f < rows &&
-      step_t * 7.0f > -rows)
-    SampleSpanLoop<true>(tex, c, x0, n, out);
-  else
-    SampleSpanLoop<false>(tex, c, x0, n, out);
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  SampleSpanGroups(tex, c, x0, n, [out, n, lanes](int i, __m256i v) { Store8(out + i, n - i, lanes, v); });
+}
+
+bool SampleBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
+                         std::uint32_t* dst) {
+  // Spans along which v is constant keep the row sampler's own pass.
+  if (!c.perspective && c.vb == 0.0f && RowSpanSampling()) return false;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i mod = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(blend.mod)), zero);
+  const __m256i dor = _mm256_set1_epi32(static_cast<int>(blend.dst_or));
+  const bool modulate = blend.modulate;
+  SampleSpanGroups(tex, c, x0, n, [=](int i, __m256i s) {
+    // ModulateRowAvx2's bytes, then BlendRowAvx2's for source alpha.
+    if (modulate)
+      s = _mm256_packus_epi16(Mul255Avx(_mm256_unpacklo_epi8(s, zero), mod),
+                              Mul255Avx(_mm256_unpackhi_epi8(s, zero), mod));
+    const RowLanes row(i, n);
+    const __m256i d = _mm256_or_si256(row.Load(dst + i), dor);
+    row.Store(dst + i, Blend8Avx2<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(s, d, dor));
+  });
+  return true;
 }
 
 }  // namespace platform::raster_simd

@@ -75,6 +75,24 @@ struct SpanCoords {
 // sampling is on).
 void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out);
 
+// How SampleBlendSpanAvx2 puts the sampled texels on the target: times mod
+// channel by channel when modulate (ModulateRowAvx2 with srcOr 0), then
+// blended by their alpha (BlendRowAvx2 for SRCALPHA, INVSRCALPHA with srcOr
+// 0) over pixels or-ed with dst_or.
+struct SpanBlend {
+  bool modulate = false;
+  std::uint32_t mod = 0xFFFFFFFFu;
+  std::uint32_t dst_or = 0;
+};
+
+// The bytes of SampleSpanAvx2 into a row, then that row through SpanBlend's
+// steps onto dst[0 .. n - 1], eight pixels at a time without the row between
+// them: a turned picture's short spans pay the passes' set-up once. The
+// texture must not share memory with dst. False, with nothing drawn, for a
+// span along which v is constant (SampleRowSpanAvx2's, sampled apart).
+bool SampleBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
+                         std::uint32_t* dst);
+
 // SampleSpanAvx2's bytes for a span whose v does not change along it (no
 // perspective, vb 0): the two texel rows blended down once per texel column,
 // then each pixel across two columns. False when the span does not qualify
