@@ -202,6 +202,38 @@ void PlanTexelRows(const PreparedState& ps, Tri* t) {
   t->texel_rows = true;
 }
 
+// Whether ShadeRow would take a simple triangle's rows to SampleBlendSpanAvx2
+// (texels not known to be opaque, blended by source alpha onto a 32-bit
+// target, neither copied 1:1 nor upright), and then what that takes.
+void PlanBlendRows(const PreparedState& ps, Tri* t) {
+  t->blend_rows = false;
+  const RasterState& st = ps.st;
+  const Sampler& smp = ps.dc.samplers[0];
+  if (!t->simple || t->copy || !smp.span || st.program != RasterPixelProgram::kNone) return;
+  const bool opaque_format = !D3DFormatHasAlpha(smp.format) || smp.opaque;
+  if (opaque_format && (t->copy_mode == static_cast<int>(CopyMode::kIdentity) || (t->copy_mod >> 24) == 255)) return;
+  if (!BlendsOntoTarget(st, smp)) return;
+  const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+  if (!t->perspective && t->tex[set][1].b == 0.0f) return;
+  t->blend_set = set;
+  t->blend_texture = smp.span_texture;
+  t->blend_texture.linear = t->linear[0];
+  t->blend_form = raster_simd::SpanBlend{t->copy_mode == static_cast<int>(CopyMode::kModulate), t->copy_mod,
+                                         st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+  t->blend_rows = true;
+}
+
+// Row y, pixels xl..xr, of a triangle with blend_rows, with ShadeRow's
+// coordinates; false (nothing drawn) where SampleBlendSpanAvx2 leaves it.
+bool BlendRowInPlace(const RasterSurface& target, const Tri& t, int y, int xl, int xr) {
+  const float fy = static_cast<float>(y);
+  const Plane& pu = t.tex[t.blend_set][0];
+  const Plane& pv = t.tex[t.blend_set][1];
+  const raster_simd::SpanCoords sc{pu.Row(fy), pu.b, pv.Row(fy), pv.b, t.q.Row(fy), t.q.b, t.perspective, pu.c, pv.c};
+  auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
+  return raster_simd::SampleBlendSpanAvx2(t.blend_texture, sc, xl, xr - xl + 1, t.blend_form, dst);
+}
+
 // Sets up the triangles of a draw; false when none covers a pixel.
 bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, const std::uint32_t* indices,
                       std::size_t triangle_count, PreparedDraw* d) {
@@ -234,7 +266,10 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   }
   // Pixel programs cost several times a plain textured pixel.
   if (st.program != RasterPixelProgram::kNone) d->work *= 8;
-  for (Tri& t : d->tris) PlanTexelRows(ps, &t);
+  for (Tri& t : d->tris) {
+    PlanTexelRows(ps, &t);
+    PlanBlendRows(ps, &t);
+  }
   d->pair_rects.assign(d->tris.size(), PreparedDraw::PairRect{});
   for (std::size_t k = 0; k + 1 < d->tris.size(); ++k) {
     PreparedDraw::PairRect& r = d->pair_rects[k];
@@ -339,6 +374,7 @@ bool CopyUnderBlend(const RowPiece& under, const RowPiece& over, int y) {
 
 // A row of a triangle: in place where it copies texels 1:1, else shaded.
 inline void DrawTriRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
+  if (t.blend_rows && BlendRowInPlace(dc.st->target, t, y, xl, xr)) return;
   if (t.texel_rows && TexelRowInPlace(dc, t, y, xl, xr)) return;
   ShadeRow(dc, t, y, xl, xr, buf);
 }
