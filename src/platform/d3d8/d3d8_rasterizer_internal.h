@@ -384,6 +384,9 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
 // target through SampleBlendSpanAvx2.
 bool BlendsOntoTarget(const RasterState& st, const Sampler& smp);
 
+// Pixels x .. x + n - 1 of target row y (if there is one) into the cache.
+void PrefetchTargetRow(const RasterSurface& target, int y, int x, int n);
+
 // ---- Band threads (d3d8_raster_bands.cpp) ---------------------------------------
 
 // Runs job(0 .. count-1), spread over the band threads and the caller.
