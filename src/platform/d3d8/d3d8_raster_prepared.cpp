@@ -380,12 +380,73 @@ inline void DrawTriRow(const DrawContext& dc, const Tri& t, int y, int xl, int x
   ShadeRow(dc, t, y, xl, xr, buf);
 }
 
+// Two triangles with blend_rows that sample and blend alike.
+bool BlendAlike(const Tri& a, const Tri& b) {
+  const raster_simd::SpanTexture &x = a.blend_texture, &y = b.blend_texture;
+  return a.blend_rows && b.blend_rows && !a.perspective && !b.perspective && a.blend_set == b.blend_set &&
+         x.bits == y.bits && x.pitch == y.pitch && x.w == y.w && x.h == y.h && x.wrap_u == y.wrap_u &&
+         x.wrap_v == y.wrap_v && x.wmask == y.wmask && x.hmask == y.hmask && x.linear == y.linear &&
+         x.alpha_or == y.alpha_or && a.blend_form.modulate == b.blend_form.modulate &&
+         a.blend_form.mod == b.blend_form.mod && a.blend_form.dst_or == b.blend_form.dst_or;
+}
+
+// The rows a..b of a draw of two triangles that blend alike (a turned quad),
+// row by row: where a row's two pieces meet in a short row (a thin quad
+// across the rows), one pass with each pixel's own triangle's coordinates
+// (SampleBlendPairAvx2), else each piece as it is, the first triangle's
+// first. The pieces of one row are apart, or meet without sharing a pixel,
+// so the bytes are those of drawing the triangles in turn.
+void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a, int b, BandScratch* scratch) {
+  const Tri* t[2] = {&d.tris[0], &d.tris[1]};
+  const RECT& clip = d.state->st.clip;
+  int from[2], to[2];
+  SpanWalker walker[2];
+  for (int k = 0; k < 2; ++k) {
+    from[k] = std::max(a, t[k]->y0);
+    to[k] = std::min(b, t[k]->y1);
+    if (from[k] <= to[k]) walker[k] = SpanWalker(*t[k], from[k]);
+  }
+  const int first = std::min(from[0], from[1]), last = std::max(to[0], to[1]);
+  auto piece = [&](int k, int y, int xl, int xr) {
+    DrawTriRow(TriContext(*d.state, *t[k], scratch), *t[k], y, xl, xr, scratch->buf);
+  };
+  for (int y = first; y <= last; ++y) {
+    std::int64_t l[2] = {clip.left, clip.left}, r[2] = {clip.right - 1, clip.right - 1};
+    bool has[2];
+    for (int k = 0; k < 2; ++k) has[k] = y >= from[k] && y <= to[k] && walker[k].Next(&l[k], &r[k]);
+    // Long pieces pay their own pass's set-up only once a row anyway.
+    constexpr std::int64_t kShortRow = 32;
+    if (has[0] && has[1] && (r[0] + 1 == l[1] || r[1] + 1 == l[0]) &&
+        std::max(r[0], r[1]) - std::min(l[0], l[1]) < kShortRow) {
+      const int left = r[0] + 1 == l[1] ? 0 : 1, right = 1 - left;
+      const float fy = static_cast<float>(y);
+      auto coords = [&](const Tri& tri) {
+        const Plane& pu = tri.tex[tri.blend_set][0];
+        const Plane& pv = tri.tex[tri.blend_set][1];
+        return raster_simd::SpanCoords{pu.Row(fy), pu.b, pv.Row(fy), pv.b, tri.q.Row(fy), tri.q.b, false, pu.c, pv.c};
+      };
+      const int xl = static_cast<int>(l[left]), xr = static_cast<int>(r[right]);
+      auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
+      if (y + 2 <= last) PrefetchTargetRow(target, y + 2, xl, xr - xl + 1);
+      if (raster_simd::SampleBlendPairAvx2(t[left]->blend_texture, coords(*t[left]), coords(*t[right]),
+                                           static_cast<int>(l[right]), xl, xr - xl + 1, t[left]->blend_form, dst))
+        continue;
+    }
+    for (int k = 0; k < 2; ++k)
+      if (has[k]) piece(k, y, static_cast<int>(l[k]), static_cast<int>(r[k]));
+  }
+}
+
 // Draws the rows row0..row1 (inclusive) of a prepared draw.
 void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
   int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
   if (a > b) return;
   if (d.state == nullptr) {
     RasterFillRect(target, RECT{d.fill.left, a, d.fill.right, b + 1}, d.color);
+    return;
+  }
+  if (d.tris.size() == 2 && BlendAlike(d.tris[0], d.tris[1])) {
+    DrawBlendPairRows(d, target, a, b, scratch);
     return;
   }
   const RasterState& st = d.state->st;

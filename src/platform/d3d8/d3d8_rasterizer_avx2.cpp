@@ -278,13 +278,20 @@ inline void Store8(std::uint32_t* out, int left, __m256i lanes, __m256i v) {
 // The span sampler's loop, with or without the window read (WindowTexels)
 // of LINEAR texels. The texture and coordinates are copies, kept in
 // registers: the stores through out could reach the caller's, which would
-// then be read again for every eight pixels.
-template <bool kWindow, class Emit>
+// then be read again for every eight pixels. With kPair the pixels from
+// `split` on take the coordinates `right` (no perspective, no window read:
+// the positions across the lanes need not be monotonic).
+template <bool kWindow, class Emit, bool kPair = false>
 __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex, const SpanCoords c, int x0, int n,
-                                                          Emit emit) {
+                                                          Emit emit, const SpanCoords right = SpanCoords{},
+                                                          int split = 0) {
+  static_assert(!(kPair && kWindow), "a pair of coordinate sets is not read through the window");
   const __m256 wf = _mm256_set1_ps(static_cast<float>(tex.w)), hf = _mm256_set1_ps(static_cast<float>(tex.h));
   const __m256 ub = _mm256_set1_ps(c.ub), vb = _mm256_set1_ps(c.vb), qb = _mm256_set1_ps(c.qb);
   const __m256 urow = _mm256_set1_ps(c.urow), vrow = _mm256_set1_ps(c.vrow), qrow = _mm256_set1_ps(c.qrow);
+  const __m256 ub_right = _mm256_set1_ps(right.ub), vb_right = _mm256_set1_ps(right.vb);
+  const __m256 urow_right = _mm256_set1_ps(right.urow), vrow_right = _mm256_set1_ps(right.vrow);
+  const __m256i before_split = _mm256_set1_epi32(split - 1);
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i pitch = _mm256_set1_epi32(tex.pitch);
   const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
@@ -320,10 +327,21 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
     _mm_prefetch(bytes + _mm_extract_epi32(high, 3), _MM_HINT_T0);
   };
   for (int i = 0; i < n; i += 8) {
-    __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), lanes));
+    const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x0 + i), lanes);
+    __m256 fx = _mm256_cvtepi32_ps(xs);
     // Multiplies and adds rounded one by one, as the one-pixel code does.
-    __m256 u = _mm256_add_ps(urow, _mm256_mul_ps(ub, fx));
-    __m256 v = _mm256_add_ps(vrow, _mm256_mul_ps(vb, fx));
+    __m256 u, v;
+    if constexpr (kPair) {
+      // Each lane with its own triangle's coordinates: the same sums.
+      const __m256 on_right = _mm256_castsi256_ps(_mm256_cmpgt_epi32(xs, before_split));
+      u = _mm256_add_ps(_mm256_blendv_ps(urow, urow_right, on_right),
+                        _mm256_mul_ps(_mm256_blendv_ps(ub, ub_right, on_right), fx));
+      v = _mm256_add_ps(_mm256_blendv_ps(vrow, vrow_right, on_right),
+                        _mm256_mul_ps(_mm256_blendv_ps(vb, vb_right, on_right), fx));
+    } else {
+      u = _mm256_add_ps(urow, _mm256_mul_ps(ub, fx));
+      v = _mm256_add_ps(vrow, _mm256_mul_ps(vb, fx));
+    }
     if (c.perspective) {
       __m256 inv = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(qrow, _mm256_mul_ps(qb, fx)));
       u = _mm256_mul_ps(u, inv);
@@ -387,23 +405,45 @@ void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, 
   SampleSpanGroups(tex, c, x0, n, [out, n, lanes](int i, __m256i v) { Store8(out + i, n - i, lanes, v); });
 }
 
-bool SampleBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
-                         std::uint32_t* dst) {
-  // Spans along which v is constant keep the row sampler's own pass.
-  if (!c.perspective && c.vb == 0.0f && RowSpanSampling()) return false;
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i mod = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(blend.mod)), zero);
-  const __m256i dor = _mm256_set1_epi32(static_cast<int>(blend.dst_or));
-  const bool modulate = blend.modulate;
-  SampleSpanGroups(tex, c, x0, n, [=](int i, __m256i s) {
+namespace {
+
+// SampleBlendSpanAvx2's steps after the sampling: eight texels modulated and
+// blended onto dst + i (the first n - i of them when fewer are left).
+struct BlendEmit {
+  BlendEmit(const SpanBlend& blend, std::uint32_t* out, int count)
+      : mod(_mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(blend.mod)), _mm256_setzero_si256())),
+        dor(_mm256_set1_epi32(static_cast<int>(blend.dst_or))), dst(out), n(count), modulate(blend.modulate) {}
+  __attribute__((always_inline)) void operator()(int i, __m256i s) const {
     // ModulateRowAvx2's bytes, then BlendRowAvx2's for source alpha.
+    const __m256i zero = _mm256_setzero_si256();
     if (modulate)
       s = _mm256_packus_epi16(Mul255Avx(_mm256_unpacklo_epi8(s, zero), mod),
                               Mul255Avx(_mm256_unpackhi_epi8(s, zero), mod));
     const RowLanes row(i, n);
     const __m256i d = _mm256_or_si256(row.Load(dst + i), dor);
     row.Store(dst + i, Blend8Avx2<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(s, d, dor));
-  });
+  }
+  __m256i mod, dor;
+  std::uint32_t* dst;
+  int n;
+  bool modulate;
+};
+
+}  // namespace
+
+bool SampleBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
+                         std::uint32_t* dst) {
+  // Spans along which v is constant keep the row sampler's own pass.
+  if (!c.perspective && c.vb == 0.0f && RowSpanSampling()) return false;
+  SampleSpanGroups(tex, c, x0, n, BlendEmit(blend, dst, n));
+  return true;
+}
+
+bool SampleBlendPairAvx2(const SpanTexture& tex, const SpanCoords& left, const SpanCoords& right, int split, int x0,
+                         int n, const SpanBlend& blend, std::uint32_t* dst) {
+  if (left.perspective || right.perspective || (RowSpanSampling() && (left.vb == 0.0f || right.vb == 0.0f)))
+    return false;
+  SampleSpanLoop<false, BlendEmit, true>(tex, left, x0, n, BlendEmit(blend, dst, n), right, split);
   return true;
 }
 

@@ -92,6 +92,12 @@ struct SpanBlend {
 // span along which v is constant (SampleRowSpanAvx2's, sampled apart).
 bool SampleBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
                          std::uint32_t* dst);
+// SampleBlendSpanAvx2 over the two pieces of a row that two triangles share
+// side by side: the pixels before `split` with the coordinates `left`, the
+// rest with `right`, in one pass. False, with nothing drawn, with
+// perspective or where either piece's v is constant.
+bool SampleBlendPairAvx2(const SpanTexture& tex, const SpanCoords& left, const SpanCoords& right, int split, int x0,
+                         int n, const SpanBlend& blend, std::uint32_t* dst);
 
 // SampleSpanAvx2's bytes for a span whose v does not change along it (no
 // perspective, vb 0): the two texel rows blended down once per texel column,
