@@ -701,6 +701,25 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
   for (int s = 0; s < 4; ++s)
     for (int k = 0; k < 2; ++k) trow[s][k] = t.tex[s][k].Row(fy);
   if (t.diffuse_rows) {
+    // Texel times diffuse colour, blended by source alpha: sampled, shaded
+    // and blended onto the target a group of pixels at a time.
+    const Sampler& smp = dc.samplers[0];
+    if (t.diffuse_color == kFromProduct && t.diffuse_alpha == kFromProduct && smp.span && !t.perspective &&
+        BlendsOntoTarget(st, smp)) {
+      const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+      raster_simd::SpanTexture tex = smp.span_texture;
+      tex.linear = smp.linear;
+      const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, qrow, t.q.b,
+                                       false,        t.tex[set][0].c, t.tex[set][1].c};
+      raster_simd::SpanDiffuse diffuse;
+      for (int ch = 0; ch < 4; ++ch) {
+        diffuse.row[ch] = crow[ch];
+        diffuse.step[ch] = t.col[ch].b;
+      }
+      diffuse.dst_or = st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+      auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+      if (raster_simd::SampleDiffuseBlendSpanAvx2(tex, sc, diffuse, xl, xr - xl + 1, dst + xl)) return;
+    }
     DiffuseRow(dc, t, y, xl, xr, qrow, crow, trow, buf);
     return;
   }

@@ -439,6 +439,53 @@ bool SampleBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, in
   return true;
 }
 
+namespace {
+
+// SampleDiffuseBlendSpanAvx2's steps after the sampling: each pixel's
+// diffuse colour with DiffuseAt's float steps (no perspective), the texel
+// times it channel by channel (MultiplyPixels), blended onto dst + i.
+struct DiffuseBlendEmit {
+  DiffuseBlendEmit(const SpanDiffuse& diffuse, int first, std::uint32_t* out, int count)
+      : dor(_mm256_set1_epi32(static_cast<int>(diffuse.dst_or))), dst(out), x0(first), n(count) {
+    for (int ch = 0; ch < 4; ++ch) {
+      row[ch] = _mm256_set1_ps(diffuse.row[ch]);
+      step[ch] = _mm256_set1_ps(diffuse.step[ch]);
+    }
+  }
+  __attribute__((always_inline)) void operator()(int i, __m256i s) const {
+    const __m256 fx =
+        _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)));
+    // Channels a, r, g, b rounded as DiffuseAt rounds them (max and min keep
+    // NaN at 0), then put together as pixels.
+    __m256i d = _mm256_setzero_si256();
+    for (int ch = 0; ch < 4; ++ch) {
+      __m256 v = _mm256_add_ps(row[ch], _mm256_mul_ps(step[ch], fx));
+      v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+      const __m256i c = _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+      d = _mm256_or_si256(d, _mm256_slli_epi32(c, 24 - 8 * ch));
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    s = _mm256_packus_epi16(Mul255Avx(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
+                            Mul255Avx(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
+    const RowLanes lanes(i, n);
+    const __m256i t = _mm256_or_si256(lanes.Load(dst + i), dor);
+    lanes.Store(dst + i, Blend8Avx2<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(s, t, dor));
+  }
+  __m256 row[4], step[4];
+  __m256i dor;
+  std::uint32_t* dst;
+  int x0, n;
+};
+
+}  // namespace
+
+bool SampleDiffuseBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, const SpanDiffuse& diffuse, int x0, int n,
+                                std::uint32_t* dst) {
+  if (c.perspective || (c.vb == 0.0f && RowSpanSampling())) return false;
+  SampleSpanGroups(tex, c, x0, n, DiffuseBlendEmit(diffuse, x0, dst, n));
+  return true;
+}
+
 bool SampleBlendPairAvx2(const SpanTexture& tex, const SpanCoords& left, const SpanCoords& right, int split, int x0,
                          int n, const SpanBlend& blend, std::uint32_t* dst) {
   if (left.perspective || right.perspective || (RowSpanSampling() && (left.vb == 0.0f || right.vb == 0.0f)))
