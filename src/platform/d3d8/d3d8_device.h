@@ -356,6 +356,8 @@ class Device8 final : public IDirect3DDevice8 {
   // The state of a draw, kept in built_state_ from draw to draw; null when
   // the viewport leaves nothing of the target.
   const RasterState* BuildRasterState();
+  RECT DrawClip() const;
+  bool OutsideDrawClip(const std::vector<RasterVertex>& v) const;
   // Groups of the device state that BuildRasterState reads again, set by the
   // setters that change them.
   static constexpr std::uint32_t kChangedRender = 1u << 0;

@@ -204,6 +204,33 @@ bool Device8::TransformFvfVertices(DWORD fvf, const BYTE* data, std::size_t coun
   return true;
 }
 
+// The rows and columns a draw may reach, those of BuildRasterState's clip.
+RECT Device8::DrawClip() const {
+  const D3DVIEWPORT8& vp = state_.viewport;
+  const PixelStore& target = target_->store();
+  const std::int64_t width = target.width, height = target.height;
+  const std::int64_t r = std::int64_t{vp.X} + vp.Width, b = std::int64_t{vp.Y} + vp.Height;
+  return RECT{static_cast<LONG>(std::min<std::int64_t>(vp.X, width)), static_cast<LONG>(std::min<std::int64_t>(vp.Y, height)),
+              static_cast<LONG>(std::min<std::int64_t>(r, width)), static_cast<LONG>(std::min<std::int64_t>(b, height))};
+}
+
+// Every vertex lies more than a pixel beyond one side of the clip: no
+// triangle between them reaches a pixel centre inside it (a corner is
+// rounded to 1/256 pixel). A NaN coordinate never counts as beyond.
+bool Device8::OutsideDrawClip(const std::vector<RasterVertex>& v) const {
+  if (v.empty()) return false;
+  float left = v[0].x, right = v[0].x, top = v[0].y, bottom = v[0].y;
+  for (const RasterVertex& p : v) {
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  const RECT clip = DrawClip();
+  return right < static_cast<float>(clip.left) - 1.0f || left > static_cast<float>(clip.right) ||
+         bottom < static_cast<float>(clip.top) - 1.0f || top > static_cast<float>(clip.bottom);
+}
+
 const RasterState* Device8::BuildRasterState() {
   RasterState& rs = built_state_;
   rs.target = target_->AsRaster();
@@ -328,6 +355,9 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
   if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
   std::vector<RasterVertex>& v = draw_vertices_;
   if (!TransformVertices(data, vertices, stride, &v)) return D3DERR_INVALIDCALL;
+  // A draw wholly beside the target or viewport (a streak of rain yet to come
+  // in) covers no pixel: its state is built at the next draw that does.
+  if (OutsideDrawClip(v)) return D3D_OK;
   std::vector<std::uint32_t>& idx = draw_indices_;
   idx.clear();
   idx.reserve(std::size_t{primitive_count} * 3);

@@ -207,6 +207,39 @@ void PlanTexelRows(const PreparedState& ps, Tri* t) {
   t->sampled_rows = !t->copy;
 }
 
+// Whether ShadeRow would take a simple triangle's rows to SampleBlendSpanAvx2
+// (texels not known to be opaque, blended by source alpha onto a 32-bit
+// target, neither copied 1:1 nor upright), and then what that takes.
+void PlanBlendRows(const PreparedState& ps, Tri* t) {
+  t->blend_rows = false;
+  const RasterState& st = ps.st;
+  const Sampler& smp = ps.dc.samplers[0];
+  if (!t->simple || t->copy || !smp.span || st.program != RasterPixelProgram::kNone) return;
+  const bool opaque_format = !D3DFormatHasAlpha(smp.format) || smp.opaque;
+  if (opaque_format && (t->copy_mode == static_cast<int>(CopyMode::kIdentity) || (t->copy_mod >> 24) == 255)) return;
+  if (!BlendsOntoTarget(st, smp)) return;
+  const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+  if (!t->perspective && t->tex[set][1].b == 0.0f) return;
+  t->blend_set = set;
+  t->blend_texture = smp.span_texture;
+  t->blend_texture.linear = t->linear[0];
+  t->blend_form = raster_simd::SpanBlend{t->copy_mode == static_cast<int>(CopyMode::kModulate), t->copy_mod,
+                                         st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+  t->blend_rows = true;
+}
+
+// Row y, pixels xl..xr, of a triangle with blend_rows, with ShadeRow's
+// coordinates; false (nothing drawn) where SampleBlendSpanAvx2 leaves it.
+bool BlendRowInPlace(const RasterSurface& target, const Tri& t, int y, int xl, int xr) {
+  const float fy = static_cast<float>(y);
+  const Plane& pu = t.tex[t.blend_set][0];
+  const Plane& pv = t.tex[t.blend_set][1];
+  const raster_simd::SpanCoords sc{pu.Row(fy), pu.b, pv.Row(fy), pv.b, t.q.Row(fy), t.q.b, t.perspective, pu.c, pv.c};
+  auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
+  if (y + 2 <= t.y1) PrefetchTargetRow(target, y + 2, xl, xr - xl + 1);
+  return raster_simd::SampleBlendSpanAvx2(t.blend_texture, sc, xl, xr - xl + 1, t.blend_form, dst);
+}
+
 // Sets up the triangles of a draw; false when none covers a pixel.
 bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, const std::uint32_t* indices,
                       std::size_t triangle_count, PreparedDraw* d) {
@@ -239,7 +272,10 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   }
   // Pixel programs cost several times a plain textured pixel.
   if (st.program != RasterPixelProgram::kNone) d->work *= 8;
-  for (Tri& t : d->tris) PlanTexelRows(ps, &t);
+  for (Tri& t : d->tris) {
+    PlanTexelRows(ps, &t);
+    PlanBlendRows(ps, &t);
+  }
   d->pair_rects.assign(d->tris.size(), PreparedDraw::PairRect{});
   for (std::size_t k = 0; k + 1 < d->tris.size(); ++k) {
     PreparedDraw::PairRect& r = d->pair_rects[k];
@@ -348,8 +384,66 @@ bool CopyUnderBlend(const RowPiece& under, const RowPiece& over, int y) {
 
 // A row of a triangle: in place where it copies texels 1:1, else shaded.
 inline void DrawTriRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
+  if (t.blend_rows && BlendRowInPlace(dc.st->target, t, y, xl, xr)) return;
   if (t.texel_rows && TexelRowInPlace(dc, t, y, xl, xr)) return;
   ShadeRow(dc, t, y, xl, xr, buf);
+}
+
+// Two triangles with blend_rows that sample and blend alike.
+bool BlendAlike(const Tri& a, const Tri& b) {
+  const raster_simd::SpanTexture &x = a.blend_texture, &y = b.blend_texture;
+  return a.blend_rows && b.blend_rows && !a.perspective && !b.perspective && a.blend_set == b.blend_set &&
+         x.bits == y.bits && x.pitch == y.pitch && x.w == y.w && x.h == y.h && x.wrap_u == y.wrap_u &&
+         x.wrap_v == y.wrap_v && x.wmask == y.wmask && x.hmask == y.hmask && x.linear == y.linear &&
+         x.alpha_or == y.alpha_or && a.blend_form.modulate == b.blend_form.modulate &&
+         a.blend_form.mod == b.blend_form.mod && a.blend_form.dst_or == b.blend_form.dst_or;
+}
+
+// The rows a..b of a draw of two triangles that blend alike (a turned quad),
+// row by row: where a row's two pieces meet in a short row (a thin quad
+// across the rows), one pass with each pixel's own triangle's coordinates
+// (SampleBlendPairAvx2), else each piece as it is, the first triangle's
+// first. The pieces of one row are apart, or meet without sharing a pixel,
+// so the bytes are those of drawing the triangles in turn.
+void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a, int b, BandScratch* scratch) {
+  const Tri* t[2] = {&d.tris[0], &d.tris[1]};
+  const RECT& clip = d.state->st.clip;
+  int from[2], to[2];
+  SpanWalker walker[2];
+  for (int k = 0; k < 2; ++k) {
+    from[k] = std::max(a, t[k]->y0);
+    to[k] = std::min(b, t[k]->y1);
+    if (from[k] <= to[k]) walker[k] = SpanWalker(*t[k], from[k]);
+  }
+  const int first = std::min(from[0], from[1]), last = std::max(to[0], to[1]);
+  auto piece = [&](int k, int y, int xl, int xr) {
+    DrawTriRow(TriContext(*d.state, *t[k], scratch), *t[k], y, xl, xr, scratch->buf);
+  };
+  for (int y = first; y <= last; ++y) {
+    std::int64_t l[2] = {clip.left, clip.left}, r[2] = {clip.right - 1, clip.right - 1};
+    bool has[2];
+    for (int k = 0; k < 2; ++k) has[k] = y >= from[k] && y <= to[k] && walker[k].Next(&l[k], &r[k]);
+    // Long pieces pay their own pass's set-up only once a row anyway.
+    constexpr std::int64_t kShortRow = 32;
+    if (has[0] && has[1] && (r[0] + 1 == l[1] || r[1] + 1 == l[0]) &&
+        std::max(r[0], r[1]) - std::min(l[0], l[1]) < kShortRow) {
+      const int left = r[0] + 1 == l[1] ? 0 : 1, right = 1 - left;
+      const float fy = static_cast<float>(y);
+      auto coords = [&](const Tri& tri) {
+        const Plane& pu = tri.tex[tri.blend_set][0];
+        const Plane& pv = tri.tex[tri.blend_set][1];
+        return raster_simd::SpanCoords{pu.Row(fy), pu.b, pv.Row(fy), pv.b, tri.q.Row(fy), tri.q.b, false, pu.c, pv.c};
+      };
+      const int xl = static_cast<int>(l[left]), xr = static_cast<int>(r[right]);
+      auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
+      if (y + 2 <= last) PrefetchTargetRow(target, y + 2, xl, xr - xl + 1);
+      if (raster_simd::SampleBlendPairAvx2(t[left]->blend_texture, coords(*t[left]), coords(*t[right]),
+                                           static_cast<int>(l[right]), xl, xr - xl + 1, t[left]->blend_form, dst))
+        continue;
+    }
+    for (int k = 0; k < 2; ++k)
+      if (has[k]) piece(k, y, static_cast<int>(l[k]), static_cast<int>(r[k]));
+  }
 }
 
 // Draws the rows row0..row1 (inclusive) of a prepared draw.
@@ -358,6 +452,10 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
   if (a > b) return;
   if (d.state == nullptr) {
     RasterFillRect(target, RECT{d.fill.left, a, d.fill.right, b + 1}, d.color);
+    return;
+  }
+  if (d.tris.size() == 2 && BlendAlike(d.tris[0], d.tris[1])) {
+    DrawBlendPairRows(d, target, a, b, scratch);
     return;
   }
   const RasterState& st = d.state->st;

@@ -551,6 +551,24 @@ bool SamplesIntoTarget(const RasterState& st, const Sampler& smp, int y, int xl,
   return smp.pitch > 0 && (row_end <= tex_at || tex_end <= row_at);
 }
 
+// Whether a simple row's texels, not known to be opaque, may be sampled,
+// modulated and blended onto the target a group of pixels at a time
+// (SampleBlendSpanAvx2): source-alpha blending onto a 32-bit target, from a
+// texture apart from the target's memory (the row's later pixels would
+// otherwise read texels it has just written).
+bool BlendsOntoTarget(const RasterState& st, const Sampler& smp) {
+  const RasterSurface& target = st.target;
+  if ((target.format != D3DFMT_A8R8G8B8 && target.format != D3DFMT_X8R8G8B8) || !st.blend ||
+      st.src_blend != D3DBLEND_SRCALPHA || st.dst_blend != D3DBLEND_INVSRCALPHA || smp.pitch <= 0 || target.pitch <= 0)
+    return false;
+  const auto tex_at = reinterpret_cast<std::uintptr_t>(smp.bits);
+  const std::uintptr_t tex_end = tex_at + static_cast<std::uintptr_t>(smp.pitch) * static_cast<std::uintptr_t>(smp.h);
+  const auto target_at = reinterpret_cast<std::uintptr_t>(target.bits);
+  const std::uintptr_t target_end =
+      target_at + static_cast<std::uintptr_t>(target.pitch) * static_cast<std::uintptr_t>(target.height);
+  return tex_end <= target_at || target_end <= tex_at;
+}
+
 void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
   const RasterState& st = *dc.st;
   if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;
@@ -672,6 +690,12 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
       auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
       if (raster_simd::SampleRowSpanOntoAvx2(tex, sc, xl, xr - xl + 1, dst + xl, t.texel_form)) return;
     }
+    if (smp.span && !opaque && BlendsOntoTarget(st, smp)) {
+      const raster_simd::SpanBlend blend{t.copy_mode == static_cast<int>(CopyMode::kModulate), t.copy_mod,
+                                         st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+      auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+      if (raster_simd::SampleBlendSpanAvx2(tex, sc, xl, xr - xl + 1, blend, dst + xl)) return;
+    }
     for (int x0 = xl; x0 <= xr; x0 += kChunk) {
       int m = std::min(kChunk, xr - x0 + 1);
       if (smp.span && t.sampled_rows) {
@@ -700,6 +724,25 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
   for (int s = 0; s < 4; ++s)
     for (int k = 0; k < 2; ++k) trow[s][k] = t.tex[s][k].Row(fy);
   if (t.diffuse_rows) {
+    // Texel times diffuse colour, blended by source alpha: sampled, shaded
+    // and blended onto the target a group of pixels at a time.
+    const Sampler& smp = dc.samplers[0];
+    if (t.diffuse_color == kFromProduct && t.diffuse_alpha == kFromProduct && smp.span && !t.perspective &&
+        BlendsOntoTarget(st, smp)) {
+      const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+      raster_simd::SpanTexture tex = smp.span_texture;
+      tex.linear = smp.linear;
+      const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, qrow, t.q.b,
+                                       false,        t.tex[set][0].c, t.tex[set][1].c};
+      raster_simd::SpanDiffuse diffuse;
+      for (int ch = 0; ch < 4; ++ch) {
+        diffuse.row[ch] = crow[ch];
+        diffuse.step[ch] = t.col[ch].b;
+      }
+      diffuse.dst_or = st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+      auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+      if (raster_simd::SampleDiffuseBlendSpanAvx2(tex, sc, diffuse, xl, xr - xl + 1, dst + xl)) return;
+    }
     DiffuseRow(dc, t, y, xl, xr, qrow, crow, trow, buf);
     return;
   }

@@ -322,17 +322,25 @@ inline void Store8(std::uint32_t* out, int left, __m256i lanes, __m256i v) {
 // The span sampler's loop, with or without the window read (TexelWindow)
 // of LINEAR texels. The texture and coordinates are copies, kept in
 // registers: the stores through out could reach the caller's, which would
-// then be read again for every eight pixels.
+// then be read again for every eight pixels. Each group of eight goes to
+// emit(i, texels) for the pixels from x0 + i.
 //
 // kInside: every position of the span lies within the pins, and at or above
 // 0 where it is floored, so that pinning leaves it as it is and the floor is
-// the truncation.
-template <bool kWindow, bool kInside>
+// the truncation. With kPair the pixels from `split` on take the
+// coordinates `right` (no perspective, no window read: the positions across
+// the lanes need not be monotonic).
+template <bool kWindow, bool kInside, class Emit, bool kPair = false>
 __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex, const SpanCoords c, int x0, int n,
-                                                          std::uint32_t* out, const TexelWindow& window) {
+                                                          Emit emit, const TexelWindow* window,
+                                                          const SpanCoords right = SpanCoords{}, int split = 0) {
+  static_assert(!(kPair && (kWindow || kInside)), "a pair of coordinate sets is read group by group");
   const __m256 wf = _mm256_set1_ps(static_cast<float>(tex.w)), hf = _mm256_set1_ps(static_cast<float>(tex.h));
   const __m256 ub = _mm256_set1_ps(c.ub), vb = _mm256_set1_ps(c.vb), qb = _mm256_set1_ps(c.qb);
   const __m256 urow = _mm256_set1_ps(c.urow), vrow = _mm256_set1_ps(c.vrow), qrow = _mm256_set1_ps(c.qrow);
+  const __m256 ub_right = _mm256_set1_ps(right.ub), vb_right = _mm256_set1_ps(right.vb);
+  const __m256 urow_right = _mm256_set1_ps(right.urow), vrow_right = _mm256_set1_ps(right.vrow);
+  const __m256i before_split = _mm256_set1_epi32(split - 1);
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i pitch = _mm256_set1_epi32(tex.pitch);
   const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
@@ -409,6 +417,19 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
     if (kInside && tex.linear) {
       s = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(urow, _mm256_mul_ps(ub, fx)), wf256), below);
       t = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(vrow, _mm256_mul_ps(vb, fx)), hf256), below);
+    } else if constexpr (kPair) {
+      // Each lane with its own triangle's coordinates: the same sums.
+      const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x0 + i), lanes);
+      const __m256 on_right = _mm256_castsi256_ps(_mm256_cmpgt_epi32(xs, before_split));
+      SpanPlaces(c, _mm256_blendv_ps(ub, ub_right, on_right), _mm256_blendv_ps(urow, urow_right, on_right),
+                 _mm256_blendv_ps(vb, vb_right, on_right), _mm256_blendv_ps(vrow, vrow_right, on_right), qb, qrow,
+                 wf, hf, fx, &s, &t);
+      s = PinAvx(s);
+      t = PinAvx(t);
+      if (tex.linear) {
+        s = LinearPlace(s, half, k256);
+        t = LinearPlace(t, half, k256);
+      }
     } else {
       SpanPlaces(c, ub, urow, vb, vrow, qb, qrow, wf, hf, fx, &s, &t);
       if (!kInside) {
@@ -435,9 +456,9 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
       const __m256i fxs = _mm256_and_si256(fs, k255), fys = _mm256_and_si256(ft, k255);
       __m256i c00, c10, c01, c11;
       int first;
-      if (kWindow && window.Read(tex.bits, tex.pitch, x, y, &c00, &c10, &c01, &c11, &first)) {
+      if (kWindow && window->Read(tex.bits, tex.pitch, x, y, &c00, &c10, &c01, &c11, &first)) {
         if (ahead) fetch_window_ahead(first);
-        Store8(out + i, n - i, lanes, mix(c00, c10, c01, c11, fxs, fys));
+        emit(i, mix(c00, c10, c01, c11, fxs, fys));
         continue;
       }
       const __m256i outside =
@@ -447,7 +468,7 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
         const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2));
         if (ahead) fetch_ahead(offsets);
         LoadPairRows(tex.bits, tex.pitch, offsets, &c00, &c10, &c01, &c11);
-        Store8(out + i, n - i, lanes, mix(c00, c10, c01, c11, fxs, fys));
+        emit(i, mix(c00, c10, c01, c11, fxs, fys));
         continue;
       }
       __m256i xa = _mm256_slli_epi32(AddressAvx(x, tex.wrap_u, tex.wmask, tex.w), 2);
@@ -457,7 +478,27 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
       if (ahead) fetch_ahead(_mm256_add_epi32(ya, xa));
       result = BilinearTexels(tex.bits, xa, xb, ya, yb, alpha_or, fxs, fys, Gather);
     }
-    Store8(out + i, n - i, lanes, result);
+    emit(i, result);
+  }
+}
+
+// The span sampler's loop with the window read where the span's steps let
+// some groups of eight pixels fit one (a picture shrunk or turned further
+// never does), and without pins where the whole span lies inside.
+template <class Emit>
+__attribute__((always_inline)) inline void SampleSpanGroups(const SpanTexture& tex, const SpanCoords& c, int x0, int n,
+                                                            Emit emit) {
+  const TexelWindow window(tex.w, tex.h, c.ub * static_cast<float>(tex.w), c.vb * static_cast<float>(tex.h));
+  const bool inside = SpanInside(tex, c, x0, n);
+  if (tex.linear && !c.perspective && window.on()) {
+    if (inside)
+      SampleSpanLoop<true, true>(tex, c, x0, n, emit, &window);
+    else
+      SampleSpanLoop<true, false>(tex, c, x0, n, emit, &window);
+  } else if (inside) {
+    SampleSpanLoop<false, true>(tex, c, x0, n, emit, &window);
+  } else {
+    SampleSpanLoop<false, false>(tex, c, x0, n, emit, &window);
   }
 }
 
@@ -465,20 +506,97 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
 
 void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out) {
   if (!c.perspective && c.vb == 0.0f && RowSpanSampling() && SampleRowSpanAvx2(tex, c, x0, n, out)) return;
-  // The window read where the span's steps let some groups of eight pixels
-  // fit one: a picture shrunk or turned further never does.
-  const TexelWindow window(tex.w, tex.h, c.ub * static_cast<float>(tex.w), c.vb * static_cast<float>(tex.h));
-  const bool inside = SpanInside(tex, c, x0, n);
-  if (tex.linear && !c.perspective && window.on()) {
-    if (inside)
-      SampleSpanLoop<true, true>(tex, c, x0, n, out, window);
-    else
-      SampleSpanLoop<true, false>(tex, c, x0, n, out, window);
-  } else if (inside) {
-    SampleSpanLoop<false, true>(tex, c, x0, n, out, window);
-  } else {
-    SampleSpanLoop<false, false>(tex, c, x0, n, out, window);
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  SampleSpanGroups(tex, c, x0, n, [out, n, lanes](int i, __m256i v) { Store8(out + i, n - i, lanes, v); });
+}
+
+namespace {
+
+// SampleBlendSpanAvx2's steps after the sampling: eight texels modulated and
+// blended onto dst + i (the first n - i of them when fewer are left).
+struct BlendEmit {
+  BlendEmit(const SpanBlend& blend, std::uint32_t* out, int count)
+      : mod(_mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(blend.mod)), _mm256_setzero_si256())),
+        dor(_mm256_set1_epi32(static_cast<int>(blend.dst_or))), dst(out), n(count), modulate(blend.modulate) {}
+  __attribute__((always_inline)) void operator()(int i, __m256i s) const {
+    // ModulateRowAvx2's bytes, then BlendRowAvx2's for source alpha.
+    const __m256i zero = _mm256_setzero_si256();
+    if (modulate)
+      s = _mm256_packus_epi16(Mul255Avx(_mm256_unpacklo_epi8(s, zero), mod),
+                              Mul255Avx(_mm256_unpackhi_epi8(s, zero), mod));
+    const RowLanes row(i, n);
+    const __m256i d = _mm256_or_si256(row.Load(dst + i), dor);
+    row.Store(dst + i, Blend8Avx2<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(s, d, dor));
   }
+  __m256i mod, dor;
+  std::uint32_t* dst;
+  int n;
+  bool modulate;
+};
+
+}  // namespace
+
+bool SampleBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
+                         std::uint32_t* dst) {
+  // Spans along which v is constant keep the row sampler's own pass.
+  if (!c.perspective && c.vb == 0.0f && RowSpanSampling()) return false;
+  SampleSpanGroups(tex, c, x0, n, BlendEmit(blend, dst, n));
+  return true;
+}
+
+namespace {
+
+// SampleDiffuseBlendSpanAvx2's steps after the sampling: each pixel's
+// diffuse colour with DiffuseAt's float steps (no perspective), the texel
+// times it channel by channel (MultiplyPixels), blended onto dst + i.
+struct DiffuseBlendEmit {
+  DiffuseBlendEmit(const SpanDiffuse& diffuse, int first, std::uint32_t* out, int count)
+      : dor(_mm256_set1_epi32(static_cast<int>(diffuse.dst_or))), dst(out), x0(first), n(count) {
+    for (int ch = 0; ch < 4; ++ch) {
+      row[ch] = _mm256_set1_ps(diffuse.row[ch]);
+      step[ch] = _mm256_set1_ps(diffuse.step[ch]);
+    }
+  }
+  __attribute__((always_inline)) void operator()(int i, __m256i s) const {
+    const __m256 fx =
+        _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)));
+    // Channels a, r, g, b rounded as DiffuseAt rounds them (max and min keep
+    // NaN at 0), then put together as pixels.
+    __m256i d = _mm256_setzero_si256();
+    for (int ch = 0; ch < 4; ++ch) {
+      __m256 v = _mm256_add_ps(row[ch], _mm256_mul_ps(step[ch], fx));
+      v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+      const __m256i c = _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+      d = _mm256_or_si256(d, _mm256_slli_epi32(c, 24 - 8 * ch));
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    s = _mm256_packus_epi16(Mul255Avx(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
+                            Mul255Avx(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
+    const RowLanes lanes(i, n);
+    const __m256i t = _mm256_or_si256(lanes.Load(dst + i), dor);
+    lanes.Store(dst + i, Blend8Avx2<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(s, t, dor));
+  }
+  __m256 row[4], step[4];
+  __m256i dor;
+  std::uint32_t* dst;
+  int x0, n;
+};
+
+}  // namespace
+
+bool SampleDiffuseBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, const SpanDiffuse& diffuse, int x0, int n,
+                                std::uint32_t* dst) {
+  if (c.perspective || (c.vb == 0.0f && RowSpanSampling())) return false;
+  SampleSpanGroups(tex, c, x0, n, DiffuseBlendEmit(diffuse, x0, dst, n));
+  return true;
+}
+
+bool SampleBlendPairAvx2(const SpanTexture& tex, const SpanCoords& left, const SpanCoords& right, int split, int x0,
+                         int n, const SpanBlend& blend, std::uint32_t* dst) {
+  if (left.perspective || right.perspective || (RowSpanSampling() && (left.vb == 0.0f || right.vb == 0.0f)))
+    return false;
+  SampleSpanLoop<false, false, BlendEmit, true>(tex, left, x0, n, BlendEmit(blend, dst, n), nullptr, right, split);
+  return true;
 }
 
 }  // namespace platform::raster_simd

@@ -274,6 +274,14 @@ struct Tri {
   // by texel_form in one pass.
   bool sampled_rows = false;
   raster_simd::TexelRowForm texel_form;
+  // A simple turned or tilted row whose texels are sampled, modulated and
+  // blended onto the target in one pass (SampleBlendSpanAvx2), with its
+  // texture, coordinate set and steps (set when its draw is prepared; see
+  // PlanBlendRows): what ShadeRow would do, without its choices at every row.
+  bool blend_rows = false;
+  int blend_set = 0;
+  raster_simd::SpanTexture blend_texture;
+  raster_simd::SpanBlend blend_form;
 };
 
 // The coordinate planes of stages 0..3 as {a, b, c} triples.
@@ -378,6 +386,13 @@ constexpr int kChunk = 256;
 
 // Shades pixels xl..xr of row y of a triangle through buf.
 void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf);
+
+// Whether a simple row's texels, not known to be opaque, may go onto the
+// target through SampleBlendSpanAvx2.
+bool BlendsOntoTarget(const RasterState& st, const Sampler& smp);
+
+// Pixels x .. x + n - 1 of target row y (if there is one) into the cache.
+void PrefetchTargetRow(const RasterSurface& target, int y, int x, int n);
 
 // ---- Band threads (d3d8_raster_bands.cpp) ---------------------------------------
 

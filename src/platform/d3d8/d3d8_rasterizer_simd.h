@@ -80,6 +80,46 @@ struct SpanCoords {
 // sampling is on).
 void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out);
 
+// How SampleBlendSpanAvx2 puts the sampled texels on the target: times mod
+// channel by channel when modulate (ModulateRowAvx2 with srcOr 0), then
+// blended by their alpha (BlendRowAvx2 for SRCALPHA, INVSRCALPHA with srcOr
+// 0) over pixels or-ed with dst_or.
+struct SpanBlend {
+  bool modulate = false;
+  std::uint32_t mod = 0xFFFFFFFFu;
+  std::uint32_t dst_or = 0;
+};
+
+// The bytes of SampleSpanAvx2 into a row, then that row through SpanBlend's
+// steps onto dst[0 .. n - 1], eight pixels at a time without the row between
+// them: a turned picture's short spans pay the passes' set-up once. The
+// texture must not share memory with dst. False, with nothing drawn, for a
+// span along which v is constant (SampleRowSpanAvx2's, sampled apart).
+bool SampleBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
+                         std::uint32_t* dst);
+// A diffuse colour interpolated along a row (channels a, r, g, b at pixel x:
+// row + step * x), and the target's or-ed bits.
+struct SpanDiffuse {
+  float row[4] = {};
+  float step[4] = {};
+  std::uint32_t dst_or = 0;
+};
+// The bytes of SampleSpanAvx2 into a row, each texel multiplied channel by
+// channel by the pixel's diffuse colour (rounded as the per-pixel stages
+// round it), blended by its alpha (BlendRowAvx2 for SRCALPHA, INVSRCALPHA
+// with srcOr 0) onto dst[0 .. n - 1], eight pixels at a time. The texture
+// must not share memory with dst. False, with nothing drawn, with
+// perspective or for a span along which v is constant.
+bool SampleDiffuseBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, const SpanDiffuse& diffuse, int x0, int n,
+                                std::uint32_t* dst);
+
+// SampleBlendSpanAvx2 over the two pieces of a row that two triangles share
+// side by side: the pixels before `split` with the coordinates `left`, the
+// rest with `right`, in one pass. False, with nothing drawn, with
+// perspective or where either piece's v is constant.
+bool SampleBlendPairAvx2(const SpanTexture& tex, const SpanCoords& left, const SpanCoords& right, int split, int x0,
+                         int n, const SpanBlend& blend, std::uint32_t* dst);
+
 // SampleSpanAvx2's bytes for a span whose v does not change along it (no
 // perspective, vb 0): for a picture drawn enlarged or to scale, each of the
 // two texel rows filtered across (kept for the batch where tex.kept_batch

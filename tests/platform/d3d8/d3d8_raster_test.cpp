@@ -216,6 +216,32 @@ TEST_F(Raster, ViewportClipsDrawing) {
   EXPECT_EQ(BackPixel(0, 0), 0xFF000000u);
 }
 
+// Quads that reach into the viewport by one pixel centre from each side
+// draw it; the device drops only draws wholly beside the viewport.
+TEST_F(Raster, DrawsReachingIntoTheViewportByOnePixelDrawIt) {
+  const D3DVIEWPORT8 vp{3, 2, 5, 4, 0.0f, 1.0f};  // columns 3..7, rows 2..5
+  struct Case {
+    float l, t, r, b;
+    int x, y;  // the one pixel drawn
+  } cases[] = {
+      {-20.0f, 3.5f, 3.25f, 4.5f, 3, 4},  // from the left
+      {6.75f, 3.5f, 40.0f, 4.5f, 7, 4},   // from the right
+      {4.5f, -20.0f, 5.5f, 2.25f, 5, 2},  // from above
+      {4.5f, 4.75f, 5.5f, 40.0f, 5, 5},   // from below
+  };
+  const D3DVIEWPORT8 whole{0, 0, 16, 16, 0.0f, 1.0f};
+  for (const Case& c : cases) {
+    dev_->SetViewport(&whole);
+    ClearTarget(0xFF000000);
+    dev_->SetViewport(&vp);
+    Quad(c.l, c.t, c.r, c.b, 0xFFFFFFFF);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(BackPixel(x, y), x == c.x && y == c.y ? 0xFFFFFFFFu : 0xFF000000u)
+            << c.l << "," << c.t << " at " << x << "," << y;
+  }
+}
+
 TEST_F(Raster, CullModes) {
   struct Case {
     DWORD cull;
@@ -1231,6 +1257,64 @@ TEST_F(Raster, SpanSamplerMatchesOnePixelSampling) {
   EXPECT_EQ(differ, 0u);
   a8->Release();
   x8->Release();
+}
+
+// Thin quads turned every way, a picture shrunk onto each as a streak of
+// rain: most rows are short, and the two triangles' pieces of a row meet
+// (drawn together in one pass on AVX2, each pixel with its own triangle's
+// coordinates). The bytes equal the one-pixel sampler's, with every filter,
+// colour and target.
+TEST_F(Raster, ThinTurnedQuadsGiveTheOnePixelSamplersBytes) {
+  Make(platform::DefaultCapsProfile(), 96, 96);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture8* pic = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
+  auto frame = [&](bool alpha_target) {
+    std::vector<std::uint32_t> out;
+    if (alpha_target) {
+      IDirect3DTexture8* rt = Texture(96, 96, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+      dev_->SetRenderTarget(Level0(rt), nullptr);
+      rt->Release();
+    }
+    dev_->SetTexture(0, pic);
+    Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    Address(0, D3DTADDRESS_CLAMP);
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+      for (DWORD color : {0xFFFFFFFFu, 0x80C8C8C8u}) {
+        Filter(0, filter);
+        ClearTarget(0xFF203040u);
+        for (int k = 0; k < 28; ++k) {
+          // 32 x 3 pixels about (48, 48), turned by k / 28 of a turn.
+          const float a = 6.2831853f * static_cast<float>(k) / 28.0f + 0.01f;
+          const float c = std::cos(a), s = std::sin(a), cx = 48.3f + 9.0f * c, cy = 47.6f + 9.0f * s;
+          auto at = [&](float x, float y, float u, float v) {
+            return TL1{cx + x * c - y * s, cy + x * s + y * c, 0, 1, color, u, v};
+          };
+          // The last corner's texel is off the parallelogram: the two
+          // triangles map the picture differently, so each pixel shows
+          // whose coordinates it took.
+          TL1 v[4] = {at(-16, -1.5f, 0, 0), at(16, -1.5f, 1, 0), at(-16, 1.5f, 0, 1), at(16, 1.5f, 0.6f, 0.7f)};
+          dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+        }
+        for (int y = 0; y < 96; ++y)
+          for (int x = 0; x < 96; ++x) out.push_back(alpha_target ? TargetPixel(x, y) : BackPixel(x, y));
+      }
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  for (bool alpha_target : {false, true}) {
+    std::vector<std::uint32_t> span = frame(alpha_target);
+    const unsigned previous =
+        platform::ForceProcessorFeatures(platform::ProcessorFeatures() & ~platform::kProcessorAVX2);
+    std::vector<std::uint32_t> single = frame(alpha_target);
+    platform::ForceProcessorFeatures(previous);
+    ASSERT_EQ(span.size(), single.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < span.size(); ++i) differ += span[i] != single[i];
+    EXPECT_EQ(differ, 0u) << (alpha_target ? "A8R8G8B8 target" : "X8R8G8B8 back buffer");
+  }
+  pic->Release();
 }
 
 // Draws of a scene under a later opaque draw are partly skipped; the pixels
