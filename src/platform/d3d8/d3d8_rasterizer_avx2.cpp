@@ -387,11 +387,8 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
   // Texels with no bits outside 0 and 255 a byte (none, or an alpha of 255)
   // may be or-ed into the blend rather than its four texels: a channel of
   // 255 in every texel blends to 255.
-  bool or_after = true;
-  for (int sh = 0; sh < 32; sh += 8) {
-    const std::uint32_t b = (tex.alpha_or >> sh) & 255u;
-    or_after = or_after && (b == 0 || b == 255);
-  }
+  // (A byte is 0 or 255 when each of its bits equals the one above it.)
+  const bool or_after = ((tex.alpha_or ^ (tex.alpha_or >> 1)) & 0x7F7F7F7Fu) == 0;
   BilinearConstants constants;
   constants.Hide();
   auto mix = [&](__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i fxs,
@@ -488,8 +485,13 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
 template <class Emit>
 __attribute__((always_inline)) inline void SampleSpanGroups(const SpanTexture& tex, const SpanCoords& c, int x0, int n,
                                                             Emit emit) {
-  const TexelWindow window(tex.w, tex.h, c.ub * static_cast<float>(tex.w), c.vb * static_cast<float>(tex.h));
-  const bool inside = SpanInside(tex, c, x0, n);
+  // A span of one group (a small picture's row) pays for no look at its
+  // steps: the window and the inside test only pay back over many groups
+  // (a step of eight texels a pixel turns the window off).
+  const bool groups = n > 8;
+  const TexelWindow window(tex.w, tex.h, groups ? c.ub * static_cast<float>(tex.w) : 8.0f,
+                           c.vb * static_cast<float>(tex.h));
+  const bool inside = groups && SpanInside(tex, c, x0, n);
   if (tex.linear && !c.perspective && window.on()) {
     if (inside)
       SampleSpanLoop<true, true>(tex, c, x0, n, emit, &window);
