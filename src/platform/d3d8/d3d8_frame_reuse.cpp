@@ -158,35 +158,13 @@ constexpr int kBlock = 4;  // picture texels a side of the blocks of the colour 
 // the block grid of the blocks holding several colours and of those whose
 // colour differs from the next one's to the right and below, so that any
 // rectangle of blocks is answered from a few sums. The sums are kept modulo
-// 2^16; a question over fewer than 2^16 blocks reads them exactly. The sums
-// and colours of a grid corner lie together.
-// Most questions are answered before the sums are read, from two bytes a
-// block: its colour's number in a palette of the picture's first 255
-// colours, whether it is an edge block (holding several colours, or one
-// whose colour differs from that of the block to its right or below it) and
-// which, and its distance to the nearest edge block (at most 31). Blocks nearer to a block than its distance hold its colour
-// alone: a path to any of them, block by block, would pass two neighbours
-// of different colours, the left or upper of which is an edge block. A
-// block of a colour beyond the palette is answered from the sums. The pairs
-// fit the caches where the sums, read at random as a turned picture's tiles
-// ask, do not.
+// 2^16; a question over fewer than 2^16 blocks reads them exactly.
 struct PictureBlocks {
-  // Grid corner (bx, by): the sums over blocks [0, bx) x [0, by), and the
-  // colour of block (bx, by) (its first texel's; none on the last row and
-  // column).
-  struct Corner {
-    std::uint16_t mixed, right, down;
-    std::uint32_t colour;
-  };
   std::uint64_t version = 0;
   int w = 0, h = 0;
   int bw = 0, bh = 0;
-  std::vector<Corner> grid;            // (bw + 1) x (bh + 1)
-  // bw x bh: the distance (bits 0-4), kNearSeveral, kNearRight, kNearDown,
-  // and the palette number (bits 8-15; 255: beyond the palette).
-  static constexpr std::uint16_t kNearSeveral = 1u << 5, kNearRight = 1u << 6, kNearDown = 1u << 7;
-  std::vector<std::uint16_t> near;
-  std::vector<std::uint32_t> palette;
+  std::vector<std::uint32_t> colour;  // of each block (its first texel's)
+  std::vector<std::uint16_t> mixed, right, down;
   std::uint64_t used = 0;
   // At least a quarter of its blocks hold one colour, as do their right and
   // lower neighbours: a busier picture is not worth following.
@@ -198,10 +176,9 @@ struct PictureBlocks {
     h = s.height;
     bw = (w + kBlock - 1) / kBlock;
     bh = (h + kBlock - 1) / kBlock;
-    const std::size_t blocks = static_cast<std::size_t>(bw) * bh;
     const std::uint32_t alpha_or = s.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
-    std::vector<std::uint32_t> colour(blocks, 0);
-    std::vector<char> several(blocks, 0);
+    colour.assign(static_cast<std::size_t>(bw) * bh, 0);
+    std::vector<char> several(static_cast<std::size_t>(bw) * bh, 0);
     for (int y = 0; y < h; ++y) {
       const BYTE* row = s.bits + static_cast<std::ptrdiff_t>(y) * s.pitch;
       const std::size_t base = static_cast<std::size_t>(y / kBlock) * bw;
@@ -218,90 +195,38 @@ struct PictureBlocks {
     }
     const int W = bw + 1;
     std::size_t plain_blocks = 0;
-    grid.assign(static_cast<std::size_t>(W) * (bh + 1), Corner{0, 0, 0, 0});
-    std::vector<int> d(blocks, 31);  // the edge blocks at 0
-    std::vector<std::uint16_t> edge(blocks, 0);
+    mixed.assign(static_cast<std::size_t>(W) * (bh + 1), 0);
+    right = mixed;
+    down = mixed;
     for (int by = 0; by < bh; ++by)
       for (int bx = 0; bx < bw; ++bx) {
         const std::size_t b = static_cast<std::size_t>(by) * bw + bx;
         const int m = several[b];
         const int r = bx + 1 < bw && (several[b + 1] || colour[b + 1] != colour[b]);
-        const int dn = by + 1 < bh && (several[b + bw] || colour[b + bw] != colour[b]);
-        plain_blocks += m == 0 && r == 0 && dn == 0;
-        if (m || r || dn) d[b] = 0;
-        edge[b] = static_cast<std::uint16_t>((m ? kNearSeveral : 0) | (r ? kNearRight : 0) | (dn ? kNearDown : 0));
+        const int d = by + 1 < bh && (several[b + bw] || colour[b + bw] != colour[b]);
+        plain_blocks += m == 0 && r == 0 && d == 0;
         const std::size_t at = static_cast<std::size_t>(by + 1) * W + bx + 1;
         const std::size_t up = at - W;
-        Corner& g = grid[at];
-        g.mixed = static_cast<std::uint16_t>(m + grid[at - 1].mixed + grid[up].mixed - grid[up - 1].mixed);
-        g.right = static_cast<std::uint16_t>(r + grid[at - 1].right + grid[up].right - grid[up - 1].right);
-        g.down = static_cast<std::uint16_t>(dn + grid[at - 1].down + grid[up].down - grid[up - 1].down);
-        grid[static_cast<std::size_t>(by) * W + bx].colour = colour[b];
+        mixed[at] = static_cast<std::uint16_t>(m + mixed[at - 1] + mixed[up] - mixed[up - 1]);
+        right[at] = static_cast<std::uint16_t>(r + right[at - 1] + right[up] - right[up - 1]);
+        down[at] = static_cast<std::uint16_t>(d + down[at - 1] + down[up] - down[up - 1]);
       }
-    plain = plain_blocks * 4 >= blocks;
-    // The other blocks' distances, by a pass down and one up the grid: one
-    // more than the least of the eight neighbours'.
-    for (int by = 0; by < bh; ++by)
-      for (int bx = 0; bx < bw; ++bx) {
-        int* row = d.data() + static_cast<std::size_t>(by) * bw;
-        if (bx > 0) row[bx] = std::min(row[bx], row[bx - 1] + 1);
-        if (by > 0)
-          for (int x = std::max(bx - 1, 0); x <= std::min(bx + 1, bw - 1); ++x) row[bx] = std::min(row[bx], row[x - bw] + 1);
-      }
-    for (int by = bh - 1; by >= 0; --by)
-      for (int bx = bw - 1; bx >= 0; --bx) {
-        int* row = d.data() + static_cast<std::size_t>(by) * bw;
-        if (bx + 1 < bw) row[bx] = std::min(row[bx], row[bx + 1] + 1);
-        if (by + 1 < bh)
-          for (int x = std::max(bx - 1, 0); x <= std::min(bx + 1, bw - 1); ++x) row[bx] = std::min(row[bx], row[x + bw] + 1);
-      }
-    palette.clear();
-    near.resize(blocks);
-    std::unordered_map<std::uint32_t, std::size_t> numbers;
-    std::size_t k = 255;  // the last block's number
-    for (std::size_t b = 0; b < blocks; ++b) {
-      if (k == 255 || palette[k] != colour[b]) {
-        auto [it, added] = numbers.try_emplace(colour[b], palette.size());
-        if (added && palette.size() < 255) palette.push_back(colour[b]);
-        k = std::min<std::size_t>(it->second, 255);
-      }
-      near[b] = static_cast<std::uint16_t>(k << 8 | edge[b] | static_cast<std::size_t>(d[b]));
-    }
+    plain = plain_blocks * 4 >= static_cast<std::size_t>(bw) * bh;
+  }
+  // Blocks [x0, x1) x [y0, y1).
+  std::uint16_t Sum(const std::vector<std::uint16_t>& t, int x0, int y0, int x1, int y1) const {
+    const std::size_t W = static_cast<std::size_t>(bw) + 1;
+    return static_cast<std::uint16_t>(t[y1 * W + x1] - t[y0 * W + x1] - t[y1 * W + x0] + t[y0 * W + x0]);
   }
   // Whether texels x0..x1, y0..y1 (inclusive, inside the picture) hold one
   // colour, *c.
   bool OneColour(int x0, int y0, int x1, int y1, std::uint32_t* c) const {
     const int bx0 = x0 / kBlock, bx1 = x1 / kBlock + 1, by0 = y0 / kBlock, by1 = y1 / kBlock + 1;
-    const std::size_t W = static_cast<std::size_t>(bw) + 1;
-    // Blocks [bx0, bx1) x [by0, by1) all nearer to their middle one than its
-    // distance.
-    const int mx = (bx0 + bx1 - 1) / 2, my = (by0 + by1 - 1) / 2;
-    const int reach = std::max(std::max(mx - bx0, bx1 - 1 - mx), std::max(my - by0, by1 - 1 - my));
-    const std::uint16_t n = near[static_cast<std::size_t>(my) * bw + mx];
-    if ((n & 31) > reach && (n >> 8) != 255) {
-      *c = palette[n >> 8];
-      return true;
-    }
-    // The middle block holds several colours, or differs from a neighbour
-    // within the blocks asked of.
-    if ((n & kNearSeveral) || ((n & kNearRight) && mx + 1 < bx1) || ((n & kNearDown) && my + 1 < by1)) return false;
     if (static_cast<std::int64_t>(bx1 - bx0) * (by1 - by0) >= 65536) return false;
-    const Corner* top = grid.data() + by0 * W;
-    const Corner* bottom = grid.data() + by1 * W;
-    // Blocks [bx0, bx1) x [by0, by1) hold one colour each...
-    if (static_cast<std::uint16_t>(bottom[bx1].mixed - top[bx1].mixed - bottom[bx0].mixed + top[bx0].mixed) != 0)
-      return false;
-    // ... as blocks [bx0, bx1 - 1) do their right neighbours'...
-    if (bx1 - bx0 > 1 &&
-        static_cast<std::uint16_t>(bottom[bx1 - 1].right - top[bx1 - 1].right - bottom[bx0].right + top[bx0].right) != 0)
-      return false;
-    // ... and rows [by0, by1 - 1) their lower neighbours'.
-    if (by1 - by0 > 1) {
-      const Corner* above = bottom - W;
-      if (static_cast<std::uint16_t>(above[bx1].down - top[bx1].down - above[bx0].down + top[bx0].down) != 0)
-        return false;
-    }
-    *c = top[bx0].colour;
+    if (Sum(mixed, bx0, by0, bx1, by1) != 0) return false;
+    if (bx1 - bx0 > 1 && Sum(right, bx0, by0, bx1 - 1, by1) != 0) return false;
+    if (by1 - by0 > 1 && Sum(down, bx0, by0, bx1, by1 - 1) != 0) return false;
+    *c = colour[static_cast<std::size_t>(by0) * bw + bx0];
     return true;
   }
 };
