@@ -2,7 +2,14 @@
 // draw) of the waiting title with its background, three turning discs, the
 // logo and the overlays, against copies of the back buffer, one for each
 // full-screen layer's worth of pixels it draws (the background and the
-// discs: about three screens).
+// discs: about three screens). BM_TitleFrame's pictures are busy patterns
+// (the discs' whole boxes are drawn again every frame); BM_TitleFramePlain's
+// are planes of one colour with a frame and a few marks, as the demo's are
+// (a repeated frame draws only the pixels the turning discs may change).
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,9 +32,33 @@ const std::vector<bench_support::BenchPicture> kPictures = {
     {"obj/d001_002.bmp", 480, 480},
 };
 
-void BM_TitleFrame(benchmark::State& state) {
-  bench_support::AppScreenBench bench(state, "TitleBenchmark", kWidth, kHeight,
-                                      [](const std::string& folder) { bench_support::WritePictures(folder, kPictures); });
+// A plane of one colour (from the picture's number) with a frame, a mark at
+// the top and a band of blocks across the middle, as a label.
+void WritePlainPicture(const std::string& path, int width, int height, int number) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const std::uint32_t fill = 0x203040u + static_cast<std::uint32_t>(number) * 0x1C0B05u;
+  const int frame = std::max(2, width / 40);
+  vesk_test::WriteBytes(path, vesk_test::MakeBmp24(width, height, [=](int x, int y) -> std::uint32_t {
+                          if (x < frame || y < frame || x >= width - frame || y >= height - frame) return 0x808080;
+                          if (std::abs(2 * x - width) < width / 10 && y >= height / 16 && y < height / 4) return 0xF0D020;
+                          const int cell = std::max(2, width / 80);
+                          if (y >= height / 3 && y < height * 2 / 3 && x >= width / 6 && x < width * 5 / 6 &&
+                              ((x / cell) * 7 + (y / cell) * 3) % 5 == 0)
+                            return 0xC0C0C0;
+                          return fill;
+                        }));
+}
+
+void RunTitle(benchmark::State& state, bool plain) {
+  bench_support::AppScreenBench bench(state, "TitleBenchmark", kWidth, kHeight, [plain](const std::string& folder) {
+    if (!plain) {
+      bench_support::WritePictures(folder, kPictures);
+      return;
+    }
+    int number = 0;
+    for (const bench_support::BenchPicture& p : kPictures)
+      WritePlainPicture(folder + "/" + p.name, p.width, p.height, number++);
+  });
   if (!bench.IsReady()) return;
   // The application makes its own device on the window.
   CApp app;
@@ -43,7 +74,17 @@ void BM_TitleFrame(benchmark::State& state) {
   }
   bench_support::RunSceneFrames(state, d3d, title, [] {}, false);
 }
+
+void BM_TitleFrame(benchmark::State& state) { RunTitle(state, false); }
 BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMillisecond);
+
+void BM_TitleFramePlain(benchmark::State& state) { RunTitle(state, true); }
+BENCHMARK(BM_TitleFramePlain)->Unit(benchmark::kMillisecond);
+
+void BM_TitleFramePlain_Reference(benchmark::State& state) {
+  bench_support::BackBufferCopies(state, kWidth, kHeight, kFullScreenLayers);
+}
+BENCHMARK(BM_TitleFramePlain_Reference)->Unit(benchmark::kMillisecond);
 
 void BM_TitleFrame_Reference(benchmark::State& state) {
   bench_support::BackBufferCopies(state, kWidth, kHeight, kFullScreenLayers);
