@@ -2,6 +2,7 @@
 // two texel rows once per column: the same bytes as sampling every pixel on
 // its own, in the span kernel and through whole draws.
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -315,6 +316,28 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
       for (int x = 0; x < w; ++x) out.push_back(BackPixel(x, y));
     return out;
   }
+  // The scene's frames through the span rows, on each of the raster thread
+  // counts given, against the one-pixel sampler's (AVX2 off, one thread),
+  // every frame drawn in full rather than taken from the last one.
+  template <class Scene>
+  void ExpectTheOnePixelSamplersBytes(Scene scene, std::initializer_list<int> thread_counts) {
+    platform::SetD3DFrameReuse(false);
+    const unsigned features = platform::ProcessorFeatures();
+    platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
+    platform::SetD3DRasterThreads(1);
+    const std::vector<std::uint32_t> pixels = scene();
+    platform::ForceProcessorFeatures(features);
+    for (int threads : thread_counts) {
+      platform::SetD3DRasterThreads(threads);
+      const std::vector<std::uint32_t> spans = scene();
+      ASSERT_EQ(spans.size(), pixels.size());
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
+      EXPECT_EQ(differ, 0u) << threads << " threads";
+    }
+    platform::SetD3DRasterThreads(0);
+    platform::SetD3DFrameReuse(true);
+  }
 };
 
 // Pictures scaled, shifted and mirrored as the game draws its layers on a
@@ -425,23 +448,7 @@ TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
     dev_->SetTexture(0, nullptr);
     return out;
   };
-  // Every scene drawn in full, not taken from the last frame.
-  platform::SetD3DFrameReuse(false);
-  const unsigned features = platform::ProcessorFeatures();
-  platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
-  platform::SetD3DRasterThreads(1);
-  const std::vector<std::uint32_t> pixels = scene();
-  platform::ForceProcessorFeatures(features);
-  for (int threads : {1, 8}) {
-    platform::SetD3DRasterThreads(threads);
-    const std::vector<std::uint32_t> spans = scene();
-    ASSERT_EQ(spans.size(), pixels.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
-    EXPECT_EQ(differ, 0u) << threads << " threads";
-  }
-  platform::SetD3DRasterThreads(0);
-  platform::SetD3DFrameReuse(true);
+  ExpectTheOnePixelSamplersBytes(scene, {1, 8});
   a8->Release();
   x8->Release();
 }
@@ -504,19 +511,7 @@ TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
     dev_->SetTexture(0, nullptr);
     return out;
   };
-  platform::SetD3DFrameReuse(false);
-  const unsigned features = platform::ProcessorFeatures();
-  platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
-  platform::SetD3DRasterThreads(1);
-  const std::vector<std::uint32_t> pixels = scene();
-  platform::ForceProcessorFeatures(features);
-  const std::vector<std::uint32_t> spans = scene();
-  ASSERT_EQ(spans.size(), pixels.size());
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
-  EXPECT_EQ(differ, 0u);
-  platform::SetD3DRasterThreads(0);
-  platform::SetD3DFrameReuse(true);
+  ExpectTheOnePixelSamplersBytes(scene, {1});
   a8->Release();
   x8->Release();
   solid->Release();
@@ -559,22 +554,7 @@ TEST_F(SpanRowDraws, EnlargedPicturesFadedOverEachOtherGiveTheOnePixelSamplersBy
     dev_->SetTexture(0, nullptr);
     return out;
   };
-  platform::SetD3DFrameReuse(false);
-  const unsigned features = platform::ProcessorFeatures();
-  platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
-  platform::SetD3DRasterThreads(1);
-  const std::vector<std::uint32_t> pixels = scene();
-  platform::ForceProcessorFeatures(features);
-  for (int threads : {1, 8}) {
-    platform::SetD3DRasterThreads(threads);
-    const std::vector<std::uint32_t> spans = scene();
-    ASSERT_EQ(spans.size(), pixels.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
-    EXPECT_EQ(differ, 0u) << threads << " threads";
-  }
-  platform::SetD3DRasterThreads(0);
-  platform::SetD3DFrameReuse(true);
+  ExpectTheOnePixelSamplersBytes(scene, {1, 8});
   old_picture->Release();
   new_picture->Release();
   a8->Release();
