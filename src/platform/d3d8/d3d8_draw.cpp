@@ -575,6 +575,47 @@ bool DisjointBoxes(const std::vector<RECT>& boxes, std::vector<RECT>* out, int* 
   return true;
 }
 
+// The pixels of boxes (within the target) as runs of columns, row by row,
+// into *spans; returns their count.
+std::int64_t BoxRowSpans(const std::vector<RECT>& boxes, int width, int height, RowSpans* spans) {
+  spans->runs.clear();
+  spans->starts.clear();
+  int top = height, bottom = 0;
+  for (const RECT& b : boxes) {
+    top = std::min(top, static_cast<int>(std::max<LONG>(b.top, 0)));
+    bottom = std::max(bottom, static_cast<int>(std::min<LONG>(b.bottom, height)));
+  }
+  if (top >= bottom) {
+    spans->top = spans->bottom = 0;
+    spans->starts.push_back(0);
+    return 0;
+  }
+  spans->top = top;
+  spans->bottom = bottom;
+  spans->starts.push_back(0);
+  std::int64_t pixels = 0;
+  std::vector<std::pair<int, int>>& runs = spans->runs;
+  for (int y = top; y < bottom; ++y) {
+    const std::size_t row_start = runs.size();
+    for (const RECT& b : boxes) {
+      const int l = static_cast<int>(std::max<LONG>(b.left, 0)), r = static_cast<int>(std::min<LONG>(b.right, width));
+      if (y >= b.top && y < b.bottom && l < r) runs.emplace_back(l, r);
+    }
+    std::sort(runs.begin() + static_cast<std::ptrdiff_t>(row_start), runs.end());
+    std::size_t out = row_start;
+    for (std::size_t q = row_start; q < runs.size(); ++q) {
+      if (out > row_start && runs[q].first <= runs[out - 1].second)
+        runs[out - 1].second = std::max(runs[out - 1].second, runs[q].second);
+      else
+        runs[out++] = runs[q];
+    }
+    runs.resize(out);
+    for (std::size_t q = row_start; q < out; ++q) pixels += runs[q].second - runs[q].first;
+    spans->starts.push_back(static_cast<std::uint32_t>(out));
+  }
+  return pixels;
+}
+
 }  // namespace
 
 RecordedDraw& Device8::NewKeptDraw() {
@@ -678,11 +719,13 @@ void Device8::RunKeptDraws() {
   std::vector<RECT>& boxes = redrawn_boxes_;
   boxes.clear();
   int top = 0, bottom = height, rows = height;
+  std::size_t first_changed = 0;
   if (compared) {
     top = height;
     bottom = 0;
     kept_same_.assign(kept_.size(), 0);
     changed_boxes_.clear();
+    first_changed = kept_.size();
     for (std::size_t i = 0; i < kept_.size(); ++i) {
       const RecordedDraw& a = kept_[i];
       const RecordedDraw& b = last.draws[i];
@@ -690,11 +733,13 @@ void Device8::RunKeptDraws() {
         kept_same_[i] = 1;
         continue;
       }
+      first_changed = std::min(first_changed, i);
       top = std::min({top, a.top, b.top});
       bottom = std::max({bottom, a.bottom, b.bottom});
       for (const RecordedDraw* d : {&a, &b})
         if (d->top < d->bottom && d->left < d->right) changed_boxes_.push_back(DrawBox(*d));
     }
+    UnderLayer* under = UpdateUnderLayer(&last, first_changed);
     // Pictures that moved: the pixels that may have changed, as runs of
     // columns; unless they make most of the target (a shaking scene), whose
     // boxes draw on all threads.
@@ -703,9 +748,15 @@ void Device8::RunKeptDraws() {
       std::int64_t pixels = 0;
       for (const std::pair<int, int>& r : redrawn_rows_.runs) pixels += r.second - r.first;
       if (pixels * 2 < std::int64_t{width} * height) {
-        DrawKeptRowSpans(last.draws, pixels);
+        DrawKeptRowSpans(last.draws, pixels, under);
         top = bottom = 0;
       }
+    }
+    // Under an under-layer, the changed draws' boxes as runs of columns:
+    // each draw is set up once, however many boxes it reaches.
+    if (top < bottom && under != nullptr) {
+      DrawKeptRowSpans(last.draws, BoxRowSpans(changed_boxes_, width, height, &redrawn_rows_), under);
+      top = bottom = 0;
     }
     // Rows across the whole target when the boxes make too many pieces.
     rows = std::max(0, bottom - top);
@@ -727,6 +778,8 @@ void Device8::RunKeptDraws() {
     target->TouchRows(top, bottom);
     CountKeptRowsDrawn(rows);
   }
+  if (!compared) last.under.Drop();
+  last.first_changed = first_changed;
   last.draws.swap(kept_);
   RetireKeptDraws();
   kept_triangles_ = 0;
@@ -736,9 +789,25 @@ void Device8::RunKeptDraws() {
   last.used = ++kept_run_count_;
 }
 
+// The under-layer of a compared run whose first changed draw is `first`
+// (see UnderLayer), null when none serves: one is started when the first
+// changed draw of this run and of the last both come after at least two
+// draws, some of them reading a picture, and dropped as soon as a draw it
+// holds changes.
+UnderLayer* Device8::UpdateUnderLayer(LastRun* last, std::size_t first) {
+  UnderLayer& under = last->under;
+  if (!D3DUnderLayer() || under.Count() > first) under.Drop();
+  if (!D3DUnderLayer() || first >= kept_.size()) return nullptr;
+  const std::size_t calm = std::min(first, last->first_changed);
+  if (under.Count() == 0 && calm >= 2 && UnderLayer::Worth(kept_, calm) &&
+      !under.Start(calm, kept_.front().state.target, kept_.front().rect))
+    return nullptr;
+  return under.Count() > 0 ? &under : nullptr;
+}
+
 // Draws the kept draws over the pixels of redrawn_rows_ (`pixels` of them),
 // less a rectangle that stands (see StandingRect).
-void Device8::DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64_t pixels) {
+void Device8::DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64_t pixels, UnderLayer* under) {
   RowSpans& spans = redrawn_rows_;
   if (pixels == 0) return;
   RECT box{INT_MAX, spans.top, INT_MIN, spans.bottom};
@@ -774,7 +843,12 @@ void Device8::DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64
   }
   int rows = 0;
   for (std::size_t k = 0; k + 1 < spans.starts.size(); ++k) rows += spans.starts[k + 1] > spans.starts[k];
-  for (const RecordedDraw& d : kept_) AddKeptDraw(d, box, RECT{});
+  std::size_t from = 0;
+  if (under != nullptr) {
+    under->CopyInto(kept_, spans, kept_.front().state.target, &pending_);
+    from = under->Count();
+  }
+  for (std::size_t i = from; i < kept_.size(); ++i) AddKeptDraw(kept_[i], box, RECT{});
   pending_.RunRowSpans(spans);
   pending_target_->TouchRows(spans.top, spans.bottom);
   CountKeptRowsDrawn(rows);
