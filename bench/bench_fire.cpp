@@ -3,7 +3,8 @@
 // and its pool in its steady state, against one copy of the back buffer.
 // BM_FireCreditPageScreen: the whole screen of that page as a player at
 // 800 x 600 sees it, the panel, the overlay and the text lines under the
-// flames, each frame cleared and drawn again.
+// flames, each frame cleared and drawn again; /1 while the panels
+// cross-fade.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -113,6 +114,7 @@ void BM_FireCreditPageScreen(benchmark::State& state) {
   File::SetGameFolder(folder.path());
   WriteFlame(folder, "effect/_fireS.bmp");
   WritePicture(folder, "obj/panel.bmp", 653, 720, 0x6080A0u, [](int, int) { return 255; }, false);
+  WritePicture(folder, "obj/panel2.bmp", 653, 720, 0xA08060u, [](int, int) { return 255; }, false);
   // A border with an open middle.
   WritePicture(folder, "obj/overlay.bmp", 1280, 720, 0x302010u,
                [](int x, int y) { return x < 6 || y < 6 || x >= 1274 || y >= 714 ? 255 : 0; }, true);
@@ -123,9 +125,11 @@ void BM_FireCreditPageScreen(benchmark::State& state) {
     bench_support::BenchDevice bench("FireScreenBenchmark", kScreenWidth, kScreenHeight);
     auto* d3d = bench.Device();
     if (d3d == nullptr) state.SkipWithError("no device");
-    Graphics::CTextureMulti panel, overlay, text;
-    for (auto [picture, file] : {std::pair{&panel, "obj/panel.bmp"}, std::pair{&overlay, "obj/overlay.bmp"},
-                                 std::pair{&text, "obj/text.bmp"}})
+    const bool crossFade = state.range(0) != 0;
+    int step = 0;
+    Graphics::CTextureMulti panel, panel2, overlay, text;
+    for (auto [picture, file] : {std::pair{&panel, "obj/panel.bmp"}, std::pair{&panel2, "obj/panel2.bmp"},
+                                 std::pair{&overlay, "obj/overlay.bmp"}, std::pair{&text, "obj/text.bmp"}})
       if (!picture->CreateFromFile(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) state.SkipWithError(file);
     VeskGameSDK4th::GameBase::CDivideTexture cells;
     const staff_roll::CreditPage* page = staff_roll::GetCreditPage(kPage);
@@ -144,7 +148,15 @@ void BM_FireCreditPageScreen(benchmark::State& state) {
       d3d->BeginScene();
       d3d->ClearTarget(0xFF000000u);
       d3d->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-      panel.DrawTransform(screen::PlaceMatrix(kScale, 627.0f, 0.0f), 0.0f, 0.0f, 0xFFFFFFFFu);
+      const D3DMATRIX place = screen::PlaceMatrix(kScale, 627.0f, 0.0f);
+      if (crossFade) {
+        // The next panel fading in over the last, a step a frame.
+        const std::uint32_t a = 255u - static_cast<std::uint32_t>(step++ % 120) * 2u;
+        panel.DrawTransform(place, 0.0f, 0.0f, a << 24 | 0xFFFFFFu);
+        panel2.DrawTransform(place, 0.0f, 0.0f, (255u - a) << 24 | 0xFFFFFFu);
+      } else {
+        panel.DrawTransform(place, 0.0f, 0.0f, 0xFFFFFFFFu);
+      }
       overlay.DrawTransform(scale, 0.0f, 0.0f, 0xFFFFFFFFu);
       for (int i = 0; i < page->lines; ++i) {
         cells.DrawCellMatrix(scale, static_cast<float>(staff_roll::kTextX) * kScale,
@@ -164,7 +176,8 @@ void BM_FireCreditPageScreen(benchmark::State& state) {
   }
   File::SetGameFolder(previous);
 }
-BENCHMARK(BM_FireCreditPageScreen)->Unit(benchmark::kMillisecond);
+// Argument 1: a frame of the panels' cross-fade, the next one fading in.
+BENCHMARK(BM_FireCreditPageScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FireCreditPageScreen_Reference(benchmark::State& state) { bench_support::BackBufferCopy(state, 800, 600); }
 BENCHMARK(BM_FireCreditPageScreen_Reference)->Unit(benchmark::kMillisecond);

@@ -510,6 +510,21 @@ bool OpaqueRect(RecordedDraw& d, const RecordedDraw& was, RECT* r) {
   return Area(*r) > 0;
 }
 
+// Works out the pixels kept draw d leaves as they are (see RasterClearRect),
+// taken from draw `was` of the last run, the same draw, when it knows them.
+// Only pictures of some size are looked at.
+void KnowClearRect(RecordedDraw& d, const RecordedDraw& was) {
+  if (d.clear_known || d.fill) return;
+  d.clear_known = true;
+  d.clear_rect = RECT{};
+  if (was.clear_known) {
+    d.clear_rect = was.clear_rect;
+  } else if (Area(DrawBox(d)) >= kStandingArea &&
+             !RasterClearRect(d.state, d.vertices.data(), d.indices.data(), d.indices.size() / 3, &d.clear_rect)) {
+    d.clear_rect = RECT{};
+  }
+}
+
 // The run begins by filling a rectangle from the target's corner (the whole
 // target, or the part a picture uses) and draws nothing outside it: every
 // pixel it may change is then fully determined by its draws.
@@ -632,6 +647,7 @@ RecordedDraw& Device8::NewKeptDraw() {
   d.top = d.bottom = 0;
   d.left = d.right = 0;
   d.opaque_known = false;
+  d.clear_known = false;
   return d;
 }
 
@@ -731,6 +747,7 @@ void Device8::RunKeptDraws() {
       const RecordedDraw& b = last.draws[i];
       if (SameRecordedDraw(a, b)) {
         kept_same_[i] = 1;
+        KnowClearRect(kept_[i], b);
         continue;
       }
       first_changed = std::min(first_changed, i);
@@ -868,19 +885,25 @@ void Device8::AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& ke
   const RECT clip = Intersect(d.state.clip, box);
   if (Area(clip) == 0) return;
   const RECT draw_box = DrawBox(d);
+  // Each part less the pixels the draw leaves as they are.
+  auto add = [&](const RECT& part) {
+    RECT pieces[4];
+    const bool clear = d.clear_known && Overlap(part, d.clear_rect);
+    const int m = clear ? Outside(part, d.clear_rect, pieces) : 1;
+    if (!clear) pieces[0] = part;
+    for (int k = 0; k < m; ++k) {
+      if (!Overlap(pieces[k], draw_box)) continue;
+      RasterState rs = d.state;
+      rs.clip = pieces[k];
+      pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3);
+    }
+  };
   if (!Overlap(draw_box, keep)) {
-    RasterState rs = d.state;
-    rs.clip = clip;
-    pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3);
+    add(clip);
     return;
   }
   const int n = Outside(clip, keep, parts);
-  for (int i = 0; i < n; ++i) {
-    if (!Overlap(parts[i], draw_box)) continue;
-    RasterState rs = d.state;
-    rs.clip = parts[i];
-    pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3);
-  }
+  for (int i = 0; i < n; ++i) add(parts[i]);
 }
 
 RECT Device8::StandingRect(const std::vector<RecordedDraw>& last, const RECT& box) {

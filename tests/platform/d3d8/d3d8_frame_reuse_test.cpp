@@ -813,3 +813,92 @@ TEST_F(UnderLayers, SparksOverStillDrawsGiveTheFullFrames) {
     EXPECT_GT(platform::D3DUnderLayerPixelsCopied(), before);
   }
 }
+
+// A frame picture over the whole screen (an opaque border, a clear middle
+// with a translucent island) and a picture of bars with clear edges, both
+// still, over a picture and a layer that change: the frames redraw the
+// changed pixels without the still pictures' clear texels, and every frame
+// holds the bytes of drawing it whole, blended over or added to what lies
+// below.
+class ClearRects : public FrameReuse {
+ protected:
+  void TearDown() override {
+    for (IDirect3DTexture8** t : {&frame_, &bars_})
+      if (*t != nullptr) (*t)->Release(), *t = nullptr;
+    FrameReuse::TearDown();
+  }
+  IDirect3DTexture8* Alpha(UINT w, UINT h, std::uint32_t (*alpha)(int x, int y)) {
+    IDirect3DTexture8* t = Texture(w, h, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < h; ++y)
+      for (UINT x = 0; x < w; ++x) {
+        const std::uint32_t v = (Hash(static_cast<int>(x), static_cast<int>(y) + 7) & 0xFFFFFFu) |
+                                alpha(static_cast<int>(x), static_cast<int>(y)) << 24;
+        std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
+      }
+    t->UnlockRect(0);
+    return t;
+  }
+  void ClearFrame(const FramePlan& f, bool added) {
+    dev_->BeginScene();
+    States();
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+    dev_->SetTexture(0, bg_);
+    Quad(-0.5f + f.bg_shift, -0.5f, kW - 0.5f + f.bg_shift, kH - 0.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, picture_);
+    Quad(f.layer_x - 0.5f, 100.5f, f.layer_x + 149.5f, 210.5f, 0xC0FFFFFFu);
+    if (added) dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    dev_->SetTexture(0, frame_);
+    Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, bars_);
+    Quad(60.0f, 120.0f, 188.0f, 184.0f, 0xE0FFFFFFu);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  }
+  std::vector<std::vector<std::uint32_t>> RunClear(const std::vector<FramePlan>& script, bool reuse, bool added) {
+    Release();
+    for (IDirect3DTexture8** t : {&frame_, &bars_})
+      if (*t != nullptr) (*t)->Release(), *t = nullptr;
+    Make(platform::DefaultCapsProfile(), kW, kH);
+    platform::SetD3DFrameReuse(reuse);
+    MakeResources();
+    frame_ = Alpha(64, 48, [](int x, int y) -> std::uint32_t {
+      if (x < 3 || y < 3 || x >= 61 || y >= 45) return 0xFF;
+      return x >= 40 && x < 44 && y >= 20 && y < 23 ? 0x80 : 0;
+    });
+    bars_ = Alpha(64, 32, [](int x, int y) -> std::uint32_t {
+      return x >= 2 && x < 62 && y >= 4 && y < 28 && x % 6 < 3 ? 0xFF : 0;
+    });
+    std::vector<std::vector<std::uint32_t>> frames;
+    platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) { frames.push_back(f.pixels); });
+    for (const FramePlan& f : script) ClearFrame(f, added);
+    platform::SetD3DPresentHook(nullptr);
+    return frames;
+  }
+
+  IDirect3DTexture8* frame_ = nullptr;
+  IDirect3DTexture8* bars_ = nullptr;
+};
+
+TEST_F(ClearRects, StillPicturesWithClearTexelsGiveTheFullFrames) {
+  std::vector<FramePlan> script(3);
+  // The layer moves under the pictures, then the picture below it shakes.
+  for (int i = 0; i < 6; ++i) {
+    script.push_back(script.back());
+    script.back().layer_x = 40 + 9 * i;
+  }
+  for (int i = 0; i < 4; ++i) {
+    script.push_back(script.back());
+    script.back().bg_shift = i % 2 ? 0.0f : 0.5f;
+  }
+  for (bool added : {false, true}) {
+    SCOPED_TRACE(added);
+    const auto full = RunClear(script, false, added);
+    const auto kept = RunClear(script, true, added);
+    ASSERT_EQ(kept.size(), script.size());
+    for (std::size_t i = 0; i < script.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
+  }
+}
