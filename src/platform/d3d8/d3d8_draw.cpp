@@ -544,6 +544,9 @@ bool RunDeterminesWhatItDraws(const std::vector<RecordedDraw>& run) {
 // *rows: the rows any box reaches. False (out unfinished) when that takes
 // more than kMaxRedrawnBoxes rectangles.
 constexpr std::size_t kMaxRedrawnBoxes = 24;
+// More rectangles than this set up the draws over them again and again:
+// runs of columns then do better.
+constexpr std::size_t kSpannedBoxes = 6;
 bool DisjointBoxes(const std::vector<RECT>& boxes, std::vector<RECT>* out, int* rows) {
   out->clear();
   *rows = 0;
@@ -775,11 +778,20 @@ void Device8::RunKeptDraws() {
       DrawKeptRowSpans(last.draws, BoxRowSpans(changed_boxes_, width, height, &redrawn_rows_), under);
       top = bottom = 0;
     }
-    // Rows across the whole target when the boxes make too many pieces.
+    // When the boxes make too many pieces (a panel in tiles fading while
+    // flames burn), their pixels as runs of columns, each draw set up once;
+    // rows across the whole target when those make most of it.
     rows = std::max(0, bottom - top);
     if (top < bottom && (changed_boxes_.size() > 2 * kMaxRedrawnBoxes ||
-                         !DisjointBoxes(changed_boxes_, &boxes, &rows))) {
-      boxes.assign(1, RECT{0, top, width, bottom});
+                         !DisjointBoxes(changed_boxes_, &boxes, &rows) || boxes.size() > kSpannedBoxes)) {
+      boxes.clear();
+      const std::int64_t pixels = BoxRowSpans(changed_boxes_, width, height, &redrawn_rows_);
+      if (pixels * 4 < std::int64_t{width} * (bottom - top) * 3) {
+        DrawKeptRowSpans(last.draws, pixels, nullptr);
+        top = bottom = 0;
+      } else {
+        boxes.assign(1, RECT{0, top, width, bottom});
+      }
       rows = bottom - top;
     }
   } else {
