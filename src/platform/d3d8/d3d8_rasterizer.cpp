@@ -170,14 +170,16 @@ namespace {
 // with the largest share of other alphas until none is left within (a
 // frame's open middle). False when nothing is left.
 bool ClearTexels(const Sampler& smp, int* x0, int* y0, int* x1, int* y1) {
-  const int w = smp.w, h = smp.h;
+  // Texels counted from the corner (ox, oy) of the part looked at: only the
+  // texels the draw reads are read here.
+  const int ox = *x0, oy = *y0, w = *x1 - *x0 + 1, h = *y1 - *y0 + 1;
   if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > 1024 * 1024) return false;
   // Sums over the texels above and to the left of each of the ones not clear.
   thread_local std::vector<std::uint32_t> sums;
   const std::size_t W = static_cast<std::size_t>(w) + 1;
   sums.assign(W * (static_cast<std::size_t>(h) + 1), 0);
   for (int y = 0; y < h; ++y) {
-    const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(y) * smp.pitch;
+    const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(y + oy) * smp.pitch + static_cast<std::ptrdiff_t>(ox) * 4;
     std::uint32_t run = 0;
     for (int x = 0; x < w; ++x) {
       run += row[static_cast<std::ptrdiff_t>(x) * 4 + 3] != 0;
@@ -185,13 +187,13 @@ bool ClearTexels(const Sampler& smp, int* x0, int* y0, int* x1, int* y1) {
           sums[static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x) + 1] + run;
     }
   }
-  auto count = [&](int a, int b, int c, int d) {  // texels a..c, b..d
+  auto count = [&](int a, int b, int c, int d) {  // texels a..c, b..d of the part
     return sums[(static_cast<std::size_t>(d) + 1) * W + static_cast<std::size_t>(c) + 1] -
            sums[static_cast<std::size_t>(b) * W + static_cast<std::size_t>(c) + 1] -
            sums[(static_cast<std::size_t>(d) + 1) * W + static_cast<std::size_t>(a)] +
            sums[static_cast<std::size_t>(b) * W + static_cast<std::size_t>(a)];
   };
-  int l = *x0, t = *y0, r = *x1, b = *y1;
+  int l = 0, t = 0, r = w - 1, b = h - 1;
   while (l <= r && t <= b && count(l, t, r, b) != 0) {
     const double across = r - l + 1, down = b - t + 1;
     const double share[4] = {count(l, t, r, t) / across, count(l, b, r, b) / across, count(l, t, l, b) / down,
@@ -203,10 +205,10 @@ bool ClearTexels(const Sampler& smp, int* x0, int* y0, int* x1, int* y1) {
     else --r;
   }
   if (l > r || t > b) return false;
-  *x0 = l;
-  *y0 = t;
-  *x1 = r;
-  *y1 = b;
+  *x0 = ox + l;
+  *y0 = oy + t;
+  *x1 = ox + r;
+  *y1 = oy + b;
   return true;
 }
 
