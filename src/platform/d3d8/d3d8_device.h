@@ -18,6 +18,7 @@
 #include "platform/d3d8/d3d8_pixel_memory.h"
 #include "platform/d3d8/d3d8_rasterizer.h"
 #include "platform/d3d8/d3d8_shader_programs.h"
+#include "platform/d3d8/d3d8_under_layer.h"
 #include "platform/d3d8/window_bridge.h"
 
 namespace platform {
@@ -391,7 +392,11 @@ class Device8 final : public IDirect3DDevice8 {
   RECT StandingRect(const std::vector<RecordedDraw>& last, const RECT& box);
   // Records d for the batch within box, outside keep.
   void AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& keep);
-  void DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64_t pixels);
+  // Draws the kept draws over the pixels of redrawn_rows_; those under an
+  // under-layer that holds some (under, may be null) start from its copy.
+  void DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64_t pixels, UnderLayer* under);
+  struct LastRun;
+  UnderLayer* UpdateUnderLayer(LastRun* last, std::size_t first);
   // A recorded draw at the end of kept_, reset; its vectors' memory comes
   // from the draws of earlier runs, so a repeated frame allocates nothing.
   RecordedDraw& NewKeptDraw();
@@ -442,6 +447,11 @@ class Device8 final : public IDirect3DDevice8 {
     std::uint64_t version = 0;
     bool complete = false;
     std::uint64_t used = 0;  // the run count when last drawn (0: empty)
+    // Its first changed draw when it was compared with the run before it
+    // (the draw count when none changed; 0 when not compared).
+    std::size_t first_changed = 0;
+    // The picture of the first draws that the runs keep repeating.
+    UnderLayer under;
   };
   static constexpr std::size_t kLastRunTargets = 4;
   // The slot of the target's last run, else the least recently used one.

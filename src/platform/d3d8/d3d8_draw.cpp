@@ -540,6 +540,21 @@ bool OpaqueRect(RecordedDraw& d, const RecordedDraw& was, RECT* r) {
   return Area(*r) > 0;
 }
 
+// Works out the pixels kept draw d leaves as they are (see RasterClearRect),
+// taken from draw `was` of the last run, the same draw, when it knows them.
+// Only pictures of some size are looked at.
+void KnowClearRect(RecordedDraw& d, const RecordedDraw& was) {
+  if (d.clear_known || d.fill) return;
+  d.clear_known = true;
+  d.clear_rect = RECT{};
+  if (was.clear_known) {
+    d.clear_rect = was.clear_rect;
+  } else if (Area(DrawBox(d)) >= kStandingArea &&
+             !RasterClearRect(d.state, d.vertices.data(), d.indices.data(), d.indices.size() / 3, &d.clear_rect)) {
+    d.clear_rect = RECT{};
+  }
+}
+
 // The run begins by filling a rectangle from the target's corner (the whole
 // target, or the part a picture uses) and draws nothing outside it: every
 // pixel it may change is then fully determined by its draws.
@@ -559,6 +574,9 @@ bool RunDeterminesWhatItDraws(const std::vector<RecordedDraw>& run) {
 // *rows: the rows any box reaches. False (out unfinished) when that takes
 // more than kMaxRedrawnBoxes rectangles.
 constexpr std::size_t kMaxRedrawnBoxes = 24;
+// More rectangles than this set up the draws over them again and again:
+// runs of columns then do better.
+constexpr std::size_t kSpannedBoxes = 6;
 bool DisjointBoxes(const std::vector<RECT>& boxes, std::vector<RECT>* out, int* rows) {
   out->clear();
   *rows = 0;
@@ -605,6 +623,47 @@ bool DisjointBoxes(const std::vector<RECT>& boxes, std::vector<RECT>* out, int* 
   return true;
 }
 
+// The pixels of boxes (within the target) as runs of columns, row by row,
+// into *spans; returns their count.
+std::int64_t BoxRowSpans(const std::vector<RECT>& boxes, int width, int height, RowSpans* spans) {
+  spans->runs.clear();
+  spans->starts.clear();
+  int top = height, bottom = 0;
+  for (const RECT& b : boxes) {
+    top = std::min(top, static_cast<int>(std::max<LONG>(b.top, 0)));
+    bottom = std::max(bottom, static_cast<int>(std::min<LONG>(b.bottom, height)));
+  }
+  if (top >= bottom) {
+    spans->top = spans->bottom = 0;
+    spans->starts.push_back(0);
+    return 0;
+  }
+  spans->top = top;
+  spans->bottom = bottom;
+  spans->starts.push_back(0);
+  std::int64_t pixels = 0;
+  std::vector<std::pair<int, int>>& runs = spans->runs;
+  for (int y = top; y < bottom; ++y) {
+    const std::size_t row_start = runs.size();
+    for (const RECT& b : boxes) {
+      const int l = static_cast<int>(std::max<LONG>(b.left, 0)), r = static_cast<int>(std::min<LONG>(b.right, width));
+      if (y >= b.top && y < b.bottom && l < r) runs.emplace_back(l, r);
+    }
+    std::sort(runs.begin() + static_cast<std::ptrdiff_t>(row_start), runs.end());
+    std::size_t out = row_start;
+    for (std::size_t q = row_start; q < runs.size(); ++q) {
+      if (out > row_start && runs[q].first <= runs[out - 1].second)
+        runs[out - 1].second = std::max(runs[out - 1].second, runs[q].second);
+      else
+        runs[out++] = runs[q];
+    }
+    runs.resize(out);
+    for (std::size_t q = row_start; q < out; ++q) pixels += runs[q].second - runs[q].first;
+    spans->starts.push_back(static_cast<std::uint32_t>(out));
+  }
+  return pixels;
+}
+
 }  // namespace
 
 RecordedDraw& Device8::NewKeptDraw() {
@@ -621,6 +680,7 @@ RecordedDraw& Device8::NewKeptDraw() {
   d.top = d.bottom = 0;
   d.left = d.right = 0;
   d.opaque_known = false;
+  d.clear_known = false;
   return d;
 }
 
@@ -708,23 +768,28 @@ void Device8::RunKeptDraws() {
   std::vector<RECT>& boxes = redrawn_boxes_;
   boxes.clear();
   int top = 0, bottom = height, rows = height;
+  std::size_t first_changed = 0;
   if (compared) {
     top = height;
     bottom = 0;
     kept_same_.assign(kept_.size(), 0);
     changed_boxes_.clear();
+    first_changed = kept_.size();
     for (std::size_t i = 0; i < kept_.size(); ++i) {
       const RecordedDraw& a = kept_[i];
       const RecordedDraw& b = last.draws[i];
       if (SameRecordedDraw(a, b)) {
         kept_same_[i] = 1;
+        KnowClearRect(kept_[i], b);
         continue;
       }
+      first_changed = std::min(first_changed, i);
       top = std::min({top, a.top, b.top});
       bottom = std::max({bottom, a.bottom, b.bottom});
       for (const RecordedDraw* d : {&a, &b})
         if (d->top < d->bottom && d->left < d->right) changed_boxes_.push_back(DrawBox(*d));
     }
+    UnderLayer* under = UpdateUnderLayer(&last, first_changed);
     // Pictures that moved: the pixels that may have changed, as runs of
     // columns; unless they make most of the target (a shaking scene), whose
     // boxes draw on all threads.
@@ -733,15 +798,30 @@ void Device8::RunKeptDraws() {
       std::int64_t pixels = 0;
       for (const std::pair<int, int>& r : redrawn_rows_.runs) pixels += r.second - r.first;
       if (pixels * 2 < std::int64_t{width} * height) {
-        DrawKeptRowSpans(last.draws, pixels);
+        DrawKeptRowSpans(last.draws, pixels, under);
         top = bottom = 0;
       }
     }
-    // Rows across the whole target when the boxes make too many pieces.
+    // Under an under-layer, the changed draws' boxes as runs of columns:
+    // each draw is set up once, however many boxes it reaches.
+    if (top < bottom && under != nullptr) {
+      DrawKeptRowSpans(last.draws, BoxRowSpans(changed_boxes_, width, height, &redrawn_rows_), under);
+      top = bottom = 0;
+    }
+    // When the boxes make too many pieces (a panel in tiles fading while
+    // flames burn), their pixels as runs of columns, each draw set up once;
+    // rows across the whole target when those make most of it.
     rows = std::max(0, bottom - top);
     if (top < bottom && (changed_boxes_.size() > 2 * kMaxRedrawnBoxes ||
-                         !DisjointBoxes(changed_boxes_, &boxes, &rows))) {
-      boxes.assign(1, RECT{0, top, width, bottom});
+                         !DisjointBoxes(changed_boxes_, &boxes, &rows) || boxes.size() > kSpannedBoxes)) {
+      boxes.clear();
+      const std::int64_t pixels = BoxRowSpans(changed_boxes_, width, height, &redrawn_rows_);
+      if (pixels * 4 < std::int64_t{width} * (bottom - top) * 3) {
+        DrawKeptRowSpans(last.draws, pixels, nullptr);
+        top = bottom = 0;
+      } else {
+        boxes.assign(1, RECT{0, top, width, bottom});
+      }
       rows = bottom - top;
     }
   } else {
@@ -757,6 +837,8 @@ void Device8::RunKeptDraws() {
     target->TouchRows(top, bottom);
     CountKeptRowsDrawn(rows);
   }
+  if (!compared) last.under.Drop();
+  last.first_changed = first_changed;
   last.draws.swap(kept_);
   RetireKeptDraws();
   kept_triangles_ = 0;
@@ -766,9 +848,25 @@ void Device8::RunKeptDraws() {
   last.used = ++kept_run_count_;
 }
 
+// The under-layer of a compared run whose first changed draw is `first`
+// (see UnderLayer), null when none serves: one is started when the first
+// changed draw of this run and of the last both come after at least two
+// draws, some of them reading a picture, and dropped as soon as a draw it
+// holds changes.
+UnderLayer* Device8::UpdateUnderLayer(LastRun* last, std::size_t first) {
+  UnderLayer& under = last->under;
+  if (!D3DUnderLayer() || under.Count() > first) under.Drop();
+  if (!D3DUnderLayer() || first >= kept_.size()) return nullptr;
+  const std::size_t calm = std::min(first, last->first_changed);
+  if (under.Count() == 0 && calm >= 2 && UnderLayer::Worth(kept_, calm) &&
+      !under.Start(calm, kept_.front().state.target, kept_.front().rect))
+    return nullptr;
+  return under.Count() > 0 ? &under : nullptr;
+}
+
 // Draws the kept draws over the pixels of redrawn_rows_ (`pixels` of them),
 // less a rectangle that stands (see StandingRect).
-void Device8::DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64_t pixels) {
+void Device8::DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64_t pixels, UnderLayer* under) {
   RowSpans& spans = redrawn_rows_;
   if (pixels == 0) return;
   RECT box{INT_MAX, spans.top, INT_MIN, spans.bottom};
@@ -804,7 +902,12 @@ void Device8::DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64
   }
   int rows = 0;
   for (std::size_t k = 0; k + 1 < spans.starts.size(); ++k) rows += spans.starts[k + 1] > spans.starts[k];
-  for (const RecordedDraw& d : kept_) AddKeptDraw(d, box, RECT{});
+  std::size_t from = 0;
+  if (under != nullptr) {
+    under->CopyInto(kept_, spans, kept_.front().state.target, &pending_);
+    from = under->Count();
+  }
+  for (std::size_t i = from; i < kept_.size(); ++i) AddKeptDraw(kept_[i], box, RECT{});
   pending_.RunRowSpans(spans);
   pending_target_->TouchRows(spans.top, spans.bottom);
   CountKeptRowsDrawn(rows);
@@ -824,19 +927,25 @@ void Device8::AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& ke
   const RECT clip = Intersect(d.state.clip, box);
   if (Area(clip) == 0) return;
   const RECT draw_box = DrawBox(d);
+  // Each part less the pixels the draw leaves as they are.
+  auto add = [&](const RECT& part) {
+    RECT pieces[4];
+    const bool clear = d.clear_known && Overlap(part, d.clear_rect);
+    const int m = clear ? Outside(part, d.clear_rect, pieces) : 1;
+    if (!clear) pieces[0] = part;
+    for (int k = 0; k < m; ++k) {
+      if (!Overlap(pieces[k], draw_box)) continue;
+      RasterState rs = d.state;
+      rs.clip = pieces[k];
+      pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3);
+    }
+  };
   if (!Overlap(draw_box, keep)) {
-    RasterState rs = d.state;
-    rs.clip = clip;
-    pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3);
+    add(clip);
     return;
   }
   const int n = Outside(clip, keep, parts);
-  for (int i = 0; i < n; ++i) {
-    if (!Overlap(parts[i], draw_box)) continue;
-    RasterState rs = d.state;
-    rs.clip = parts[i];
-    pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3);
-  }
+  for (int i = 0; i < n; ++i) add(parts[i]);
 }
 
 RECT Device8::StandingRect(const std::vector<RecordedDraw>& last, const RECT& box) {

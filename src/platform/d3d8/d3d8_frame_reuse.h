@@ -63,6 +63,10 @@ struct RecordedDraw {
   // worked out; kept from run to run while the draw stays the same.
   bool opaque_known = false;
   RECT opaque_rect{};
+  // The rectangle it leaves as it is (none: empty), once worked out; kept
+  // from run to run likewise.
+  bool clear_known = false;
+  RECT clear_rect{};
 };
 
 // Fills in the rows and columns a draw may change (state, vertices and

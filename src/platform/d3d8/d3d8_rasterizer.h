@@ -148,6 +148,14 @@ void RasterizeTriangles(const RasterState& state, const RasterVertex* vertices, 
 bool RasterOpaqueRect(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
                       std::size_t triangle_count, RECT* rect);
 
+// A rectangle of target pixels that a draw of one or two triangles (a
+// quad) leaves as they are: blended by source alpha (over what lies below,
+// or added to it) on a 32-bit target whose unused alpha bits are set, with
+// the alpha of an upright picture's texels that all hold 0 where it is read
+// (a frame's open middle). False when it has none.
+bool RasterClearRect(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
+                     std::size_t triangle_count, RECT* rect);
+
 // Fills rect (clipped to the target) with one A8R8G8B8 colour.
 void RasterFillRect(const RasterSurface& target, const RECT& rect, D3DCOLOR color);
 

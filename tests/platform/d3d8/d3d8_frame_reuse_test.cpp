@@ -6,6 +6,7 @@
 
 #include "d3d8_test_support.h"
 #include "platform/d3d8/d3d8_frame_reuse.h"
+#include "platform/d3d8/d3d8_under_layer.h"
 
 namespace {
 
@@ -700,3 +701,204 @@ TEST_F(MovedPictures, TurnedAndMovedPiecesGiveTheFullFrames) {
 }
 
 }  // namespace
+
+// Sparks that move every frame, drawn additively over a picture and a
+// translucent layer that stay, with a glyph over them: the frames after the
+// first keep the picture of the still draws and start the sparks' pixels
+// from it. Whatever changes under the sparks (the layer, the picture's
+// texels, the back buffer), every frame holds the bytes of drawing it whole.
+struct SparkPlan {
+  enum Change { kNone, kPictureLock, kBackBufferLock } change = kNone;
+  int layer_x = 40;
+  float phase = 0.0f;    // where the sparks are
+  float spread = 40.0f;  // how far they fly from their centre
+};
+
+class UnderLayers : public FrameReuse {
+ protected:
+  void SparkFrame(const SparkPlan& f, int n) {
+    if (f.change == SparkPlan::kPictureLock) {
+      D3DLOCKED_RECT lr{};
+      RECT r{30, 20, 40, 22};
+      ASSERT_EQ(bg_->LockRect(0, &lr, &r, 0), D3D_OK);
+      for (int y = 0; y < 2; ++y) std::memset(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, 0x44 + n, 40);
+      bg_->UnlockRect(0);
+    } else if (f.change == SparkPlan::kBackBufferLock) {
+      D3DLOCKED_RECT lr{};
+      ASSERT_EQ(BackBuffer()->LockRect(&lr, nullptr, 0), D3D_OK);
+      for (UINT y = 100; y < 104; ++y) std::memset(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, 0x3C + n, kW * 4);
+      BackBuffer()->UnlockRect();
+    }
+    dev_->BeginScene();
+    States();
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+    dev_->SetTexture(0, bg_);
+    Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, picture_);
+    Quad(f.layer_x - 0.5f, 90.5f, f.layer_x + 149.5f, 200.5f, 0xC0FFFFFFu);
+    // Twelve sparks as one draw of triangles, added to what lies below.
+    std::vector<TL1> v;
+    for (int i = 0; i < 12; ++i) {
+      const float a = f.phase + static_cast<float>(i) * 0.52f;
+      const float x = 160.0f + std::cos(a) * f.spread * (1.0f + static_cast<float>(i % 3)), y = 120.0f + std::sin(a * 1.3f) * f.spread;
+      const float s = 3.0f + static_cast<float>(i % 4) * 1.7f;
+      const DWORD c = static_cast<DWORD>(0x40 + 0x10 * i) << 24 | 0xFFFFFFu;
+      const TL1 q[4] = {{x - s, y - s, 0, 1, c, 0, 0}, {x + s, y - s, 0, 1, c, 1, 0}, {x - s, y + s, 0, 1, c, 0, 1},
+                        {x + s, y + s, 0, 1, c, 1, 1}};
+      for (int k : {0, 1, 2, 2, 1, 3}) v.push_back(q[k]);
+    }
+    dev_->SetTexture(0, mark_);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 24, v.data(), sizeof(TL1)), D3D_OK);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    // A glyph that stays, over the sparks' middle.
+    dev_->SetTexture(0, picture_);
+    Quad(150.5f, 110.5f, 174.5f, 134.5f, 0xFFFFFFFFu, 0.25f, 0.6f);
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  }
+  std::vector<std::vector<std::uint32_t>> RunSparks(const std::vector<SparkPlan>& script, bool reuse, int threads) {
+    Release();
+    Make(platform::DefaultCapsProfile(), kW, kH);
+    platform::SetD3DFrameReuse(reuse);
+    platform::SetD3DRasterThreads(threads);
+    MakeResources();
+    std::vector<std::vector<std::uint32_t>> frames;
+    platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) { frames.push_back(f.pixels); });
+    for (std::size_t i = 0; i < script.size(); ++i) SparkFrame(script[i], static_cast<int>(i));
+    platform::SetD3DPresentHook(nullptr);
+    return frames;
+  }
+};
+
+TEST_F(UnderLayers, SparksOverStillDrawsGiveTheFullFrames) {
+  std::vector<SparkPlan> script;
+  auto sparks = [&](int frames, float spread = 40.0f) {
+    for (int i = 0; i < frames; ++i) {
+      SparkPlan f = script.empty() ? SparkPlan{} : script.back();
+      f.change = SparkPlan::kNone;
+      f.phase += 0.21f;
+      f.spread = spread;
+      script.push_back(f);
+    }
+  };
+  sparks(5);
+  sparks(4, 110.0f);  // flying out over tiles not reached before
+  const SparkPlan& was = script.back();
+  const SparkPlan changes[] = {
+      {SparkPlan::kNone, 90, was.phase},             // the layer moves for a frame
+      {SparkPlan::kPictureLock, 40, was.phase},      // the picture under everything changes
+      {SparkPlan::kBackBufferLock, 40, was.phase},   // the back buffer is written
+      {SparkPlan::kNone, 40, was.phase, was.spread}, // nothing moves
+  };
+  for (const SparkPlan& c : changes) {
+    script.push_back(c);
+    sparks(3, 110.0f);
+  }
+  // The layer moving with the sparks for a while.
+  for (int i = 0; i < 4; ++i) {
+    sparks(1);
+    script.back().layer_x = 40 + 7 * i;
+  }
+  sparks(3);
+  const auto full = RunSparks(script, false, 1);
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    const std::uint64_t before = platform::D3DUnderLayerPixelsCopied();
+    auto kept = RunSparks(script, true, threads);
+    ASSERT_EQ(kept.size(), script.size());
+    for (std::size_t i = 0; i < script.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
+    EXPECT_GT(platform::D3DUnderLayerPixelsCopied(), before);
+  }
+}
+
+// A frame picture over the whole screen (an opaque border, a clear middle
+// with a translucent island) and a picture of bars with clear edges, both
+// still, over a picture and a layer that change: the frames redraw the
+// changed pixels without the still pictures' clear texels, and every frame
+// holds the bytes of drawing it whole, blended over or added to what lies
+// below.
+class ClearRects : public FrameReuse {
+ protected:
+  void TearDown() override {
+    for (IDirect3DTexture8** t : {&frame_, &bars_})
+      if (*t != nullptr) (*t)->Release(), *t = nullptr;
+    FrameReuse::TearDown();
+  }
+  IDirect3DTexture8* Alpha(UINT w, UINT h, std::uint32_t (*alpha)(int x, int y)) {
+    IDirect3DTexture8* t = Texture(w, h, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < h; ++y)
+      for (UINT x = 0; x < w; ++x) {
+        const std::uint32_t v = (Hash(static_cast<int>(x), static_cast<int>(y) + 7) & 0xFFFFFFu) |
+                                alpha(static_cast<int>(x), static_cast<int>(y)) << 24;
+        std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
+      }
+    t->UnlockRect(0);
+    return t;
+  }
+  void ClearFrame(const FramePlan& f, bool added) {
+    dev_->BeginScene();
+    States();
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+    dev_->SetTexture(0, bg_);
+    Quad(-0.5f + f.bg_shift, -0.5f, kW - 0.5f + f.bg_shift, kH - 0.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, picture_);
+    Quad(f.layer_x - 0.5f, 100.5f, f.layer_x + 149.5f, 210.5f, 0xC0FFFFFFu);
+    if (added) dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    dev_->SetTexture(0, frame_);
+    Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, bars_);
+    Quad(60.0f, 120.0f, 188.0f, 184.0f, 0xE0FFFFFFu);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  }
+  std::vector<std::vector<std::uint32_t>> RunClear(const std::vector<FramePlan>& script, bool reuse, bool added) {
+    Release();
+    for (IDirect3DTexture8** t : {&frame_, &bars_})
+      if (*t != nullptr) (*t)->Release(), *t = nullptr;
+    Make(platform::DefaultCapsProfile(), kW, kH);
+    platform::SetD3DFrameReuse(reuse);
+    MakeResources();
+    frame_ = Alpha(64, 48, [](int x, int y) -> std::uint32_t {
+      if (x < 3 || y < 3 || x >= 61 || y >= 45) return 0xFF;
+      return x >= 40 && x < 44 && y >= 20 && y < 23 ? 0x80 : 0;
+    });
+    bars_ = Alpha(64, 32, [](int x, int y) -> std::uint32_t {
+      return x >= 2 && x < 62 && y >= 4 && y < 28 && x % 6 < 3 ? 0xFF : 0;
+    });
+    std::vector<std::vector<std::uint32_t>> frames;
+    platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) { frames.push_back(f.pixels); });
+    for (const FramePlan& f : script) ClearFrame(f, added);
+    platform::SetD3DPresentHook(nullptr);
+    return frames;
+  }
+
+  IDirect3DTexture8* frame_ = nullptr;
+  IDirect3DTexture8* bars_ = nullptr;
+};
+
+TEST_F(ClearRects, StillPicturesWithClearTexelsGiveTheFullFrames) {
+  std::vector<FramePlan> script(3);
+  // The layer moves under the pictures, then the picture below it shakes.
+  for (int i = 0; i < 6; ++i) {
+    script.push_back(script.back());
+    script.back().layer_x = 40 + 9 * i;
+  }
+  for (int i = 0; i < 4; ++i) {
+    script.push_back(script.back());
+    script.back().bg_shift = i % 2 ? 0.0f : 0.5f;
+  }
+  for (bool added : {false, true}) {
+    SCOPED_TRACE(added);
+    const auto full = RunClear(script, false, added);
+    const auto kept = RunClear(script, true, added);
+    ASSERT_EQ(kept.size(), script.size());
+    for (std::size_t i = 0; i < script.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
+  }
+}
