@@ -11,12 +11,14 @@ function(vesk_library name folder)
     list(FILTER sources EXCLUDE REGEX "/${folder}/${ex}/")
   endforeach()
   # Code for one instruction set lives in its own file, named after the set,
-  # and only that file is compiled with the set's flags.
+  # and only that file is compiled with the set's flags. Its loops start on
+  # 32 bytes: the kernels' speed then no longer moves by ~10 % with where an
+  # unrelated change puts them (seen with a constant changed elsewhere).
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     foreach(source IN LISTS sources)
       foreach(set IN ITEMS sse2 ssse3 avx2 avx512bw)
         if(source MATCHES "_${set}\\.cpp$")
-          set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-m${set}")
+          set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-m${set};-falign-loops=32")
         endif()
       endforeach()
     endforeach()
