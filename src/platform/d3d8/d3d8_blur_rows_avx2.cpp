@@ -61,11 +61,7 @@ struct IntegerTaps {
   void Set(const float weights[4][4]) {
     usable = false;
     over = false;
-    float most = 0.0f;
-    for (int s = 0; s < 4; ++s)
-      for (int c = 0; c < 4; ++c) most = std::max(most, weights[s][c]);
-    int n = 24;
-    while (n > 1 && static_cast<double>(most) * static_cast<double>(1 << n) > 32767.0) --n;
+    const int n = TapWeightBits(weights);
     const double scale = static_cast<double>(1 << n);
     double margins[4];
     std::int16_t w[4][4];

@@ -235,6 +235,21 @@ struct RowStage {
   std::uint32_t fy;
   __m128 weight;
 
+  // The texture rows for vertical position t (in 1/256 texel under LINEAR,
+  // whole texels under POINT).
+  void SetRows(int t) {
+    if (stage.linear) {
+      y0 = stage.AddrV(t >> 8);
+      y1 = stage.AddrV((t >> 8) + 1);
+      fy = static_cast<std::uint32_t>(t & 255);
+    } else {
+      y0 = y1 = stage.AddrV(t);
+      fy = 0;
+    }
+    row0 = stage.Row(y0);
+    row1 = stage.Row(y1);
+  }
+
   // The stage's texel for pixel i with every rule: the clamp, the
   // addressing, the filter.
   std::uint32_t Texel(int i) const {
@@ -492,17 +507,7 @@ void SetUpRowStages(const RasterState& st, const float planes[4][2][3], const Pr
     r.pos = Position(u, r.stage.w, lin);
     r.lo = plan.lo[k];
     r.hi = plan.hi[k];
-    const int t = Position(v, r.stage.h, lin);
-    if (lin) {
-      r.y0 = r.stage.AddrV(t >> 8);
-      r.y1 = r.stage.AddrV((t >> 8) + 1);
-      r.fy = static_cast<std::uint32_t>(t & 255);
-    } else {
-      r.y0 = r.y1 = r.stage.AddrV(t);
-      r.fy = 0;
-    }
-    r.row0 = r.stage.Row(r.y0);
-    r.row1 = r.stage.Row(r.y1);
+    r.SetRows(Position(v, r.stage.h, lin));
     r.weight = BlurTapsWeight(st.ps_const[k]);
   }
 }
@@ -597,17 +602,7 @@ bool BlurTapsKeptRows(const RasterState& st, const float planes[4][2][3], const 
       const float* pv = planes[k][1];
       const float v = std::min(std::max((pv[0] + pv[2] * fy) + pv[1] * static_cast<float>(xl), st.tap_min[1]),
                                st.tap_max[1]);
-      const int t = Position(v, r.stage.h, r.stage.linear);
-      if (r.stage.linear) {
-        r.y0 = r.stage.AddrV(t >> 8);
-        r.y1 = r.stage.AddrV((t >> 8) + 1);
-        r.fy = static_cast<std::uint32_t>(t & 255);
-      } else {
-        r.y0 = r.y1 = r.stage.AddrV(t);
-        r.fy = 0;
-      }
-      r.row0 = r.stage.Row(r.y0);
-      r.row1 = r.stage.Row(r.y1);
+      r.SetRows(Position(v, r.stage.h, r.stage.linear));
     }
   }
   KeptRef refs[4];

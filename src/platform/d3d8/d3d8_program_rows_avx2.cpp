@@ -539,12 +539,7 @@ struct BlurTapsInteger {
   __m128i aor[4];
 
   BlurTapsInteger(const std::uint32_t alpha_or[4], const float weights[4][4]) {
-    float most = 0.0f;
-    for (int s = 0; s < 4; ++s)
-      for (int c = 0; c < 4; ++c) most = std::max(most, weights[s][c]);
-    // The largest scale whose weights fit the signed 16-bit multiply.
-    int n = 24;
-    while (n > 1 && static_cast<double>(most) * static_cast<double>(1 << n) > 32767.0) --n;
+    const int n = TapWeightBits(weights);
     const double scale = static_cast<double>(1 << n);
     double worst = 0.0;
     std::int16_t w[4][4];

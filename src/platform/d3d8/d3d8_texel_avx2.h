@@ -6,6 +6,8 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include <cstdint>
 
 #include "platform/d3d8/d3d8_types.h"
@@ -256,6 +258,17 @@ struct RowLanes {
   bool whole = true;
   __m256i mask = _mm256_set1_epi32(-1);
 };
+
+// The largest n (at most 24) for which every one of the four stages' four
+// channel weights times 2^n still fits a signed 16-bit multiply.
+inline int TapWeightBits(const float weights[4][4]) {
+  float most = 0.0f;
+  for (int s = 0; s < 4; ++s)
+    for (int c = 0; c < 4; ++c) most = std::max(most, weights[s][c]);
+  int n = 24;
+  while (n > 1 && static_cast<double>(most) * static_cast<double>(1 << n) > 32767.0) --n;
+  return n;
+}
 
 // The 16-bit weights of taps a and b of four taps' four channels, paired
 // channel by channel for one multiply-add of two texels (both halves alike).
