@@ -9,6 +9,7 @@
 #include "graphics/d3d_surface.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/vertex_buffer.h"
+#include "platform/d3d8/d3d8_hooks.h"
 #include "platform/win32/window.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
@@ -504,6 +505,35 @@ bool CD3DDevice::_DrawPrimitiveUPHeld(D3DPRIMITIVETYPE type, UINT count, const v
 bool CD3DDevice::DrawTexturedUP(ID3DTexture* texture, DWORD fvf, D3DBLEND src, D3DBLEND dst, D3DPRIMITIVETYPE type,
                                 UINT count, const void* vertices, UINT stride) {
   VESK_DEVICE_ENTER(false);
+  platform::D3DTexturedDraw draw;
+  draw.texture = texture != nullptr ? texture->GetD3DTexture8() : nullptr;
+  draw.fvf = fvf;
+  draw.src = src;
+  draw.dst = dst;
+  draw.type = type;
+  draw.count = count;
+  draw.vertices = vertices;
+  draw.stride = stride;
+  HRESULT hr = D3D_OK;
+  if (platform::D3DDrawTexturedAtOnce(m_pDevice, draw, &hr)) {
+    // What the setters below leave behind.
+    m_State.texture[0] = nullptr;
+    m_State.vertexShader = 0;
+    m_State.alphaBlend = true;
+    m_State.addressU[0] = D3DTADDRESS_CLAMP;
+    m_State.addressV[0] = D3DTADDRESS_CLAMP;
+    m_State.cullMode = D3DCULL_CCW;
+    m_State.srcBlend = src;
+    m_State.destBlend = dst;
+    m_State.colorOp[0] = D3DTOP_MODULATE;
+    m_State.colorArg1[0] = D3DTA_TEXTURE;
+    m_State.colorArg2[0] = D3DTA_CURRENT;
+    m_State.alphaOp[0] = D3DTOP_MODULATE;
+    m_State.alphaArg1[0] = D3DTA_TEXTURE;
+    m_State.alphaArg2[0] = D3DTA_DIFFUSE;
+    if (FAILED(hr)) return _Report("DrawPrimitiveUP", "DrawPrimitiveUP()", hr), false;
+    return true;
+  }
   _SetTextureHeld(texture, 0);
   _SetVertexShaderHeld(fvf);
   _EnableAlphaBlendHeld(true);

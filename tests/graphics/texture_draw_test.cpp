@@ -206,6 +206,85 @@ TEST_F(TextureDrawTest, ReversedFillDrawsNothingWhileATexturedQuadMirrors) {
   EXPECT_EQ(BackPixel(50, 40), Pattern(7, 0) & 0xFFFFFF);
 }
 
+// A picture's draw sets its states, draws and takes its texture out again in
+// one go unless calls are recorded: both ways leave the device, the wrapper's
+// record of it, the textures' references and the pixels alike, whatever
+// stage 0 held before (another picture, the same one, none) and whether the
+// draw shows or lies beside the screen.
+TEST_F(TextureDrawTest, ADrawLeavesTheDeviceAsItsCallsOneByOneDo) {
+  CD3DTexture t, other;
+  Fill(t, 16, 8, &Pattern);
+  Fill(other, 4, 4, &Grey20);
+  struct After {
+    std::vector<DWORD> states;
+    IDirect3DBaseTexture8* texture = nullptr;
+    ULONG references[2] = {};
+    std::vector<DWORD> recorded;
+    std::vector<std::uint32_t> pixels;
+    bool drawn = false;
+  };
+  auto references = [](IDirect3DTexture8* texture) {
+    texture->AddRef();
+    return texture->Release();
+  };
+  auto run = [&](CD3DTexture* held, bool oneByOne) {
+    After a;
+    CD3DDevice* d = Device();
+    EXPECT_TRUE(d->ClearTarget(0xFF000000));
+    // States the draw sets, each away from what it sets.
+    d->SetTexture(held, 0);
+    d->SetRenderState(D3DCULL_CW);
+    d->EnableAlphaBlend(false);
+    d->SetAlphaBlendMode(D3DBLEND_ONE, D3DBLEND_ZERO);
+    d->SetTextureAddressMode(0, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR);
+    d->SetTextureColorBlendMode(0, D3DTOP_SELECTARG2, D3DTA_DIFFUSE);
+    d->SetTextureAlphaBlendMode(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE);
+    if (oneByOne) platform::D3DStartRecording();
+    a.drawn = InScene([&] {
+      return t.DrawStretch(3, 4, 35, 20, 0, 0, 16, 8, 0x80FFC0FF) && t.Draw(-100, 300, 0xFFFFFFFF) &&
+             t.DrawAdd(20, 10, 0xFF808080);
+    });
+    platform::D3DStopRecording();
+    platform::D3DClearRecording();
+    IDirect3DDevice8* dev = d->GetD3DDevice8();
+    for (DWORD s = 0; s < kD3DRenderStateCount; ++s) {
+      DWORD v = 0;
+      EXPECT_EQ(dev->GetRenderState(static_cast<D3DRENDERSTATETYPE>(s), &v), D3D_OK);
+      a.states.push_back(v);
+    }
+    for (DWORD s = 0; s < kD3DTextureStageStateCount; ++s) {
+      DWORD v = 0;
+      EXPECT_EQ(dev->GetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(s), &v), D3D_OK);
+      a.states.push_back(v);
+    }
+    DWORD shader = 0;
+    dev->GetVertexShader(&shader);
+    a.states.push_back(shader);
+    dev->GetTexture(0, &a.texture);
+    if (a.texture != nullptr) a.texture->Release();
+    a.references[0] = references(t.GetD3DTexture8());
+    a.references[1] = references(other.GetD3DTexture8());
+    a.recorded = {d->GetRenderState(),  d->IsAlphaBlendEnabled() ? 1u : 0u, d->GetVertexShader(),
+                  d->GetSourceBlend(),  d->GetDestBlend(), d->GetTexture(0) != nullptr ? 1u : 0u};
+    a.pixels = Frame();
+    return a;
+  };
+  for (CD3DTexture* held : {&other, &t, static_cast<CD3DTexture*>(nullptr)}) {
+    SCOPED_TRACE(held == &t ? "the same picture held" : held == nullptr ? "none held" : "another picture held");
+    const After oneByOne = run(held, true);
+    const After atOnce = run(held, false);
+    EXPECT_TRUE(oneByOne.drawn);
+    EXPECT_EQ(atOnce.drawn, oneByOne.drawn);
+    EXPECT_EQ(atOnce.states, oneByOne.states);
+    EXPECT_EQ(atOnce.texture, oneByOne.texture);
+    EXPECT_EQ(atOnce.references[0], oneByOne.references[0]);
+    EXPECT_EQ(atOnce.references[1], oneByOne.references[1]);
+    EXPECT_EQ(atOnce.recorded, oneByOne.recorded);
+    EXPECT_EQ(atOnce.pixels, oneByOne.pixels);
+    EXPECT_NE(oneByOne.pixels[10 * width_ + 20], 0xFF000000u);
+  }
+}
+
 TEST_F(TextureDrawTest, FailuresAnswerFalse) {
   CD3DTexture none;
   platform::D3DStartRecording();

@@ -659,6 +659,62 @@ HRESULT Device8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type
   return D3D_OK;
 }
 
+bool Device8::DrawTexturedAtOnce(const D3DTexturedDraw& draw, HRESULT* result) {
+  // Recordings and injected failures see every call on its own; a vertex
+  // program handle is checked by SetVertexShader.
+  if (g_d3d_any_failure.load(std::memory_order_relaxed) || D3DRecording()) return false;
+  if (draw.fvf == 0 || (draw.fvf & 1) != 0) return false;
+  Texture8* t = nullptr;
+  if (draw.texture != nullptr) {
+    t = dynamic_cast<Texture8*>(draw.texture);
+    if (t == nullptr || t->owner() != shared_.get()) return false;
+  }
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
+  auto render = [this](D3DRENDERSTATETYPE state, DWORD value) {
+    if (LoadState(state_.render[state]) == value) return;
+    StoreState(state_.render[state], value);
+    MarkChanged(kChangedRender);
+  };
+  auto stage = [this](D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+    if (LoadState(state_.stage[0][type]) == value) return;
+    StoreState(state_.stage[0][type], value);
+    MarkChanged(ChangedStage(0));
+  };
+  // The texture is held by the caller for the call: the one it replaces is
+  // let go now unless it is the same, which goes when it is taken out again.
+  Texture8* was = state_.textures[0];
+  if (was != nullptr && was != t) was->Release();
+  state_.textures[0] = t;
+  MarkChanged(ChangedStage(0));
+  if (LoadState(state_.vertex_shader) != draw.fvf) {
+    StoreState(state_.vertex_shader, draw.fvf);
+    MarkChanged(kChangedProgram);
+  }
+  render(D3DRS_ALPHABLENDENABLE, TRUE);
+  stage(D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  stage(D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+  render(D3DRS_CULLMODE, D3DCULL_NONE);
+  render(D3DRS_SRCBLEND, draw.src);
+  render(D3DRS_DESTBLEND, draw.dst);
+  stage(D3DTSS_COLOROP, D3DTOP_MODULATE);
+  stage(D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  stage(D3DTSS_COLORARG2, D3DTA_CURRENT);
+  stage(D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  stage(D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  stage(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  *result = DrawUserPrimitives(draw.type, draw.count, draw.vertices, draw.stride);
+  render(D3DRS_CULLMODE, D3DCULL_CCW);
+  state_.textures[0] = nullptr;
+  MarkChanged(ChangedStage(0));
+  if (was != nullptr && was == t) t->Release();
+  return true;
+}
+
+bool D3DDrawTexturedAtOnce(IDirect3DDevice8* device, const D3DTexturedDraw& draw, HRESULT* result) {
+  // Every device is one of ours.
+  return device != nullptr && static_cast<Device8*>(device)->DrawTexturedAtOnce(draw, result);
+}
+
 HRESULT Device8::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
   if (value == nullptr || stage >= kD3DMaxTextureStages || type >= kD3DTextureStageStateCount)
     return D3DERR_INVALIDCALL;

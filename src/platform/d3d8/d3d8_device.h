@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8_hooks.h"
 #include "platform/d3d8/d3d8_frame_reuse.h"
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/d3d8/d3d8_pixel_memory.h"
@@ -328,6 +329,9 @@ class Device8 final : public IDirect3DDevice8 {
   HRESULT SetPixelShaderConstant(DWORD first_register, const void* data, DWORD count) override;
   HRESULT GetPixelShaderConstant(DWORD first_register, void* data, DWORD count) override;
 
+  // See D3DDrawTexturedAtOnce.
+  bool DrawTexturedAtOnce(const D3DTexturedDraw& draw, HRESULT* result);
+
   const std::shared_ptr<DeviceShared>& shared() const { return shared_; }
   // Loss state, driven by the test hooks.
   void SetLossState(HRESULT state);
@@ -352,6 +356,8 @@ class Device8 final : public IDirect3DDevice8 {
   // when the window lends it.
   void BorrowWindowFrame(HWND window);
   void SetTargetInternal(Surface8* target);
+  // DrawPrimitiveUP under the lock.
+  HRESULT DrawUserPrimitives(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertex_data, UINT stride);
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* data, std::size_t available, UINT stride,
                const char* name);
   // The state of a draw, kept in built_state_ from draw to draw; null when
@@ -359,6 +365,7 @@ class Device8 final : public IDirect3DDevice8 {
   const RasterState* BuildRasterState();
   RECT DrawClip() const;
   bool OutsideDrawClip(const std::vector<RasterVertex>& v) const;
+  bool OutsideDrawClip(const BYTE* points, std::size_t count, std::size_t stride) const;
   // Groups of the device state that BuildRasterState reads again, set by the
   // setters that change them.
   static constexpr std::uint32_t kChangedRender = 1u << 0;

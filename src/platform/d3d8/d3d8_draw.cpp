@@ -2,6 +2,7 @@
 // vertex programs and the viewport transform, then the rasteriser.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -64,6 +65,19 @@ int TexCoordFloats(DWORD fvf, int set) {
     default:
       return 2;
   }
+}
+
+// The bytes of one vertex of a flexible vertex format, as
+// Device8::TransformFvfVertices lays it out.
+std::size_t FvfVertexBytes(DWORD fvf) {
+  std::size_t off = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW ? 16 : 12;
+  if (fvf & D3DFVF_NORMAL) off += 12;
+  if (fvf & D3DFVF_PSIZE) off += 4;
+  if (fvf & D3DFVF_DIFFUSE) off += 4;
+  if (fvf & D3DFVF_SPECULAR) off += 4;
+  const int sets = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+  for (int s = 0; s < sets && s < 8; ++s) off += static_cast<std::size_t>(TexCoordFloats(fvf, s)) * 4;
+  return off;
 }
 
 }  // namespace
@@ -218,13 +232,21 @@ RECT Device8::DrawClip() const {
 // triangle between them reaches a pixel centre inside it (a corner is
 // rounded to 1/256 pixel). A NaN coordinate never counts as beyond.
 bool Device8::OutsideDrawClip(const std::vector<RasterVertex>& v) const {
-  if (v.empty()) return false;
-  float left = v[0].x, right = v[0].x, top = v[0].y, bottom = v[0].y;
-  for (const RasterVertex& p : v) {
-    left = std::min(left, p.x);
-    right = std::max(right, p.x);
-    top = std::min(top, p.y);
-    bottom = std::max(bottom, p.y);
+  static_assert(offsetof(RasterVertex, x) == 0 && offsetof(RasterVertex, y) == 4);
+  return OutsideDrawClip(reinterpret_cast<const BYTE*>(v.data()), v.size(), sizeof(RasterVertex));
+}
+
+// The same for `count` points, each an x and a y float at the start of its
+// `stride` bytes.
+bool Device8::OutsideDrawClip(const BYTE* points, std::size_t count, std::size_t stride) const {
+  if (count == 0) return false;
+  float left = ReadFloat(points), right = left, top = ReadFloat(points + 4), bottom = top;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float x = ReadFloat(points + i * stride), y = ReadFloat(points + i * stride + 4);
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
   }
   const RECT clip = DrawClip();
   return right < static_cast<float>(clip.left) - 1.0f || left > static_cast<float>(clip.right) ||
@@ -353,6 +375,11 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
   D3DRecord(name, {type, primitive_count, stride, state_.vertex_shader}, data, vertices * stride);
   if (loss_state_ != D3D_OK) return D3D_OK;  // a lost device draws nothing
   if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
+  // Vertices already in pixels are looked at where they lie: one wholly
+  // beside the clip is done with before anything is built for it.
+  if (const DWORD vs = state_.vertex_shader; (vs & 1) == 0 && (vs & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW &&
+                                             FvfVertexBytes(vs) <= stride && OutsideDrawClip(data, vertices, stride))
+    return D3D_OK;
   std::vector<RasterVertex>& v = draw_vertices_;
   if (!TransformVertices(data, vertices, stride, &v)) return D3DERR_INVALIDCALL;
   // A draw wholly beside the target or viewport (a streak of rain yet to come
@@ -1056,6 +1083,10 @@ HRESULT Device8::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT pr
 HRESULT Device8::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertex_data, UINT stride) {
   if (HRESULT hr = D3DInjectedFailure("DrawPrimitiveUP")) return hr;
   std::lock_guard<DeviceMutex> lock(shared_->mutex);
+  return DrawUserPrimitives(type, primitive_count, vertex_data, stride);
+}
+
+HRESULT Device8::DrawUserPrimitives(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertex_data, UINT stride) {
   std::size_t needed = 0;
   switch (type) {
     case D3DPT_TRIANGLELIST:

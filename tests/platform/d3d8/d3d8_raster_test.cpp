@@ -242,6 +242,32 @@ TEST_F(Raster, DrawsReachingIntoTheViewportByOnePixelDrawIt) {
   }
 }
 
+// A draw goes only when all its vertices lie beside the viewport, wherever
+// the caller's stride puts them: here the second of two triangles comes in,
+// its vertices after the first's, each vertex followed by padding that reads
+// as coordinates far away.
+TEST_F(Raster, ADrawWithOneTriangleInsideIsDrawnWhateverItsStride) {
+  const D3DVIEWPORT8 vp{0, 0, 16, 16, 0.0f, 1.0f};
+  for (UINT padding : {0u, 8u, 20u}) {
+    SCOPED_TRACE(padding);
+    const UINT stride = sizeof(Colored) + padding;
+    const float far = -5000.0f;
+    const Colored points[6] = {{-40, 2, 0, 1, 0xFFFFFFFF},  {-30, 2, 0, 1, 0xFFFFFFFF},  {-40, 12, 0, 1, 0xFFFFFFFF},
+                               {4, 4, 0, 1, 0xFFFFFFFF},    {12, 4, 0, 1, 0xFFFFFFFF},   {4, 12, 0, 1, 0xFFFFFFFF}};
+    std::vector<BYTE> bytes(6 * stride);
+    for (int i = 0; i < 6; ++i) {
+      std::memcpy(bytes.data() + i * stride, &points[i], sizeof(Colored));
+      for (UINT k = 0; k + 4 <= padding; k += 4) std::memcpy(bytes.data() + i * stride + sizeof(Colored) + k, &far, 4);
+    }
+    dev_->SetViewport(&vp);
+    ClearTarget(0xFF000000);
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, bytes.data(), stride), D3D_OK);
+    EXPECT_EQ(BackPixel(5, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(BackPixel(0, 5), 0xFF000000u);
+  }
+}
+
 TEST_F(Raster, CullModes) {
   struct Case {
     DWORD cull;
