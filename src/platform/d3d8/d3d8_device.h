@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
-#include "platform/d3d8/d3d8_hooks.h"
 #include "platform/d3d8/d3d8_frame_reuse.h"
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/d3d8/d3d8_pixel_memory.h"
