@@ -61,6 +61,9 @@ struct SpanTexture {
   // draws writes them), or 0: texel rows filtered for one span are kept for
   // the batch's later spans.
   std::uint64_t kept_batch = 0;
+  // Texel rows filtered across are made and blended down with 512-bit
+  // registers (the processor has AVX-512BW): the same bytes.
+  bool wide = false;
 };
 
 // Texture coordinates along a row: at pixel x, u = (urow + ub * x) * inv and

@@ -450,18 +450,6 @@ struct AcrossRow {
   __m256i* groups = nullptr;     // two a group, from group 0
 };
 
-// How a group of eight pixels reads a texel row: where its texels all lie
-// inside the texture within the nine from column `lo`, each pixel's column
-// less lo, and its weight across; lo < 0 where they do not (the group is
-// then worked out from its positions).
-struct GroupPlan {
-  std::int32_t lo;
-  std::uint8_t rel[8];
-  std::uint16_t fx[8];
-  std::uint32_t unused;
-};
-static_assert(sizeof(GroupPlan) == 32, "a plan a vector");
-
 // The plans of a span's groups depend only on where u starts, how it steps and
 // the texture's width, the same for every texel row of a picture: they are
 // kept per thread (four pictures' triangles at a time).
@@ -531,6 +519,14 @@ void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const GroupPlan* 
   auto load = [](const BYTE* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
   for (int g = g0; g <= g1; ++g) {
     const GroupPlan& p = plans[g];
+    if (tex.wide && p.lo >= 0) {
+      // The run of planned groups from here, sixteen pixels a step.
+      int e = g;
+      while (e < g1 && plans[e + 1].lo >= 0) ++e;
+      FilterPlannedAvx512(plans, texels, ahead, g, e, tex.alpha_or, groups);
+      g = e;
+      continue;
+    }
     __m256i a, b, fxl, fxh;
     if (p.lo >= 0) {
       const BYTE* at = texels + static_cast<std::ptrdiff_t>(p.lo) * 4;
@@ -704,15 +700,33 @@ inline bool TakesAcrossRows(const SpanTexture& tex, const SpanCoords& c, int x0,
 // The span (TakesAcrossRows) sampled through filtered rows, eight pixels at a
 // time: put(i, left, pixels) for pixels i .. i + 7 of the span, of which
 // `left` remain. ty: the span's texel row position, in 1/256 texel.
-template <typename Put>
-void SampleAcrossRows(const SpanTexture& tex, const SpanCoords& c, int ty, int x0, int n, Put&& put) {
+// The two filtered rows of the span (TakesAcrossRows) whose groups cover it,
+// upper and lower; ty: the span's texel row position, in 1/256 texel.
+void FilteredRows(const SpanTexture& tex, const SpanCoords& c, int ty, int x0, int n, const __m256i** h0,
+                  const __m256i** h1) {
   const int y = ty >> 8, fy = ty & 255;
   const int g0 = x0 >> 3, g1 = (x0 + n - 1) >> 3;
   AcrossPlan* plan = PlanFor(tex, c, g0, g1);
-  const __m256i* h0 = AcrossRowFor(tex, c, plan, AddressOne(y, tex.wrap_v, tex.hmask, tex.h), g0, g1, 0);
+  *h0 = AcrossRowFor(tex, c, plan, AddressOne(y, tex.wrap_v, tex.hmask, tex.h), g0, g1, 0);
   // On a texel row the second row weighs nothing: it is not read.
-  const __m256i* h1 =
-      fy == 0 ? h0 : AcrossRowFor(tex, c, plan, AddressOne(y + 1, tex.wrap_v, tex.hmask, tex.h), g0, g1, 1);
+  *h1 = fy == 0 ? *h0 : AcrossRowFor(tex, c, plan, AddressOne(y + 1, tex.wrap_v, tex.hmask, tex.h), g0, g1, 1);
+}
+
+// The span blended down from its filtered rows with 512-bit registers, put as
+// `put` says.
+void SampleAcrossRowsWide(const SpanTexture& tex, const SpanCoords& c, int ty, int x0, int n, std::uint32_t* dst,
+                          DownPut put, const TexelRowForm& form) {
+  const __m256i *h0, *h1;
+  FilteredRows(tex, c, ty, x0, n, &h0, &h1);
+  DownRowAvx512(h0, h1, ty & 255, x0, n, dst, put, form);
+}
+
+template <typename Put>
+void SampleAcrossRows(const SpanTexture& tex, const SpanCoords& c, int ty, int x0, int n, Put&& put) {
+  const int fy = ty & 255;
+  const int g0 = x0 >> 3, g1 = (x0 + n - 1) >> 3;
+  const __m256i *h0, *h1;
+  FilteredRows(tex, c, ty, x0, n, &h0, &h1);
   const __m256i wy = _mm256_set1_epi32((256 - fy) | (fy << 16));
   int g = g0, i = 0;
   const int skip = x0 - g0 * 8;
@@ -750,6 +764,10 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
   }
   // Enlarged or to scale: each texel row filtered across once.
   if (TakesAcrossRows(tex, c, x0, n)) {
+    if (tex.wide) {
+      SampleAcrossRowsWide(tex, c, ty, x0, n, out, DownPut::kStore, TexelRowForm());
+      return true;
+    }
     SampleAcrossRows(tex, c, ty, x0, n, [out](int i, int left, __m256i v) { Store(out + i, left, v); });
     return true;
   }
@@ -1024,7 +1042,10 @@ bool SampleRowSpanOntoAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, 
   if (c.perspective || c.vb != 0.0f || !RowSpanSampling() || !TakesAcrossRows(tex, c, x0, n)) return false;
   const int ty = RowPosition(tex, c, x0);
   const bool opaque_texels = ((tex.alpha_or | form.texel_or) >> 24) == 255;
-  if (form.blend && opaque_texels && (form.modulate & 0x00FFFFFFu) == 0x00FFFFFFu && form.source_or == 0)
+  const bool fade = form.blend && opaque_texels && (form.modulate & 0x00FFFFFFu) == 0x00FFFFFFu && form.source_or == 0;
+  if (tex.wide)
+    SampleAcrossRowsWide(tex, c, ty, x0, n, dst, fade ? DownPut::kFade : DownPut::kForm, form);
+  else if (fade)
     SampleAcrossRowsOnto(tex, c, ty, x0, n, dst, FadeGroups(form.modulate >> 24, form.target_or));
   else if (form.modulate != 0xFFFFFFFFu)
     form.blend ? SampleAcrossRowsOnto(tex, c, ty, x0, n, dst, TexelGroups<true, true>(form))
