@@ -520,11 +520,8 @@ void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const GroupPlan* 
   for (int g = g0; g <= g1; ++g) {
     const GroupPlan& p = plans[g];
     if (tex.wide && p.lo >= 0) {
-      // The run of planned groups from here, sixteen pixels a step.
-      int e = g;
-      while (e < g1 && plans[e + 1].lo >= 0) ++e;
-      FilterPlannedAvx512(plans, texels, ahead, g, e, tex.alpha_or, groups);
-      g = e;
+      // The run of planned groups from here with 512-bit registers.
+      g = FilterPlannedAvx512(plans, texels, ahead, g, g1, tex.alpha_or, groups) - 1;
       continue;
     }
     __m256i a, b, fxl, fxh;

@@ -61,10 +61,11 @@ static_assert(sizeof(GroupPlan) == 32, "a plan a vector");
 // c1 fx), less 32768 (the top bit flipped).
 
 // Groups g0 .. g1 of texel row `texels` filtered across into `groups` (from
-// group 0), each by its plan, which must have lo >= 0; alpha_or is or-ed into
-// every texel; `ahead`: a texel row fetched into the cache on the way.
-void FilterPlannedAvx512(const GroupPlan* plans, const unsigned char* texels, const unsigned char* ahead, int g0,
-                         int g1, std::uint32_t alpha_or, void* groups);
+// group 0), each by its plan, up to the first whose plan has lo < 0; alpha_or
+// is or-ed into every texel; `ahead`: a texel row fetched into the cache on
+// the way. Returns the first group not filtered (g1 + 1 when all were).
+int FilterPlannedAvx512(const GroupPlan* plans, const unsigned char* texels, const unsigned char* ahead, int g0,
+                        int g1, std::uint32_t alpha_or, void* groups);
 
 // How DownRowAvx512 puts its pixels: stored as they are; by a TexelRowForm;
 // or, for opaque texels faded by a white colour of alpha A and blended, each

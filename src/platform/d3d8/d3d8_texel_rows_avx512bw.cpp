@@ -270,34 +270,44 @@ void DownRow(const __m512i* h0, const __m512i* h1, int fy, int x0, int n, std::u
 
 }  // namespace
 
-void FilterPlannedAvx512(const GroupPlan* plans, const unsigned char* texels, const unsigned char* ahead, int g0,
-                         int g1, std::uint32_t alpha_or, void* groups) {
+int FilterPlannedAvx512(const GroupPlan* plans, const unsigned char* texels, const unsigned char* ahead, int g0,
+                        int g1, std::uint32_t alpha_or, void* groups) {
   const __m512i texel_or = _mm512_set1_epi32(static_cast<int>(alpha_or));
-  const __m512i flip = _mm512_set1_epi16(-32768);
-  // The group's pixels in the rows' order 0 1 4 5 2 3 6 7: their columns,
-  // then the next columns.
-  const __m128i order = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 0, 1, 4, 5, 2, 3, 6, 7);
-  const __m128i next = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
-  // Each pixel's weight in its four channels, in the rows' order.
+  const __m512i k128 = _mm512_set1_epi8(-128);
+  // Each pixel's two texels (its column and the next) side by side, the
+  // pixels in the rows' order 0 1 4 5 2 3 6 7.
+  const __m128i order = _mm_setr_epi8(0, 0, 1, 1, 4, 4, 5, 5, 2, 2, 3, 3, 6, 6, 7, 7);
+  const __m128i next = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
+  // A pixel's two texels channel by channel: b0 b1 g0 g1 r0 r1 a0 a1.
+  const __m512i pairs = _mm512_set4_epi32(0x0F0B0E0A, 0x0D090C08, 0x07030602, 0x05010400);
+  // Each pixel's weights in its four channels, in the rows' order.
   const __m512i weights = _mm512_set_epi16(7, 7, 7, 7, 6, 6, 6, 6, 3, 3, 3, 3, 2, 2, 2, 2,  //
                                            5, 5, 5, 5, 4, 4, 4, 4, 1, 1, 1, 1, 0, 0, 0, 0);
+  const __m512i first = _mm512_set1_epi16(1);
   auto* out = static_cast<__m512i*>(groups);
-  for (int g = g0; g <= g1; ++g) {
+  int g = g0;
+  for (; g <= g1; ++g) {
     const GroupPlan& p = plans[g];
+    if (p.lo < 0) break;
     const unsigned char* at = texels + static_cast<std::ptrdiff_t>(p.lo) * 4;
     // The nine texels from lo on: no read past them.
     const __m512i window = _mm512_maskz_loadu_epi32(0x01FF, at);
     _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::ptrdiff_t>(p.lo) * 4), _MM_HINT_T0);
     const __m128i rel = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.rel));
     const __m512i columns = _mm512_cvtepu8_epi32(_mm_add_epi8(_mm_shuffle_epi8(rel, order), next));
-    const __m512i texel = _mm512_or_si512(_mm512_permutexvar_epi32(columns, window), texel_or);
-    const __m512i c0 = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(texel));
-    const __m512i c1 = _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(texel, 1));
-    const __m512i fx = _mm512_permutexvar_epi16(
-        weights, _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.fx))));
-    const __m512i across = _mm512_add_epi16(_mm512_slli_epi16(c0, 8), _mm512_mullo_epi16(_mm512_sub_epi16(c1, c0), fx));
-    _mm512_storeu_si512(out + g, _mm512_xor_si512(across, flip));
+    // The texels | texel_or, less 128 as signed bytes, channel by channel.
+    const __m512i texel = _mm512_shuffle_epi8(
+        _mm512_ternarylogic_epi32(_mm512_permutexvar_epi32(columns, window), texel_or, k128, 0x56), pairs);
+    // Each pixel's pair of byte weights (255 - fx) | fx << 8 = 255 (fx + 1).
+    const __m128i fx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.fx));
+    const __m128i wx = _mm_mullo_epi16(_mm_add_epi16(fx, _mm_set1_epi16(1)), _mm_set1_epi16(255));
+    const __m512i w = _mm512_permutexvar_epi16(weights, _mm512_castsi128_si512(wx));
+    // c0 (256 - fx) + c1 fx - 32768 = (c0 - 128) (255 - fx) + (c1 - 128) fx +
+    // (c0 - 128): neither sum leaves the signed 16 bits.
+    const __m512i across = _mm512_add_epi16(_mm512_maddubs_epi16(w, texel), _mm512_maddubs_epi16(first, texel));
+    _mm512_storeu_si512(out + g, across);
   }
+  return g;
 }
 
 void DownRowAvx512(const void* h0, const void* h1, int fy, int x0, int n, std::uint32_t* dst, DownPut put,
