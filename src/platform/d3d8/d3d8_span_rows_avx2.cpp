@@ -517,13 +517,8 @@ void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const GroupPlan* 
   const __m256i high = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7,  //
                                         12, 13, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
   auto load = [](const BYTE* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
-  for (int g = g0; g <= g1; ++g) {
+  auto group = [&](int g) __attribute__((always_inline)) {
     const GroupPlan& p = plans[g];
-    if (tex.wide && p.lo >= 0) {
-      // The run of planned groups from here with 512-bit registers.
-      g = FilterPlannedAvx512(plans, texels, ahead, g, g1, tex.alpha_or, groups) - 1;
-      continue;
-    }
     __m256i a, b, fxl, fxh;
     if (p.lo >= 0) {
       const BYTE* at = texels + static_cast<std::ptrdiff_t>(p.lo) * 4;
@@ -547,6 +542,17 @@ void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const GroupPlan* 
     const __m256i h = Across(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), fxh);
     _mm256_store_si256(groups + 2 * g, _mm256_xor_si256(l, flip));
     _mm256_store_si256(groups + 2 * g + 1, _mm256_xor_si256(h, flip));
+  };
+  if (!tex.wide) {
+    for (int g = g0; g <= g1; ++g) group(g);
+    return;
+  }
+  // Runs of planned groups with 512-bit registers, the groups between them
+  // from their positions. (Apart from the loop above: a call in a loop makes
+  // it keep its constants in memory.)
+  for (int g = g0; g <= g1;) {
+    g = FilterPlannedAvx512(plans, texels, ahead, g, g1, tex.alpha_or, groups);
+    for (; g <= g1 && plans[g].lo < 0; ++g) group(g);
   }
 }
 
@@ -699,7 +705,7 @@ inline bool TakesAcrossRows(const SpanTexture& tex, const SpanCoords& c, int x0,
 // `left` remain. ty: the span's texel row position, in 1/256 texel.
 // The two filtered rows of the span (TakesAcrossRows) whose groups cover it,
 // upper and lower; ty: the span's texel row position, in 1/256 texel.
-void FilteredRows(const SpanTexture& tex, const SpanCoords& c, int ty, int x0, int n, const __m256i** h0,
+inline void FilteredRows(const SpanTexture& tex, const SpanCoords& c, int ty, int x0, int n, const __m256i** h0,
                   const __m256i** h1) {
   const int y = ty >> 8, fy = ty & 255;
   const int g0 = x0 >> 3, g1 = (x0 + n - 1) >> 3;
