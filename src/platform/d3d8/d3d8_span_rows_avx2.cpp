@@ -614,7 +614,7 @@ AcrossPlan* PlanFor(const SpanTexture& tex, const SpanCoords& c, int g0, int g1)
 }
 
 inline bool SameAcrossRow(const AcrossRow& k, const SpanTexture& tex, const SpanCoords& c, int y) {
-  return k.batch == tex.kept_batch && k.row == y && k.bits == tex.bits && k.pitch == tex.pitch && k.w == tex.w &&
+  return k.row == y && k.batch == tex.kept_batch && k.bits == tex.bits && k.pitch == tex.pitch && k.w == tex.w &&
          k.wrap_u == tex.wrap_u && k.alpha_or == tex.alpha_or && SameBits(k.urow, c.urow) && SameBits(k.ub, c.ub);
 }
 
@@ -638,16 +638,21 @@ const __m256i* AcrossRowFor(const SpanTexture& tex, const SpanCoords& c, AcrossP
   // Most spans take the rows of the span above them, or the lower as their upper.
   for (AcrossRow* k : plan->recent)
     if (r == nullptr && k != nullptr && SameAcrossRow(*k, tex, c, y)) r = k;
-  for (int k = 0; r == nullptr && k < AcrossRows::kRows; ++k)
-    if (SameAcrossRow(set.rows[k], tex, c, y)) r = &set.rows[k];
+  // Else the row kept, looked for in one pass with the one to give up if it
+  // is not: one of an earlier batch, else the one used longest ago.
+  AcrossRow* oldest = &set.rows[0];
   if (r == nullptr) {
-    // One of an earlier batch, else the one used longest ago.
-    r = &set.rows[0];
     for (AcrossRow& k : set.rows) {
-      const bool older = k.batch != tex.kept_batch && r->batch == tex.kept_batch;
-      const bool same_age = (k.batch == tex.kept_batch) == (r->batch == tex.kept_batch);
-      if (older || (same_age && k.used < r->used)) r = &k;
+      if (SameAcrossRow(k, tex, c, y)) {
+        r = &k;
+        break;
+      }
+      const bool stale = k.batch != tex.kept_batch, oldest_stale = oldest->batch != tex.kept_batch;
+      if (stale != oldest_stale ? stale : k.used < oldest->used) oldest = &k;
     }
+  }
+  if (r == nullptr) {
+    r = oldest;
     MakeGroups(r);
     r->batch = tex.kept_batch;
     r->bits = tex.bits;
