@@ -465,7 +465,7 @@ struct AcrossPlan {
 };
 
 void PlanGroups(const SpanTexture& tex, const SpanCoords& c, int g0, int g1, GroupPlan* plans) {
-  const __m256i k255 = _mm256_set1_epi32(255);
+  const __m256i k255 = _mm256_set1_epi32(255), one = _mm256_set1_epi32(1);
   for (int g = g0; g <= g1; ++g) {
     const __m256i at = PositionsAt(tex, c, g * 8);
     const __m256i column = _mm256_srai_epi32(at, 8);
@@ -484,9 +484,10 @@ void PlanGroups(const SpanTexture& tex, const SpanCoords& c, int g0, int g1, Gro
     const __m256i rel = _mm256_sub_epi32(column, _mm256_set1_epi32(lo));
     const __m128i rel16 = _mm_packs_epi32(_mm256_castsi256_si128(rel), _mm256_extracti128_si256(rel, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p.rel), _mm_packus_epi16(rel16, rel16));
-    const __m256i fx = _mm256_and_si256(at, k255);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p.fx),
-                     _mm_packs_epi32(_mm256_castsi256_si128(fx), _mm256_extracti128_si256(fx, 1)));
+    // (255 - fx) | fx << 8 = 255 (fx + 1), at most 65280: kept by the unsigned pack.
+    const __m256i wx = _mm256_mullo_epi32(_mm256_add_epi32(_mm256_and_si256(at, k255), one), k255);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p.wx),
+                     _mm_packus_epi32(_mm256_castsi256_si128(wx), _mm256_extracti128_si256(wx, 1)));
   }
 }
 
@@ -508,10 +509,9 @@ inline void AddressedTexels(const SpanTexture& tex, const SpanCoords& c, const B
 // cache.
 void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const GroupPlan* plans, const BYTE* texels,
                   const BYTE* ahead, int g0, int g1, __m256i* groups) {
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
-  const __m256i flip = _mm256_set1_epi16(-32768);
-  // A pixel's weight in each of its four channels: pixels 0 1 | 4 5 and 2 3 | 6 7.
+  const __m256i k128 = _mm256_set1_epi8(-128), first = _mm256_set1_epi16(1);
+  // A pixel's weights in each of its four channels: pixels 0 1 | 4 5 and 2 3 | 6 7.
   const __m256i low = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
                                        8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11);
   const __m256i high = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7,  //
@@ -519,29 +519,34 @@ void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const GroupPlan* 
   auto load = [](const BYTE* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
   auto group = [&](int g) __attribute__((always_inline)) {
     const GroupPlan& p = plans[g];
-    __m256i a, b, fxl, fxh;
+    __m256i a, b, wl, wh;
     if (p.lo >= 0) {
       const BYTE* at = texels + static_cast<std::ptrdiff_t>(p.lo) * 4;
       const __m256i rel = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.rel)));
       a = _mm256_permutevar8x32_epi32(load(at), rel);
       b = _mm256_permutevar8x32_epi32(load(at + 4), rel);
       _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::ptrdiff_t>(p.lo) * 4), _MM_HINT_T0);
-      const __m256i fx = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.fx)));
-      fxl = _mm256_shuffle_epi8(fx, low);
-      fxh = _mm256_shuffle_epi8(fx, high);
+      const __m256i wx = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.wx)));
+      wl = _mm256_shuffle_epi8(wx, low);
+      wh = _mm256_shuffle_epi8(wx, high);
     } else {
       __m256i fx;
       AddressedTexels(tex, c, texels, g, &a, &b, &fx);
-      const __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
-      fxl = _mm256_unpacklo_epi32(fx2, fx2);
-      fxh = _mm256_unpackhi_epi32(fx2, fx2);
+      __m256i wx = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fx, 8), fx), _mm256_set1_epi32(255));
+      wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+      wl = _mm256_unpacklo_epi32(wx, wx);
+      wh = _mm256_unpackhi_epi32(wx, wx);
     }
-    a = _mm256_or_si256(a, alpha_or);
-    b = _mm256_or_si256(b, alpha_or);
-    const __m256i l = Across(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), fxl);
-    const __m256i h = Across(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), fxh);
-    _mm256_store_si256(groups + 2 * g, _mm256_xor_si256(l, flip));
-    _mm256_store_si256(groups + 2 * g + 1, _mm256_xor_si256(h, flip));
+    // The texels | alpha_or less 128 as signed bytes, each pixel's two
+    // side by side channel by channel: c0 (256 - fx) + c1 fx - 32768 is
+    // (c0 - 128) (255 - fx) + (c1 - 128) fx + (c0 - 128), and neither sum
+    // leaves the signed 16 bits.
+    a = _mm256_xor_si256(_mm256_or_si256(a, alpha_or), k128);
+    b = _mm256_xor_si256(_mm256_or_si256(b, alpha_or), k128);
+    const __m256i l = _mm256_unpacklo_epi8(a, b), h = _mm256_unpackhi_epi8(a, b);
+    _mm256_store_si256(groups + 2 * g, _mm256_add_epi16(_mm256_maddubs_epi16(wl, l), _mm256_maddubs_epi16(first, l)));
+    _mm256_store_si256(groups + 2 * g + 1,
+                       _mm256_add_epi16(_mm256_maddubs_epi16(wh, h), _mm256_maddubs_epi16(first, h)));
   };
   if (!tex.wide) {
     for (int g = g0; g <= g1; ++g) group(g);

@@ -46,12 +46,13 @@ void TexelOverRowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std:
 
 // How a group of eight pixels reads a texel row filtered across: where its
 // texels all lie inside the texture within the nine from column `lo`, each
-// pixel's column less lo, and its weight across; lo < 0 where they do not
-// (the group is then worked out from its positions).
+// pixel's column less lo, and its pair of byte weights across, (255 - fx) |
+// fx << 8; lo < 0 where they do not (the group is then worked out from its
+// positions).
 struct GroupPlan {
   std::int32_t lo;
   std::uint8_t rel[8];
-  std::uint16_t fx[8];
+  std::uint16_t wx[8];
   std::uint32_t unused;
 };
 static_assert(sizeof(GroupPlan) == 32, "a plan a vector");

@@ -298,10 +298,8 @@ int FilterPlannedAvx512(const GroupPlan* plans, const unsigned char* texels, con
     // The texels | texel_or, less 128 as signed bytes, channel by channel.
     const __m512i texel = _mm512_shuffle_epi8(
         _mm512_ternarylogic_epi32(_mm512_permutexvar_epi32(columns, window), texel_or, k128, 0x56), pairs);
-    // Each pixel's pair of byte weights (255 - fx) | fx << 8 = 255 (fx + 1).
-    const __m128i fx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.fx));
-    const __m128i wx = _mm_mullo_epi16(_mm_add_epi16(fx, _mm_set1_epi16(1)), _mm_set1_epi16(255));
-    const __m512i w = _mm512_permutexvar_epi16(weights, _mm512_castsi128_si512(wx));
+    const __m512i w = _mm512_permutexvar_epi16(
+        weights, _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.wx))));
     // c0 (256 - fx) + c1 fx - 32768 = (c0 - 128) (255 - fx) + (c1 - 128) fx +
     // (c0 - 128): neither sum leaves the signed 16 bits.
     const __m512i across = _mm512_add_epi16(_mm512_maddubs_epi16(w, texel), _mm512_maddubs_epi16(first, texel));
