@@ -680,7 +680,10 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     // rows they filter for the rest of the batch.
     const bool across = smp.span && smp.linear && !t.perspective && pv.b == 0.0f &&
                         std::fabs(pu.b * static_cast<float>(tex.w)) <= 1.0f;
-    if (across) tex.kept_batch = TexelsKeptBatch(dc);
+    if (across) {
+      tex.kept_batch = TexelsKeptBatch(dc);
+      tex.wide = RowsAvx512();
+    }
     if (smp.span && t.copy_mode == static_cast<int>(CopyMode::kIdentity) && SamplesIntoTarget(st, smp, y, xl, xr)) {
       auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
       raster_simd::SampleSpanAvx2(tex, sc, xl, xr - xl + 1, dst + xl);

@@ -61,6 +61,9 @@ struct SpanTexture {
   // draws writes them), or 0: texel rows filtered for one span are kept for
   // the batch's later spans.
   std::uint64_t kept_batch = 0;
+  // Texel rows filtered across are made and blended down with 512-bit
+  // registers (the processor has AVX-512BW): the same bytes.
+  bool wide = false;
 };
 
 // Texture coordinates along a row: at pixel x, u = (urow + ub * x) * inv and
@@ -123,7 +126,8 @@ bool SampleBlendPairAvx2(const SpanTexture& tex, const SpanCoords& left, const S
 // SampleSpanAvx2's bytes for a span whose v does not change along it (no
 // perspective, vb 0): for a picture drawn enlarged or to scale, each of the
 // two texel rows filtered across (kept for the batch where tex.kept_batch
-// says so), then each pixel blended down; else the two texel rows blended
+// says so), then each pixel blended down (both with 512-bit registers where
+// tex.wide says so); else the two texel rows blended
 // down once per texel column, then each pixel across two columns. False when the span does not qualify
 // (perspective, vb not 0, a picture shrunk below a quarter); out may then
 // hold anything.

@@ -450,18 +450,6 @@ struct AcrossRow {
   __m256i* groups = nullptr;     // two a group, from group 0
 };
 
-// How a group of eight pixels reads a texel row: where its texels all lie
-// inside the texture within the nine from column `lo`, each pixel's column
-// less lo, and its weight across; lo < 0 where they do not (the group is
-// then worked out from its positions).
-struct GroupPlan {
-  std::int32_t lo;
-  std::uint8_t rel[8];
-  std::uint16_t fx[8];
-  std::uint32_t unused;
-};
-static_assert(sizeof(GroupPlan) == 32, "a plan a vector");
-
 // The plans of a span's groups depend only on where u starts, how it steps and
 // the texture's width, the same for every texel row of a picture: they are
 // kept per thread (four pictures' triangles at a time).
@@ -477,7 +465,7 @@ struct AcrossPlan {
 };
 
 void PlanGroups(const SpanTexture& tex, const SpanCoords& c, int g0, int g1, GroupPlan* plans) {
-  const __m256i k255 = _mm256_set1_epi32(255);
+  const __m256i k255 = _mm256_set1_epi32(255), one = _mm256_set1_epi32(1);
   for (int g = g0; g <= g1; ++g) {
     const __m256i at = PositionsAt(tex, c, g * 8);
     const __m256i column = _mm256_srai_epi32(at, 8);
@@ -496,9 +484,10 @@ void PlanGroups(const SpanTexture& tex, const SpanCoords& c, int g0, int g1, Gro
     const __m256i rel = _mm256_sub_epi32(column, _mm256_set1_epi32(lo));
     const __m128i rel16 = _mm_packs_epi32(_mm256_castsi256_si128(rel), _mm256_extracti128_si256(rel, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p.rel), _mm_packus_epi16(rel16, rel16));
-    const __m256i fx = _mm256_and_si256(at, k255);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p.fx),
-                     _mm_packs_epi32(_mm256_castsi256_si128(fx), _mm256_extracti128_si256(fx, 1)));
+    // (255 - fx) | fx << 8 = 255 (fx + 1), at most 65280: kept by the unsigned pack.
+    const __m256i wx = _mm256_mullo_epi32(_mm256_add_epi32(_mm256_and_si256(at, k255), one), k255);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p.wx),
+                     _mm_packus_epi32(_mm256_castsi256_si128(wx), _mm256_extracti128_si256(wx, 1)));
   }
 }
 
@@ -520,40 +509,55 @@ inline void AddressedTexels(const SpanTexture& tex, const SpanCoords& c, const B
 // cache.
 void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const GroupPlan* plans, const BYTE* texels,
                   const BYTE* ahead, int g0, int g1, __m256i* groups) {
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
-  const __m256i flip = _mm256_set1_epi16(-32768);
-  // A pixel's weight in each of its four channels: pixels 0 1 | 4 5 and 2 3 | 6 7.
+  const __m256i k128 = _mm256_set1_epi8(-128), first = _mm256_set1_epi16(1);
+  // A pixel's weights in each of its four channels: pixels 0 1 | 4 5 and 2 3 | 6 7.
   const __m256i low = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
                                        8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11);
   const __m256i high = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7,  //
                                         12, 13, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
   auto load = [](const BYTE* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
-  for (int g = g0; g <= g1; ++g) {
+  auto group = [&](int g) __attribute__((always_inline)) {
     const GroupPlan& p = plans[g];
-    __m256i a, b, fxl, fxh;
+    __m256i a, b, wl, wh;
     if (p.lo >= 0) {
       const BYTE* at = texels + static_cast<std::ptrdiff_t>(p.lo) * 4;
       const __m256i rel = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.rel)));
       a = _mm256_permutevar8x32_epi32(load(at), rel);
       b = _mm256_permutevar8x32_epi32(load(at + 4), rel);
       _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::ptrdiff_t>(p.lo) * 4), _MM_HINT_T0);
-      const __m256i fx = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.fx)));
-      fxl = _mm256_shuffle_epi8(fx, low);
-      fxh = _mm256_shuffle_epi8(fx, high);
+      const __m256i wx = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.wx)));
+      wl = _mm256_shuffle_epi8(wx, low);
+      wh = _mm256_shuffle_epi8(wx, high);
     } else {
       __m256i fx;
       AddressedTexels(tex, c, texels, g, &a, &b, &fx);
-      const __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
-      fxl = _mm256_unpacklo_epi32(fx2, fx2);
-      fxh = _mm256_unpackhi_epi32(fx2, fx2);
+      __m256i wx = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fx, 8), fx), _mm256_set1_epi32(255));
+      wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+      wl = _mm256_unpacklo_epi32(wx, wx);
+      wh = _mm256_unpackhi_epi32(wx, wx);
     }
-    a = _mm256_or_si256(a, alpha_or);
-    b = _mm256_or_si256(b, alpha_or);
-    const __m256i l = Across(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), fxl);
-    const __m256i h = Across(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), fxh);
-    _mm256_store_si256(groups + 2 * g, _mm256_xor_si256(l, flip));
-    _mm256_store_si256(groups + 2 * g + 1, _mm256_xor_si256(h, flip));
+    // The texels | alpha_or less 128 as signed bytes, each pixel's two
+    // side by side channel by channel: c0 (256 - fx) + c1 fx - 32768 is
+    // (c0 - 128) (255 - fx) + (c1 - 128) fx + (c0 - 128), and neither sum
+    // leaves the signed 16 bits.
+    a = _mm256_xor_si256(_mm256_or_si256(a, alpha_or), k128);
+    b = _mm256_xor_si256(_mm256_or_si256(b, alpha_or), k128);
+    const __m256i l = _mm256_unpacklo_epi8(a, b), h = _mm256_unpackhi_epi8(a, b);
+    _mm256_store_si256(groups + 2 * g, _mm256_add_epi16(_mm256_maddubs_epi16(wl, l), _mm256_maddubs_epi16(first, l)));
+    _mm256_store_si256(groups + 2 * g + 1,
+                       _mm256_add_epi16(_mm256_maddubs_epi16(wh, h), _mm256_maddubs_epi16(first, h)));
+  };
+  if (!tex.wide) {
+    for (int g = g0; g <= g1; ++g) group(g);
+    return;
+  }
+  // Runs of planned groups with 512-bit registers, the groups between them
+  // from their positions. (Apart from the loop above: a call in a loop makes
+  // it keep its constants in memory.)
+  for (int g = g0; g <= g1;) {
+    g = FilterPlannedAvx512(plans, texels, ahead, g, g1, tex.alpha_or, groups);
+    for (; g <= g1 && plans[g].lo < 0; ++g) group(g);
   }
 }
 
@@ -615,7 +619,7 @@ AcrossPlan* PlanFor(const SpanTexture& tex, const SpanCoords& c, int g0, int g1)
 }
 
 inline bool SameAcrossRow(const AcrossRow& k, const SpanTexture& tex, const SpanCoords& c, int y) {
-  return k.batch == tex.kept_batch && k.row == y && k.bits == tex.bits && k.pitch == tex.pitch && k.w == tex.w &&
+  return k.row == y && k.batch == tex.kept_batch && k.bits == tex.bits && k.pitch == tex.pitch && k.w == tex.w &&
          k.wrap_u == tex.wrap_u && k.alpha_or == tex.alpha_or && SameBits(k.urow, c.urow) && SameBits(k.ub, c.ub);
 }
 
@@ -639,16 +643,21 @@ const __m256i* AcrossRowFor(const SpanTexture& tex, const SpanCoords& c, AcrossP
   // Most spans take the rows of the span above them, or the lower as their upper.
   for (AcrossRow* k : plan->recent)
     if (r == nullptr && k != nullptr && SameAcrossRow(*k, tex, c, y)) r = k;
-  for (int k = 0; r == nullptr && k < AcrossRows::kRows; ++k)
-    if (SameAcrossRow(set.rows[k], tex, c, y)) r = &set.rows[k];
+  // Else the row kept, looked for in one pass with the one to give up if it
+  // is not: one of an earlier batch, else the one used longest ago.
+  AcrossRow* oldest = &set.rows[0];
   if (r == nullptr) {
-    // One of an earlier batch, else the one used longest ago.
-    r = &set.rows[0];
     for (AcrossRow& k : set.rows) {
-      const bool older = k.batch != tex.kept_batch && r->batch == tex.kept_batch;
-      const bool same_age = (k.batch == tex.kept_batch) == (r->batch == tex.kept_batch);
-      if (older || (same_age && k.used < r->used)) r = &k;
+      if (SameAcrossRow(k, tex, c, y)) {
+        r = &k;
+        break;
+      }
+      const bool stale = k.batch != tex.kept_batch, oldest_stale = oldest->batch != tex.kept_batch;
+      if (stale != oldest_stale ? stale : k.used < oldest->used) oldest = &k;
     }
+  }
+  if (r == nullptr) {
+    r = oldest;
     MakeGroups(r);
     r->batch = tex.kept_batch;
     r->bits = tex.bits;
@@ -704,15 +713,33 @@ inline bool TakesAcrossRows(const SpanTexture& tex, const SpanCoords& c, int x0,
 // The span (TakesAcrossRows) sampled through filtered rows, eight pixels at a
 // time: put(i, left, pixels) for pixels i .. i + 7 of the span, of which
 // `left` remain. ty: the span's texel row position, in 1/256 texel.
-template <typename Put>
-void SampleAcrossRows(const SpanTexture& tex, const SpanCoords& c, int ty, int x0, int n, Put&& put) {
+// The two filtered rows of the span (TakesAcrossRows) whose groups cover it,
+// upper and lower; ty: the span's texel row position, in 1/256 texel.
+inline void FilteredRows(const SpanTexture& tex, const SpanCoords& c, int ty, int x0, int n, const __m256i** h0,
+                  const __m256i** h1) {
   const int y = ty >> 8, fy = ty & 255;
   const int g0 = x0 >> 3, g1 = (x0 + n - 1) >> 3;
   AcrossPlan* plan = PlanFor(tex, c, g0, g1);
-  const __m256i* h0 = AcrossRowFor(tex, c, plan, AddressOne(y, tex.wrap_v, tex.hmask, tex.h), g0, g1, 0);
+  *h0 = AcrossRowFor(tex, c, plan, AddressOne(y, tex.wrap_v, tex.hmask, tex.h), g0, g1, 0);
   // On a texel row the second row weighs nothing: it is not read.
-  const __m256i* h1 =
-      fy == 0 ? h0 : AcrossRowFor(tex, c, plan, AddressOne(y + 1, tex.wrap_v, tex.hmask, tex.h), g0, g1, 1);
+  *h1 = fy == 0 ? *h0 : AcrossRowFor(tex, c, plan, AddressOne(y + 1, tex.wrap_v, tex.hmask, tex.h), g0, g1, 1);
+}
+
+// The span blended down from its filtered rows with 512-bit registers, put as
+// `put` says.
+void SampleAcrossRowsWide(const SpanTexture& tex, const SpanCoords& c, int ty, int x0, int n, std::uint32_t* dst,
+                          DownPut put, const TexelRowForm& form) {
+  const __m256i *h0, *h1;
+  FilteredRows(tex, c, ty, x0, n, &h0, &h1);
+  DownRowAvx512(h0, h1, ty & 255, x0, n, dst, put, form);
+}
+
+template <typename Put>
+void SampleAcrossRows(const SpanTexture& tex, const SpanCoords& c, int ty, int x0, int n, Put&& put) {
+  const int fy = ty & 255;
+  const int g0 = x0 >> 3, g1 = (x0 + n - 1) >> 3;
+  const __m256i *h0, *h1;
+  FilteredRows(tex, c, ty, x0, n, &h0, &h1);
   const __m256i wy = _mm256_set1_epi32((256 - fy) | (fy << 16));
   int g = g0, i = 0;
   const int skip = x0 - g0 * 8;
@@ -750,6 +777,10 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
   }
   // Enlarged or to scale: each texel row filtered across once.
   if (TakesAcrossRows(tex, c, x0, n)) {
+    if (tex.wide) {
+      SampleAcrossRowsWide(tex, c, ty, x0, n, out, DownPut::kStore, TexelRowForm());
+      return true;
+    }
     SampleAcrossRows(tex, c, ty, x0, n, [out](int i, int left, __m256i v) { Store(out + i, left, v); });
     return true;
   }
@@ -1024,7 +1055,10 @@ bool SampleRowSpanOntoAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, 
   if (c.perspective || c.vb != 0.0f || !RowSpanSampling() || !TakesAcrossRows(tex, c, x0, n)) return false;
   const int ty = RowPosition(tex, c, x0);
   const bool opaque_texels = ((tex.alpha_or | form.texel_or) >> 24) == 255;
-  if (form.blend && opaque_texels && (form.modulate & 0x00FFFFFFu) == 0x00FFFFFFu && form.source_or == 0)
+  const bool fade = form.blend && opaque_texels && (form.modulate & 0x00FFFFFFu) == 0x00FFFFFFu && form.source_or == 0;
+  if (tex.wide)
+    SampleAcrossRowsWide(tex, c, ty, x0, n, dst, fade ? DownPut::kFade : DownPut::kForm, form);
+  else if (fade)
     SampleAcrossRowsOnto(tex, c, ty, x0, n, dst, FadeGroups(form.modulate >> 24, form.target_or));
   else if (form.modulate != 0xFFFFFFFFu)
     form.blend ? SampleAcrossRowsOnto(tex, c, ty, x0, n, dst, TexelGroups<true, true>(form))

@@ -1,6 +1,8 @@
 // Rows of texels drawn 1:1 onto a 32-bit target, read in place from the
 // texture: the AVX2 kernel (in d3d8_span_rows_avx2.cpp), its 512-bit twin
-// (d3d8_texel_rows_avx512bw.cpp) and their form. Internal to the software
+// (d3d8_texel_rows_avx512bw.cpp) and their form; and the 512-bit kernels of
+// the texel rows filtered across that enlarged upright pictures are drawn
+// from. Internal to the software
 // device; plain types only, as the kernels' files are built for their sets.
 #pragma once
 
@@ -41,5 +43,40 @@ void TexelRowAvx512(std::uint32_t* dst, const std::uint32_t* src, int n, const T
 void TexelOverRowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                         const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                         const std::uint32_t* under_ahead);
+
+// How a group of eight pixels reads a texel row filtered across: where its
+// texels all lie inside the texture within the nine from column `lo`, each
+// pixel's column less lo, and its pair of byte weights across, (255 - fx) |
+// fx << 8; lo < 0 where they do not (the group is then worked out from its
+// positions).
+struct GroupPlan {
+  std::int32_t lo;
+  std::uint8_t rel[8];
+  std::uint16_t wx[8];
+  std::uint32_t unused;
+};
+static_assert(sizeof(GroupPlan) == 32, "a plan a vector");
+
+// A filtered row holds its pixels in groups of eight, 64 bytes a group: the
+// pixels 0 1 4 5 2 3 6 7 of it, four 16-bit channels each (c0 (256 - fx) +
+// c1 fx), less 32768 (the top bit flipped).
+
+// Groups g0 .. g1 of texel row `texels` filtered across into `groups` (from
+// group 0), each by its plan, up to the first whose plan has lo < 0; alpha_or
+// is or-ed into every texel; `ahead`: a texel row fetched into the cache on
+// the way. Returns the first group not filtered (g1 + 1 when all were).
+int FilterPlannedAvx512(const GroupPlan* plans, const unsigned char* texels, const unsigned char* ahead, int g0,
+                        int g1, std::uint32_t alpha_or, void* groups);
+
+// How DownRowAvx512 puts its pixels: stored as they are; by a TexelRowForm;
+// or, for opaque texels faded by a white colour of alpha A and blended, each
+// channel round(s A / 255) + round(d (255 - A) / 255), then | target_or.
+enum class DownPut { kStore, kForm, kFade };
+
+// Pixels x0 .. x0 + n - 1 blended down from filtered rows h0 (weight
+// 256 - fy) and h1 (fy), whose groups cover them, onto dst[0 .. n - 1] as
+// `put` says (form read for kForm and kFade).
+void DownRowAvx512(const void* h0, const void* h1, int fy, int x0, int n, std::uint32_t* dst, DownPut put,
+                   const TexelRowForm& form);
 
 }  // namespace platform::raster_simd

@@ -1,10 +1,16 @@
 // Rows of texels drawn 1:1 onto a 32-bit target with 512-bit registers:
 // sixteen pixels a step, byte for byte the AVX2 kernels' results (the same
 // widening to 16-bit lanes, the same two separately rounded products of a
-// blend). Built for AVX-512BW; chosen only where the processor has it.
+// blend); and the rows an enlarged upright picture is drawn from, its texel
+// rows filtered across and each target row blended down from two of them, as
+// the AVX2 kernels in d3d8_span_rows_avx2.cpp make them. Built for
+// AVX-512BW; chosen only where the processor has it.
 #include "platform/d3d8/d3d8_texel_rows.h"
 
 #if defined(__AVX512BW__)
+// GCC 12 takes the undefined first operand its own 512-bit intrinsics pass
+// to their built-ins for a read of an uninitialised value.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 
 namespace platform::raster_simd {
@@ -86,7 +92,10 @@ struct Groups16 {
   }
 
   __attribute__((always_inline)) void Group(std::uint32_t* dst, const std::uint32_t* src, const Lanes16& l) const {
-    __m512i s = l.Load(src);
+    Put(dst, l.Load(src), l);
+  }
+  // The group's texels s.
+  __attribute__((always_inline)) void Put(std::uint32_t* dst, __m512i s, const Lanes16& l) const {
     if constexpr (!kModulate) {
       s = _mm512_or_si512(s, either_or);
       if constexpr (kBlend) {
@@ -188,6 +197,133 @@ void TexelOverRowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std:
     TexelOverRow16<true>(dst, src, under, n, form, under_or, ahead, under_ahead);
   else
     TexelOverRow16<false>(dst, src, under, n, form, under_or, ahead, under_ahead);
+}
+
+// ---- Texel rows filtered across ------------------------------------------------------
+
+namespace {
+
+// Opaque texels faded by white at alpha A, blended by source alpha: the fade
+// keeps each colour channel and makes the alpha A.
+struct Fade16 {
+  __m512i zero, a, inv, a_byte, color, dst_or;
+  Fade16(std::uint32_t alpha, std::uint32_t target_or)
+      : zero(_mm512_setzero_si512()),
+        a(_mm512_set1_epi16(static_cast<short>(alpha))),
+        inv(_mm512_set1_epi16(static_cast<short>(255 - alpha))),
+        a_byte(_mm512_set1_epi32(static_cast<int>(alpha << 24))),
+        color(_mm512_set1_epi32(0x00FFFFFF)),
+        dst_or(_mm512_set1_epi32(static_cast<int>(target_or))) {}
+  __attribute__((always_inline)) void Put(std::uint32_t* dst, __m512i s, const Lanes16& l) const {
+    s = _mm512_ternarylogic_epi32(s, color, a_byte, 0xEA);  // (s & color) | a_byte
+    const __m512i d = l.Load(dst);
+    const __m512i lo = _mm512_add_epi16(Mul255Lanes(_mm512_unpacklo_epi8(s, zero), a),
+                                        Mul255Lanes(_mm512_unpacklo_epi8(d, zero), inv));
+    const __m512i hi = _mm512_add_epi16(Mul255Lanes(_mm512_unpackhi_epi8(s, zero), a),
+                                        Mul255Lanes(_mm512_unpackhi_epi8(d, zero), inv));
+    l.Store(dst, _mm512_or_si512(_mm512_packus_epi16(lo, hi), dst_or));
+  }
+};
+
+struct Store16 {
+  __attribute__((always_inline)) void Put(std::uint32_t* dst, __m512i s, const Lanes16& l) const { l.Store(dst, s); }
+};
+
+// A group's eight pixels in 32-bit lanes, each 128-bit lane one pixel
+// (0 4 2 6 from the first half of each pair, 1 5 3 7 from the second), from
+// the two rows' groups a and b.
+__attribute__((always_inline)) inline void DownPairs(__m512i a, __m512i b, __m512i wy, __m512i* even, __m512i* odd) {
+  const __m512i bias = _mm512_set1_epi32(32768 * 256 + 32768);
+  *even = _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), wy), bias), 16);
+  *odd = _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), wy), bias), 16);
+}
+
+// Where each pixel of two groups p, q lies after the packs below (by 128-bit
+// lane: p0 p1 q0 q1 | p4 p5 q4 q5 | p2 p3 q2 q3 | p6 p7 q6 q7), twice over: a
+// run of sixteen read from entry `skip` on starts at pixel `skip` of p.
+alignas(64) constexpr std::int32_t kDownOrder[32] = {0, 1, 8, 9, 4, 5, 12, 13, 2, 3, 10, 11, 6, 7, 14, 15,
+                                                     0, 1, 8, 9, 4, 5, 12, 13, 2, 3, 10, 11, 6, 7, 14, 15};
+
+template <typename Put>
+void DownRow(const __m512i* h0, const __m512i* h1, int fy, int x0, int n, std::uint32_t* dst, const Put& put) {
+  const __m512i wy = _mm512_set1_epi32((256 - fy) | (fy << 16));
+  const int g1 = (x0 + n - 1) >> 3;
+  int g = x0 >> 3, skip = x0 & 7, i = 0;
+  while (i < n) {
+    __m512i pe, po, qe = _mm512_setzero_si512(), qo = qe;
+    DownPairs(_mm512_loadu_si512(h0 + g), _mm512_loadu_si512(h1 + g), wy, &pe, &po);
+    // A last group alone is paired with nothing: the group after it may not be held.
+    if (g < g1) DownPairs(_mm512_loadu_si512(h0 + g + 1), _mm512_loadu_si512(h1 + g + 1), wy, &qe, &qo);
+    const __m512i bytes = _mm512_packus_epi16(_mm512_packus_epi32(pe, po), _mm512_packus_epi32(qe, qo));
+    const __m512i order = _mm512_loadu_si512(kDownOrder + skip);
+    const __m512i v = _mm512_permutexvar_epi32(order, bytes);
+    const int m = 16 - skip;
+    if (n - i >= m && m == 16)
+      put.Put(dst + i, v, Lanes16());
+    else
+      put.Put(dst + i, v, Lanes16(0, n - i < m ? n - i : m));
+    i += m;
+    g += 2;
+    skip = 0;
+  }
+}
+
+}  // namespace
+
+int FilterPlannedAvx512(const GroupPlan* plans, const unsigned char* texels, const unsigned char* ahead, int g0,
+                        int g1, std::uint32_t alpha_or, void* groups) {
+  const __m512i texel_or = _mm512_set1_epi32(static_cast<int>(alpha_or));
+  const __m512i k128 = _mm512_set1_epi8(-128);
+  // Each pixel's two texels (its column and the next) side by side, the
+  // pixels in the rows' order 0 1 4 5 2 3 6 7.
+  const __m128i order = _mm_setr_epi8(0, 0, 1, 1, 4, 4, 5, 5, 2, 2, 3, 3, 6, 6, 7, 7);
+  const __m128i next = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
+  // A pixel's two texels channel by channel: b0 b1 g0 g1 r0 r1 a0 a1.
+  const __m512i pairs = _mm512_set4_epi32(0x0F0B0E0A, 0x0D090C08, 0x07030602, 0x05010400);
+  // Each pixel's weights in its four channels, in the rows' order.
+  const __m512i weights = _mm512_set_epi16(7, 7, 7, 7, 6, 6, 6, 6, 3, 3, 3, 3, 2, 2, 2, 2,  //
+                                           5, 5, 5, 5, 4, 4, 4, 4, 1, 1, 1, 1, 0, 0, 0, 0);
+  const __m512i first = _mm512_set1_epi16(1);
+  auto* out = static_cast<__m512i*>(groups);
+  int g = g0;
+  for (; g <= g1; ++g) {
+    const GroupPlan& p = plans[g];
+    if (p.lo < 0) break;
+    const unsigned char* at = texels + static_cast<std::ptrdiff_t>(p.lo) * 4;
+    // The nine texels from lo on: no read past them.
+    const __m512i window = _mm512_maskz_loadu_epi32(0x01FF, at);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::ptrdiff_t>(p.lo) * 4), _MM_HINT_T0);
+    const __m128i rel = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.rel));
+    const __m512i columns = _mm512_cvtepu8_epi32(_mm_add_epi8(_mm_shuffle_epi8(rel, order), next));
+    // The texels | texel_or, less 128 as signed bytes, channel by channel.
+    const __m512i texel = _mm512_shuffle_epi8(
+        _mm512_ternarylogic_epi32(_mm512_permutexvar_epi32(columns, window), texel_or, k128, 0x56), pairs);
+    const __m512i w = _mm512_permutexvar_epi16(
+        weights, _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.wx))));
+    // c0 (256 - fx) + c1 fx - 32768 = (c0 - 128) (255 - fx) + (c1 - 128) fx +
+    // (c0 - 128): neither sum leaves the signed 16 bits.
+    const __m512i across = _mm512_add_epi16(_mm512_maddubs_epi16(w, texel), _mm512_maddubs_epi16(first, texel));
+    _mm512_storeu_si512(out + g, across);
+  }
+  return g;
+}
+
+void DownRowAvx512(const void* h0, const void* h1, int fy, int x0, int n, std::uint32_t* dst, DownPut put,
+                   const TexelRowForm& form) {
+  if (n <= 0) return;
+  const auto* r0 = static_cast<const __m512i*>(h0);
+  const auto* r1 = static_cast<const __m512i*>(h1);
+  if (put == DownPut::kStore) {
+    DownRow(r0, r1, fy, x0, n, dst, Store16());
+  } else if (put == DownPut::kFade) {
+    DownRow(r0, r1, fy, x0, n, dst, Fade16(form.modulate >> 24, form.target_or));
+  } else if (form.modulate != 0xFFFFFFFFu) {
+    form.blend ? DownRow(r0, r1, fy, x0, n, dst, Groups16<true, true>(form))
+               : DownRow(r0, r1, fy, x0, n, dst, Groups16<true, false>(form));
+  } else {
+    form.blend ? DownRow(r0, r1, fy, x0, n, dst, Groups16<false, true>(form))
+               : DownRow(r0, r1, fy, x0, n, dst, Groups16<false, false>(form));
+  }
 }
 
 }  // namespace platform::raster_simd

@@ -106,18 +106,24 @@ TEST(SpanRows, RowFormGivesThePerPixelSpansBytes) {
   const struct {
     int x0, n;
   } spans[] = {{0, 1}, {3, 7}, {17, 300}, {5, 700}};
+  // The filtered rows of enlarged pictures with the 512-bit kernels too,
+  // where the processor has them.
+  std::vector<bool> wides = {false};
+  if (platform::ProcessorFeatures() & platform::kProcessorAVX512BW) wides.push_back(true);
   for (const Case& c : cases)
     for (bool linear : {false, true})
       for (bool x8 : {false, true})
-        for (const auto& span : spans) {
-          const rs::SpanTexture t = SpanOf(*c.picture, c.wrap, linear, x8);
-          const float w = static_cast<float>(c.picture->w), h = static_cast<float>(c.picture->h);
-          const rs::SpanCoords coords{c.left / w, c.scale / w, c.top / h, 0.0f, 1.0f, 0.0f, false};
-          std::size_t differ = 0;
-          EXPECT_TRUE(Compare(t, coords, span.x0, span.n, &differ)) << c.name;
-          EXPECT_EQ(differ, 0u) << c.name << (linear ? ", LINEAR" : ", POINT") << (x8 ? ", X8" : ", A8") << ", "
-                                << span.n << " pixels from " << span.x0;
-        }
+        for (bool wide : wides)
+          for (const auto& span : spans) {
+            rs::SpanTexture t = SpanOf(*c.picture, c.wrap, linear, x8);
+            t.wide = wide;
+            const float w = static_cast<float>(c.picture->w), h = static_cast<float>(c.picture->h);
+            const rs::SpanCoords coords{c.left / w, c.scale / w, c.top / h, 0.0f, 1.0f, 0.0f, false};
+            std::size_t differ = 0;
+            EXPECT_TRUE(Compare(t, coords, span.x0, span.n, &differ)) << c.name;
+            EXPECT_EQ(differ, 0u) << c.name << (linear ? ", LINEAR" : ", POINT") << (x8 ? ", X8" : ", A8")
+                                  << (wide ? ", 512-bit" : "") << ", " << span.n << " pixels from " << span.x0;
+          }
 }
 
 // A piece found stepping a quarter texel is known again on the next row of
@@ -317,8 +323,9 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
     return out;
   }
   // The scene's frames through the span rows, on each of the raster thread
-  // counts given, against the one-pixel sampler's (AVX2 off, one thread),
-  // every frame drawn in full rather than taken from the last one.
+  // counts given, with the AVX2 kernels and (where the processor has them)
+  // the 512-bit ones, against the one-pixel sampler's (AVX2 off, one
+  // thread), every frame drawn in full rather than taken from the last one.
   template <class Scene>
   void ExpectTheOnePixelSamplersBytes(Scene scene, std::initializer_list<int> thread_counts) {
     platform::SetD3DFrameReuse(false);
@@ -326,15 +333,20 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
     platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
     platform::SetD3DRasterThreads(1);
     const std::vector<std::uint32_t> pixels = scene();
-    platform::ForceProcessorFeatures(features);
-    for (int threads : thread_counts) {
-      platform::SetD3DRasterThreads(threads);
-      const std::vector<std::uint32_t> spans = scene();
-      ASSERT_EQ(spans.size(), pixels.size());
-      std::size_t differ = 0;
-      for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
-      EXPECT_EQ(differ, 0u) << threads << " threads";
+    std::vector<unsigned> kernels = {features & ~platform::kProcessorAVX512BW};
+    if (features & platform::kProcessorAVX512BW) kernels.push_back(features);
+    for (unsigned kernel : kernels) {
+      platform::ForceProcessorFeatures(kernel);
+      for (int threads : thread_counts) {
+        platform::SetD3DRasterThreads(threads);
+        const std::vector<std::uint32_t> spans = scene();
+        ASSERT_EQ(spans.size(), pixels.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
+        EXPECT_EQ(differ, 0u) << threads << " threads" << (kernel == features ? "" : ", 512-bit rows off");
+      }
     }
+    platform::ForceProcessorFeatures(features);
     platform::SetD3DRasterThreads(0);
     platform::SetD3DFrameReuse(true);
   }
