@@ -59,45 +59,17 @@ struct IntegerTaps {
   __m256i offset{}, twice_margin{}, mask{};  // offset and margin per channel, in both lanes
 
   void Set(const float weights[4][4]) {
-    usable = false;
-    over = false;
-    const int n = TapWeightBits(weights);
-    const double scale = static_cast<double>(1 << n);
-    double margins[4];
-    std::int16_t w[4][4];
-    for (int c = 0; c < 4; ++c) {
-      double sum = 0.0, up = 0.0, down = 0.0;
-      for (int s = 0; s < 4; ++s) {
-        const double scaled = static_cast<double>(weights[s][c]) * scale;  // exact
-        const double rounded = std::nearbyint(scaled);
-        w[s][c] = static_cast<std::int16_t>(rounded);
-        if (rounded > scaled)
-          up += rounded - scaled;
-        else
-          down += scaled - rounded;
-        sum += weights[s][c];
-      }
-      const double e1 = 9.0 * 0x1p-24 * (255.0 * sum * (1.0 + 1e-9) + 1.0) * scale;
-      margins[c] = std::floor(e1 + 255.0 * std::max(up, down)) + 2.0;
-      if (!(2.0 * margins[c] < scale)) return;
-    }
-    shift = n;
-    for (int c = 0; c < 4; ++c) {
-      double top = (1 << (n - 1)) + margins[c];
-      for (int s = 0; s < 4; ++s) top += 255.0 * w[s][c];
-      over = over || top >= 256.0 * scale;
-    }
-    w01 = raster_simd::PairedWeights(w, 0, 1);
-    w23 = raster_simd::PairedWeights(w, 2, 3);
-    alignas(32) std::int32_t off[8], twice[8];
-    for (int k = 0; k < 8; ++k) {
-      off[k] = (1 << (n - 1)) + static_cast<int>(margins[k % 4]);
-      twice[k] = static_cast<int>(2.0 * margins[k % 4]);
-    }
-    offset = _mm256_load_si256(reinterpret_cast<const __m256i*>(off));
-    twice_margin = _mm256_load_si256(reinterpret_cast<const __m256i*>(twice));
-    mask = _mm256_set1_epi32(static_cast<int>((1u << n) - 1u));
-    usable = true;
+    const BlurTapIntegers f = MakeBlurTapIntegers(weights);
+    usable = f.usable;
+    over = f.over;
+    shift = f.shift;
+    if (!usable) return;
+    w01 = raster_simd::PairedWeights(f.w, 0, 1);
+    w23 = raster_simd::PairedWeights(f.w, 2, 3);
+    auto both = [](const std::int32_t (&v)[4]) { return _mm256_setr_epi32(v[0], v[1], v[2], v[3], v[0], v[1], v[2], v[3]); };
+    offset = both(f.offset);
+    twice_margin = both(f.twice_margin);
+    mask = _mm256_set1_epi32(static_cast<int>((1u << shift) - 1u));
   }
 };
 
@@ -271,6 +243,44 @@ void PassQuadRun(const IntegerTaps it, const std::uint32_t* const in[4], const f
 }
 
 }  // namespace
+
+BlurTapIntegers MakeBlurTapIntegers(const float weights[4][4]) {
+  BlurTapIntegers f;
+  const int n = TapWeightBits(weights);
+  const double scale = static_cast<double>(1 << n);
+  double margins[4];
+  for (int c = 0; c < 4; ++c) {
+    double sum = 0.0, up = 0.0, down = 0.0;
+    for (int s = 0; s < 4; ++s) {
+      const double scaled = static_cast<double>(weights[s][c]) * scale;  // exact
+      const double rounded = std::nearbyint(scaled);
+      f.w[s][c] = static_cast<std::int16_t>(rounded);
+      if (rounded > scaled)
+        up += rounded - scaled;
+      else
+        down += scaled - rounded;
+      sum += weights[s][c];
+    }
+    const double e1 = 9.0 * 0x1p-24 * (255.0 * sum * (1.0 + 1e-9) + 1.0) * scale;
+    margins[c] = std::floor(e1 + 255.0 * std::max(up, down)) + 2.0;
+    if (!(2.0 * margins[c] < scale)) return BlurTapIntegers();
+  }
+  f.shift = n;
+  for (int c = 0; c < 4; ++c) {
+    double top = (1 << (n - 1)) + margins[c];
+    for (int s = 0; s < 4; ++s) top += 255.0 * f.w[s][c];
+    f.over = f.over || top >= 256.0 * scale;
+    f.offset[c] = (1 << (n - 1)) + static_cast<int>(margins[c]);
+    f.twice_margin[c] = static_cast<int>(2.0 * margins[c]);
+  }
+  f.usable = true;
+  return f;
+}
+
+void BlurTapsFloatEightAvx2(const std::uint32_t* const rows[4], const float weights[4][4], int j,
+                            std::uint32_t out[8]) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), FloatEight(rows, weights, j));
+}
 
 void BlurPassRowAvx2(const BlurPassTaps* quads, int count, int n, std::uint32_t* dst, std::uint32_t dst_or) {
   // Made on a thread's first use (most threads never draw).
