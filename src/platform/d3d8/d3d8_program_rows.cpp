@@ -659,6 +659,12 @@ bool BlurPassKeptRows(const BlurPassQuad* quads, int count, int y, int xl, int n
     // columns hold this one's. Where their texture rows agree, this one's
     // row is that one's from_offset texels on.
     int from[kStages], from_offset[kStages];
+    // What a stage's v at a row follows from, side by side: its plane's
+    // start and step down, its step across times the first column, and the
+    // taps' bounds.
+    struct VPlane {
+      float start, down, across_xl, least, most;
+    } v[kStages];
     // Each stage's texture rows and vertical phase at the current row.
     int y0[kStages], y1[kStages];
     std::uint32_t fy[kStages];
@@ -726,6 +732,9 @@ bool BlurPassKeptRows(const BlurPassQuad* quads, int count, int y, int xl, int n
         k.from[s] = a;
         k.from_offset[s] = x_start - x_from;
       }
+      const float* pv = quads[s >> 2].planes[s & 3][1];
+      const RasterState& st = *quads[s >> 2].st;
+      k.v[s] = {pv[0], pv[2], pv[1] * static_cast<float>(xl), st.tap_min[1], st.tap_max[1]};
       k.row_texels[s] = static_cast<int>(last_column(r) - first_column(r) + 1);
       k.y0[s] = r.y0;
       k.y1[s] = r.y1;
@@ -743,10 +752,8 @@ bool BlurPassKeptRows(const BlurPassQuad* quads, int count, int y, int xl, int n
         continue;
       }
       const Stage& stage = stages[s].stage;
-      const RasterState& st = *quads[s >> 2].st;
-      const float* pv = quads[s >> 2].planes[s & 3][1];
-      const float v = std::min(std::max((pv[0] + pv[2] * fy) + pv[1] * static_cast<float>(xl), st.tap_min[1]),
-                               st.tap_max[1]);
+      const auto& p = k.v[s];
+      const float v = std::min(std::max((p.start + p.down * fy) + p.across_xl, p.least), p.most);
       const int t = Position(v, stage.h, stage.linear);
       if (stage.linear) {
         k.y0[s] = stage.AddrV(t >> 8);
