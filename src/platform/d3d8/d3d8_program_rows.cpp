@@ -267,6 +267,15 @@ struct RowStage {
   }
 };
 
+// buf[from..to) set to texel, four at a time: a kept row's clamped sides
+// run to hundreds of texels.
+void FillTexels(std::uint32_t* buf, int from, int to, std::uint32_t texel) {
+  const __m128i v = _mm_set1_epi32(static_cast<int>(texel));
+  int i = from;
+  for (; i + 4 <= to; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), v);
+  for (; i < to; ++i) buf[i] = texel;
+}
+
 // The stage's texels for pixels 0..n-1: pixels [ia, ib] read their texels
 // one a pixel at a fixed phase, in whole rows; the others one by one, except
 // for runs clamped to one side's bound, which read one texel. Points into the
@@ -301,7 +310,7 @@ const std::uint32_t* StageTexelRow(const RowStage& r, int ia, int ib, int n, std
         const int j = low ? static_cast<int>(std::min<std::int64_t>(
                                 to, FloorDiv(static_cast<std::int64_t>(r.lo) - r.pos, step) + 1))
                           : to;
-        std::fill(buf + i, buf + j, texel);
+        FillTexels(buf, i, j, texel);
         i = j;
       } else {
         buf[i] = r.Texel(i);
