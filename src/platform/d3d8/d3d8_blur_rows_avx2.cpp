@@ -242,6 +242,32 @@ void PassQuadRun(const IntegerTaps it, const std::uint32_t* const in[4], const f
   }
 }
 
+// Two quads that both add and whose sums stay within 255 (a Gaussian's
+// quads are such), over `groups` groups onto acc together: each quad's bytes
+// as PassQuadRun makes them, their sum added to acc once.
+void PassPairRun(const IntegerTaps a, const std::uint32_t* const in_a[4], const float (*w_a)[4], const IntegerTaps b,
+                 const std::uint32_t* const in_b[4], const float (*w_b)[4], int groups, __m256i* acc) {
+  const std::uint32_t* const rows_a[4] = {in_a[0], in_a[1], in_a[2], in_a[3]};
+  const std::uint32_t* const rows_b[4] = {in_b[0], in_b[1], in_b[2], in_b[3]};
+  const __m128i shift_a = _mm_cvtsi32_si128(a.shift), shift_b = _mm_cvtsi32_si128(b.shift);
+  const __m256i zero = _mm256_setzero_si256();
+  auto quad = [&](const IntegerTaps& it, const std::uint32_t* const* rows, const float (*w)[4], __m128i shift, int g,
+                  __m256i* p01, __m256i* p23) __attribute__((always_inline)) {
+    if (!IntegerSixteen(it, rows, 8 * g, shift, p01, p23)) {
+      const __m256i bytes = FloatEight(rows, w, 8 * g);
+      *p01 = _mm256_unpacklo_epi8(bytes, zero);
+      *p23 = _mm256_unpackhi_epi8(bytes, zero);
+    }
+  };
+  for (int g = 0; g < groups; ++g) {
+    __m256i p01, p23, q01, q23;
+    quad(a, rows_a, w_a, shift_a, g, &p01, &p23);
+    quad(b, rows_b, w_b, shift_b, g, &q01, &q23);
+    acc[2 * g] = _mm256_add_epi16(acc[2 * g], _mm256_add_epi16(p01, q01));
+    acc[2 * g + 1] = _mm256_add_epi16(acc[2 * g + 1], _mm256_add_epi16(p23, q23));
+  }
+}
+
 }  // namespace
 
 BlurTapIntegers MakeBlurTapIntegers(const float weights[4][4]) {
@@ -319,11 +345,21 @@ void BlurPassRowAvx2(const BlurPassTaps* quads, int count, int n, std::uint32_t*
         acc[2 * g] = _mm256_unpacklo_epi8(d, zero);
         acc[2 * g + 1] = _mm256_unpackhi_epi8(d, zero);
       }
+    auto pairs = [&](int q) {
+      return q + 1 < count && quads[q].add && quads[q + 1].add && kept[q].taps.usable && kept[q + 1].taps.usable &&
+             !kept[q].taps.over && !kept[q + 1].taps.over;
+    };
     for (int q = 0; q < count; ++q) {
       const PassQuad& k = kept[q];
       const std::uint32_t* r[4];
       for (int s = 0; s < 4; ++s) r[s] = rows[4 * q + s] + i;
-      if (quads[q].add)
+      if (pairs(q)) {
+        const PassQuad& k2 = kept[q + 1];
+        const std::uint32_t* r2[4];
+        for (int s = 0; s < 4; ++s) r2[s] = rows[4 * (q + 1) + s] + i;
+        PassPairRun(k.taps, r, k.weights, k2.taps, r2, k2.weights, groups, acc);
+        ++q;
+      } else if (quads[q].add)
         k.taps.over ? PassQuadRun<true, true>(k.taps, r, k.weights, groups, acc)
                     : PassQuadRun<true, false>(k.taps, r, k.weights, groups, acc);
       else

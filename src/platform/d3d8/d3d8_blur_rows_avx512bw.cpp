@@ -117,6 +117,22 @@ void PassQuadRun16(const Taps16 it, const std::uint32_t* const in[4], const floa
   }
 }
 
+// Two quads that both add and whose sums stay within 255 (a Gaussian's
+// quads are such), over `groups` groups onto acc together: each quad's bytes
+// as PassQuadRun16 makes them, their sum added to acc once.
+void PassPairRun16(const Taps16 a, const std::uint32_t* const in_a[4], const float (*w_a)[4], const Taps16 b,
+                   const std::uint32_t* const in_b[4], const float (*w_b)[4], int groups, __m512i* acc) {
+  const std::uint32_t* const rows_a[4] = {in_a[0], in_a[1], in_a[2], in_a[3]};
+  const std::uint32_t* const rows_b[4] = {in_b[0], in_b[1], in_b[2], in_b[3]};
+  for (int g = 0; g < groups; ++g) {
+    __m512i p01, p23, q01, q23;
+    Group16(a, rows_a, w_a, 16 * g, &p01, &p23);
+    Group16(b, rows_b, w_b, 16 * g, &q01, &q23);
+    acc[2 * g] = _mm512_add_epi16(acc[2 * g], _mm512_add_epi16(p01, q01));
+    acc[2 * g + 1] = _mm512_add_epi16(acc[2 * g + 1], _mm512_add_epi16(p23, q23));
+  }
+}
+
 void PassQuadRun16(const PassQuad16& k, bool add, const std::uint32_t* const rows[4], int groups, __m512i* acc) {
   const bool over = k.taps.over;
   if (add)
@@ -165,7 +181,14 @@ void BlurPassRowAvx512(const BlurPassTaps* quads, int count, int n, std::uint32_
     for (int q = 0; q < count; ++q) {
       const std::uint32_t* r[4];
       for (int s = 0; s < 4; ++s) r[s] = quads[q].rows[s] + i;
-      PassQuadRun16(kept[q], quads[q].add, r, groups, acc);
+      if (q + 1 < count && quads[q].add && quads[q + 1].add && !kept[q].taps.over && !kept[q + 1].taps.over) {
+        const std::uint32_t* r2[4];
+        for (int s = 0; s < 4; ++s) r2[s] = quads[q + 1].rows[s] + i;
+        PassPairRun16(kept[q].taps, r, kept[q].weights, kept[q + 1].taps, r2, kept[q + 1].weights, groups, acc);
+        ++q;
+      } else {
+        PassQuadRun16(kept[q], quads[q].add, r, groups, acc);
+      }
     }
     for (int g = 0; g < groups; ++g)
       _mm512_storeu_si512(dst + i + 16 * g, _mm512_or_si512(_mm512_packus_epi16(acc[2 * g], acc[2 * g + 1]), vor));
