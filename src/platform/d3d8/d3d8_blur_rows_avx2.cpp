@@ -66,7 +66,9 @@ struct IntegerTaps {
     if (!usable) return;
     w01 = raster_simd::PairedWeights(f.w, 0, 1);
     w23 = raster_simd::PairedWeights(f.w, 2, 3);
-    auto both = [](const std::int32_t (&v)[4]) { return _mm256_setr_epi32(v[0], v[1], v[2], v[3], v[0], v[1], v[2], v[3]); };
+    auto both = [](const std::int32_t (&v)[4]) {
+      return _mm256_setr_epi32(v[0], v[1], v[2], v[3], v[0], v[1], v[2], v[3]);
+    };
     offset = both(f.offset);
     twice_margin = both(f.twice_margin);
     mask = _mm256_set1_epi32(static_cast<int>((1u << shift) - 1u));

@@ -36,8 +36,11 @@ struct Taps16 {
     shift = _mm_cvtsi32_si128(f.shift);
     w01 = _mm512_maskz_broadcast_i64x4(0xFF, PairedWeights(f.w, 0, 1));
     w23 = _mm512_maskz_broadcast_i64x4(0xFF, PairedWeights(f.w, 2, 3));
-    offset = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.offset)));
-    twice_margin = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.twice_margin)));
+    auto lanes = [](const std::int32_t (&v)[4]) {
+      return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
+    };
+    offset = lanes(f.offset);
+    twice_margin = lanes(f.twice_margin);
     mask = _mm512_set1_epi32(static_cast<int>((1u << f.shift) - 1u));
   }
 };
