@@ -53,35 +53,13 @@ struct PassQuad16 {
   bool set = false;
 };
 
-// Pixels j..j+15 as 16-bit channels, in each 128-bit lane its pixels 0, 1
-// into *p01 and 2, 3 into *p23: the integer sum, or the float steps for a
-// half (eight pixels) where one of its channels lies too near a rounding
-// step. Not saturated to 255.
-__attribute__((always_inline)) inline void Group16(const Taps16& it, const std::uint32_t* const rows[4],
-                                                   const float (*w)[4], int j, __m512i* p01, __m512i* p23) {
+// The float steps' bytes for the halves (eight pixels each) of pixels
+// j..j+15 that `near` marks (lanes 0..7 for pixels 0..7, 8..15 for 8..15),
+// into *p01 and *p23 as Group16 lays them out. Out of line: few groups call
+// it, and the loops keep their registers.
+__attribute__((noinline, cold)) void FloatHalves(const std::uint32_t* const rows[4], const float (*w)[4], int j,
+                                                 __mmask16 near, __m512i* p01, __m512i* p23) {
   const __m512i zero = _mm512_setzero_si512();
-  __mmask16 near = 0xFFFF;  // the channels near a step: lanes 0..7 of pixels 0..7, 8..15 of 8..15
-  *p01 = *p23 = zero;
-  if (it.usable) {
-    const __m512i t0 = _mm512_loadu_si512(rows[0] + j), t1 = _mm512_loadu_si512(rows[1] + j);
-    const __m512i t2 = _mm512_loadu_si512(rows[2] + j), t3 = _mm512_loadu_si512(rows[3] + j);
-    const __m512i a = _mm512_unpacklo_epi8(t0, t1), b = _mm512_unpackhi_epi8(t0, t1);
-    const __m512i c = _mm512_unpacklo_epi8(t2, t3), d = _mm512_unpackhi_epi8(t2, t3);
-    auto sum = [&](__m512i x, __m512i y) {
-      return _mm512_add_epi32(_mm512_add_epi32(_mm512_madd_epi16(x, it.w01), _mm512_madd_epi16(y, it.w23)),
-                              it.offset);
-    };
-    const __m512i u0 = sum(_mm512_unpacklo_epi8(a, zero), _mm512_unpacklo_epi8(c, zero));
-    const __m512i u1 = sum(_mm512_unpackhi_epi8(a, zero), _mm512_unpackhi_epi8(c, zero));
-    const __m512i u2 = sum(_mm512_unpacklo_epi8(b, zero), _mm512_unpacklo_epi8(d, zero));
-    const __m512i u3 = sum(_mm512_unpackhi_epi8(b, zero), _mm512_unpackhi_epi8(d, zero));
-    auto fraction = [&](__m512i u) { return _mm512_and_si512(u, it.mask); };
-    const __m512i least = Min32(Min32(fraction(u0), fraction(u1)), Min32(fraction(u2), fraction(u3)));
-    *p01 = _mm512_packs_epi32(Shift32(u0, it.shift), Shift32(u1, it.shift));
-    *p23 = _mm512_packs_epi32(Shift32(u2, it.shift), Shift32(u3, it.shift));
-    near = _mm512_cmpgt_epi32_mask(it.twice_margin, least);
-    if (near == 0) return;
-  }
   for (int half = 0; half < 2; ++half) {
     if ((near >> (8 * half) & 0xFF) == 0) continue;
     alignas(32) std::uint32_t bytes[8];
@@ -95,6 +73,40 @@ __attribute__((always_inline)) inline void Group16(const Taps16& it, const std::
   }
 }
 
+// Pixels j..j+15 of usable taps as 16-bit channels, in each 128-bit lane its
+// pixels 0, 1 into *p01 and 2, 3 into *p23: the integer sum, or the float
+// steps for a half (eight pixels) where one of its channels lies too near a
+// rounding step. Not saturated to 255.
+__attribute__((always_inline)) inline void Group16(const Taps16& it, const std::uint32_t* const rows[4],
+                                                   const float (*w)[4], int j, __m512i* p01, __m512i* p23) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i t0 = _mm512_loadu_si512(rows[0] + j), t1 = _mm512_loadu_si512(rows[1] + j);
+  const __m512i t2 = _mm512_loadu_si512(rows[2] + j), t3 = _mm512_loadu_si512(rows[3] + j);
+  const __m512i a = _mm512_unpacklo_epi8(t0, t1), b = _mm512_unpackhi_epi8(t0, t1);
+  const __m512i c = _mm512_unpacklo_epi8(t2, t3), d = _mm512_unpackhi_epi8(t2, t3);
+  auto sum = [&](__m512i x, __m512i y) {
+    return _mm512_add_epi32(_mm512_add_epi32(_mm512_madd_epi16(x, it.w01), _mm512_madd_epi16(y, it.w23)),
+                            it.offset);
+  };
+  const __m512i u0 = sum(_mm512_unpacklo_epi8(a, zero), _mm512_unpacklo_epi8(c, zero));
+  const __m512i u1 = sum(_mm512_unpackhi_epi8(a, zero), _mm512_unpackhi_epi8(c, zero));
+  const __m512i u2 = sum(_mm512_unpacklo_epi8(b, zero), _mm512_unpacklo_epi8(d, zero));
+  const __m512i u3 = sum(_mm512_unpackhi_epi8(b, zero), _mm512_unpackhi_epi8(d, zero));
+  auto fraction = [&](__m512i u) { return _mm512_and_si512(u, it.mask); };
+  const __m512i least = Min32(Min32(fraction(u0), fraction(u1)), Min32(fraction(u2), fraction(u3)));
+  *p01 = _mm512_packs_epi32(Shift32(u0, it.shift), Shift32(u1, it.shift));
+  *p23 = _mm512_packs_epi32(Shift32(u2, it.shift), Shift32(u3, it.shift));
+  const __mmask16 near = _mm512_cmpgt_epi32_mask(it.twice_margin, least);
+  if (near != 0) FloatHalves(rows, w, j, near, p01, p23);
+}
+
+// Pixels j..j+15 through the float steps alone (taps with no integer form).
+inline void FloatGroup16(const std::uint32_t* const rows[4], const float (*w)[4], int j, __m512i* p01,
+                         __m512i* p23) {
+  *p01 = *p23 = _mm512_setzero_si512();
+  FloatHalves(rows, w, j, 0xFFFF, p01, p23);
+}
+
 // One quad's bytes for `groups` groups of sixteen pixels onto the sums acc
 // (two vectors a group, as Group16 lays them out). The taps and rows are the
 // caller's locals, so that the loop keeps them in registers.
@@ -105,7 +117,10 @@ void PassQuadRun16(const Taps16 it, const std::uint32_t* const in[4], const floa
   const __m512i k255 = _mm512_set1_epi16(255);
   for (int g = 0; g < groups; ++g) {
     __m512i p01, p23;
-    Group16(it, rows, w, 16 * g, &p01, &p23);
+    if (it.usable)
+      Group16(it, rows, w, 16 * g, &p01, &p23);
+    else
+      FloatGroup16(rows, w, 16 * g, &p01, &p23);
     if constexpr (kOver) {
       p01 = _mm512_min_epi16(p01, k255);
       p23 = _mm512_min_epi16(p23, k255);
@@ -120,9 +135,9 @@ void PassQuadRun16(const Taps16 it, const std::uint32_t* const in[4], const floa
   }
 }
 
-// Two quads that both add and whose sums stay within 255 (a Gaussian's
-// quads are such), over `groups` groups onto acc together: each quad's bytes
-// as PassQuadRun16 makes them, their sum added to acc once.
+// Two quads with integer forms that both add and whose sums stay within 255
+// (a Gaussian's quads are such), over `groups` groups onto acc together: each
+// quad's bytes as PassQuadRun16 makes them, their sum added to acc once.
 void PassPairRun16(const Taps16 a, const std::uint32_t* const in_a[4], const float (*w_a)[4], const Taps16 b,
                    const std::uint32_t* const in_b[4], const float (*w_b)[4], int groups, __m512i* acc) {
   const std::uint32_t* const rows_a[4] = {in_a[0], in_a[1], in_a[2], in_a[3]};
@@ -184,7 +199,8 @@ void BlurPassRowAvx512(const BlurPassTaps* quads, int count, int n, std::uint32_
     for (int q = 0; q < count; ++q) {
       const std::uint32_t* r[4];
       for (int s = 0; s < 4; ++s) r[s] = quads[q].rows[s] + i;
-      if (q + 1 < count && quads[q].add && quads[q + 1].add && !kept[q].taps.over && !kept[q + 1].taps.over) {
+      if (q + 1 < count && quads[q].add && quads[q + 1].add && kept[q].taps.usable && kept[q + 1].taps.usable &&
+          !kept[q].taps.over && !kept[q + 1].taps.over) {
         const std::uint32_t* r2[4];
         for (int s = 0; s < 4; ++s) r2[s] = quads[q + 1].rows[s] + i;
         PassPairRun16(kept[q].taps, r, kept[q].weights, kept[q + 1].taps, r2, kept[q + 1].weights, groups, acc);
