@@ -59,8 +59,8 @@ void MakeWeights(Weights kind, int q, float out[4][4]) {
         case Weights::kBright:  // sums of about 1.2, channels apart
           out[s][c] = 0.3f + 0.01f * static_cast<float>(c) - 0.002f * static_cast<float>(s);
           break;
-        case Weights::kOnSteps:  // half of tap 0: odd texels end on .5
-          out[s][c] = s == 0 ? 0.5f : 0.0f;
+        case Weights::kOnSteps:  // 150 times 0.53 on tap 0: the float steps round down
+          out[s][c] = s == 0 ? 0.53f : 0.0f;
           break;
         case Weights::kLarge:  // sums far past 16 bits before the saturation
           out[s][c] = 40.0f * static_cast<float>(s + 1);
@@ -89,12 +89,14 @@ TEST(BlurPassRowTest, KernelsGiveEachQuadsFloatStepsSummedAndSaturated) {
   for (const auto& c : cases) {
     const int n = c.n;
     // Each stage's row exactly n long, so a read past it shows under the
-    // sanitizers; odd bytes where the weights sit on rounding steps.
+    // sanitizers. Where the weights put them on a rounding step, most texels
+    // are 150 in every channel: there the integer sum, margin and all, gives
+    // one more than the float steps.
     std::vector<std::vector<std::uint32_t>> rows(static_cast<std::size_t>(4 * c.count));
     for (std::size_t k = 0; k < rows.size(); ++k)
       for (int x = 0; x < n; ++x) {
         const std::uint32_t h = Hash(x + static_cast<int>(k) * 3, static_cast<int>(k) + 7);
-        rows[k].push_back(c.weights == Weights::kOnSteps ? h | 0x01010101u : h);
+        rows[k].push_back(c.weights == Weights::kOnSteps && h % 4 != 0 ? 0x96969696u : h);
       }
     std::vector<float> weight_store(static_cast<std::size_t>(16 * c.count));
     std::vector<platform::BlurPassTaps> taps(static_cast<std::size_t>(c.count));
