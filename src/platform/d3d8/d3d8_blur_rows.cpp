@@ -13,8 +13,11 @@ std::atomic<bool> g_pass_rows{true};
 std::atomic<int> g_pass_row_count{0};
 
 std::atomic<bool> g_avx2{false};
+std::atomic<bool> g_avx512{false};
 void ChooseBlurRowKernels(unsigned features) {
-  g_avx2.store((features & kProcessorAVX2) != 0, std::memory_order_relaxed);
+  const bool avx2 = (features & kProcessorAVX2) != 0;
+  g_avx2.store(avx2, std::memory_order_relaxed);
+  g_avx512.store(avx2 && (features & kProcessorAVX512BW) != 0, std::memory_order_relaxed);
 }
 const bool kBlurRowKernelsChosen = ChooseKernels(ChooseBlurRowKernels);
 
@@ -73,7 +76,11 @@ bool BlurPassOntoTarget(const BlurPassQuad* quads, int count, int y, int xl, int
   const int n = xr - xl + 1;
   if (!BlurPassKeptRows(quads, count, y, xl, n, taps)) return false;
   auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
-  raster_simd::BlurPassRowAvx2(taps, count, n, dst, target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u);
+  const std::uint32_t dst_or = target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  if (g_avx512.load(std::memory_order_relaxed))
+    raster_simd::BlurPassRowAvx512(taps, count, n, dst, dst_or);
+  else
+    raster_simd::BlurPassRowAvx2(taps, count, n, dst, dst_or);
   // Each quad's row is drawn straight onto the target too.
   thread_local int uncounted = 0, uncounted_quads = 0;
   CountRows(g_pass_row_count, uncounted, 1);

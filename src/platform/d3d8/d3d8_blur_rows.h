@@ -77,6 +77,24 @@ void SetD3DBlurPassRows(bool enabled);
 int D3DBlurPassRows();
 
 namespace raster_simd {
+// A quad's taps as integers (see the AVX2 kernel, where the bounds are worked
+// out): W = round(w 2^shift) per tap and channel; a sum U = I + offset gives
+// the byte floor(U / 2^shift) where (U mod 2^shift) >= twice_margin, and the
+// float steps decide elsewhere. Not usable when the margins leave no room;
+// over when a sum may pass 255.
+struct BlurTapIntegers {
+  bool usable = false;
+  bool over = false;
+  int shift = 0;
+  std::int16_t w[4][4] = {};  // [tap][channel]
+  std::int32_t offset[4] = {}, twice_margin[4] = {};
+};
+BlurTapIntegers MakeBlurTapIntegers(const float weights[4][4]);
+
+// The float steps' bytes of the blur taps for pixels j..j+7 of rows into out.
+void BlurTapsFloatEightAvx2(const std::uint32_t* const rows[4], const float weights[4][4], int j,
+                            std::uint32_t out[8]);
+
 // The blur taps of n pixels (rows[s] at the first texel of stage s, alpha
 // already in; weights finite and not negative, in texel byte order) onto dst:
 // added with saturation when add, else written; dst_or is or-ed into what is
@@ -86,6 +104,8 @@ void BlurTapsBlendRowAvx2(const std::uint32_t* const rows[4], const float weight
 // The quads' taps over n pixels onto dst, in order (count at most
 // kMaxBlurPassQuads): the bytes of BlurTapsBlendRowAvx2 run once a quad.
 void BlurPassRowAvx2(const BlurPassTaps* quads, int count, int n, std::uint32_t* dst, std::uint32_t dst_or);
+// The same with 512-bit registers, sixteen pixels a step (AVX-512BW).
+void BlurPassRowAvx512(const BlurPassTaps* quads, int count, int n, std::uint32_t* dst, std::uint32_t dst_or);
 }  // namespace raster_simd
 
 }  // namespace platform

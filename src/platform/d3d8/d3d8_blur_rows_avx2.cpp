@@ -59,45 +59,19 @@ struct IntegerTaps {
   __m256i offset{}, twice_margin{}, mask{};  // offset and margin per channel, in both lanes
 
   void Set(const float weights[4][4]) {
-    usable = false;
-    over = false;
-    const int n = TapWeightBits(weights);
-    const double scale = static_cast<double>(1 << n);
-    double margins[4];
-    std::int16_t w[4][4];
-    for (int c = 0; c < 4; ++c) {
-      double sum = 0.0, up = 0.0, down = 0.0;
-      for (int s = 0; s < 4; ++s) {
-        const double scaled = static_cast<double>(weights[s][c]) * scale;  // exact
-        const double rounded = std::nearbyint(scaled);
-        w[s][c] = static_cast<std::int16_t>(rounded);
-        if (rounded > scaled)
-          up += rounded - scaled;
-        else
-          down += scaled - rounded;
-        sum += weights[s][c];
-      }
-      const double e1 = 9.0 * 0x1p-24 * (255.0 * sum * (1.0 + 1e-9) + 1.0) * scale;
-      margins[c] = std::floor(e1 + 255.0 * std::max(up, down)) + 2.0;
-      if (!(2.0 * margins[c] < scale)) return;
-    }
-    shift = n;
-    for (int c = 0; c < 4; ++c) {
-      double top = (1 << (n - 1)) + margins[c];
-      for (int s = 0; s < 4; ++s) top += 255.0 * w[s][c];
-      over = over || top >= 256.0 * scale;
-    }
-    w01 = raster_simd::PairedWeights(w, 0, 1);
-    w23 = raster_simd::PairedWeights(w, 2, 3);
-    alignas(32) std::int32_t off[8], twice[8];
-    for (int k = 0; k < 8; ++k) {
-      off[k] = (1 << (n - 1)) + static_cast<int>(margins[k % 4]);
-      twice[k] = static_cast<int>(2.0 * margins[k % 4]);
-    }
-    offset = _mm256_load_si256(reinterpret_cast<const __m256i*>(off));
-    twice_margin = _mm256_load_si256(reinterpret_cast<const __m256i*>(twice));
-    mask = _mm256_set1_epi32(static_cast<int>((1u << n) - 1u));
-    usable = true;
+    const BlurTapIntegers f = MakeBlurTapIntegers(weights);
+    usable = f.usable;
+    over = f.over;
+    shift = f.shift;
+    if (!usable) return;
+    w01 = raster_simd::PairedWeights(f.w, 0, 1);
+    w23 = raster_simd::PairedWeights(f.w, 2, 3);
+    auto both = [](const std::int32_t (&v)[4]) {
+      return _mm256_setr_epi32(v[0], v[1], v[2], v[3], v[0], v[1], v[2], v[3]);
+    };
+    offset = both(f.offset);
+    twice_margin = both(f.twice_margin);
+    mask = _mm256_set1_epi32(static_cast<int>((1u << shift) - 1u));
   }
 };
 
@@ -270,7 +244,71 @@ void PassQuadRun(const IntegerTaps it, const std::uint32_t* const in[4], const f
   }
 }
 
+// Two quads that both add and whose sums stay within 255 (a Gaussian's
+// quads are such), over `groups` groups onto acc together: each quad's bytes
+// as PassQuadRun makes them, their sum added to acc once.
+void PassPairRun(const IntegerTaps a, const std::uint32_t* const in_a[4], const float (*w_a)[4], const IntegerTaps b,
+                 const std::uint32_t* const in_b[4], const float (*w_b)[4], int groups, __m256i* acc) {
+  const std::uint32_t* const rows_a[4] = {in_a[0], in_a[1], in_a[2], in_a[3]};
+  const std::uint32_t* const rows_b[4] = {in_b[0], in_b[1], in_b[2], in_b[3]};
+  const __m128i shift_a = _mm_cvtsi32_si128(a.shift), shift_b = _mm_cvtsi32_si128(b.shift);
+  const __m256i zero = _mm256_setzero_si256();
+  auto quad = [&](const IntegerTaps& it, const std::uint32_t* const* rows, const float (*w)[4], __m128i shift, int g,
+                  __m256i* p01, __m256i* p23) __attribute__((always_inline)) {
+    if (!IntegerSixteen(it, rows, 8 * g, shift, p01, p23)) {
+      const __m256i bytes = FloatEight(rows, w, 8 * g);
+      *p01 = _mm256_unpacklo_epi8(bytes, zero);
+      *p23 = _mm256_unpackhi_epi8(bytes, zero);
+    }
+  };
+  for (int g = 0; g < groups; ++g) {
+    __m256i p01, p23, q01, q23;
+    quad(a, rows_a, w_a, shift_a, g, &p01, &p23);
+    quad(b, rows_b, w_b, shift_b, g, &q01, &q23);
+    acc[2 * g] = _mm256_add_epi16(acc[2 * g], _mm256_add_epi16(p01, q01));
+    acc[2 * g + 1] = _mm256_add_epi16(acc[2 * g + 1], _mm256_add_epi16(p23, q23));
+  }
+}
+
 }  // namespace
+
+BlurTapIntegers MakeBlurTapIntegers(const float weights[4][4]) {
+  BlurTapIntegers f;
+  const int n = TapWeightBits(weights);
+  const double scale = static_cast<double>(1 << n);
+  double margins[4];
+  for (int c = 0; c < 4; ++c) {
+    double sum = 0.0, up = 0.0, down = 0.0;
+    for (int s = 0; s < 4; ++s) {
+      const double scaled = static_cast<double>(weights[s][c]) * scale;  // exact
+      const double rounded = std::nearbyint(scaled);
+      f.w[s][c] = static_cast<std::int16_t>(rounded);
+      if (rounded > scaled)
+        up += rounded - scaled;
+      else
+        down += scaled - rounded;
+      sum += weights[s][c];
+    }
+    const double e1 = 9.0 * 0x1p-24 * (255.0 * sum * (1.0 + 1e-9) + 1.0) * scale;
+    margins[c] = std::floor(e1 + 255.0 * std::max(up, down)) + 2.0;
+    if (!(2.0 * margins[c] < scale)) return BlurTapIntegers();
+  }
+  f.shift = n;
+  for (int c = 0; c < 4; ++c) {
+    double top = (1 << (n - 1)) + margins[c];
+    for (int s = 0; s < 4; ++s) top += 255.0 * f.w[s][c];
+    f.over = f.over || top >= 256.0 * scale;
+    f.offset[c] = (1 << (n - 1)) + static_cast<int>(margins[c]);
+    f.twice_margin[c] = static_cast<int>(2.0 * margins[c]);
+  }
+  f.usable = true;
+  return f;
+}
+
+void BlurTapsFloatEightAvx2(const std::uint32_t* const rows[4], const float weights[4][4], int j,
+                            std::uint32_t out[8]) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), FloatEight(rows, weights, j));
+}
 
 void BlurPassRowAvx2(const BlurPassTaps* quads, int count, int n, std::uint32_t* dst, std::uint32_t dst_or) {
   // Made on a thread's first use (most threads never draw).
@@ -309,11 +347,21 @@ void BlurPassRowAvx2(const BlurPassTaps* quads, int count, int n, std::uint32_t*
         acc[2 * g] = _mm256_unpacklo_epi8(d, zero);
         acc[2 * g + 1] = _mm256_unpackhi_epi8(d, zero);
       }
+    auto pairs = [&](int q) {
+      return q + 1 < count && quads[q].add && quads[q + 1].add && kept[q].taps.usable && kept[q + 1].taps.usable &&
+             !kept[q].taps.over && !kept[q + 1].taps.over;
+    };
     for (int q = 0; q < count; ++q) {
       const PassQuad& k = kept[q];
       const std::uint32_t* r[4];
       for (int s = 0; s < 4; ++s) r[s] = rows[4 * q + s] + i;
-      if (quads[q].add)
+      if (pairs(q)) {
+        const PassQuad& k2 = kept[q + 1];
+        const std::uint32_t* r2[4];
+        for (int s = 0; s < 4; ++s) r2[s] = rows[4 * (q + 1) + s] + i;
+        PassPairRun(k.taps, r, k.weights, k2.taps, r2, k2.weights, groups, acc);
+        ++q;
+      } else if (quads[q].add)
         k.taps.over ? PassQuadRun<true, true>(k.taps, r, k.weights, groups, acc)
                     : PassQuadRun<true, false>(k.taps, r, k.weights, groups, acc);
       else

@@ -267,6 +267,15 @@ struct RowStage {
   }
 };
 
+// buf[from..to) set to texel, four at a time: a kept row's clamped sides
+// run to hundreds of texels.
+void FillTexels(std::uint32_t* buf, int from, int to, std::uint32_t texel) {
+  const __m128i v = _mm_set1_epi32(static_cast<int>(texel));
+  int i = from;
+  for (; i + 4 <= to; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), v);
+  for (; i < to; ++i) buf[i] = texel;
+}
+
 // The stage's texels for pixels 0..n-1: pixels [ia, ib] read their texels
 // one a pixel at a fixed phase, in whole rows; the others one by one, except
 // for runs clamped to one side's bound, which read one texel. Points into the
@@ -301,7 +310,7 @@ const std::uint32_t* StageTexelRow(const RowStage& r, int ia, int ib, int n, std
         const int j = low ? static_cast<int>(std::min<std::int64_t>(
                                 to, FloorDiv(static_cast<std::int64_t>(r.lo) - r.pos, step) + 1))
                           : to;
-        std::fill(buf + i, buf + j, texel);
+        FillTexels(buf, i, j, texel);
         i = j;
       } else {
         buf[i] = r.Texel(i);
@@ -659,6 +668,12 @@ bool BlurPassKeptRows(const BlurPassQuad* quads, int count, int y, int xl, int n
     // columns hold this one's. Where their texture rows agree, this one's
     // row is that one's from_offset texels on.
     int from[kStages], from_offset[kStages];
+    // What a stage's v at a row follows from, side by side: its plane's
+    // start and step down, its step across times the first column, and the
+    // taps' bounds.
+    struct VPlane {
+      float start, down, across_xl, least, most;
+    } v[kStages];
     // Each stage's texture rows and vertical phase at the current row.
     int y0[kStages], y1[kStages];
     std::uint32_t fy[kStages];
@@ -726,6 +741,9 @@ bool BlurPassKeptRows(const BlurPassQuad* quads, int count, int y, int xl, int n
         k.from[s] = a;
         k.from_offset[s] = x_start - x_from;
       }
+      const float* pv = quads[s >> 2].planes[s & 3][1];
+      const RasterState& st = *quads[s >> 2].st;
+      k.v[s] = {pv[0], pv[2], pv[1] * static_cast<float>(xl), st.tap_min[1], st.tap_max[1]};
       k.row_texels[s] = static_cast<int>(last_column(r) - first_column(r) + 1);
       k.y0[s] = r.y0;
       k.y1[s] = r.y1;
@@ -743,10 +761,8 @@ bool BlurPassKeptRows(const BlurPassQuad* quads, int count, int y, int xl, int n
         continue;
       }
       const Stage& stage = stages[s].stage;
-      const RasterState& st = *quads[s >> 2].st;
-      const float* pv = quads[s >> 2].planes[s & 3][1];
-      const float v = std::min(std::max((pv[0] + pv[2] * fy) + pv[1] * static_cast<float>(xl), st.tap_min[1]),
-                               st.tap_max[1]);
+      const auto& p = k.v[s];
+      const float v = std::min(std::max((p.start + p.down * fy) + p.across_xl, p.least), p.most);
       const int t = Position(v, stage.h, stage.linear);
       if (stage.linear) {
         k.y0[s] = stage.AddrV(t >> 8);
