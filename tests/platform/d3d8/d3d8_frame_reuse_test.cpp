@@ -48,6 +48,9 @@ struct FramePlan {
   DWORD layer_alpha = 0xC0;
   DWORD mark_alpha = 0xFF;
   float mark_x = 290.5f, mark_y = 220.5f;
+  // Added to the u of the layer's lower right corner: its two triangles
+  // then map the picture differently.
+  float layer_bend = 0.0f;
   float bg_shift = 0.0f;
   // The texture the frame shows drawn first, in the frame (as a transition
   // draws its scenes into pictures before the screen).
@@ -121,7 +124,16 @@ class FrameReuse : public d3d8_test::DeviceFixture {
         dev_->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(c->type), c->value);
       }
     }
-    Quad(f.layer_x - 0.5f, 100.5f, f.layer_x + 149.5f, 210.5f, f.layer_alpha << 24 | 0xFFFFFFu);
+    if (f.layer_bend != 0.0f) {
+      const float l = f.layer_x - 0.5f, r = f.layer_x + 149.5f;
+      const DWORD c = f.layer_alpha << 24 | 0xFFFFFFu;
+      const TL1 v[4] = {{l, 100.5f, 0, 1, c, 0, 0}, {r, 100.5f, 0, 1, c, 1, 0}, {l, 210.5f, 0, 1, c, 0, 1},
+                        {r, 210.5f, 0, 1, c, 1 + f.layer_bend, 1}};
+      dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+      ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1)), D3D_OK);
+    } else {
+      Quad(f.layer_x - 0.5f, 100.5f, f.layer_x + 149.5f, 210.5f, f.layer_alpha << 24 | 0xFFFFFFu);
+    }
     if (const StateChange* c = f.change) {
       if (c->render)
         dev_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(c->type), was);
@@ -314,8 +326,9 @@ TEST_F(FrameReuse, RandomFrameSequencesGiveTheFullFrames) {
 // The layer fades a step a frame, so that its texels are sampled once and
 // kept; between steps its picture is written or replaced, the layer moves,
 // its filter changes, and the mark blinks (a draw changed in its colour
-// alone), at times over the still layer, whose rows are then drawn in part
-// - each frame still holds the bytes of drawing it whole.
+// alone), at times over the still layer, whose rows are then drawn in part,
+// and its halves map the picture differently - each frame still holds the
+// bytes of drawing it whole.
 TEST_F(FrameReuse, FadingPicturesGiveTheFullFrames) {
   static const StateChange kPoint = {false, D3DTSS_MAGFILTER, D3DTEXF_POINT};
   const Event between[] = {Event::kUpdatePicture, Event::kPeekPicture, Event::kReplacePicture,
@@ -331,6 +344,7 @@ TEST_F(FrameReuse, FadingPicturesGiveTheFullFrames) {
     f.event = i % 4 == 3 ? between[(i / 4) % 5] : Event::kNone;
     if (i == 20) f.layer_x = 70;
     f.change = i >= 28 && i < 34 ? &kPoint : nullptr;
+    f.layer_bend = i >= 34 ? 0.25f : 0.0f;
     script.push_back(f);
   }
   // Sampled a pixel at a time, and (its rows clamped) a span at a time.
