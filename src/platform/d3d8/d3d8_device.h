@@ -470,7 +470,7 @@ class Device8 final : public IDirect3DDevice8 {
   std::vector<RECT> redrawn_boxes_;      // RunKeptDraws: the same, as rectangles apart
   KeptRunDamage kept_damage_;            // RunKeptDraws: what moved pictures change
   RowSpans redrawn_rows_;                // RunKeptDraws: the pixels drawn again
-  std::vector<char> kept_recoloured_;    // RunKeptDraws: draw i samples as the last run's did
+  std::vector<char> kept_alike_;         // RunKeptDraws: draw i samples as the last run's did
   // The sampled texels of the draws that sample as the last run's, each with
   // the draw they were sampled for and the run count when last used.
   struct KeptSampling {

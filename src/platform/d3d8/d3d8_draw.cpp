@@ -773,7 +773,7 @@ void Device8::RunKeptDraws() {
     top = height;
     bottom = 0;
     kept_same_.assign(kept_.size(), 0);
-    kept_recoloured_.assign(kept_.size(), 0);
+    kept_alike_.assign(kept_.size(), 0);
     changed_boxes_.clear();
     first_changed = kept_.size();
     for (std::size_t i = 0; i < kept_.size(); ++i) {
@@ -781,12 +781,12 @@ void Device8::RunKeptDraws() {
       const RecordedDraw& b = last.draws[i];
       if (SameRecordedDraw(a, b)) {
         kept_same_[i] = 1;
-        kept_recoloured_[i] = !a.fill;
+        kept_alike_[i] = !a.fill;
         KnowClearRect(kept_[i], b);
         continue;
       }
       first_changed = std::min(first_changed, i);
-      kept_recoloured_[i] = SameSampledDraw(a, b);
+      kept_alike_[i] = SameSampledDraw(a, b);
       top = std::min({top, a.top, b.top});
       bottom = std::max({bottom, a.bottom, b.bottom});
       for (const RecordedDraw* d : {&a, &b})
@@ -828,7 +828,7 @@ void Device8::RunKeptDraws() {
       rows = bottom - top;
     }
   } else {
-    kept_recoloured_.clear();
+    kept_alike_.clear();
     boxes.push_back(RECT{0, 0, width, height});
   }
   if (!boxes.empty()) {
@@ -843,7 +843,7 @@ void Device8::RunKeptDraws() {
   }
   if (!compared) last.under.Drop();
   last.first_changed = first_changed;
-  kept_recoloured_.clear();
+  kept_alike_.clear();
   // Sampled texels not used for a few runs go (the fade is over).
   constexpr std::uint64_t kSamplingRuns = 8;
   std::erase_if(kept_samplings_, [&](const std::unique_ptr<KeptSampling>& k) {
@@ -925,7 +925,7 @@ void Device8::DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64
 }
 
 SampledTexels* Device8::KeptSamples(std::size_t i) {
-  if (i >= kept_recoloured_.size() || !kept_recoloured_[i]) return nullptr;
+  if (i >= kept_alike_.size() || !kept_alike_[i]) return nullptr;
   const RecordedDraw& d = kept_[i];
   for (std::unique_ptr<KeptSampling>& k : kept_samplings_)
     if (SameSampledDraw(k->shape, d)) {
