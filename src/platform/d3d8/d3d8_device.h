@@ -396,8 +396,13 @@ class Device8 final : public IDirect3DDevice8 {
   // run into the target left them (see RunKeptDraws); empty when none is
   // worth keeping. kept_same_ holds which draws equal the last run's.
   RECT StandingRect(const std::vector<RecordedDraw>& last, const RECT& box);
-  // Records d for the batch within box, outside keep.
-  void AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& keep);
+  // Records d (kept draw `index`, if there is one) for the batch within
+  // box, outside keep.
+  void AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& keep, std::size_t index = SIZE_MAX);
+  // Where the sampled texels of kept draw i are kept from run to run, when
+  // it samples as the last run's draw did: the same draw, or one whose
+  // vertices' colours alone differ (a picture fading); null otherwise.
+  SampledTexels* KeptSamples(std::size_t i);
   // Draws the kept draws over the pixels of redrawn_rows_; those under an
   // under-layer that holds some (under, may be null) start from its copy.
   void DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64_t pixels, UnderLayer* under);
@@ -471,6 +476,15 @@ class Device8 final : public IDirect3DDevice8 {
   std::vector<RECT> redrawn_boxes_;      // RunKeptDraws: the same, as rectangles apart
   KeptRunDamage kept_damage_;            // RunKeptDraws: what moved pictures change
   RowSpans redrawn_rows_;                // RunKeptDraws: the pixels drawn again
+  std::vector<char> kept_alike_;         // RunKeptDraws: draw i samples as the last run's did
+  // The sampled texels of the draws that sample as the last run's, each with
+  // the draw they were sampled for and the run count when last used.
+  struct KeptSampling {
+    RecordedDraw shape;
+    SampledTexels texels;
+    std::uint64_t used = 0;
+  };
+  std::vector<std::unique_ptr<KeptSampling>> kept_samplings_;
   // A draw's vertices and indices, kept from draw to draw (under the lock).
   std::vector<RasterVertex> draw_vertices_;
   std::vector<std::uint32_t> draw_indices_;

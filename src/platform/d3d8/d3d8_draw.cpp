@@ -800,6 +800,7 @@ void Device8::RunKeptDraws() {
     top = height;
     bottom = 0;
     kept_same_.assign(kept_.size(), 0);
+    kept_alike_.assign(kept_.size(), 0);
     changed_boxes_.clear();
     first_changed = kept_.size();
     for (std::size_t i = 0; i < kept_.size(); ++i) {
@@ -807,10 +808,12 @@ void Device8::RunKeptDraws() {
       const RecordedDraw& b = last.draws[i];
       if (SameRecordedDraw(a, b)) {
         kept_same_[i] = 1;
+        kept_alike_[i] = !a.fill;
         KnowClearRect(kept_[i], b);
         continue;
       }
       first_changed = std::min(first_changed, i);
+      kept_alike_[i] = SameSampledDraw(a, b);
       top = std::min({top, a.top, b.top});
       bottom = std::max({bottom, a.bottom, b.bottom});
       for (const RecordedDraw* d : {&a, &b})
@@ -852,13 +855,14 @@ void Device8::RunKeptDraws() {
       rows = bottom - top;
     }
   } else {
+    kept_alike_.clear();
     boxes.push_back(RECT{0, 0, width, height});
   }
   if (!boxes.empty()) {
     for (const RECT& box : boxes) {
       const RECT keep = compared ? StandingRect(last.draws, box) : RECT{};
       if (Area(keep) > 0) CountKeptPixelsStood(static_cast<std::uint64_t>(Area(keep)));
-      for (const RecordedDraw& d : kept_) AddKeptDraw(d, box, keep);
+      for (std::size_t i = 0; i < kept_.size(); ++i) AddKeptDraw(kept_[i], box, keep, i);
     }
     pending_.Run();
     target->TouchRows(top, bottom);
@@ -866,6 +870,12 @@ void Device8::RunKeptDraws() {
   }
   if (!compared) last.under.Drop();
   last.first_changed = first_changed;
+  kept_alike_.clear();
+  // Sampled texels not used for a few runs go (the fade is over).
+  constexpr std::uint64_t kSamplingRuns = 8;
+  std::erase_if(kept_samplings_, [&](const std::unique_ptr<KeptSampling>& k) {
+    return k->used + kSamplingRuns < kept_run_count_ + 1;
+  });
   last.draws.swap(kept_);
   RetireKeptDraws();
   kept_triangles_ = 0;
@@ -934,14 +944,46 @@ void Device8::DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64
     under->CopyInto(kept_, spans, kept_.front().state.target, &pending_);
     from = under->Count();
   }
-  for (std::size_t i = from; i < kept_.size(); ++i) AddKeptDraw(kept_[i], box, RECT{});
+  for (std::size_t i = from; i < kept_.size(); ++i) AddKeptDraw(kept_[i], box, RECT{}, i);
   pending_.RunRowSpans(spans);
   pending_target_->TouchRows(spans.top, spans.bottom);
   CountKeptRowsDrawn(rows);
   CountKeptSpanPixelsDrawn(static_cast<std::uint64_t>(pixels));
 }
 
-void Device8::AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& keep) {
+SampledTexels* Device8::KeptSamples(std::size_t i) {
+  if (i >= kept_alike_.size() || !kept_alike_[i]) return nullptr;
+  const RecordedDraw& d = kept_[i];
+  for (std::unique_ptr<KeptSampling>& k : kept_samplings_)
+    if (SameSampledDraw(k->shape, d)) {
+      k->used = kept_run_count_ + 1;
+      return &k->texels;
+    }
+  // A few pictures, their layers within twice the target's pixels.
+  constexpr std::size_t kSamplings = 32;
+  const std::int64_t budget = std::int64_t{2} * d.state.target.width * d.state.target.height;
+  const std::int64_t triangles = static_cast<std::int64_t>(d.indices.size() / 3);
+  const std::int64_t texels = std::int64_t{d.right - d.left} * (d.bottom - d.top) * triangles;
+  if (texels <= 0 || texels > budget) return nullptr;
+  std::int64_t held = 0;
+  for (const std::unique_ptr<KeptSampling>& k : kept_samplings_) held += k->texels.Size();
+  while (!kept_samplings_.empty() && (kept_samplings_.size() >= kSamplings || held + texels > budget)) {
+    auto oldest = std::min_element(kept_samplings_.begin(), kept_samplings_.end(),
+                                   [](const auto& a, const auto& b) { return a->used < b->used; });
+    // Those of this run are in the batch already.
+    if ((*oldest)->used > kept_run_count_) return nullptr;
+    held -= (*oldest)->texels.Size();
+    kept_samplings_.erase(oldest);
+  }
+  auto k = std::make_unique<KeptSampling>();
+  k->shape = d;
+  k->used = kept_run_count_ + 1;
+  k->texels.Reset(d.left, d.top, d.right, d.bottom, d.indices.size() / 3);
+  kept_samplings_.push_back(std::move(k));
+  return &kept_samplings_.back()->texels;
+}
+
+void Device8::AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& keep, std::size_t index) {
   if (!Overlap(DrawBox(d), box)) return;
   RECT parts[4];
   if (d.fill) {
@@ -954,6 +996,7 @@ void Device8::AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& ke
   const RECT clip = Intersect(d.state.clip, box);
   if (Area(clip) == 0) return;
   const RECT draw_box = DrawBox(d);
+  SampledTexels* samples = KeptSamples(index);
   // Each part less the pixels the draw leaves as they are.
   auto add = [&](const RECT& part) {
     RECT pieces[4];
@@ -964,7 +1007,7 @@ void Device8::AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& ke
       if (!Overlap(pieces[k], draw_box)) continue;
       RasterState rs = d.state;
       rs.clip = pieces[k];
-      pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3);
+      pending_.AddTriangles(rs, d.vertices.data(), d.indices.data(), d.indices.size() / 3, samples);
     }
   };
   if (!Overlap(draw_box, keep)) {

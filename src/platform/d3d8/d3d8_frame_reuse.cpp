@@ -136,6 +136,17 @@ bool SameRecordedDraw(const RecordedDraw& a, const RecordedDraw& b) {
          SameState(a.state, b.state);
 }
 
+bool SameSampledDraw(const RecordedDraw& a, const RecordedDraw& b) {
+  if (a.fill || b.fill || a.textures != b.textures || a.versions != b.versions || a.indices != b.indices ||
+      a.vertices.size() != b.vertices.size() || !SameState(a.state, b.state))
+    return false;
+  for (std::size_t i = 0; i < a.vertices.size(); ++i) {
+    const RasterVertex &p = a.vertices[i], &q = b.vertices[i];
+    if (!SameBits(&p.x, &q.x, sizeof(float) * 4) || !SameBits(p.tex, q.tex, sizeof(p.tex))) return false;
+  }
+  return true;
+}
+
 std::uint64_t D3DSurfaceVersion(IDirect3DSurface8* surface) {
   auto* s = dynamic_cast<Surface8*>(surface);
   return s != nullptr ? s->Version() : 0;

@@ -74,6 +74,9 @@ struct RecordedDraw {
 void SetRecordedDrawRows(RecordedDraw* d, int target_height);
 // True when the two draws give the same pixels on the same target contents.
 bool SameRecordedDraw(const RecordedDraw& a, const RecordedDraw& b);
+// True when two draws of triangles differ at most in their vertices'
+// colours: stage 0 samples the same texels at every pixel in both.
+bool SameSampledDraw(const RecordedDraw& a, const RecordedDraw& b);
 
 // The pixels of a repeated run that may differ from the last run's, row by
 // row, where some of the changed draws are turned pictures (a picture in

@@ -3,6 +3,8 @@
 // order, so that each comes out as drawing the whole frame would leave it.
 #include "platform/d3d8/d3d8_rasterizer_internal.h"
 
+#include <cstring>
+
 namespace platform::raster {
 namespace {
 
@@ -26,7 +28,60 @@ void WithinRuns(const RowRuns& runs, int a, int b, Use&& use) {
   }
 }
 
-// Each draw in turn over the rows it reaches, as DrawRows does.
+bool SamePlane(const Plane& a, const Plane& b) { return std::memcmp(&a, &b, sizeof(Plane)) == 0; }
+
+// Two simple triangles that shade any pixel alike: the same planes (bit for
+// bit), colour, filters and kept samples (a quad's halves mapping a picture
+// the same way, as the halves of an upright or turned quad mostly do).
+bool ShadeAlike(const Tri& a, const Tri& b) {
+  if (!a.simple || !b.simple || a.copy || b.copy || a.perspective != b.perspective || a.color != b.color ||
+      a.copy_mode != b.copy_mode || a.copy_mod != b.copy_mod || a.state_linear != b.state_linear ||
+      a.sampled_rows != b.sampled_rows || a.samples != b.samples ||
+      std::memcmp(a.linear, b.linear, sizeof(a.linear)) != 0 || !SamePlane(a.q, b.q))
+    return false;
+  for (int s = 0; s < 4; ++s)
+    if (!SamePlane(a.tex[s][0], b.tex[s][0]) || !SamePlane(a.tex[s][1], b.tex[s][1])) return false;
+  return true;
+}
+
+// The rows a..b of two triangles that shade alike (see ShadeAlike), row by
+// row: where a row's two pieces meet, one span with the first's planes
+// (the same as the second's), else each piece, the first's first. Pieces
+// that meet share no pixel, so the bytes are those of drawing the
+// triangles in turn.
+void DrawPairRowSpans(const PreparedState& ps, const Tri& t0, const Tri& t1, int a, int b, const RowSpans& spans,
+                      BandScratch* scratch) {
+  const Tri* t[2] = {&t0, &t1};
+  const RECT& clip = ps.st.clip;
+  int from[2], to[2];
+  SpanWalker walker[2];
+  for (int k = 0; k < 2; ++k) {
+    from[k] = std::max(a, t[k]->y0);
+    to[k] = std::min(b, t[k]->y1);
+    if (from[k] <= to[k]) walker[k] = SpanWalker(*t[k], from[k]);
+  }
+  const int first = std::min(from[0], from[1]), last = std::max(to[0], to[1]);
+  // Both triangles' contexts are the same (their filters are).
+  const DrawContext& dc = TriContext(ps, t0, scratch);
+  for (int y = first; y <= last; ++y) {
+    std::int64_t l[2] = {clip.left, clip.left}, r[2] = {clip.right - 1, clip.right - 1};
+    bool has[2];
+    for (int k = 0; k < 2; ++k) has[k] = y >= from[k] && y <= to[k] && walker[k].Next(&l[k], &r[k]);
+    const RowRuns runs = RunsOf(spans, y);
+    if (has[0] && has[1] && (r[0] + 1 == l[1] || r[1] + 1 == l[0])) {
+      WithinRuns(runs, static_cast<int>(std::min(l[0], l[1])), static_cast<int>(std::max(r[0], r[1])),
+                 [&](int lo, int hi) { ShadeRow(dc, t0, y, lo, hi, scratch->buf); });
+      continue;
+    }
+    for (int k = 0; k < 2; ++k)
+      if (has[k])
+        WithinRuns(runs, static_cast<int>(l[k]), static_cast<int>(r[k]),
+                   [&](int lo, int hi) { ShadeRow(dc, *t[k], y, lo, hi, scratch->buf); });
+  }
+}
+
+// Each draw in turn over the rows it reaches, as DrawRows does; two
+// triangles that shade alike (a quad) row by row together.
 void DrawRowSpansInOrder(const PreparedDraw* draws, std::size_t count, const RasterSurface& target,
                          const RowSpans& spans, BandScratch* scratch) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -40,7 +95,13 @@ void DrawRowSpansInOrder(const PreparedDraw* draws, std::size_t count, const Ras
       continue;
     }
     const RasterState& st = d.state->st;
-    for (const Tri& t : d.tris) {
+    for (std::size_t k = 0; k < d.tris.size(); ++k) {
+      const Tri& t = d.tris[k];
+      if (k + 1 < d.tris.size() && ShadeAlike(t, d.tris[k + 1])) {
+        DrawPairRowSpans(*d.state, t, d.tris[k + 1], a, b, spans, scratch);
+        ++k;
+        continue;
+      }
       const int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
       if (ta > tb) continue;
       const DrawContext& dc = TriContext(*d.state, t, scratch);

@@ -211,7 +211,7 @@ std::size_t RasterBatch::DrawCount() const { return impl_->draws_used; }
 std::size_t RasterBatch::TriangleCount() const { return impl_->triangles; }
 
 void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
-                               std::size_t triangle_count) {
+                               std::size_t triangle_count, SampledTexels* samples) {
   Impl& b = *impl_;
   if (triangle_count == 0) return;
   if (b.draws_used > 0 && !b.SameTarget(state.target)) Run();
@@ -233,7 +233,7 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
     fresh = true;
   }
   PreparedDraw* d = b.NextDraw();
-  if (!PrepareTriangles(*ps, vertices, indices, triangle_count, d)) {
+  if (!PrepareTriangles(*ps, vertices, indices, triangle_count, d, samples)) {
     if (fresh) --b.states_used;  // a state no draw uses
     return;
   }

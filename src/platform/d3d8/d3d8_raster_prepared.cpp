@@ -242,7 +242,7 @@ bool BlendRowInPlace(const RasterSurface& target, const Tri& t, int y, int xl, i
 
 // Sets up the triangles of a draw; false when none covers a pixel.
 bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, const std::uint32_t* indices,
-                      std::size_t triangle_count, PreparedDraw* d) {
+                      std::size_t triangle_count, PreparedDraw* d, SampledTexels* samples) {
   const RasterState& st = ps.st;
   d->state = &ps;
   d->tris.clear();
@@ -258,6 +258,10 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
     if (!SetupTri(st, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]], &t)) {
       d->tris.pop_back();
       continue;
+    }
+    if (samples != nullptr && t.simple && !t.copy) {
+      t.samples = samples;
+      t.samples_layer = i;
     }
     // About the triangle's box within the clip.
     const std::int64_t xmin = std::min({t.e[0].x0, t.e[1].x0, t.e[2].x0}) >> kSubBits;
@@ -275,6 +279,8 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   for (Tri& t : d->tris) {
     PlanTexelRows(ps, &t);
     PlanBlendRows(ps, &t);
+    // Kept texels are read where ShadeRow would sample them.
+    if (t.samples != nullptr) t.blend_rows = false;
   }
   d->pair_rects.assign(d->tris.size(), PreparedDraw::PairRect{});
   for (std::size_t k = 0; k + 1 < d->tris.size(); ++k) {

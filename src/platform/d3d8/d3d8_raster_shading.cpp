@@ -1,6 +1,7 @@
 // The software rasteriser: shading rows.
 #include "platform/d3d8/d3d8_rasterizer_internal.h"
 #include "platform/d3d8/d3d8_blur_rows.h"
+#include "platform/d3d8/d3d8_texel_rows.h"
 
 #include <immintrin.h>
 
@@ -525,6 +526,49 @@ const std::uint32_t* KeptUprightRow(const DrawContext& dc, const Tri& t, int xl,
   return row->pixels.data() + xl;
 }
 
+namespace {
+std::atomic<std::uint64_t> g_samples_reused{0};
+}  // namespace
+
+// Pixels xl..xr of row y of a simple triangle with kept samples, from its
+// kept texels (sampled first where they are not kept yet, by
+// sample(x0, m, out) as the row would sample them), modulated and written as
+// the row's other paths would; false (nothing drawn) outside them.
+template <typename Sample>
+bool KeptSamplesRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, Sample&& sample, bool opaque,
+                    std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  std::uint32_t* fill = nullptr;
+  const std::uint32_t* texels = t.samples->Row(t.samples_layer, y, xl, xr, &fill);
+  if (texels == nullptr) {
+    if (fill == nullptr) return false;
+    for (int x0 = xl; x0 <= xr; x0 += kChunk) sample(x0, std::min(kChunk, xr - x0 + 1), fill + (x0 - xl));
+    t.samples->Held(t.samples_layer, y, xl, xr);
+    texels = fill;
+  } else {
+    g_samples_reused.fetch_add(static_cast<std::uint64_t>(xr - xl + 1), std::memory_order_relaxed);
+  }
+  auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+  if (t.sampled_rows && RowsAvx2()) {
+    // Modulated and written in one pass.
+    if (RowsAvx512())
+      raster_simd::TexelRowAvx512(dst + xl, texels, xr - xl + 1, t.texel_form, nullptr);
+    else
+      raster_simd::TexelRowAvx2(dst + xl, texels, xr - xl + 1, t.texel_form, nullptr);
+    return true;
+  }
+  for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+    const int m = std::min(kChunk, xr - x0 + 1);
+    const std::uint32_t* src = texels + (x0 - xl);
+    if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) {
+      ModulateRow(buf, src, m, t.copy_mod, 0u);
+      src = buf;
+    }
+    WriteSpan(st, x0, y, src, m, opaque ? 0xFF000000u : 0u);
+  }
+  return true;
+}
+
 // Whether a simple row's sampled texels (identity stage) may go straight
 // into the target row: a 32-bit target that the row's write copies onto
 // (blending off or ONE, ZERO, or source-alpha blending of texels whose alpha
@@ -665,6 +709,22 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     bool opaque = opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
     raster_simd::SpanCoords sc;
     if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective, pu.c, pv.c};
+    if (t.samples != nullptr) {
+      auto sample = [&](int x0, int m, std::uint32_t* out) {
+        if (smp.span) {
+          raster_simd::SpanTexture tex = smp.span_texture;
+          tex.linear = smp.linear;
+          raster_simd::SampleSpanAvx2(tex, sc, x0, m, out);
+          return;
+        }
+        for (int i = 0; i < m; ++i) {
+          const float fx = static_cast<float>(x0 + i);
+          const float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
+          out[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
+        }
+      };
+      if (KeptSamplesRow(dc, t, y, xl, xr, sample, opaque, buf)) return;
+    }
     // Kept only where rows repeat: a texel row (for LINEAR, a position in
     // 1/256 texel) over more than one target row.
     if (smp.span && !t.perspective && pv.b == 0.0f &&
@@ -776,3 +836,48 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
 }
 
 }  // namespace platform::raster
+
+namespace platform {
+
+void SampledTexels::Reset(int left, int top, int right, int bottom, std::size_t triangles) {
+  left_ = left;
+  top_ = top;
+  width_ = std::max(0, right - left);
+  height_ = std::max(0, bottom - top);
+  layers_.resize(triangles);
+  const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  for (Layer& l : layers_) {
+    l.texels.resize(pixels);
+    l.held.assign(static_cast<std::size_t>(height_), {0, -1});
+  }
+}
+
+const std::uint32_t* SampledTexels::Row(std::size_t k, int y, int xl, int xr, std::uint32_t** fill) {
+  *fill = nullptr;
+  if (k >= layers_.size() || y < top_ || y >= top_ + height_ || xl < left_ || xr >= left_ + width_ || xr < xl)
+    return nullptr;
+  Layer& l = layers_[k];
+  const std::size_t row = static_cast<std::size_t>(y - top_);
+  std::uint32_t* at = l.texels.data() + row * static_cast<std::size_t>(width_) + static_cast<std::size_t>(xl - left_);
+  const std::pair<int, int>& h = l.held[row];
+  if (xl >= h.first && xr <= h.second) return at;
+  *fill = at;
+  return nullptr;
+}
+
+void SampledTexels::Held(std::size_t k, int y, int xl, int xr) {
+  std::pair<int, int>& h = layers_[k].held[static_cast<std::size_t>(y - top_)];
+  // The columns held stay one range: joined where they meet, else these.
+  if (h.first <= h.second && xl <= h.second + 1 && xr + 1 >= h.first)
+    h = {std::min(h.first, xl), std::max(h.second, xr)};
+  else
+    h = {xl, xr};
+}
+
+std::int64_t SampledTexels::Size() const {
+  return std::int64_t{width_} * height_ * static_cast<std::int64_t>(layers_.size());
+}
+
+std::uint64_t D3DSampledTexelsReused() { return raster::g_samples_reused.load(); }
+
+}  // namespace platform

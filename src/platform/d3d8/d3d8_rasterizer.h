@@ -103,6 +103,39 @@ struct RowSpans {
   std::vector<std::pair<int, int>> runs;
 };
 
+// The texels stage 0 of a draw sampled at each pixel its triangles cover,
+// before the colour is put on them: its owner keeps them from run to run
+// while the draw's textures, its vertices' positions and coordinates and its
+// state stay as they are, so that a draw whose colour alone changes (a
+// picture fading in or out) only modulates and blends them again. Each
+// triangle has its own layer over the draw's box (triangles may overlap);
+// each row holds the columns sampled so far.
+class SampledTexels {
+ public:
+  // Forgets every texel and makes room for `triangles` layers over columns
+  // [left, right) and rows [top, bottom).
+  void Reset(int left, int top, int right, int bottom, std::size_t triangles);
+  // The texels of layer k, row y, columns xl..xr: where they are kept, or
+  // null with *fill set to the place they go (none kept, or some missing:
+  // then the whole range is sampled again). Null and *fill null outside.
+  const std::uint32_t* Row(std::size_t k, int y, int xl, int xr, std::uint32_t** fill);
+  // Marks columns xl..xr of layer k, row y, as sampled into *fill.
+  void Held(std::size_t k, int y, int xl, int xr);
+  // The texels of all layers, kept or not.
+  std::int64_t Size() const;
+
+ private:
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  struct Layer {
+    std::vector<std::uint32_t> texels;
+    std::vector<std::pair<int, int>> held;  // per row, inclusive; empty when first > second
+  };
+  std::vector<Layer> layers_;
+};
+
+// Test hook: the pixels shaded from kept sampled texels so far.
+std::uint64_t D3DSampledTexelsReused();
+
 // Draws recorded now and drawn later, band by band: every band of the target
 // runs all recorded draws in order while its rows stay in cache. The pixels
 // are the same as those of drawing each at once. The textures and the target
@@ -117,8 +150,10 @@ class RasterBatch {
 
   // Records triangles (three vertex indices each); the vertices are set up
   // now and need not outlive the call.
+  // samples: where stage 0's texels are kept for these triangles (see
+  // SampledTexels), or null.
   void AddTriangles(const RasterState& state, const RasterVertex* vertices, const std::uint32_t* indices,
-                    std::size_t triangle_count);
+                    std::size_t triangle_count, SampledTexels* samples = nullptr);
   // Records a fill of rect (clipped to the target) with one A8R8G8B8 colour.
   void AddFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color);
   // Draws everything recorded, then empties the batch.

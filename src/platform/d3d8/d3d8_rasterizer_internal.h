@@ -282,6 +282,10 @@ struct Tri {
   int blend_set = 0;
   raster_simd::SpanTexture blend_texture;
   raster_simd::SpanBlend blend_form;
+  // Where a simple triangle's sampled texels are kept from run to run (its
+  // layer of samples), or null.
+  SampledTexels* samples = nullptr;
+  std::size_t samples_layer = 0;
 };
 
 // The coordinate planes of stages 0..3 as {a, b, c} triples.
@@ -469,9 +473,10 @@ bool SameState(const RasterState& a, const RasterState& b);
 // when nothing of the target can be drawn.
 bool PrepareState(const RasterState& state, PreparedState* ps);
 
-// Sets up the triangles of a draw; false when none covers a pixel.
+// Sets up the triangles of a draw; false when none covers a pixel. samples:
+// where their sampled texels are kept (see SampledTexels), or null.
 bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, const std::uint32_t* indices,
-                      std::size_t triangle_count, PreparedDraw* d);
+                      std::size_t triangle_count, PreparedDraw* d, SampledTexels* samples = nullptr);
 
 bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, PreparedDraw* d);
 

@@ -47,6 +47,10 @@ struct FramePlan {
   int layer_x = 40;
   DWORD layer_alpha = 0xC0;
   DWORD mark_alpha = 0xFF;
+  float mark_x = 290.5f, mark_y = 220.5f;
+  // Added to the u of the layer's lower right corner: its two triangles
+  // then map the picture differently.
+  float layer_bend = 0.0f;
   float bg_shift = 0.0f;
   // The texture the frame shows drawn first, in the frame (as a transition
   // draws its scenes into pictures before the screen).
@@ -120,7 +124,16 @@ class FrameReuse : public d3d8_test::DeviceFixture {
         dev_->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(c->type), c->value);
       }
     }
-    Quad(f.layer_x - 0.5f, 100.5f, f.layer_x + 149.5f, 210.5f, f.layer_alpha << 24 | 0xFFFFFFu);
+    if (f.layer_bend != 0.0f) {
+      const float l = f.layer_x - 0.5f, r = f.layer_x + 149.5f;
+      const DWORD c = f.layer_alpha << 24 | 0xFFFFFFu;
+      const TL1 v[4] = {{l, 100.5f, 0, 1, c, 0, 0}, {r, 100.5f, 0, 1, c, 1, 0}, {l, 210.5f, 0, 1, c, 0, 1},
+                        {r, 210.5f, 0, 1, c, 1 + f.layer_bend, 1}};
+      dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+      ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1)), D3D_OK);
+    } else {
+      Quad(f.layer_x - 0.5f, 100.5f, f.layer_x + 149.5f, 210.5f, f.layer_alpha << 24 | 0xFFFFFFu);
+    }
     if (const StateChange* c = f.change) {
       if (c->render)
         dev_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(c->type), was);
@@ -130,7 +143,7 @@ class FrameReuse : public d3d8_test::DeviceFixture {
     dev_->SetTexture(0, rt_);
     Quad(200.5f, 20.5f, 300.5f, 80.5f, 0xFFFFFFFFu);
     dev_->SetTexture(0, mark_);
-    Quad(290.5f, 220.5f, 298.5f, 228.5f, f.mark_alpha << 24 | 0xFFFFFFu);
+    Quad(f.mark_x, f.mark_y, f.mark_x + 8.0f, f.mark_y + 8.0f, f.mark_alpha << 24 | 0xFFFFFFu);
   }
   void DrawTarget(std::uint32_t salt) {
     ASSERT_EQ(dev_->SetRenderTarget(Level0(rt_), nullptr), D3D_OK);
@@ -308,6 +321,42 @@ TEST_F(FrameReuse, RandomFrameSequencesGiveTheFullFrames) {
     script.push_back(f);
   }
   ExpectSameBothWays(script);
+}
+
+// The layer fades a step a frame, so that its texels are sampled once and
+// kept; between steps its picture is written or replaced, the layer moves,
+// its filter changes, and the mark blinks (a draw changed in its colour
+// alone), at times over the still layer, whose rows are then drawn in part,
+// and its halves map the picture differently - each frame still holds the
+// bytes of drawing it whole.
+TEST_F(FrameReuse, FadingPicturesGiveTheFullFrames) {
+  static const StateChange kPoint = {false, D3DTSS_MAGFILTER, D3DTEXF_POINT};
+  const Event between[] = {Event::kUpdatePicture, Event::kPeekPicture, Event::kReplacePicture,
+                           Event::kRenderToTarget, Event::kLockBackBuffer};
+  std::vector<FramePlan> script;
+  FramePlan f;
+  for (int i = 0; i < 40; ++i) {
+    const bool still = (i / 5) % 2 == 1;
+    if (!still) f.layer_alpha = static_cast<DWORD>(0x10 + 6 * i);
+    f.mark_alpha = i % 2 ? 0x40 : 0xC0;
+    f.mark_x = still ? 60.5f + static_cast<float>(i) : 290.5f;
+    f.mark_y = still ? 150.5f : 220.5f;
+    f.event = i % 4 == 3 ? between[(i / 4) % 5] : Event::kNone;
+    if (i == 20) f.layer_x = 70;
+    f.change = i >= 28 && i < 34 ? &kPoint : nullptr;
+    f.layer_bend = i >= 34 ? 0.25f : 0.0f;
+    script.push_back(f);
+  }
+  // Sampled a pixel at a time, and (its rows clamped) a span at a time.
+  static const StateChange kClamp = {false, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP};
+  for (const StateChange* all : {static_cast<const StateChange*>(nullptr), &kClamp}) {
+    SCOPED_TRACE(all != nullptr);
+    if (all != nullptr)
+      for (FramePlan& p : script) p.change = all;
+    const std::uint64_t before = platform::D3DSampledTexelsReused();
+    ExpectSameBothWays(script);
+    EXPECT_GT(platform::D3DSampledTexelsReused(), before);
+  }
 }
 
 TEST_F(FrameReuse, RepeatedFramesDrawOnlyTheRowsThatChanged) {
