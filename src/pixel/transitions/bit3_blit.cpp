@@ -4,16 +4,27 @@
 // writers of every pair.
 #include <emmintrin.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "base/cpuid.h"
 #include "pixel/transitions/transition_kernel.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
 namespace {
 
 using namespace transition_detail;
+
+// The wide merged rows' availability, chosen once from the processor's flags.
+std::atomic<bool> g_MergeAvx2{false};
+
+void ChooseMergeRows(DWORD flags) {
+  g_MergeAvx2.store((flags & Auxiliary::CCPUID::kFlagAVX2) != 0, std::memory_order_relaxed);
+}
+
+const bool kMergeRowsChosen = Auxiliary::ChooseKernels(ChooseMergeRows);
 
 template <D3DFORMAT D, D3DFORMAT S>
 struct Bit3BlitOp {
@@ -97,7 +108,11 @@ struct Bit3BlitOp {
     template <bool kCleared>
     static void MergeBlocksRow(BYTE* d, const BYTE* s, const std::int32_t* copied, int blocks) {
       const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-      for (int b = 0; b < blocks; ++b) {
+      int b = 0;
+#if defined(__x86_64__)
+      if (g_MergeAvx2.load(std::memory_order_relaxed)) b = MergeBlocksRowAvx2(d, s, copied, blocks, kCleared);
+#endif
+      for (; b < blocks; ++b) {
         const __m128i m = _mm_set1_epi32(copied[b]);
         auto* dq = reinterpret_cast<__m128i*>(d) + b;
         const __m128i sv = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s) + b), opaque);
