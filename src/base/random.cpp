@@ -32,8 +32,30 @@ void CRandom::Twist() {
     m_State[i] = m_State[far] ^ (y >> 1) ^ ((y & 1u) ? kMatrix : 0u);
   };
   int i = 0;
+#if defined(__SSE2__)
+  // Four words at a time: each reads the next words before they change, as
+  // the one-word steps do, and a word 397 on (or 227 back, already made).
+  auto four = [this](int at, int far) {
+    const __m128i upper = _mm_set1_epi32(static_cast<int>(kUpper)), lower = _mm_set1_epi32(static_cast<int>(kLower));
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_State + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_State + at + 1));
+    const __m128i y = _mm_or_si128(_mm_and_si128(here, upper), _mm_and_si128(next, lower));
+    const __m128i odd = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(y, _mm_set1_epi32(1)));
+    const __m128i v = _mm_xor_si128(_mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_State + far)),
+                                                  _mm_srli_epi32(y, 1)),
+                                    _mm_and_si128(odd, _mm_set1_epi32(static_cast<int>(kMatrix))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(m_State + at), v);
+  };
+  // 227 words: 56 fours and three single steps; then 396 words: 99 fours.
+  constexpr int kFirstFours = (kStateSize - kOffset) & ~3;
+  static_assert((kStateSize - 1 - (kStateSize - kOffset)) % 4 == 0);
+  for (; i < kFirstFours; i += 4) four(i, i + kOffset);
+  for (; i < kStateSize - kOffset; ++i) step(i, i + 1, i + kOffset);
+  for (; i < kStateSize - 1; i += 4) four(i, i + kOffset - kStateSize);
+#else
   for (; i < kStateSize - kOffset; ++i) step(i, i + 1, i + kOffset);
   for (; i < kStateSize - 1; ++i) step(i, i + 1, i + kOffset - kStateSize);
+#endif
   step(i, 0, i + kOffset - kStateSize);
   m_Index = 0;
 }
