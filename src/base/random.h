@@ -24,6 +24,8 @@ class CRandom {
     y ^= y >> 18;
     return y;
   }
+  // The next n numbers into out, as n calls of Next() give them.
+  void NextMany(std::uint32_t* out, int n);
   // Next() modulo n; 0 without drawing when n is 0.
   std::uint32_t NextBelow(std::uint32_t n);
 

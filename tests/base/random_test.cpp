@@ -4,6 +4,7 @@
 
 #include <random>
 #include <sstream>
+#include <vector>
 
 using VeskGameSDK4th::Base::CRandom;
 
@@ -47,6 +48,22 @@ TEST(Random, NextBelowZeroDrawsNothingAndOneDrawsOnce) {
   EXPECT_EQ(a.Next(), b.Next());  // exactly one was drawn
   const std::uint32_t expected = b.Next() % 1000u;
   EXPECT_EQ(a.NextBelow(1000), expected);
+}
+
+// Numbers drawn many at a time are the ones Next() gives, in pieces that
+// start and end anywhere across the regenerations; nothing is written past
+// the numbers asked for.
+TEST(Random, NextManyGivesTheNextSequence) {
+  CRandom a, b;
+  a.SetSeed(77);
+  b.SetSeed(77);
+  for (const int n : {1, 3, 620, 5, 0, 1300, 7, 624}) {
+    std::vector<std::uint32_t> got(static_cast<std::size_t>(n) + 1, 0xDEADBEEFu);
+    a.NextMany(got.data(), n);
+    EXPECT_EQ(got.back(), 0xDEADBEEFu) << "n " << n;
+    for (int i = 0; i < n; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], b.Next()) << "n " << n << " i " << i;
+    ASSERT_EQ(a.Next(), b.Next()) << "after " << n;
+  }
 }
 
 TEST(Random, SameSeedSameSequence) {

@@ -4,16 +4,27 @@
 // writers of every pair.
 #include <emmintrin.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "base/cpuid.h"
 #include "pixel/transitions/transition_kernel.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
 namespace {
 
 using namespace transition_detail;
+
+// The wide merged rows' availability, chosen once from the processor's flags.
+std::atomic<bool> g_MergeAvx2{false};
+
+void ChooseMergeRows(DWORD flags) {
+  g_MergeAvx2.store((flags & Auxiliary::CCPUID::kFlagAVX2) != 0, std::memory_order_relaxed);
+}
+
+const bool kMergeRowsChosen = Auxiliary::ChooseKernels(ChooseMergeRows);
 
 template <D3DFORMAT D, D3DFORMAT S>
 struct Bit3BlitOp {
@@ -58,12 +69,29 @@ struct Bit3BlitOp {
       const int fullWidth = w - (w & 3), rightRest = w & 3;
       const int blocks = fullWidth / 4;
       const int bands = (h - (h & 3)) / 4, bottomRest = h & 3;
-      std::vector<std::int32_t> copied(static_cast<std::size_t>(blocks));  // -1 copied, 0 kept
+      // -1 copied, 0 kept; first the band's numbers, in place.
+      std::vector<std::int32_t> copied(static_cast<std::size_t>(blocks));
       auto band = [&](int rows) {
         int count = 0;
-        for (int b = 0; b < blocks; ++b) {
-          const int take = static_cast<int>(random.Next() & 1023) <= level ? 1 : 0;
-          copied[static_cast<std::size_t>(b)] = -take;
+        auto* const numbers = reinterpret_cast<std::uint32_t*>(copied.data());
+        random.NextMany(numbers, blocks);
+        int d = 0;
+        // Four draws at a time: a block is copied when its low ten bits are at
+        // most the level (a non-negative int).
+        const __m128i bits = _mm_set1_epi32(1023), bound = _mm_set1_epi32(level + 1);
+        __m128i counts = _mm_setzero_si128();
+        for (; d + 4 <= blocks; d += 4) {
+          auto* at = reinterpret_cast<__m128i*>(numbers + d);
+          const __m128i take = _mm_cmplt_epi32(_mm_and_si128(_mm_loadu_si128(at), bits), bound);
+          _mm_storeu_si128(at, take);
+          counts = _mm_sub_epi32(counts, take);
+        }
+        alignas(16) std::int32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counts);
+        count = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        for (; d < blocks; ++d) {
+          const int take = static_cast<int>(numbers[d] & 1023) <= level ? 1 : 0;
+          copied[static_cast<std::size_t>(d)] = -take;
           count += take;
         }
         const bool rest = rightRest != 0 && static_cast<int>(random.Next() & 1023) <= level;
@@ -97,7 +125,11 @@ struct Bit3BlitOp {
     template <bool kCleared>
     static void MergeBlocksRow(BYTE* d, const BYTE* s, const std::int32_t* copied, int blocks) {
       const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-      for (int b = 0; b < blocks; ++b) {
+      int b = 0;
+#if defined(__x86_64__)
+      if (g_MergeAvx2.load(std::memory_order_relaxed)) b = MergeBlocksRowAvx2(d, s, copied, blocks, kCleared);
+#endif
+      for (; b < blocks; ++b) {
         const __m128i m = _mm_set1_epi32(copied[b]);
         auto* dq = reinterpret_cast<__m128i*>(d) + b;
         const __m128i sv = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s) + b), opaque);

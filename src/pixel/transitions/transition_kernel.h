@@ -513,6 +513,13 @@ inline bool DispatchByFormats(const Table& table, VESK_TRANSITION_DISPATCH_PARAM
 // whole destination rows.
 bool Bit3ReadBackOntoClearedRows(VESK_TRANSITION_BLIT_PARAMS);
 
+// One row of the block dissolve's full blocks, A8R8G8B8 from X8R8G8B8: each
+// block's four pixels from the source, made opaque, where copied[block] is -1,
+// else the destination's own (zero when cleared). The AVX2 form
+// (bit3_rows_avx2.cpp) takes two blocks at a time and answers the blocks done;
+// it is called only where the processor probe reports AVX2.
+int MergeBlocksRowAvx2(BYTE* d, const BYTE* s, const std::int32_t* copied, int blocks, bool cleared);
+
 // Generator look-ups of the three random families, by format index.
 Base::CRandom* Bit3RandomAt(int dstIndex, int srcIndex, bool make);
 Base::CRandom* ZyamiZyami1RandomAt(int dstIndex, int srcIndex, bool make);

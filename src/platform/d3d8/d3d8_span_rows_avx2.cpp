@@ -890,6 +890,14 @@ struct TexelGroups {
           return;
         }
         const __m256i d = l.Load(dst);
+        // Opaque and clear pixels mixed (the edges of shapes, blocks of a
+        // dissolve): each is its texel or the target, as the arithmetic gives.
+        const __m256i a = _mm256_and_si256(s, amask);
+        const __m256i opaque = _mm256_cmpeq_epi32(a, amask);
+        if (_mm256_movemask_epi8(_mm256_or_si256(opaque, _mm256_cmpeq_epi32(a, zero))) == -1) {
+          l.Store(dst, _mm256_or_si256(_mm256_blendv_epi8(d, s, opaque), dst_or));
+          return;
+        }
         const __m256i lo = OverLanes(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
         const __m256i hi = OverLanes(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
         l.Store(dst, _mm256_or_si256(_mm256_packus_epi16(lo, hi), dst_or));

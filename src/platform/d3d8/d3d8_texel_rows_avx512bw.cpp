@@ -100,15 +100,24 @@ struct Groups16 {
       s = _mm512_or_si512(s, either_or);
       if constexpr (kBlend) {
         // Opaque and clear groups, common in pictures, need no arithmetic.
-        if (_mm512_cmpge_epu32_mask(s, opaque_min) == 0xFFFF) {
+        const __mmask16 opaque = _mm512_cmpge_epu32_mask(s, opaque_min);
+        if (opaque == 0xFFFF) {
           l.Store(dst, _mm512_or_si512(s, dst_or));
           return;
         }
-        if (_mm512_test_epi32_mask(s, opaque_min) == 0) {
+        const __mmask16 clear = _mm512_testn_epi32_mask(s, opaque_min);
+        if (clear == 0xFFFF) {
           if (!keep_clear) l.Store(dst, _mm512_or_si512(l.Load(dst), dst_or));
           return;
         }
-        l.Store(dst, Blend(s, l.Load(dst)));
+        const __m512i d = l.Load(dst);
+        // Opaque and clear pixels mixed (the edges of shapes, blocks of a
+        // dissolve): each is its texel or the target, as the arithmetic gives.
+        if (static_cast<__mmask16>(opaque | clear) == 0xFFFF) {
+          l.Store(dst, _mm512_or_si512(_mm512_mask_blend_epi32(opaque, d, s), dst_or));
+          return;
+        }
+        l.Store(dst, Blend(s, d));
       } else {
         l.Store(dst, _mm512_or_si512(s, dst_or));
       }

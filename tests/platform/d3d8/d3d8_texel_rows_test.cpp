@@ -1,7 +1,7 @@
 // Rows of texels drawn 1:1 onto a 32-bit target: the AVX2 and the 512-bit
 // kernels give the bytes their form describes, one pixel at a time, for every
 // form, for rows of whole groups, part groups and both, over groups of alpha
-// 255, of alpha 0 and of mixed alpha.
+// 255, of alpha 0, of mixed alpha and of alpha 255 and 0 mixed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -45,12 +45,12 @@ std::uint32_t Model(const rs::TexelRowForm& f, std::uint32_t texel, std::uint32_
   return out | f.target_or;
 }
 
-// A row whose groups of sixteen (and so of eight) are opaque, clear or mixed
-// in turn, from the start of the buffer.
+// A row whose groups of sixteen (and so of eight) are opaque, clear, mixed
+// or opaque and clear pixels mixed, in turn, from the start of the buffer.
 std::uint32_t Texel(int x, int row) {
   const std::uint32_t h = Hash(x, row);
-  const int kind = (x / 16 + row) % 3;
-  const std::uint32_t alpha = kind == 0 ? 0xFFu : kind == 1 ? 0u : h >> 24;
+  const int kind = (x / 16 + row) % 4;
+  const std::uint32_t alpha = kind == 0 ? 0xFFu : kind == 1 ? 0u : kind == 2 ? h >> 24 : (h >> 24 & 1u) * 0xFFu;
   return (alpha << 24) | (h & 0x00FFFFFFu);
 }
 
