@@ -233,9 +233,39 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
     fresh = true;
   }
   PreparedDraw* d = b.NextDraw();
-  if (!PrepareTriangles(*ps, vertices, indices, triangle_count, d)) {
-    if (fresh) --b.states_used;  // a state no draw uses
-    return;
+  PreparedDraw::SetupKey& key = d->setup_key;
+  const unsigned paths = SetupPaths();
+  // The vertices first: those of a moving draw differ at once.
+  bool same = key.valid && key.paths == paths && key.vertices.size() == triangle_count * 3;
+  for (std::size_t i = 0; same && i < triangle_count * 3; ++i)
+    same = std::memcmp(&key.vertices[i], &vertices[indices[i]], sizeof(RasterVertex)) == 0;
+  same = same && SameState(key.state, state);
+  if (same) {
+    // Set up from the same state and vertices: the same triangles.
+    d->state = ps;
+    d->work = key.work;
+    key.plans.CountAgain();
+    CountKeptTriangleSetup();
+  } else {
+    key.valid = false;
+    const SetupPlans before = SetupPlans::Now();
+    if (!PrepareTriangles(*ps, vertices, indices, triangle_count, d)) {
+      if (fresh) --b.states_used;  // a state no draw uses
+      return;
+    }
+    // Kept unless it planned a pixel program's or a mask's rows; the plans
+    // it counted are counted again whenever it is taken.
+    const SetupPlans plans = SetupPlans::Now().Since(before);
+    if (state.program == RasterPixelProgram::kNone && plans.counts[3] == 0 && plans.counts[4] == 0 &&
+        plans.counts[5] == 0) {
+      key.plans = plans;
+      key.valid = true;
+      key.paths = paths;
+      key.state = state;
+      key.vertices.resize(triangle_count * 3);
+      for (std::size_t i = 0; i < triangle_count * 3; ++i) key.vertices[i] = vertices[indices[i]];
+      key.work = d->work;
+    }
   }
   for (const Tri& t : d->tris)
     d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * t.box_width / 2 * (PixelCost(ps->st, t) - 4) / 4;
