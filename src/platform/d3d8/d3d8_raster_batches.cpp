@@ -234,8 +234,8 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
   }
   PreparedDraw* d = b.NextDraw();
   PreparedDraw::SetupKey& key = d->setup_key;
-  const unsigned paths = SetupPaths();
   // The vertices first: those of a moving draw differ at once.
+  const unsigned paths = key.valid || key.wait <= 1 ? SetupPaths() : 0;
   bool same = key.valid && key.paths == paths && key.vertices.size() == triangle_count * 3;
   for (std::size_t i = 0; same && i < triangle_count * 3; ++i)
     same = std::memcmp(&key.vertices[i], &vertices[indices[i]], sizeof(RasterVertex)) == 0;
@@ -247,16 +247,27 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
     key.plans.CountAgain();
     CountKeptTriangleSetup();
   } else {
+    // Keeping costs about what comparing saves: not for a moving draw,
+    // except now and then (it may stop).
+    const BYTE* picture = state.stages[0].sampler.bits;
+    bool keep = true;
+    if (key.picture == picture && (key.valid || key.wait > 0)) {
+      key.wait = key.valid ? 15 : key.wait - 1;
+      keep = key.wait == 0;
+    } else {
+      key.wait = 0;
+    }
+    key.picture = picture;
     key.valid = false;
-    const SetupPlans before = SetupPlans::Now();
+    const SetupPlans before = keep ? SetupPlans::Now() : SetupPlans{};
     if (!PrepareTriangles(*ps, vertices, indices, triangle_count, d)) {
       if (fresh) --b.states_used;  // a state no draw uses
       return;
     }
     // Kept unless it planned a pixel program's or a mask's rows; the plans
     // it counted are counted again whenever it is taken.
-    const SetupPlans plans = SetupPlans::Now().Since(before);
-    if (state.program == RasterPixelProgram::kNone && plans.counts[3] == 0 && plans.counts[4] == 0 &&
+    const SetupPlans plans = keep ? SetupPlans::Now().Since(before) : SetupPlans{};
+    if (keep && state.program == RasterPixelProgram::kNone && plans.counts[3] == 0 && plans.counts[4] == 0 &&
         plans.counts[5] == 0) {
       key.plans = plans;
       key.valid = true;

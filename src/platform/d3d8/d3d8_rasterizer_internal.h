@@ -447,6 +447,10 @@ struct PreparedDraw {
     std::vector<RasterVertex> vertices;  // in index order, three a triangle
     std::int64_t work = 0;               // as PrepareTriangles left it
     SetupPlans plans;                    // what setting them up counted
+    // A draw of the same picture with other vertices (one that moves every
+    // frame) is set up without keeping it for this many draws of the slot.
+    const BYTE* picture = nullptr;
+    int wait = 0;
   } setup_key;
 };
 

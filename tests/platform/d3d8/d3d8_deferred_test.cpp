@@ -271,6 +271,7 @@ TEST_F(Deferred, APictureThatStopsBeingOpaqueBlendsAgain) {
 TEST_F(Deferred, ALayerDrawnAgainKeepsItsSetUpOnlyWhileNothingChanges) {
   IDirect3DTexture8* first = Cell(1);
   IDirect3DTexture8* second = Cell(7);
+  IDirect3DTexture8* third = Cell(13);
   struct Frame {
     float x;
     DWORD color;
@@ -279,7 +280,7 @@ TEST_F(Deferred, ALayerDrawnAgainKeepsItsSetUpOnlyWhileNothingChanges) {
     BOOL blend;
   };
   // The first layer as the frame says, then a second one that never changes.
-  auto draw = [&](const Frame& f, float second_x = 20.5f) {
+  auto draw = [&](const Frame& f, IDirect3DTexture8* second_picture = nullptr) {
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4080C0u, 1.0f, 0);
     LayerStates();
     dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, f.blend);
@@ -290,8 +291,8 @@ TEST_F(Deferred, ALayerDrawnAgainKeepsItsSetUpOnlyWhileNothingChanges) {
     LayerStates();
     dev_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
     dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
-    dev_->SetTexture(0, second);
-    Quad(second_x, 20.5f, second_x + kCellW, 20.5f + kCellH, 0xC0FFFFFFu);
+    dev_->SetTexture(0, second_picture != nullptr ? second_picture : second);
+    Quad(20.5f, 20.5f, 20.5f + kCellW, 20.5f + kCellH, 0xC0FFFFFFu);
     dev_->SetTexture(0, nullptr);
     return Back();
   };
@@ -310,12 +311,12 @@ TEST_F(Deferred, ALayerDrawnAgainKeepsItsSetUpOnlyWhileNothingChanges) {
     bool kept;
   } frames[] = {{base, false},  {base, true},   {moved, false}, {moved, true},  {tinted, false},
                 {other, false}, {other, true},  {linear, false}, {copied, false}, {base, false}};
-  const Frame unrelated{40.5f, 0xFF808080u, second, D3DTEXF_LINEAR, FALSE};
+  const Frame unrelated{40.5f, 0xFF808080u, third, D3DTEXF_LINEAR, FALSE};
   for (int n = 1; n < static_cast<int>(std::size(frames)); ++n) {
     const Frame& f = frames[n].frame;
-    draw(unrelated, 30.5f);
+    draw(unrelated, third);
     const std::vector<std::uint32_t> expected = draw(f);
-    draw(unrelated, 30.5f);
+    draw(unrelated, third);
     draw(frames[n - 1].frame);
     const int before = platform::D3DKeptTriangleSetups();
     EXPECT_EQ(draw(f), expected) << "frame " << n;
@@ -324,6 +325,7 @@ TEST_F(Deferred, ALayerDrawnAgainKeepsItsSetUpOnlyWhileNothingChanges) {
   }
   first->Release();
   second->Release();
+  third->Release();
 }
 
 // A translucent picture drawn frame after frame (a glyph of a message window
