@@ -323,6 +323,21 @@ TEST_F(Deferred, ALayerDrawnAgainKeepsItsSetUpOnlyWhileNothingChanges) {
     // The second layer is kept every time.
     EXPECT_EQ(platform::D3DKeptTriangleSetups() - before, frames[n].kept ? 2 : 1) << "frame " << n;
   }
+  // A layer that moves frame after frame and then stays is kept again
+  // within a few frames.
+  for (int n = 0; n < 4; ++n) {
+    Frame f = base;
+    f.x += static_cast<float>(n);
+    draw(f);
+  }
+  const std::vector<std::uint32_t> still = draw(base);
+  int kept = 0;
+  for (int n = 0; n < 20; ++n) {
+    const int before = platform::D3DKeptTriangleSetups();
+    EXPECT_EQ(draw(base), still) << "still frame " << n;
+    kept = platform::D3DKeptTriangleSetups() - before;
+  }
+  EXPECT_EQ(kept, 2);
   first->Release();
   second->Release();
   third->Release();
