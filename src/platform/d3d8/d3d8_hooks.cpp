@@ -27,6 +27,7 @@ std::atomic<int> g_hidden_span_batches{0};
 std::atomic<bool> g_copy_rect_rows{true};
 std::atomic<int> g_copy_rect_entries{0};
 std::atomic<int> g_picture_alpha_reads{0};
+std::atomic<int> g_kept_triangle_setups{0};
 std::atomic<bool> g_diffuse_rows{true};
 std::atomic<bool> g_lent_back_buffer{true};
 std::atomic<int> g_diffuse_row_plans{0};
@@ -170,6 +171,8 @@ void SetD3DCopyRectRows(bool on) { g_copy_rect_rows = on; }
 bool D3DCopyRectRows() { return g_copy_rect_rows.load(std::memory_order_relaxed); }
 int D3DCopyRectEntries() { return g_copy_rect_entries.load(); }
 void CountCopyRectEntry() { g_copy_rect_entries.fetch_add(1, std::memory_order_relaxed); }
+int D3DKeptTriangleSetups() { return g_kept_triangle_setups.load(); }
+void CountKeptTriangleSetup() { g_kept_triangle_setups.fetch_add(1, std::memory_order_relaxed); }
 int D3DPictureAlphaReads() { return g_picture_alpha_reads.load(); }
 void CountPictureAlphaRead() { g_picture_alpha_reads.fetch_add(1, std::memory_order_relaxed); }
 

@@ -129,6 +129,10 @@ bool D3DCopyRectRows();
 // Rectangles so taken so far (tests).
 int D3DCopyRectEntries();
 void CountCopyRectEntry();
+// Draws whose triangles were taken as set up for the same draw in the
+// batch before (a layer drawn again the next frame) so far (tests).
+int D3DKeptTriangleSetups();
+void CountKeptTriangleSetup();
 // Pictures a batch read through for their alpha so far (tests).
 int D3DPictureAlphaReads();
 void CountPictureAlphaRead();

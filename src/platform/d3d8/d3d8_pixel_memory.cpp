@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +115,18 @@ bool KeepSpare(BYTE* memory, std::size_t length) {
   return false;
 }
 
+// Where in its first small page the next mapped block starts: large blocks
+// all begin on a huge page, so the same row and column of two pictures (rows
+// a power of two bytes apart) would fall on the same sets of the processor's
+// caches, and the rows a frame blends together would evict each other. Each
+// block starts 21 cache lines on from the last one (mod 64 lines: every
+// start differs from the last few).
+std::size_t NextBlockColour() {
+  constexpr std::size_t kLine = 64, kStep = 21, kLines = kSmallPage / kLine;
+  static std::atomic<std::size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed) * kStep % kLines * kLine;
+}
+
 }  // namespace
 
 bool ZeroedBytes::Assign(std::size_t n) {
@@ -127,16 +140,21 @@ bool ZeroedBytes::Assign(std::size_t n) {
     // Whole huge pages, unless that wastes more than a quarter: the tail
     // past the last whole one then stays in small pages. A block with no
     // whole huge page gains nothing from a mapping of its own.
-    std::size_t length = RoundUp(n, huge);
-    if (length - n > n / 4) length = RoundUp(n, kSmallPage);
+    const std::size_t colour = NextBlockColour();
+    std::size_t length = RoundUp(n + colour, huge);
+    if (length - n - colour > n / 4) length = RoundUp(n + colour, kSmallPage);
     if (length >= huge) {
-      fresh.data_ = TakeSpare(length);
-      if (fresh.data_ != nullptr) {
-        std::memset(fresh.data_, 0, n);
+      BYTE* base = TakeSpare(length);
+      if (base != nullptr) {
+        std::memset(base + colour, 0, n);
       } else {
-        fresh.data_ = MapAligned(length, huge);
+        base = MapAligned(length, huge);
       }
-      if (fresh.data_ != nullptr) fresh.mapped_ = length;
+      if (base != nullptr) {
+        fresh.data_ = base + colour;
+        fresh.mapped_ = length;
+        fresh.offset_ = colour;
+      }
     }
   }
   if (fresh.data_ == nullptr) fresh.data_ = static_cast<BYTE*>(std::calloc(n, 1));
@@ -149,7 +167,8 @@ bool ZeroedBytes::Assign(std::size_t n) {
 void ZeroedBytes::Reset() {
   if (data_ != nullptr) {
     if (mapped_ != 0) {
-      if (!KeepSpare(data_, mapped_)) ::munmap(data_, mapped_);
+      BYTE* base = data_ - offset_;
+      if (!KeepSpare(base, mapped_)) ::munmap(base, mapped_);
     } else {
       std::free(data_);
     }
@@ -157,12 +176,14 @@ void ZeroedBytes::Reset() {
   data_ = nullptr;
   size_ = 0;
   mapped_ = 0;
+  offset_ = 0;
 }
 
 void ZeroedBytes::swap(ZeroedBytes& other) noexcept {
   std::swap(data_, other.data_);
   std::swap(size_, other.size_);
   std::swap(mapped_, other.mapped_);
+  std::swap(offset_, other.offset_);
 }
 
 }  // namespace platform

@@ -14,6 +14,8 @@ namespace platform {
 // (each fault costs more than the zeros), and a zero fill of our own would
 // only fault them in sooner. A few freed large blocks are kept for the
 // next of their length, cleared then (as a heap hands memory out again).
+// Mapped blocks start at staggered cache lines of their first page, so that
+// the same rows of two pictures do not share the caches' sets.
 // Smaller blocks come from calloc, which clears only memory it hands out
 // again.
 class ZeroedBytes {
@@ -46,6 +48,7 @@ class ZeroedBytes {
   BYTE* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t mapped_ = 0;  // the mapping's length; 0 when from calloc
+  std::size_t offset_ = 0;  // of data_ within the mapping
 };
 
 }  // namespace platform

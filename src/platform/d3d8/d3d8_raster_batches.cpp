@@ -233,9 +233,52 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
     fresh = true;
   }
   PreparedDraw* d = b.NextDraw();
-  if (!PrepareTriangles(*ps, vertices, indices, triangle_count, d, samples)) {
-    if (fresh) --b.states_used;  // a state no draw uses
-    return;
+  PreparedDraw::SetupKey& key = d->setup_key;
+  // The vertices first: those of a moving draw differ at once.
+  const unsigned paths = key.valid || key.wait <= 1 ? SetupPaths() : 0;
+  // Kept sampled texels belong to this frame's redraw: such a draw is set up
+  // afresh and not kept.
+  bool same = samples == nullptr && key.valid && key.paths == paths && key.vertices.size() == triangle_count * 3;
+  for (std::size_t i = 0; same && i < triangle_count * 3; ++i)
+    same = std::memcmp(&key.vertices[i], &vertices[indices[i]], sizeof(RasterVertex)) == 0;
+  same = same && SameState(key.state, state);
+  if (same) {
+    // Set up from the same state and vertices: the same triangles.
+    d->state = ps;
+    d->work = key.work;
+    key.plans.CountAgain();
+    CountKeptTriangleSetup();
+  } else {
+    // Keeping costs about what comparing saves: not for a moving draw,
+    // except now and then (it may stop).
+    const BYTE* picture = state.stages[0].sampler.bits;
+    bool keep = samples == nullptr;
+    if (keep && key.picture == picture && (key.valid || key.wait > 0)) {
+      key.wait = key.valid ? 15 : key.wait - 1;
+      keep = key.wait == 0;
+    } else {
+      key.wait = 0;
+    }
+    key.picture = picture;
+    key.valid = false;
+    const SetupPlans before = keep ? SetupPlans::Now() : SetupPlans{};
+    if (!PrepareTriangles(*ps, vertices, indices, triangle_count, d, samples)) {
+      if (fresh) --b.states_used;  // a state no draw uses
+      return;
+    }
+    // Kept unless it planned a pixel program's or a mask's rows; the plans
+    // it counted are counted again whenever it is taken.
+    const SetupPlans plans = keep ? SetupPlans::Now().Since(before) : SetupPlans{};
+    if (keep && state.program == RasterPixelProgram::kNone && plans.counts[3] == 0 && plans.counts[4] == 0 &&
+        plans.counts[5] == 0) {
+      key.plans = plans;
+      key.valid = true;
+      key.paths = paths;
+      key.state = state;
+      key.vertices.resize(triangle_count * 3);
+      for (std::size_t i = 0; i < triangle_count * 3; ++i) key.vertices[i] = vertices[indices[i]];
+      key.work = d->work;
+    }
   }
   for (const Tri& t : d->tris)
     d->work += static_cast<std::int64_t>(t.y1 - t.y0 + 1) * t.box_width / 2 * (PixelCost(ps->st, t) - 4) / 4;

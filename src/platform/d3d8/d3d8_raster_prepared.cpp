@@ -290,6 +290,29 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   return !d->tris.empty();
 }
 
+unsigned SetupPaths() {
+  return (D3DDiffuseRowPath() ? 1u : 0u) | (D3DStageRowPath() ? 2u : 0u) | (D3DProgramRowPath() ? 4u : 0u) |
+         (D3DMaskRowPath() ? 8u : 0u) | (RowsAvx2() ? 16u : 0u) | (RowsAvx512() ? 32u : 0u);
+}
+
+SetupPlans SetupPlans::Now() {
+  return SetupPlans{{D3DDiffuseRowPlans(), D3DStageRowPlans(), D3DStageCopyPlans(), D3DProgramRowPlans(),
+                     D3DMaskRowPlans(), D3DMaskRowDoubles()}};
+}
+
+SetupPlans SetupPlans::Since(const SetupPlans& before) const {
+  SetupPlans d;
+  for (int i = 0; i < 6; ++i) d.counts[i] = counts[i] - before.counts[i];
+  return d;
+}
+
+void SetupPlans::CountAgain() const {
+  for (int n = 0; n < counts[0]; ++n) CountDiffuseRowPlan();
+  for (int n = 0; n < counts[1]; ++n) CountStageRowPlan();
+  for (int n = 0; n < counts[2]; ++n) CountStageCopyPlan();
+  for (int n = 0; n < counts[3]; ++n) CountProgramRowPlan();
+}
+
 bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, PreparedDraw* d) {
   if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return false;
   LONG l = std::max<LONG>(rect.left, 0), t = std::max<LONG>(rect.top, 0);
@@ -297,6 +320,7 @@ bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, 
   if (l >= r || t >= b) return false;
   d->state = nullptr;
   d->tris.clear();
+  d->setup_key.valid = false;
   d->fill = RECT{l, t, r, b};
   d->color = color;
   d->top = t;

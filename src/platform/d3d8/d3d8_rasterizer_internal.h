@@ -414,6 +414,16 @@ struct PreparedState {
   int opaque_texture = -1;  // stage 0 reads alpha 255 everywhere: 1, not: 0, not known yet: -1
 };
 
+// The plans setting up triangles counts (the tests' counters): diffuse
+// rows, stage rows, stage copies, program rows, mask rows and their doubles.
+struct SetupPlans {
+  int counts[6] = {};
+  static SetupPlans Now();
+  SetupPlans Since(const SetupPlans& before) const;
+  // Counts these plans again (a kept set-up taken for its draw).
+  void CountAgain() const;
+};
+
 // A draw ready for its rows: triangles set up against a state, or a fill.
 struct PreparedDraw {
   const PreparedState* state = nullptr;  // null for a fill
@@ -430,6 +440,22 @@ struct PreparedDraw {
     int left = 0, right = -1, top = 0, bottom = -1;
   };
   std::vector<PairRect> pair_rects;
+  // What the triangles were last set up from. The batch keeps its draws'
+  // slots from batch to batch, so a draw of the same state and vertices in
+  // the same slot (a layer drawn again the next frame) takes its triangles
+  // as they are, set up the same way, instead of setting them up again.
+  struct SetupKey {
+    bool valid = false;
+    unsigned paths = 0;  // the row paths and kernels they were planned for (SetupPaths)
+    RasterState state;
+    std::vector<RasterVertex> vertices;  // in index order, three a triangle
+    std::int64_t work = 0;               // as PrepareTriangles left it
+    SetupPlans plans;                    // what setting them up counted
+    // A draw of the same picture with other vertices (one that moves every
+    // frame) is set up without keeping it for this many draws of the slot.
+    const BYTE* picture = nullptr;
+    int wait = 0;
+  } setup_key;
 };
 
 // What a band keeps from draw to draw: the context of the last state, which
@@ -479,6 +505,10 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
                       std::size_t triangle_count, PreparedDraw* d, SampledTexels* samples = nullptr);
 
 bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, PreparedDraw* d);
+
+// The switchable row paths and the row kernels' variant, which decide how
+// triangles are set up, as bits.
+unsigned SetupPaths();
 
 // Draws the rows row0..row1 (inclusive) of a prepared draw.
 void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch);

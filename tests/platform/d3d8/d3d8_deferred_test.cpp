@@ -263,6 +263,86 @@ TEST_F(Deferred, APictureThatStopsBeingOpaqueBlendsAgain) {
   kept->Release();
 }
 
+// A layer drawn again the next frame takes its triangles as set up the frame
+// before, while anything that sets them up differently (a vertex moved,
+// another colour, picture, filter or blending) sets
+// them up again. Each frame equals the same frame drawn after one that
+// shares no draw with it (so set up afresh).
+TEST_F(Deferred, ALayerDrawnAgainKeepsItsSetUpOnlyWhileNothingChanges) {
+  IDirect3DTexture8* first = Cell(1);
+  IDirect3DTexture8* second = Cell(7);
+  IDirect3DTexture8* third = Cell(13);
+  struct Frame {
+    float x;
+    DWORD color;
+    IDirect3DTexture8* picture;
+    DWORD filter;
+    BOOL blend;
+  };
+  // The first layer as the frame says, then a second one that never changes.
+  auto draw = [&](const Frame& f, IDirect3DTexture8* second_picture = nullptr) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4080C0u, 1.0f, 0);
+    LayerStates();
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, f.blend);
+    dev_->SetTextureStageState(0, D3DTSS_MINFILTER, f.filter);
+    dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, f.filter);
+    dev_->SetTexture(0, f.picture);
+    Quad(f.x, 2.5f, f.x + kCellW, 2.5f + kCellH, f.color);
+    LayerStates();
+    dev_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    dev_->SetTexture(0, second_picture != nullptr ? second_picture : second);
+    Quad(20.5f, 20.5f, 20.5f + kCellW, 20.5f + kCellH, 0xC0FFFFFFu);
+    dev_->SetTexture(0, nullptr);
+    return Back();
+  };
+  const Frame base{3.5f, 0xFFFFFFFFu, first, D3DTEXF_POINT, TRUE};
+  Frame moved = base, tinted = base, other = base, linear = base, copied = base;
+  moved.x += 1.25f;
+  tinted.color = 0x80FFC0FFu;
+  other.picture = second;
+  linear.filter = D3DTEXF_LINEAR;
+  linear.x += 0.25f;
+  copied.blend = FALSE;
+  // Frame by frame, after the one before it: whether the first layer's
+  // set-up is taken as it was.
+  const struct {
+    Frame frame;
+    bool kept;
+  } frames[] = {{base, false},  {base, true},   {moved, false}, {moved, true},  {tinted, false},
+                {other, false}, {other, true},  {linear, false}, {copied, false}, {base, false}};
+  const Frame unrelated{40.5f, 0xFF808080u, third, D3DTEXF_LINEAR, FALSE};
+  for (int n = 1; n < static_cast<int>(std::size(frames)); ++n) {
+    const Frame& f = frames[n].frame;
+    draw(unrelated, third);
+    const std::vector<std::uint32_t> expected = draw(f);
+    draw(unrelated, third);
+    draw(frames[n - 1].frame);
+    const int before = platform::D3DKeptTriangleSetups();
+    EXPECT_EQ(draw(f), expected) << "frame " << n;
+    // The second layer is kept every time.
+    EXPECT_EQ(platform::D3DKeptTriangleSetups() - before, frames[n].kept ? 2 : 1) << "frame " << n;
+  }
+  // A layer that moves frame after frame and then stays is kept again
+  // within a few frames.
+  for (int n = 0; n < 4; ++n) {
+    Frame f = base;
+    f.x += static_cast<float>(n);
+    draw(f);
+  }
+  const std::vector<std::uint32_t> still = draw(base);
+  int kept = 0;
+  for (int n = 0; n < 20; ++n) {
+    const int before = platform::D3DKeptTriangleSetups();
+    EXPECT_EQ(draw(base), still) << "still frame " << n;
+    kept = platform::D3DKeptTriangleSetups() - before;
+  }
+  EXPECT_EQ(kept, 2);
+  first->Release();
+  second->Release();
+  third->Release();
+}
+
 // A translucent picture drawn frame after frame (a glyph of a message window
 // under a moving scene) is read through for its alpha by the batch only until
 // the device has read that version itself, and again once it changes; each

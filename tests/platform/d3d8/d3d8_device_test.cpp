@@ -581,6 +581,29 @@ TEST(PixelStoreTest, NewPixelsReadAsZero) {
   EXPECT_EQ(refused.bits, nullptr);
 }
 
+// Large pictures (rows a power of two bytes apart) made one after another
+// start on different cache lines of their first page, each on a line's
+// start: the same rows of pictures blended together then do not share the
+// caches' sets. Their pixels are where the store says, with the pitch a
+// lock gives.
+TEST(PixelStoreTest, LargeStoresStartOnDifferentCacheLines) {
+  std::vector<platform::PixelStore> stores(4);
+  std::vector<std::uintptr_t> starts;
+  for (platform::PixelStore& s : stores) {
+    ASSERT_TRUE(s.Allocate(D3DFMT_A8R8G8B8, 1024, 1024));
+    if (!s.data.Mapped()) GTEST_SKIP() << "large blocks come from the heap here";
+    EXPECT_EQ(s.pitch, 4096);
+    EXPECT_EQ(s.bits, s.data.data());
+    EXPECT_TRUE(AllZero(s));
+    const auto at = reinterpret_cast<std::uintptr_t>(s.bits);
+    EXPECT_EQ(at % 64, 0u);
+    starts.push_back(at % 4096);
+    std::memset(s.bits, 0x77, Bytes(s));  // every byte the store owns can be written
+  }
+  for (std::size_t i = 0; i < starts.size(); ++i)
+    for (std::size_t j = i + 1; j < starts.size(); ++j) EXPECT_NE(starts[i], starts[j]) << i << " and " << j;
+}
+
 // Lent memory (with a pitch of its own) holds the pixels until taken back;
 // the store's own memory then holds the same rows at its own pitch.
 TEST(PixelStoreTest, LentPixelsComeBackRowByRow) {
