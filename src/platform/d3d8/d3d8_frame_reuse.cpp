@@ -243,15 +243,6 @@ struct GroupRun {
   int tile_x = 0, tile_y = 0, tiles_wide = 0, tiles_high = 0;
   std::vector<std::uint8_t> state;
   std::vector<std::uint32_t> colour;
-
-  std::uint8_t StateAt(int i, int j, std::uint32_t* c) const {
-    i -= tile_x;
-    j -= tile_y;
-    if (i < 0 || j < 0 || i >= tiles_wide || j >= tiles_high) return kUntouched;
-    const std::size_t k = static_cast<std::size_t>(j) * tiles_wide + i;
-    *c = colour[k];
-    return state[k];
-  }
 };
 
 // The texel position of stage 0 at pixel (x, y) of one triangle (or of the
@@ -309,8 +300,14 @@ bool Footprint(const TexelMap& m, int x0, int y0, int x1, int y1, int* s_lo, int
   const double t_max = m.t0 + std::max(m.tx * x0, m.tx * x1) + std::max(m.ty * y0, m.ty * y1);
   if (!(s_min > -1.0e6 && s_max < 1.0e6 && t_min > -1.0e6 && t_max < 1.0e6)) return false;
   const int w = m.blocks->w, h = m.blocks->h;
-  int sl = static_cast<int>(std::floor(s_min - 0.5 - kMargin)), sh = static_cast<int>(std::floor(s_max - 0.5 + kMargin)) + 1;
-  int tl = static_cast<int>(std::floor(t_min - 0.5 - kMargin)), th = static_cast<int>(std::floor(t_max - 0.5 + kMargin)) + 1;
+  // Floors of values well inside int's range: truncated, one less when that
+  // went up (a library floor is a call on the base instruction set).
+  auto floor_int = [](double v) {
+    const int i = static_cast<int>(v);
+    return i - (static_cast<double>(i) > v ? 1 : 0);
+  };
+  int sl = floor_int(s_min - 0.5 - kMargin), sh = floor_int(s_max - 0.5 + kMargin) + 1;
+  int tl = floor_int(t_min - 0.5 - kMargin), th = floor_int(t_max - 0.5 + kMargin) + 1;
   if (m.wrap_u) {
     if (sl < 0 || sh >= w) return false;
   } else {
@@ -699,14 +696,22 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
     for (int j = top / kTile; top < bottom && j <= (bottom - 1) / kTile; ++j) {
       // The columns of those tiles in this row of tiles.
       m.cut.clear();
-      for (int i = std::max(a.tile_x, b->tile_x); i < std::min(a.tile_x + a.tiles_wide, b->tile_x + b->tiles_wide);
-           ++i) {
-        std::uint32_t ca = 0, cb = 0;
-        if (a.StateAt(i, j, &ca) != kSolid || b->StateAt(i, j, &cb) != kSolid || ca != cb) continue;
-        if (!m.cut.empty() && m.cut.back().second == i * kTile)
-          m.cut.back().second += kTile;
-        else
-          m.cut.emplace_back(i * kTile, i * kTile + kTile);
+      if (j >= std::max(a.tile_y, b->tile_y) && j < std::min(a.tile_y + a.tiles_high, b->tile_y + b->tiles_high)) {
+        const int i0 = std::max(a.tile_x, b->tile_x), i1 = std::min(a.tile_x + a.tiles_wide, b->tile_x + b->tiles_wide);
+        const std::size_t ka = static_cast<std::size_t>(j - a.tile_y) * a.tiles_wide;
+        const std::size_t kb = static_cast<std::size_t>(j - b->tile_y) * b->tiles_wide;
+        const std::uint8_t* sa = a.state.data() + ka;
+        const std::uint8_t* sb = b->state.data() + kb;
+        const std::uint32_t* ca = a.colour.data() + ka;
+        const std::uint32_t* cb = b->colour.data() + kb;
+        for (int i = i0; i < i1; ++i) {
+          const int ia = i - a.tile_x, ib = i - b->tile_x;
+          if (sa[ia] != kSolid || sb[ib] != kSolid || ca[ia] != cb[ib]) continue;
+          if (!m.cut.empty() && m.cut.back().second == i * kTile)
+            m.cut.back().second += kTile;
+          else
+            m.cut.emplace_back(i * kTile, i * kTile + kTile);
+        }
       }
       for (int y = std::max(top, j * kTile); y < std::min(bottom, j * kTile + kTile); ++y) {
         auto [ra, ea] = RowOf(a.rows, y);
