@@ -698,19 +698,20 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
       m.cut.clear();
       if (j >= std::max(a.tile_y, b->tile_y) && j < std::min(a.tile_y + a.tiles_high, b->tile_y + b->tiles_high)) {
         const int i0 = std::max(a.tile_x, b->tile_x), i1 = std::min(a.tile_x + a.tiles_wide, b->tile_x + b->tiles_wide);
-        const std::size_t ka = static_cast<std::size_t>(j - a.tile_y) * a.tiles_wide;
-        const std::size_t kb = static_cast<std::size_t>(j - b->tile_y) * b->tiles_wide;
+        // Both runs' tiles of this row from column i0 on.
+        const std::size_t ka = static_cast<std::size_t>(j - a.tile_y) * a.tiles_wide + (i0 - a.tile_x);
+        const std::size_t kb = static_cast<std::size_t>(j - b->tile_y) * b->tiles_wide + (i0 - b->tile_x);
         const std::uint8_t* sa = a.state.data() + ka;
         const std::uint8_t* sb = b->state.data() + kb;
         const std::uint32_t* ca = a.colour.data() + ka;
         const std::uint32_t* cb = b->colour.data() + kb;
-        for (int i = i0; i < i1; ++i) {
-          const int ia = i - a.tile_x, ib = i - b->tile_x;
-          if (sa[ia] != kSolid || sb[ib] != kSolid || ca[ia] != cb[ib]) continue;
-          if (!m.cut.empty() && m.cut.back().second == i * kTile)
+        for (int n = 0; n < i1 - i0; ++n) {
+          if (sa[n] != kSolid || sb[n] != kSolid || ca[n] != cb[n]) continue;
+          const int x = (i0 + n) * kTile;
+          if (!m.cut.empty() && m.cut.back().second == x)
             m.cut.back().second += kTile;
           else
-            m.cut.emplace_back(i * kTile, i * kTile + kTile);
+            m.cut.emplace_back(x, x + kTile);
         }
       }
       for (int y = std::max(top, j * kTile); y < std::min(bottom, j * kTile + kTile); ++y) {
