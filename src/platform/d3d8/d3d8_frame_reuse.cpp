@@ -601,20 +601,38 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
       for (int ib = lo - lo % kGroupTiles; lo <= hi && ib <= hi; ib += kGroupTiles) {
         const int i0 = std::max(ib, lo), i1 = std::min(ib + kGroupTiles - 1, hi);
         std::uint32_t c = 0;
-        const bool whole = ask(map, i0, j0, i1 + 1, j1, &c);
-        for (int j = j0; j < j1; ++j) {
-          if (ext[j].first > ext[j].second) continue;
-          const int a = std::max(i0, ext[j].first / kTile), b = std::min(i1, ext[j].second / kTile);
-          for (int i = a; i <= b; ++i) {
-            if (whole) {
-              mark(i, j, true, c);
-              continue;
+        if (ask(map, i0, j0, i1 + 1, j1, &c)) {
+          for (int j = j0; j < j1; ++j) {
+            if (ext[j].first > ext[j].second) continue;
+            const int a = std::max(i0, ext[j].first / kTile), b = std::min(i1, ext[j].second / kTile);
+            for (int i = a; i <= b; ++i) mark(i, j, true, c);
+          }
+          continue;
+        }
+        // Then two by two tiles (asked once one of them is still open),
+        // then each tile.
+        for (int jp = j0; jp < j1; jp += 2) {
+          const int je = std::min(jp + 2, j1);
+          for (int ip = i0; ip <= i1; ip += 2) {
+            const int ie = std::min(ip + 1, i1);
+            int pair = -1;  // the two by two answer: not asked yet, no, yes
+            std::uint32_t pc = 0;
+            for (int j = jp; j < je; ++j) {
+              if (ext[j].first > ext[j].second) continue;
+              const int a = std::max(ip, ext[j].first / kTile), b = std::min(ie, ext[j].second / kTile);
+              for (int i = a; i <= b; ++i) {
+                const std::size_t k = static_cast<std::size_t>(j - g->tile_y) * g->tiles_wide + (i - g->tile_x);
+                if (g->state[k] == kMixed) continue;
+                if (pair < 0) pair = ask(map, ip, jp, ie + 1, je, &pc) ? 1 : 0;
+                if (pair == 1) {
+                  mark(i, j, true, pc);
+                  continue;
+                }
+                std::uint32_t one = 0;
+                const bool ok = ask(map, i, j, i + 1, j + 1, &one);
+                mark(i, j, ok, one);
+              }
             }
-            const std::size_t k = static_cast<std::size_t>(j - g->tile_y) * g->tiles_wide + (i - g->tile_x);
-            if (g->state[k] == kMixed) continue;
-            std::uint32_t one = 0;
-            const bool ok = ask(map, i, j, i + 1, j + 1, &one);
-            mark(i, j, ok, one);
           }
         }
       }
