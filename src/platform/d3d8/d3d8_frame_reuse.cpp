@@ -254,15 +254,6 @@ struct GroupRun {
   int tile_x = 0, tile_y = 0, tiles_wide = 0, tiles_high = 0;
   std::vector<std::uint8_t> state;
   std::vector<std::uint32_t> colour;
-
-  std::uint8_t StateAt(int i, int j, std::uint32_t* c) const {
-    i -= tile_x;
-    j -= tile_y;
-    if (i < 0 || j < 0 || i >= tiles_wide || j >= tiles_high) return kUntouched;
-    const std::size_t k = static_cast<std::size_t>(j) * tiles_wide + i;
-    *c = colour[k];
-    return state[k];
-  }
 };
 
 // The texel position of stage 0 at pixel (x, y) of one triangle (or of the
@@ -320,8 +311,14 @@ bool Footprint(const TexelMap& m, int x0, int y0, int x1, int y1, int* s_lo, int
   const double t_max = m.t0 + std::max(m.tx * x0, m.tx * x1) + std::max(m.ty * y0, m.ty * y1);
   if (!(s_min > -1.0e6 && s_max < 1.0e6 && t_min > -1.0e6 && t_max < 1.0e6)) return false;
   const int w = m.blocks->w, h = m.blocks->h;
-  int sl = static_cast<int>(std::floor(s_min - 0.5 - kMargin)), sh = static_cast<int>(std::floor(s_max - 0.5 + kMargin)) + 1;
-  int tl = static_cast<int>(std::floor(t_min - 0.5 - kMargin)), th = static_cast<int>(std::floor(t_max - 0.5 + kMargin)) + 1;
+  // Floors of values well inside int's range: truncated, one less when that
+  // went up (a library floor is a call on the base instruction set).
+  auto floor_int = [](double v) {
+    const int i = static_cast<int>(v);
+    return i - (static_cast<double>(i) > v ? 1 : 0);
+  };
+  int sl = floor_int(s_min - 0.5 - kMargin), sh = floor_int(s_max - 0.5 + kMargin) + 1;
+  int tl = floor_int(t_min - 0.5 - kMargin), th = floor_int(t_max - 0.5 + kMargin) + 1;
   if (m.wrap_u) {
     if (sl < 0 || sh >= w) return false;
   } else {
@@ -615,20 +612,38 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
       for (int ib = lo - lo % kGroupTiles; lo <= hi && ib <= hi; ib += kGroupTiles) {
         const int i0 = std::max(ib, lo), i1 = std::min(ib + kGroupTiles - 1, hi);
         std::uint32_t c = 0;
-        const bool whole = ask(map, i0, j0, i1 + 1, j1, &c);
-        for (int j = j0; j < j1; ++j) {
-          if (ext[j].first > ext[j].second) continue;
-          const int a = std::max(i0, ext[j].first / kTile), b = std::min(i1, ext[j].second / kTile);
-          for (int i = a; i <= b; ++i) {
-            if (whole) {
-              mark(i, j, true, c);
-              continue;
+        if (ask(map, i0, j0, i1 + 1, j1, &c)) {
+          for (int j = j0; j < j1; ++j) {
+            if (ext[j].first > ext[j].second) continue;
+            const int a = std::max(i0, ext[j].first / kTile), b = std::min(i1, ext[j].second / kTile);
+            for (int i = a; i <= b; ++i) mark(i, j, true, c);
+          }
+          continue;
+        }
+        // Then two by two tiles (asked once one of them is still open),
+        // then each tile.
+        for (int jp = j0; jp < j1; jp += 2) {
+          const int je = std::min(jp + 2, j1);
+          for (int ip = i0; ip <= i1; ip += 2) {
+            const int ie = std::min(ip + 1, i1);
+            int pair = -1;  // the two by two answer: not asked yet, no, yes
+            std::uint32_t pc = 0;
+            for (int j = jp; j < je; ++j) {
+              if (ext[j].first > ext[j].second) continue;
+              const int a = std::max(ip, ext[j].first / kTile), b = std::min(ie, ext[j].second / kTile);
+              for (int i = a; i <= b; ++i) {
+                const std::size_t k = static_cast<std::size_t>(j - g->tile_y) * g->tiles_wide + (i - g->tile_x);
+                if (g->state[k] == kMixed) continue;
+                if (pair < 0) pair = ask(map, ip, jp, ie + 1, je, &pc) ? 1 : 0;
+                if (pair == 1) {
+                  mark(i, j, true, pc);
+                  continue;
+                }
+                std::uint32_t one = 0;
+                const bool ok = ask(map, i, j, i + 1, j + 1, &one);
+                mark(i, j, ok, one);
+              }
             }
-            const std::size_t k = static_cast<std::size_t>(j - g->tile_y) * g->tiles_wide + (i - g->tile_x);
-            if (g->state[k] == kMixed) continue;
-            std::uint32_t one = 0;
-            const bool ok = ask(map, i, j, i + 1, j + 1, &one);
-            mark(i, j, ok, one);
           }
         }
       }
@@ -710,14 +725,23 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
     for (int j = top / kTile; top < bottom && j <= (bottom - 1) / kTile; ++j) {
       // The columns of those tiles in this row of tiles.
       m.cut.clear();
-      for (int i = std::max(a.tile_x, b->tile_x); i < std::min(a.tile_x + a.tiles_wide, b->tile_x + b->tiles_wide);
-           ++i) {
-        std::uint32_t ca = 0, cb = 0;
-        if (a.StateAt(i, j, &ca) != kSolid || b->StateAt(i, j, &cb) != kSolid || ca != cb) continue;
-        if (!m.cut.empty() && m.cut.back().second == i * kTile)
-          m.cut.back().second += kTile;
-        else
-          m.cut.emplace_back(i * kTile, i * kTile + kTile);
+      if (j >= std::max(a.tile_y, b->tile_y) && j < std::min(a.tile_y + a.tiles_high, b->tile_y + b->tiles_high)) {
+        const int i0 = std::max(a.tile_x, b->tile_x), i1 = std::min(a.tile_x + a.tiles_wide, b->tile_x + b->tiles_wide);
+        // Both runs' tiles of this row from column i0 on.
+        const std::size_t ka = static_cast<std::size_t>(j - a.tile_y) * a.tiles_wide + (i0 - a.tile_x);
+        const std::size_t kb = static_cast<std::size_t>(j - b->tile_y) * b->tiles_wide + (i0 - b->tile_x);
+        const std::uint8_t* sa = a.state.data() + ka;
+        const std::uint8_t* sb = b->state.data() + kb;
+        const std::uint32_t* ca = a.colour.data() + ka;
+        const std::uint32_t* cb = b->colour.data() + kb;
+        for (int n = 0; n < i1 - i0; ++n) {
+          if (sa[n] != kSolid || sb[n] != kSolid || ca[n] != cb[n]) continue;
+          const int x = (i0 + n) * kTile;
+          if (!m.cut.empty() && m.cut.back().second == x)
+            m.cut.back().second += kTile;
+          else
+            m.cut.emplace_back(x, x + kTile);
+        }
       }
       for (int y = std::max(top, j * kTile); y < std::min(bottom, j * kTile + kTile); ++y) {
         auto [ra, ea] = RowOf(a.rows, y);

@@ -126,6 +126,9 @@ void DrawRowSpansHidden(const PreparedDraw* draws, std::size_t count, const Rast
   std::vector<RowPiece>& pieces = scratch->pieces;
   std::size_t piece_count = 0;
   bool stale = true;  // the pieces are not those of the current row
+  // The columns the pieces were found for: those from the row's first run
+  // to its last (the draws elsewhere in the row are not visited).
+  int lo = 0, hi = -1;
   for (int y = row0; y <= row1; ++y) {
     if (rows.Advance(y)) stale = true;
     if (rows.Empty()) {
@@ -145,8 +148,11 @@ void DrawRowSpansHidden(const PreparedDraw* draws, std::size_t count, const Rast
       }
       continue;
     }
-    if (stale || rows.Walking()) {
-      piece_count = HiddenRowPieces(entries, rows.Active(), scratch->cover, pieces);
+    const int row_lo = runs.begin->first, row_hi = (runs.end - 1)->second - 1;
+    if (stale || rows.Walking() || row_lo < lo || row_hi > hi) {
+      lo = row_lo;
+      hi = row_hi;
+      piece_count = HiddenRowPieces(entries, rows.Active(), scratch->cover, pieces, lo, hi);
       stale = false;
     }
     for (std::size_t k = piece_count; k-- > 0;) {

@@ -632,7 +632,8 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
 // columns outside the cover of the opaque entries after it. Returns the
 // number of pieces.
 std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<std::uint32_t>& active,
-                            std::vector<std::pair<int, int>>& cover, std::vector<RowPiece>& pieces) {
+                            std::vector<std::pair<int, int>>& cover, std::vector<RowPiece>& pieces, int from,
+                            int to) {
   cover.clear();
   std::size_t piece_count = 0;
   auto add_piece = [&](const BandEntry& e, int a, int b) {
@@ -652,6 +653,9 @@ std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<s
       a = static_cast<int>(xl);
       b = static_cast<int>(xr);
     }
+    a = std::max(a, from);
+    b = std::min(b, to);
+    if (a > b) continue;
     // The parts of a..b outside the cover; cover is sorted, its ranges
     // apart by at least one pixel.
     std::size_t j = 0;

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -612,9 +613,11 @@ class ActiveEntries {
 };
 
 // The pieces of the current row left to shade, last draw first (the
-// walked entries move on to the next row); returns their number.
+// walked entries move on to the next row); returns their number. Only
+// columns from..to count: an entry outside them is passed over (but walked).
 std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<std::uint32_t>& active,
-                            std::vector<std::pair<int, int>>& cover, std::vector<RowPiece>& pieces);
+                            std::vector<std::pair<int, int>>& cover, std::vector<RowPiece>& pieces,
+                            int from = INT_MIN, int to = INT_MAX);
 
 // The draws of a batch over the pixels of spans only (d3d8_frame_reuse_rows.cpp):
 // with hidden, row by row as DrawRowsHidden, else draw after draw.

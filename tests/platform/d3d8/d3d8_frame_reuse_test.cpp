@@ -749,6 +749,76 @@ TEST_F(MovedPictures, TurnedAndMovedPiecesGiveTheFullFrames) {
   }
 }
 
+// A picture of two halves read with wrapped addressing, turning: the pixels
+// along its left edge blend its first column with its last, the other half's
+// colour, so the tiles there change however plain the first columns are.
+// Then it turns far and leaps up, and the rows it leaves, where only the
+// upright background is drawn (kept as a picture below it, or not), are
+// drawn again along its slanting edges.
+TEST_F(MovedPictures, AWrappedPictureReadsAcrossItsEdges) {
+  constexpr int kPic = 64;
+  auto run = [&](bool reuse, bool under) {
+    Release();
+    Make(platform::DefaultCapsProfile(), kW, kH);
+    platform::SetD3DFrameReuse(reuse);
+    platform::SetD3DUnderLayer(under);
+    platform::SetD3DRasterThreads(1);
+    MakeResources();
+    IDirect3DTexture8* halves = Texture(kPic, kPic, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(halves->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (int y = 0; y < kPic; ++y)
+      for (int x = 0; x < kPic; ++x) {
+        const std::uint32_t v = x < kPic / 2 ? 0xFF3060A0u : 0xFFE0C020u;
+        std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
+      }
+    halves->UnlockRect(0);
+    // The background at one texel a pixel.
+    IDirect3DTexture8* back = Picture(kW, kH, 5, 0xFF000000u);
+    std::vector<std::vector<std::uint32_t>> frames;
+    platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) { frames.push_back(f.pixels); });
+    for (int i = 0; i < 12; ++i) {
+      dev_->BeginScene();
+      States();
+      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+      dev_->SetTexture(0, back);
+      Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0xFFFFFFFFu);
+      dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+      dev_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+      const float a = (i < 10 ? 0.35f * static_cast<float>(i) : 20.0f) * 3.14159265f / 180.0f;
+      const float c = std::cos(a) * 1.25f, sn = std::sin(a) * 1.25f, cy = i < 11 ? 120.0f : 70.0f;
+      auto at = [&](int x, int y) {
+        const float px = static_cast<float>(x - kPic / 2), py = static_cast<float>(y - kPic / 2);
+        return TL1{160.0f + px * c - py * sn - 0.5f, cy + px * sn + py * c - 0.5f, 0, 1, 0xFFFFFFFFu,
+                   static_cast<float>(x) / kPic, static_cast<float>(y) / kPic};
+      };
+      const TL1 v[4] = {at(0, 0), at(kPic, 0), at(0, kPic), at(kPic, kPic)};
+      dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+      dev_->SetTexture(0, halves);
+      EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1)), D3D_OK);
+      dev_->SetTexture(0, nullptr);
+      dev_->EndScene();
+      EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    platform::SetD3DPresentHook(nullptr);
+    dev_->SetTexture(0, nullptr);
+    halves->Release();
+    back->Release();
+    return frames;
+  };
+  const auto full = run(false, true);
+  for (bool under : {true, false}) {
+    SCOPED_TRACE(under);
+    const std::uint64_t before = platform::D3DKeptSpanPixelsDrawn();
+    const auto kept = run(true, under);
+    ASSERT_EQ(full.size(), kept.size());
+    for (std::size_t i = 0; i < full.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
+    // The turning picture is followed: its frames are drawn again as runs.
+    EXPECT_GT(platform::D3DKeptSpanPixelsDrawn(), before);
+  }
+  platform::SetD3DUnderLayer(true);
+}
+
 }  // namespace
 
 // Sparks that move every frame, drawn additively over a picture and a
