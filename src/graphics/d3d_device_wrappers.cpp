@@ -9,7 +9,7 @@
 #include "graphics/d3d_surface.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/vertex_buffer.h"
-#include "platform/d3d8/d3d8_hooks.h"
+#include "platform/d3d8/d3d8_textured_draw.h"
 #include "platform/win32/window.h"
 
 namespace VeskGameSDK4th::Base::Graphics {

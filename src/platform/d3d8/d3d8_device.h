@@ -18,6 +18,7 @@
 #include "platform/d3d8/d3d8_pixel_memory.h"
 #include "platform/d3d8/d3d8_rasterizer.h"
 #include "platform/d3d8/d3d8_shader_programs.h"
+#include "platform/d3d8/d3d8_textured_draw.h"
 #include "platform/d3d8/d3d8_under_layer.h"
 #include "platform/d3d8/window_bridge.h"
 
