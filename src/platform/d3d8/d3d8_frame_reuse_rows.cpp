@@ -53,22 +53,15 @@ void DrawPairRowSpans(const PreparedState& ps, const Tri& t0, const Tri& t1, int
                       BandScratch* scratch) {
   const Tri* t[2] = {&t0, &t1};
   const RECT& clip = ps.st.clip;
-  int from[2], to[2];
-  SpanWalker walker[2];
-  for (int k = 0; k < 2; ++k) {
-    from[k] = std::max(a, t[k]->y0);
-    to[k] = std::min(b, t[k]->y1);
-    if (from[k] <= to[k]) walker[k] = SpanWalker(*t[k], from[k]);
-  }
-  const int first = std::min(from[0], from[1]), last = std::max(to[0], to[1]);
+  PairSpanWalker pair(t0, t1, a, b);
   // Both triangles' contexts are the same (their filters are).
   const DrawContext& dc = TriContext(ps, t0, scratch);
-  for (int y = first; y <= last; ++y) {
-    std::int64_t l[2] = {clip.left, clip.left}, r[2] = {clip.right - 1, clip.right - 1};
+  for (int y = pair.first(), last = pair.last(); y <= last; ++y) {
+    std::int64_t l[2], r[2];
     bool has[2];
-    for (int k = 0; k < 2; ++k) has[k] = y >= from[k] && y <= to[k] && walker[k].Next(&l[k], &r[k]);
+    pair.Next(y, clip, has, l, r);
     const RowRuns runs = RunsOf(spans, y);
-    if (has[0] && has[1] && (r[0] + 1 == l[1] || r[1] + 1 == l[0])) {
+    if (PairSpanWalker::Meet(has, l, r)) {
       WithinRuns(runs, static_cast<int>(std::min(l[0], l[1])), static_cast<int>(std::max(r[0], r[1])),
                  [&](int lo, int hi) { ShadeRow(dc, t0, y, lo, hi, scratch->buf); });
       continue;

@@ -438,25 +438,18 @@ bool BlendAlike(const Tri& a, const Tri& b) {
 void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a, int b, BandScratch* scratch) {
   const Tri* t[2] = {&d.tris[0], &d.tris[1]};
   const RECT& clip = d.state->st.clip;
-  int from[2], to[2];
-  SpanWalker walker[2];
-  for (int k = 0; k < 2; ++k) {
-    from[k] = std::max(a, t[k]->y0);
-    to[k] = std::min(b, t[k]->y1);
-    if (from[k] <= to[k]) walker[k] = SpanWalker(*t[k], from[k]);
-  }
-  const int first = std::min(from[0], from[1]), last = std::max(to[0], to[1]);
+  PairSpanWalker pair(*t[0], *t[1], a, b);
+  const int first = pair.first(), last = pair.last();
   auto piece = [&](int k, int y, int xl, int xr) {
     DrawTriRow(TriContext(*d.state, *t[k], scratch), *t[k], y, xl, xr, scratch->buf);
   };
   for (int y = first; y <= last; ++y) {
-    std::int64_t l[2] = {clip.left, clip.left}, r[2] = {clip.right - 1, clip.right - 1};
+    std::int64_t l[2], r[2];
     bool has[2];
-    for (int k = 0; k < 2; ++k) has[k] = y >= from[k] && y <= to[k] && walker[k].Next(&l[k], &r[k]);
+    pair.Next(y, clip, has, l, r);
     // Long pieces pay their own pass's set-up only once a row anyway.
     constexpr std::int64_t kShortRow = 32;
-    if (has[0] && has[1] && (r[0] + 1 == l[1] || r[1] + 1 == l[0]) &&
-        std::max(r[0], r[1]) - std::min(l[0], l[1]) < kShortRow) {
+    if (PairSpanWalker::Meet(has, l, r) && std::max(r[0], r[1]) - std::min(l[0], l[1]) < kShortRow) {
       const int left = r[0] + 1 == l[1] ? 0 : 1, right = 1 - left;
       const float fy = static_cast<float>(y);
       auto coords = [&](const Tri& tri) {

@@ -379,6 +379,39 @@ class SpanWalker {
   int sign_[3] = {};  // of each edge's dy
 };
 
+// Two triangles' pieces row by row over rows a..b (a quad's pair): first()
+// to last() are the rows either reaches; Next gives each row's pieces within
+// the clip's columns, in row order.
+class PairSpanWalker {
+ public:
+  PairSpanWalker(const Tri& t0, const Tri& t1, int a, int b) {
+    const Tri* t[2] = {&t0, &t1};
+    for (int k = 0; k < 2; ++k) {
+      from_[k] = std::max(a, t[k]->y0);
+      to_[k] = std::min(b, t[k]->y1);
+      if (from_[k] <= to_[k]) walker_[k] = SpanWalker(*t[k], from_[k]);
+    }
+  }
+  int first() const { return std::min(from_[0], from_[1]); }
+  int last() const { return std::max(to_[0], to_[1]); }
+  // Row y's pieces: has[k], and then l[k]..r[k], for each triangle.
+  void Next(int y, const RECT& clip, bool has[2], std::int64_t l[2], std::int64_t r[2]) {
+    for (int k = 0; k < 2; ++k) {
+      l[k] = clip.left;
+      r[k] = clip.right - 1;
+      has[k] = y >= from_[k] && y <= to_[k] && walker_[k].Next(&l[k], &r[k]);
+    }
+  }
+  // Whether a row's two pieces meet, side by side without sharing a pixel.
+  static bool Meet(const bool has[2], const std::int64_t l[2], const std::int64_t r[2]) {
+    return has[0] && has[1] && (r[0] + 1 == l[1] || r[1] + 1 == l[0]);
+  }
+
+ private:
+  int from_[2] = {}, to_[2] = {};
+  SpanWalker walker_[2];
+};
+
 // ---- Shading (d3d8_raster_shading.cpp) ----------------------------------------
 
 struct DrawContext {
