@@ -331,7 +331,14 @@ void RasterFillRect(const RasterSurface& target, const RECT& rect, D3DCOLOR colo
       std::uint32_t v;
       std::memcpy(&v, pattern, 4);
       auto* q = reinterpret_cast<std::uint32_t*>(p);
-      std::fill(q, q + (r - l), v);
+      LONG x = 0;
+#if defined(__SSE2__)
+      // Four pixels a store: a clear of the screen is a large part of a
+      // frame of small draws.
+      const __m128i four = _mm_set1_epi32(static_cast<int>(v));
+      for (; x + 4 <= r - l; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(q + x), four);
+#endif
+      std::fill(q + x, q + (r - l), v);
     } else {
       for (LONG x = l; x < r; ++x, p += bpp) std::memcpy(p, pattern, static_cast<std::size_t>(bpp));
     }

@@ -352,7 +352,11 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
   // own texel moved by the rows' step in whole texels, kept inside the
   // texture's bytes (a hint: a wrapped or clamped place only fetches another
   // line of the texture).
-  const bool ahead = !c.perspective && (c.uc != 0.0f || c.vc != 0.0f);
+  // A small picture (a streak of rain, a glyph) stays in cache from row to
+  // row whatever the turn: fetching ahead only costs its set-up there.
+  constexpr long long kAheadBytes = 64 << 10;
+  const bool ahead = !c.perspective && (c.uc != 0.0f || c.vc != 0.0f) &&
+                     static_cast<long long>(tex.pitch) * tex.h > kAheadBytes;
   constexpr float kAheadRows = 3.0f;
   __m256i ahead_by = _mm256_setzero_si256(), ahead_last = _mm256_setzero_si256();
   int ahead_bytes = 0, last_byte = 0;
@@ -486,12 +490,13 @@ template <class Emit>
 __attribute__((always_inline)) inline void SampleSpanGroups(const SpanTexture& tex, const SpanCoords& c, int x0, int n,
                                                             Emit emit) {
   // A span of one group (a small picture's row) pays for no look at its
-  // steps: the window and the inside test only pay back over many groups
-  // (a step of eight texels a pixel turns the window off).
-  const bool groups = n > 8;
-  const TexelWindow window(tex.w, tex.h, groups ? c.ub * static_cast<float>(tex.w) : 8.0f,
-                           c.vb * static_cast<float>(tex.h));
-  const bool inside = groups && SpanInside(tex, c, x0, n);
+  // steps: the window and the inside test only pay back over many groups.
+  if (n <= 8) {
+    SampleSpanLoop<false, false>(tex, c, x0, n, emit, nullptr);
+    return;
+  }
+  const TexelWindow window(tex.w, tex.h, c.ub * static_cast<float>(tex.w), c.vb * static_cast<float>(tex.h));
+  const bool inside = SpanInside(tex, c, x0, n);
   if (tex.linear && !c.perspective && window.on()) {
     if (inside)
       SampleSpanLoop<true, true>(tex, c, x0, n, emit, &window);
