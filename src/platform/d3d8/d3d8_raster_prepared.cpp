@@ -429,44 +429,67 @@ bool BlendAlike(const Tri& a, const Tri& b) {
          a.blend_form.mod == b.blend_form.mod && a.blend_form.dst_or == b.blend_form.dst_or;
 }
 
+// Row y of the two triangles t[0], t[1] of a draw that blend alike, whose
+// pieces l..r meet side by side without sharing a pixel: where the row is
+// short (a thin quad across the rows), one pass with each pixel's own
+// triangle's coordinates (SampleBlendPairAvx2), the bytes of drawing the
+// pieces in turn. False (nothing drawn) for a long row, or where the pass
+// leaves it; long pieces pay their own pass's set-up only once a row anyway.
+bool BlendMeetingPieces(const Tri* const t[2], const RasterSurface& target, int y, const std::int64_t l[2],
+                        const std::int64_t r[2], int last) {
+  constexpr std::int64_t kShortRow = 32;
+  if (std::max(r[0], r[1]) - std::min(l[0], l[1]) >= kShortRow) return false;
+  const int left = r[0] + 1 == l[1] ? 0 : 1, right = 1 - left;
+  const float fy = static_cast<float>(y);
+  auto coords = [&](const Tri& tri) {
+    const Plane& pu = tri.tex[tri.blend_set][0];
+    const Plane& pv = tri.tex[tri.blend_set][1];
+    return raster_simd::SpanCoords{pu.Row(fy), pu.b, pv.Row(fy), pv.b, tri.q.Row(fy), tri.q.b, false, pu.c, pv.c};
+  };
+  const int xl = static_cast<int>(l[left]), xr = static_cast<int>(r[right]);
+  auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
+  if (y + 2 <= last) PrefetchTargetRow(target, y + 2, xl, xr - xl + 1);
+  return raster_simd::SampleBlendPairAvx2(t[left]->blend_texture, coords(*t[left]), coords(*t[right]),
+                                          static_cast<int>(l[right]), xl, xr - xl + 1, t[left]->blend_form, dst);
+}
+
 // The rows a..b of a draw of two triangles that blend alike (a turned quad),
-// row by row: where a row's two pieces meet in a short row (a thin quad
-// across the rows), one pass with each pixel's own triangle's coordinates
-// (SampleBlendPairAvx2), else each piece as it is, the first triangle's
-// first. The pieces of one row are apart, or meet without sharing a pixel,
-// so the bytes are those of drawing the triangles in turn.
+// row by row: where a row's two pieces meet, through BlendMeetingPieces,
+// else each piece as it is, the first triangle's first. The pieces of one
+// row are apart, or meet without sharing a pixel, so the bytes are those of
+// drawing the triangles in turn.
 void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a, int b, BandScratch* scratch) {
-  const Tri* t[2] = {&d.tris[0], &d.tris[1]};
+  const Tri* const t[2] = {&d.tris[0], &d.tris[1]};
   const RECT& clip = d.state->st.clip;
   PairSpanWalker pair(*t[0], *t[1], a, b);
   const int first = pair.first(), last = pair.last();
-  auto piece = [&](int k, int y, int xl, int xr) {
-    DrawTriRow(TriContext(*d.state, *t[k], scratch), *t[k], y, xl, xr, scratch->buf);
-  };
   for (int y = first; y <= last; ++y) {
     std::int64_t l[2], r[2];
     bool has[2];
     pair.Next(y, clip, has, l, r);
-    // Long pieces pay their own pass's set-up only once a row anyway.
-    constexpr std::int64_t kShortRow = 32;
-    if (PairSpanWalker::Meet(has, l, r) && std::max(r[0], r[1]) - std::min(l[0], l[1]) < kShortRow) {
-      const int left = r[0] + 1 == l[1] ? 0 : 1, right = 1 - left;
-      const float fy = static_cast<float>(y);
-      auto coords = [&](const Tri& tri) {
-        const Plane& pu = tri.tex[tri.blend_set][0];
-        const Plane& pv = tri.tex[tri.blend_set][1];
-        return raster_simd::SpanCoords{pu.Row(fy), pu.b, pv.Row(fy), pv.b, tri.q.Row(fy), tri.q.b, false, pu.c, pv.c};
-      };
-      const int xl = static_cast<int>(l[left]), xr = static_cast<int>(r[right]);
-      auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
-      if (y + 2 <= last) PrefetchTargetRow(target, y + 2, xl, xr - xl + 1);
-      if (raster_simd::SampleBlendPairAvx2(t[left]->blend_texture, coords(*t[left]), coords(*t[right]),
-                                           static_cast<int>(l[right]), xl, xr - xl + 1, t[left]->blend_form, dst))
-        continue;
-    }
+    if (PairSpanWalker::Meet(has, l, r) && BlendMeetingPieces(t, target, y, l, r, last)) continue;
     for (int k = 0; k < 2; ++k)
-      if (has[k]) piece(k, y, static_cast<int>(l[k]), static_cast<int>(r[k]));
+      if (has[k])
+        DrawTriRow(TriContext(*d.state, *t[k], scratch), *t[k], y, static_cast<int>(l[k]), static_cast<int>(r[k]),
+                   scratch->buf);
   }
+}
+
+// Two pieces of row y drawn one after the other (`first`, then `second`):
+// where they are the two triangles of one draw that blend alike, meeting
+// side by side, through BlendMeetingPieces. False (nothing drawn) otherwise.
+bool BlendPairPieces(const RowPiece& first, const RowPiece& second, const RasterSurface& target, int y) {
+  const PreparedDraw& d = *first.d;
+  if (second.d != first.d || first.tri == nullptr || second.tri == nullptr || first.tri == second.tri ||
+      d.tris.size() != 2 || !BlendAlike(d.tris[0], d.tris[1]))
+    return false;
+  const Tri* const t[2] = {&d.tris[0], &d.tris[1]};
+  const bool in_order = first.tri == t[0];
+  const RowPiece& p0 = in_order ? first : second;
+  const RowPiece& p1 = in_order ? second : first;
+  const std::int64_t l[2] = {p0.a, p1.a}, r[2] = {p0.b, p1.b};
+  const bool has[2] = {true, true};
+  return PairSpanWalker::Meet(has, l, r) && BlendMeetingPieces(t, target, y, l, r, d.bottom);
 }
 
 // Draws the rows row0..row1 (inclusive) of a prepared draw.
@@ -710,7 +733,7 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
         RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
         continue;
       }
-      if (k > 0 && CopyUnderBlend(p, pieces[k - 1], y)) {
+      if (k > 0 && (CopyUnderBlend(p, pieces[k - 1], y) || BlendPairPieces(p, pieces[k - 1], target, y))) {
         --k;
         continue;
       }

@@ -11,6 +11,7 @@
 
 #include "d3d8_test_support.h"
 #include "platform/d3d8/d3d8_frame_reuse.h"
+#include "platform/d3d8/d3d8_hooks.h"
 #include "platform/d3d8/d3d8_rasterizer_internal.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/win32/processor.h"
@@ -527,6 +528,66 @@ TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
   a8->Release();
   x8->Release();
   solid->Release();
+}
+
+// Thin streaks shrunk and turned at many angles over an opaque picture, as
+// the spray of rain draws them (rows of a few pixels, where a quad's two
+// triangles meet in one pass), some faded and overlapping, one opaque
+// streak among them cutting the rows of those below it: the batch skips
+// hidden spans, and gives the bytes of the one-pixel sampler on one raster
+// thread and on eight.
+TEST_F(SpanRowDraws, ThinTurnedStreaksOverAnOpaquePictureGiveTheOnePixelSamplersBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  Make(platform::DefaultCapsProfile(), 320, 200);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
+  IDirect3DTexture8* x8 = Picture(64, 32, D3DFMT_X8R8G8B8);
+  auto drop = [&](float degrees, float cx, float cy, DWORD color) {
+    const float a = degrees * 3.14159265f / 180.0f;
+    const float c = std::cos(a), sn = std::sin(a);
+    // 128 x 20 texels shown at 0.5 x 0.3.
+    auto corner = [&](float x, float y, float u, float v) {
+      const float dx = (x - 64.0f) * 0.5f, dy = (y - 10.0f) * 0.3f;
+      return TL1{cx + dx * c - dy * sn, cy + dx * sn + dy * c, 0, 1, color, u, v};
+    };
+    TL1 v[4] = {corner(0, 0, 0, 0), corner(128, 0, 1, 0), corner(0, 20, 0, 20.0f / 32),
+                corner(128, 20, 1, 20.0f / 32)};
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+  };
+  int hidden = 0;
+  auto scene = [&] {
+    std::vector<std::uint32_t> out;
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+      for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
+        States(filter, address);
+        dev_->BeginScene();
+        const int before = platform::D3DHiddenSpanBatches();
+        dev_->SetTexture(0, x8);
+        Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        dev_->SetTexture(0, streak);
+        for (int i = 0; i < 24; ++i) {
+          const float degrees = static_cast<float>(i * 37 % 360) + 0.3f * static_cast<float>(i);
+          drop(degrees, 60.0f + static_cast<float>(i % 6) * 41.3f, 40.0f + static_cast<float>(i / 6) * 37.7f,
+               i % 3 == 0 ? 0xFFFFFFFFu : 0x90FFFFFFu);
+          if (i == 11) {
+            dev_->SetTexture(0, x8);
+            drop(20.0f, 150.0f, 90.0f, 0xFFFFFFFFu);
+            dev_->SetTexture(0, streak);
+          }
+        }
+        dev_->EndScene();
+        hidden += platform::D3DHiddenSpanBatches() - before;
+        const std::vector<std::uint32_t> f = Frame(320, 200);
+        out.insert(out.end(), f.begin(), f.end());
+      }
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  ExpectTheOnePixelSamplersBytes(scene, {1, 8});
+  EXPECT_GT(hidden, 0);
+  streak->Release();
+  x8->Release();
 }
 
 // Enlarged upright pictures under LINEAR, as the zoom transitions draw them
