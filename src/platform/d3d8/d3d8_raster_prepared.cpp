@@ -240,6 +240,16 @@ bool BlendRowInPlace(const RasterSurface& target, const Tri& t, int y, int xl, i
   return raster_simd::SampleBlendSpanAvx2(t.blend_texture, sc, xl, xr - xl + 1, t.blend_form, dst);
 }
 
+// Two triangles with blend_rows that sample and blend alike.
+bool BlendAlike(const Tri& a, const Tri& b) {
+  const raster_simd::SpanTexture &x = a.blend_texture, &y = b.blend_texture;
+  return a.blend_rows && b.blend_rows && !a.perspective && !b.perspective && a.blend_set == b.blend_set &&
+         x.bits == y.bits && x.pitch == y.pitch && x.w == y.w && x.h == y.h && x.wrap_u == y.wrap_u &&
+         x.wrap_v == y.wrap_v && x.wmask == y.wmask && x.hmask == y.hmask && x.linear == y.linear &&
+         x.alpha_or == y.alpha_or && a.blend_form.modulate == b.blend_form.modulate &&
+         a.blend_form.mod == b.blend_form.mod && a.blend_form.dst_or == b.blend_form.dst_or;
+}
+
 // Sets up the triangles of a draw; false when none covers a pixel.
 bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, const std::uint32_t* indices,
                       std::size_t triangle_count, PreparedDraw* d, SampledTexels* samples) {
@@ -282,6 +292,7 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
     // Kept texels are read where ShadeRow would sample them.
     if (t.samples != nullptr) t.blend_rows = false;
   }
+  d->blend_pair = d->tris.size() == 2 && BlendAlike(d->tris[0], d->tris[1]);
   d->pair_rects.assign(d->tris.size(), PreparedDraw::PairRect{});
   for (std::size_t k = 0; k + 1 < d->tris.size(); ++k) {
     PreparedDraw::PairRect& r = d->pair_rects[k];
@@ -320,6 +331,7 @@ bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, 
   if (l >= r || t >= b) return false;
   d->state = nullptr;
   d->tris.clear();
+  d->blend_pair = false;
   d->setup_key.valid = false;
   d->fill = RECT{l, t, r, b};
   d->color = color;
@@ -419,16 +431,6 @@ inline void DrawTriRow(const DrawContext& dc, const Tri& t, int y, int xl, int x
   ShadeRow(dc, t, y, xl, xr, buf);
 }
 
-// Two triangles with blend_rows that sample and blend alike.
-bool BlendAlike(const Tri& a, const Tri& b) {
-  const raster_simd::SpanTexture &x = a.blend_texture, &y = b.blend_texture;
-  return a.blend_rows && b.blend_rows && !a.perspective && !b.perspective && a.blend_set == b.blend_set &&
-         x.bits == y.bits && x.pitch == y.pitch && x.w == y.w && x.h == y.h && x.wrap_u == y.wrap_u &&
-         x.wrap_v == y.wrap_v && x.wmask == y.wmask && x.hmask == y.hmask && x.linear == y.linear &&
-         x.alpha_or == y.alpha_or && a.blend_form.modulate == b.blend_form.modulate &&
-         a.blend_form.mod == b.blend_form.mod && a.blend_form.dst_or == b.blend_form.dst_or;
-}
-
 // Row y of the two triangles t[0], t[1] of a draw that blend alike, whose
 // pieces l..r meet side by side without sharing a pixel: where the row is
 // short (a thin quad across the rows), one pass with each pixel's own
@@ -481,7 +483,7 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
 bool BlendPairPieces(const RowPiece& first, const RowPiece& second, const RasterSurface& target, int y) {
   const PreparedDraw& d = *first.d;
   if (second.d != first.d || first.tri == nullptr || second.tri == nullptr || first.tri == second.tri ||
-      d.tris.size() != 2 || !BlendAlike(d.tris[0], d.tris[1]))
+      !d.blend_pair)
     return false;
   const Tri* const t[2] = {&d.tris[0], &d.tris[1]};
   const bool in_order = first.tri == t[0];
@@ -500,7 +502,7 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
     RasterFillRect(target, RECT{d.fill.left, a, d.fill.right, b + 1}, d.color);
     return;
   }
-  if (d.tris.size() == 2 && BlendAlike(d.tris[0], d.tris[1])) {
+  if (d.blend_pair) {
     DrawBlendPairRows(d, target, a, b, scratch);
     return;
   }

@@ -474,6 +474,9 @@ struct PreparedDraw {
     int left = 0, right = -1, top = 0, bottom = -1;
   };
   std::vector<PairRect> pair_rects;
+  // Two triangles that sample and blend alike (BlendAlike: a turned quad),
+  // found when the draw is prepared.
+  bool blend_pair = false;
   // What the triangles were last set up from. The batch keeps its draws'
   // slots from batch to batch, so a draw of the same state and vertices in
   // the same slot (a layer drawn again the next frame) takes its triangles
