@@ -490,13 +490,12 @@ template <class Emit>
 __attribute__((always_inline)) inline void SampleSpanGroups(const SpanTexture& tex, const SpanCoords& c, int x0, int n,
                                                             Emit emit) {
   // A span of one group (a small picture's row) pays for no look at its
-  // steps: the window and the inside test only pay back over many groups.
-  if (n <= 8) {
-    SampleSpanLoop<false, false>(tex, c, x0, n, emit, nullptr);
-    return;
-  }
-  const TexelWindow window(tex.w, tex.h, c.ub * static_cast<float>(tex.w), c.vb * static_cast<float>(tex.h));
-  const bool inside = SpanInside(tex, c, x0, n);
+  // steps: the window and the inside test only pay back over many groups
+  // (a step of eight texels a pixel turns the window off).
+  const bool groups = n > 8;
+  const TexelWindow window(tex.w, tex.h, groups ? c.ub * static_cast<float>(tex.w) : 8.0f,
+                           c.vb * static_cast<float>(tex.h));
+  const bool inside = groups && SpanInside(tex, c, x0, n);
   if (tex.linear && !c.perspective && window.on()) {
     if (inside)
       SampleSpanLoop<true, true>(tex, c, x0, n, emit, &window);
