@@ -735,4 +735,63 @@ TEST_F(SpanRowDraws, QuadsDrawnAsOneSpanARowGiveTheirTrianglesBytes) {
   x8->Release();
 }
 
+// POINT pictures moved by part of a pixel are copied texel for texel: the
+// bytes of the same quads sampled pixel by pixel (a second stage multiplying
+// by white keeps them off the copy), copied and added, at shifts across a
+// texel and near its edges.
+TEST_F(SpanRowDraws, PointPicturesShiftedByPartOfAPixelAreCopiedAsSampled) {
+  Make(platform::DefaultCapsProfile(), 320, 200);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* a8 = Picture(64, 64, D3DFMT_A8R8G8B8);
+  IDirect3DTexture8* white = Texture(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  Fill32(Level0(white), [](int, int) { return 0xFFFFFFFFu; });
+  const float shifts[] = {0.0f, 0.1f, 0.37f, 0.499f, 0.5f, 0.501f, 0.75f, 0.9995f};
+  auto scene = [&](bool sampled) {
+    std::vector<std::uint32_t> out;
+    States(D3DTEXF_POINT, D3DTADDRESS_CLAMP);
+    if (sampled) {
+      dev_->SetTexture(1, white);
+      dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+      dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+      dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+      dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+      dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    }
+    for (DWORD add : {FALSE, TRUE}) {
+      dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, add);
+      dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
+      dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+      dev_->BeginScene();
+      dev_->SetTexture(0, a8);
+      int i = 0;
+      for (float sx : shifts)
+        for (float sy : {0.0f, 0.3f, 0.5f, 0.8f}) {
+          const float l = static_cast<float>(i % 4) * 75.0f + sx, t = static_cast<float>(i / 4 % 3) * 62.0f + sy;
+          ++i;
+          Quad(l, t, l + 64.0f, t + 64.0f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        }
+      dev_->EndScene();
+      const std::vector<std::uint32_t> f = Frame(320, 200);
+      out.insert(out.end(), f.begin(), f.end());
+    }
+    dev_->SetTexture(0, nullptr);
+    dev_->SetTexture(1, nullptr);
+    dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    return out;
+  };
+  platform::SetD3DFrameReuse(false);
+  platform::SetD3DRasterThreads(1);
+  const std::vector<std::uint32_t> pixels = scene(true), copied = scene(false);
+  ASSERT_EQ(copied.size(), pixels.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < copied.size(); ++i) differ += copied[i] != pixels[i];
+  EXPECT_EQ(differ, 0u);
+  platform::SetD3DRasterThreads(0);
+  platform::SetD3DFrameReuse(true);
+  a8->Release();
+  white->Release();
+}
+
 }  // namespace
