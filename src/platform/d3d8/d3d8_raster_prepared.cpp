@@ -470,13 +470,14 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
 }
 
 // Two simple triangles that shade every pixel alike (a quad of an upright or
-// shifted picture whose halves share their planes), ShadeRow's sampled path:
-// the same coordinate planes bit for bit, filters, modulation and row forms,
-// and a texture apart from the target, so that no piece reads what the other
-// wrote. A row of both is then one span, whichever triangle a pixel is in.
+// shifted picture whose halves share their planes), ShadeRow's sampled or
+// copied path: the same coordinate planes bit for bit, texel offsets,
+// filters, modulation and row forms, and a texture apart from the target, so
+// that no piece reads what the other wrote. A row of both is then one span,
+// whichever triangle a pixel is in.
 bool ShadeAlike(const PreparedDraw& d, const Tri& a, const Tri& b) {
   auto plain = [](const Tri& t) {
-    return t.simple && !t.copy && !t.solid && !t.program_rows.usable && !t.streak_rows && !t.blend_rows &&
+    return t.simple && !t.solid && !t.program_rows.usable && !t.streak_rows && !t.blend_rows &&
            !t.perspective && t.samples == nullptr;
   };
   if (!plain(a) || !plain(b)) return false;
@@ -496,7 +497,8 @@ bool ShadeAlike(const PreparedDraw& d, const Tri& a, const Tri& b) {
   const raster_simd::TexelRowForm &fa = a.texel_form, &fb = b.texel_form;
   return same(a.tex[set][0], b.tex[set][0]) && same(a.tex[set][1], b.tex[set][1]) && same(a.q, b.q) &&
          std::equal(std::begin(a.linear), std::end(a.linear), std::begin(b.linear)) &&
-         a.state_linear == b.state_linear && a.copy_mode == b.copy_mode && a.copy_mod == b.copy_mod &&
+         a.state_linear == b.state_linear && a.copy == b.copy && a.off_s == b.off_s && a.off_t == b.off_t &&
+         a.copy_mode == b.copy_mode && a.copy_mod == b.copy_mod &&
          a.sampled_rows == b.sampled_rows && a.texel_rows == b.texel_rows && fa.texel_or == fb.texel_or &&
          fa.modulate == fb.modulate && fa.source_or == fb.source_or && fa.target_or == fb.target_or &&
          fa.blend == fb.blend;
@@ -517,12 +519,12 @@ void DrawShadePairRows(const PreparedDraw& d, int a, int b, BandScratch* scratch
     bool has[2];
     pair.Next(y, clip, has, l, r);
     if (PairSpanWalker::Meet(has, l, r)) {
-      ShadeRow(dc, *t[0], y, static_cast<int>(std::min(l[0], l[1])), static_cast<int>(std::max(r[0], r[1])),
-               scratch->buf);
+      DrawTriRow(dc, *t[0], y, static_cast<int>(std::min(l[0], l[1])), static_cast<int>(std::max(r[0], r[1])),
+                 scratch->buf);
       continue;
     }
     for (int k = 0; k < 2; ++k)
-      if (has[k]) ShadeRow(dc, *t[k], y, static_cast<int>(l[k]), static_cast<int>(r[k]), scratch->buf);
+      if (has[k]) DrawTriRow(dc, *t[k], y, static_cast<int>(l[k]), static_cast<int>(r[k]), scratch->buf);
   }
 }
 
