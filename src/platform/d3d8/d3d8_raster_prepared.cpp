@@ -494,6 +494,66 @@ bool BlendPairPieces(const RowPiece& first, const RowPiece& second, const Raster
   return PairSpanWalker::Meet(has, l, r) && BlendMeetingPieces(t, target, y, l, r, d.bottom);
 }
 
+// Two simple triangles that shade every pixel alike (a quad of an upright or
+// shifted picture whose halves share their planes), ShadeRow's sampled or
+// copied path: the same coordinate planes bit for bit, texel offsets,
+// filters, modulation and row forms, and a texture apart from the target, so
+// that no piece reads what the other wrote. A row of both is then one span,
+// whichever triangle a pixel is in.
+bool HalvesShadeAlike(const PreparedDraw& d, const Tri& a, const Tri& b) {
+  auto plain = [](const Tri& t) {
+    return t.simple && !t.solid && !t.program_rows.usable && !t.streak_rows && !t.blend_rows &&
+           !t.perspective && t.samples == nullptr;
+  };
+  if (!plain(a) || !plain(b)) return false;
+  const PreparedState& ps = *d.state;
+  const Sampler& smp = ps.dc.samplers[0];
+  const RasterSurface& target = ps.st.target;
+  const auto tex_at = reinterpret_cast<std::uintptr_t>(smp.bits);
+  const auto target_at = reinterpret_cast<std::uintptr_t>(target.bits);
+  const std::uintptr_t tex_bytes = static_cast<std::uintptr_t>(smp.pitch) * static_cast<std::uintptr_t>(smp.h);
+  const std::uintptr_t target_bytes =
+      static_cast<std::uintptr_t>(target.pitch) * static_cast<std::uintptr_t>(target.height);
+  if (smp.bits == nullptr || smp.pitch <= 0 || target.pitch <= 0 ||
+      (tex_at < target_at + target_bytes && target_at < tex_at + tex_bytes))
+    return false;
+  const int set = static_cast<int>(ps.st.stages[0].tex_coord_index & 3);
+  auto same = [](const Plane& x, const Plane& y) { return std::memcmp(&x, &y, sizeof(Plane)) == 0; };
+  const raster_simd::TexelRowForm &fa = a.texel_form, &fb = b.texel_form;
+  return a.color == b.color && same(a.tex[set][0], b.tex[set][0]) && same(a.tex[set][1], b.tex[set][1]) &&
+         same(a.q, b.q) &&
+         std::equal(std::begin(a.linear), std::end(a.linear), std::begin(b.linear)) &&
+         a.state_linear == b.state_linear && a.copy == b.copy && a.off_s == b.off_s && a.off_t == b.off_t &&
+         a.copy_mode == b.copy_mode && a.copy_mod == b.copy_mod &&
+         a.sampled_rows == b.sampled_rows && a.texel_rows == b.texel_rows && fa.texel_or == fb.texel_or &&
+         fa.modulate == fb.modulate && fa.source_or == fb.source_or && fa.target_or == fb.target_or &&
+         fa.blend == fb.blend;
+}
+
+// The rows a..b of a draw of two triangles that shade alike (HalvesShadeAlike),
+// row by row: where a row's two pieces meet, one span for both; else each
+// piece as it is, the first triangle's first. The pieces of one row share no
+// pixel, so the bytes are those of drawing the triangles in turn.
+void DrawShadePairRows(const PreparedDraw& d, int a, int b, BandScratch* scratch) {
+  const Tri* t[2] = {&d.tris[0], &d.tris[1]};
+  const RECT& clip = d.state->st.clip;
+  PairSpanWalker pair(*t[0], *t[1], a, b);
+  const int first = pair.first(), last = pair.last();
+  const DrawContext& dc = TriContext(*d.state, *t[0], scratch);
+  for (int y = first; y <= last; ++y) {
+    std::int64_t l[2], r[2];
+    bool has[2];
+    pair.Next(y, clip, has, l, r);
+    if (PairSpanWalker::Meet(has, l, r)) {
+      DrawTriRow(dc, *t[0], y, static_cast<int>(std::min(l[0], l[1])), static_cast<int>(std::max(r[0], r[1])),
+                 scratch->buf);
+      continue;
+    }
+    for (int k = 0; k < 2; ++k)
+      if (has[k]) DrawTriRow(dc, *t[k], y, static_cast<int>(l[k]), static_cast<int>(r[k]), scratch->buf);
+  }
+}
+
 // Draws the rows row0..row1 (inclusive) of a prepared draw.
 void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
   int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
@@ -504,6 +564,10 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
   }
   if (d.blend_pair) {
     DrawBlendPairRows(d, target, a, b, scratch);
+    return;
+  }
+  if (d.tris.size() == 2 && HalvesShadeAlike(d, d.tris[0], d.tris[1])) {
+    DrawShadePairRows(d, a, b, scratch);
     return;
   }
   const RasterState& st = d.state->st;

@@ -335,6 +335,17 @@ void ClassifyTexelCopy(const RasterState& st, const StageFacts& f, const TriCorn
     double drift = std::fabs(sb - 1) * xspan + std::fabs(sc) * yspan + std::fabs(tb) * xspan + std::fabs(tc - 1) * yspan;
     double so = pu.a * W - 0.5, to = pv.a * H - 0.5;
     double ks = std::nearbyint(so), kt = std::nearbyint(to);
+    if (!t->linear[0]) {
+      // POINT takes texel floor(x + so + 0.5) (and so down): 1:1 at any
+      // shift whose texel edges lie clear of the pixels' centres.
+      auto clear_of_edges = [](double p) { return std::fabs(p - std::nearbyint(p)) > 1.0 / 1024; };
+      if (clear_of_edges(so + 0.5) && clear_of_edges(to + 0.5)) {
+        ks = std::floor(so + 0.5);
+        kt = std::floor(to + 0.5);
+        so = ks;
+        to = kt;
+      }
+    }
     if (later_inert && drift < 1.0 / 2048 && std::fabs(so - ks) < 1.0 / 2048 && std::fabs(to - kt) < 1.0 / 2048 &&
         std::fabs(ks) < 1e6 && std::fabs(kt) < 1e6) {
       t->copy = t->const_color;

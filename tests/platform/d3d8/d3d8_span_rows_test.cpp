@@ -713,4 +713,146 @@ TEST_F(SpanRowDraws, EnlargedPicturesShowTheirTexelsAfterTheyChange) {
   x8->Release();
 }
 
+// Quads whose two triangles share their coordinate planes (pictures moved by
+// part of a pixel, scaled, mirrored, partly off the target, over each other)
+// have each row drawn as one span: the bytes of drawing the triangles as two
+// draws, under POINT and LINEAR, added, blended and copied. A quad leaning
+// across the rows (its triangles' planes differ) keeps its two pieces.
+TEST_F(SpanRowDraws, QuadsDrawnAsOneSpanARowGiveTheirTrianglesBytes) {
+  Make(platform::DefaultCapsProfile(), 320, 200);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* a8 = Picture(64, 64, D3DFMT_A8R8G8B8);
+  IDirect3DTexture8* x8 = Picture(100, 60, D3DFMT_X8R8G8B8);
+  struct Blend {
+    BOOL on;
+    DWORD src, dst;
+  };
+  const Blend blends[] = {{TRUE, D3DBLEND_SRCCOLOR, D3DBLEND_ONE},
+                          {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                          {FALSE, D3DBLEND_ONE, D3DBLEND_ZERO}};
+  // Corners in strip order: top left, top right, bottom left, bottom right.
+  auto quad = [&](bool apart, const TL1 (&v)[4]) {
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    if (!apart) {
+      dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+      return;
+    }
+    const TL1 first[3] = {v[0], v[1], v[2]}, second[3] = {v[1], v[2], v[3]};
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, first, sizeof(TL1));
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, second, sizeof(TL1));
+  };
+  auto upright = [&](bool apart, float l, float t, float r, float b, float u0, float u1, DWORD color) {
+    const TL1 v[4] = {{l, t, 0, 1, color, u0, 0}, {r, t, 0, 1, color, u1, 0}, {l, b, 0, 1, color, u0, 1},
+                      {r, b, 0, 1, color, u1, 1}};
+    quad(apart, v);
+  };
+  auto scene = [&](bool apart) {
+    std::vector<std::uint32_t> out;
+    for (const Blend& blend : blends)
+      for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+        States(filter, D3DTADDRESS_CLAMP);
+        dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, blend.on);
+        dev_->SetRenderState(D3DRS_SRCBLEND, blend.src);
+        dev_->SetRenderState(D3DRS_DESTBLEND, blend.dst);
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+        dev_->BeginScene();
+        dev_->SetTexture(0, a8);
+        upright(apart, 10.37f, 20.81f, 74.37f, 84.81f, 0, 1, 0xFF909090u);
+        upright(apart, 50.6f, 40.2f, 114.6f, 104.2f, 0, 1, 0xFFFFFFFFu);  // over the first
+        upright(apart, -30.25f, 150.5f, 33.75f, 214.5f, 0, 1, 0xC0FF8040u);
+        upright(apart, 300.0f, 90.0f, 160.0f, 130.0f, 0, 1, 0xFFFFFFFFu);  // mirrored
+        dev_->SetTexture(0, x8);
+        upright(apart, 140.4f, 5.6f, 265.4f, 80.6f, 0, 1, 0xFFFFFFFFu);  // enlarged
+        upright(apart, 200.1f, 120.9f, 250.1f, 150.9f, 0.1f, 0.9f, 0xFF40FF80u);
+        // Leaning: the bottom edge shifted right of the top one.
+        const TL1 lean[4] = {{170.0f, 150.0f, 0, 1, 0xFFFFFFFFu, 0, 0}, {230.0f, 150.0f, 0, 1, 0xFFFFFFFFu, 1, 0},
+                             {190.0f, 195.0f, 0, 1, 0xFFFFFFFFu, 0, 1}, {240.0f, 195.0f, 0, 1, 0xFFFFFFFFu, 1, 1}};
+        quad(apart, lean);
+        dev_->EndScene();
+        const std::vector<std::uint32_t> f = Frame(320, 200);
+        out.insert(out.end(), f.begin(), f.end());
+      }
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  platform::SetD3DFrameReuse(false);
+  const unsigned features = platform::ProcessorFeatures();
+  platform::SetD3DRasterThreads(1);
+  const std::vector<std::uint32_t> pixels = scene(true);
+  for (unsigned kernel : {features, features & ~platform::kProcessorAVX2})
+    for (int threads : {1, 8}) {
+      platform::ForceProcessorFeatures(kernel);
+      platform::SetD3DRasterThreads(threads);
+      const std::vector<std::uint32_t> rows = scene(false);
+      ASSERT_EQ(rows.size(), pixels.size());
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < rows.size(); ++i) differ += rows[i] != pixels[i];
+      EXPECT_EQ(differ, 0u) << threads << " threads" << (kernel == features ? "" : ", AVX2 off");
+    }
+  platform::ForceProcessorFeatures(features);
+  platform::SetD3DRasterThreads(0);
+  platform::SetD3DFrameReuse(true);
+  a8->Release();
+  x8->Release();
+}
+
+// POINT pictures moved by part of a pixel are copied texel for texel: the
+// bytes of the same quads sampled pixel by pixel (a second stage multiplying
+// by white keeps them off the copy), copied and added, at shifts across a
+// texel and near its edges.
+TEST_F(SpanRowDraws, PointPicturesShiftedByPartOfAPixelAreCopiedAsSampled) {
+  Make(platform::DefaultCapsProfile(), 320, 200);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* a8 = Picture(64, 64, D3DFMT_A8R8G8B8);
+  IDirect3DTexture8* white = Texture(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  Fill32(Level0(white), [](int, int) { return 0xFFFFFFFFu; });
+  const float shifts[] = {0.0f, 0.1f, 0.37f, 0.499f, 0.5f, 0.501f, 0.75f, 0.9995f};
+  auto scene = [&](bool sampled) {
+    std::vector<std::uint32_t> out;
+    States(D3DTEXF_POINT, D3DTADDRESS_CLAMP);
+    if (sampled) {
+      dev_->SetTexture(1, white);
+      dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+      dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+      dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+      dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+      dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    }
+    for (DWORD add : {FALSE, TRUE}) {
+      dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, add);
+      dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
+      dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+      dev_->BeginScene();
+      dev_->SetTexture(0, a8);
+      int i = 0;
+      for (float sx : shifts)
+        for (float sy : {0.0f, 0.3f, 0.5f, 0.8f}) {
+          const float l = static_cast<float>(i % 4) * 75.0f + sx, t = static_cast<float>(i / 4 % 3) * 62.0f + sy;
+          ++i;
+          Quad(l, t, l + 64.0f, t + 64.0f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        }
+      dev_->EndScene();
+      const std::vector<std::uint32_t> f = Frame(320, 200);
+      out.insert(out.end(), f.begin(), f.end());
+    }
+    dev_->SetTexture(0, nullptr);
+    dev_->SetTexture(1, nullptr);
+    dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    return out;
+  };
+  platform::SetD3DFrameReuse(false);
+  platform::SetD3DRasterThreads(1);
+  const std::vector<std::uint32_t> pixels = scene(true), copied = scene(false);
+  ASSERT_EQ(copied.size(), pixels.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < copied.size(); ++i) differ += copied[i] != pixels[i];
+  EXPECT_EQ(differ, 0u);
+  platform::SetD3DRasterThreads(0);
+  platform::SetD3DFrameReuse(true);
+  a8->Release();
+  white->Release();
+}
+
 }  // namespace
