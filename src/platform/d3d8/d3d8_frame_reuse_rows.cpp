@@ -28,22 +28,6 @@ void WithinRuns(const RowRuns& runs, int a, int b, Use&& use) {
   }
 }
 
-bool SamePlane(const Plane& a, const Plane& b) { return std::memcmp(&a, &b, sizeof(Plane)) == 0; }
-
-// Two simple triangles that shade any pixel alike: the same planes (bit for
-// bit), colour, filters and kept samples (a quad's halves mapping a picture
-// the same way, as the halves of an upright or turned quad mostly do).
-bool ShadeAlike(const Tri& a, const Tri& b) {
-  if (!a.simple || !b.simple || a.copy || b.copy || a.perspective != b.perspective || a.color != b.color ||
-      a.copy_mode != b.copy_mode || a.copy_mod != b.copy_mod || a.state_linear != b.state_linear ||
-      a.sampled_rows != b.sampled_rows || a.samples != b.samples ||
-      std::memcmp(a.linear, b.linear, sizeof(a.linear)) != 0 || !SamePlane(a.q, b.q))
-    return false;
-  for (int s = 0; s < 4; ++s)
-    if (!SamePlane(a.tex[s][0], b.tex[s][0]) || !SamePlane(a.tex[s][1], b.tex[s][1])) return false;
-  return true;
-}
-
 // The rows a..b of two triangles that shade alike (see ShadeAlike), row by
 // row: where a row's two pieces meet, one span with the first's planes
 // (the same as the second's), else each piece, the first's first. Pieces

@@ -117,20 +117,34 @@ bool PrepareState(const RasterState& state, PreparedState* ps) {
   return true;
 }
 
+static bool SamePlane(const Plane& a, const Plane& b) { return std::memcmp(&a, &b, sizeof(Plane)) == 0; }
+
+bool ShadeAlike(const Tri& a, const Tri& b) {
+  if (!a.simple || !b.simple || a.copy || b.copy || a.perspective != b.perspective || a.color != b.color ||
+      a.copy_mode != b.copy_mode || a.copy_mod != b.copy_mod || a.state_linear != b.state_linear ||
+      a.sampled_rows != b.sampled_rows || a.samples != b.samples ||
+      std::memcmp(a.linear, b.linear, sizeof(a.linear)) != 0 || !SamePlane(a.q, b.q))
+    return false;
+  for (int s = 0; s < 4; ++s)
+    if (!SamePlane(a.tex[s][0], b.tex[s][0]) || !SamePlane(a.tex[s][1], b.tex[s][1])) return false;
+  return true;
+}
+
 // Whether two triangles of a draw are together an axis-aligned rectangle
-// that copies texels 1:1 with the same offsets and colour, every row of it
-// within the texture; then its columns and rows within the clip. Each pixel
-// of the rectangle is then the same whichever of the two shades it, and the
-// two cover it exactly once: their shared diagonal runs opposite ways, so
-// its inclusive side belongs to one, and the outer edges follow the same
-// top-left rule as the rectangle's. A row of it is one piece with fixed
-// columns and no walk (when the two are also both opaque or both not, which
-// the batch finds later).
+// whose pixels are the same whichever of the two shades them: texels copied
+// 1:1 with the same offsets and colour, every row of it within the texture,
+// or the same planes throughout (ShadeAlike; a picture drawn enlarged or
+// shrunk), its sampled texels kept for neither; then its columns and rows
+// within the clip. The two cover it exactly once: their shared diagonal
+// runs opposite ways, so its inclusive side belongs to one, and the outer
+// edges follow the same top-left rule as the rectangle's. A row of it is
+// one piece with fixed columns and no walk (when the two are also both
+// opaque or both not, which the batch finds later).
 bool CopyRectOfPair(const PreparedDraw& d, const Tri& a, const Tri& b, int* left, int* right, int* top,
                     int* bottom) {
-  if (!a.copy || !b.copy || a.off_s != b.off_s || a.off_t != b.off_t || a.copy_mode != b.copy_mode ||
-      a.copy_mod != b.copy_mod || a.color != b.color)
-    return false;
+  const bool copy = a.copy && b.copy && a.off_s == b.off_s && a.off_t == b.off_t && a.copy_mode == b.copy_mode &&
+                    a.copy_mod == b.copy_mod && a.color == b.color;
+  if (!copy && !(a.samples == nullptr && ShadeAlike(a, b))) return false;
   std::int64_t x0 = a.e[0].x0, x1 = x0, y0 = a.e[0].y0, y1 = y0;
   for (const Tri* t : {&a, &b})
     for (const Edge& e : t->e) {
@@ -159,7 +173,7 @@ bool CopyRectOfPair(const PreparedDraw& d, const Tri& a, const Tri& b, int* left
   const std::int64_t bo = std::min<std::int64_t>(((y1 + 255) >> kSubBits) - 1, clip.bottom - 1);
   if (l > r || t > bo) return false;
   const Sampler& smp = d.state->dc.samplers[0];
-  if (l + a.off_s < 0 || r + a.off_s >= smp.w || t + a.off_t < 0 || bo + a.off_t >= smp.h) return false;
+  if (copy && (l + a.off_s < 0 || r + a.off_s >= smp.w || t + a.off_t < 0 || bo + a.off_t >= smp.h)) return false;
   *left = static_cast<int>(l);
   *right = static_cast<int>(r);
   *top = static_cast<int>(t);

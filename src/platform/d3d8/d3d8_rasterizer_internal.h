@@ -289,6 +289,11 @@ struct Tri {
   std::size_t samples_layer = 0;
 };
 
+// Two simple triangles that shade any pixel alike: the same planes (bit for
+// bit), colour, filters and kept samples (a quad's halves mapping a picture
+// the same way, as the halves of an upright or turned quad mostly do).
+bool ShadeAlike(const Tri& a, const Tri& b);
+
 // The coordinate planes of stages 0..3 as {a, b, c} triples.
 void TexPlanes(const Tri& t, float out[4][2][3]);
 
@@ -467,8 +472,8 @@ struct PreparedDraw {
   int top = 0, bottom = -1;  // rows, inclusive
   int left = 0, right = -1;  // columns of its box, inclusive
   std::int64_t work = 0;     // about the pixels it touches
-  // Where tris[k] and tris[k + 1] together copy a rectangle of texels 1:1
-  // (see CopyRectOfPair): its columns and rows, found when the draw is
+  // Where tris[k] and tris[k + 1] together shade a rectangle, each pixel
+  // alike whichever of them shades it (see CopyRectOfPair): its columns and rows, found when the draw is
   // prepared; left > right where they do not.
   struct PairRect {
     int left = 0, right = -1, top = 0, bottom = -1;

@@ -1441,11 +1441,12 @@ TEST_F(Raster, SkippedHiddenSpansGiveTheFullDrawsBytes) {
   holes->Release();
 }
 
-// Pictures drawn to scale (texels 1:1 on pixels) as two triangles are taken
-// as one rectangle; the pixels equal those of walking each triangle,
-// whatever the rectangle's edges, diagonal and winding, the clip, what lies
-// under and over it and the thread count. Pairs that are not such a
-// rectangle (overlapping, reading past the texture) are walked as before.
+// Pictures drawn to scale (texels 1:1 on pixels), enlarged or shrunk as two
+// triangles are taken as one rectangle; the pixels equal those of walking
+// each triangle, whatever the rectangle's edges, diagonal and winding, the
+// filter, the clip, what lies under and over it and the thread count. Pairs
+// that are not such a rectangle (overlapping, reading past the texture,
+// halves mapping the picture differently) are walked as before.
 TEST_F(Raster, CopyRectanglesGiveTheWalkedTrianglesBytes) {
   Make(platform::DefaultCapsProfile(), 320, 240);
   dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -1463,6 +1464,21 @@ TEST_F(Raster, CopyRectanglesGiveTheWalkedTrianglesBytes) {
     const TL1 tl = at(l, t), tr = at(r, t), bl = at(l, b), br = at(r, b);
     const TL1 strip[4] = {tl, tr, bl, br};
     const TL1 lists[3][6] = {{tl, tr, br, tl, br, bl}, {tl, bl, br, br, tr, tl}, {tl, tr, br, tl, tr, bl}};
+    dev_->SetTexture(0, tex);
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    if (shape == kStrip)
+      dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(TL1));
+    else
+      dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, lists[shape - 1], sizeof(TL1));
+  };
+  // Texture corners (u0, v0) - (u1, v1) over (l, t) - (r, b); bent moves the
+  // top right corner's, so that the two halves map the picture differently.
+  auto scaled = [&](IDirect3DTexture8* tex, float l, float t, float r, float b, float u0, float v0, float u1, float v1,
+                    DWORD color, Shape shape, float bent = 0.0f) {
+    const TL1 tl{l, t, 0, 1, color, u0, v0}, tr{r, t, 0, 1, color, u1 + bent, v0 - bent}, bl{l, b, 0, 1, color, u0, v1},
+        br{r, b, 0, 1, color, u1, v1};
+    const TL1 strip[4] = {tl, tr, bl, br};
+    const TL1 lists[2][6] = {{tl, tr, br, tl, br, bl}, {tl, bl, br, br, tr, tl}};
     dev_->SetTexture(0, tex);
     dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     if (shape == kStrip)
@@ -1518,6 +1534,23 @@ TEST_F(Raster, CopyRectanglesGiveTheWalkedTrianglesBytes) {
          picture(solid, 150.5f, 10.5f, 250.5f, 60.5f, 120, 11, 0xFFFFFFFFu, kList);
        },
        false},
+      {"enlarged and shrunk",
+       [&] {
+         for (DWORD filter : {D3DTEXF_LINEAR, D3DTEXF_POINT}) {
+           Filter(0, filter);
+           const float dy = filter == D3DTEXF_POINT ? 120.0f : 0.0f;
+           scaled(x8, -20.0f, 0.0f + dy, 300.0f, 64.0f + dy, 0.0f, 0.0f, 0.5f, 0.25f, 0xFFFFFFFFu, kStrip);
+           scaled(a8, 10.5f, 8.0f + dy, 290.25f, 100.5f + dy, 0.1f, 0.2f, 0.9f, 0.8f, 0xFFFFFFFFu, kList);
+           scaled(solid, 40.0f, 30.0f + dy, 71.0f, 47.0f + dy, 0.0f, 0.0f, 1.0f, 1.0f, 0xC080FF40u, kListTurned);
+           scaled(a8, 100.0f, 20.0f + dy, 160.0f, 60.0f + dy, -0.5f, 0.25f, 1.5f, 2.25f, 0xFFFFFFFFu, kStrip);
+           scaled(x8, 180.0f, 50.0f + dy, 250.0f, 110.0f + dy, 0.0f, 0.0f, 0.4f, 0.3f, 0x90FFFFFFu, kStrip, 0.05f);
+           scaled(solid, 5.0f, 70.0f + dy, 95.0f, 118.0f + dy, 0.2f, 0.1f, 0.8f, 0.7f, 0xFFFFFFFFu, kList, 0.1f);
+           scaled(x8, 60.0f, 66.0f + dy, 260.0f, 106.0f + dy, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, kList);
+           scaled(a8, 200.0f, 5.0f + dy, 230.0f, 25.0f + dy, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, kStrip);
+         }
+         Filter(0, D3DTEXF_POINT);
+       },
+       true},
   };
   D3DVIEWPORT8 whole{0, 0, 320, 240, 0.0f, 1.0f}, part{13, 17, 250, 180, 0.0f, 1.0f};
   auto scene = [&](const Case& c, const D3DVIEWPORT8& viewport) {
