@@ -119,8 +119,12 @@ bool PrepareState(const RasterState& state, PreparedState* ps) {
 
 static bool SamePlane(const Plane& a, const Plane& b) { return std::memcmp(&a, &b, sizeof(Plane)) == 0; }
 
-bool ShadeAlike(const Tri& a, const Tri& b) {
-  if (!a.simple || !b.simple || a.copy || b.copy || a.perspective != b.perspective || a.color != b.color ||
+namespace {
+
+// What two simple triangles shade a pixel from, whether copied or sampled:
+// the same planes (bit for bit), colour, filters, modulation and kept samples.
+bool SameShading(const Tri& a, const Tri& b) {
+  if (!a.simple || !b.simple || a.perspective != b.perspective || a.color != b.color ||
       a.copy_mode != b.copy_mode || a.copy_mod != b.copy_mod || a.state_linear != b.state_linear ||
       a.sampled_rows != b.sampled_rows || a.samples != b.samples ||
       std::memcmp(a.linear, b.linear, sizeof(a.linear)) != 0 || !SamePlane(a.q, b.q))
@@ -129,6 +133,10 @@ bool ShadeAlike(const Tri& a, const Tri& b) {
     if (!SamePlane(a.tex[s][0], b.tex[s][0]) || !SamePlane(a.tex[s][1], b.tex[s][1])) return false;
   return true;
 }
+
+}  // namespace
+
+bool ShadeAlike(const Tri& a, const Tri& b) { return !a.copy && !b.copy && SameShading(a, b); }
 
 // Whether two triangles of a draw are together an axis-aligned rectangle
 // whose pixels are the same whichever of the two shades them: texels copied
@@ -531,17 +539,10 @@ bool HalvesShadeAlike(const PreparedDraw& d, const Tri& a, const Tri& b) {
   if (smp.bits == nullptr || smp.pitch <= 0 || target.pitch <= 0 ||
       (tex_at < target_at + target_bytes && target_at < tex_at + tex_bytes))
     return false;
-  const int set = static_cast<int>(ps.st.stages[0].tex_coord_index & 3);
-  auto same = [](const Plane& x, const Plane& y) { return std::memcmp(&x, &y, sizeof(Plane)) == 0; };
   const raster_simd::TexelRowForm &fa = a.texel_form, &fb = b.texel_form;
-  return a.color == b.color && same(a.tex[set][0], b.tex[set][0]) && same(a.tex[set][1], b.tex[set][1]) &&
-         same(a.q, b.q) &&
-         std::equal(std::begin(a.linear), std::end(a.linear), std::begin(b.linear)) &&
-         a.state_linear == b.state_linear && a.copy == b.copy && a.off_s == b.off_s && a.off_t == b.off_t &&
-         a.copy_mode == b.copy_mode && a.copy_mod == b.copy_mod &&
-         a.sampled_rows == b.sampled_rows && a.texel_rows == b.texel_rows && fa.texel_or == fb.texel_or &&
-         fa.modulate == fb.modulate && fa.source_or == fb.source_or && fa.target_or == fb.target_or &&
-         fa.blend == fb.blend;
+  return a.copy == b.copy && a.off_s == b.off_s && a.off_t == b.off_t && SameShading(a, b) &&
+         a.texel_rows == b.texel_rows && fa.texel_or == fb.texel_or && fa.modulate == fb.modulate &&
+         fa.source_or == fb.source_or && fa.target_or == fb.target_or && fa.blend == fb.blend;
 }
 
 // The rows a..b of a draw of two triangles that shade alike (HalvesShadeAlike),
