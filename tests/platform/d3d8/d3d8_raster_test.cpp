@@ -1455,13 +1455,8 @@ TEST_F(Raster, CopyRectanglesGiveTheWalkedTrianglesBytes) {
   IDirect3DTexture8* solid = Pattern(64, 64, D3DFMT_A8R8G8B8, [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
   enum Shape { kStrip, kList, kListTurned, kOverlapping };
   // Texel (x - ox, y - oy) on pixel (x, y), over (l, t) - (r, b).
-  auto picture = [&](IDirect3DTexture8* tex, float l, float t, float r, float b, float ox, float oy, DWORD color,
-                     Shape shape) {
-    D3DSURFACE_DESC desc{};
-    tex->GetLevelDesc(0, &desc);
-    const float w = static_cast<float>(desc.Width), h = static_cast<float>(desc.Height);
-    auto at = [&](float x, float y) { return TL1{x, y, 0, 1, color, (x - ox + 0.5f) / w, (y - oy + 0.5f) / h}; };
-    const TL1 tl = at(l, t), tr = at(r, t), bl = at(l, b), br = at(r, b);
+  // A quad of corners tl, tr, bl, br as a strip or as one of the lists.
+  auto quad = [&](IDirect3DTexture8* tex, const TL1& tl, const TL1& tr, const TL1& bl, const TL1& br, Shape shape) {
     const TL1 strip[4] = {tl, tr, bl, br};
     const TL1 lists[3][6] = {{tl, tr, br, tl, br, bl}, {tl, bl, br, br, tr, tl}, {tl, tr, br, tl, tr, bl}};
     dev_->SetTexture(0, tex);
@@ -1471,20 +1466,20 @@ TEST_F(Raster, CopyRectanglesGiveTheWalkedTrianglesBytes) {
     else
       dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, lists[shape - 1], sizeof(TL1));
   };
+  auto picture = [&](IDirect3DTexture8* tex, float l, float t, float r, float b, float ox, float oy, DWORD color,
+                     Shape shape) {
+    D3DSURFACE_DESC desc{};
+    tex->GetLevelDesc(0, &desc);
+    const float w = static_cast<float>(desc.Width), h = static_cast<float>(desc.Height);
+    auto at = [&](float x, float y) { return TL1{x, y, 0, 1, color, (x - ox + 0.5f) / w, (y - oy + 0.5f) / h}; };
+    quad(tex, at(l, t), at(r, t), at(l, b), at(r, b), shape);
+  };
   // Texture corners (u0, v0) - (u1, v1) over (l, t) - (r, b); bent moves the
   // top right corner's, so that the two halves map the picture differently.
   auto scaled = [&](IDirect3DTexture8* tex, float l, float t, float r, float b, float u0, float v0, float u1, float v1,
                     DWORD color, Shape shape, float bent = 0.0f) {
-    const TL1 tl{l, t, 0, 1, color, u0, v0}, tr{r, t, 0, 1, color, u1 + bent, v0 - bent}, bl{l, b, 0, 1, color, u0, v1},
-        br{r, b, 0, 1, color, u1, v1};
-    const TL1 strip[4] = {tl, tr, bl, br};
-    const TL1 lists[2][6] = {{tl, tr, br, tl, br, bl}, {tl, bl, br, br, tr, tl}};
-    dev_->SetTexture(0, tex);
-    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    if (shape == kStrip)
-      dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(TL1));
-    else
-      dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, lists[shape - 1], sizeof(TL1));
+    quad(tex, TL1{l, t, 0, 1, color, u0, v0}, TL1{r, t, 0, 1, color, u1 + bent, v0 - bent},
+         TL1{l, b, 0, 1, color, u0, v1}, TL1{r, b, 0, 1, color, u1, v1}, shape);
   };
   auto fill = [&](LONG l, LONG t, LONG r, LONG b, D3DCOLOR color) {
     D3DRECT rect{l, t, r, b};
