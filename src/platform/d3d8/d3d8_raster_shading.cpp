@@ -225,6 +225,24 @@ inline std::uint32_t DiffuseAt(__m128 row, __m128 step, float fx, float inv, boo
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(i, i)));
 }
 
+// Texels x0..x0+m-1 of a row of a triangle's first stage (coordinate planes
+// pu, pv at this row's urow, vrow, qrow) into out: through the span sampler
+// where the texture has one (tex and sc set up for the row), else one texel
+// at a time.
+inline void SampleRowTexels(const Sampler& smp, const raster_simd::SpanTexture& tex,
+                            const raster_simd::SpanCoords& sc, const Tri& t, const Plane& pu, const Plane& pv,
+                            float urow, float vrow, float qrow, int x0, int m, std::uint32_t* out) {
+  if (smp.span) {
+    raster_simd::SampleSpanAvx2(tex, sc, x0, m, out);
+    return;
+  }
+  for (int i = 0; i < m; ++i) {
+    const float fx = static_cast<float>(x0 + i);
+    const float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
+    out[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
+  }
+}
+
 // A row of a triangle with diffuse_rows: the texels sampled a span at a time,
 // the diffuse colour and the stage's result worked out with the per-pixel
 // path's steps.
@@ -242,20 +260,12 @@ void DiffuseRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, floa
   const std::uint32_t color_mask = 0x00FFFFFFu;
   raster_simd::SpanCoords sc;
   if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective, pu.c, pv.c};
+  raster_simd::SpanTexture tex = smp.span_texture;
+  tex.linear = smp.linear;
   std::uint32_t diffuse[kChunk], product[kChunk];
   for (int x0 = xl; x0 <= xr; x0 += kChunk) {
     const int m = std::min(kChunk, xr - x0 + 1);
-    if (smp.span) {
-      raster_simd::SpanTexture tex = smp.span_texture;
-      tex.linear = smp.linear;
-      raster_simd::SampleSpanAvx2(tex, sc, x0, m, buf);
-    } else {
-      for (int i = 0; i < m; ++i) {
-        const float fx = static_cast<float>(x0 + i);
-        const float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
-        buf[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
-      }
-    }
+    SampleRowTexels(smp, tex, sc, t, pu, pv, urow, vrow, qrow, x0, m, buf);
     for (int i = 0; i < m; ++i) {
       const float fx = static_cast<float>(x0 + i);
       const float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
@@ -710,18 +720,10 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     raster_simd::SpanCoords sc;
     if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective, pu.c, pv.c};
     if (t.samples != nullptr) {
+      raster_simd::SpanTexture plain = smp.span_texture;
+      plain.linear = smp.linear;
       auto sample = [&](int x0, int m, std::uint32_t* out) {
-        if (smp.span) {
-          raster_simd::SpanTexture tex = smp.span_texture;
-          tex.linear = smp.linear;
-          raster_simd::SampleSpanAvx2(tex, sc, x0, m, out);
-          return;
-        }
-        for (int i = 0; i < m; ++i) {
-          const float fx = static_cast<float>(x0 + i);
-          const float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
-          out[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
-        }
+        SampleRowTexels(smp, plain, sc, t, pu, pv, urow, vrow, qrow, x0, m, out);
       };
       if (KeptSamplesRow(dc, t, y, xl, xr, sample, opaque, buf)) return;
     }
@@ -768,15 +770,7 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
         raster_simd::TexelRowAvx2(dst + x0, buf, m, t.texel_form, nullptr);
         continue;
       }
-      if (smp.span) {
-        raster_simd::SampleSpanAvx2(tex, sc, x0, m, buf);
-      } else {
-        for (int i = 0; i < m; ++i) {
-          float fx = static_cast<float>(x0 + i);
-          float inv = t.perspective ? 1.0f / t.q.At(qrow, fx) : 1.0f;
-          buf[i] = smp.Sample(pu.At(urow, fx) * inv, pv.At(vrow, fx) * inv);
-        }
-      }
+      SampleRowTexels(smp, tex, sc, t, pu, pv, urow, vrow, qrow, x0, m, buf);
       if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) ModulateRow(buf, buf, m, t.copy_mod, 0u);
       WriteSpan(st, x0, y, buf, m, opaque ? 0xFF000000u : 0u);
     }
