@@ -477,26 +477,98 @@ bool BlendMeetingPieces(const Tri* const t[2], const RasterSurface& target, int 
                                           static_cast<int>(l[right]), xl, xr - xl + 1, t[left]->blend_form, dst);
 }
 
-// The rows a..b of a draw of two triangles that blend alike (a turned quad),
-// row by row: where a row's two pieces meet, through BlendMeetingPieces,
-// else each piece as it is, the first triangle's first. The pieces of one
-// row are apart, or meet without sharing a pixel, so the bytes are those of
-// drawing the triangles in turn.
-void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a, int b, BandScratch* scratch) {
+// Whether ShadeRow takes a triangle's rows to SampleDiffuseBlendSpanAvx2
+// (its texel times its diffuse colour, blended by source alpha onto the
+// target), with dc the triangle's context.
+bool DiffuseBlendRows(const DrawContext& dc, const Tri& t) {
+  const RasterState& st = *dc.st;
+  const Sampler& smp = dc.samplers[0];
+  if (t.blend_rows || t.texel_rows || t.copy || t.program_rows.usable || t.streak_rows || t.solid || t.simple ||
+      t.perspective || t.samples != nullptr || !t.diffuse_rows || t.diffuse_color != kFromProduct ||
+      t.diffuse_alpha != kFromProduct || !smp.span || !BlendsOntoTarget(st, smp))
+    return false;
+  const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+  return t.tex[set][1].b != 0.0f || !raster_simd::RowSpanSampling();
+}
+
+// The rows a..b of a draw of two triangles whose rows blend alike onto the
+// target (a turned quad): through SampleBlendSpanAvx2 (blend_pair), or with
+// `diffuse` through SampleDiffuseBlendSpanAvx2. The short rows, where a
+// row's two pieces meet and where a piece stands alone, are gathered and
+// drawn in one pass (SampleBlendRowsAvx2), each pixel with its own
+// triangle's coordinates; a long piece, which pays its own pass's set-up
+// only once a row anyway, is drawn as it is after the rows gathered before
+// it. The pieces of one row are apart, or meet without sharing a pixel, and
+// keep their order, so the bytes are those of drawing the triangles in turn.
+void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a, int b, BandScratch* scratch,
+                       bool diffuse) {
+  constexpr std::int64_t kShortRow = 32;
   const Tri* const t[2] = {&d.tris[0], &d.tris[1]};
-  const RECT& clip = d.state->st.clip;
+  const RasterState& st = d.state->st;
+  raster_simd::SpanTexture tex = t[0]->blend_texture;
+  raster_simd::SpanBlend blend = t[0]->blend_form;
+  int set[2] = {t[0]->blend_set, t[1]->blend_set};
+  if (diffuse) {
+    const Sampler& smp = TriContext(*d.state, *t[0], scratch).samplers[0];
+    tex = smp.span_texture;
+    tex.linear = smp.linear;
+    blend = raster_simd::SpanBlend{false, 0xFFFFFFFFu, target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+    set[0] = set[1] = static_cast<int>(st.stages[0].tex_coord_index & 3);
+  }
+  std::vector<raster_simd::PairRowSpan>& rows = scratch->pair_rows;
+  rows.clear();
+  auto flush = [&] {
+    if (!rows.empty()) raster_simd::SampleBlendRowsAvx2(tex, rows.data(), static_cast<int>(rows.size()), blend, diffuse);
+    rows.clear();
+  };
+  auto add = [&](int y, int x0, int n, int split, int first, int second) {
+    raster_simd::PairRowSpan& r = rows.emplace_back();
+    r.dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + x0;
+    r.x0 = x0;
+    r.n = n;
+    r.split = split;
+    const float fy = static_cast<float>(y);
+    const int side[2] = {first, second};
+    for (int k = 0; k < 2; ++k) {
+      const Tri& tri = *t[side[k]];
+      const Plane& pu = tri.tex[set[side[k]]][0];
+      const Plane& pv = tri.tex[set[side[k]]][1];
+      r.urow[k] = pu.Row(fy);
+      r.ub[k] = pu.b;
+      r.vrow[k] = pv.Row(fy);
+      r.vb[k] = pv.b;
+      if (diffuse)
+        for (int ch = 0; ch < 4; ++ch) {
+          r.crow[k][ch] = tri.col[ch].Row(fy);
+          r.cstep[k][ch] = tri.col[ch].b;
+        }
+    }
+  };
   PairSpanWalker pair(*t[0], *t[1], a, b);
   const int first = pair.first(), last = pair.last();
   for (int y = first; y <= last; ++y) {
     std::int64_t l[2], r[2];
     bool has[2];
-    pair.Next(y, clip, has, l, r);
-    if (PairSpanWalker::Meet(has, l, r) && BlendMeetingPieces(t, target, y, l, r, last)) continue;
-    for (int k = 0; k < 2; ++k)
-      if (has[k])
-        DrawTriRow(TriContext(*d.state, *t[k], scratch), *t[k], y, static_cast<int>(l[k]), static_cast<int>(r[k]),
-                   scratch->buf);
+    pair.Next(y, st.clip, has, l, r);
+    if (PairSpanWalker::Meet(has, l, r) && std::max(r[0], r[1]) - std::min(l[0], l[1]) < kShortRow) {
+      const int left = r[0] + 1 == l[1] ? 0 : 1, right = 1 - left;
+      add(y, static_cast<int>(l[left]), static_cast<int>(r[right] - l[left] + 1), static_cast<int>(l[right]), left,
+          right);
+    } else {
+      for (int k = 0; k < 2; ++k) {
+        if (!has[k]) continue;
+        const int xl = static_cast<int>(l[k]), xr = static_cast<int>(r[k]);
+        if (r[k] - l[k] < kShortRow) {
+          add(y, xl, xr - xl + 1, xr + 1, k, k);
+          continue;
+        }
+        flush();
+        DrawTriRow(TriContext(*d.state, *t[k], scratch), *t[k], y, xl, xr, scratch->buf);
+      }
+    }
+    if (rows.size() >= 256) flush();
   }
+  flush();
 }
 
 // Two pieces of row y drawn one after the other (`first`, then `second`):
@@ -569,6 +641,15 @@ void DrawShadePairRows(const PreparedDraw& d, int a, int b, BandScratch* scratch
   }
 }
 
+// Two triangles whose rows both go to SampleDiffuseBlendSpanAvx2 with the
+// same filter (a turned quad fading from end to end).
+bool DiffusePair(const PreparedDraw& d, BandScratch* scratch) {
+  const Tri& t0 = d.tris[0];
+  const Tri& t1 = d.tris[1];
+  if (t0.linear[0] != t1.linear[0] || !DiffuseBlendRows(TriContext(*d.state, t0, scratch), t0)) return false;
+  return DiffuseBlendRows(TriContext(*d.state, t1, scratch), t1);
+}
+
 // Draws the rows row0..row1 (inclusive) of a prepared draw.
 void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
   int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
@@ -578,7 +659,11 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
     return;
   }
   if (d.blend_pair) {
-    DrawBlendPairRows(d, target, a, b, scratch);
+    DrawBlendPairRows(d, target, a, b, scratch, false);
+    return;
+  }
+  if (d.tris.size() == 2 && DiffusePair(d, scratch)) {
+    DrawBlendPairRows(d, target, a, b, scratch, true);
     return;
   }
   if (d.tris.size() == 2 && HalvesShadeAlike(d, d.tris[0], d.tris[1])) {

@@ -605,5 +605,77 @@ bool SampleBlendPairAvx2(const SpanTexture& tex, const SpanCoords& left, const S
   return true;
 }
 
+namespace {
+
+// DiffuseBlendEmit with each lane's diffuse colour from its own triangle's
+// planes (the pixels from `split` on take the second set).
+struct PairDiffuseBlendEmit {
+  PairDiffuseBlendEmit(const PairRowSpan& r, __m256i dst_or)
+      : dor(dst_or), dst(r.dst), x0(r.x0), n(r.n), split(r.split) {
+    for (int ch = 0; ch < 4; ++ch) {
+      row[0][ch] = r.crow[0][ch];
+      row[1][ch] = r.crow[1][ch];
+      step[0][ch] = r.cstep[0][ch];
+      step[1][ch] = r.cstep[1][ch];
+    }
+  }
+  __attribute__((always_inline)) void operator()(int i, __m256i s) const {
+    const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x0 + i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    const __m256 fx = _mm256_cvtepi32_ps(xs);
+    const __m256 on_right = _mm256_castsi256_ps(_mm256_cmpgt_epi32(xs, _mm256_set1_epi32(split - 1)));
+    __m256i d = _mm256_setzero_si256();
+    for (int ch = 0; ch < 4; ++ch) {
+      const __m256 r = _mm256_blendv_ps(_mm256_set1_ps(row[0][ch]), _mm256_set1_ps(row[1][ch]), on_right);
+      const __m256 st = _mm256_blendv_ps(_mm256_set1_ps(step[0][ch]), _mm256_set1_ps(step[1][ch]), on_right);
+      __m256 v = _mm256_add_ps(r, _mm256_mul_ps(st, fx));
+      v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+      const __m256i c = _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+      d = _mm256_or_si256(d, _mm256_slli_epi32(c, 24 - 8 * ch));
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    s = _mm256_packus_epi16(Mul255Avx(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
+                            Mul255Avx(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
+    const RowLanes lanes(i, n);
+    const __m256i t = _mm256_or_si256(lanes.Load(dst + i), dor);
+    lanes.Store(dst + i, Blend8Avx2<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(s, t, dor));
+  }
+  float row[2][4], step[2][4];
+  __m256i dor;
+  std::uint32_t* dst;
+  int x0, n, split;
+};
+
+template <bool kDiffuse>
+void BlendRowsLoop(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend) {
+  const __m256i dor = _mm256_set1_epi32(static_cast<int>(blend.dst_or));
+  for (int k = 0; k < count; ++k) {
+    const PairRowSpan& r = rows[k];
+    // The target row two on, whose pixels the rows after the next blend onto.
+    if (k + 2 < count) {
+      const PairRowSpan& ahead = rows[k + 2];
+      _mm_prefetch(reinterpret_cast<const char*>(ahead.dst), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(ahead.dst + ahead.n - 1), _MM_HINT_T0);
+    }
+    const SpanCoords left{r.urow[0], r.ub[0], r.vrow[0], r.vb[0], 1.0f, 0.0f, false};
+    const SpanCoords right{r.urow[1], r.ub[1], r.vrow[1], r.vb[1], 1.0f, 0.0f, false};
+    if constexpr (kDiffuse)
+      SampleSpanLoop<false, false, PairDiffuseBlendEmit, true>(tex, left, r.x0, r.n, PairDiffuseBlendEmit(r, dor),
+                                                               nullptr, right, r.split);
+    else
+      SampleSpanLoop<false, false, BlendEmit, true>(tex, left, r.x0, r.n, BlendEmit(blend, r.dst, r.n), nullptr, right,
+                                                    r.split);
+  }
+}
+
+}  // namespace
+
+void SampleBlendRowsAvx2(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend,
+                         bool diffuse) {
+  if (diffuse)
+    BlendRowsLoop<true>(tex, rows, count, blend);
+  else
+    BlendRowsLoop<false>(tex, rows, count, blend);
+}
+
 }  // namespace platform::raster_simd
 #endif

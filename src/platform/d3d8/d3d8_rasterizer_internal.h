@@ -513,6 +513,8 @@ struct BandScratch {
   std::vector<std::uint32_t> starts, active;
   std::vector<std::pair<int, int>> cover;
   std::vector<RowPiece> pieces;
+  // The short rows of a quad's two triangles, drawn together.
+  std::vector<raster_simd::PairRowSpan> pair_rows;
 };
 
 // A piece of a row left to shade: pixels a..b of a triangle, or of a fill

@@ -123,6 +123,26 @@ bool SampleDiffuseBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, con
 bool SampleBlendPairAvx2(const SpanTexture& tex, const SpanCoords& left, const SpanCoords& right, int split, int x0,
                          int n, const SpanBlend& blend, std::uint32_t* dst);
 
+// One short row of a quad's two triangles for SampleBlendRowsAvx2: pixels
+// x0 .. x0 + n - 1 at dst, those before `split` with the first set of
+// coordinates (u = urow + ub x, v = vrow + vb x, no perspective) and the
+// rest with the second; with a diffuse colour, each set's channels a, r, g,
+// b at x are crow + cstep x.
+struct PairRowSpan {
+  std::uint32_t* dst;
+  int x0, n, split;
+  float urow[2], ub[2], vrow[2], vb[2];
+  float crow[2][4], cstep[2][4];
+};
+// SampleBlendPairAvx2 over many rows in one pass (the rows of a thin turned
+// quad, a few pixels each), or with `diffuse`, each pixel's texel times its
+// interpolated diffuse colour as SampleDiffuseBlendSpanAvx2 gives it (blend
+// then supplies only dst_or): the bytes of drawing the rows one by one. The
+// rows must not share a pixel, and the texture must not share memory with
+// the target.
+void SampleBlendRowsAvx2(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend,
+                         bool diffuse);
+
 // SampleSpanAvx2's bytes for a span whose v does not change along it (no
 // perspective, vb 0): for a picture drawn enlarged or to scale, each of the
 // two texel rows filtered across (kept for the batch where tex.kept_batch

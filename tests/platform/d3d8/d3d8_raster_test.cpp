@@ -1343,6 +1343,73 @@ TEST_F(Raster, ThinTurnedQuadsGiveTheOnePixelSamplersBytes) {
   pic->Release();
 }
 
+// Thin turned quads fading from one end to the other (each corner's own
+// colour and alpha, as sprays of rain fade in from their heads), wrapped or
+// clamped where the streak's rows start at the picture's edge: the short
+// rows of both triangles are drawn together in one pass on AVX2, each
+// pixel with its own triangle's coordinates and diffuse colour. The bytes
+// equal the one-pixel sampler's, with every filter and target; so do those
+// of streaks whose rows are all long, which some rows of a quad turned a
+// little reach.
+TEST_F(Raster, ThinTurnedFadingQuadsGiveTheOnePixelSamplersBytes) {
+  Make(platform::DefaultCapsProfile(), 128, 96);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture8* pic = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
+  auto frame = [&](bool alpha_target) {
+    std::vector<std::uint32_t> out;
+    if (alpha_target) {
+      IDirect3DTexture8* rt = Texture(128, 96, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+      dev_->SetRenderTarget(Level0(rt), nullptr);
+      rt->Release();
+    }
+    dev_->SetTexture(0, pic);
+    Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    for (DWORD address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
+      for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+        for (float length : {32.0f, 100.0f}) {
+          Address(0, address);
+          Filter(0, filter);
+          ClearTarget(0xFF203040u);
+          dev_->BeginScene();
+          for (int k = 0; k < 28; ++k) {
+            // length x 3 pixels about (64, 48), turned by k / 28 of a turn.
+            const float a = 6.2831853f * static_cast<float>(k) / 28.0f + 0.01f;
+            const float c = std::cos(a), s = std::sin(a), cx = 64.3f + 9.0f * c, cy = 47.6f + 9.0f * s;
+            const float h = length / 2;
+            auto at = [&](float x, float y, float u, float v, DWORD color) {
+              return TL1{cx + x * c - y * s, cy + x * s + y * c, 0, 1, color, u, v};
+            };
+            // Head clear and white, tail tinted and nearly opaque; the last
+            // corner's texel and colour are off the parallelogram's planes,
+            // as above, so that each pixel shows whose it took.
+            const DWORD head = static_cast<DWORD>(k * 9) << 24 | 0xFFFFFFu;
+            TL1 v[4] = {at(-h, -1.5f, 0, 0, head), at(h, -1.5f, 1, 0, 0xC8FF8040u), at(-h, 1.5f, 0, 0.3f, head),
+                        at(h, 1.5f, 0.6f, 0.35f, 0x6040C0FFu)};
+            dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+          }
+          dev_->EndScene();
+          for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 128; ++x) out.push_back(alpha_target ? TargetPixel(x, y) : BackPixel(x, y));
+        }
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  for (bool alpha_target : {false, true}) {
+    std::vector<std::uint32_t> span = frame(alpha_target);
+    const unsigned previous =
+        platform::ForceProcessorFeatures(platform::ProcessorFeatures() & ~platform::kProcessorAVX2);
+    std::vector<std::uint32_t> single = frame(alpha_target);
+    platform::ForceProcessorFeatures(previous);
+    ASSERT_EQ(span.size(), single.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < span.size(); ++i) differ += span[i] != single[i];
+    EXPECT_EQ(differ, 0u) << (alpha_target ? "A8R8G8B8 target" : "X8R8G8B8 back buffer");
+  }
+  pic->Release();
+}
+
 // Draws of a scene under a later opaque draw are partly skipped; the pixels
 // equal those of shading every draw in full, whatever the pictures, filters,
 // blending, scales, turns and thread count. Pictures with any alpha below
