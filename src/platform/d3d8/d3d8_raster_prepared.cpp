@@ -515,14 +515,23 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
     blend = raster_simd::SpanBlend{false, 0xFFFFFFFFu, target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
     set[0] = set[1] = static_cast<int>(st.stages[0].tex_coord_index & 3);
   }
+  constexpr int kGathered = 256;
   std::vector<raster_simd::PairRowSpan>& rows = scratch->pair_rows;
-  rows.clear();
+  if (rows.size() < kGathered) rows.resize(kGathered);
+  int count = 0;
   auto flush = [&] {
-    if (!rows.empty()) raster_simd::SampleBlendRowsAvx2(tex, rows.data(), static_cast<int>(rows.size()), blend, diffuse);
-    rows.clear();
+    if (count > 0) raster_simd::SampleBlendRowsAvx2(tex, rows.data(), count, blend, diffuse);
+    count = 0;
   };
-  auto add = [&](int y, int x0, int n, int split, int first, int second) {
-    raster_simd::PairRowSpan& r = rows.emplace_back();
+  // Each triangle's planes, copied once: a row takes their values at its y.
+  Plane pu[2], pv[2], col[2][4];
+  for (int k = 0; k < 2; ++k) {
+    pu[k] = t[k]->tex[set[k]][0];
+    pv[k] = t[k]->tex[set[k]][1];
+    for (int ch = 0; ch < 4; ++ch) col[k][ch] = t[k]->col[ch];
+  }
+  auto add = [&](int y, int x0, int n, int split, int first, int second) __attribute__((always_inline)) {
+    raster_simd::PairRowSpan& r = rows[static_cast<std::size_t>(count++)];
     r.dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + x0;
     r.x0 = x0;
     r.n = n;
@@ -530,17 +539,15 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
     const float fy = static_cast<float>(y);
     const int side[2] = {first, second};
     for (int k = 0; k < 2; ++k) {
-      const Tri& tri = *t[side[k]];
-      const Plane& pu = tri.tex[set[side[k]]][0];
-      const Plane& pv = tri.tex[set[side[k]]][1];
-      r.urow[k] = pu.Row(fy);
-      r.ub[k] = pu.b;
-      r.vrow[k] = pv.Row(fy);
-      r.vb[k] = pv.b;
+      const int i = side[k];
+      r.urow[k] = pu[i].Row(fy);
+      r.ub[k] = pu[i].b;
+      r.vrow[k] = pv[i].Row(fy);
+      r.vb[k] = pv[i].b;
       if (diffuse)
         for (int ch = 0; ch < 4; ++ch) {
-          r.crow[k][ch] = tri.col[ch].Row(fy);
-          r.cstep[k][ch] = tri.col[ch].b;
+          r.crow[k][ch] = col[i][ch].Row(fy);
+          r.cstep[k][ch] = col[i][ch].b;
         }
     }
   };
@@ -566,7 +573,7 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
         DrawTriRow(TriContext(*d.state, *t[k], scratch), *t[k], y, xl, xr, scratch->buf);
       }
     }
-    if (rows.size() >= 256) flush();
+    if (count + 2 > kGathered) flush();
   }
   flush();
 }
