@@ -339,6 +339,7 @@ class SpanWalker {
   bool Next(std::int64_t* xl, std::int64_t* xr) {
     std::int64_t lo = *xl, hi = *xr;
     bool empty = false;
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
       if (sign_[i] > 0) {
         hi = std::min(hi, q_[i]);
@@ -370,12 +371,12 @@ class SpanWalker {
       c_[i] += cs_[i];
       return;
     }
-    q_[i] += qs_[i];
-    r_[i] += rs_[i];
-    if (r_[i] >= d_[i]) {
-      r_[i] -= d_[i];
-      ++q_[i];
-    }
+    // Without a branch: whether the remainder carries follows the edge's
+    // slope row by row, which a branch predicts poorly.
+    const std::int64_t r = r_[i] + rs_[i];
+    const std::int64_t carry = r >= d_[i] ? 1 : 0;
+    r_[i] = r - (d_[i] & -carry);
+    q_[i] += qs_[i] + carry;
   }
 
   // The walker keeps what it needs of the edges, so that a row does not
