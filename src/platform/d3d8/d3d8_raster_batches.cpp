@@ -337,6 +337,27 @@ void RasterBatch::Run() {
   const int row_bytes = std::max(1, target.width * D3DFormatBytes(target.format));
   int band_rows = std::max(4, (64 << 10) / row_bytes);
   if (threads > 1) band_rows = std::min(band_rows, std::max(4, rows / (threads * 3)));
+  // Many small draws each reaching many bands (a spray of thin streaks turned
+  // every way): a draw's part of a band is then a few short pieces of rows,
+  // and setting up its walk band after band costs more than keeping the
+  // band's pixels in cache saves. Such a batch takes bands four times as tall.
+  if (!hidden && b.draws_used > 16) {
+    std::int64_t pieces = 0, pixels = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const PreparedDraw& d = draws[i];
+      pieces += (d.bottom - d.top) / band_rows + 1;
+      if (d.state == nullptr) {
+        pixels += static_cast<std::int64_t>(d.fill.right - d.fill.left) * (d.fill.bottom - d.fill.top);
+        continue;
+      }
+      // Twice a triangle's area in subpixels squared: the cross product of two edges.
+      for (const Tri& t : d.tris) {
+        const std::int64_t cross = t.e[0].dx * t.e[1].dy - t.e[0].dy * t.e[1].dx;
+        pixels += (cross < 0 ? -cross : cross) >> (2 * kSubBits + 1);
+      }
+    }
+    if (pixels < pieces * 256) band_rows *= 4;
+  }
   const int bands = (rows + band_rows - 1) / band_rows;
   // Small batches are not worth waking the other threads for. On the
   // machine's own count, nor is anything under about two screens of shaded
