@@ -330,17 +330,16 @@ inline void Store8(std::uint32_t* out, int left, __m256i lanes, __m256i v) {
 // the truncation. With kPair the pixels from `split` on take the
 // coordinates `right` (no perspective, no window read: the positions across
 // the lanes need not be monotonic).
-template <bool kWindow, bool kInside, class Emit, bool kPair = false>
-__attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex, const SpanCoords c, int x0, int n,
-                                                          Emit emit, const TexelWindow* window,
-                                                          const SpanCoords right = SpanCoords{}, int split = 0) {
+//
+// SampleSpans sets up what depends only on the texture (and on c0, whether
+// texels are fetched ahead) once, then calls drive(span): span(c, x0, n,
+// emit, right, split) samples one span, so that many spans of one texture
+// (a thin quad's rows) pay the set-up once.
+template <bool kWindow, bool kInside, bool kPair, class Drive>
+__attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, const SpanCoords c0,
+                                                       const TexelWindow* window, Drive drive) {
   static_assert(!(kPair && (kWindow || kInside)), "a pair of coordinate sets is read group by group");
   const __m256 wf = _mm256_set1_ps(static_cast<float>(tex.w)), hf = _mm256_set1_ps(static_cast<float>(tex.h));
-  const __m256 ub = _mm256_set1_ps(c.ub), vb = _mm256_set1_ps(c.vb), qb = _mm256_set1_ps(c.qb);
-  const __m256 urow = _mm256_set1_ps(c.urow), vrow = _mm256_set1_ps(c.vrow), qrow = _mm256_set1_ps(c.qrow);
-  const __m256 ub_right = _mm256_set1_ps(right.ub), vb_right = _mm256_set1_ps(right.vb);
-  const __m256 urow_right = _mm256_set1_ps(right.urow), vrow_right = _mm256_set1_ps(right.vrow);
-  const __m256i before_split = _mm256_set1_epi32(split - 1);
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i pitch = _mm256_set1_epi32(tex.pitch);
   const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
@@ -355,7 +354,7 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
   // A small picture (a streak of rain, a glyph) stays in cache from row to
   // row whatever the turn: fetching ahead only costs its set-up there.
   constexpr long long kAheadBytes = 64 << 10;
-  const bool ahead = !c.perspective && (c.uc != 0.0f || c.vc != 0.0f) &&
+  const bool ahead = !c0.perspective && (c0.uc != 0.0f || c0.vc != 0.0f) &&
                      static_cast<long long>(tex.pitch) * tex.h > kAheadBytes;
   constexpr float kAheadRows = 3.0f;
   __m256i ahead_by = _mm256_setzero_si256(), ahead_last = _mm256_setzero_si256();
@@ -365,8 +364,8 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
     const auto texels = [](float v) {
       return static_cast<long long>(!(v >= -4.0e6f) ? -4.0e6f : (v > 4.0e6f ? 4.0e6f : v));
     };
-    const long long by = texels(c.uc * static_cast<float>(tex.w) * kAheadRows) * 4 +
-                         texels(c.vc * static_cast<float>(tex.h) * kAheadRows) * tex.pitch;
+    const long long by = texels(c0.uc * static_cast<float>(tex.w) * kAheadRows) * 4 +
+                         texels(c0.vc * static_cast<float>(tex.h) * kAheadRows) * tex.pitch;
     const long long last = static_cast<long long>(tex.h - 1) * tex.pitch + static_cast<long long>(tex.w - 1) * 4;
     ahead_bytes = static_cast<int>(by < -last ? -last : (by > last ? last : by));
     last_byte = static_cast<int>(last);
@@ -404,8 +403,6 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
   // Pairs of texels side by side need no addressing where every lane's lie
   // inside the texture.
   const __m256i inner_x = _mm256_set1_epi32(tex.w - 2), inner_y = _mm256_set1_epi32(tex.h - 2);
-  // Whole pixel positions stay exact in float: eight further on is an add.
-  __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0), lanes));
   const __m256 eight = _mm256_set1_ps(8.0f);
   const auto floor_of = [](__m256 a) { return kInside ? _mm256_cvttps_epi32(a) : FloorAvx(a); };
   // Inside, (s - 1/2) 256 + 1/2 with s = u w is u (256 w) - 127.5 rounded
@@ -413,74 +410,97 @@ __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex,
   // the multiplies by 256.
   const __m256 wf256 = _mm256_mul_ps(wf, k256), hf256 = _mm256_mul_ps(hf, k256);
   const __m256 below = _mm256_set1_ps(127.5f);
-  for (int i = 0; i < n; i += 8, fx = _mm256_add_ps(fx, eight)) {
-    __m256 s, t;
-    if (kInside && tex.linear) {
-      s = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(urow, _mm256_mul_ps(ub, fx)), wf256), below);
-      t = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(vrow, _mm256_mul_ps(vb, fx)), hf256), below);
-    } else if constexpr (kPair) {
-      // Each lane with its own triangle's coordinates: the same sums.
-      const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x0 + i), lanes);
-      const __m256 on_right = _mm256_castsi256_ps(_mm256_cmpgt_epi32(xs, before_split));
-      SpanPlaces(c, _mm256_blendv_ps(ub, ub_right, on_right), _mm256_blendv_ps(urow, urow_right, on_right),
-                 _mm256_blendv_ps(vb, vb_right, on_right), _mm256_blendv_ps(vrow, vrow_right, on_right), qb, qrow,
-                 wf, hf, fx, &s, &t);
-      s = PinAvx(s);
-      t = PinAvx(t);
-      if (tex.linear) {
-        s = LinearPlace(s, half, k256);
-        t = LinearPlace(t, half, k256);
-      }
-    } else {
-      SpanPlaces(c, ub, urow, vb, vrow, qb, qrow, wf, hf, fx, &s, &t);
-      if (!kInside) {
+  auto span = [&](const SpanCoords c, int x0, int n, auto emit, const SpanCoords right,
+                  int split) __attribute__((always_inline)) {
+    const __m256 ub = _mm256_set1_ps(c.ub), vb = _mm256_set1_ps(c.vb), qb = _mm256_set1_ps(c.qb);
+    const __m256 urow = _mm256_set1_ps(c.urow), vrow = _mm256_set1_ps(c.vrow), qrow = _mm256_set1_ps(c.qrow);
+    const __m256 ub_right = _mm256_set1_ps(right.ub), vb_right = _mm256_set1_ps(right.vb);
+    const __m256 urow_right = _mm256_set1_ps(right.urow), vrow_right = _mm256_set1_ps(right.vrow);
+    const __m256i before_split = _mm256_set1_epi32(split - 1), last_x = _mm256_set1_epi32(x0 + n - 1);
+    // Whole pixel positions stay exact in float: eight further on is an add.
+    __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0), lanes));
+    for (int i = 0; i < n; i += 8, fx = _mm256_add_ps(fx, eight)) {
+      __m256 s, t;
+      if (kInside && tex.linear) {
+        s = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(urow, _mm256_mul_ps(ub, fx)), wf256), below);
+        t = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(vrow, _mm256_mul_ps(vb, fx)), hf256), below);
+      } else if constexpr (kPair) {
+        // Each lane with its own triangle's coordinates: the same sums.
+        // Lanes past the span's end (neither read nor written) repeat its last
+        // pixel: positions extrapolated past the picture's edge would send
+        // the group to the addressed reads.
+        const __m256i xs = _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), lanes), last_x);
+        const __m256 on_right = _mm256_castsi256_ps(_mm256_cmpgt_epi32(xs, before_split));
+        SpanPlaces(c, _mm256_blendv_ps(ub, ub_right, on_right), _mm256_blendv_ps(urow, urow_right, on_right),
+                   _mm256_blendv_ps(vb, vb_right, on_right), _mm256_blendv_ps(vrow, vrow_right, on_right), qb, qrow,
+                   wf, hf, _mm256_cvtepi32_ps(xs), &s, &t);
         s = PinAvx(s);
         t = PinAvx(t);
+        if (tex.linear) {
+          s = LinearPlace(s, half, k256);
+          t = LinearPlace(t, half, k256);
+        }
+      } else {
+        SpanPlaces(c, ub, urow, vb, vrow, qb, qrow, wf, hf, fx, &s, &t);
+        if (!kInside) {
+          s = PinAvx(s);
+          t = PinAvx(t);
+        }
+        if (tex.linear) {
+          s = LinearPlace(s, half, k256);
+          t = LinearPlace(t, half, k256);
+        }
       }
-      if (tex.linear) {
-        s = LinearPlace(s, half, k256);
-        t = LinearPlace(t, half, k256);
-      }
-    }
-    __m256i result;
-    if (!tex.linear) {
-      __m256i xa = AddressAvx(floor_of(s), tex.wrap_u, tex.wmask, tex.w);
-      __m256i ya = AddressAvx(floor_of(t), tex.wrap_v, tex.hmask, tex.h);
-      const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(ya, pitch), _mm256_slli_epi32(xa, 2));
-      if (ahead) fetch_ahead(offsets);
-      result = _mm256_or_si256(Gather(tex.bits, offsets), alpha_or);
-    } else {
-      // The position rounded to 1/256 texel (halves upwards).
-      __m256i fs = floor_of(s);
-      __m256i ft = floor_of(t);
-      __m256i x = _mm256_srai_epi32(fs, 8), y = _mm256_srai_epi32(ft, 8);
-      const __m256i fxs = _mm256_and_si256(fs, k255), fys = _mm256_and_si256(ft, k255);
-      __m256i c00, c10, c01, c11;
-      int first;
-      if (kWindow && window->Read(tex.bits, tex.pitch, x, y, &c00, &c10, &c01, &c11, &first)) {
-        if (ahead) fetch_window_ahead(first);
-        emit(i, mix(c00, c10, c01, c11, fxs, fys));
-        continue;
-      }
-      const __m256i outside =
-          _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(x, inner_x), _mm256_cmpgt_epi32(y, inner_y)),
-                          _mm256_or_si256(x, y));
-      if (_mm256_movemask_ps(_mm256_castsi256_ps(outside)) == 0) {
-        const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2));
+      __m256i result;
+      if (!tex.linear) {
+        __m256i xa = AddressAvx(floor_of(s), tex.wrap_u, tex.wmask, tex.w);
+        __m256i ya = AddressAvx(floor_of(t), tex.wrap_v, tex.hmask, tex.h);
+        const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(ya, pitch), _mm256_slli_epi32(xa, 2));
         if (ahead) fetch_ahead(offsets);
-        LoadPairRows(tex.bits, tex.pitch, offsets, &c00, &c10, &c01, &c11);
-        emit(i, mix(c00, c10, c01, c11, fxs, fys));
-        continue;
+        result = _mm256_or_si256(Gather(tex.bits, offsets), alpha_or);
+      } else {
+        // The position rounded to 1/256 texel (halves upwards).
+        __m256i fs = floor_of(s);
+        __m256i ft = floor_of(t);
+        __m256i x = _mm256_srai_epi32(fs, 8), y = _mm256_srai_epi32(ft, 8);
+        const __m256i fxs = _mm256_and_si256(fs, k255), fys = _mm256_and_si256(ft, k255);
+        __m256i c00, c10, c01, c11;
+        int first;
+        if (kWindow && window->Read(tex.bits, tex.pitch, x, y, &c00, &c10, &c01, &c11, &first)) {
+          if (ahead) fetch_window_ahead(first);
+          emit(i, mix(c00, c10, c01, c11, fxs, fys));
+          continue;
+        }
+        const __m256i outside =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(x, inner_x), _mm256_cmpgt_epi32(y, inner_y)),
+                            _mm256_or_si256(x, y));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(outside)) == 0) {
+          const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2));
+          if (ahead) fetch_ahead(offsets);
+          LoadPairRows(tex.bits, tex.pitch, offsets, &c00, &c10, &c01, &c11);
+          emit(i, mix(c00, c10, c01, c11, fxs, fys));
+          continue;
+        }
+        __m256i xa = _mm256_slli_epi32(AddressAvx(x, tex.wrap_u, tex.wmask, tex.w), 2);
+        __m256i xb = _mm256_slli_epi32(AddressAvx(_mm256_add_epi32(x, one), tex.wrap_u, tex.wmask, tex.w), 2);
+        __m256i ya = _mm256_mullo_epi32(AddressAvx(y, tex.wrap_v, tex.hmask, tex.h), pitch);
+        __m256i yb = _mm256_mullo_epi32(AddressAvx(_mm256_add_epi32(y, one), tex.wrap_v, tex.hmask, tex.h), pitch);
+        if (ahead) fetch_ahead(_mm256_add_epi32(ya, xa));
+        result = BilinearTexels(tex.bits, xa, xb, ya, yb, alpha_or, fxs, fys, Gather);
       }
-      __m256i xa = _mm256_slli_epi32(AddressAvx(x, tex.wrap_u, tex.wmask, tex.w), 2);
-      __m256i xb = _mm256_slli_epi32(AddressAvx(_mm256_add_epi32(x, one), tex.wrap_u, tex.wmask, tex.w), 2);
-      __m256i ya = _mm256_mullo_epi32(AddressAvx(y, tex.wrap_v, tex.hmask, tex.h), pitch);
-      __m256i yb = _mm256_mullo_epi32(AddressAvx(_mm256_add_epi32(y, one), tex.wrap_v, tex.hmask, tex.h), pitch);
-      if (ahead) fetch_ahead(_mm256_add_epi32(ya, xa));
-      result = BilinearTexels(tex.bits, xa, xb, ya, yb, alpha_or, fxs, fys, Gather);
+      emit(i, result);
     }
-    emit(i, result);
-  }
+  };
+  drive(span);
+}
+
+template <bool kWindow, bool kInside, class Emit, bool kPair = false>
+__attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex, const SpanCoords c, int x0, int n,
+                                                          Emit emit, const TexelWindow* window,
+                                                          const SpanCoords right = SpanCoords{}, int split = 0) {
+  SampleSpans<kWindow, kInside, kPair>(tex, c, window, [&](auto& span) __attribute__((always_inline)) {
+    span(c, x0, n, emit, right, split);
+  });
 }
 
 // The span sampler's loop with the window read where the span's steps let
@@ -648,23 +668,25 @@ struct PairDiffuseBlendEmit {
 template <bool kDiffuse>
 void BlendRowsLoop(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend) {
   const __m256i dor = _mm256_set1_epi32(static_cast<int>(blend.dst_or));
-  for (int k = 0; k < count; ++k) {
-    const PairRowSpan& r = rows[k];
-    // The target row two on, whose pixels the rows after the next blend onto.
-    if (k + 2 < count) {
-      const PairRowSpan& ahead = rows[k + 2];
-      _mm_prefetch(reinterpret_cast<const char*>(ahead.dst), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(ahead.dst + ahead.n - 1), _MM_HINT_T0);
+  // The texture's set-up once for all the rows (no texels fetched ahead:
+  // the rows' coordinates carry no step down).
+  SampleSpans<false, false, true>(tex, SpanCoords{}, nullptr, [&](auto& span) __attribute__((always_inline)) {
+    for (int k = 0; k < count; ++k) {
+      const PairRowSpan& r = rows[k];
+      // The target row two on, whose pixels the rows after the next blend onto.
+      if (k + 2 < count) {
+        const PairRowSpan& ahead = rows[k + 2];
+        _mm_prefetch(reinterpret_cast<const char*>(ahead.dst), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead.dst + ahead.n - 1), _MM_HINT_T0);
+      }
+      const SpanCoords left{r.urow[0], r.ub[0], r.vrow[0], r.vb[0], 1.0f, 0.0f, false};
+      const SpanCoords right{r.urow[1], r.ub[1], r.vrow[1], r.vb[1], 1.0f, 0.0f, false};
+      if constexpr (kDiffuse)
+        span(left, r.x0, r.n, PairDiffuseBlendEmit(r, dor), right, r.split);
+      else
+        span(left, r.x0, r.n, BlendEmit(blend, r.dst, r.n), right, r.split);
     }
-    const SpanCoords left{r.urow[0], r.ub[0], r.vrow[0], r.vb[0], 1.0f, 0.0f, false};
-    const SpanCoords right{r.urow[1], r.ub[1], r.vrow[1], r.vb[1], 1.0f, 0.0f, false};
-    if constexpr (kDiffuse)
-      SampleSpanLoop<false, false, PairDiffuseBlendEmit, true>(tex, left, r.x0, r.n, PairDiffuseBlendEmit(r, dor),
-                                                               nullptr, right, r.split);
-    else
-      SampleSpanLoop<false, false, BlendEmit, true>(tex, left, r.x0, r.n, BlendEmit(blend, r.dst, r.n), nullptr, right,
-                                                    r.split);
-  }
+  });
 }
 
 }  // namespace
