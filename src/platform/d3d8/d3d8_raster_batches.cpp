@@ -59,8 +59,10 @@ struct RasterBatch::Impl {
   std::size_t triangles = 0;
   std::int64_t work = 0;
   int top = 0, bottom = -1;
-  // A triangle or fill after the first one overwrites what lies below it.
+  // A triangle or fill after the first one overwrites what lies below it;
+  // the draws from hide_end on overwrite nothing drawn before them.
   bool hides = false;
+  std::size_t hide_end = 0;
   // The box of the draws so far.
   int box_left = 0, box_right = -1, box_top = 0, box_bottom = -1;
   // Some draw runs a pixel program.
@@ -153,7 +155,10 @@ struct RasterBatch::Impl {
         if (ps.opaque_texture < 0 && worth) ps.opaque_texture = TextureOpaque(smp) ? 1 : 0;
         t.opaque = ps.opaque_texture == 1;
       }
-      if (t.opaque && (draws_used > 0 || &t != &d.tris.front())) hides = true;
+      if (t.opaque && (draws_used > 0 || &t != &d.tris.front())) {
+        hides = true;
+        hide_end = draws_used + 1;
+      }
     }
   }
 
@@ -174,7 +179,10 @@ struct RasterBatch::Impl {
       top = std::min(top, d.top);
       bottom = std::max(bottom, d.bottom);
     }
-    if (d.state == nullptr && draws_used > 0) hides = true;
+    if (d.state == nullptr && draws_used > 0) {
+      hides = true;
+      hide_end = draws_used + 1;
+    }
     if (draws_used == 0) {
       box_left = d.left;
       box_right = d.right;
@@ -196,6 +204,7 @@ struct RasterBatch::Impl {
     triangles = 0;
     work = 0;
     hides = false;
+    hide_end = 0;
     programs = false;
     scans.clear();
     box_right = box_left - 1;
@@ -309,6 +318,14 @@ void RasterBatch::Run() {
   // the split into bands does not change the result.
   const bool hidden = b.hides && !b.programs && D3DHiddenSpanSkipping();
   if (hidden) CountHiddenSpanBatch();
+  // Only the draws up to the last one that hides anything can lose pixels.
+  // Where many draws follow it (drops of rain over a background), those go
+  // through the hidden-span pass with the one right after it (which the pass
+  // may blend together with it), and the rest are drawn over their rows as
+  // they are. A frame's few layers keep the one pass.
+  constexpr std::size_t kManyAfter = 64;
+  std::size_t hidden_count = hidden ? count : 0;
+  if (hidden && b.hide_end + 1 + kManyAfter <= count) hidden_count = b.hide_end + 1;
   const std::uint64_t serial = NextProgramRowBatch();
   const int top = b.top, rows = b.bottom - b.top + 1;
   std::vector<int>& cuts = b.band_starts;
@@ -319,15 +336,15 @@ void RasterBatch::Run() {
     thread_local BandScratch scratch;
     scratch.state = nullptr;
     SetProgramRowBatch(serial);
-    if (hidden) {
-      DrawRowsHidden(draws, count, target, r0, r1, &scratch);
-    } else {
+    if (hidden) DrawRowsHidden(draws, hidden_count, target, r0, r1, &scratch);
+    if (hidden_count < count) {
       const std::uint32_t* list = b.band_draws.data();
       const std::uint32_t begin = b.band_offsets[static_cast<std::size_t>(k)];
       const std::uint32_t end = b.band_offsets[static_cast<std::size_t>(k) + 1];
       // A blur pass's quads draw each row together.
       if (!b.programs || !DrawBlurPassRows(draws, list + begin, end - begin, r0, r1, &scratch))
-        for (std::uint32_t j = begin; j < end; ++j) DrawRows(draws[list[j]], target, r0, r1, &scratch);
+        for (std::uint32_t j = begin; j < end; ++j)
+          if (list[j] >= hidden_count) DrawRows(draws[list[j]], target, r0, r1, &scratch);
     }
     SetProgramRowBatch(0);
   };
@@ -341,7 +358,7 @@ void RasterBatch::Run() {
   // every way): a draw's part of a band is then a few short pieces of rows,
   // and setting up its walk band after band costs more than keeping the
   // band's pixels in cache saves. Such a batch takes bands four times as tall.
-  if (!hidden && b.draws_used > 16) {
+  if (hidden_count < count && b.draws_used > 16) {
     std::int64_t pieces = 0, pixels = 0;
     for (std::size_t i = 0; i < count; ++i) {
       const PreparedDraw& d = draws[i];
@@ -366,13 +383,14 @@ void RasterBatch::Run() {
   // cost more processor time than they save.
   const std::int64_t threaded_work = D3DRasterThreadsSet() ? 64 * 1024 : 2048 * 1024;
   if (threads <= 1 || b.work < threaded_work || bands < 2) {
-    // Skipping hidden spans draws row by row already: one pass over all rows.
-    if (hidden) band_rows = rows;
+    // Skipping hidden spans draws row by row already: one pass over all
+    // rows, unless draws follow the last that hides anything.
+    if (hidden && hidden_count == count) band_rows = rows;
     cuts.clear();
     for (int r = 0; r < rows; r += band_rows) cuts.push_back(r);
     cuts.push_back(rows);
     const int count_bands = static_cast<int>(cuts.size()) - 1;
-    if (!hidden) b.IndexBands(cuts.data(), count_bands, top);
+    if (hidden_count < count) b.IndexBands(cuts.data(), count_bands, top);
     for (int k = 0; k < count_bands; ++k) run_band(k);
   } else {
     // Bands cut by the draws' work rather than by rows: many small draws
@@ -411,7 +429,7 @@ void RasterBatch::Run() {
     }
     starts.push_back(rows);
     const int count_bands = static_cast<int>(starts.size()) - 1;
-    if (!hidden) b.IndexBands(starts.data(), count_bands, top);
+    if (hidden_count < count) b.IndexBands(starts.data(), count_bands, top);
     std::function<void(int)> job = [&](int band) { run_band(band); };
     RunBands(count_bands, job);
   }

@@ -1410,6 +1410,87 @@ TEST_F(Raster, ThinTurnedFadingQuadsGiveTheOnePixelSamplersBytes) {
   pic->Release();
 }
 
+// A spray of thin streaks over an opaque picture: the draws after the last
+// one that hides anything are drawn over the rows as they are, the ones up
+// to it (and the one right after) with hidden spans skipped. The pixels
+// equal those of shading every draw in full, wherever the last hiding draw
+// (a picture, a fill) falls among the streaks, at one and eight threads.
+TEST_F(Raster, DrawsAfterTheLastHidingDrawGiveTheFullDrawsBytes) {
+  Make(platform::DefaultCapsProfile(), 160, 120);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture8* solid = Pattern(64, 64, D3DFMT_A8R8G8B8, [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
+  IDirect3DTexture8* streak = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
+  struct Case {
+    const char* name;
+    int hider;  // the streak before which a hiding draw comes
+    bool fill;
+  };
+  const Case cases[] = {{"background only", -1, false},
+                        {"a picture among the first streaks", 10, false},
+                        {"a fill among the first streaks", 30, true},
+                        {"a picture among the last streaks", 90, false}};
+  auto scene = [&](const Case& c) {
+    auto opaque = [&](float l, float t, float r, float b) {
+      dev_->SetTexture(0, solid);
+      Quad(l, t, r, b, 0xFFFFFFFFu);
+    };
+    dev_->BeginScene();
+    Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    Filter(0, D3DTEXF_LINEAR);
+    Address(0, D3DTADDRESS_CLAMP);
+    opaque(-0.5f, -0.5f, 159.5f, 119.5f);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 100; ++i) {
+      if (i == c.hider) {
+        if (c.fill) {
+          D3DRECT band{30, 20, 120, 70};
+          dev_->Clear(1, &band, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+        } else {
+          opaque(40.3f, 30.6f, 110.2f, 90.7f);
+        }
+      }
+      dev_->SetTexture(0, streak);
+      const float a = 6.2831853f * unit(random), cs = std::cos(a), sn = std::sin(a);
+      const float cx = 160.0f * unit(random), cy = 120.0f * unit(random), h = 8.0f + 24.0f * unit(random);
+      auto at = [&](float x, float y, float u, float v, DWORD color) {
+        return TL1{cx + x * cs - y * sn, cy + x * sn + y * cs, 0, 1, color, u, v};
+      };
+      // Every other streak fades from end to end.
+      const DWORD tail = i % 2 == 0 ? 0x80C8C8C8u : 0xC0FF8040u;
+      TL1 v[4] = {at(-h, -1.5f, 0, 0, 0x80C8C8C8u), at(h, -1.5f, 1, 0, tail), at(-h, 1.5f, 0, 0.3f, 0x80C8C8C8u),
+                  at(h, 1.5f, 1, 0.3f, tail)};
+      dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+      dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+    }
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x) out.push_back(BackPixel(x, y));
+    return out;
+  };
+  for (const Case& c : cases) {
+    platform::SetD3DHiddenSpanSkipping(false);
+    platform::SetD3DRasterThreads(1);
+    const std::vector<std::uint32_t> full = scene(c);
+    platform::SetD3DHiddenSpanSkipping(true);
+    for (int threads : {1, 8}) {
+      platform::SetD3DRasterThreads(threads);
+      const int before = platform::D3DHiddenSpanBatches();
+      const std::vector<std::uint32_t> skipped = scene(c);
+      EXPECT_GT(platform::D3DHiddenSpanBatches(), before) << c.name;
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < full.size(); ++i) differ += full[i] != skipped[i];
+      EXPECT_EQ(differ, 0u) << c.name << ", " << threads << " threads";
+    }
+  }
+  platform::SetD3DRasterThreads(0);
+  solid->Release();
+  streak->Release();
+}
+
 // Draws of a scene under a later opaque draw are partly skipped; the pixels
 // equal those of shading every draw in full, whatever the pictures, filters,
 // blending, scales, turns and thread count. Pictures with any alpha below
