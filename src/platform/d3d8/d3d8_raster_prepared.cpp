@@ -502,7 +502,7 @@ bool DiffuseBlendRows(const DrawContext& dc, const Tri& t) {
 // keep their order, so the bytes are those of drawing the triangles in turn.
 void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a, int b, BandScratch* scratch,
                        bool diffuse) {
-  constexpr std::int64_t kShortRow = 32;
+  constexpr std::int64_t kShortRow = 64;
   const Tri* const t[2] = {&d.tris[0], &d.tris[1]};
   const RasterState& st = d.state->st;
   raster_simd::SpanTexture tex = t[0]->blend_texture;
