@@ -319,13 +319,14 @@ void RasterBatch::Run() {
   const bool hidden = b.hides && !b.programs && D3DHiddenSpanSkipping();
   if (hidden) CountHiddenSpanBatch();
   // Only the draws up to the last one that hides anything can lose pixels.
-  // Where many draws follow it (drops of rain over a background), those go
-  // through the hidden-span pass with the one right after it (which the pass
-  // may blend together with it), and the rest are drawn over their rows as
-  // they are. A frame's few layers keep the one pass.
-  constexpr std::size_t kManyAfter = 64;
+  // Where a few draws lead to it and many follow it (drops of rain over a
+  // background), those few go through the hidden-span pass with the one
+  // right after it (which the pass may blend together with it), band by
+  // band, and the rest are drawn over their rows as they are. A frame's few
+  // layers, or many draws hiding one another, keep the one pass.
+  constexpr std::size_t kFewBefore = 16, kManyAfter = 64;
   std::size_t hidden_count = hidden ? count : 0;
-  if (hidden && b.hide_end + 1 + kManyAfter <= count) hidden_count = b.hide_end + 1;
+  if (hidden && b.hide_end + 1 <= kFewBefore && b.hide_end + 1 + kManyAfter <= count) hidden_count = b.hide_end + 1;
   const std::uint64_t serial = NextProgramRowBatch();
   const int top = b.top, rows = b.bottom - b.top + 1;
   std::vector<int>& cuts = b.band_starts;

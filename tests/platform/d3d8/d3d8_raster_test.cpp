@@ -1427,7 +1427,7 @@ TEST_F(Raster, DrawsAfterTheLastHidingDrawGiveTheFullDrawsBytes) {
   };
   const Case cases[] = {{"background only", -1, false},
                         {"a picture among the first streaks", 10, false},
-                        {"a fill among the first streaks", 30, true},
+                        {"a fill among the first streaks", 8, true},
                         {"a picture among the last streaks", 90, false}};
   auto scene = [&](const Case& c) {
     auto opaque = [&](float l, float t, float r, float b) {
