@@ -1034,14 +1034,17 @@ struct FadeGroups {
         a_byte(_mm256_set1_epi32(static_cast<int>(alpha << 24))),
         color(_mm256_set1_epi32(0x00FFFFFF)),
         dst_or(_mm256_set1_epi32(static_cast<int>(target_or))) {}
-  __attribute__((always_inline)) void Put(std::uint32_t* dst, __m256i s, const RowLanes& l) const {
+  // s faded over the target's pixels d.
+  __attribute__((always_inline)) __m256i Over(__m256i s, __m256i d) const {
     s = _mm256_or_si256(_mm256_and_si256(s, color), a_byte);
-    const __m256i d = l.Load(dst);
     const __m256i lo = _mm256_add_epi16(Mul255Lanes(_mm256_unpacklo_epi8(s, zero), a),
                                         Mul255Lanes(_mm256_unpacklo_epi8(d, zero), inv));
     const __m256i hi = _mm256_add_epi16(Mul255Lanes(_mm256_unpackhi_epi8(s, zero), a),
                                         Mul255Lanes(_mm256_unpackhi_epi8(d, zero), inv));
-    l.Store(dst, _mm256_or_si256(_mm256_packus_epi16(lo, hi), dst_or));
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), dst_or);
+  }
+  __attribute__((always_inline)) void Put(std::uint32_t* dst, __m256i s, const RowLanes& l) const {
+    l.Store(dst, Over(s, l.Load(dst)));
   }
 };
 
@@ -1056,7 +1059,57 @@ void SampleAcrossRowsOnto(const SpanTexture& tex, const SpanCoords& c, int ty, i
   });
 }
 
+// Whether a span would go through filtered rows in SampleRowSpanAvx2 and
+// SampleRowSpanOntoAvx2, with its rows kept for the batch.
+inline bool KeptAcrossSpan(const SpanTexture& tex, const SpanCoords& c, int x0, int n) {
+  return !c.perspective && c.vb == 0.0f && tex.kept_batch != 0 && RowSpanSampling() && TakesAcrossRows(tex, c, x0, n);
+}
+
+// Opaque texels, faded by a white colour and blended (FadeGroups' form).
+inline bool FadeForm(const SpanTexture& tex, const TexelRowForm& form) {
+  return form.blend && ((tex.alpha_or | form.texel_or) >> 24) == 255 &&
+         (form.modulate & 0x00FFFFFFu) == 0x00FFFFFFu && form.source_or == 0;
+}
+
 }  // namespace
+
+bool SampleRowSpanOverAvx2(const SpanTexture& under, const SpanCoords& uc, const SpanTexture& tex,
+                           const SpanCoords& c, int x0, int n, std::uint32_t* dst, const TexelRowForm& form) {
+  if (!KeptAcrossSpan(under, uc, x0, n) || !KeptAcrossSpan(tex, c, x0, n) || !FadeForm(tex, form)) return false;
+  const int uty = RowPosition(under, uc, x0), ty = RowPosition(tex, c, x0);
+  // Both pictures' rows are kept for the batch, so finding the upper
+  // picture's leaves the lower's where they are.
+  const __m256i *u0, *u1, *h0, *h1;
+  FilteredRows(under, uc, uty, x0, n, &u0, &u1);
+  FilteredRows(tex, c, ty, x0, n, &h0, &h1);
+  if (tex.wide) {
+    DownOverRowAvx512(u0, u1, uty & 255, h0, h1, ty & 255, x0, n, dst, form);
+    return true;
+  }
+  const FadeGroups fade(form.modulate >> 24, form.target_or);
+  const __m256i uwy = _mm256_set1_epi32((256 - (uty & 255)) | ((uty & 255) << 16));
+  const __m256i wy = _mm256_set1_epi32((256 - (ty & 255)) | ((ty & 255) << 16));
+  const int g0 = x0 >> 3, g1 = (x0 + n - 1) >> 3;
+  int g = g0, i = 0;
+  const int skip = x0 - g0 * 8;
+  if (skip > 0) {
+    // The first group from pixel x0 on: its lanes moved down to lane 0.
+    const __m256i lanes = _mm256_add_epi32(_mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0), _mm256_set1_epi32(skip));
+    const __m256i d = _mm256_permutevar8x32_epi32(Down(u0, u1, g, uwy), lanes);
+    const __m256i s = _mm256_permutevar8x32_epi32(Down(h0, h1, g, wy), lanes);
+    const RowLanes l(0, 8 - skip < n ? 8 - skip : n);
+    l.Store(dst, fade.Over(s, d));
+    i = 8 - skip;
+    ++g;
+  }
+  for (; g < g1; ++g, i += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), fade.Over(Down(h0, h1, g, wy), Down(u0, u1, g, uwy)));
+  if (i < n) {
+    const RowLanes l(0, n - i);
+    l.Store(dst + i, fade.Over(Down(h0, h1, g, wy), Down(u0, u1, g, uwy)));
+  }
+  return true;
+}
 
 bool SampleRowSpanOntoAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* dst,
                            const TexelRowForm& form) {
