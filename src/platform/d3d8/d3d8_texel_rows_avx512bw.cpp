@@ -223,6 +223,15 @@ struct Fade16 {
         a_byte(_mm512_set1_epi32(static_cast<int>(alpha << 24))),
         color(_mm512_set1_epi32(0x00FFFFFF)),
         dst_or(_mm512_set1_epi32(static_cast<int>(target_or))) {}
+  // The same from pixels in 16-bit channels (s, d: low and high halves, as
+  // unpacking their bytes gives them): s's alpha replaced by A.
+  __attribute__((always_inline)) __m512i OverWords(__m512i s_lo, __m512i s_hi, __m512i d_lo, __m512i d_hi) const {
+    s_lo = _mm512_mask_blend_epi16(0x88888888u, s_lo, a);
+    s_hi = _mm512_mask_blend_epi16(0x88888888u, s_hi, a);
+    const __m512i lo = _mm512_add_epi16(Mul255Lanes(s_lo, a), Mul255Lanes(d_lo, inv));
+    const __m512i hi = _mm512_add_epi16(Mul255Lanes(s_hi, a), Mul255Lanes(d_hi, inv));
+    return _mm512_or_si512(_mm512_packus_epi16(lo, hi), dst_or);
+  }
   // s faded over the target's pixels d.
   __attribute__((always_inline)) __m512i Over(__m512i s, __m512i d) const {
     s = _mm512_ternarylogic_epi32(s, color, a_byte, 0xEA);  // (s & color) | a_byte
@@ -257,14 +266,25 @@ alignas(64) constexpr std::int32_t kDownOrder[32] = {0, 1, 8, 9, 4, 5, 12, 13, 2
                                                      0, 1, 8, 9, 4, 5, 12, 13, 2, 3, 10, 11, 6, 7, 14, 15};
 
 // Groups g and g + 1 (g alone where it is the last, g1) blended down from
-// rows h0 and h1, in the packs' order.
-__attribute__((always_inline)) inline __m512i DownBytes(const __m512i* h0, const __m512i* h1, int g, int g1,
-                                                        __m512i wy) {
+// rows h0 and h1 in 16-bit channels, g's into lo and g + 1's into hi (as
+// unpacking the bytes below gives them).
+__attribute__((always_inline)) inline void DownWords(const __m512i* h0, const __m512i* h1, int g, int g1, __m512i wy,
+                                                     __m512i* lo, __m512i* hi) {
   __m512i pe, po, qe = _mm512_setzero_si512(), qo = qe;
   DownPairs(_mm512_loadu_si512(h0 + g), _mm512_loadu_si512(h1 + g), wy, &pe, &po);
   // A last group alone is paired with nothing: the group after it may not be held.
   if (g < g1) DownPairs(_mm512_loadu_si512(h0 + g + 1), _mm512_loadu_si512(h1 + g + 1), wy, &qe, &qo);
-  return _mm512_packus_epi16(_mm512_packus_epi32(pe, po), _mm512_packus_epi32(qe, qo));
+  // Each channel lies in 0..255 (its weights sum to 65536).
+  *lo = _mm512_packus_epi32(pe, po);
+  *hi = _mm512_packus_epi32(qe, qo);
+}
+
+// The same packed to bytes, in the packs' order.
+__attribute__((always_inline)) inline __m512i DownBytes(const __m512i* h0, const __m512i* h1, int g, int g1,
+                                                        __m512i wy) {
+  __m512i lo, hi;
+  DownWords(h0, h1, g, g1, wy, &lo, &hi);
+  return _mm512_packus_epi16(lo, hi);
 }
 
 // Pixels x0 .. x0 + n - 1, sixteen at a time: put(i, v, lanes) for pixels
@@ -346,11 +366,15 @@ void DownOverRowAvx512(const void* u0, const void* u1, int ufy, const void* h0, 
   const __m512i uwy = _mm512_set1_epi32((256 - ufy) | (ufy << 16));
   const Fade16 fade(form.modulate >> 24, form.target_or);
   // The fade takes each pixel by itself: the two pictures' pixels are
-  // blended in the packs' order and put in place once.
+  // blended in the packs' order, in 16-bit channels from the blend down to
+  // the fade, and put in place once.
   DownRuns(
       x0, n,
       [&](int g, int g1) __attribute__((always_inline)) {
-        return fade.Over(DownBytes(r0, r1, g, g1, wy), DownBytes(v0, v1, g, g1, uwy));
+        __m512i s_lo, s_hi, d_lo, d_hi;
+        DownWords(r0, r1, g, g1, wy, &s_lo, &s_hi);
+        DownWords(v0, v1, g, g1, uwy, &d_lo, &d_hi);
+        return fade.OverWords(s_lo, s_hi, d_lo, d_hi);
       },
       [&](int i, __m512i v, const Lanes16& l) __attribute__((always_inline)) { l.Store(dst + i, v); });
 }
