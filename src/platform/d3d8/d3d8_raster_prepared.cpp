@@ -459,9 +459,10 @@ inline void DrawTriRow(const DrawContext& dc, const Tri& t, int y, int xl, int x
 // beside the over, and both blended in one pass where the over lies
 // (FadeOverAcrossRow). The bytes are those of drawing the two in turn. False
 // (nothing drawn) when the pieces are not of that kind.
-bool FadeOverPieces(const RowPiece& under, const RowPiece& over, int y, BandScratch* scratch) {
+inline bool FadeOverPieces(const RowPiece& under, const RowPiece& over, int y, BandScratch* scratch) {
   if (under.tri == nullptr || over.tri == nullptr || over.a < under.a || over.b > under.b ||
-      !under.tri->state_linear || !over.tri->state_linear)
+      !under.tri->state_linear || !over.tri->state_linear || !under.tri->simple || !over.tri->simple ||
+      !over.tri->sampled_rows)
     return false;
   const DrawContext& udc = under.d->state->dc;
   if (!FadeOverAcrossRow(udc, *under.tri, under.a, under.b, over.d->state->dc, *over.tri, over.a, over.b, y))

@@ -659,6 +659,12 @@ bool AcrossRowSpan(const DrawContext& dc, const Tri& t, int y, int xl, int xr, r
 
 bool FadeOverAcrossRow(const DrawContext& udc, const Tri& u, int ua, int ub, const DrawContext& odc, const Tri& o,
                        int xl, int xr, int y) {
+  // Turned pictures (the rotating transitions) leave at once.
+  auto upright = [](const DrawContext& dc, const Tri& t) {
+    return t.simple && !t.perspective && dc.samplers[0].linear &&
+           t.tex[dc.st->stages[0].tex_coord_index & 3][1].b == 0.0f;
+  };
+  if (!upright(udc, u) || !upright(odc, o)) return false;
   raster_simd::SpanTexture utex, otex;
   raster_simd::SpanCoords uc, oc;
   bool u_into = false, o_into = true;
