@@ -453,6 +453,25 @@ inline void DrawTriRow(const DrawContext& dc, const Tri& t, int y, int xl, int x
   ShadeRow(dc, t, y, xl, xr, buf);
 }
 
+// Row y of two pieces drawn one after the other, `under` an opaque upright
+// picture and `over` a faded one within its columns, both sampled through
+// filtered texel rows (a zoom's old and new pictures): the under's row
+// beside the over, and both blended in one pass where the over lies
+// (FadeOverAcrossRow). The bytes are those of drawing the two in turn. False
+// (nothing drawn) when the pieces are not of that kind.
+inline bool FadeOverPieces(const RowPiece& under, const RowPiece& over, int y, BandScratch* scratch) {
+  if (under.tri == nullptr || over.tri == nullptr || over.a < under.a || over.b > under.b ||
+      !under.tri->state_linear || !over.tri->state_linear || !under.tri->simple || !over.tri->simple ||
+      !over.tri->sampled_rows)
+    return false;
+  const DrawContext& udc = under.d->state->dc;
+  if (!FadeOverAcrossRow(udc, *under.tri, under.a, under.b, over.d->state->dc, *over.tri, over.a, over.b, y))
+    return false;
+  if (over.a > under.a) DrawTriRow(udc, *under.tri, y, under.a, over.a - 1, scratch->buf);
+  if (under.b > over.b) DrawTriRow(udc, *under.tri, y, over.b + 1, under.b, scratch->buf);
+  return true;
+}
+
 // Row y of the two triangles t[0], t[1] of a draw that blend alike, whose
 // pieces l..r meet side by side without sharing a pixel: where the row is
 // short (a thin quad across the rows), one pass with each pixel's own
@@ -906,7 +925,8 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
         RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
         continue;
       }
-      if (k > 0 && (CopyUnderBlend(p, pieces[k - 1], y) || BlendPairPieces(p, pieces[k - 1], target, y))) {
+      if (k > 0 && (CopyUnderBlend(p, pieces[k - 1], y) || FadeOverPieces(p, pieces[k - 1], y, scratch) ||
+                    BlendPairPieces(p, pieces[k - 1], target, y))) {
         --k;
         continue;
       }

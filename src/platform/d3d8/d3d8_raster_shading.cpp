@@ -623,6 +623,59 @@ bool BlendsOntoTarget(const RasterState& st, const Sampler& smp) {
   return tex_end <= target_at || target_end <= tex_at;
 }
 
+namespace {
+
+// Where ShadeRow draws row y, pixels xl..xr, of triangle t (as DrawTriRow
+// hands it on) through texel rows filtered across: the span's texture and
+// coordinates, and whether it samples them straight into the target (an
+// opaque picture) or puts them on by its row form. False where any of
+// ShadeRow's earlier ways may take the row.
+bool AcrossRowSpan(const DrawContext& dc, const Tri& t, int y, int xl, int xr, raster_simd::SpanTexture* tex,
+                   raster_simd::SpanCoords* sc, bool* into) {
+  if (t.copy || t.program_rows.usable || t.streak_rows || t.solid || !t.simple || t.samples != nullptr ||
+      t.blend_rows || t.texel_rows || t.perspective)
+    return false;
+  const RasterState& st = *dc.st;
+  const Sampler& smp = dc.samplers[0];
+  const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+  const Plane& pu = t.tex[set][0];
+  const Plane& pv = t.tex[set][1];
+  // Not a row kept whole (KeptUprightRow's), and enlarged or to scale.
+  if (!smp.span || !smp.linear || pv.b != 0.0f || std::fabs(pv.c * static_cast<float>(smp.h)) * 256.0f < 1.0f ||
+      !(std::fabs(pu.b * static_cast<float>(smp.span_texture.w)) <= 1.0f))
+    return false;
+  *into = t.copy_mode == static_cast<int>(CopyMode::kIdentity) && SamplesIntoTarget(st, smp, y, xl, xr);
+  if (!*into && !t.sampled_rows) return false;
+  const float fy = static_cast<float>(y);
+  *sc = {pu.Row(fy), pu.b, pv.Row(fy), pv.b, t.q.Row(fy), t.q.b, false, pu.c, pv.c};
+  *tex = smp.span_texture;
+  tex->linear = true;
+  tex->kept_batch = TexelsKeptBatch(dc);
+  tex->wide = RowsAvx512();
+  return true;
+}
+
+}  // namespace
+
+bool FadeOverAcrossRow(const DrawContext& udc, const Tri& u, int ua, int ub, const DrawContext& odc, const Tri& o,
+                       int xl, int xr, int y) {
+  // Turned pictures (the rotating transitions) leave at once.
+  auto upright = [](const DrawContext& dc, const Tri& t) {
+    return t.simple && !t.perspective && dc.samplers[0].linear &&
+           t.tex[dc.st->stages[0].tex_coord_index & 3][1].b == 0.0f;
+  };
+  if (!upright(udc, u) || !upright(odc, o)) return false;
+  raster_simd::SpanTexture utex, otex;
+  raster_simd::SpanCoords uc, oc;
+  bool u_into = false, o_into = true;
+  if (!AcrossRowSpan(udc, u, y, ua, ub, &utex, &uc, &u_into) || !u_into ||
+      !AcrossRowSpan(odc, o, y, xl, xr, &otex, &oc, &o_into) || o_into)
+    return false;
+  const RasterSurface& target = udc.st->target;
+  auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
+  return raster_simd::SampleRowSpanOverAvx2(utex, uc, otex, oc, xl, xr - xl + 1, dst + xl, o.texel_form);
+}
+
 void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
   const RasterState& st = *dc.st;
   if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;

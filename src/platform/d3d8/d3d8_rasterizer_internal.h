@@ -431,6 +431,14 @@ constexpr int kChunk = 256;
 // Shades pixels xl..xr of row y of a triangle through buf.
 void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf);
 
+// Pixels xl..xr of row y of an opaque upright picture (u, whose row spans
+// ua..ub, around xl..xr) and a faded upright picture (o) drawn over it, both
+// enlarged or to scale under LINEAR (a zoom's two pictures), in one pass
+// (SampleRowSpanOverAvx2): the bytes ShadeRow gives drawing u's pixels and
+// then o's. False, with nothing drawn, where either row goes another way.
+bool FadeOverAcrossRow(const DrawContext& udc, const Tri& u, int ua, int ub, const DrawContext& odc, const Tri& o,
+                       int xl, int xr, int y);
+
 // Whether a simple row's texels, not known to be opaque, may go onto the
 // target through SampleBlendSpanAvx2.
 bool BlendsOntoTarget(const RasterState& st, const Sampler& smp);

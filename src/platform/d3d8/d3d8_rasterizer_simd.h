@@ -159,6 +159,15 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
 // with nothing written, otherwise.
 bool SampleRowSpanOntoAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* dst,
                            const TexelRowForm& form);
+// A span of an opaque picture (`under`, coordinates uc) sampled through
+// texel rows filtered across straight onto dst, then a faded picture (tex,
+// c; a form of opaque texels modulated by white and blended) sampled the
+// same way over it, pixels x0 .. x0 + n - 1 of both: each pixel's two samples
+// blended in one pass and written once, the bytes of the two spans drawn in
+// turn. False, with nothing written, unless both spans take filtered rows
+// kept for the batch and the form is such a fade.
+bool SampleRowSpanOverAvx2(const SpanTexture& under, const SpanCoords& uc, const SpanTexture& tex,
+                           const SpanCoords& c, int x0, int n, std::uint32_t* dst, const TexelRowForm& form);
 // On by default. Off: every span is sampled pixel by pixel (tests' reference).
 void SetRowSpanSampling(bool on);
 bool RowSpanSampling();

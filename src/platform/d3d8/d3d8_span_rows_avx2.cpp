@@ -687,8 +687,9 @@ const __m256i* AcrossRowFor(const SpanTexture& tex, const SpanCoords& c, AcrossP
   return r->groups;
 }
 
-// Group g's eight pixels from the filtered rows h0 (weight 256 - fy) and h1 (fy).
-inline __m256i Down(const __m256i* h0, const __m256i* h1, int g, __m256i wy) {
+// Group g's eight pixels from the filtered rows h0 (weight 256 - fy) and h1
+// (fy), in 16-bit channels: pixels 0 1 | 4 5 into lo, 2 3 | 6 7 into hi.
+inline void DownWords(const __m256i* h0, const __m256i* h1, int g, __m256i wy, __m256i* lo, __m256i* hi) {
   const __m256i bias = _mm256_set1_epi32(32768 * 256 + 32768);
   const __m256i l0 = _mm256_load_si256(h0 + 2 * g), h0h = _mm256_load_si256(h0 + 2 * g + 1);
   const __m256i l1 = _mm256_load_si256(h1 + 2 * g), h1h = _mm256_load_si256(h1 + 2 * g + 1);
@@ -697,8 +698,17 @@ inline __m256i Down(const __m256i* h0, const __m256i* h1, int g, __m256i wy) {
   const __m256i r1 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(l0, l1), wy), bias), 16);
   const __m256i r2 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(h0h, h1h), wy), bias), 16);
   const __m256i r3 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(h0h, h1h), wy), bias), 16);
-  // Pixels 0 | 4, 1 | 5, 2 | 6, 3 | 7 packed back into their order.
-  return _mm256_packus_epi16(_mm256_packus_epi32(r0, r1), _mm256_packus_epi32(r2, r3));
+  // Each channel lies in 0..255 (its weights sum to 65536).
+  *lo = _mm256_packus_epi32(r0, r1);
+  *hi = _mm256_packus_epi32(r2, r3);
+}
+
+// Group g's eight pixels from the filtered rows h0 (weight 256 - fy) and h1 (fy).
+inline __m256i Down(const __m256i* h0, const __m256i* h1, int g, __m256i wy) {
+  __m256i lo, hi;
+  DownWords(h0, h1, g, wy, &lo, &hi);
+  // Pixels 0 1 | 4 5 and 2 3 | 6 7 packed back into their order.
+  return _mm256_packus_epi16(lo, hi);
 }
 
 // The span sampled through filtered rows: false (nothing written) where the
@@ -1034,14 +1044,26 @@ struct FadeGroups {
         a_byte(_mm256_set1_epi32(static_cast<int>(alpha << 24))),
         color(_mm256_set1_epi32(0x00FFFFFF)),
         dst_or(_mm256_set1_epi32(static_cast<int>(target_or))) {}
-  __attribute__((always_inline)) void Put(std::uint32_t* dst, __m256i s, const RowLanes& l) const {
+  // The same from pixels in 16-bit channels (s, d: low and high halves, as
+  // unpacking their bytes gives them): s's alpha replaced by A.
+  __attribute__((always_inline)) __m256i OverWords(__m256i s_lo, __m256i s_hi, __m256i d_lo, __m256i d_hi) const {
+    s_lo = _mm256_blend_epi16(s_lo, a, 0x88);
+    s_hi = _mm256_blend_epi16(s_hi, a, 0x88);
+    const __m256i lo = _mm256_add_epi16(Mul255Lanes(s_lo, a), Mul255Lanes(d_lo, inv));
+    const __m256i hi = _mm256_add_epi16(Mul255Lanes(s_hi, a), Mul255Lanes(d_hi, inv));
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), dst_or);
+  }
+  // s faded over the target's pixels d.
+  __attribute__((always_inline)) __m256i Over(__m256i s, __m256i d) const {
     s = _mm256_or_si256(_mm256_and_si256(s, color), a_byte);
-    const __m256i d = l.Load(dst);
     const __m256i lo = _mm256_add_epi16(Mul255Lanes(_mm256_unpacklo_epi8(s, zero), a),
                                         Mul255Lanes(_mm256_unpacklo_epi8(d, zero), inv));
     const __m256i hi = _mm256_add_epi16(Mul255Lanes(_mm256_unpackhi_epi8(s, zero), a),
                                         Mul255Lanes(_mm256_unpackhi_epi8(d, zero), inv));
-    l.Store(dst, _mm256_or_si256(_mm256_packus_epi16(lo, hi), dst_or));
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), dst_or);
+  }
+  __attribute__((always_inline)) void Put(std::uint32_t* dst, __m256i s, const RowLanes& l) const {
+    l.Store(dst, Over(s, l.Load(dst)));
   }
 };
 
@@ -1056,7 +1078,62 @@ void SampleAcrossRowsOnto(const SpanTexture& tex, const SpanCoords& c, int ty, i
   });
 }
 
+// Whether a span would go through filtered rows in SampleRowSpanAvx2 and
+// SampleRowSpanOntoAvx2, with its rows kept for the batch.
+inline bool KeptAcrossSpan(const SpanTexture& tex, const SpanCoords& c, int x0, int n) {
+  return !c.perspective && c.vb == 0.0f && tex.kept_batch != 0 && RowSpanSampling() && TakesAcrossRows(tex, c, x0, n);
+}
+
+// Opaque texels, faded by a white colour and blended (FadeGroups' form).
+inline bool FadeForm(const SpanTexture& tex, const TexelRowForm& form) {
+  return form.blend && ((tex.alpha_or | form.texel_or) >> 24) == 255 &&
+         (form.modulate & 0x00FFFFFFu) == 0x00FFFFFFu && form.source_or == 0;
+}
+
 }  // namespace
+
+bool SampleRowSpanOverAvx2(const SpanTexture& under, const SpanCoords& uc, const SpanTexture& tex,
+                           const SpanCoords& c, int x0, int n, std::uint32_t* dst, const TexelRowForm& form) {
+  if (!KeptAcrossSpan(under, uc, x0, n) || !KeptAcrossSpan(tex, c, x0, n) || !FadeForm(tex, form)) return false;
+  const int uty = RowPosition(under, uc, x0), ty = RowPosition(tex, c, x0);
+  // Both pictures' rows are kept for the batch, so finding the upper
+  // picture's leaves the lower's where they are.
+  const __m256i *u0, *u1, *h0, *h1;
+  FilteredRows(under, uc, uty, x0, n, &u0, &u1);
+  FilteredRows(tex, c, ty, x0, n, &h0, &h1);
+  if (tex.wide) {
+    DownOverRowAvx512(u0, u1, uty & 255, h0, h1, ty & 255, x0, n, dst, form);
+    return true;
+  }
+  const FadeGroups fade(form.modulate >> 24, form.target_or);
+  const __m256i uwy = _mm256_set1_epi32((256 - (uty & 255)) | ((uty & 255) << 16));
+  const __m256i wy = _mm256_set1_epi32((256 - (ty & 255)) | ((ty & 255) << 16));
+  // Each pixel by itself, in 16-bit channels from the blend down to the
+  // fade: the bytes of packing each picture's pixels and unpacking them.
+  auto group = [&](int g) __attribute__((always_inline)) {
+    __m256i s_lo, s_hi, d_lo, d_hi;
+    DownWords(h0, h1, g, wy, &s_lo, &s_hi);
+    DownWords(u0, u1, g, uwy, &d_lo, &d_hi);
+    return fade.OverWords(s_lo, s_hi, d_lo, d_hi);
+  };
+  const int g0 = x0 >> 3, g1 = (x0 + n - 1) >> 3;
+  int g = g0, i = 0;
+  const int skip = x0 - g0 * 8;
+  if (skip > 0) {
+    // The first group from pixel x0 on: its lanes moved down to lane 0.
+    const __m256i lanes = _mm256_add_epi32(_mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0), _mm256_set1_epi32(skip));
+    const RowLanes l(0, 8 - skip < n ? 8 - skip : n);
+    l.Store(dst, _mm256_permutevar8x32_epi32(group(g), lanes));
+    i = 8 - skip;
+    ++g;
+  }
+  for (; g < g1; ++g, i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), group(g));
+  if (i < n) {
+    const RowLanes l(0, n - i);
+    l.Store(dst + i, group(g));
+  }
+  return true;
+}
 
 bool SampleRowSpanOntoAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* dst,
                            const TexelRowForm& form) {

@@ -79,4 +79,11 @@ enum class DownPut { kStore, kForm, kFade };
 void DownRowAvx512(const void* h0, const void* h1, int fy, int x0, int n, std::uint32_t* dst, DownPut put,
                    const TexelRowForm& form);
 
+// DownRowAvx512's kFade over the pixels of an opaque picture blended down
+// from its own filtered rows u0 (weight 256 - ufy) and u1 (ufy) rather than
+// over dst's: the bytes of storing that picture's pixels and then fading
+// onto them, each pixel written once.
+void DownOverRowAvx512(const void* u0, const void* u1, int ufy, const void* h0, const void* h1, int fy, int x0,
+                       int n, std::uint32_t* dst, const TexelRowForm& form);
+
 }  // namespace platform::raster_simd

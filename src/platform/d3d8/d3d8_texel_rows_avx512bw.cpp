@@ -223,14 +223,26 @@ struct Fade16 {
         a_byte(_mm512_set1_epi32(static_cast<int>(alpha << 24))),
         color(_mm512_set1_epi32(0x00FFFFFF)),
         dst_or(_mm512_set1_epi32(static_cast<int>(target_or))) {}
-  __attribute__((always_inline)) void Put(std::uint32_t* dst, __m512i s, const Lanes16& l) const {
+  // The same from pixels in 16-bit channels (s, d: low and high halves, as
+  // unpacking their bytes gives them): s's alpha replaced by A.
+  __attribute__((always_inline)) __m512i OverWords(__m512i s_lo, __m512i s_hi, __m512i d_lo, __m512i d_hi) const {
+    s_lo = _mm512_mask_blend_epi16(0x88888888u, s_lo, a);
+    s_hi = _mm512_mask_blend_epi16(0x88888888u, s_hi, a);
+    const __m512i lo = _mm512_add_epi16(Mul255Lanes(s_lo, a), Mul255Lanes(d_lo, inv));
+    const __m512i hi = _mm512_add_epi16(Mul255Lanes(s_hi, a), Mul255Lanes(d_hi, inv));
+    return _mm512_or_si512(_mm512_packus_epi16(lo, hi), dst_or);
+  }
+  // s faded over the target's pixels d.
+  __attribute__((always_inline)) __m512i Over(__m512i s, __m512i d) const {
     s = _mm512_ternarylogic_epi32(s, color, a_byte, 0xEA);  // (s & color) | a_byte
-    const __m512i d = l.Load(dst);
     const __m512i lo = _mm512_add_epi16(Mul255Lanes(_mm512_unpacklo_epi8(s, zero), a),
                                         Mul255Lanes(_mm512_unpacklo_epi8(d, zero), inv));
     const __m512i hi = _mm512_add_epi16(Mul255Lanes(_mm512_unpackhi_epi8(s, zero), a),
                                         Mul255Lanes(_mm512_unpackhi_epi8(d, zero), inv));
-    l.Store(dst, _mm512_or_si512(_mm512_packus_epi16(lo, hi), dst_or));
+    return _mm512_or_si512(_mm512_packus_epi16(lo, hi), dst_or);
+  }
+  __attribute__((always_inline)) void Put(std::uint32_t* dst, __m512i s, const Lanes16& l) const {
+    l.Store(dst, Over(s, l.Load(dst)));
   }
 };
 
@@ -253,28 +265,54 @@ __attribute__((always_inline)) inline void DownPairs(__m512i a, __m512i b, __m51
 alignas(64) constexpr std::int32_t kDownOrder[32] = {0, 1, 8, 9, 4, 5, 12, 13, 2, 3, 10, 11, 6, 7, 14, 15,
                                                      0, 1, 8, 9, 4, 5, 12, 13, 2, 3, 10, 11, 6, 7, 14, 15};
 
-template <typename Put>
-void DownRow(const __m512i* h0, const __m512i* h1, int fy, int x0, int n, std::uint32_t* dst, const Put& put) {
-  const __m512i wy = _mm512_set1_epi32((256 - fy) | (fy << 16));
+// Groups g and g + 1 (g alone where it is the last, g1) blended down from
+// rows h0 and h1 in 16-bit channels, g's into lo and g + 1's into hi (as
+// unpacking the bytes below gives them).
+__attribute__((always_inline)) inline void DownWords(const __m512i* h0, const __m512i* h1, int g, int g1, __m512i wy,
+                                                     __m512i* lo, __m512i* hi) {
+  __m512i pe, po, qe = _mm512_setzero_si512(), qo = qe;
+  DownPairs(_mm512_loadu_si512(h0 + g), _mm512_loadu_si512(h1 + g), wy, &pe, &po);
+  // A last group alone is paired with nothing: the group after it may not be held.
+  if (g < g1) DownPairs(_mm512_loadu_si512(h0 + g + 1), _mm512_loadu_si512(h1 + g + 1), wy, &qe, &qo);
+  // Each channel lies in 0..255 (its weights sum to 65536).
+  *lo = _mm512_packus_epi32(pe, po);
+  *hi = _mm512_packus_epi32(qe, qo);
+}
+
+// The same packed to bytes, in the packs' order.
+__attribute__((always_inline)) inline __m512i DownBytes(const __m512i* h0, const __m512i* h1, int g, int g1,
+                                                        __m512i wy) {
+  __m512i lo, hi;
+  DownWords(h0, h1, g, g1, wy, &lo, &hi);
+  return _mm512_packus_epi16(lo, hi);
+}
+
+// Pixels x0 .. x0 + n - 1, sixteen at a time: put(i, v, lanes) for pixels
+// i .. of dst, v from bytes(g) (DownBytes' order) of groups g and g + 1.
+template <typename Bytes, typename Put>
+__attribute__((always_inline)) inline void DownRuns(int x0, int n, const Bytes& bytes, const Put& put) {
   const int g1 = (x0 + n - 1) >> 3;
   int g = x0 >> 3, skip = x0 & 7, i = 0;
   while (i < n) {
-    __m512i pe, po, qe = _mm512_setzero_si512(), qo = qe;
-    DownPairs(_mm512_loadu_si512(h0 + g), _mm512_loadu_si512(h1 + g), wy, &pe, &po);
-    // A last group alone is paired with nothing: the group after it may not be held.
-    if (g < g1) DownPairs(_mm512_loadu_si512(h0 + g + 1), _mm512_loadu_si512(h1 + g + 1), wy, &qe, &qo);
-    const __m512i bytes = _mm512_packus_epi16(_mm512_packus_epi32(pe, po), _mm512_packus_epi32(qe, qo));
     const __m512i order = _mm512_loadu_si512(kDownOrder + skip);
-    const __m512i v = _mm512_permutexvar_epi32(order, bytes);
+    const __m512i v = _mm512_permutexvar_epi32(order, bytes(g, g1));
     const int m = 16 - skip;
     if (n - i >= m && m == 16)
-      put.Put(dst + i, v, Lanes16());
+      put(i, v, Lanes16());
     else
-      put.Put(dst + i, v, Lanes16(0, n - i < m ? n - i : m));
+      put(i, v, Lanes16(0, n - i < m ? n - i : m));
     i += m;
     g += 2;
     skip = 0;
   }
+}
+
+template <typename Put>
+void DownRow(const __m512i* h0, const __m512i* h1, int fy, int x0, int n, std::uint32_t* dst, const Put& put) {
+  const __m512i wy = _mm512_set1_epi32((256 - fy) | (fy << 16));
+  DownRuns(
+      x0, n, [&](int g, int g1) __attribute__((always_inline)) { return DownBytes(h0, h1, g, g1, wy); },
+      [&](int i, __m512i v, const Lanes16& l) __attribute__((always_inline)) { put.Put(dst + i, v, l); });
 }
 
 }  // namespace
@@ -315,6 +353,30 @@ int FilterPlannedAvx512(const GroupPlan* plans, const unsigned char* texels, con
     _mm512_storeu_si512(out + g, across);
   }
   return g;
+}
+
+void DownOverRowAvx512(const void* u0, const void* u1, int ufy, const void* h0, const void* h1, int fy, int x0,
+                       int n, std::uint32_t* dst, const TexelRowForm& form) {
+  if (n <= 0) return;
+  const auto* r0 = static_cast<const __m512i*>(h0);
+  const auto* r1 = static_cast<const __m512i*>(h1);
+  const auto* v0 = static_cast<const __m512i*>(u0);
+  const auto* v1 = static_cast<const __m512i*>(u1);
+  const __m512i wy = _mm512_set1_epi32((256 - fy) | (fy << 16));
+  const __m512i uwy = _mm512_set1_epi32((256 - ufy) | (ufy << 16));
+  const Fade16 fade(form.modulate >> 24, form.target_or);
+  // The fade takes each pixel by itself: the two pictures' pixels are
+  // blended in the packs' order, in 16-bit channels from the blend down to
+  // the fade, and put in place once.
+  DownRuns(
+      x0, n,
+      [&](int g, int g1) __attribute__((always_inline)) {
+        __m512i s_lo, s_hi, d_lo, d_hi;
+        DownWords(r0, r1, g, g1, wy, &s_lo, &s_hi);
+        DownWords(v0, v1, g, g1, uwy, &d_lo, &d_hi);
+        return fade.OverWords(s_lo, s_hi, d_lo, d_hi);
+      },
+      [&](int i, __m512i v, const Lanes16& l) __attribute__((always_inline)) { l.Store(dst + i, v); });
 }
 
 void DownRowAvx512(const void* h0, const void* h1, int fy, int x0, int n, std::uint32_t* dst, DownPut put,

@@ -633,6 +633,57 @@ TEST_F(SpanRowDraws, EnlargedPicturesFadedOverEachOtherGiveTheOnePixelSamplersBy
   a8->Release();
 }
 
+// An opaque enlarged picture with faded ones over part of its rows and
+// columns, each row of both put on in one pass: starting and ending inside a
+// group of eight pixels, within one group, beside the opaque picture's left
+// or right part, and reaching past its edge; on the back buffer and on a
+// target with alpha (which the fade's alpha reaches). The bytes of the
+// one-pixel sampler.
+TEST_F(SpanRowDraws, FadedPicturesOverPartOfAnEnlargedOneGiveTheOnePixelSamplersBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  Make(platform::DefaultCapsProfile(), 320, 200);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* old_picture = Picture(256, 160, D3DFMT_X8R8G8B8);
+  IDirect3DTexture8* new_picture = Picture(200, 120, D3DFMT_X8R8G8B8);
+  IDirect3DTexture8* with_alpha = Texture(320, 200, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+  IDirect3DSurface8* back = nullptr;
+  dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+  struct Over {
+    float l, t, r, b;
+  };
+  // The opaque picture spans 20.3 .. 290.6 across.
+  const Over overs[] = {{33.3f, 10.2f, 201.7f, 150.9f}, {23.6f, 40.5f, 29.2f, 90.5f},
+                        {20.3f, 5.5f, 77.4f, 60.1f},    {250.8f, 100.4f, 290.6f, 190.2f},
+                        {-15.2f, 20.5f, 120.1f, 80.3f}, {270.5f, 60.7f, 330.0f, 199.5f}};
+  auto scene = [&] {
+    std::vector<std::uint32_t> out;
+    for (IDirect3DSurface8* target : {back, Level0(with_alpha)}) {
+      for (const Over& o : overs) {
+        dev_->SetRenderTarget(target, nullptr);
+        States(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+        dev_->BeginScene();
+        dev_->SetTexture(0, old_picture);
+        Quad(20.3f, -8.3f, 290.6f, 207.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        dev_->SetTexture(0, new_picture);
+        // Enlarged by 1.25 from its corner.
+        Quad(o.l, o.t, o.r, o.b, 0, 0, (o.r - o.l) / 250.0f, (o.b - o.t) / 150.0f, 0x80FFFFFFu, 0x80FFFFFFu);
+        dev_->EndScene();
+        for (int y = 0; y < 200; ++y)
+          for (int x = 0; x < 320; ++x) out.push_back(Pixel32(target, x, y));
+      }
+    }
+    dev_->SetRenderTarget(back, nullptr);
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  ExpectTheOnePixelSamplersBytes(scene, {1, 8});
+  back->Release();
+  with_alpha->Release();
+  old_picture->Release();
+  new_picture->Release();
+}
+
 // Texel rows filtered across are kept for the rest of a frame's draws, not
 // from one frame to the next: a picture of a few rows (all of them kept at
 // once), drawn again after its texels change, shows the new texels.
