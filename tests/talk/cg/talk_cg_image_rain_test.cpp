@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "base/matrix.h"
+#include "gamebase/motion_texture.h"
+#include "graphics/viewport.h"
 #include "platform/win32/time.h"
 #include "talk_cg_grain_model.h"
 #include "talk_cg_test_support.h"
@@ -18,6 +20,12 @@ namespace {
 using VeskGameSDK4th::GameLibrary::CTalkCgImageRain;
 using VeskGameSDK4th::GameLibrary::CTalkCgImageRainBase;
 using VeskGameSDK4th::GameLibrary::CTalkCgImageRainEx;
+
+// A rain whose drops the test places.
+class PlacedRain : public CTalkCgImageRain {
+ public:
+  void Place(const VeskGameSDK4th::GameLibrary::CG_GRAIN& drop) { m_Drops.assign(1, drop); }
+};
 
 class CgRainTest : public CgDeviceTest {
  protected:
@@ -221,6 +229,58 @@ TEST_F(CgRainTest, RestoreRebuildsTheStreaksWhileActive) {
   rain->Restore();
   ASSERT_TRUE(rain->GetStreak(1)->IsCreated());
   EXPECT_EQ(VeskGameSDK4th::Base::Graphics::GetTexturePixel(rain->GetStreak(1), 3, 3), 0xFFFFFFFFu);
+}
+
+TEST_F(CgRainTest, DropsBesideTheViewportLeaveTheSamePixels) {
+  using VeskGameSDK4th::GameBase::SetTextureFilterCurrent;
+  WriteRain();
+  auto rain = Make<PlacedRain>(4);
+  ASSERT_TRUE(rain->Create(64, 0, 600, 0));
+  // The viewport [16, 136) x [12, 102) inside the 160 x 120 target. The 64 x
+  // 20 streak spans about x in [drawX + 100, drawX + 133], y in [drawY + 1,
+  // drawY + 8]: each sweep runs across one edge of the viewport, a streak at
+  // a time, straight and laid at either slant.
+  VeskGameSDK4th::Base::Graphics::CD3DViewport view;
+  view.Set(16, 12, 120, 90, 0.0f, 1.0f);
+  ASSERT_TRUE(Device()->SetViewport(&view));
+  const struct {
+    const char* edge;
+    int x0, y0, dx, dy;
+  } sweeps[] = {{"left", -122, 40, 1, 0}, {"right", 30, 40, 1, 0}, {"top", -60, -2, 0, 1}, {"bottom", -60, 94, 0, 1}};
+  auto pixels = [&] {
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) out.push_back(BackPixel(x, y));
+    return out;
+  };
+  for (const auto& sweep : sweeps) {
+    int lit = 0, dark = 0;
+    for (int direction : {0, 5, 507}) {
+      for (int step = 0; step <= 12; ++step) {
+        VeskGameSDK4th::GameLibrary::CG_GRAIN d;
+        d.image = static_cast<std::uint32_t>(step % 3);
+        d.direction = direction;
+        d.drawX = sweep.x0 + sweep.dx * step;
+        d.drawY = sweep.y0 + sweep.dy * step;
+        SCOPED_TRACE(testing::Message() << sweep.edge << " " << direction << " " << d.drawX << "," << d.drawY);
+        rain->Place(d);
+        InScene([&] { rain->Draw(); });
+        const std::vector<std::uint32_t> drawn = pixels();
+        // The streak handed to the device as the layer always drew it.
+        InScene([&] {
+          SetTextureFilterCurrent(2, 2);
+          rain->GetStreak(static_cast<int>(d.image))
+              ->DrawTransform(CTalkCgImageRainBase::DropMatrix(d, 0), 0.0f, 0.0f, 0x80C8C8C8u);
+          SetTextureFilterCurrent(1, 1);
+        });
+        EXPECT_EQ(drawn, pixels());
+        ++(LitBox().right != 0 ? lit : dark);
+      }
+    }
+    // Each sweep crosses its edge: some streaks show, some do not.
+    EXPECT_GT(lit, 0) << sweep.edge;
+    EXPECT_GT(dark, 0) << sweep.edge;
+  }
 }
 
 TEST_F(CgRainTest, HugeLimitsAreRefused) {
