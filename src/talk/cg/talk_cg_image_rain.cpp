@@ -74,6 +74,27 @@ bool BesideArea(const D3DMATRIX& m, SIZE size, const RECT& area) {
          bottom < static_cast<float>(area.top) - kSpare || top > static_cast<float>(area.bottom) + kSpare;
 }
 
+// How far a streak's pixels can reach from its drop's centre (drawX + 202,
+// drawY + 3) whatever its slant and the field's turn: its farthest corner
+// once shrunk, with a little to spare for the table's turns, which are not
+// quite of length one.
+float StreakReach(SIZE size) {
+  const double across = std::max(202.0, std::abs(size.cx - 202.0)) * 0.5;
+  const double down = std::max(3.0, std::abs(size.cy - 3.0)) * 0.3;
+  return static_cast<float>(std::sqrt(across * across + down * down) * 1.01 + 4.0);
+}
+
+// Whether a drop's streak lies beside the area by its centre alone, before
+// its matrix is made: the centre through the field's turn, more than the
+// reach away. Far fewer steps than BesideArea, for the drops still on their
+// way in.
+bool CentreBeside(const CG_GRAIN& d, const D3DMATRIX& field, float reach, const RECT& area) {
+  float x, y;
+  TransformPoint(field, static_cast<float>(d.drawX) + 202.0f, static_cast<float>(d.drawY) + 3.0f, &x, &y);
+  return x + reach < static_cast<float>(area.left) || x - reach > static_cast<float>(area.right) ||
+         y + reach < static_cast<float>(area.top) || y - reach > static_cast<float>(area.bottom);
+}
+
 }  // namespace
 
 CTalkCgImageRainBase::CTalkCgImageRainBase(bool singleTile) {
@@ -190,14 +211,16 @@ void CTalkCgImageRain::Draw() {
   const RECT area = DrawnArea();
   bool created[kStreakCount];
   SIZE sizes[kStreakCount];
+  float reach[kStreakCount];
   for (int i = 0; i < kStreakCount; ++i) {
     created[i] = m_Streak[i]->IsCreated();
     sizes[i] = created[i] ? m_Streak[i]->GetSize() : SIZE{0, 0};
+    reach[i] = StreakReach(sizes[i]);
   }
   SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
   for (const CG_GRAIN& d : m_Drops) {
     const int image = static_cast<int>(d.image % kStreakCount);
-    if (!created[image]) continue;
+    if (!created[image] || CentreBeside(d, field, reach[image], area)) continue;
     const D3DMATRIX m = Multiply(StreakMatrix(d), field);
     if (BesideArea(m, sizes[image], area)) continue;
     m_Streak[image]->DrawTransform(m, 0.0f, 0.0f, 0x80C8C8C8u);
