@@ -36,6 +36,11 @@ static_assert(sizeof(RasterState) == 856 && sizeof(RasterStage) == 80 && sizeof(
                   sizeof(RasterSurface) == 24,
               "compare the new state field in SameState");
 bool SameState(const RasterState& a, const RasterState& b) {
+  // The same bytes are the same state at once, the usual answer within a
+  // batch: the device builds its states in one place and the batch keeps
+  // byte copies of them. (Bytes alike are fields alike, save NaN constants,
+  // which then also prepare alike.)
+  if (std::memcmp(&a, &b, sizeof(RasterState)) == 0) return true;
   const RasterSurface &ta = a.target, &tb = b.target;
   if (ta.bits != tb.bits || ta.pitch != tb.pitch || ta.width != tb.width || ta.height != tb.height ||
       ta.format != tb.format)
@@ -65,7 +70,7 @@ bool SameState(const RasterState& a, const RasterState& b) {
 bool PrepareState(const RasterState& state, PreparedState* ps) {
   const RasterSurface& target = state.target;
   if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return false;
-  ps->source = state;
+  std::memcpy(&ps->source, &state, sizeof(RasterState));  // padding too: see SameState
   ps->linear_set = false;
   ps->opaque_texture = -1;
   RasterState& st = ps->st;
