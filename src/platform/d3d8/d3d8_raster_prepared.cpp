@@ -155,6 +155,14 @@ bool ShadeAlike(const Tri& a, const Tri& b) { return !a.copy && !b.copy && SameS
 // opaque or both not, which the batch finds later).
 bool CopyRectOfPair(const PreparedDraw& d, const Tri& a, const Tri& b, int* left, int* right, int* top,
                     int* bottom) {
+  // Three corners of a rectangle make two sides along the axes: a turned
+  // quad is told by its edges at once, before its shading is compared.
+  auto upright_sides = [](const Tri& t) {
+    int n = 0;
+    for (const Edge& e : t.e) n += e.dx == 0 || e.dy == 0 ? 1 : 0;
+    return n;
+  };
+  if (upright_sides(a) != 2 || upright_sides(b) != 2) return false;
   const bool copy = a.copy && b.copy && a.off_s == b.off_s && a.off_t == b.off_t && a.copy_mode == b.copy_mode &&
                     a.copy_mod == b.copy_mod && a.color == b.color;
   if (!copy && !(a.samples == nullptr && ShadeAlike(a, b))) return false;
