@@ -297,10 +297,12 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   d->bottom = st.clip.top - 1;
   d->left = st.clip.right;
   d->right = st.clip.left - 1;
+  const SetupFacts facts = FactsOfState(st);
   for (std::size_t i = 0; i < triangle_count; ++i) {
     // Set up in place; taken back when it draws nothing.
     Tri& t = d->tris.emplace_back();
-    if (!SetupTri(st, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]], &t)) {
+    if (!SetupTri(st, facts, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]],
+                  &t)) {
       d->tris.pop_back();
       continue;
     }
