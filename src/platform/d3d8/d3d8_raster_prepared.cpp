@@ -82,6 +82,9 @@ bool PrepareState(const RasterState& state, PreparedState* ps) {
   if (st.clip.right <= st.clip.left || st.clip.bottom <= st.clip.top) return false;
   DrawContext& dc = ps->dc;
   dc.st = &st;
+  ps->facts = FactsOfState(st);
+  ps->facts_diffuse_rows = D3DDiffuseRowPath();
+  ps->facts_stage_rows = D3DStageRowPath();
   dc.active = st.program != RasterPixelProgram::kNone ? 0 : ActiveStages(st);
   const bool avx2 = RowsAvx2();
   for (int s = 0; s < 8; ++s) {
@@ -297,7 +300,12 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   d->bottom = st.clip.top - 1;
   d->left = st.clip.right;
   d->right = st.clip.left - 1;
-  const SetupFacts facts = FactsOfState(st);
+  // The state's facts, worked out again only where a row-path switch has
+  // moved since (the tests turn them).
+  SetupFacts again;
+  const bool same_paths = ps.facts_diffuse_rows == D3DDiffuseRowPath() && ps.facts_stage_rows == D3DStageRowPath();
+  if (!same_paths) again = FactsOfState(st);
+  const SetupFacts& facts = same_paths ? ps.facts : again;
   for (std::size_t i = 0; i < triangle_count; ++i) {
     // Set up in place; taken back when it draws nothing.
     Tri& t = d->tris.emplace_back();

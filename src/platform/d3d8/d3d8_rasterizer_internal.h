@@ -471,6 +471,10 @@ struct PreparedState {
   DrawContext dc;  // its filters those of the first triangle prepared against it
   bool linear_set = false;
   int opaque_texture = -1;  // stage 0 reads alpha 255 everywhere: 1, not: 0, not known yet: -1
+  // What its triangles' set-up asks of it alone, and the row-path switches
+  // they were worked out under.
+  SetupFacts facts;
+  bool facts_diffuse_rows = false, facts_stage_rows = false;
 };
 
 // The plans setting up triangles counts (the tests' counters): diffuse
