@@ -283,7 +283,7 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
       key.plans = plans;
       key.valid = true;
       key.paths = paths;
-      key.state = state;
+      std::memcpy(&key.state, &state, sizeof(RasterState));  // padding too: see SameState
       key.vertices.resize(triangle_count * 3);
       for (std::size_t i = 0; i < triangle_count * 3; ++i) key.vertices[i] = vertices[indices[i]];
       key.work = d->work;

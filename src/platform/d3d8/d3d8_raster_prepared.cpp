@@ -36,6 +36,11 @@ static_assert(sizeof(RasterState) == 856 && sizeof(RasterStage) == 80 && sizeof(
                   sizeof(RasterSurface) == 24,
               "compare the new state field in SameState");
 bool SameState(const RasterState& a, const RasterState& b) {
+  // The same bytes are the same state at once, the usual answer within a
+  // batch: the device builds its states in one place and the batch keeps
+  // byte copies of them. (Bytes alike are fields alike, save NaN constants,
+  // which then also prepare alike.)
+  if (std::memcmp(&a, &b, sizeof(RasterState)) == 0) return true;
   const RasterSurface &ta = a.target, &tb = b.target;
   if (ta.bits != tb.bits || ta.pitch != tb.pitch || ta.width != tb.width || ta.height != tb.height ||
       ta.format != tb.format)
@@ -65,7 +70,7 @@ bool SameState(const RasterState& a, const RasterState& b) {
 bool PrepareState(const RasterState& state, PreparedState* ps) {
   const RasterSurface& target = state.target;
   if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return false;
-  ps->source = state;
+  std::memcpy(&ps->source, &state, sizeof(RasterState));  // padding too: see SameState
   ps->linear_set = false;
   ps->opaque_texture = -1;
   RasterState& st = ps->st;
@@ -77,6 +82,9 @@ bool PrepareState(const RasterState& state, PreparedState* ps) {
   if (st.clip.right <= st.clip.left || st.clip.bottom <= st.clip.top) return false;
   DrawContext& dc = ps->dc;
   dc.st = &st;
+  ps->facts = FactsOfState(st);
+  ps->facts_diffuse_rows = D3DDiffuseRowPath();
+  ps->facts_stage_rows = D3DStageRowPath();
   dc.active = st.program != RasterPixelProgram::kNone ? 0 : ActiveStages(st);
   const bool avx2 = RowsAvx2();
   for (int s = 0; s < 8; ++s) {
@@ -150,6 +158,14 @@ bool ShadeAlike(const Tri& a, const Tri& b) { return !a.copy && !b.copy && SameS
 // opaque or both not, which the batch finds later).
 bool CopyRectOfPair(const PreparedDraw& d, const Tri& a, const Tri& b, int* left, int* right, int* top,
                     int* bottom) {
+  // Three corners of a rectangle make two sides along the axes: a turned
+  // quad is told by its edges at once, before its shading is compared.
+  auto upright_sides = [](const Tri& t) {
+    int n = 0;
+    for (const Edge& e : t.e) n += e.dx == 0 || e.dy == 0 ? 1 : 0;
+    return n;
+  };
+  if (upright_sides(a) != 2 || upright_sides(b) != 2) return false;
   const bool copy = a.copy && b.copy && a.off_s == b.off_s && a.off_t == b.off_t && a.copy_mode == b.copy_mode &&
                     a.copy_mod == b.copy_mod && a.color == b.color;
   if (!copy && !(a.samples == nullptr && ShadeAlike(a, b))) return false;
@@ -284,10 +300,17 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   d->bottom = st.clip.top - 1;
   d->left = st.clip.right;
   d->right = st.clip.left - 1;
+  // The state's facts, worked out again only where a row-path switch has
+  // moved since (the tests turn them).
+  SetupFacts again;
+  const bool same_paths = ps.facts_diffuse_rows == D3DDiffuseRowPath() && ps.facts_stage_rows == D3DStageRowPath();
+  if (!same_paths) again = FactsOfState(st);
+  const SetupFacts& facts = same_paths ? ps.facts : again;
   for (std::size_t i = 0; i < triangle_count; ++i) {
     // Set up in place; taken back when it draws nothing.
     Tri& t = d->tris.emplace_back();
-    if (!SetupTri(st, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]], &t)) {
+    if (!SetupTri(st, facts, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]],
+                  &t)) {
       d->tris.pop_back();
       continue;
     }

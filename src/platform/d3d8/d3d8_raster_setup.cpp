@@ -147,17 +147,10 @@ bool SetupEdges(const RasterState& st, const RasterVertex* v[3], Tri* t, TriCorn
   return t->y1 >= t->y0;
 }
 
-// What the classifications below ask of the state, worked out once per
-// triangle: the fixed-function stages that take part, and whether none after
-// the first reads a texture.
-struct StageFacts {
-  int active;
-  bool later_inert;
-};
 
 // The planes of 1/w, the colour channels (unless constant) and the
 // coordinate sets the pixels read.
-void SetupPlanes(const RasterState& st, const StageFacts& f, const RasterVertex* v[3], Tri* t) {
+void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
   t->perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
   double q[3];
   for (int i = 0; i < 3; ++i) q[i] = t->perspective ? static_cast<double>(v[i]->rhw) : 1.0;
@@ -176,33 +169,27 @@ void SetupPlanes(const RasterState& st, const StageFacts& f, const RasterVertex*
   if (!t->const_color)
     for (int ch = 0; ch < 4; ++ch)
       t->col[ch] = MakePlane(v, channel(0, ch) * q[0], channel(1, ch) * q[1], channel(2, ch) * q[2]);
-  // The coordinate sets the pixels read: every one under a program, else
-  // those of the textured stages (the others stay zero, never read).
-  bool used[4] = {true, true, true, true};
-  if (st.program == RasterPixelProgram::kNone) {
-    used[0] = used[1] = used[2] = used[3] = false;
-    for (int s = 0; s < f.active; ++s)
-      if (StageUsesTexture(st.stages[s])) used[st.stages[s].tex_coord_index & 3] = true;
-  }
+  // The coordinate sets the pixels read (the others stay zero, never read).
   for (int s = 0; s < 4; ++s)
     for (int k = 0; k < 2; ++k)
-      t->tex[s][k] = used[s] ? MakePlane(v, v[0]->tex[s][k] * q[0], v[1]->tex[s][k] * q[1], v[2]->tex[s][k] * q[2])
+      t->tex[s][k] = f.used_sets & (1u << s) ? MakePlane(v, v[0]->tex[s][k] * q[0], v[1]->tex[s][k] * q[1], v[2]->tex[s][k] * q[2])
                              : Plane{};
 }
 
 // Minification or magnification per stage, from the texel area a pixel covers.
-void ChooseStageFilters(const RasterState& st, const RasterVertex* v[3], const TriCorners& k, Tri* t) {
+void ChooseStageFilters(const RasterState& st, const SetupFacts& f, const RasterVertex* v[3], const TriCorners& k,
+                        Tri* t) {
   double screen_area = static_cast<double>(k.area) / (kSub * kSub);
   for (int s = 0; s < 8; ++s) {
     const RasterStage& rs = st.stages[s];
-    if (!rs.has_texture) continue;
+    if (!(f.textured_stages & (1u << s))) continue;
     int set = StageSet(st, s) & 3;
     double du1 = v[1]->tex[set][0] - v[0]->tex[set][0], dv1 = v[1]->tex[set][1] - v[0]->tex[set][1];
     double du2 = v[2]->tex[set][0] - v[0]->tex[set][0], dv2 = v[2]->tex[set][1] - v[0]->tex[set][1];
     double tex_area = std::fabs(du1 * dv2 - du2 * dv1) * rs.sampler.width * rs.sampler.height;
     bool minify = tex_area > screen_area;
-    DWORD f = minify ? rs.sampler.min_filter : rs.sampler.mag_filter;
-    t->linear[s] = f == D3DTEXF_LINEAR || f == D3DTEXF_ANISOTROPIC;
+    const DWORD filter = minify ? rs.sampler.min_filter : rs.sampler.mag_filter;
+    t->linear[s] = filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC;
   }
 }
 
@@ -239,65 +226,37 @@ bool RowStagePart(DWORD op, DWORD arg1, DWORD arg2) {
 }
 
 // Fixed-function stages that only select or multiply textures, the constant
-// diffuse colour and the current colour, without argument modifiers.
-void ClassifyStageRows(const RasterState& st, const StageFacts& f, Tri* t) {
-  t->stage_rows = false;
-  if (st.program != RasterPixelProgram::kNone || !t->const_color || t->perspective || !D3DStageRowPath()) return;
-  const int n = f.active;
-  if (n < 1 || n > 4) return;
-  for (int s = 0; s < n; ++s) {
-    const RasterStage& rs = st.stages[s];
-    if (!RowStagePart(rs.color_op, rs.color_arg1, rs.color_arg2)) return;
-    if (rs.alpha_op != D3DTOP_DISABLE && !RowStagePart(rs.alpha_op, rs.alpha_arg1, rs.alpha_arg2)) return;
-  }
-  t->stage_rows = true;
-  CountStageRowPlan();
+// diffuse colour and the current colour, without argument modifiers (the
+// state's part: SetupFacts::stage_rows).
+void ClassifyStageRows(const SetupFacts& f, Tri* t) {
+  t->stage_rows = f.stage_rows && t->const_color && !t->perspective;
+  if (t->stage_rows) CountStageRowPlan();
 }
 
 // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
 // One textured stage with a constant colour: the texel needs at most a
 // constant multiply, whatever the mapping.
-void ClassifySimple(const RasterState& st, const StageFacts& f, Tri* t) {
+void ClassifySimple(const RasterState& st, const SetupFacts& f, Tri* t) {
   t->simple = false;
-  if (st.program == RasterPixelProgram::kNone && t->const_color && f.active >= 1 && StageUsesTexture(st.stages[0])) {
+  if (f.fixed_textured && t->const_color) {
     t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
     t->simple = f.later_inert && t->copy_mode != static_cast<int>(CopyMode::kGeneric);
   }
 }
 
 // Stage 0 with an interpolated diffuse colour, later stages without a
-// texture (they pass the colour on).
-void ClassifyDiffuseRows(const RasterState& st, const StageFacts& f, Tri* t) {
-  t->diffuse_rows = false;
-  if (st.program == RasterPixelProgram::kNone && !t->const_color && f.active >= 1 &&
-      StageUsesTexture(st.stages[0]) && st.stages[0].sampler.width > 0 && st.stages[0].sampler.height > 0 &&
-      D3DDiffuseRowPath()) {
-    const bool later_inert = f.later_inert;
-    const RasterStage& s0 = st.stages[0];
-    const DiffuseSource color = ClassifyDiffusePart(s0.color_op, s0.color_arg1, s0.color_arg2);
-    const DiffuseSource alpha =
-        s0.alpha_op == D3DTOP_DISABLE ? kFromDiffuse : ClassifyDiffusePart(s0.alpha_op, s0.alpha_arg1, s0.alpha_arg2);
-    if (later_inert && color != kFromOther && alpha != kFromOther) {
-      t->diffuse_rows = true;
-      t->diffuse_color = color;
-      t->diffuse_alpha = alpha;
-      CountDiffuseRowPlan();
-    }
+// texture (they pass the colour on); the state's part: SetupFacts.
+void ClassifyDiffuseRows(const SetupFacts& f, Tri* t) {
+  t->diffuse_rows = f.diffuse_rows && !t->const_color;
+  if (t->diffuse_rows) {
+    t->diffuse_color = f.diffuse_color;
+    t->diffuse_alpha = f.diffuse_alpha;
+    CountDiffuseRowPlan();
   }
 }
 
 // No stage reads a texture and the colour is constant.
-void ClassifySolid(const RasterState& st, const StageFacts& f, Tri* t) {
-  t->solid = false;
-  if (st.program == RasterPixelProgram::kNone && t->const_color) {
-    bool textured = false;
-    for (int s = 0; s < f.active; ++s) {
-      const RasterStage& rs = st.stages[s];
-      if (StageUsesTexture(rs) && rs.sampler.width > 0 && rs.sampler.height > 0) textured = true;
-    }
-    t->solid = !textured;
-  }
-}
+void ClassifySolid(const SetupFacts& f, Tri* t) { t->solid = f.untextured && t->const_color; }
 
 // The texels of coordinate set `set` at a sampler of w x h map 1:1 onto
 // pixels, to within 1/2048 texel over the box: texel = (x + *off_s, y + *off_t).
@@ -319,10 +278,9 @@ bool TexelsOneToOne(const Tri& t, const TriCorners& k, int set, double W, double
 }
 
 // Stage 0 maps texels 1:1 onto pixels, to within 1/2048 texel over the box.
-void ClassifyTexelCopy(const RasterState& st, const StageFacts& f, const TriCorners& k, Tri* t) {
+void ClassifyTexelCopy(const RasterState& st, const SetupFacts& f, const TriCorners& k, Tri* t) {
   t->copy = false;
-  if (st.program == RasterPixelProgram::kNone && !t->perspective && f.active >= 1 &&
-      StageUsesTexture(st.stages[0])) {
+  if (f.fixed_textured && !t->perspective) {
     const bool later_inert = f.later_inert;
     int set = StageSet(st, 0);
     const Plane& pu = t->tex[set][0];
@@ -357,7 +315,7 @@ void ClassifyTexelCopy(const RasterState& st, const StageFacts& f, const TriCorn
 }
 
 // The stages of stage_rows that read 32-bit texels 1:1 (see TexelsOneToOne).
-void ClassifyStageCopies(const RasterState& st, const StageFacts& f, const TriCorners& k, Tri* t) {
+void ClassifyStageCopies(const RasterState& st, const SetupFacts& f, const TriCorners& k, Tri* t) {
   t->stage_copy = 0;
   if (!t->stage_rows) return;
   const int n = f.active;
@@ -375,7 +333,7 @@ void ClassifyStageCopies(const RasterState& st, const StageFacts& f, const TriCo
 
 // A mask draw (see d3d8_mask_rows.h): stage_rows over two textured stages,
 // the second read 1:1.
-void ClassifyMaskRows(const RasterState& st, const StageFacts& f, const TriCorners& k, Tri* t) {
+void ClassifyMaskRows(const RasterState& st, const SetupFacts& f, const TriCorners& k, Tri* t) {
   t->mask_rows = MaskRowPlan{};
   if (!t->stage_rows || !(t->stage_copy & 2u) || f.active != 2) return;
   for (int s = 0; s < 2; ++s) {
@@ -392,25 +350,63 @@ void ClassifyMaskRows(const RasterState& st, const StageFacts& f, const TriCorne
                static_cast<int>(std::min<std::int64_t>(xmax, st.clip.right - 1)), &t->mask_rows);
 }
 
-bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* b, const RasterVertex* c, Tri* t) {
+SetupFacts FactsOfState(const RasterState& st) {
+  SetupFacts f;
+  const bool fixed = st.program == RasterPixelProgram::kNone;
+  f.active = ActiveStages(st);
+  f.later_inert = LaterStagesInert(st, f.active);
+  // The coordinate sets the pixels read: every one under a program, else
+  // those of the textured stages.
+  f.used_sets = fixed ? 0u : 15u;
+  for (int s = 0; fixed && s < f.active; ++s)
+    if (StageUsesTexture(st.stages[s])) f.used_sets |= 1u << (st.stages[s].tex_coord_index & 3);
+  for (int s = 0; s < 8; ++s)
+    if (st.stages[s].has_texture) f.textured_stages |= 1u << s;
+  const RasterStage& s0 = st.stages[0];
+  f.fixed_textured = fixed && f.active >= 1 && StageUsesTexture(s0);
+  bool textured = false;
+  for (int s = 0; s < f.active; ++s) {
+    const RasterStage& rs = st.stages[s];
+    if (StageUsesTexture(rs) && rs.sampler.width > 0 && rs.sampler.height > 0) textured = true;
+  }
+  f.untextured = fixed && !textured;
+  if (f.fixed_textured && s0.sampler.width > 0 && s0.sampler.height > 0 && D3DDiffuseRowPath() && f.later_inert) {
+    f.diffuse_color = ClassifyDiffusePart(s0.color_op, s0.color_arg1, s0.color_arg2);
+    f.diffuse_alpha =
+        s0.alpha_op == D3DTOP_DISABLE ? kFromDiffuse : ClassifyDiffusePart(s0.alpha_op, s0.alpha_arg1, s0.alpha_arg2);
+    f.diffuse_rows = f.diffuse_color != kFromOther && f.diffuse_alpha != kFromOther;
+  }
+  f.stage_rows = fixed && D3DStageRowPath() && f.active >= 1 && f.active <= 4;
+  for (int s = 0; f.stage_rows && s < f.active; ++s) {
+    const RasterStage& rs = st.stages[s];
+    if (!RowStagePart(rs.color_op, rs.color_arg1, rs.color_arg2) ||
+        (rs.alpha_op != D3DTOP_DISABLE && !RowStagePart(rs.alpha_op, rs.alpha_arg1, rs.alpha_arg2)))
+      f.stage_rows = false;
+  }
+  return f;
+}
+
+bool SetupTri(const RasterState& st, const SetupFacts& facts, const RasterVertex* a, const RasterVertex* b,
+              const RasterVertex* c, Tri* t) {
   const RasterVertex* v[3] = {a, b, c};
   TriCorners corners{};
   if (!SetupEdges(st, v, t, &corners)) return false;
-  StageFacts facts;
-  facts.active = ActiveStages(st);
-  facts.later_inert = LaterStagesInert(st, facts.active);
-  SetupPlanes(st, facts, v, t);
-  ChooseStageFilters(st, v, corners, t);
+  SetupPlanes(facts, v, t);
+  ChooseStageFilters(st, facts, v, corners, t);
   // The fast paths, from the most special.
   ClassifyProgramRows(st, corners, t);
   ClassifySimple(st, facts, t);
-  ClassifyDiffuseRows(st, facts, t);
-  ClassifySolid(st, facts, t);
+  ClassifyDiffuseRows(facts, t);
+  ClassifySolid(facts, t);
   ClassifyTexelCopy(st, facts, corners, t);
-  ClassifyStageRows(st, facts, t);
+  ClassifyStageRows(facts, t);
   ClassifyStageCopies(st, facts, corners, t);
   ClassifyMaskRows(st, facts, corners, t);
   return true;
+}
+
+bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* b, const RasterVertex* c, Tri* t) {
+  return SetupTri(st, FactsOfState(st), a, b, c, t);
 }
 
 }  // namespace platform::raster

@@ -307,6 +307,26 @@ int ActiveStages(const RasterState& st);
 
 // Sets up a triangle against a state; false when it draws nothing.
 bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* b, const RasterVertex* c, Tri* t);
+// What setting a triangle up asks of its state alone, worked out once for
+// all the triangles of a draw: the fixed-function stages that take part,
+// whether none after the first reads a texture, the coordinate sets the
+// pixels read, the stages with a texture, and the state's part of the row
+// paths' choice.
+struct SetupFacts {
+  int active = 0;
+  bool later_inert = true;
+  unsigned used_sets = 0;        // bit s: coordinate set s is read
+  unsigned textured_stages = 0;  // bit s: stage s has a texture
+  bool fixed_textured = false;   // fixed function with stage 0 textured
+  bool untextured = false;       // fixed function, no stage reads a texture
+  bool diffuse_rows = false;
+  DiffuseSource diffuse_color = kFromOther, diffuse_alpha = kFromOther;
+  bool stage_rows = false;
+};
+SetupFacts FactsOfState(const RasterState& st);
+// SetupTri with the facts of st made beforehand.
+bool SetupTri(const RasterState& st, const SetupFacts& facts, const RasterVertex* a, const RasterVertex* b,
+              const RasterVertex* c, Tri* t);
 
 // Inclusive pixel range of each row inside a triangle, row after row. Edge i
 // passes a pixel x when c - x * dy * 256 > 0 (c includes the top-left bias);
@@ -460,6 +480,10 @@ struct PreparedState {
   DrawContext dc;  // its filters those of the first triangle prepared against it
   bool linear_set = false;
   int opaque_texture = -1;  // stage 0 reads alpha 255 everywhere: 1, not: 0, not known yet: -1
+  // What its triangles' set-up asks of it alone, and the row-path switches
+  // they were worked out under.
+  SetupFacts facts;
+  bool facts_diffuse_rows = false, facts_stage_rows = false;
 };
 
 // The plans setting up triangles counts (the tests' counters): diffuse

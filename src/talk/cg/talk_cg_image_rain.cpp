@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/debug_trace.h"
 #include "gamebase/motion_texture.h"
+#include "graphics/d3d_device.h"
 #include "graphics/d3d_texture.h"
+#include "graphics/device_reference.h"
 #include "graphics/texture_draw.h"
 #include "graphics/texture_multi.h"
 #include "graphics/texture_single.h"
@@ -30,6 +33,66 @@ D3DMATRIX StreakMatrix(const CG_GRAIN& d) {
 
 D3DMATRIX FieldMatrix(int turn) {
   return Multiply(Multiply(Translation(-400.0f, -300.0f), Rotation(2LL * turn)), Translation(400.0f, 300.0f));
+}
+
+// The device's viewport, where draws can land; no bounds without a device or
+// an answer (an empty viewport is what a failed question gives).
+RECT DrawnArea() {
+  constexpr LONG kLow = std::numeric_limits<LONG>::min(), kHigh = std::numeric_limits<LONG>::max();
+  constexpr RECT kEverywhere{kLow, kLow, kHigh, kHigh};
+  Base::Graphics::CD3DDevice* device = Base::Graphics::CD3DDeviceReference::GetDevice();
+  if (device == nullptr) return kEverywhere;
+  const D3DVIEWPORT8 vp = device->GetViewport().Get();
+  if (vp.Width == 0 || vp.Height == 0) return kEverywhere;
+  const long long right = static_cast<long long>(vp.X) + vp.Width, bottom = static_cast<long long>(vp.Y) + vp.Height;
+  return {static_cast<LONG>(std::min<long long>(vp.X, kHigh)), static_cast<LONG>(std::min<long long>(vp.Y, kHigh)),
+          static_cast<LONG>(std::min<long long>(right, kHigh)), static_cast<LONG>(std::min<long long>(bottom, kHigh))};
+}
+
+// Whether a picture of the given size drawn through m lands wholly beside the
+// area, so that drawing it would change nothing on the target. Only a flat
+// matrix (no depth, no projection, as every streak's) is judged; its corners
+// are taken with two pixels to spare, more than the half pixel the draw
+// moves them by and its rounding. NaN corners are never beside.
+bool BesideArea(const D3DMATRIX& m, SIZE size, const RECT& area) {
+  if (m.m[0][2] != 0.0f || m.m[1][2] != 0.0f || m.m[3][2] != 0.0f || m.m[0][3] != 0.0f || m.m[1][3] != 0.0f ||
+      m.m[3][3] != 1.0f)
+    return false;
+  const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
+  const float corners[4][2] = {{0.0f, 0.0f}, {w, 0.0f}, {0.0f, h}, {w, h}};
+  float left = 0, top = 0, right = 0, bottom = 0;
+  for (int i = 0; i < 4; ++i) {
+    float x, y;
+    TransformPoint(m, corners[i][0], corners[i][1], &x, &y);
+    left = i == 0 ? x : std::min(left, x);
+    right = i == 0 ? x : std::max(right, x);
+    top = i == 0 ? y : std::min(top, y);
+    bottom = i == 0 ? y : std::max(bottom, y);
+  }
+  constexpr float kSpare = 2.0f;
+  return right < static_cast<float>(area.left) - kSpare || left > static_cast<float>(area.right) + kSpare ||
+         bottom < static_cast<float>(area.top) - kSpare || top > static_cast<float>(area.bottom) + kSpare;
+}
+
+// How far a streak's pixels can reach from its drop's centre (drawX + 202,
+// drawY + 3) whatever its slant and the field's turn: its farthest corner
+// once shrunk, with a little to spare for the table's turns, which are not
+// quite of length one.
+float StreakReach(SIZE size) {
+  const double across = std::max(202.0, std::abs(size.cx - 202.0)) * 0.5;
+  const double down = std::max(3.0, std::abs(size.cy - 3.0)) * 0.3;
+  return static_cast<float>(std::sqrt(across * across + down * down) * 1.01 + 4.0);
+}
+
+// Whether a drop's streak lies beside the area by its centre alone, before
+// its matrix is made: the centre through the field's turn, more than the
+// reach away. Far fewer steps than BesideArea, for the drops still on their
+// way in.
+bool CentreBeside(const CG_GRAIN& d, const D3DMATRIX& field, float reach, const RECT& area) {
+  float x, y;
+  TransformPoint(field, static_cast<float>(d.drawX) + 202.0f, static_cast<float>(d.drawY) + 3.0f, &x, &y);
+  return x + reach < static_cast<float>(area.left) || x - reach > static_cast<float>(area.right) ||
+         y + reach < static_cast<float>(area.top) || y - reach > static_cast<float>(area.bottom);
 }
 
 }  // namespace
@@ -143,11 +206,24 @@ void CTalkCgImageRain::_Spawn() {
 void CTalkCgImageRain::Draw() {
   if (!_IsEffectOn()) return;
   const D3DMATRIX field = FieldMatrix(m_Turn);
+  // Most drops fly in from far beyond the screen: those wholly beside the
+  // viewport are not handed to the device at all.
+  const RECT area = DrawnArea();
+  bool created[kStreakCount];
+  SIZE sizes[kStreakCount];
+  float reach[kStreakCount];
+  for (int i = 0; i < kStreakCount; ++i) {
+    created[i] = m_Streak[i]->IsCreated();
+    sizes[i] = created[i] ? m_Streak[i]->GetSize() : SIZE{0, 0};
+    reach[i] = StreakReach(sizes[i]);
+  }
   SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
   for (const CG_GRAIN& d : m_Drops) {
-    Base::Graphics::IImageTexture* streak = m_Streak[d.image % kStreakCount].get();
-    if (!streak->IsCreated()) continue;
-    streak->DrawTransform(Multiply(StreakMatrix(d), field), 0.0f, 0.0f, 0x80C8C8C8u);
+    const int image = static_cast<int>(d.image % kStreakCount);
+    if (!created[image] || CentreBeside(d, field, reach[image], area)) continue;
+    const D3DMATRIX m = Multiply(StreakMatrix(d), field);
+    if (BesideArea(m, sizes[image], area)) continue;
+    m_Streak[image]->DrawTransform(m, 0.0f, 0.0f, 0x80C8C8C8u);
   }
   SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
 }

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "base/matrix.h"
+#include "gamebase/motion_texture.h"
+#include "graphics/viewport.h"
 #include "platform/win32/time.h"
 #include "talk_cg_grain_model.h"
 #include "talk_cg_test_support.h"
@@ -18,6 +21,12 @@ namespace {
 using VeskGameSDK4th::GameLibrary::CTalkCgImageRain;
 using VeskGameSDK4th::GameLibrary::CTalkCgImageRainBase;
 using VeskGameSDK4th::GameLibrary::CTalkCgImageRainEx;
+
+// A rain whose drops the test places.
+class PlacedRain : public CTalkCgImageRain {
+ public:
+  void Place(const VeskGameSDK4th::GameLibrary::CG_GRAIN& drop) { m_Drops.assign(1, drop); }
+};
 
 class CgRainTest : public CgDeviceTest {
  protected:
@@ -221,6 +230,92 @@ TEST_F(CgRainTest, RestoreRebuildsTheStreaksWhileActive) {
   rain->Restore();
   ASSERT_TRUE(rain->GetStreak(1)->IsCreated());
   EXPECT_EQ(VeskGameSDK4th::Base::Graphics::GetTexturePixel(rain->GetStreak(1), 3, 3), 0xFFFFFFFFu);
+}
+
+TEST_F(CgRainTest, DropsBesideTheViewportLeaveTheSamePixels) {
+  using VeskGameSDK4th::GameBase::SetTextureFilterCurrent;
+  using VeskGameSDK4th::GameLibrary::CG_GRAIN;
+  // The full-width picture: the streak is centred on its drop.
+  WriteRain(404, 32);
+  // The viewport [16, 136) x [12, 102) inside the 160 x 120 target.
+  VeskGameSDK4th::Base::Graphics::CD3DViewport view;
+  view.Set(16, 12, 120, 90, 0.0f, 1.0f);
+  ASSERT_TRUE(Device()->SetViewport(&view));
+  // Each sweep moves a streak's box across one edge of the viewport a pixel
+  // at a time, a streak at a time, straight and laid at either slant, in a
+  // still field and a turned one.
+  const struct {
+    const char* edge;
+    int side;  // of the streak brought to the edge: 0 left, 1 right, 2 top, 3 bottom
+    float at;  // the edge
+  } sweeps[] = {{"left", 1, 16}, {"right", 0, 136}, {"top", 3, 12}, {"bottom", 2, 102}};
+  auto pixels = [&] {
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) out.push_back(BackPixel(x, y));
+    return out;
+  };
+  // The corners of a drop's streak on the target, less its centre's place.
+  auto corners = [](const CG_GRAIN& d, int turn, float out[4][2]) {
+    const D3DMATRIX m = CTalkCgImageRainBase::DropMatrix(d, turn);
+    float cx, cy;
+    TransformPoint(m, 202.0f, 3.0f, &cx, &cy);
+    const float local[4][2] = {{0, 0}, {404, 0}, {0, 20}, {404, 20}};
+    for (int i = 0; i < 4; ++i) {
+      TransformPoint(m, local[i][0], local[i][1], &out[i][0], &out[i][1]);
+      out[i][0] -= cx;
+      out[i][1] -= cy;
+    }
+  };
+  for (int turn : {0, 6}) {
+    auto rain = Make<PlacedRain>(4);
+    ASSERT_TRUE(rain->Create(64, turn, 600, 0));
+    const double back = -2.0 * turn * 2.0 * M_PI / 512.0;
+    for (const auto& sweep : sweeps) {
+      int lit = 0, dark = 0;
+      for (int direction : {0, 5, 507}) {
+        CG_GRAIN d;
+        d.direction = direction;
+        d.drawX = d.drawY = 0;
+        float k[4][2];
+        corners(d, turn, k);
+        // The corner that leads across the edge: brought to it, in the
+        // middle of the viewport along the edge.
+        const bool across = sweep.side < 2;
+        const int axis = across ? 0 : 1;
+        const bool high = sweep.side == 1 || sweep.side == 3;
+        int lead = 0;
+        for (int i = 1; i < 4; ++i)
+          if (high ? k[i][axis] > k[lead][axis] : k[i][axis] < k[lead][axis]) lead = i;
+        for (int step = -4; step <= 4; ++step) {
+          // Where the centre goes on the target, then the drop placing it
+          // there (through the turn taken back, to the pixel).
+          const double want = sweep.at + step - k[lead][axis], along = (across ? 57.0 : 76.0) - k[lead][1 - axis];
+          const double px = (across ? want : along) - 400.0, py = (across ? along : want) - 300.0;
+          d.image = static_cast<std::uint32_t>((step + 4) % 3);
+          d.drawX = static_cast<int>(std::lround(px * std::cos(back) - py * std::sin(back) + 400.0 - 202.0));
+          d.drawY = static_cast<int>(std::lround(px * std::sin(back) + py * std::cos(back) + 300.0 - 3.0));
+          SCOPED_TRACE(testing::Message() << sweep.edge << " turn " << turn << " direction " << direction << " at "
+                                          << d.drawX << "," << d.drawY);
+          rain->Place(d);
+          InScene([&] { rain->Draw(); });
+          const std::vector<std::uint32_t> drawn = pixels();
+          // The streak handed to the device as the layer always drew it.
+          InScene([&] {
+            SetTextureFilterCurrent(2, 2);
+            rain->GetStreak(static_cast<int>(d.image))
+                ->DrawTransform(CTalkCgImageRainBase::DropMatrix(d, turn), 0.0f, 0.0f, 0x80C8C8C8u);
+            SetTextureFilterCurrent(1, 1);
+          });
+          EXPECT_EQ(drawn, pixels());
+          ++(LitBox().right != 0 ? lit : dark);
+        }
+      }
+      // Each sweep crosses its edge: some streaks show, some do not.
+      EXPECT_GT(lit, 0) << sweep.edge << " turn " << turn;
+      EXPECT_GT(dark, 0) << sweep.edge << " turn " << turn;
+    }
+  }
 }
 
 TEST_F(CgRainTest, HugeLimitsAreRefused) {
