@@ -136,7 +136,7 @@ struct ZyamiZyami2BlitOp {
     static constexpr int kWordStrip = 8;
 
     static void RunWords(PixelBlitContext& c, Base::CRandom& random, int amp, const ColumnLimits& lim) {
-      const RandomBelow below(random, amp);
+      RandomBelowAhead below(random, amp);
       const bool shortRuns = amp <= kShortRun + 1;  // a run is at most amp - 1 long
       const int rows = lim.dstHi > lim.dstLo ? static_cast<int>(lim.dstHi - lim.dstLo) : 0;
       const int stride = (rows + kWordSpill + 3) & ~3;
