@@ -577,10 +577,16 @@ __attribute__((always_inline)) inline void WalkStreakWords(RandomBelowAhead& bel
   last = f == LLONG_MAX ? 0 : static_cast<int>(e - lo);
 }
 
-// Lays down the runs from `from` up to `to`.
-inline void LayWordRuns(const WordRun* from, const WordRun* to, bool shortRuns) {
-  for (const WordRun* r = from; r != to; ++r)
-    LayWordRun(r->at, r->n, static_cast<DWORD>(LoadPixelBits(r->source, 4)), shortRuns);
+// Lays down the runs from `from` up to `to`; gives the bitwise and of the
+// words laid (all ones for none).
+inline DWORD LayWordRuns(const WordRun* from, const WordRun* to, bool shortRuns) {
+  DWORD all = ~DWORD{0};
+  for (const WordRun* r = from; r != to; ++r) {
+    const auto v = static_cast<DWORD>(LoadPixelBits(r->source, 4));
+    all &= v;
+    LayWordRun(r->at, r->n, v, shortRuns);
+  }
+  return all;
 }
 
 // A dispatcher: the kernel of the pair from a 10 x 10 table.
