@@ -6,7 +6,8 @@
 // at level 512 (the device path: two shrinks, four Gaussian passes at sigma
 // 12, two stretches) on the processors the process may run on and on two
 // raster threads (real time), and on one raster thread. The rule fade's draw
-// at level 512 on the program path and on the mask path (edge width 128).
+// at level 512 on the program path (the picture read POINT, and LINEAR) and on
+// the mask path (edge width 128).
 // The Gaussian figure runs a horizontal and a vertical pass at sigma 24 on
 // 320 x 180 through the device against a plain two-pass convolution with the
 // same weights.
@@ -72,21 +73,28 @@ bool LoadRule() {
   return loaded;
 }
 
-void RuleFade(benchmark::State& state, int edge) {
+// The fade draws with the picture stage's filter as the device has it: the
+// figure sets it (POINT, the device's own, or LINEAR, as a blur or a fading
+// motion picture leaves it), whatever ran before, and puts POINT back.
+void RuleFade(benchmark::State& state, int edge, D3DTEXTUREFILTERTYPE filter = D3DTEXF_POINT) {
   TransitionFixture& f = TransitionFixture::Get();
   if (!LoadRule()) state.SkipWithError("no rule");
   GetSharedBitmapFadeInfo()->SetVagueness(static_cast<BYTE>(edge));
+  f.Device()->SetTextureFilter(0, filter, filter);
   CTrans3DBitmapFade fade;
   for (auto _ : state) {
     f.Device()->BeginScene();
     benchmark::DoNotOptimize(fade.DrawOld(f.Device(), f.OldImage(), 512));
     f.Device()->EndScene();
   }
+  f.Device()->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
   GetSharedBitmapFadeInfo()->SetVagueness(255);
 }
 
 void BM_TransitionBitmapFade(benchmark::State& state) { RuleFade(state, 255); }
 void BM_TransitionBitmapFade_Reference(benchmark::State& state) { BackBufferReference(state); }
+void BM_TransitionBitmapFadeLinear(benchmark::State& state) { RuleFade(state, 255, D3DTEXF_LINEAR); }
+void BM_TransitionBitmapFadeLinear_Reference(benchmark::State& state) { BackBufferReference(state); }
 void BM_TransitionBitmapFadeSoftware(benchmark::State& state) { RuleFade(state, 128); }
 void BM_TransitionBitmapFadeSoftware_Reference(benchmark::State& state) { BackBufferReference(state); }
 
@@ -161,6 +169,8 @@ BENCHMARK(BM_TransitionBlurTwoThreads)->Unit(benchmark::kMicrosecond)->UseRealTi
 BENCHMARK(BM_TransitionBlurTwoThreads_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TransitionBitmapFade)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransitionBitmapFade_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionBitmapFadeLinear)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionBitmapFadeLinear_Reference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransitionBitmapFadeSoftware)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransitionBitmapFadeSoftware_Reference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GaussianBlur)->Unit(benchmark::kMicrosecond);

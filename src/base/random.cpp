@@ -67,34 +67,40 @@ void CRandom::Refill() {
 
 void CRandom::NextMany(std::uint32_t* out, int n) {
   while (n > 0) {
-    if (m_Index >= kNeedsTwist) Refill();
-    const int take = std::min(n, kStateSize - m_Index);
-    const std::uint32_t* state = m_State + m_Index;
-    int i = 0;
-#if defined(__SSE2__)
-    // Four words tempered at a time.
-    const __m128i b = _mm_set1_epi32(static_cast<int>(0x9D2C5680u)), c = _mm_set1_epi32(static_cast<int>(0xEFC60000u));
-    for (; i + 4 <= take; i += 4) {
-      __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + i));
-      y = _mm_xor_si128(y, _mm_srli_epi32(y, 11));
-      y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 7), b));
-      y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 15), c));
-      y = _mm_xor_si128(y, _mm_srli_epi32(y, 18));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), y);
-    }
-#endif
-    for (; i < take; ++i) {
-      std::uint32_t y = state[i];
-      y ^= y >> 11;
-      y ^= (y << 7) & 0x9D2C5680u;
-      y ^= (y << 15) & 0xEFC60000u;
-      y ^= y >> 18;
-      out[i] = y;
-    }
-    m_Index += take;
-    out += take;
-    n -= take;
+    const int took = NextInBlock(out, n);
+    out += took;
+    n -= took;
   }
+}
+
+int CRandom::NextInBlock(std::uint32_t* out, int n) {
+  if (n <= 0) return 0;
+  if (m_Index >= kNeedsTwist) Refill();
+  const int take = std::min(n, kStateSize - m_Index);
+  const std::uint32_t* state = m_State + m_Index;
+  int i = 0;
+#if defined(__SSE2__)
+  // Four words tempered at a time.
+  const __m128i b = _mm_set1_epi32(static_cast<int>(0x9D2C5680u)), c = _mm_set1_epi32(static_cast<int>(0xEFC60000u));
+  for (; i + 4 <= take; i += 4) {
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + i));
+    y = _mm_xor_si128(y, _mm_srli_epi32(y, 11));
+    y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 7), b));
+    y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 15), c));
+    y = _mm_xor_si128(y, _mm_srli_epi32(y, 18));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), y);
+  }
+#endif
+  for (; i < take; ++i) {
+    std::uint32_t y = state[i];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= y >> 18;
+    out[i] = y;
+  }
+  m_Index += take;
+  return take;
 }
 
 std::uint32_t CRandom::NextBelow(std::uint32_t n) {

@@ -26,6 +26,12 @@ class CRandom {
   }
   // The next n numbers into out, as n calls of Next() give them.
   void NextMany(std::uint32_t* out, int n);
+  // The next numbers into out, as calls of Next() give them, up to n and no
+  // further than the end of the state they are tempered from (at least one
+  // when n > 0); returns how many. The last k of them can then be given back
+  // with TakeBack(k), to be drawn again, until the next draw of any kind.
+  int NextInBlock(std::uint32_t* out, int n);
+  void TakeBack(int k) { m_Index -= k; }
   // Next() modulo n; 0 without drawing when n is 0.
   std::uint32_t NextBelow(std::uint32_t n);
 

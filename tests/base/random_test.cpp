@@ -66,6 +66,29 @@ TEST(Random, NextManyGivesTheNextSequence) {
   }
 }
 
+// Numbers drawn up to the end of a state's block are the ones Next() gives;
+// those given back are drawn again, by either call, and the block's end is
+// never passed in one call.
+TEST(Random, NextInBlockStopsAtTheBlockAndTakesBack) {
+  CRandom a, b;
+  a.SetSeed(5);
+  b.SetSeed(5);
+  struct Step {
+    int ask, expect, back;
+  };
+  // 624 numbers a block: 600 + 24 end the first; the third call starts the next.
+  for (const Step& k : {Step{600, 600, 0}, Step{100, 24, 10}, Step{30, 10, 0}, Step{700, 624, 624}, Step{3, 3, 0}}) {
+    std::vector<std::uint32_t> got(static_cast<std::size_t>(k.ask), 0);
+    ASSERT_EQ(a.NextInBlock(got.data(), k.ask), k.expect);
+    CRandom replay = b;
+    for (int i = 0; i < k.expect; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], b.Next()) << "ask " << k.ask;
+    a.TakeBack(k.back);
+    b = replay;
+    for (int i = 0; i < k.expect - k.back; ++i) b.Next();
+  }
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(a.Next(), b.Next());
+}
+
 TEST(Random, SameSeedSameSequence) {
   CRandom a, b;
   a.SetSeed(58931);

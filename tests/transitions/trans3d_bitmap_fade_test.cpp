@@ -286,13 +286,16 @@ TEST_F(BitmapFadeTest, ProgramRowsGiveThePerPixelPathsBytes) {
   TransitionDriver driver(Device(), &runner);
   ASSERT_TRUE(runner.Create(2));
   for (int threads : {1, 8})
-    for (int level : {1, 300, 512, 1000}) {
-      // LINEAR stages at the quad's sub-texel phase mix neighbours.
+    for (int level : {1, 300, 512, 700, 1000}) {
+      // LINEAR stages at the quad's sub-texel phase mix neighbours; at 700
+      // only the picture's does (as a blur leaves stage 0).
       const bool linear = level == 300 || level == 1000;
       SCOPED_TRACE(testing::Message() << threads << " threads, level " << level);
       platform::SetD3DRasterThreads(threads);
-      for (DWORD stage : {0u, 1u})
-        Device()->SetTextureFilter(stage, linear ? D3DTEXF_LINEAR : D3DTEXF_POINT, linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+      for (DWORD stage : {0u, 1u}) {
+        const D3DTEXTUREFILTERTYPE filter = linear || (level == 700 && stage == 0) ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+        Device()->SetTextureFilter(stage, filter, filter);
+      }
       platform::SetD3DProgramRowPath(true);
       const int plans = platform::D3DProgramRowPlans();
       const Frame rows = driver.RunFrame(level);

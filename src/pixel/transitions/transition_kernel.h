@@ -407,6 +407,85 @@ class RandomBelow {
   std::uint64_t m_M;
 };
 
+// RandomBelow with the numbers drawn ahead: the generator's numbers come up to
+// a state's worth at a time (never past a twist, so that they can be given
+// back) and are brought below amp in one loop. A walk takes its numbers
+// through a Cursor kept in locals and hands it back with Keep; the numbers
+// drawn and not used go back to the generator when the object goes, so the
+// generator ends where drawing one by one leaves it.
+class RandomBelowAhead {
+ public:
+  struct Cursor {
+    const std::uint32_t* at;
+    const std::uint32_t* end;
+  };
+  RandomBelowAhead(Base::CRandom& random, int amp)
+      : m_Random(random), m_N(static_cast<std::uint32_t>(amp)), m_M(amp > 0 ? ~std::uint64_t{0} / m_N + 1 : 0) {}
+  ~RandomBelowAhead() {
+    if (m_N != 0) m_Random.TakeBack(static_cast<int>(m_Cursor.end - m_Cursor.at));
+  }
+  RandomBelowAhead(const RandomBelowAhead&) = delete;
+  RandomBelowAhead& operator=(const RandomBelowAhead&) = delete;
+
+  Cursor Take() const { return m_Cursor; }
+  void Keep(Cursor c) { m_Cursor = c; }
+  int Half() const { return static_cast<int>(m_N / 2); }
+  // NextBelow(amp), from the cursor.
+  __attribute__((always_inline)) int Next(Cursor& c) {
+    if (c.at == c.end) [[unlikely]]
+      c = Refill();
+    return static_cast<int>(*c.at++);
+  }
+  // A run length: 0 and 1 are raised to 2.
+  __attribute__((always_inline)) int Run(Cursor& c) {
+    const int seg = Next(c);
+    return seg < 2 ? 2 : seg;
+  }
+
+ private:
+  static constexpr int kAhead = 624;
+  // Called with the cursor spent: nothing is left to give back.
+  __attribute__((noinline)) Cursor Refill() {
+    if (m_N == 0) {  // draws nothing and gives 0
+      std::fill(m_Below, m_Below + kAhead, 0u);
+      return {m_Below, m_Below + kAhead};
+    }
+    const int n = m_Random.NextInBlock(m_Below, kAhead);
+    int i = 0;
+#if defined(__SSE2__)
+    // Four at a time, the products split into 32-bit halves: low = m * x
+    // (mod 2^64) and then the high word of low * n, as below.
+    const __m128i mLo = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(m_M)));
+    const __m128i mHi = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(m_M >> 32)));
+    const __m128i n32 = _mm_set1_epi32(static_cast<int>(m_N));
+    // The even lanes' results, in the even lanes.
+    auto even = [&](__m128i x) __attribute__((always_inline)) {
+      const __m128i p = _mm_mul_epu32(x, mLo);
+      const __m128i lowHi = _mm_add_epi32(_mm_srli_epi64(p, 32), _mm_mul_epu32(x, mHi));
+      const __m128i sum = _mm_add_epi64(_mm_mul_epu32(lowHi, n32), _mm_srli_epi64(_mm_mul_epu32(p, n32), 32));
+      return _mm_srli_epi64(sum, 32);
+    };
+    for (; i + 4 <= n; i += 4) {
+      auto* at = reinterpret_cast<__m128i*>(m_Below + i);
+      const __m128i x = _mm_loadu_si128(at);
+      const __m128i lo = even(x), hi = even(_mm_srli_epi64(x, 32));
+      _mm_storeu_si128(at, _mm_or_si128(lo, _mm_slli_epi64(hi, 32)));
+    }
+#endif
+    for (; i < n; ++i) {
+      const std::uint64_t low = m_M * m_Below[i];
+      m_Below[i] = static_cast<std::uint32_t>((static_cast<unsigned __int128>(low) * m_N) >> 64);
+    }
+    return {m_Below, m_Below + n};
+  }
+
+  Base::CRandom& m_Random;
+  std::uint32_t m_N;
+  std::uint64_t m_M;
+  Cursor m_Cursor{nullptr, nullptr};
+  std::uint32_t m_Below[kAhead];
+};
+
 // One row (or column) of a streak kernel, in its own direction: the
 // rectangle's extent W (H), where it starts in the source and the source's
 // size, where it starts on the destination, and the destination pixels the
@@ -439,10 +518,12 @@ inline std::size_t MaxStreakRuns(int extent, int amp) {
 // none lands). The runs that land are one unbroken stretch: they follow each
 // other, and those whose middle falls outside the source come first or last.
 // Starts from which every run lands whole are walked without the tests.
-__attribute__((always_inline)) inline void WalkStreakWords(const RandomBelow& random, int amp, const StreakLine& line, DWORD* words,
-                            const BYTE* source, std::ptrdiff_t sourceStep, WordRun*& out, int& first, int& last) {
+__attribute__((always_inline)) inline void WalkStreakWords(RandomBelowAhead& below, int amp, const StreakLine& line,
+                                                           DWORD* words, const BYTE* source,
+                                                           std::ptrdiff_t sourceStep, WordRun*& out, int& first,
+                                                           int& last) {
   // Locals, so that the writes of the runs cannot be taken to change them.
-  const RandomBelow below = random;
+  RandomBelowAhead::Cursor draws = below.Take();
   const long long extent = line.extent, sourceStart = line.sourceStart, sourceSize = line.sourceSize;
   const long long destStart = line.destStart, lo = line.lo, hi = line.hi;
   const long long maxSeg = amp > 3 ? amp - 1 : 2;  // a run is 2 .. max(2, amp - 1) long
@@ -452,10 +533,10 @@ __attribute__((always_inline)) inline void WalkStreakWords(const RandomBelow& ra
   const long long safeHi = std::min({hi - destStart - maxSeg, sourceSize - 1 - sourceStart - maxSeg / 2, extent + amp - 1});
   WordRun* o = out;
   long long f = LLONG_MAX, e = 0;
-  long long y = below.Start();
+  long long y = below.Next(draws) - below.Half();
   auto tested = [&](long long until) __attribute__((always_inline)) {
     while (y < extent + amp && y < until) {
-      const int seg = below.Run();
+      const int seg = below.Run(draws);
       const long long sc = sourceStart + y + seg / 2;
       if (sc >= 0 && sc < sourceSize) {
         const long long d0 = std::max(destStart + y, lo);
@@ -474,26 +555,38 @@ __attribute__((always_inline)) inline void WalkStreakWords(const RandomBelow& ra
   tested(safeLo);
   if (y <= safeHi) {
     f = std::min(f, destStart + y);
-    const long long at = destStart - lo;
+    // Walked by the run's first word and the byte offset of its first source row.
+    DWORD* w = words + (destStart - lo + y);
+    DWORD* const wLast = words + (destStart - lo + safeHi);
+    std::ptrdiff_t row = (sourceStart + y) * sourceStep;
     do {
-      const int seg = below.Run();
-      const BYTE* const s = source + (sourceStart + y + seg / 2) * sourceStep;
+      const int seg = below.Run(draws);  // 2 or more: its half is a shift
+      const BYTE* const s = source + row + static_cast<std::ptrdiff_t>(static_cast<unsigned>(seg) >> 1) * sourceStep;
       __builtin_prefetch(s);
-      *o++ = WordRun{words + (at + y), s, seg};
-      y += seg;
-    } while (y <= safeHi);
+      *o++ = WordRun{w, s, seg};
+      w += seg;
+      row += seg * sourceStep;
+    } while (w <= wLast);
+    y = w - (words + (destStart - lo));
     e = destStart + y;
   }
   tested(LLONG_MAX);
+  below.Keep(draws);
   out = o;
   first = f == LLONG_MAX ? 0 : static_cast<int>(f - lo);
   last = f == LLONG_MAX ? 0 : static_cast<int>(e - lo);
 }
 
-// Lays down the runs from `from` up to `to`.
-inline void LayWordRuns(const WordRun* from, const WordRun* to, bool shortRuns) {
-  for (const WordRun* r = from; r != to; ++r)
-    LayWordRun(r->at, r->n, static_cast<DWORD>(LoadPixelBits(r->source, 4)), shortRuns);
+// Lays down the runs from `from` up to `to`; gives the bitwise and of the
+// words laid (all ones for none).
+inline DWORD LayWordRuns(const WordRun* from, const WordRun* to, bool shortRuns) {
+  DWORD all = ~DWORD{0};
+  for (const WordRun* r = from; r != to; ++r) {
+    const auto v = static_cast<DWORD>(LoadPixelBits(r->source, 4));
+    all &= v;
+    LayWordRun(r->at, r->n, v, shortRuns);
+  }
+  return all;
 }
 
 // A dispatcher: the kernel of the pair from a 10 x 10 table.

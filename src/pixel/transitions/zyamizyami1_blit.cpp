@@ -79,7 +79,7 @@ struct ZyamiZyami1BlitOp {
     // Kept out of Run, whose direct fills compile as they did without it.
     __attribute__((noinline)) static void RunWords(PixelBlitContext& c, Base::CRandom& random, int amp, int h,
                                                    const RowLimits& lim) {
-      const RandomBelow below(random, amp);
+      RandomBelowAhead below(random, amp);
       const int span = lim.dstHi > lim.dstLo ? static_cast<int>(lim.dstHi - lim.dstLo) : 0;
       thread_local std::vector<DWORD> words;
       if (words.size() < static_cast<std::size_t>(span + kWordSpill))

@@ -136,7 +136,7 @@ struct ZyamiZyami2BlitOp {
     static constexpr int kWordStrip = 8;
 
     static void RunWords(PixelBlitContext& c, Base::CRandom& random, int amp, const ColumnLimits& lim) {
-      const RandomBelow below(random, amp);
+      RandomBelowAhead below(random, amp);
       const bool shortRuns = amp <= kShortRun + 1;  // a run is at most amp - 1 long
       const int rows = lim.dstHi > lim.dstLo ? static_cast<int>(lim.dstHi - lim.dstLo) : 0;
       const int stride = (rows + kWordSpill + 3) & ~3;
@@ -155,9 +155,9 @@ struct ZyamiZyami2BlitOp {
           WalkStreakWords(below, amp, line, words.data() + static_cast<std::ptrdiff_t>(k) * stride,
                           c.sourceCursor + static_cast<std::ptrdiff_t>(col0 + k) * kSb, c.sourcePitch, end, first[k],
                           last[k]);
-        LayWordRuns(runs.data(), end, shortRuns);
+        const bool opaque = LayWordRuns(runs.data(), end, shortRuns) >= 0xFF000000u;
         PutWordStrip(c.destCursor + static_cast<std::ptrdiff_t>(col0) * kDb + lim.dstLo * c.destPitch, c.destPitch,
-                     words.data(), stride, cols, first, last);
+                     words.data(), stride, cols, first, last, opaque);
       }
     }
 
@@ -179,9 +179,10 @@ struct ZyamiZyami2BlitOp {
 #endif
 
     // Puts a strip's words: dest is its first column at the buffer's row 0;
-    // column k covers buffer rows first[k] .. last[k] - 1.
+    // column k covers buffer rows first[k] .. last[k] - 1. opaque: every
+    // word laid has alpha 255.
     static void PutWordStrip(BYTE* dest, std::ptrdiff_t pitch, const DWORD* words, int stride, int cols,
-                             const int* first, const int* last) {
+                             const int* first, const int* last, bool opaque) {
       auto at = [&](int k, int r) { return dest + static_cast<std::ptrdiff_t>(r) * pitch + k * kDb; };
       auto word = [&](int k, int r) { return words + static_cast<std::ptrdiff_t>(k) * stride + r; };
       int lo = INT_MAX, hi = 0;
@@ -218,11 +219,14 @@ struct ZyamiZyami2BlitOp {
           BYTE* const d2 = d1 + pitch;
           BYTE* const d3 = d2 + pitch;
           if constexpr (kAll && D == D3DFMT_A8R8G8B8) {
-            // All 32 opaque: stored as they are.
-            const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(a0, a1), _mm_and_si128(a2, a3)),
-                                              _mm_and_si128(_mm_and_si128(b0, b1), _mm_and_si128(b2, b3)));
-            if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_srai_epi32(all, 24), _mm_set1_epi32(-1)))) ==
-                0xF) {
+            // All 32 opaque (known for the strip, or looked at): stored as they are.
+            auto allOpaque = [&]() __attribute__((always_inline)) {
+              const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(a0, a1), _mm_and_si128(a2, a3)),
+                                                _mm_and_si128(_mm_and_si128(b0, b1), _mm_and_si128(b2, b3)));
+              return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_srai_epi32(all, 24), _mm_set1_epi32(-1)))) ==
+                     0xF;
+            };
+            if (opaque || allOpaque()) {
               _mm_storeu_si128(reinterpret_cast<__m128i*>(d0), a0);
               _mm_storeu_si128(reinterpret_cast<__m128i*>(d0 + 16), b0);
               _mm_storeu_si128(reinterpret_cast<__m128i*>(d1), a1);

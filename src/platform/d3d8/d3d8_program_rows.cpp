@@ -842,15 +842,29 @@ bool FindRuleFadeRun(const RasterState& st, const float planes[4][2][3], const P
   for (int k = 0; k < 2; ++k) NarrowInnerRun(rows[k], &ia, &ib);
   if (ia > ib) return false;
   const std::uint32_t* at[2];
+  bool filtered = false;
   for (int k = 0; k < 2; ++k) {
-    // One texel a pixel: POINT, or LINEAR on the texel grid.
+    // One texel a pixel: POINT, or LINEAR on the texel grid; the picture may
+    // also mix its neighbours at a fixed phase.
     const RowStage& r = rows[k];
     const int p = r.pos + (r.stage.linear ? 256 * ia : ia);
-    if (r.stage.linear && ((p & 255) != 0 || r.fy != 0)) return false;
+    if (r.stage.linear && ((p & 255) != 0 || r.fy != 0)) {
+      if (k != 0) return false;
+      filtered = true;
+    }
     at[k] = r.row0 + (r.stage.linear ? p >> 8 : p);
     PrefetchTexelsAhead(r.stage, at[k], ib - ia + 1);
   }
   *run = RuleFadeRun{xl + ia, xl + ib, at[0], at[1], rows[1].stage.alpha_or, tables.alpha_offset};
+  if (filtered) {
+    const RowStage& r = rows[0];
+    run->filtered = true;
+    run->picture_below = r.row1 + (at[0] - r.row0);
+    run->picture_or = r.stage.alpha_or;
+    run->fx = static_cast<std::uint32_t>((r.pos + 256 * ia) & 255);
+    run->fy = r.fy;
+    PrefetchTexelsAhead(r.stage, run->picture_below, ib - ia + 1);
+  }
   return true;
 }
 

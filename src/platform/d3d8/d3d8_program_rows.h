@@ -137,12 +137,19 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
 // rule's alpha plus a constant, clamped (as RuleFadeBlendRowAvx2 takes it;
 // every level of the transitions does): the columns first..last, and the two
 // texture rows at column first. False when there is none.
+// A picture read LINEAR off the texel grid (as a blur leaves stage 0) comes
+// with filtered set: its texel rows picture and picture_below at column first
+// are then mixed at the fixed phase (fx, fy), its alpha or-ed with picture_or
+// (raster_simd::BilinearRowAvx2), before the program runs on them.
 struct RuleFadeRun {
   int first = 0, last = -1;
   const std::uint32_t* picture = nullptr;
   const std::uint32_t* rule = nullptr;
   std::uint32_t rule_or = 0;
   int alpha_offset = 0;
+  bool filtered = false;
+  const std::uint32_t* picture_below = nullptr;
+  std::uint32_t picture_or = 0, fx = 0, fy = 0;
 };
 bool FindRuleFadeRun(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
                      int xr, RuleFadeRun* run);

@@ -666,12 +666,22 @@ void BilinearRowAvx2(const std::uint32_t* row0, const std::uint32_t* row1, std::
     }
     return;
   }
-  for (int i = 0; i < n; i += 8) {
+  const BilinearConstants k;
+  int i = 0;
+  // Whole groups with plain loads and stores; the last, if short, masked.
+  for (; i + 8 <= n; i += 8) {
+    auto load = [&](const std::uint32_t* p) {
+      return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), aor);
+    };
+    const __m256i c = Bilinear(load(row0 + i), load(row0 + i + 1), load(row1 + i), load(row1 + i + 1), vfx, vfy, k);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), c);
+  }
+  if (i < n) {
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
     auto load = [&](const std::uint32_t* p) {
       return _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask), aor);
     };
-    const __m256i c = Bilinear(load(row0 + i), load(row0 + i + 1), load(row1 + i), load(row1 + i + 1), vfx, vfy);
+    const __m256i c = Bilinear(load(row0 + i), load(row0 + i + 1), load(row1 + i), load(row1 + i + 1), vfx, vfy, k);
     _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), mask, c);
   }
 }

@@ -702,9 +702,20 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
         (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) && RowsAvx2() &&
         FindRuleFadeRun(st, planes, t.program_rows, y, xl, xr, &run)) {
       auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
-      raster_simd::RuleFadeBlendRowAvx2(dst + run.first, run.picture, run.rule, run.rule_or, run.alpha_offset,
-                                        run.last - run.first + 1,
-                                        target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u);
+      const std::uint32_t dst_or = target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+      const int n = run.last - run.first + 1;
+      if (run.filtered) {
+        // The picture's texels mixed a piece at a time, then blended as read.
+        for (int i = 0; i < n; i += kChunk) {
+          const int m = std::min(kChunk, n - i);
+          raster_simd::BilinearRowAvx2(run.picture + i, run.picture_below + i, run.picture_or, run.fx, run.fy, m, buf);
+          raster_simd::RuleFadeBlendRowAvx2(dst + run.first + i, buf, run.rule + i, run.rule_or, run.alpha_offset, m,
+                                            dst_or);
+        }
+      } else {
+        raster_simd::RuleFadeBlendRowAvx2(dst + run.first, run.picture, run.rule, run.rule_or, run.alpha_offset, n,
+                                          dst_or);
+      }
       pieces(xl, run.first - 1);
       pieces(run.last + 1, xr);
       return;
