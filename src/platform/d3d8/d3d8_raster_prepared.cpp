@@ -409,41 +409,104 @@ bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr)
   return true;
 }
 
-// Row y of two pieces drawn one after the other, `under` an opaque copy of
-// texels and `over` a blended picture within its columns (a picture over its
-// background): the copy's row beside the picture, and the picture blended
-// over the copy's texels, read from the texture rather than the target. The
-// bytes are those of drawing the two in turn. False (nothing drawn) when the
-// pieces are not of that kind.
-bool CopyUnderBlend(const RowPiece& under, const RowPiece& over, int y) {
-  if (under.tri == nullptr || over.tri == nullptr) return false;
+// Row y of an opaque copy of texels, pieces[k], and the blended 1:1
+// pictures drawn right after it, pieces[k - 1], pieces[k - 2] and so on (a
+// background and the pictures over it): where a picture is the first over a
+// pixel of the copy, it is blended over the copy's texels, read from the
+// texture rather than the target; its other pixels are blended in place, as
+// drawn; and the copy's pixels no picture covers are copied last. Each pixel
+// takes the copy and then the pictures over it in turn, so the bytes are
+// those of drawing the pieces one after the other, but the copy is written
+// only where nothing covers it. Returns the pieces drawn: 0 (none) when
+// pieces[k] is not such a copy or pieces[k - 1] not such a picture.
+std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, int y) {
+  const RowPiece& under = pieces[k];
+  if (k == 0 || under.tri == nullptr) return 0;
   const Tri& u = *under.tri;
-  const Tri& o = *over.tri;
-  if (!u.texel_rows || !o.texel_rows || u.texel_form.blend || u.texel_form.modulate != 0xFFFFFFFFu ||
-      !o.texel_form.blend || over.a < under.a || over.b > under.b)
-    return false;
+  if (!u.texel_rows || u.texel_form.blend || u.texel_form.modulate != 0xFFFFFFFFu) return 0;
   // The samplers' textures and the target are those of the draws' states
   // whatever a triangle's filters.
   const DrawContext& udc = under.d->state->dc;
-  const DrawContext& odc = over.d->state->dc;
-  const std::uint32_t *u_ahead = nullptr, *o_ahead = nullptr;
-  const std::uint32_t* usrc = TexelSource(udc, u, y, under.a, under.b, &u_ahead);
-  const std::uint32_t* osrc = TexelSource(odc, o, y, over.a, over.b, &o_ahead);
-  if (usrc == nullptr || osrc == nullptr) return false;
+  const std::uint32_t* u_ahead = nullptr;
+  const std::uint32_t* usrc = nullptr;
   const RasterSurface& target = udc.st->target;
   auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
-  const int left = over.a - under.a, right = under.b - over.b;
   const bool wide = RowsAvx512();
   const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
   const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
-  if (left > 0) row_kernel(row + under.a, usrc, left, u.texel_form, u_ahead);
   const raster_simd::TexelRowForm& uf = u.texel_form;
-  over_kernel(row + over.a, osrc, usrc + left, over.b - over.a + 1, o.texel_form,
-              uf.texel_or | uf.source_or | uf.target_or, o_ahead, u_ahead != nullptr ? u_ahead + left : nullptr);
-  const int after = over.b + 1 - under.a;
-  if (right > 0)
-    row_kernel(row + over.b + 1, usrc + after, right, u.texel_form, u_ahead != nullptr ? u_ahead + after : nullptr);
-  return true;
+  const std::uint32_t under_or = uf.texel_or | uf.source_or | uf.target_or;
+  auto at = [](const std::uint32_t* p, int i) { return p != nullptr ? p + i : nullptr; };
+  // The copy's columns drawn over so far: apart, left to right.
+  constexpr std::size_t kMaxCovered = 16;
+  std::pair<int, int> covered[kMaxCovered];
+  std::size_t n_covered = 0;
+  std::size_t j = k;
+  for (; j > 0 && n_covered < kMaxCovered; --j) {
+    const RowPiece& over = pieces[j - 1];
+    if (over.tri == nullptr) break;
+    const Tri& o = *over.tri;
+    if (!o.texel_rows || !o.texel_form.blend) break;
+    const std::uint32_t* o_ahead = nullptr;
+    const std::uint32_t* osrc = TexelSource(over.d->state->dc, o, y, over.a, over.b, &o_ahead);
+    if (osrc == nullptr) break;
+    if (usrc == nullptr) {
+      usrc = TexelSource(udc, u, y, under.a, under.b, &u_ahead);
+      if (usrc == nullptr) return 0;
+    }
+    auto in_place = [&](int a, int b) {
+      if (a <= b) row_kernel(row + a, osrc + (a - over.a), b - a + 1, o.texel_form, at(o_ahead, a - over.a));
+    };
+    auto over_copy = [&](int a, int b) {
+      if (a <= b)
+        over_kernel(row + a, osrc + (a - over.a), usrc + (a - under.a), b - a + 1, o.texel_form, under_or,
+                    at(o_ahead, a - over.a), at(u_ahead, a - under.a));
+    };
+    const int a = std::max(over.a, under.a), b = std::min(over.b, under.b);
+    if (a > b) {
+      in_place(over.a, over.b);
+      continue;
+    }
+    in_place(over.a, a - 1);
+    int x = a;
+    std::size_t first = n_covered;  // the first range reaching a - 1 or further
+    for (std::size_t i = 0; i < n_covered; ++i) {
+      if (covered[i].second + 1 < a) continue;
+      first = std::min(first, i);
+      if (covered[i].first > b) break;
+      over_copy(x, covered[i].first - 1);
+      const int e = std::min(covered[i].second, b);
+      in_place(std::max(x, covered[i].first), e);
+      x = std::max(x, e + 1);
+    }
+    over_copy(x, b);
+    in_place(b + 1, over.b);
+    // a..b is covered now, merged with the ranges it overlaps or touches.
+    std::size_t last = first;
+    int na = a, nb = b;
+    while (last < n_covered && covered[last].first <= b + 1) {
+      na = std::min(na, covered[last].first);
+      nb = std::max(nb, covered[last].second);
+      ++last;
+    }
+    if (last == first) {
+      for (std::size_t i = n_covered; i > first; --i) covered[i] = covered[i - 1];
+      ++n_covered;
+    } else {
+      for (std::size_t i = last; i < n_covered; ++i) covered[first + 1 + (i - last)] = covered[i];
+      n_covered -= last - first - 1;
+    }
+    covered[first] = {na, nb};
+  }
+  if (j == k) return 0;
+  // The copy where no picture went.
+  int x = under.a;
+  for (std::size_t i = 0; i <= n_covered; ++i) {
+    const int e = i < n_covered ? covered[i].first - 1 : under.b;
+    if (x <= e) row_kernel(row + x, usrc + (x - under.a), e - x + 1, uf, at(u_ahead, x - under.a));
+    if (i < n_covered) x = covered[i].second + 1;
+  }
+  return k - j + 1;
 }
 
 // A row of a triangle: in place where it copies texels 1:1, else shaded.
@@ -814,7 +877,11 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
         RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
         continue;
       }
-      if (k > 0 && (CopyUnderBlend(p, pieces[k - 1], y) || BlendPairPieces(p, pieces[k - 1], target, y))) {
+      if (const std::size_t drawn = CopyUnderBlends(pieces.data(), k, y); drawn > 0) {
+        k -= drawn - 1;
+        continue;
+      }
+      if (k > 0 && BlendPairPieces(p, pieces[k - 1], target, y)) {
         --k;
         continue;
       }
