@@ -437,9 +437,13 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, int y) {
   const raster_simd::TexelRowForm& uf = u.texel_form;
   const std::uint32_t under_or = uf.texel_or | uf.source_or | uf.target_or;
   auto at = [](const std::uint32_t* p, int i) { return p != nullptr ? p + i : nullptr; };
-  // The copy's columns drawn over so far: apart, left to right.
+  // The copy's columns drawn over so far: apart, left to right (left
+  // unset beyond n_covered: this runs for every row).
   constexpr std::size_t kMaxCovered = 16;
-  std::pair<int, int> covered[kMaxCovered];
+  struct Range {
+    int first, second;
+  };
+  Range covered[kMaxCovered];
   std::size_t n_covered = 0;
   std::size_t j = k;
   for (; j > 0 && n_covered < kMaxCovered; --j) {
@@ -496,7 +500,7 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, int y) {
       for (std::size_t i = last; i < n_covered; ++i) covered[first + 1 + (i - last)] = covered[i];
       n_covered -= last - first - 1;
     }
-    covered[first] = {na, nb};
+    covered[first] = Range{na, nb};
   }
   if (j == k) return 0;
   // The copy where no picture went.
