@@ -52,6 +52,8 @@ bool SameState(const RasterState& a, const RasterState& b) {
         x.tex_coord_index != y.tex_coord_index || x.has_texture != y.has_texture || !SameSampler(x.sampler, y.sampler))
       return false;
   }
+  // Only a pixel program reads its constants and tap bounds.
+  if (a.program == RasterPixelProgram::kNone) return true;
   for (int i = 0; i < 8; ++i)
     for (int c = 0; c < 4; ++c)
       if (a.ps_const[i][c] != b.ps_const[i][c]) return false;

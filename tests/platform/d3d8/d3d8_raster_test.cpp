@@ -819,6 +819,43 @@ TEST_F(Programs, RuleFadeGivesStageZeroColourAndRuleAlpha) {
   rule->Release();
 }
 
+// Two draws of one scene that differ only in the program's constants are
+// drawn each with its own: the second, over the whole target, leaves what it
+// draws alone.
+TEST_F(Programs, DrawsOfOneSceneKeepTheirOwnConstants) {
+  IDirect3DTexture8* pic = Pattern(16, 16, D3DFMT_A8R8G8B8, Hash);
+  IDirect3DTexture8* rule = Pattern(16, 16, D3DFMT_A8R8G8B8, [](int x, int y) { return static_cast<std::uint32_t>(x * 16 + y) << 24; });
+  AlphaTarget();
+  dev_->SetTexture(0, pic);
+  dev_->SetTexture(1, rule);
+  Address(0, D3DTADDRESS_CLAMP);
+  Address(1, D3DTADDRESS_CLAMP);
+  DWORD vs = VertexShader(platform::ShaderProgramId::kRuleFadeVertex, kDecl1);
+  dev_->SetPixelShader(PixelShader(platform::ShaderProgramId::kRuleFadePixel));
+  auto render = [&](std::initializer_list<float> levels) {
+    ClearTarget(0);
+    dev_->BeginScene();
+    for (float level : levels) {
+      const float c0[4] = {level, level, level, level};
+      dev_->SetPixelShaderConstant(0, c0, 1);
+      ClipQuad(vs, false);
+    }
+    dev_->EndScene();
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) out.push_back(TargetPixel(x, y));
+    return out;
+  };
+  const std::vector<std::uint32_t> second = render({0.7f});
+  EXPECT_NE(render({0.2f}), second);
+  EXPECT_EQ(render({0.2f, 0.7f}), second);
+  dev_->SetPixelShader(0);
+  dev_->SetTexture(0, nullptr);
+  dev_->SetTexture(1, nullptr);
+  pic->Release();
+  rule->Release();
+}
+
 TEST_F(Programs, BlurTapsSumFourWeightedSamples) {
   IDirect3DTexture8* pic = Pattern(16, 16, D3DFMT_A8R8G8B8, Hash);
   AlphaTarget();
