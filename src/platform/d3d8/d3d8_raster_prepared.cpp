@@ -395,6 +395,17 @@ const std::uint32_t* TexelSource(const DrawContext& dc, const Tri& t, int y, int
   return reinterpret_cast<const std::uint32_t*>(row);
 }
 
+// TexelSource for a piece of a triangle with texel_rows, from what the
+// piece keeps of it.
+const std::uint32_t* PieceTexels(const RowPiece& p, int y, int xl, int xr, const std::uint32_t** ahead) {
+  const int sx = xl + p.off_s, sy = y + p.off_t, n = xr - xl + 1;
+  if (sx < 0 || sy < 0 || sy >= p.height || sx + n > p.width || n <= 0 || !RowsAvx2()) return nullptr;
+  const BYTE* row = p.texels + static_cast<std::ptrdiff_t>(sy) * p.pitch + static_cast<std::ptrdiff_t>(sx) * 4;
+  *ahead = sy + 2 < p.height ? reinterpret_cast<const std::uint32_t*>(row + 2 * static_cast<std::ptrdiff_t>(p.pitch))
+                             : nullptr;
+  return reinterpret_cast<const std::uint32_t*>(row);
+}
+
 // Row y, pixels xl..xr, of a triangle with texel_rows: the texels go from
 // the texture's row onto the target in one pass. False (nothing drawn) where
 // the row's texels leave the texture, or without AVX2.
@@ -421,22 +432,16 @@ bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr)
 // those of drawing the pieces one after the other, but the copy is written
 // only where nothing covers it. Returns the pieces drawn: 0 (none) when
 // pieces[k] is not such a copy or pieces[k - 1] not such a picture.
-std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, int y) {
+std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterSurface& target, int y) {
   const RowPiece& under = pieces[k];
-  if (k == 0 || under.tri == nullptr) return 0;
-  const Tri& u = *under.tri;
-  if (!u.texel_rows || u.texel_form.blend || u.texel_form.modulate != 0xFFFFFFFFu) return 0;
-  // The samplers' textures and the target are those of the draws' states
-  // whatever a triangle's filters.
-  const DrawContext& udc = under.d->state->dc;
+  if (k == 0 || under.texels == nullptr || under.form.blend || under.form.modulate != 0xFFFFFFFFu) return 0;
   const std::uint32_t* u_ahead = nullptr;
   const std::uint32_t* usrc = nullptr;
-  const RasterSurface& target = udc.st->target;
   auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
   const bool wide = RowsAvx512();
   const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
   const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
-  const raster_simd::TexelRowForm& uf = u.texel_form;
+  const raster_simd::TexelRowForm& uf = under.form;
   const std::uint32_t under_or = uf.texel_or | uf.source_or | uf.target_or;
   auto at = [](const std::uint32_t* p, int i) { return p != nullptr ? p + i : nullptr; };
   // The copy's columns drawn over so far: apart, left to right (left
@@ -450,22 +455,20 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, int y) {
   std::size_t j = k;
   for (; j > 0 && n_covered < kMaxCovered; --j) {
     const RowPiece& over = pieces[j - 1];
-    if (over.tri == nullptr) break;
-    const Tri& o = *over.tri;
-    if (!o.texel_rows || !o.texel_form.blend) break;
+    if (over.texels == nullptr || !over.form.blend) break;
     const std::uint32_t* o_ahead = nullptr;
-    const std::uint32_t* osrc = TexelSource(over.d->state->dc, o, y, over.a, over.b, &o_ahead);
+    const std::uint32_t* osrc = PieceTexels(over, y, over.a, over.b, &o_ahead);
     if (osrc == nullptr) break;
     if (usrc == nullptr) {
-      usrc = TexelSource(udc, u, y, under.a, under.b, &u_ahead);
+      usrc = PieceTexels(under, y, under.a, under.b, &u_ahead);
       if (usrc == nullptr) return 0;
     }
     auto in_place = [&](int a, int b) {
-      if (a <= b) row_kernel(row + a, osrc + (a - over.a), b - a + 1, o.texel_form, at(o_ahead, a - over.a));
+      if (a <= b) row_kernel(row + a, osrc + (a - over.a), b - a + 1, over.form, at(o_ahead, a - over.a));
     };
     auto over_copy = [&](int a, int b) {
       if (a <= b)
-        over_kernel(row + a, osrc + (a - over.a), usrc + (a - under.a), b - a + 1, o.texel_form, under_or,
+        over_kernel(row + a, osrc + (a - over.a), usrc + (a - under.a), b - a + 1, over.form, under_or,
                     at(o_ahead, a - over.a), at(u_ahead, a - under.a));
     };
     const int a = std::max(over.a, under.a), b = std::min(over.b, under.b);
@@ -809,6 +812,17 @@ std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<s
     p.tri = e.tri;
     p.a = a;
     p.b = b;
+    p.texels = nullptr;
+    if (e.tri != nullptr && e.tri->texel_rows) {
+      const Sampler& smp = e.d->state->dc.samplers[0];
+      p.texels = smp.bits;
+      p.pitch = smp.pitch;
+      p.width = smp.w;
+      p.height = smp.h;
+      p.off_s = e.tri->off_s;
+      p.off_t = e.tri->off_t;
+      p.form = e.tri->texel_form;
+    }
   };
   for (std::size_t n = active.size(); n-- > 0;) {
     BandEntry& e = entries[active[n]];
@@ -883,7 +897,7 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
         RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
         continue;
       }
-      if (const std::size_t drawn = CopyUnderBlends(pieces.data(), k, y); drawn > 0) {
+      if (const std::size_t drawn = CopyUnderBlends(pieces.data(), k, target, y); drawn > 0) {
         k -= drawn - 1;
         continue;
       }

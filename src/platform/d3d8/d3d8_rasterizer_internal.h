@@ -521,6 +521,15 @@ struct RowPiece {
   const PreparedDraw* d;
   const Tri* tri;
   int a, b;
+  // For a triangle with texel_rows (else texels is null): stage 0's texture
+  // as its draw's state samples it, where the triangle reads it and how it
+  // draws its texels, kept with the piece so that a row drawn from the
+  // pieces alone (CopyUnderBlends) reads nothing else: the draws' data lie
+  // far apart, and the texel rows streaming through evict them from one row
+  // to the next.
+  const BYTE* texels;
+  int pitch, width, height, off_s, off_t;
+  raster_simd::TexelRowForm form;
 };
 
 // One triangle, pair of triangles or fill of the draws over a band, walked
