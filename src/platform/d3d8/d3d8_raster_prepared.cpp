@@ -395,9 +395,10 @@ const std::uint32_t* TexelSource(const DrawContext& dc, const Tri& t, int y, int
   return reinterpret_cast<const std::uint32_t*>(row);
 }
 
-// TexelSource for a piece of a triangle with texel_rows, from what the
-// piece keeps of it.
-const std::uint32_t* PieceTexels(const RowPiece& p, int y, int xl, int xr, const std::uint32_t** ahead) {
+// TexelSource for a piece of a triangle with texel_rows, from its entry's
+// RowTexels.
+static const std::uint32_t* PieceTexels(const RowPiece& piece, int y, int xl, int xr, const std::uint32_t** ahead) {
+  const RowTexels& p = *piece.tx;
   const int sx = xl + p.off_s, sy = y + p.off_t, n = xr - xl + 1;
   if (sx < 0 || sy < 0 || sy >= p.height || sx + n > p.width || n <= 0 || !RowsAvx2()) return nullptr;
   const BYTE* row = p.texels + static_cast<std::ptrdiff_t>(sy) * p.pitch + static_cast<std::ptrdiff_t>(sx) * 4;
@@ -434,14 +435,15 @@ bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr)
 // pieces[k] is not such a copy or pieces[k - 1] not such a picture.
 std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterSurface& target, int y) {
   const RowPiece& under = pieces[k];
-  if (k == 0 || under.texels == nullptr || under.form.blend || under.form.modulate != 0xFFFFFFFFu) return 0;
+  if (k == 0 || under.tx->texels == nullptr || under.tx->form.blend || under.tx->form.modulate != 0xFFFFFFFFu)
+    return 0;
   const std::uint32_t* u_ahead = nullptr;
   const std::uint32_t* usrc = nullptr;
   auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
   const bool wide = RowsAvx512();
   const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
   const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
-  const raster_simd::TexelRowForm& uf = under.form;
+  const raster_simd::TexelRowForm& uf = under.tx->form;
   const std::uint32_t under_or = uf.texel_or | uf.source_or | uf.target_or;
   auto at = [](const std::uint32_t* p, int i) { return p != nullptr ? p + i : nullptr; };
   // The copy's columns drawn over so far: apart, left to right (left
@@ -455,7 +457,8 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
   std::size_t j = k;
   for (; j > 0 && n_covered < kMaxCovered; --j) {
     const RowPiece& over = pieces[j - 1];
-    if (over.texels == nullptr || !over.form.blend) break;
+    const raster_simd::TexelRowForm& of = over.tx->form;
+    if (over.tx->texels == nullptr || !of.blend) break;
     const std::uint32_t* o_ahead = nullptr;
     const std::uint32_t* osrc = PieceTexels(over, y, over.a, over.b, &o_ahead);
     if (osrc == nullptr) break;
@@ -464,11 +467,11 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
       if (usrc == nullptr) return 0;
     }
     auto in_place = [&](int a, int b) {
-      if (a <= b) row_kernel(row + a, osrc + (a - over.a), b - a + 1, over.form, at(o_ahead, a - over.a));
+      if (a <= b) row_kernel(row + a, osrc + (a - over.a), b - a + 1, of, at(o_ahead, a - over.a));
     };
     auto over_copy = [&](int a, int b) {
       if (a <= b)
-        over_kernel(row + a, osrc + (a - over.a), usrc + (a - under.a), b - a + 1, over.form, under_or,
+        over_kernel(row + a, osrc + (a - over.a), usrc + (a - under.a), b - a + 1, of, under_or,
                     at(o_ahead, a - over.a), at(u_ahead, a - under.a));
     };
     const int a = std::max(over.a, under.a), b = std::min(over.b, under.b);
@@ -757,6 +760,21 @@ bool DrawBlurPassRows(const PreparedDraw* draws, const std::uint32_t* list, std:
   return true;
 }
 
+// The RowTexels of triangle t of draw d.
+static RowTexels EntryTexels(const PreparedDraw& d, const Tri& t) {
+  RowTexels tx;
+  if (!t.texel_rows) return tx;
+  const Sampler& smp = d.state->dc.samplers[0];
+  tx.texels = smp.bits;
+  tx.pitch = smp.pitch;
+  tx.width = smp.w;
+  tx.height = smp.h;
+  tx.off_s = t.off_s;
+  tx.off_t = t.off_t;
+  tx.form = t.texel_form;
+  return tx;
+}
+
 // The entries of the draws over rows row0..row1, in draw order.
 void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1,
                         std::vector<BandEntry>* out) {
@@ -769,7 +787,7 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
     if (a > b) continue;
     if (d.state == nullptr) {
       entries.push_back(BandEntry{&d, nullptr, a, b, static_cast<int>(d.fill.left),
-                                  static_cast<int>(d.fill.right) - 1, true, false, SpanWalker()});
+                                  static_cast<int>(d.fill.right) - 1, true, false, SpanWalker(), RowTexels()});
       continue;
     }
     const RECT& clip = d.state->st.clip;
@@ -784,7 +802,7 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
         top = std::max(a, top);
         bottom = std::min(b, bottom);
         if (top <= bottom) {
-          entries.push_back(BandEntry{&d, &t, top, bottom, l, r, t.opaque, false, SpanWalker()});
+          entries.push_back(BandEntry{&d, &t, top, bottom, l, r, t.opaque, false, SpanWalker(), EntryTexels(d, t)});
           CountCopyRectEntry();
         }
         continue;
@@ -792,7 +810,7 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
       const int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
       if (ta <= tb)
         entries.push_back(BandEntry{&d, &t, ta, tb, static_cast<int>(clip.left), static_cast<int>(clip.right) - 1,
-                                    t.opaque, true, SpanWalker()});
+                                    t.opaque, true, SpanWalker(), EntryTexels(d, t)});
     }
   }
 }
@@ -812,17 +830,7 @@ std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<s
     p.tri = e.tri;
     p.a = a;
     p.b = b;
-    p.texels = nullptr;
-    if (e.tri != nullptr && e.tri->texel_rows) {
-      const Sampler& smp = e.d->state->dc.samplers[0];
-      p.texels = smp.bits;
-      p.pitch = smp.pitch;
-      p.width = smp.w;
-      p.height = smp.h;
-      p.off_s = e.tri->off_s;
-      p.off_t = e.tri->off_t;
-      p.form = e.tri->texel_form;
-    }
+    p.tx = &e.tx;
   };
   for (std::size_t n = active.size(); n-- > 0;) {
     BandEntry& e = entries[active[n]];

@@ -515,21 +515,25 @@ struct BandScratch {
   std::vector<RowPiece> pieces;
 };
 
+// What a triangle with texel_rows reads for its rows: stage 0's texture as
+// its draw's state samples it, where the triangle reads it and how it draws
+// its texels (texels null for other triangles and fills). Kept with the
+// entries of a band, so that a row drawn from its pieces alone
+// (CopyUnderBlends) reads nothing else: the draws' data lie far apart, and
+// the texel rows streaming through evict them from one row to the next.
+struct RowTexels {
+  const BYTE* texels = nullptr;
+  int pitch = 0, width = 0, height = 0, off_s = 0, off_t = 0;
+  raster_simd::TexelRowForm form;
+};
+
 // A piece of a row left to shade: pixels a..b of a triangle, or of a fill
-// when tri is null.
+// when tri is null; tx: its entry's RowTexels.
 struct RowPiece {
   const PreparedDraw* d;
   const Tri* tri;
   int a, b;
-  // For a triangle with texel_rows (else texels is null): stage 0's texture
-  // as its draw's state samples it, where the triangle reads it and how it
-  // draws its texels, kept with the piece so that a row drawn from the
-  // pieces alone (CopyUnderBlends) reads nothing else: the draws' data lie
-  // far apart, and the texel rows streaming through evict them from one row
-  // to the next.
-  const BYTE* texels;
-  int pitch, width, height, off_s, off_t;
-  raster_simd::TexelRowForm form;
+  const RowTexels* tx;
 };
 
 // One triangle, pair of triangles or fill of the draws over a band, walked
@@ -542,6 +546,7 @@ struct BandEntry {
   bool opaque;
   bool walks;  // a triangle whose columns change from row to row
   SpanWalker walker;
+  RowTexels tx;
 };
 
 bool SameState(const RasterState& a, const RasterState& b);
