@@ -57,6 +57,8 @@ bool SameState(const RasterState& a, const RasterState& b) {
         x.tex_coord_index != y.tex_coord_index || x.has_texture != y.has_texture || !SameSampler(x.sampler, y.sampler))
       return false;
   }
+  // Only a pixel program reads its constants and tap bounds.
+  if (a.program == RasterPixelProgram::kNone) return true;
   for (int i = 0; i < 8; ++i)
     for (int c = 0; c < 4; ++c)
       if (a.ps_const[i][c] != b.ps_const[i][c]) return false;
@@ -416,6 +418,18 @@ const std::uint32_t* TexelSource(const DrawContext& dc, const Tri& t, int y, int
   return reinterpret_cast<const std::uint32_t*>(row);
 }
 
+// TexelSource for a piece of a triangle with texel_rows, from its entry's
+// RowTexels.
+static const std::uint32_t* PieceTexels(const RowPiece& piece, int y, int xl, int xr, const std::uint32_t** ahead) {
+  const RowTexels& p = *piece.tx;
+  const int sx = xl + p.off_s, sy = y + p.off_t, n = xr - xl + 1;
+  if (sx < 0 || sy < 0 || sy >= p.height || sx + n > p.width || n <= 0 || !RowsAvx2()) return nullptr;
+  const BYTE* row = p.texels + static_cast<std::ptrdiff_t>(sy) * p.pitch + static_cast<std::ptrdiff_t>(sx) * 4;
+  *ahead = sy + 2 < p.height ? reinterpret_cast<const std::uint32_t*>(row + 2 * static_cast<std::ptrdiff_t>(p.pitch))
+                             : nullptr;
+  return reinterpret_cast<const std::uint32_t*>(row);
+}
+
 // Row y, pixels xl..xr, of a triangle with texel_rows: the texels go from
 // the texture's row onto the target in one pass. False (nothing drawn) where
 // the row's texels leave the texture, or without AVX2.
@@ -432,41 +446,102 @@ bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr)
   return true;
 }
 
-// Row y of two pieces drawn one after the other, `under` an opaque copy of
-// texels and `over` a blended picture within its columns (a picture over its
-// background): the copy's row beside the picture, and the picture blended
-// over the copy's texels, read from the texture rather than the target. The
-// bytes are those of drawing the two in turn. False (nothing drawn) when the
-// pieces are not of that kind.
-bool CopyUnderBlend(const RowPiece& under, const RowPiece& over, int y) {
-  if (under.tri == nullptr || over.tri == nullptr) return false;
-  const Tri& u = *under.tri;
-  const Tri& o = *over.tri;
-  if (!u.texel_rows || !o.texel_rows || u.texel_form.blend || u.texel_form.modulate != 0xFFFFFFFFu ||
-      !o.texel_form.blend || over.a < under.a || over.b > under.b)
-    return false;
-  // The samplers' textures and the target are those of the draws' states
-  // whatever a triangle's filters.
-  const DrawContext& udc = under.d->state->dc;
-  const DrawContext& odc = over.d->state->dc;
-  const std::uint32_t *u_ahead = nullptr, *o_ahead = nullptr;
-  const std::uint32_t* usrc = TexelSource(udc, u, y, under.a, under.b, &u_ahead);
-  const std::uint32_t* osrc = TexelSource(odc, o, y, over.a, over.b, &o_ahead);
-  if (usrc == nullptr || osrc == nullptr) return false;
-  const RasterSurface& target = udc.st->target;
+// Row y of an opaque copy of texels, pieces[k], and the blended 1:1
+// pictures drawn right after it, pieces[k - 1], pieces[k - 2] and so on (a
+// background and the pictures over it): where a picture is the first over a
+// pixel of the copy, it is blended over the copy's texels, read from the
+// texture rather than the target; its other pixels are blended in place, as
+// drawn; and the copy's pixels no picture covers are copied last. Each pixel
+// takes the copy and then the pictures over it in turn, so the bytes are
+// those of drawing the pieces one after the other, but the copy is written
+// only where nothing covers it. Returns the pieces drawn: 0 (none) when
+// pieces[k] is not such a copy or pieces[k - 1] not such a picture.
+std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterSurface& target, int y) {
+  const RowPiece& under = pieces[k];
+  if (k == 0 || under.tx->texels == nullptr || under.tx->form.blend || under.tx->form.modulate != 0xFFFFFFFFu)
+    return 0;
+  const std::uint32_t* u_ahead = nullptr;
+  const std::uint32_t* usrc = nullptr;
   auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
-  const int left = over.a - under.a, right = under.b - over.b;
   const bool wide = RowsAvx512();
   const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
   const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
-  if (left > 0) row_kernel(row + under.a, usrc, left, u.texel_form, u_ahead);
-  const raster_simd::TexelRowForm& uf = u.texel_form;
-  over_kernel(row + over.a, osrc, usrc + left, over.b - over.a + 1, o.texel_form,
-              uf.texel_or | uf.source_or | uf.target_or, o_ahead, u_ahead != nullptr ? u_ahead + left : nullptr);
-  const int after = over.b + 1 - under.a;
-  if (right > 0)
-    row_kernel(row + over.b + 1, usrc + after, right, u.texel_form, u_ahead != nullptr ? u_ahead + after : nullptr);
-  return true;
+  const raster_simd::TexelRowForm& uf = under.tx->form;
+  const std::uint32_t under_or = uf.texel_or | uf.source_or | uf.target_or;
+  auto at = [](const std::uint32_t* p, int i) { return p != nullptr ? p + i : nullptr; };
+  // The copy's columns drawn over so far: apart, left to right (left
+  // unset beyond n_covered: this runs for every row).
+  constexpr std::size_t kMaxCovered = 16;
+  struct Range {
+    int first, second;
+  };
+  Range covered[kMaxCovered];
+  std::size_t n_covered = 0;
+  std::size_t j = k;
+  for (; j > 0 && n_covered < kMaxCovered; --j) {
+    const RowPiece& over = pieces[j - 1];
+    const raster_simd::TexelRowForm& of = over.tx->form;
+    if (over.tx->texels == nullptr || !of.blend) break;
+    const std::uint32_t* o_ahead = nullptr;
+    const std::uint32_t* osrc = PieceTexels(over, y, over.a, over.b, &o_ahead);
+    if (osrc == nullptr) break;
+    if (usrc == nullptr) {
+      usrc = PieceTexels(under, y, under.a, under.b, &u_ahead);
+      if (usrc == nullptr) return 0;
+    }
+    auto in_place = [&](int a, int b) {
+      if (a <= b) row_kernel(row + a, osrc + (a - over.a), b - a + 1, of, at(o_ahead, a - over.a));
+    };
+    auto over_copy = [&](int a, int b) {
+      if (a <= b)
+        over_kernel(row + a, osrc + (a - over.a), usrc + (a - under.a), b - a + 1, of, under_or,
+                    at(o_ahead, a - over.a), at(u_ahead, a - under.a));
+    };
+    const int a = std::max(over.a, under.a), b = std::min(over.b, under.b);
+    if (a > b) {
+      in_place(over.a, over.b);
+      continue;
+    }
+    in_place(over.a, a - 1);
+    int x = a;
+    std::size_t first = n_covered;  // the first range reaching a - 1 or further
+    for (std::size_t i = 0; i < n_covered; ++i) {
+      if (covered[i].second + 1 < a) continue;
+      first = std::min(first, i);
+      if (covered[i].first > b) break;
+      over_copy(x, covered[i].first - 1);
+      const int e = std::min(covered[i].second, b);
+      in_place(std::max(x, covered[i].first), e);
+      x = std::max(x, e + 1);
+    }
+    over_copy(x, b);
+    in_place(b + 1, over.b);
+    // a..b is covered now, merged with the ranges it overlaps or touches.
+    std::size_t last = first;
+    int na = a, nb = b;
+    while (last < n_covered && covered[last].first <= b + 1) {
+      na = std::min(na, covered[last].first);
+      nb = std::max(nb, covered[last].second);
+      ++last;
+    }
+    if (last == first) {
+      for (std::size_t i = n_covered; i > first; --i) covered[i] = covered[i - 1];
+      ++n_covered;
+    } else {
+      for (std::size_t i = last; i < n_covered; ++i) covered[first + 1 + (i - last)] = covered[i];
+      n_covered -= last - first - 1;
+    }
+    covered[first] = Range{na, nb};
+  }
+  if (j == k) return 0;
+  // The copy where no picture went.
+  int x = under.a;
+  for (std::size_t i = 0; i <= n_covered; ++i) {
+    const int e = i < n_covered ? covered[i].first - 1 : under.b;
+    if (x <= e) row_kernel(row + x, usrc + (x - under.a), e - x + 1, uf, at(u_ahead, x - under.a));
+    if (i < n_covered) x = covered[i].second + 1;
+  }
+  return k - j + 1;
 }
 
 // A row of a triangle: in place where it copies texels 1:1, else shaded.
@@ -819,6 +894,21 @@ bool DrawBlurPassRows(const PreparedDraw* draws, const std::uint32_t* list, std:
   return true;
 }
 
+// The RowTexels of triangle t of draw d.
+static RowTexels EntryTexels(const PreparedDraw& d, const Tri& t) {
+  RowTexels tx;
+  if (!t.texel_rows) return tx;
+  const Sampler& smp = d.state->dc.samplers[0];
+  tx.texels = smp.bits;
+  tx.pitch = smp.pitch;
+  tx.width = smp.w;
+  tx.height = smp.h;
+  tx.off_s = t.off_s;
+  tx.off_t = t.off_t;
+  tx.form = t.texel_form;
+  return tx;
+}
+
 // The entries of the draws over rows row0..row1, in draw order.
 void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1,
                         std::vector<BandEntry>* out) {
@@ -831,7 +921,7 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
     if (a > b) continue;
     if (d.state == nullptr) {
       entries.push_back(BandEntry{&d, nullptr, a, b, static_cast<int>(d.fill.left),
-                                  static_cast<int>(d.fill.right) - 1, true, false, SpanWalker()});
+                                  static_cast<int>(d.fill.right) - 1, true, false, SpanWalker(), RowTexels()});
       continue;
     }
     const RECT& clip = d.state->st.clip;
@@ -846,7 +936,7 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
         top = std::max(a, top);
         bottom = std::min(b, bottom);
         if (top <= bottom) {
-          entries.push_back(BandEntry{&d, &t, top, bottom, l, r, t.opaque, false, SpanWalker()});
+          entries.push_back(BandEntry{&d, &t, top, bottom, l, r, t.opaque, false, SpanWalker(), EntryTexels(d, t)});
           CountCopyRectEntry();
         }
         continue;
@@ -854,7 +944,7 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
       const int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
       if (ta <= tb)
         entries.push_back(BandEntry{&d, &t, ta, tb, static_cast<int>(clip.left), static_cast<int>(clip.right) - 1,
-                                    t.opaque, true, SpanWalker()});
+                                    t.opaque, true, SpanWalker(), EntryTexels(d, t)});
     }
   }
 }
@@ -874,6 +964,7 @@ std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<s
     p.tri = e.tri;
     p.a = a;
     p.b = b;
+    p.tx = &e.tx;
   };
   for (std::size_t n = active.size(); n-- > 0;) {
     BandEntry& e = entries[active[n]];
@@ -948,8 +1039,11 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
         RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
         continue;
       }
-      if (k > 0 && (CopyUnderBlend(p, pieces[k - 1], y) || FadeOverPieces(p, pieces[k - 1], y, scratch) ||
-                    BlendPairPieces(p, pieces[k - 1], target, y))) {
+      if (const std::size_t drawn = CopyUnderBlends(pieces.data(), k, target, y); drawn > 0) {
+        k -= drawn - 1;
+        continue;
+      }
+      if (k > 0 && (FadeOverPieces(p, pieces[k - 1], y, scratch) || BlendPairPieces(p, pieces[k - 1], target, y))) {
         --k;
         continue;
       }

@@ -550,12 +550,25 @@ struct BandScratch {
   std::vector<raster_simd::PairRowSpan> pair_rows;
 };
 
+// What a triangle with texel_rows reads for its rows: stage 0's texture as
+// its draw's state samples it, where the triangle reads it and how it draws
+// its texels (texels null for other triangles and fills). Kept with the
+// entries of a band, so that a row drawn from its pieces alone
+// (CopyUnderBlends) reads nothing else: the draws' data lie far apart, and
+// the texel rows streaming through evict them from one row to the next.
+struct RowTexels {
+  const BYTE* texels = nullptr;
+  int pitch = 0, width = 0, height = 0, off_s = 0, off_t = 0;
+  raster_simd::TexelRowForm form;
+};
+
 // A piece of a row left to shade: pixels a..b of a triangle, or of a fill
-// when tri is null.
+// when tri is null; tx: its entry's RowTexels.
 struct RowPiece {
   const PreparedDraw* d;
   const Tri* tri;
   int a, b;
+  const RowTexels* tx;
 };
 
 // One triangle, pair of triangles or fill of the draws over a band, walked
@@ -568,6 +581,7 @@ struct BandEntry {
   bool opaque;
   bool walks;  // a triangle whose columns change from row to row
   SpanWalker walker;
+  RowTexels tx;
 };
 
 bool SameState(const RasterState& a, const RasterState& b);

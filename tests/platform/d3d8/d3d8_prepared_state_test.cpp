@@ -1,5 +1,6 @@
 // Whether two draws of a batch share one prepared state: every field of the
-// state counts, wherever it lies, and nothing else does.
+// state counts, wherever it lies, and nothing else does (a pixel program's
+// constants and tap bounds only while a program runs).
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -34,6 +35,7 @@ TEST(PreparedState, EveryFieldCountsWhereverItLies) {
   const struct {
     const char* field;
     std::function<void(RasterState&)> change;
+    bool program = false;  // both states run a pixel program
   } cases[] = {
       {"target pitch", [](RasterState& s) { s.target.pitch += 4; }},
       {"clip", [](RasterState& s) { s.clip.bottom -= 1; }},
@@ -43,16 +45,22 @@ TEST(PreparedState, EveryFieldCountsWhereverItLies) {
       {"second stage's operation", [](RasterState& s) { s.stages[1].color_op = D3DTOP_ADD; }},
       {"last stage's texture", [](RasterState& s) { s.stages[7].sampler.bits = pixels; }},
       {"program", [](RasterState& s) { s.program = platform::RasterPixelProgram::kBlurTaps; }},
-      {"last constant", [](RasterState& s) { s.ps_const[7][3] = 0.5f; }},
-      {"last tap bound", [](RasterState& s) { s.tap_max[1] = 1.0f; }},
+      {"last constant", [](RasterState& s) { s.ps_const[7][3] = 0.5f; }, true},
+      {"last tap bound", [](RasterState& s) { s.tap_max[1] = 1.0f; }, true},
   };
-  const RasterState base = BaseState();
   for (const auto& c : cases) {
+    RasterState base = BaseState();
+    if (c.program) base.program = platform::RasterPixelProgram::kBlurTaps;
     RasterState other;
     std::memcpy(&other, &base, sizeof(RasterState));
     c.change(other);
     EXPECT_FALSE(SameState(base, other)) << c.field;
     EXPECT_FALSE(SameState(other, base)) << c.field;
+    if (!c.program) continue;
+    // Without a program nothing reads them.
+    base.program = other.program = platform::RasterPixelProgram::kNone;
+    EXPECT_TRUE(SameState(base, other)) << c.field;
+    EXPECT_TRUE(SameState(other, base)) << c.field;
   }
 }
 

@@ -639,6 +639,93 @@ TEST_F(Raster, PicturesBlendedOverAnOpaqueCopyAgreeWithTheGeneralPath) {
   white->Release();
 }
 
+// Several pictures blended 1:1 over an opaque copy and over one another,
+// in and beside the copy's columns, one faded by its colour, and (in one
+// scene) a draw through the per-pixel code among them: each row of the copy
+// is written only where no picture covers it, each picture blended over the
+// copy's texels where it is the first over them. The bytes equal drawing
+// every picture through the per-pixel code, on the back buffer and on an
+// A8R8G8B8 target.
+TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
+  Make(platform::DefaultCapsProfile(), 64, 8);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture8* under = Pattern(64, 8, D3DFMT_X8R8G8B8, [](int x, int y) { return Hash(y, x); });
+  IDirect3DTexture8* over = Pattern(32, 8, D3DFMT_A8R8G8B8, [](int x, int y) {
+    const std::uint32_t h = Hash(x, y);
+    const int kind = (x / 4 + y) % 3;
+    const std::uint32_t alpha = kind == 0 ? 0xFFu : kind == 1 ? 0u : h >> 24;
+    return (alpha << 24) | (h & 0x00FFFFFFu);
+  });
+  IDirect3DTexture8* white = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  IDirect3DTexture8* rt = Texture(64, 8, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+  IDirect3DSurface8* back = nullptr;
+  dev_->GetRenderTarget(&back);
+  Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  Filter(0, D3DTEXF_POINT);
+  struct Picture {
+    int left, right;
+    DWORD color;
+    bool general;  // drawn through the per-pixel code in every scene
+  };
+  // The copy covers columns 4..51. Two apart, one over both and the gap
+  // between them, one from left of the copy, one past its right, one faded
+  // over the end of one and the copy beside it, then one over most of the
+  // row; columns 42..45 of the copy stay uncovered.
+  const std::vector<Picture> pictures = {{8, 15, 0xFFFFFFFFu, false},  {30, 37, 0xFFFFFFFFu, false},
+                                         {12, 33, 0xFFFFFFFFu, false}, {0, 9, 0xFFFFFFFFu, false},
+                                         {46, 63, 0xFFFFFFFFu, false}, {36, 41, 0x80FF8040u, false},
+                                         {2, 25, 0xFFFFFFFFu, false}};
+  for (bool alpha_target : {false, true})
+    for (int between : {-1, 3}) {
+      SCOPED_TRACE(testing::Message() << "alpha target " << alpha_target << ", general draw before picture "
+                                      << between);
+      dev_->SetRenderTarget(alpha_target ? Level0(rt) : back, nullptr);
+      auto render = [&](bool general) {
+        ClearTarget(0x40A05020u);
+        dev_->BeginScene();
+        Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+        Stage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
+        dev_->SetTexture(0, under);
+        Quad(3.5f, -0.5f, 51.5f, 7.5f, 0xFFFFFFFFu, 48.0f / 64.0f, 1.0f);
+        dev_->SetTexture(0, over);
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+          std::vector<Picture> draws = {pictures[i]};
+          // A picture through the per-pixel code among the others.
+          if (static_cast<int>(i) == between) draws.insert(draws.begin(), Picture{20, 35, 0xFFFFFFFFu, true});
+          for (const Picture& p : draws) {
+            const bool slow = general || p.general;
+            dev_->SetTexture(1, slow ? white : nullptr);
+            Stage(1, slow ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT,
+                  slow ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
+            const int w = p.right - p.left + 1;
+            Quad(static_cast<float>(p.left) - 0.5f, -0.5f, static_cast<float>(p.right) + 0.5f, 7.5f, p.color,
+                 static_cast<float>(w) / 32.0f, 1.0f);
+          }
+        }
+        dev_->SetTexture(1, nullptr);
+        dev_->EndScene();
+        std::vector<std::uint32_t> out;
+        for (int y = 0; y < 8; ++y)
+          for (int x = 0; x < 64; ++x) out.push_back(TargetPixel(x, y));
+        return out;
+      };
+      const std::vector<std::uint32_t> fast = render(false);
+      const std::vector<std::uint32_t> general = render(true);
+      int differ = 0;
+      for (std::size_t i = 0; i < fast.size(); ++i) differ += fast[i] != general[i];
+      EXPECT_EQ(differ, 0);
+      // The copy shows where no picture lies, opaque.
+      EXPECT_EQ(fast[2 * 64 + 43], Hash(2, 39) | 0xFF000000u);
+    }
+  dev_->SetRenderTarget(back, nullptr);
+  back->Release();
+  rt->Release();
+  dev_->SetTexture(0, nullptr);
+  under->Release();
+  over->Release();
+  white->Release();
+}
+
 // ---- The native shader programs --------------------------------------------
 
 class Programs : public Raster {
@@ -725,6 +812,43 @@ TEST_F(Programs, RuleFadeGivesStageZeroColourAndRuleAlpha) {
       }
     EXPECT_EQ(wrong, 0);
   }
+  dev_->SetPixelShader(0);
+  dev_->SetTexture(0, nullptr);
+  dev_->SetTexture(1, nullptr);
+  pic->Release();
+  rule->Release();
+}
+
+// Two draws of one scene that differ only in the program's constants are
+// drawn each with its own: the second, over the whole target, leaves what it
+// draws alone.
+TEST_F(Programs, DrawsOfOneSceneKeepTheirOwnConstants) {
+  IDirect3DTexture8* pic = Pattern(16, 16, D3DFMT_A8R8G8B8, Hash);
+  IDirect3DTexture8* rule = Pattern(16, 16, D3DFMT_A8R8G8B8, [](int x, int y) { return static_cast<std::uint32_t>(x * 16 + y) << 24; });
+  AlphaTarget();
+  dev_->SetTexture(0, pic);
+  dev_->SetTexture(1, rule);
+  Address(0, D3DTADDRESS_CLAMP);
+  Address(1, D3DTADDRESS_CLAMP);
+  DWORD vs = VertexShader(platform::ShaderProgramId::kRuleFadeVertex, kDecl1);
+  dev_->SetPixelShader(PixelShader(platform::ShaderProgramId::kRuleFadePixel));
+  auto render = [&](std::initializer_list<float> levels) {
+    ClearTarget(0);
+    dev_->BeginScene();
+    for (float level : levels) {
+      const float c0[4] = {level, level, level, level};
+      dev_->SetPixelShaderConstant(0, c0, 1);
+      ClipQuad(vs, false);
+    }
+    dev_->EndScene();
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) out.push_back(TargetPixel(x, y));
+    return out;
+  };
+  const std::vector<std::uint32_t> second = render({0.7f});
+  EXPECT_NE(render({0.2f}), second);
+  EXPECT_EQ(render({0.2f, 0.7f}), second);
   dev_->SetPixelShader(0);
   dev_->SetTexture(0, nullptr);
   dev_->SetTexture(1, nullptr);
