@@ -2,6 +2,7 @@
 // presented frame must hold the bytes of drawing the whole frame, whatever
 // happened to the target and the textures between frames.
 #include <cmath>
+#include <iterator>
 #include <random>
 
 #include "d3d8_test_support.h"
@@ -56,6 +57,9 @@ struct FramePlan {
   // draws its scenes into pictures before the screen).
   bool picture_first = false;
   std::uint32_t picture_salt = 0x654321u;
+  // Marks drawn as well: bit 0 over the background, bit 1 after the layer,
+  // bit 2 last (a spark lit or gone out changes the frame's draw count).
+  unsigned sparks = 0;
 };
 
 class FrameReuse : public d3d8_test::DeviceFixture {
@@ -113,6 +117,12 @@ class FrameReuse : public d3d8_test::DeviceFixture {
     if (clear) dev_->Clear(0, nullptr, D3DCLEAR_TARGET, f.clear, 1.0f, 0);
     dev_->SetTexture(0, bg_);
     Quad(-0.5f + f.bg_shift, -0.5f, kW - 0.5f + f.bg_shift, kH - 0.5f, 0xFFFFFFFFu);
+    auto spark = [&](unsigned bit, float x, float y) {
+      if ((f.sparks & bit) == 0) return;
+      dev_->SetTexture(0, mark_);
+      Quad(x, y, x + 24.0f, y + 16.0f, 0xA0FFFFFFu);
+    };
+    spark(1, 30.5f, 40.5f);
     dev_->SetTexture(0, picture_);
     DWORD was = 0;
     if (const StateChange* c = f.change) {
@@ -140,10 +150,12 @@ class FrameReuse : public d3d8_test::DeviceFixture {
       else
         dev_->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(c->type), was);
     }
+    spark(2, 240.5f, 150.5f);
     dev_->SetTexture(0, rt_);
     Quad(200.5f, 20.5f, 300.5f, 80.5f, 0xFFFFFFFFu);
     dev_->SetTexture(0, mark_);
     Quad(f.mark_x, f.mark_y, f.mark_x + 8.0f, f.mark_y + 8.0f, f.mark_alpha << 24 | 0xFFFFFFu);
+    spark(4, 10.5f, 200.5f);
   }
   void DrawTarget(std::uint32_t salt) {
     ASSERT_EQ(dev_->SetRenderTarget(Level0(rt_), nullptr), D3D_OK);
@@ -357,6 +369,31 @@ TEST_F(FrameReuse, FadingPicturesGiveTheFullFrames) {
     ExpectSameBothWays(script);
     EXPECT_GT(platform::D3DSampledTexelsReused(), before);
   }
+}
+
+// Sparks lit and gone out, one at a time and several at once, in every
+// place of the frame's draws, while the mark blinks now and then: a frame
+// whose draw count changed still holds the bytes of drawing it whole, and
+// one spark more or less redraws only its own rows.
+TEST_F(FrameReuse, DrawsThatComeAndGoGiveTheFullFrames) {
+  const unsigned sparks[] = {0, 1, 0, 2, 0, 4, 5, 7, 6, 3, 1, 0, 7, 0, 2, 3, 1, 4, 6, 2};
+  std::vector<FramePlan> script;
+  for (std::size_t i = 0; i < std::size(sparks); ++i)
+    for (int k = 0; k < 2; ++k) {
+      FramePlan f;
+      f.sparks = sparks[i];
+      f.mark_alpha = i % 5 == 4 && k == 1 ? 0x40 : 0xFF;
+      script.push_back(f);
+    }
+  ExpectSameBothWays(script);
+  // A spark lit, and gone out, after a repeated frame: 16 rows each (and a
+  // margin), where the whole frame would be kH.
+  std::vector<FramePlan> blink(4);
+  blink[2].sparks = 2;
+  const std::uint64_t before = platform::D3DKeptRowsDrawn();
+  Run(blink, true, 1);
+  const std::uint64_t rows = platform::D3DKeptRowsDrawn() - before;
+  EXPECT_LT(rows, kH + 32u + 2 * 24u);
 }
 
 TEST_F(FrameReuse, RepeatedFramesDrawOnlyTheRowsThatChanged) {
