@@ -651,6 +651,22 @@ bool DisjointBoxes(const std::vector<RECT>& boxes, std::vector<RECT>* out, int* 
   return true;
 }
 
+// Triangles of draws that boxes would set up more than once (a draw is set
+// up again for each box it reaches): past kRepeatedSetUps of them (flames
+// of many particles across the bands of the boxes), runs of columns do
+// better, each draw set up once.
+constexpr std::size_t kRepeatedSetUps = 256;
+std::size_t RepeatedSetUps(const std::vector<RecordedDraw>& draws, const std::vector<RECT>& boxes) {
+  std::size_t repeated = 0;
+  for (const RecordedDraw& d : draws) {
+    if (d.fill) continue;
+    std::size_t reached = 0;
+    for (const RECT& b : boxes) reached += Overlap(DrawBox(d), b);
+    if (reached > 1) repeated += (reached - 1) * (d.indices.size() / 3);
+  }
+  return repeated;
+}
+
 // The pixels of boxes (within the target) as runs of columns, row by row,
 // into *spans; returns their count.
 std::int64_t BoxRowSpans(const std::vector<RECT>& boxes, int width, int height, RowSpans* spans) {
@@ -847,11 +863,13 @@ void Device8::RunKeptDraws() {
       top = bottom = 0;
     }
     // When the boxes make too many pieces (a panel in tiles fading while
-    // flames burn), their pixels as runs of columns, each draw set up once;
-    // rows across the whole target when those make most of it.
+    // flames burn), or would set up many triangles again, their pixels as
+    // runs of columns, each draw set up once; rows across the whole target
+    // when those make most of it.
     rows = std::max(0, bottom - top);
     if (top < bottom && (changed_boxes_.size() > 2 * kMaxRedrawnBoxes ||
-                         !DisjointBoxes(changed_boxes_, &boxes, &rows) || boxes.size() > kSpannedBoxes)) {
+                         !DisjointBoxes(changed_boxes_, &boxes, &rows) || boxes.size() > kSpannedBoxes ||
+                         RepeatedSetUps(kept_, boxes) > kRepeatedSetUps)) {
       boxes.clear();
       const std::int64_t pixels = BoxRowSpans(changed_boxes_, width, height, &redrawn_rows_);
       if (pixels * 4 < std::int64_t{width} * (bottom - top) * 3) {

@@ -60,6 +60,9 @@ struct FramePlan {
   // Marks drawn as well: bit 0 over the background, bit 1 after the layer,
   // bit 2 last (a spark lit or gone out changes the frame's draw count).
   unsigned sparks = 0;
+  // A spray of 160 small quads in one draw after the layer, moved by this
+  // many steps of 4 pixels right and down (none when negative).
+  int spray = -1;
 };
 
 class FrameReuse : public d3d8_test::DeviceFixture {
@@ -151,6 +154,19 @@ class FrameReuse : public d3d8_test::DeviceFixture {
         dev_->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(c->type), was);
     }
     spark(2, 240.5f, 150.5f);
+    if (f.spray >= 0) {
+      std::vector<TL1> v;
+      const float x0 = 60.5f + 4.0f * static_cast<float>(f.spray), y0 = 110.5f + 4.0f * static_cast<float>(f.spray);
+      for (int q = 0; q < 160; ++q) {
+        const float l = x0 + static_cast<float>(q % 16) * 9.0f, t = y0 + static_cast<float>(q / 16) * 5.0f;
+        const TL1 a{l, t, 0, 1, 0xC0FFFFFFu, 0, 0}, b{l + 8, t, 0, 1, 0xC0FFFFFFu, 1, 0},
+            c{l, t + 4, 0, 1, 0xC0FFFFFFu, 0, 1}, d{l + 8, t + 4, 0, 1, 0xC0FFFFFFu, 1, 1};
+        v.insert(v.end(), {a, b, c, c, b, d});
+      }
+      dev_->SetTexture(0, mark_);
+      dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+      ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 320, v.data(), sizeof(TL1)), D3D_OK);
+    }
     dev_->SetTexture(0, rt_);
     Quad(200.5f, 20.5f, 300.5f, 80.5f, 0xFFFFFFFFu);
     dev_->SetTexture(0, mark_);
@@ -394,6 +410,20 @@ TEST_F(FrameReuse, DrawsThatComeAndGoGiveTheFullFrames) {
   Run(blink, true, 1);
   const std::uint64_t rows = platform::D3DKeptRowsDrawn() - before;
   EXPECT_LT(rows, kH + 32u + 2 * 24u);
+}
+
+// A draw of many triangles moving a little each frame: its boxes then and
+// now make a few rectangles apart, over each of which it would be set up
+// again; its pixels are drawn as runs of columns instead, and every frame
+// holds the bytes of drawing it whole.
+TEST_F(FrameReuse, AMovingSprayIsSetUpOnceAFrame) {
+  platform::SetD3DUnderLayer(false);
+  std::vector<FramePlan> script(12);
+  for (std::size_t i = 2; i < script.size(); ++i) script[i].spray = static_cast<int>(i % 5);
+  const std::uint64_t before = platform::D3DKeptSpanPixelsDrawn();
+  ExpectSameBothWays(script);
+  EXPECT_GT(platform::D3DKeptSpanPixelsDrawn(), before);
+  platform::SetD3DUnderLayer(true);
 }
 
 TEST_F(FrameReuse, RepeatedFramesDrawOnlyTheRowsThatChanged) {
