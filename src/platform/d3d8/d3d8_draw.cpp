@@ -846,9 +846,11 @@ void Device8::RunKeptDraws() {
     UnderLayer* under = UpdateUnderLayer(&last, first_changed);
     // Pictures that moved: the pixels that may have changed, as runs of
     // columns; unless they make most of the target (a shaking scene), whose
-    // boxes draw on all threads.
-    if (top < bottom && last.draws.size() == kept_.size() && kept_damage_.Find(target, kept_run_count_ + 1, last.used, kept_, last.draws, kept_same_, width,
-                                          height, &redrawn_rows_)) {
+    // boxes draw on all threads. Only while the draws pair slot by slot:
+    // the groups are followed by the draws' places.
+    if (top < bottom && last.draws.size() == kept_.size() &&
+        kept_damage_.Find(target, kept_run_count_ + 1, last.used, kept_, last.draws, kept_same_, width, height,
+                          &redrawn_rows_)) {
       std::int64_t pixels = 0;
       for (const std::pair<int, int>& r : redrawn_rows_.runs) pixels += r.second - r.first;
       if (pixels * 2 < std::int64_t{width} * height) {
