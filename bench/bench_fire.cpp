@@ -4,7 +4,8 @@
 // BM_FireCreditPageScreen: the whole screen of that page as a player at
 // 800 x 600 sees it, the panel, the overlay and the text lines under the
 // flames, each frame cleared and drawn again; /1 while the panels
-// cross-fade.
+// cross-fade, /2 with the last line's flame in every other frame, /3 the
+// cross-fade with two lines burning.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -125,8 +126,13 @@ void BM_FireCreditPageScreen(benchmark::State& state) {
     bench_support::BenchDevice bench("FireScreenBenchmark", kScreenWidth, kScreenHeight);
     auto* d3d = bench.Device();
     if (d3d == nullptr) state.SkipWithError("no device");
-    const bool crossFade = state.range(0) != 0;
-    int step = 0;
+    const bool crossFade = state.range(0) == 1 || state.range(0) == 3;
+    // Argument 3: two lines' flames burning (the third and fourth), as most
+    // of a page's time.
+    const bool two = state.range(0) == 3;
+    // Argument 2: the last line's flame lit one frame and out the next.
+    const bool blink = state.range(0) == 2;
+    int step = 0, frames = 0;
     Graphics::CTextureMulti panel, panel2, overlay, text;
     for (auto [picture, file] : {std::pair{&panel, "obj/panel.bmp"}, std::pair{&panel2, "obj/panel2.bmp"},
                                  std::pair{&overlay, "obj/overlay.bmp"}, std::pair{&text, "obj/text.bmp"}})
@@ -161,8 +167,9 @@ void BM_FireCreditPageScreen(benchmark::State& state) {
       for (int i = 0; i < page->lines; ++i) {
         cells.DrawCellMatrix(scale, static_cast<float>(staff_roll::kTextX) * kScale,
                              staff_roll::TextY(page->line[i].row) * kScale, 0xFEFEFEFEu, 0, i);
-        lines[i].Draw();
+        if ((!blink || i + 1 < page->lines || frames % 2 == 0) && (!two || i == 2 || i == 3)) lines[i].Draw();
       }
+      ++frames;
       d3d->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
       d3d->EndScene();
       d3d->Present();
@@ -176,8 +183,11 @@ void BM_FireCreditPageScreen(benchmark::State& state) {
   }
   File::SetGameFolder(previous);
 }
-// Argument 1: a frame of the panels' cross-fade, the next one fading in.
-BENCHMARK(BM_FireCreditPageScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Argument 1: a frame of the panels' cross-fade, the next one fading in;
+// 2: a frame with one flame line more or fewer than the last (a line lit or
+// gone out changes the frame's draw count); 3: the cross-fade while two
+// lines burn.
+BENCHMARK(BM_FireCreditPageScreen)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 void BM_FireCreditPageScreen_Reference(benchmark::State& state) { bench_support::BackBufferCopy(state, 800, 600); }
 BENCHMARK(BM_FireCreditPageScreen_Reference)->Unit(benchmark::kMillisecond);

@@ -396,7 +396,7 @@ class Device8 final : public IDirect3DDevice8 {
   // Within box, a rectangle whose pixels the kept draws leave as the last
   // run into the target left them (see RunKeptDraws); empty when none is
   // worth keeping. kept_same_ holds which draws equal the last run's.
-  RECT StandingRect(const std::vector<RecordedDraw>& last, const RECT& box);
+  RECT StandingRect(const RECT& box);
   // Records d (kept draw `index`, if there is one) for the batch within
   // box, outside keep.
   void AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& keep, std::size_t index = SIZE_MAX);
@@ -406,7 +406,10 @@ class Device8 final : public IDirect3DDevice8 {
   SampledTexels* KeptSamples(std::size_t i);
   // Draws the kept draws over the pixels of redrawn_rows_; those under an
   // under-layer that holds some (under, may be null) start from its copy.
-  void DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64_t pixels, UnderLayer* under);
+  void DrawKeptRowSpans(std::int64_t pixels, UnderLayer* under);
+  // Pairs kept_ with the last run's draws into kept_was_ and kept_gone_
+  // (see there); false when they do not pair up.
+  bool PairWithLastRun(const std::vector<RecordedDraw>& last);
   struct LastRun;
   UnderLayer* UpdateUnderLayer(LastRun* last, std::size_t first);
   // A recorded draw at the end of kept_, reset; its vectors' memory comes
@@ -473,6 +476,13 @@ class Device8 final : public IDirect3DDevice8 {
   std::vector<RecordedDraw> spare_draws_;
   std::vector<std::uint32_t> keep_map_;  // vertex renumbering of KeepTriangles
   std::vector<char> kept_same_;          // RunKeptDraws: draw i equals the last run's
+  // RunKeptDraws: the last run's draw that draw i is compared with (null for
+  // a draw the last run did not have), and the last run's draws this run no
+  // longer has, each with the draw of this run it came before (kept_.size()
+  // when it came last).
+  std::vector<const RecordedDraw*> kept_was_;
+  std::vector<std::pair<std::size_t, const RecordedDraw*>> kept_gone_;
+  std::vector<std::size_t> pair_counts_;  // PairWithLastRun's
   std::vector<RECT> changed_boxes_;      // RunKeptDraws: what the changed draws reach
   std::vector<RECT> redrawn_boxes_;      // RunKeptDraws: the same, as rectangles apart
   KeptRunDamage kept_damage_;            // RunKeptDraws: what moved pictures change

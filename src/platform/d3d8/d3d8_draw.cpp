@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "platform/d3d8/d3d8_device.h"
 
@@ -650,6 +651,22 @@ bool DisjointBoxes(const std::vector<RECT>& boxes, std::vector<RECT>* out, int* 
   return true;
 }
 
+// Triangles of draws that boxes would set up more than once (a draw is set
+// up again for each box it reaches): past kRepeatedSetUps of them (flames
+// of many particles across the bands of the boxes), runs of columns do
+// better, each draw set up once.
+constexpr std::size_t kRepeatedSetUps = 256;
+std::size_t RepeatedSetUps(const std::vector<RecordedDraw>& draws, const std::vector<RECT>& boxes) {
+  std::size_t repeated = 0;
+  for (const RecordedDraw& d : draws) {
+    if (d.fill) continue;
+    std::size_t reached = 0;
+    for (const RECT& b : boxes) reached += Overlap(DrawBox(d), b);
+    if (reached > 1) repeated += (reached - 1) * (d.indices.size() / 3);
+  }
+  return repeated;
+}
+
 // The pixels of boxes (within the target) as runs of columns, row by row,
 // into *spans; returns their count.
 std::int64_t BoxRowSpans(const std::vector<RECT>& boxes, int width, int height, RowSpans* spans) {
@@ -791,7 +808,7 @@ void Device8::RunKeptDraws() {
   const bool complete = RunDeterminesWhatItDraws(kept_);
   LastRun& last = LastRunSlot(target);
   const bool compared = complete && last.complete && last.target == target && target->Version() == last.version &&
-                        last.draws.size() == kept_.size();
+                        PairWithLastRun(last.draws);
   std::vector<RECT>& boxes = redrawn_boxes_;
   boxes.clear();
   int top = 0, bottom = height, rows = height;
@@ -803,51 +820,62 @@ void Device8::RunKeptDraws() {
     kept_alike_.assign(kept_.size(), 0);
     changed_boxes_.clear();
     first_changed = kept_.size();
+    auto changed = [&](const RecordedDraw& d) {
+      top = std::min(top, d.top);
+      bottom = std::max(bottom, d.bottom);
+      if (d.top < d.bottom && d.left < d.right) changed_boxes_.push_back(DrawBox(d));
+    };
     for (std::size_t i = 0; i < kept_.size(); ++i) {
       const RecordedDraw& a = kept_[i];
-      const RecordedDraw& b = last.draws[i];
-      if (SameRecordedDraw(a, b)) {
+      const RecordedDraw* b = kept_was_[i];
+      if (b != nullptr && SameRecordedDraw(a, *b)) {
         kept_same_[i] = 1;
         kept_alike_[i] = !a.fill;
-        KnowClearRect(kept_[i], b);
+        KnowClearRect(kept_[i], *b);
         continue;
       }
       first_changed = std::min(first_changed, i);
-      kept_alike_[i] = SameSampledDraw(a, b);
-      top = std::min({top, a.top, b.top});
-      bottom = std::max({bottom, a.bottom, b.bottom});
-      for (const RecordedDraw* d : {&a, &b})
-        if (d->top < d->bottom && d->left < d->right) changed_boxes_.push_back(DrawBox(*d));
+      kept_alike_[i] = b != nullptr && SameSampledDraw(a, *b);
+      changed(a);
+      if (b != nullptr) changed(*b);
+    }
+    for (const auto& [before, d] : kept_gone_) {
+      first_changed = std::min(first_changed, before);
+      changed(*d);
     }
     UnderLayer* under = UpdateUnderLayer(&last, first_changed);
     // Pictures that moved: the pixels that may have changed, as runs of
     // columns; unless they make most of the target (a shaking scene), whose
-    // boxes draw on all threads.
-    if (top < bottom && kept_damage_.Find(target, kept_run_count_ + 1, last.used, kept_, last.draws, kept_same_, width,
-                                          height, &redrawn_rows_)) {
+    // boxes draw on all threads. Only while the draws pair slot by slot:
+    // the groups are followed by the draws' places.
+    if (top < bottom && last.draws.size() == kept_.size() &&
+        kept_damage_.Find(target, kept_run_count_ + 1, last.used, kept_, last.draws, kept_same_, width, height,
+                          &redrawn_rows_)) {
       std::int64_t pixels = 0;
       for (const std::pair<int, int>& r : redrawn_rows_.runs) pixels += r.second - r.first;
       if (pixels * 2 < std::int64_t{width} * height) {
-        DrawKeptRowSpans(last.draws, pixels, under);
+        DrawKeptRowSpans(pixels, under);
         top = bottom = 0;
       }
     }
     // Under an under-layer, the changed draws' boxes as runs of columns:
     // each draw is set up once, however many boxes it reaches.
     if (top < bottom && under != nullptr) {
-      DrawKeptRowSpans(last.draws, BoxRowSpans(changed_boxes_, width, height, &redrawn_rows_), under);
+      DrawKeptRowSpans(BoxRowSpans(changed_boxes_, width, height, &redrawn_rows_), under);
       top = bottom = 0;
     }
     // When the boxes make too many pieces (a panel in tiles fading while
-    // flames burn), their pixels as runs of columns, each draw set up once;
-    // rows across the whole target when those make most of it.
+    // flames burn), or would set up many triangles again, their pixels as
+    // runs of columns, each draw set up once; rows across the whole target
+    // when those make most of it.
     rows = std::max(0, bottom - top);
     if (top < bottom && (changed_boxes_.size() > 2 * kMaxRedrawnBoxes ||
-                         !DisjointBoxes(changed_boxes_, &boxes, &rows) || boxes.size() > kSpannedBoxes)) {
+                         !DisjointBoxes(changed_boxes_, &boxes, &rows) || boxes.size() > kSpannedBoxes ||
+                         RepeatedSetUps(kept_, boxes) > kRepeatedSetUps)) {
       boxes.clear();
       const std::int64_t pixels = BoxRowSpans(changed_boxes_, width, height, &redrawn_rows_);
       if (pixels * 4 < std::int64_t{width} * (bottom - top) * 3) {
-        DrawKeptRowSpans(last.draws, pixels, nullptr);
+        DrawKeptRowSpans(pixels, nullptr);
         top = bottom = 0;
       } else {
         boxes.assign(1, RECT{0, top, width, bottom});
@@ -860,7 +888,7 @@ void Device8::RunKeptDraws() {
   }
   if (!boxes.empty()) {
     for (const RECT& box : boxes) {
-      const RECT keep = compared ? StandingRect(last.draws, box) : RECT{};
+      const RECT keep = compared ? StandingRect(box) : RECT{};
       if (Area(keep) > 0) CountKeptPixelsStood(static_cast<std::uint64_t>(Area(keep)));
       for (std::size_t i = 0; i < kept_.size(); ++i) AddKeptDraw(kept_[i], box, keep, i);
     }
@@ -871,6 +899,8 @@ void Device8::RunKeptDraws() {
   if (!compared) last.under.Drop();
   last.first_changed = first_changed;
   kept_alike_.clear();
+  kept_was_.clear();
+  kept_gone_.clear();
   // Sampled texels not used for a few runs go (the fade is over).
   constexpr std::uint64_t kSamplingRuns = 8;
   std::erase_if(kept_samplings_, [&](const std::unique_ptr<KeptSampling>& k) {
@@ -883,6 +913,54 @@ void Device8::RunKeptDraws() {
   last.version = target->Version();
   last.complete = complete;
   last.used = ++kept_run_count_;
+}
+
+// Pairs this run's draws with the last run's: slot by slot while there are
+// as many; otherwise (a flame line lit or gone out) the draws that came or
+// went are taken to be one block, placed where the most draws on either side
+// of it stay the same. A draw that came pairs with none (it is drawn anew);
+// one that went is kept in kept_gone_ (its pixels are drawn again). False
+// when no draw stays the same.
+bool Device8::PairWithLastRun(const std::vector<RecordedDraw>& last) {
+  const std::size_t n = kept_.size(), m = last.size();
+  kept_was_.assign(n, nullptr);
+  kept_gone_.clear();
+  const std::size_t shorter = std::min(n, m), block = std::max(n, m) - shorter;
+  // Of the shorter run's draws: first those in the same slot of the other,
+  // the rest past the block.
+  auto other = [&](std::size_t i, bool past) -> std::pair<const RecordedDraw*, const RecordedDraw*> {
+    const std::size_t shift = past ? block : 0;
+    return n < m ? std::pair{&kept_[i], &last[i + shift]} : std::pair{&kept_[i + shift], &last[i]};
+  };
+  std::size_t place = shorter;
+  if (block > 0) {
+    // The block before draw q of the shorter run: same[q] counts the draws
+    // that stay the same on either side.
+    std::vector<std::size_t>& same = pair_counts_;
+    same.assign(shorter + 1, 0);
+    for (std::size_t i = shorter; i-- > 0;) {
+      const auto [a, b] = other(i, true);
+      same[i] = same[i + 1] + SameRecordedDraw(*a, *b);
+    }
+    std::size_t before = 0, best = same[0];
+    place = 0;
+    for (std::size_t q = 1; q <= shorter; ++q) {
+      const auto [a, b] = other(q - 1, false);
+      before += SameRecordedDraw(*a, *b);
+      if (before + same[q] > best) {
+        best = before + same[q];
+        place = q;
+      }
+    }
+    if (best == 0) return false;
+  }
+  for (std::size_t i = 0; i < shorter; ++i) {
+    const auto [a, b] = other(i, i >= place);
+    kept_was_[static_cast<std::size_t>(a - kept_.data())] = b;
+  }
+  if (m > n)
+    for (std::size_t k = 0; k < block; ++k) kept_gone_.emplace_back(place, &last[place + k]);
+  return true;
 }
 
 // The under-layer of a compared run whose first changed draw is `first`
@@ -903,7 +981,7 @@ UnderLayer* Device8::UpdateUnderLayer(LastRun* last, std::size_t first) {
 
 // Draws the kept draws over the pixels of redrawn_rows_ (`pixels` of them),
 // less a rectangle that stands (see StandingRect).
-void Device8::DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64_t pixels, UnderLayer* under) {
+void Device8::DrawKeptRowSpans(std::int64_t pixels, UnderLayer* under) {
   RowSpans& spans = redrawn_rows_;
   if (pixels == 0) return;
   RECT box{INT_MAX, spans.top, INT_MIN, spans.bottom};
@@ -911,7 +989,7 @@ void Device8::DrawKeptRowSpans(const std::vector<RecordedDraw>& last, std::int64
     box.left = std::min<LONG>(box.left, r.first);
     box.right = std::max<LONG>(box.right, r.second);
   }
-  const RECT keep = StandingRect(last, box);
+  const RECT keep = StandingRect(box);
   if (Area(keep) > 0) {
     CountKeptPixelsStood(static_cast<std::uint64_t>(Area(keep)));
     // The runs of its rows less its columns (a run may split in two).
@@ -1018,14 +1096,14 @@ void Device8::AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& ke
   for (int i = 0; i < n; ++i) add(parts[i]);
 }
 
-RECT Device8::StandingRect(const std::vector<RecordedDraw>& last, const RECT& box) {
+RECT Device8::StandingRect(const RECT& box) {
   RECT best{};
   const std::size_t n = kept_.size();
   for (std::size_t i = 0; i < n;) {
     RecordedDraw& d = kept_[i];
     RECT r{};
     if (!kept_same_[i] || Area(Intersect(DrawBox(d), box)) < kStandingStart ||
-        !OpaqueRect(d, last[i], &r)) {
+        !OpaqueRect(d, *kept_was_[i], &r)) {
       ++i;
       continue;
     }
@@ -1035,7 +1113,7 @@ RECT Device8::StandingRect(const std::vector<RecordedDraw>& last, const RECT& bo
     RECT rects[kGroup] = {r};
     int m = 1;
     std::size_t j = i + 1;
-    for (RECT next{}; j < n && m < kGroup && kept_same_[j] && OpaqueRect(kept_[j], last[j], &next); ++j)
+    for (RECT next{}; j < n && m < kGroup && kept_same_[j] && OpaqueRect(kept_[j], *kept_was_[j], &next); ++j)
       rects[m++] = next;
     for (bool joined = true; joined;) {
       joined = false;
@@ -1048,14 +1126,21 @@ RECT Device8::StandingRect(const std::vector<RecordedDraw>& last, const RECT& bo
     }
     for (int g = 0; g < m; ++g) {
       r = Intersect(rects[g], box);
-      // Every later draw that changed (as drawn now or last time) is cut away.
+      // Every later draw that changed (as drawn now or last time) is cut
+      // away, and every draw gone since the last run that came after the
+      // first of these.
+      auto cut = [&r](const RecordedDraw* e) {
+        if (e == nullptr) return;
+        const RECT reach = e->fill ? e->rect : DrawBox(*e);
+        if (Overlap(reach, r)) r = LargestOutside(r, reach);
+      };
       for (std::size_t k = j; k < n && Area(r) > 0; ++k) {
         if (kept_same_[k]) continue;
-        for (const RecordedDraw* e : {static_cast<const RecordedDraw*>(&kept_[k]), &last[k]}) {
-          const RECT reach = e->fill ? e->rect : DrawBox(*e);
-          if (Overlap(reach, r)) r = LargestOutside(r, reach);
-        }
+        cut(&kept_[k]);
+        cut(kept_was_[k]);
       }
+      for (const auto& [before, e] : kept_gone_)
+        if (before > i) cut(e);
       if (Area(r) > Area(best)) best = r;
     }
     i = j;

@@ -2,6 +2,7 @@
 // presented frame must hold the bytes of drawing the whole frame, whatever
 // happened to the target and the textures between frames.
 #include <cmath>
+#include <iterator>
 #include <random>
 
 #include "d3d8_test_support.h"
@@ -56,6 +57,12 @@ struct FramePlan {
   // draws its scenes into pictures before the screen).
   bool picture_first = false;
   std::uint32_t picture_salt = 0x654321u;
+  // Marks drawn as well: bit 0 over the background, bit 1 after the layer,
+  // bit 2 last (a spark lit or gone out changes the frame's draw count).
+  unsigned sparks = 0;
+  // A spray of 160 small quads in one draw after the layer, moved by this
+  // many steps of 4 pixels right and down (none when negative).
+  int spray = -1;
 };
 
 class FrameReuse : public d3d8_test::DeviceFixture {
@@ -113,6 +120,12 @@ class FrameReuse : public d3d8_test::DeviceFixture {
     if (clear) dev_->Clear(0, nullptr, D3DCLEAR_TARGET, f.clear, 1.0f, 0);
     dev_->SetTexture(0, bg_);
     Quad(-0.5f + f.bg_shift, -0.5f, kW - 0.5f + f.bg_shift, kH - 0.5f, 0xFFFFFFFFu);
+    auto spark = [&](unsigned bit, float x, float y) {
+      if ((f.sparks & bit) == 0) return;
+      dev_->SetTexture(0, mark_);
+      Quad(x, y, x + 24.0f, y + 16.0f, 0xA0FFFFFFu);
+    };
+    spark(1, 30.5f, 40.5f);
     dev_->SetTexture(0, picture_);
     DWORD was = 0;
     if (const StateChange* c = f.change) {
@@ -140,10 +153,25 @@ class FrameReuse : public d3d8_test::DeviceFixture {
       else
         dev_->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(c->type), was);
     }
+    spark(2, 240.5f, 150.5f);
+    if (f.spray >= 0) {
+      std::vector<TL1> v;
+      const float x0 = 60.5f + 4.0f * static_cast<float>(f.spray), y0 = 110.5f + 4.0f * static_cast<float>(f.spray);
+      for (int q = 0; q < 160; ++q) {
+        const float l = x0 + static_cast<float>(q % 16) * 9.0f, t = y0 + static_cast<float>(q / 16) * 5.0f;
+        const TL1 a{l, t, 0, 1, 0xC0FFFFFFu, 0, 0}, b{l + 8, t, 0, 1, 0xC0FFFFFFu, 1, 0},
+            c{l, t + 4, 0, 1, 0xC0FFFFFFu, 0, 1}, d{l + 8, t + 4, 0, 1, 0xC0FFFFFFu, 1, 1};
+        v.insert(v.end(), {a, b, c, c, b, d});
+      }
+      dev_->SetTexture(0, mark_);
+      dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+      ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 320, v.data(), sizeof(TL1)), D3D_OK);
+    }
     dev_->SetTexture(0, rt_);
     Quad(200.5f, 20.5f, 300.5f, 80.5f, 0xFFFFFFFFu);
     dev_->SetTexture(0, mark_);
     Quad(f.mark_x, f.mark_y, f.mark_x + 8.0f, f.mark_y + 8.0f, f.mark_alpha << 24 | 0xFFFFFFu);
+    spark(4, 10.5f, 200.5f);
   }
   void DrawTarget(std::uint32_t salt) {
     ASSERT_EQ(dev_->SetRenderTarget(Level0(rt_), nullptr), D3D_OK);
@@ -357,6 +385,45 @@ TEST_F(FrameReuse, FadingPicturesGiveTheFullFrames) {
     ExpectSameBothWays(script);
     EXPECT_GT(platform::D3DSampledTexelsReused(), before);
   }
+}
+
+// Sparks lit and gone out, one at a time and several at once, in every
+// place of the frame's draws, while the mark blinks now and then: a frame
+// whose draw count changed still holds the bytes of drawing it whole, and
+// one spark more or less redraws only its own rows.
+TEST_F(FrameReuse, DrawsThatComeAndGoGiveTheFullFrames) {
+  const unsigned sparks[] = {0, 1, 0, 2, 0, 4, 5, 7, 6, 3, 1, 0, 7, 0, 2, 3, 1, 4, 6, 2};
+  std::vector<FramePlan> script;
+  for (std::size_t i = 0; i < std::size(sparks); ++i)
+    for (int k = 0; k < 2; ++k) {
+      FramePlan f;
+      f.sparks = sparks[i];
+      f.mark_alpha = i % 5 == 4 && k == 1 ? 0x40 : 0xFF;
+      script.push_back(f);
+    }
+  ExpectSameBothWays(script);
+  // A spark lit, and gone out, after a repeated frame: 16 rows each (and a
+  // margin), where the whole frame would be kH.
+  std::vector<FramePlan> blink(4);
+  blink[2].sparks = 2;
+  const std::uint64_t before = platform::D3DKeptRowsDrawn();
+  Run(blink, true, 1);
+  const std::uint64_t rows = platform::D3DKeptRowsDrawn() - before;
+  EXPECT_LT(rows, kH + 32u + 2 * 24u);
+}
+
+// A draw of many triangles moving a little each frame: its boxes then and
+// now make a few rectangles apart, over each of which it would be set up
+// again; its pixels are drawn as runs of columns instead, and every frame
+// holds the bytes of drawing it whole.
+TEST_F(FrameReuse, AMovingSprayIsSetUpOnceAFrame) {
+  platform::SetD3DUnderLayer(false);
+  std::vector<FramePlan> script(12);
+  for (std::size_t i = 2; i < script.size(); ++i) script[i].spray = static_cast<int>(i % 5);
+  const std::uint64_t before = platform::D3DKeptSpanPixelsDrawn();
+  ExpectSameBothWays(script);
+  EXPECT_GT(platform::D3DKeptSpanPixelsDrawn(), before);
+  platform::SetD3DUnderLayer(true);
 }
 
 TEST_F(FrameReuse, RepeatedFramesDrawOnlyTheRowsThatChanged) {
