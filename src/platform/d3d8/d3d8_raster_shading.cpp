@@ -225,6 +225,16 @@ inline std::uint32_t DiffuseAt(__m128 row, __m128 step, float fx, float inv, boo
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(i, i)));
 }
 
+// The span sampler: sixteen pixels a step where the processor has AVX-512BW
+// (turned LINEAR pictures; other spans keep the AVX2 form), eight otherwise.
+inline void SampleSpan(const raster_simd::SpanTexture& tex, const raster_simd::SpanCoords& sc, int x0, int m,
+                       std::uint32_t* out) {
+  if (RowsAvx512())
+    raster_simd::SampleSpanAvx512(tex, sc, x0, m, out);
+  else
+    raster_simd::SampleSpanAvx2(tex, sc, x0, m, out);
+}
+
 // Texels x0..x0+m-1 of a row of a triangle's first stage (coordinate planes
 // pu, pv at this row's urow, vrow, qrow) into out: through the span sampler
 // where the texture has one (tex and sc set up for the row), else one texel
@@ -233,7 +243,7 @@ inline void SampleRowTexels(const Sampler& smp, const raster_simd::SpanTexture& 
                             const raster_simd::SpanCoords& sc, const Tri& t, const Plane& pu, const Plane& pv,
                             float urow, float vrow, float qrow, int x0, int m, std::uint32_t* out) {
   if (smp.span) {
-    raster_simd::SampleSpanAvx2(tex, sc, x0, m, out);
+    SampleSpan(tex, sc, x0, m, out);
     return;
   }
   for (int i = 0; i < m; ++i) {
@@ -320,7 +330,7 @@ const std::uint32_t* StageTexels(const DrawContext& dc, const Tri& t, int s, int
   tex.linear = smp.linear;
   const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, 1.0f, 0.0f,
                                    false,         t.tex[set][0].c, t.tex[set][1].c};
-  raster_simd::SampleSpanAvx2(tex, sc, x0, m, scratch);
+  SampleSpan(tex, sc, x0, m, scratch);
   return scratch;
 }
 
@@ -410,7 +420,7 @@ bool MaskRows(const DrawContext& dc, const Tri& t, int y, int xl, int xr, const 
     if (doubled)
       raster_simd::DoubledAlphaRowAvx2(tex, ft, plan.first_pos + 128 * (x0 - plan.first_x), m, alpha);
     else
-      raster_simd::SampleSpanAvx2(tex, sc, x0, m, alpha);
+      SampleSpan(tex, sc, x0, m, alpha);
     const std::uint32_t* c = colors + (x0 - xl);
     if (sy + 2 < picture.h) raster_simd::PrefetchPixels(reinterpret_cast<const BYTE*>(c) + 2 * picture.pitch, m);
     PrefetchTargetRow(target, y + 2, x0, m);
@@ -518,7 +528,7 @@ const std::uint32_t* KeptUprightRow(const DrawContext& dc, const Tri& t, int xl,
     for (int x0 = a; x0 <= b; x0 += kChunk) {
       const int m = std::min(kChunk, b - x0 + 1);
       std::uint32_t* out = row->pixels.data() + x0;
-      raster_simd::SampleSpanAvx2(tex, sc, x0, m, out);
+      SampleSpan(tex, sc, x0, m, out);
       if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) ModulateRow(out, out, m, t.copy_mod, 0u);
     }
   };
@@ -812,7 +822,7 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     }
     if (smp.span && t.copy_mode == static_cast<int>(CopyMode::kIdentity) && SamplesIntoTarget(st, smp, y, xl, xr)) {
       auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
-      raster_simd::SampleSpanAvx2(tex, sc, xl, xr - xl + 1, dst + xl);
+      SampleSpan(tex, sc, xl, xr - xl + 1, dst + xl);
       return;
     }
     if (across && t.sampled_rows) {
@@ -829,7 +839,7 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
       int m = std::min(kChunk, xr - x0 + 1);
       if (smp.span && t.sampled_rows) {
         // Modulated and written in one pass.
-        raster_simd::SampleSpanAvx2(tex, sc, x0, m, buf);
+        SampleSpan(tex, sc, x0, m, buf);
         auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
         raster_simd::TexelRowAvx2(dst + x0, buf, m, t.texel_form, nullptr);
         continue;

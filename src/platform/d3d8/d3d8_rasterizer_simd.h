@@ -82,6 +82,11 @@ struct SpanCoords {
 // Spans along which v is constant take SampleRowSpanAvx2 (while row span
 // sampling is on).
 void SampleSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out);
+// SampleSpanAvx2's bytes with 512-bit registers, sixteen pixels a step, for
+// LINEAR spans along which v changes (a picture turned or tilted), without
+// perspective; other spans go to SampleSpanAvx2. Only where the processor
+// has AVX-512BW (d3d8_span_turned_avx512bw.cpp).
+void SampleSpanAvx512(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out);
 
 // How SampleBlendSpanAvx2 puts the sampled texels on the target: times mod
 // channel by channel when modulate (ModulateRowAvx2 with srcOr 0), then

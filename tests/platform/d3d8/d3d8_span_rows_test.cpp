@@ -269,6 +269,71 @@ TEST(SpanRows, TurnedSpansGiveTheOnePixelSamplersBytes) {
   }
 }
 
+// The 512-bit span sampler against the one-pixel sampler over turned spans:
+// steps within the sixteen-column window's reach (one or three rows a group)
+// and past it, either way along the row, wrapped and clamped, inside the
+// picture and over its edges, groups of sixteen with every length of tail,
+// and a picture large enough for its texels to be fetched ahead.
+TEST(SpanRows, TurnedSpansSixteenPixelsAStepGiveTheOnePixelSamplersBytes) {
+  if (!HasAvx2() || (platform::ProcessorFeatures() & platform::kProcessorAVX512BW) == 0)
+    GTEST_SKIP() << "no AVX-512BW";
+  const Picture pow2 = MakePicture(64, 32), odd = MakePicture(100, 60), large = MakePicture(256, 256);
+  const Picture narrow = MakePicture(20, 4);
+  const Picture* pictures[] = {&pow2, &odd, &large, &narrow};
+  std::mt19937 rng(512);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const float kPi = 3.14159265f;
+  for (int k = 0; k < 800; ++k) {
+    const Picture& p = *pictures[k % 4];
+    const bool wrap = (k % 4 == 0) && (k & 4) != 0, linear = (k % 9) != 0, x8 = (k & 8) != 0;
+    const float w = static_cast<float>(p.w), h = static_cast<float>(p.h);
+    // Texels per pixel: mostly within the window (under 16 columns and 4
+    // rows a group), some shrunk past it; turned a little or any way.
+    const float texels = k % 5 == 0 ? 0.3f + 2.5f * unit(rng) : 0.2f + 0.85f * unit(rng);
+    const float turn = (k % 3 == 0 ? 2.0f * kPi : 0.5f) * (unit(rng) - 0.5f) + (k % 7 == 3 ? kPi : 0.0f);
+    const float step_s = texels * std::cos(turn), step_t = texels * std::sin(turn);
+    const int x0 = static_cast<int>(unit(rng) * 50.0f) - 10;
+    // Every tail length, over spans of one to a few dozen groups.
+    const int n = 17 + (k % 16) + 16 * static_cast<int>(unit(rng) * (k % 2 ? 3.0f : 24.0f));
+    float s0 = 0.5f + unit(rng) * (w - 1.0f), t0 = 0.5f + unit(rng) * (h - 1.0f);
+    if (k % 6 == 1) s0 = 0.5f;
+    if (k % 6 == 2) t0 = std::nextafter(0.5f, 0.0f);
+    if (k % 6 == 3) s0 = -3.0f + unit(rng) * (w + 6.0f);
+    if (k % 10 == 7) t0 = 1.0e7f;  // pinned
+    rs::SpanCoords c;
+    c.ub = step_s / w;
+    c.vb = step_t / h;
+    c.urow = s0 / w - c.ub * static_cast<float>(x0);
+    c.vrow = t0 / h - c.vb * static_cast<float>(x0);
+    c.uc = c.vb;
+    c.vc = -c.ub;
+    const rs::SpanTexture t = SpanOf(p, wrap, linear, x8);
+    platform::raster::Sampler one;
+    one.bits = t.bits;
+    one.pitch = t.pitch;
+    one.w = p.w;
+    one.h = p.h;
+    one.format = x8 ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8;
+    one.bpp = 4;
+    one.wrap_u = one.wrap_v = wrap;
+    one.wmask = wrap ? p.w - 1 : -1;
+    one.hmask = wrap ? p.h - 1 : -1;
+    one.linear = linear;
+    one.present = true;
+    // One pixel past each end: the tail's store must leave it.
+    std::vector<std::uint32_t> spans(static_cast<std::size_t>(n) + 2, 0x5A5A5A5Au);
+    rs::SampleSpanAvx512(t, c, x0, n, spans.data() + 1);
+    std::size_t differ = (spans.front() != 0x5A5A5A5Au) + (spans.back() != 0x5A5A5A5Au);
+    for (int i = 0; i < n; ++i) {
+      const float fx = static_cast<float>(x0 + i);
+      differ += spans[static_cast<std::size_t>(i) + 1] != one.Sample(c.urow + c.ub * fx, c.vrow + c.vb * fx);
+    }
+    EXPECT_EQ(differ, 0u) << "case " << k << ": " << p.w << " x " << p.h << ", " << texels << " texels a pixel, turned "
+                          << turn << " from " << s0 << ", " << t0 << ", " << n << " pixels"
+                          << (wrap ? ", wrap" : ", clamp") << (linear ? ", LINEAR" : ", POINT") << (x8 ? ", X8" : ", A8");
+  }
+}
+
 // Upright pictures' rows share their pixels' positions, which the row form
 // keeps from call to call: spans of pictures that start alike but step
 // differently, spans over part of those already seen and past them, each the

@@ -1,0 +1,348 @@
+// The span sampler for LINEAR pictures turned or tilted across the rows (v
+// changing along the span) with 512-bit registers: sixteen pixels a step,
+// byte for byte SampleSpanAvx2's results (the same float steps and
+// roundings for each pixel's place, the same texels, the same bilinear
+// blend per 128-bit lane). Built for AVX-512BW; chosen only where the
+// processor has it.
+#include "platform/d3d8/d3d8_rasterizer_simd.h"
+
+#if defined(__AVX512BW__)
+// GCC 12 takes the undefined first operand its own 512-bit intrinsics pass
+// to their built-ins for a read of an uninitialised value.
+// (The conversion and the insert below take their masked forms under a full
+// mask, the same instructions, for the same reason.)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#include <cstddef>
+
+namespace platform::raster_simd {
+namespace {
+
+// a * b rounded on its own: the compiler may not fuse it with an add that
+// follows (AVX-512F has fused multiply-adds, which round once), as the AVX2
+// sampler's float steps are not fused.
+inline __m512 Mul16(__m512 a, __m512 b) {
+  __m512 p = _mm512_mul_ps(a, b);
+  __asm__("" : "+v"(p));
+  return p;
+}
+
+inline __m512i Lanes16() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+
+// Far-away and undefined places pinned to +-4e6 (NaN to the low end: max
+// takes its second operand for NaN).
+inline __m512 Pin16(__m512 v) {
+  v = _mm512_max_ps(v, _mm512_set1_ps(-4.0e6f));
+  return _mm512_min_ps(v, _mm512_set1_ps(4.0e6f));
+}
+
+inline __m512i Floor16(__m512 v) {
+  return _mm512_cvtps_epi32(_mm512_roundscale_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+}
+
+inline __m512i Address16(__m512i i, bool wrap, int mask, int size) {
+  if (wrap) return _mm512_and_si512(i, _mm512_set1_epi32(mask));
+  return _mm512_min_epi32(_mm512_max_epi32(i, _mm512_setzero_si512()), _mm512_set1_epi32(size - 1));
+}
+
+// A place before its floor: in 1/256 texel from the first texel's centre,
+// halves upwards.
+inline __m512 LinearPlace16(__m512 s) {
+  const __m512 half = _mm512_set1_ps(0.5f);
+  return _mm512_add_ps(Mul16(_mm512_sub_ps(s, half), _mm512_set1_ps(256.0f)), half);
+}
+
+// Whether every pixel of the span's groups of sixteen (from x0, n rounded up
+// to a whole group) has its places within the pins and at or above 0 after
+// LinearPlace16: without perspective each place is monotonic along the
+// row, so the two ends tell.
+bool Inside16(const SpanTexture& tex, const SpanCoords& c, int x0, int n) {
+  const float first = static_cast<float>(x0), last = static_cast<float>(x0 + ((n + 15) & ~15) - 1);
+  const __m512 fx = _mm512_setr_ps(first, last, first, first, first, first, first, first, first, first, first, first,
+                                   first, first, first, first);
+  const __m512 s = Mul16(_mm512_add_ps(_mm512_set1_ps(c.urow), Mul16(_mm512_set1_ps(c.ub), fx)),
+                                 _mm512_set1_ps(static_cast<float>(tex.w)));
+  const __m512 t = Mul16(_mm512_add_ps(_mm512_set1_ps(c.vrow), Mul16(_mm512_set1_ps(c.vb), fx)),
+                                 _mm512_set1_ps(static_cast<float>(tex.h)));
+  // Ordered compares: false for NaN.
+  auto fits = [](__m512 p) {
+    return static_cast<__mmask16>(_mm512_cmp_ps_mask(p, _mm512_set1_ps(4.0e6f), _CMP_LE_OQ) &
+                                  _mm512_cmp_ps_mask(LinearPlace16(p), _mm512_setzero_ps(), _CMP_GE_OQ));
+  };
+  return (fits(s) & fits(t) & 3) == 3;
+}
+
+// The LINEAR filter's four texels of a group of sixteen read as a window
+// (TexelWindow's reading, sixteen columns wide): where the group's x lie
+// within the sixteen columns from its least and its y within `spread` rows
+// from its least, and every texel reached lies inside the texture, each
+// texel row reached is read as two vectors of sixteen (from the least
+// column and the one after) and each pixel's texels taken out by lane
+// permutes. The least x and y of a group lie in lane 0 or lane 15, the same
+// lane for the whole span (its places are monotonic).
+class Window16 {
+ public:
+  Window16(int w, int h, float step_s, float step_t) {
+    const float across = step_s * 15.0f, down = (step_t < 0.0f ? -step_t : step_t) * 15.0f;
+    if (!(across < 16.0f && across > -16.0f) || !(down < 4.0f)) return;
+    spread_ = down < 1.25f ? 1 : 3;
+    if (w < 17 || h < spread_ + 2) return;
+    on_ = true;
+    least_x_ = _mm512_set1_epi32(step_s < 0.0f ? 15 : 0);
+    least_y_ = _mm512_set1_epi32(step_t < 0.0f ? 15 : 0);
+    x_last_ = static_cast<unsigned>(w - 17);
+    y_last_ = static_cast<unsigned>(h - 2 - spread_);
+    rows_ = _mm512_set1_epi32(~spread_);
+  }
+  bool on() const { return on_; }
+
+  __attribute__((always_inline)) bool Read(const BYTE* bits, int pitch, __m512i x, __m512i y, __m512i* c00,
+                                           __m512i* c10, __m512i* c01, __m512i* c11, int* first) const {
+    const __m512i xl = _mm512_permutexvar_epi32(least_x_, x), yl = _mm512_permutexvar_epi32(least_y_, y);
+    const int x_lo = _mm512_cvtsi512_si32(xl), y_lo = _mm512_cvtsi512_si32(yl);
+    if (static_cast<unsigned>(x_lo) > x_last_ || static_cast<unsigned>(y_lo) > y_last_) return false;
+    const __m512i column = _mm512_sub_epi32(x, xl), rel = _mm512_sub_epi32(y, yl);
+    const __m512i past = _mm512_or_si512(_mm512_and_si512(column, _mm512_set1_epi32(~15)), _mm512_and_si512(rel, rows_));
+    if (_mm512_test_epi32_mask(past, past) != 0) return false;
+    *first = y_lo * pitch + x_lo * 4;
+    const BYTE* row = bits + *first;
+    auto at = [&](int r, int right) {
+      return _mm512_permutexvar_epi32(
+          column, _mm512_loadu_si512(row + static_cast<std::ptrdiff_t>(r) * pitch + right * 4));
+    };
+    const __m512i a0 = at(0, 0), b0 = at(0, 1), a1 = at(1, 0), b1 = at(1, 1), a2 = at(2, 0), b2 = at(2, 1);
+    const __mmask16 on1 = _mm512_cmpgt_epi32_mask(rel, _mm512_setzero_si512());
+    if (spread_ == 1) {
+      *c00 = _mm512_mask_mov_epi32(a0, on1, a1);
+      *c10 = _mm512_mask_mov_epi32(b0, on1, b1);
+      *c01 = _mm512_mask_mov_epi32(a1, on1, a2);
+      *c11 = _mm512_mask_mov_epi32(b1, on1, b2);
+      return true;
+    }
+    const __m512i a3 = at(3, 0), b3 = at(3, 1), a4 = at(4, 0), b4 = at(4, 1);
+    const __mmask16 on2 = _mm512_cmpgt_epi32_mask(rel, _mm512_set1_epi32(1));
+    const __mmask16 on3 = _mm512_cmpgt_epi32_mask(rel, _mm512_set1_epi32(2));
+    auto pick = [&](__m512i r0, __m512i r1, __m512i r2, __m512i r3) {
+      return _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(_mm512_mask_mov_epi32(r0, on1, r1), on2, r2), on3, r3);
+    };
+    *c00 = pick(a0, a1, a2, a3);
+    *c10 = pick(b0, b1, b2, b3);
+    *c01 = pick(a1, a2, a3, a4);
+    *c11 = pick(b1, b2, b3, b4);
+    return true;
+  }
+
+ private:
+  bool on_ = false;
+  int spread_ = 1;  // 1 or 3
+  unsigned x_last_ = 0, y_last_ = 0;  // the greatest least x, y whose window lies inside
+  __m512i least_x_ = _mm512_setzero_si512(), least_y_ = _mm512_setzero_si512();
+  __m512i rows_ = _mm512_set1_epi32(~1);  // the bits a lane's row from the least may not have
+};
+
+// The texels at offsets and 4 bytes after them, from row `base`, as two
+// vectors in lane order: sixteen 64-bit reads. The pairs of pixels
+// 0 1 | 4 5 | 8 9 | 12 13 and 2 3 | 6 7 | 10 11 | 14 15 share a register,
+// so splitting the even and odd halves leaves every pixel in its own lane.
+inline void LoadPairs16(const BYTE* base, const int* o, __m512i* first, __m512i* second) {
+  auto pair = [base, o](int a) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[a]))),
+                                         reinterpret_cast<const double*>(base + o[a + 1])));
+  };
+  auto quad = [&](int a) {
+    const __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(a)), pair(a + 4), 1);
+    const __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(a + 8)), pair(a + 12), 1);
+    return _mm512_castsi512_ps(_mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(lo), hi, 1));
+  };
+  const __m512 g0 = quad(0), g1 = quad(2);
+  *first = _mm512_castps_si512(_mm512_shuffle_ps(g0, g1, _MM_SHUFFLE(2, 0, 2, 0)));
+  *second = _mm512_castps_si512(_mm512_shuffle_ps(g0, g1, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Sixteen pixels of ((c00 (256 - fx) + c10 fx) (256 - fy) + (c01 (256 - fx)
+// + c11 fx) fy + 32768) >> 16, channel by channel, as the AVX2 Bilinear
+// works it out on each 128-bit lane.
+struct Bilinear16 {
+  __m512i k255 = _mm512_set1_epi32(255), k256 = _mm512_set1_epi32(256);
+  __m512i bias8 = _mm512_set1_epi8(static_cast<char>(0x80)), first = _mm512_set1_epi16(1);
+  __m512i bias = _mm512_set1_epi32(32768 * 256 + 32768);
+  // Made values the compiler does not know: the loop keeps them rather than
+  // making each again at every turn.
+  void Hide() { __asm__("" : "+v"(k255), "+v"(k256), "+v"(bias8), "+v"(first), "+v"(bias)); }
+
+  __attribute__((always_inline)) __m512i operator()(__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fx,
+                                                    __m512i fy) const {
+    __m512i wx = _mm512_add_epi32(_mm512_sub_epi32(_mm512_slli_epi32(fx, 8), fx), k255);
+    wx = _mm512_or_si512(wx, _mm512_slli_epi32(wx, 16));
+    const __m512i wxl = _mm512_unpacklo_epi32(wx, wx), wxh = _mm512_unpackhi_epi32(wx, wx);
+    auto across = [&](__m512i c0, __m512i c1, __m512i* lo, __m512i* hi) {
+      c0 = _mm512_xor_si512(c0, bias8);
+      c1 = _mm512_xor_si512(c1, bias8);
+      const __m512i pl = _mm512_unpacklo_epi8(c0, c1), ph = _mm512_unpackhi_epi8(c0, c1);
+      *lo = _mm512_add_epi16(_mm512_maddubs_epi16(wxl, pl), _mm512_maddubs_epi16(first, pl));
+      *hi = _mm512_add_epi16(_mm512_maddubs_epi16(wxh, ph), _mm512_maddubs_epi16(first, ph));
+    };
+    __m512i h0l, h0h, h1l, h1h;
+    across(c00, c10, &h0l, &h0h);
+    across(c01, c11, &h1l, &h1h);
+    const __m512i wy = _mm512_or_si512(_mm512_sub_epi32(k256, fy), _mm512_slli_epi32(fy, 16));
+    __m512i r0 = _mm512_madd_epi16(_mm512_unpacklo_epi16(h0l, h1l), _mm512_shuffle_epi32(wy, _MM_PERM_AAAA));
+    __m512i r1 = _mm512_madd_epi16(_mm512_unpackhi_epi16(h0l, h1l), _mm512_shuffle_epi32(wy, _MM_PERM_BBBB));
+    __m512i r2 = _mm512_madd_epi16(_mm512_unpacklo_epi16(h0h, h1h), _mm512_shuffle_epi32(wy, _MM_PERM_CCCC));
+    __m512i r3 = _mm512_madd_epi16(_mm512_unpackhi_epi16(h0h, h1h), _mm512_shuffle_epi32(wy, _MM_PERM_DDDD));
+    r0 = _mm512_srai_epi32(_mm512_add_epi32(r0, bias), 16);
+    r1 = _mm512_srai_epi32(_mm512_add_epi32(r1, bias), 16);
+    r2 = _mm512_srai_epi32(_mm512_add_epi32(r2, bias), 16);
+    r3 = _mm512_srai_epi32(_mm512_add_epi32(r3, bias), 16);
+    return _mm512_packus_epi16(_mm512_packus_epi32(r0, r1), _mm512_packus_epi32(r2, r3));
+  }
+};
+
+// The loop, with or without the window read. kInside: every place of the
+// span lies within the pins and at or above 0, so that pinning leaves it as
+// it is and the floor is the truncation; (s - 1/2) 256 + 1/2 with s = u w is
+// then u (256 w) - 127.5 rounded once, as in the AVX2 loop.
+template <bool kWindow, bool kInside>
+void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, std::uint32_t* out, const Window16& window) {
+  const __m512 wf = _mm512_set1_ps(static_cast<float>(tex.w)), hf = _mm512_set1_ps(static_cast<float>(tex.h));
+  const __m512 ub = _mm512_set1_ps(c.ub), vb = _mm512_set1_ps(c.vb);
+  const __m512 urow = _mm512_set1_ps(c.urow), vrow = _mm512_set1_ps(c.vrow);
+  const __m512 k256 = _mm512_set1_ps(256.0f);
+  const __m512 wf256 = Mul16(wf, k256), hf256 = Mul16(hf, k256);
+  const __m512 below = _mm512_set1_ps(127.5f);
+  const __m512i pitch = _mm512_set1_epi32(tex.pitch);
+  const __m512i alpha_or = _mm512_set1_epi32(static_cast<int>(tex.alpha_or));
+  const __m512i one = _mm512_set1_epi32(1), k255 = _mm512_set1_epi32(255);
+  const __m512i inner_x = _mm512_set1_epi32(tex.w - 2), inner_y = _mm512_set1_epi32(tex.h - 2);
+  // Texels a few target rows below fetched into the cache ahead of their
+  // turn, as the AVX2 loop fetches them (large pictures only).
+  constexpr long long kAheadBytes = 64 << 10;
+  const bool ahead =
+      (c.uc != 0.0f || c.vc != 0.0f) && static_cast<long long>(tex.pitch) * tex.h > kAheadBytes;
+  constexpr float kAheadRows = 3.0f;
+  __m512i ahead_by = _mm512_setzero_si512(), ahead_last = _mm512_setzero_si512();
+  int ahead_bytes = 0, last_byte = 0;
+  if (ahead) {
+    const auto texels = [](float v) {
+      return static_cast<long long>(!(v >= -4.0e6f) ? -4.0e6f : (v > 4.0e6f ? 4.0e6f : v));
+    };
+    const long long by = texels(c.uc * static_cast<float>(tex.w) * kAheadRows) * 4 +
+                         texels(c.vc * static_cast<float>(tex.h) * kAheadRows) * tex.pitch;
+    const long long last = static_cast<long long>(tex.h - 1) * tex.pitch + static_cast<long long>(tex.w - 1) * 4;
+    ahead_bytes = static_cast<int>(by < -last ? -last : (by > last ? last : by));
+    last_byte = static_cast<int>(last);
+    ahead_by = _mm512_set1_epi32(ahead_bytes);
+    ahead_last = _mm512_set1_epi32(last_byte);
+  }
+  const char* const bytes = reinterpret_cast<const char*>(tex.bits);
+  auto fetch_ahead = [&](__m512i offsets) {
+    alignas(64) int o[16];
+    _mm512_store_si512(o, _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(offsets, ahead_by), _mm512_setzero_si512()),
+                                           ahead_last));
+    _mm_prefetch(bytes + o[0], _MM_HINT_T0);
+    _mm_prefetch(bytes + o[5], _MM_HINT_T0);
+    _mm_prefetch(bytes + o[10], _MM_HINT_T0);
+    _mm_prefetch(bytes + o[15], _MM_HINT_T0);
+  };
+  auto fetch_window_ahead = [&](int first) {
+    // Sixteen texels and one more: two lines at most.
+    int o = first + ahead_bytes;
+    o = o < 0 ? 0 : (o > last_byte - 64 ? last_byte - 64 : o);
+    _mm_prefetch(bytes + o, _MM_HINT_T0);
+    _mm_prefetch(bytes + o + 64, _MM_HINT_T0);
+  };
+  // Texels with no bits outside 0 and 255 a byte may be or-ed into the
+  // blend rather than its four texels: a channel of 255 in every texel
+  // blends to 255.
+  const bool or_after = ((tex.alpha_or ^ (tex.alpha_or >> 1)) & 0x7F7F7F7Fu) == 0;
+  Bilinear16 bilinear;
+  bilinear.Hide();
+  auto mix = [&](__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fxs,
+                 __m512i fys) __attribute__((always_inline)) {
+    if (or_after) return _mm512_or_si512(bilinear(c00, c10, c01, c11, fxs, fys), alpha_or);
+    return bilinear(_mm512_or_si512(c00, alpha_or), _mm512_or_si512(c10, alpha_or), _mm512_or_si512(c01, alpha_or),
+                    _mm512_or_si512(c11, alpha_or), fxs, fys);
+  };
+  auto store = [&](int i, __m512i v) {
+    if (n - i >= 16)
+      _mm512_storeu_si512(out + i, v);
+    else
+      _mm512_mask_storeu_epi32(out + i, static_cast<__mmask16>((1u << (n - i)) - 1u), v);
+  };
+  __m512 fx = _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(x0), Lanes16()));
+  const __m512 sixteen = _mm512_set1_ps(16.0f);
+  for (int i = 0; i < n; i += 16, fx = _mm512_add_ps(fx, sixteen)) {
+    __m512i fs, ft;
+    if constexpr (kInside) {
+      fs = _mm512_cvttps_epi32(_mm512_sub_ps(Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf256), below));
+      ft = _mm512_cvttps_epi32(_mm512_sub_ps(Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf256), below));
+    } else {
+      const __m512 s = Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf);
+      const __m512 t = Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf);
+      fs = Floor16(LinearPlace16(Pin16(s)));
+      ft = Floor16(LinearPlace16(Pin16(t)));
+    }
+    const __m512i x = _mm512_srai_epi32(fs, 8), y = _mm512_srai_epi32(ft, 8);
+    const __m512i fxs = _mm512_and_si512(fs, k255), fys = _mm512_and_si512(ft, k255);
+    __m512i c00, c10, c01, c11;
+    int first;
+    if (kWindow && window.Read(tex.bits, tex.pitch, x, y, &c00, &c10, &c01, &c11, &first)) {
+      if (ahead) fetch_window_ahead(first);
+      store(i, mix(c00, c10, c01, c11, fxs, fys));
+      continue;
+    }
+    const __mmask16 outside = _mm512_cmpgt_epi32_mask(x, inner_x) | _mm512_cmpgt_epi32_mask(y, inner_y) |
+                              _mm512_cmplt_epi32_mask(_mm512_or_si512(x, y), _mm512_setzero_si512());
+    if (outside == 0) {
+      const __m512i offsets = _mm512_add_epi32(_mm512_mullo_epi32(y, pitch), _mm512_slli_epi32(x, 2));
+      if (ahead) fetch_ahead(offsets);
+      alignas(64) int o[16];
+      _mm512_store_si512(o, offsets);
+      // Read back from memory: one load each, cheaper than taking each lane
+      // out of the register.
+      __asm__ volatile("" : : "r"(o) : "memory");
+      LoadPairs16(tex.bits, o, &c00, &c10);
+      LoadPairs16(tex.bits + tex.pitch, o, &c01, &c11);
+      store(i, mix(c00, c10, c01, c11, fxs, fys));
+      continue;
+    }
+    // Past an edge: each texel addressed (clamped or wrapped) and gathered.
+    const __m512i xa = _mm512_slli_epi32(Address16(x, tex.wrap_u, tex.wmask, tex.w), 2);
+    const __m512i xb = _mm512_slli_epi32(Address16(_mm512_add_epi32(x, one), tex.wrap_u, tex.wmask, tex.w), 2);
+    const __m512i ya = _mm512_mullo_epi32(Address16(y, tex.wrap_v, tex.hmask, tex.h), pitch);
+    const __m512i yb = _mm512_mullo_epi32(Address16(_mm512_add_epi32(y, one), tex.wrap_v, tex.hmask, tex.h), pitch);
+    if (ahead) fetch_ahead(_mm512_add_epi32(ya, xa));
+    c00 = _mm512_i32gather_epi32(_mm512_add_epi32(ya, xa), tex.bits, 1);
+    c10 = _mm512_i32gather_epi32(_mm512_add_epi32(ya, xb), tex.bits, 1);
+    c01 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xa), tex.bits, 1);
+    c11 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xb), tex.bits, 1);
+    store(i, mix(c00, c10, c01, c11, fxs, fys));
+  }
+}
+
+}  // namespace
+
+void SampleSpanAvx512(const SpanTexture& tex, const SpanCoords& c, int x0, int n, std::uint32_t* out) {
+  // POINT, perspective, spans v does not move along (the row sampler's) and
+  // spans of one group keep the AVX2 sampler.
+  if (!tex.linear || c.perspective || c.vb == 0.0f || n <= 16) {
+    SampleSpanAvx2(tex, c, x0, n, out);
+    return;
+  }
+  const Window16 window(tex.w, tex.h, c.ub * static_cast<float>(tex.w), c.vb * static_cast<float>(tex.h));
+  const bool inside = Inside16(tex, c, x0, n);
+  if (window.on()) {
+    if (inside)
+      TurnedLoop<true, true>(tex, c, x0, n, out, window);
+    else
+      TurnedLoop<true, false>(tex, c, x0, n, out, window);
+  } else if (inside) {
+    TurnedLoop<false, true>(tex, c, x0, n, out, window);
+  } else {
+    TurnedLoop<false, false>(tex, c, x0, n, out, window);
+  }
+}
+
+}  // namespace platform::raster_simd
+#endif
