@@ -572,6 +572,28 @@ bool SampleBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, in
 
 namespace {
 
+// Eight lanes' diffuse colours from their planes at columns fx, each channel
+// rounded as DiffuseAt rounds it (max and min keep NaN at 0), then the
+// sampled texels s times them channel by channel (MultiplyPixels), blended
+// onto dst + i.
+__attribute__((always_inline)) inline void ModulateBlendLanes(const __m256 (&row)[4], const __m256 (&step)[4],
+                                                              __m256 fx, __m256i s, int i, int n, std::uint32_t* dst,
+                                                              __m256i dor) {
+  __m256i d = _mm256_setzero_si256();
+  for (int ch = 0; ch < 4; ++ch) {
+    __m256 v = _mm256_add_ps(row[ch], _mm256_mul_ps(step[ch], fx));
+    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    const __m256i c = _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+    d = _mm256_or_si256(d, _mm256_slli_epi32(c, 24 - 8 * ch));
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  s = _mm256_packus_epi16(Mul255Avx(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
+                          Mul255Avx(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
+  const RowLanes lanes(i, n);
+  const __m256i t = _mm256_or_si256(lanes.Load(dst + i), dor);
+  lanes.Store(dst + i, Blend8Avx2<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(s, t, dor));
+}
+
 // SampleDiffuseBlendSpanAvx2's steps after the sampling: each pixel's
 // diffuse colour with DiffuseAt's float steps (no perspective), the texel
 // times it channel by channel (MultiplyPixels), blended onto dst + i.
@@ -586,21 +608,7 @@ struct DiffuseBlendEmit {
   __attribute__((always_inline)) void operator()(int i, __m256i s) const {
     const __m256 fx =
         _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)));
-    // Channels a, r, g, b rounded as DiffuseAt rounds them (max and min keep
-    // NaN at 0), then put together as pixels.
-    __m256i d = _mm256_setzero_si256();
-    for (int ch = 0; ch < 4; ++ch) {
-      __m256 v = _mm256_add_ps(row[ch], _mm256_mul_ps(step[ch], fx));
-      v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-      const __m256i c = _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
-      d = _mm256_or_si256(d, _mm256_slli_epi32(c, 24 - 8 * ch));
-    }
-    const __m256i zero = _mm256_setzero_si256();
-    s = _mm256_packus_epi16(Mul255Avx(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
-                            Mul255Avx(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
-    const RowLanes lanes(i, n);
-    const __m256i t = _mm256_or_si256(lanes.Load(dst + i), dor);
-    lanes.Store(dst + i, Blend8Avx2<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(s, t, dor));
+    ModulateBlendLanes(row, step, fx, s, i, n, dst, dor);
   }
   __m256 row[4], step[4];
   __m256i dor;
@@ -643,21 +651,12 @@ struct PairDiffuseBlendEmit {
     const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x0 + i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
     const __m256 fx = _mm256_cvtepi32_ps(xs);
     const __m256 on_right = _mm256_castsi256_ps(_mm256_cmpgt_epi32(xs, _mm256_set1_epi32(split - 1)));
-    __m256i d = _mm256_setzero_si256();
+    __m256 r[4], st[4];
     for (int ch = 0; ch < 4; ++ch) {
-      const __m256 r = _mm256_blendv_ps(_mm256_set1_ps(row[0][ch]), _mm256_set1_ps(row[1][ch]), on_right);
-      const __m256 st = _mm256_blendv_ps(_mm256_set1_ps(step[0][ch]), _mm256_set1_ps(step[1][ch]), on_right);
-      __m256 v = _mm256_add_ps(r, _mm256_mul_ps(st, fx));
-      v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-      const __m256i c = _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
-      d = _mm256_or_si256(d, _mm256_slli_epi32(c, 24 - 8 * ch));
+      r[ch] = _mm256_blendv_ps(_mm256_set1_ps(row[0][ch]), _mm256_set1_ps(row[1][ch]), on_right);
+      st[ch] = _mm256_blendv_ps(_mm256_set1_ps(step[0][ch]), _mm256_set1_ps(step[1][ch]), on_right);
     }
-    const __m256i zero = _mm256_setzero_si256();
-    s = _mm256_packus_epi16(Mul255Avx(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
-                            Mul255Avx(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
-    const RowLanes lanes(i, n);
-    const __m256i t = _mm256_or_si256(lanes.Load(dst + i), dor);
-    lanes.Store(dst + i, Blend8Avx2<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(s, t, dor));
+    ModulateBlendLanes(r, st, fx, s, i, n, dst, dor);
   }
   float row[2][4], step[2][4];
   __m256i dor;

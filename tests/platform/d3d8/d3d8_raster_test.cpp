@@ -46,6 +46,20 @@ class Raster : public d3d8_test::DeviceFixture {
     return v;
   }
   void ClearTarget(std::uint32_t c) { dev_->Clear(0, nullptr, D3DCLEAR_TARGET, c, 1.0f, 0); }
+  // The pixels frame() returns are the same with the processor's AVX2 kept
+  // from the rasteriser (the one-pixel samplers): counts those that differ.
+  template <typename Frame>
+  std::size_t DifferWithoutAvx2(Frame&& frame) {
+    const std::vector<std::uint32_t> span = frame();
+    const unsigned previous =
+        platform::ForceProcessorFeatures(platform::ProcessorFeatures() & ~platform::kProcessorAVX2);
+    const std::vector<std::uint32_t> single = frame();
+    platform::ForceProcessorFeatures(previous);
+    EXPECT_EQ(span.size(), single.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < span.size() && i < single.size(); ++i) differ += span[i] != single[i];
+    return differ;
+  }
   // A quad of pre-transformed vertices covering (l, t) - (r, b) exactly with
   // texture coordinates 0..umax, 0..vmax.
   void Quad(float l, float t, float r, float b, DWORD color, float umax = 1, float vmax = 1, float rhw = 1) {
@@ -1397,14 +1411,7 @@ TEST_F(Raster, SpanSamplerMatchesOnePixelSampling) {
     dev_->SetTexture(0, nullptr);
     return out;
   };
-  std::vector<std::uint32_t> span = frame();
-  const unsigned previous = platform::ForceProcessorFeatures(platform::ProcessorFeatures() & ~platform::kProcessorAVX2);
-  std::vector<std::uint32_t> single = frame();
-  platform::ForceProcessorFeatures(previous);
-  ASSERT_EQ(span.size(), single.size());
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < span.size(); ++i) differ += span[i] != single[i];
-  EXPECT_EQ(differ, 0u);
+  EXPECT_EQ(DifferWithoutAvx2(frame), 0u);
   a8->Release();
   x8->Release();
 }
@@ -1453,17 +1460,9 @@ TEST_F(Raster, ThinTurnedQuadsGiveTheOnePixelSamplersBytes) {
     dev_->SetTexture(0, nullptr);
     return out;
   };
-  for (bool alpha_target : {false, true}) {
-    std::vector<std::uint32_t> span = frame(alpha_target);
-    const unsigned previous =
-        platform::ForceProcessorFeatures(platform::ProcessorFeatures() & ~platform::kProcessorAVX2);
-    std::vector<std::uint32_t> single = frame(alpha_target);
-    platform::ForceProcessorFeatures(previous);
-    ASSERT_EQ(span.size(), single.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < span.size(); ++i) differ += span[i] != single[i];
-    EXPECT_EQ(differ, 0u) << (alpha_target ? "A8R8G8B8 target" : "X8R8G8B8 back buffer");
-  }
+  for (bool alpha_target : {false, true})
+    EXPECT_EQ(DifferWithoutAvx2([&] { return frame(alpha_target); }), 0u)
+        << (alpha_target ? "A8R8G8B8 target" : "X8R8G8B8 back buffer");
   pic->Release();
 }
 
@@ -1520,17 +1519,9 @@ TEST_F(Raster, ThinTurnedFadingQuadsGiveTheOnePixelSamplersBytes) {
     dev_->SetTexture(0, nullptr);
     return out;
   };
-  for (bool alpha_target : {false, true}) {
-    std::vector<std::uint32_t> span = frame(alpha_target);
-    const unsigned previous =
-        platform::ForceProcessorFeatures(platform::ProcessorFeatures() & ~platform::kProcessorAVX2);
-    std::vector<std::uint32_t> single = frame(alpha_target);
-    platform::ForceProcessorFeatures(previous);
-    ASSERT_EQ(span.size(), single.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < span.size(); ++i) differ += span[i] != single[i];
-    EXPECT_EQ(differ, 0u) << (alpha_target ? "A8R8G8B8 target" : "X8R8G8B8 back buffer");
-  }
+  for (bool alpha_target : {false, true})
+    EXPECT_EQ(DifferWithoutAvx2([&] { return frame(alpha_target); }), 0u)
+        << (alpha_target ? "A8R8G8B8 target" : "X8R8G8B8 back buffer");
   pic->Release();
 }
 

@@ -52,6 +52,23 @@ rs::SpanTexture SpanOf(const Picture& p, bool wrap, bool linear, bool x8) {
   return t;
 }
 
+// The one-pixel sampler of the texture t describes.
+platform::raster::Sampler OnePixelOf(const rs::SpanTexture& t, bool x8) {
+  platform::raster::Sampler one;
+  one.bits = t.bits;
+  one.pitch = t.pitch;
+  one.w = t.w;
+  one.h = t.h;
+  one.format = x8 ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8;
+  one.bpp = 4;
+  one.wrap_u = one.wrap_v = t.wrap_u;
+  one.wmask = t.wrap_u ? t.w - 1 : -1;
+  one.hmask = t.wrap_u ? t.h - 1 : -1;
+  one.linear = t.linear;
+  one.present = true;
+  return one;
+}
+
 // The span sampled pixel by pixel, and through the row form when it takes the
 // span; false when it does not.
 bool Compare(const rs::SpanTexture& t, const rs::SpanCoords& c, int x0, int n, std::size_t* differ) {
@@ -244,18 +261,7 @@ TEST(SpanRows, TurnedSpansGiveTheOnePixelSamplersBytes) {
     c.uc = c.vb;  // rows below step across the turn: texels fetched ahead
     c.vc = -c.ub;
     const rs::SpanTexture t = SpanOf(p, wrap, linear, x8);
-    platform::raster::Sampler one;
-    one.bits = t.bits;
-    one.pitch = t.pitch;
-    one.w = p.w;
-    one.h = p.h;
-    one.format = x8 ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8;
-    one.bpp = 4;
-    one.wrap_u = one.wrap_v = wrap;
-    one.wmask = wrap ? p.w - 1 : -1;
-    one.hmask = wrap ? p.h - 1 : -1;
-    one.linear = linear;
-    one.present = true;
+    const platform::raster::Sampler one = OnePixelOf(t, x8);
     std::vector<std::uint32_t> spans(static_cast<std::size_t>(n), 0x5A5A5A5Au);
     rs::SampleSpanAvx2(t, c, x0, n, spans.data());
     std::size_t differ = 0;
@@ -308,18 +314,7 @@ TEST(SpanRows, TurnedSpansSixteenPixelsAStepGiveTheOnePixelSamplersBytes) {
     c.uc = c.vb;
     c.vc = -c.ub;
     const rs::SpanTexture t = SpanOf(p, wrap, linear, x8);
-    platform::raster::Sampler one;
-    one.bits = t.bits;
-    one.pitch = t.pitch;
-    one.w = p.w;
-    one.h = p.h;
-    one.format = x8 ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8;
-    one.bpp = 4;
-    one.wrap_u = one.wrap_v = wrap;
-    one.wmask = wrap ? p.w - 1 : -1;
-    one.hmask = wrap ? p.h - 1 : -1;
-    one.linear = linear;
-    one.present = true;
+    const platform::raster::Sampler one = OnePixelOf(t, x8);
     // One pixel past each end: the tail's store must leave it.
     std::vector<std::uint32_t> spans(static_cast<std::size_t>(n) + 2, 0x5A5A5A5Au);
     rs::SampleSpanAvx512(t, c, x0, n, spans.data() + 1);
