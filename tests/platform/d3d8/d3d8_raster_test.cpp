@@ -46,6 +46,23 @@ class Raster : public d3d8_test::DeviceFixture {
     return v;
   }
   void ClearTarget(std::uint32_t c) { dev_->Clear(0, nullptr, D3DCLEAR_TARGET, c, 1.0f, 0); }
+  // Pictures of pic blended by their alpha times the diffuse colour, over
+  // the back buffer or (alpha_target) an A8R8G8B8 target of w x h.
+  void StartBlendedPictures(bool alpha_target, int w, int h, IDirect3DTexture8* pic) {
+    if (alpha_target) {
+      IDirect3DTexture8* rt = Texture(w, h, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+      dev_->SetRenderTarget(Level0(rt), nullptr);
+      rt->Release();
+    }
+    dev_->SetTexture(0, pic);
+    Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  }
+  void AppendPixels(std::vector<std::uint32_t>& out, bool alpha_target, int w, int h) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out.push_back(alpha_target ? TargetPixel(x, y) : BackPixel(x, y));
+  }
   // The pixels frame() returns are the same with the processor's AVX2 kept
   // from the rasteriser (the one-pixel samplers): counts those that differ.
   template <typename Frame>
@@ -1427,16 +1444,8 @@ TEST_F(Raster, ThinTurnedQuadsGiveTheOnePixelSamplersBytes) {
   IDirect3DTexture8* pic = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
   auto frame = [&](bool alpha_target) {
     std::vector<std::uint32_t> out;
-    if (alpha_target) {
-      IDirect3DTexture8* rt = Texture(96, 96, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
-      dev_->SetRenderTarget(Level0(rt), nullptr);
-      rt->Release();
-    }
-    dev_->SetTexture(0, pic);
-    Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
-    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    StartBlendedPictures(alpha_target, 96, 96, pic);
     Address(0, D3DTADDRESS_CLAMP);
-    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
       for (DWORD color : {0xFFFFFFFFu, 0x80C8C8C8u}) {
         Filter(0, filter);
@@ -1454,8 +1463,7 @@ TEST_F(Raster, ThinTurnedQuadsGiveTheOnePixelSamplersBytes) {
           TL1 v[4] = {at(-16, -1.5f, 0, 0), at(16, -1.5f, 1, 0), at(-16, 1.5f, 0, 1), at(16, 1.5f, 0.6f, 0.7f)};
           dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
         }
-        for (int y = 0; y < 96; ++y)
-          for (int x = 0; x < 96; ++x) out.push_back(alpha_target ? TargetPixel(x, y) : BackPixel(x, y));
+        AppendPixels(out, alpha_target, 96, 96);
       }
     dev_->SetTexture(0, nullptr);
     return out;
@@ -1480,15 +1488,7 @@ TEST_F(Raster, ThinTurnedFadingQuadsGiveTheOnePixelSamplersBytes) {
   IDirect3DTexture8* pic = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
   auto frame = [&](bool alpha_target) {
     std::vector<std::uint32_t> out;
-    if (alpha_target) {
-      IDirect3DTexture8* rt = Texture(128, 96, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
-      dev_->SetRenderTarget(Level0(rt), nullptr);
-      rt->Release();
-    }
-    dev_->SetTexture(0, pic);
-    Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
-    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    StartBlendedPictures(alpha_target, 128, 96, pic);
     for (DWORD address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
         for (float length : {32.0f, 100.0f}) {
@@ -1513,8 +1513,7 @@ TEST_F(Raster, ThinTurnedFadingQuadsGiveTheOnePixelSamplersBytes) {
             dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
           }
           dev_->EndScene();
-          for (int y = 0; y < 96; ++y)
-            for (int x = 0; x < 128; ++x) out.push_back(alpha_target ? TargetPixel(x, y) : BackPixel(x, y));
+          AppendPixels(out, alpha_target, 128, 96);
         }
     dev_->SetTexture(0, nullptr);
     return out;
