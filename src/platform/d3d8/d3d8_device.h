@@ -392,6 +392,7 @@ class Device8 final : public IDirect3DDevice8 {
   bool StartsKeptRun(const RECT& fill) const;
   void KeepFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color);
   void KeepTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx, std::size_t count);
+  void KeepNothing();
   void RunKeptDraws();
   // Within box, a rectangle whose pixels the kept draws leave as the last
   // run into the target left them (see RunKeptDraws); empty when none is

@@ -378,13 +378,18 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
   // Vertices already in pixels are looked at where they lie: one wholly
   // beside the clip is done with before anything is built for it.
   if (const DWORD vs = state_.vertex_shader; (vs & 1) == 0 && (vs & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW &&
-                                             FvfVertexBytes(vs) <= stride && OutsideDrawClip(data, vertices, stride))
+                                             FvfVertexBytes(vs) <= stride && OutsideDrawClip(data, vertices, stride)) {
+    KeepNothing();
     return D3D_OK;
+  }
   std::vector<RasterVertex>& v = draw_vertices_;
   if (!TransformVertices(data, vertices, stride, &v)) return D3DERR_INVALIDCALL;
   // A draw wholly beside the target or viewport (a streak of rain yet to come
   // in) covers no pixel: its state is built at the next draw that does.
-  if (OutsideDrawClip(v)) return D3D_OK;
+  if (OutsideDrawClip(v)) {
+    KeepNothing();
+    return D3D_OK;
+  }
   std::vector<std::uint32_t>& idx = draw_indices_;
   idx.clear();
   idx.reserve(std::size_t{primitive_count} * 3);
@@ -734,6 +739,17 @@ void Device8::KeepFill(const RasterSurface& target, const RECT& rect, D3DCOLOR c
   d.color = color;
   d.state.target = target;
   SetRecordedDrawRows(&d, target.height);
+}
+
+// A draw that covers no pixel still takes its place in a kept run, so that
+// a picture in pieces whose outer pieces turn in and out of the target keeps
+// its draws in step with the last run's (a run of another length is drawn
+// in full).
+void Device8::KeepNothing() {
+  if (!KeepingDraws() || pending_target_ != target_ || kept_.size() >= kMaxPendingDraws) return;
+  RecordedDraw& d = NewKeptDraw();
+  d.state = RasterState{};
+  d.state.target = target_->AsRaster();
 }
 
 void Device8::KeepTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx,

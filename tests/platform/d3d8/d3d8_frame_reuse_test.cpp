@@ -374,6 +374,27 @@ TEST_F(FrameReuse, RepeatedFramesDrawOnlyTheRowsThatChanged) {
   EXPECT_TRUE(frames[3] == frames[1]);
 }
 
+// The mark leaves the screen and comes back (as the outer pieces of a
+// turning picture do): its draw, beside the target, still holds its place,
+// so that the frames stay comparable and only its rows are drawn again.
+TEST_F(FrameReuse, ADrawLeavingTheTargetKeepsTheFramesInStep) {
+  std::vector<FramePlan> script(6);
+  script[2].mark_x = 400.5f;  // beside the target
+  script[3].mark_x = 500.5f;  // beside it elsewhere: the same as nothing
+  script[4].mark_y = 300.5f;  // below it
+  const std::uint64_t before = platform::D3DKeptRowsDrawn();
+  auto frames = Run(script, true, 1);
+  const std::uint64_t rows = platform::D3DKeptRowsDrawn() - before;
+  // The texture's 32 rows and the first frame whole, then the mark's rows
+  // (with a margin) as it goes and as it comes back.
+  EXPECT_GE(rows, kH + 32u + 16u);
+  EXPECT_LT(rows, kH + 32u + 40u);
+  EXPECT_FALSE(frames[2] == frames[1]);
+  EXPECT_TRUE(frames[3] == frames[2]);
+  EXPECT_TRUE(frames[5] == frames[0]);
+  ExpectSameBothWays(script);
+}
+
 // Frames that draw a picture and then the screen keep the last run of each:
 // repeats draw nothing, a changed picture redraws it and the screen's rows
 // that show it, and every frame holds the bytes of drawing it whole.
