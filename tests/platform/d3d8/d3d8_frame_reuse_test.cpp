@@ -638,6 +638,7 @@ struct MovedPlan {
   float dx = 0.0f;      // and its move across
   float angle2 = 0.0f;  // the second picture's turn
   DWORD alpha = 0xFF;   // the first picture's vertex alpha
+  bool covered = false;  // two opaque plates over the first picture, drawn last
 };
 
 class MovedPictures : public FrameReuse {
@@ -709,6 +710,12 @@ class MovedPictures : public FrameReuse {
     DrawPicture(1, 200.0f, 140.0f, f.angle2, 0xFF);
     dev_->SetTexture(0, picture_);
     Quad(60.5f, 150.5f, 260.5f, 190.5f, 0xFFFFFFFFu);
+    if (f.covered) {
+      // Of two widths, so that they make no one rectangle.
+      dev_->SetTexture(0, bg_);
+      Quad(23.5f, 23.5f, 199.5f, 103.5f, 0xFFFFFFFFu);
+      Quad(29.5f, 103.5f, 189.5f, 199.5f, 0xFFFFFFFFu);
+    }
     dev_->SetTexture(0, nullptr);
     dev_->EndScene();
     ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
@@ -768,6 +775,19 @@ TEST_F(MovedPictures, TurnedAndMovedPiecesGiveTheFullFrames) {
     EXPECT_GT(drawn, 0u);
     EXPECT_LT(drawn, (turned - turning - 1) * 120u * 120u);
   }
+}
+
+// The turning picture lies under two opaque plates drawn after it: the
+// pixels of both stand as the last frame left them, and nothing is drawn
+// again for it.
+TEST_F(MovedPictures, PlatesOverATurningPictureKeepTheirPixels) {
+  std::vector<MovedPlan> script;
+  for (int i = 0; i < 6; ++i) script.push_back(MovedPlan{0.4f * i, 0.0f, 0.0f, 0xFF, true});
+  const auto full = RunMoved(script, false, 1);
+  auto kept = RunMoved(script, true, 1);
+  ASSERT_EQ(kept.size(), script.size());
+  for (std::size_t i = 0; i < script.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
+  EXPECT_EQ(spans_drawn_.back() - spans_drawn_[1], 0u);
 }
 
 // A picture of two halves read with wrapped addressing, turning: the pixels
