@@ -175,13 +175,8 @@ struct PictureBlocks {
   std::uint64_t version = 0;
   int w = 0, h = 0;
   int bw = 0, bh = 0;
-  // The three sums side by side, so that a question reads a few lines, and
-  // the colour of the block whose upper left corner the entry is.
-  struct Sums {
-    std::uint16_t mixed, right, down, unused;
-    std::uint32_t colour;
-  };
-  std::vector<Sums> sums;
+  std::vector<std::uint32_t> colour;  // of each block (its first texel's)
+  std::vector<std::uint16_t> mixed, right, down;
   std::uint64_t used = 0;
   // At least a quarter of its blocks hold one colour, as do their right and
   // lower neighbours: a busier picture is not worth following.
@@ -194,8 +189,7 @@ struct PictureBlocks {
     bw = (w + kBlock - 1) / kBlock;
     bh = (h + kBlock - 1) / kBlock;
     const std::uint32_t alpha_or = s.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
-    // Each block's colour (its first texel's).
-    std::vector<std::uint32_t> colour(static_cast<std::size_t>(bw) * bh, 0);
+    colour.assign(static_cast<std::size_t>(bw) * bh, 0);
     std::vector<char> several(static_cast<std::size_t>(bw) * bh, 0);
     for (int y = 0; y < h; ++y) {
       const BYTE* row = s.bits + static_cast<std::ptrdiff_t>(y) * s.pitch;
@@ -213,7 +207,9 @@ struct PictureBlocks {
     }
     const int W = bw + 1;
     std::size_t plain_blocks = 0;
-    sums.assign(static_cast<std::size_t>(W) * (bh + 1), Sums{});
+    mixed.assign(static_cast<std::size_t>(W) * (bh + 1), 0);
+    right = mixed;
+    down = mixed;
     for (int by = 0; by < bh; ++by)
       for (int bx = 0; bx < bw; ++bx) {
         const std::size_t b = static_cast<std::size_t>(by) * bw + bx;
@@ -223,30 +219,26 @@ struct PictureBlocks {
         plain_blocks += m == 0 && r == 0 && d == 0;
         const std::size_t at = static_cast<std::size_t>(by + 1) * W + bx + 1;
         const std::size_t up = at - W;
-        sums[at - W - 1].colour = colour[b];
-        Sums& t = sums[at];
-        const Sums &l = sums[at - 1], &u = sums[up], &ul = sums[up - 1];
-        t.mixed = static_cast<std::uint16_t>(m + l.mixed + u.mixed - ul.mixed);
-        t.right = static_cast<std::uint16_t>(r + l.right + u.right - ul.right);
-        t.down = static_cast<std::uint16_t>(d + l.down + u.down - ul.down);
+        mixed[at] = static_cast<std::uint16_t>(m + mixed[at - 1] + mixed[up] - mixed[up - 1]);
+        right[at] = static_cast<std::uint16_t>(r + right[at - 1] + right[up] - right[up - 1]);
+        down[at] = static_cast<std::uint16_t>(d + down[at - 1] + down[up] - down[up - 1]);
       }
     plain = plain_blocks * 4 >= static_cast<std::size_t>(bw) * bh;
   }
   // Blocks [x0, x1) x [y0, y1).
-  std::uint16_t Sum(std::uint16_t Sums::*t, int x0, int y0, int x1, int y1) const {
+  std::uint16_t Sum(const std::vector<std::uint16_t>& t, int x0, int y0, int x1, int y1) const {
     const std::size_t W = static_cast<std::size_t>(bw) + 1;
-    return static_cast<std::uint16_t>(sums[y1 * W + x1].*t - sums[y0 * W + x1].*t - sums[y1 * W + x0].*t +
-                                      sums[y0 * W + x0].*t);
+    return static_cast<std::uint16_t>(t[y1 * W + x1] - t[y0 * W + x1] - t[y1 * W + x0] + t[y0 * W + x0]);
   }
   // Whether texels x0..x1, y0..y1 (inclusive, inside the picture) hold one
   // colour, *c.
   bool OneColour(int x0, int y0, int x1, int y1, std::uint32_t* c) const {
     const int bx0 = x0 / kBlock, bx1 = x1 / kBlock + 1, by0 = y0 / kBlock, by1 = y1 / kBlock + 1;
     if (static_cast<std::int64_t>(bx1 - bx0) * (by1 - by0) >= 65536) return false;
-    if (Sum(&Sums::mixed, bx0, by0, bx1, by1) != 0) return false;
-    if (bx1 - bx0 > 1 && Sum(&Sums::right, bx0, by0, bx1 - 1, by1) != 0) return false;
-    if (by1 - by0 > 1 && Sum(&Sums::down, bx0, by0, bx1, by1 - 1) != 0) return false;
-    *c = sums[static_cast<std::size_t>(by0) * (bw + 1) + bx0].colour;
+    if (Sum(mixed, bx0, by0, bx1, by1) != 0) return false;
+    if (bx1 - bx0 > 1 && Sum(right, bx0, by0, bx1 - 1, by1) != 0) return false;
+    if (by1 - by0 > 1 && Sum(down, bx0, by0, bx1, by1 - 1) != 0) return false;
+    *c = colour[static_cast<std::size_t>(by0) * bw + bx0];
     return true;
   }
 };
