@@ -392,11 +392,13 @@ class Device8 final : public IDirect3DDevice8 {
   bool StartsKeptRun(const RECT& fill) const;
   void KeepFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color);
   void KeepTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx, std::size_t count);
+  void KeepNothing();
   void RunKeptDraws();
   // Within box, a rectangle whose pixels the kept draws leave as the last
   // run into the target left them (see RunKeptDraws); empty when none is
   // worth keeping. kept_same_ holds which draws equal the last run's.
-  RECT StandingRect(const RECT& box);
+  // With all, also every such rectangle of kStandingArea or more.
+  RECT StandingRect(const RECT& box, std::vector<RECT>* all = nullptr);
   // Records d (kept draw `index`, if there is one) for the batch within
   // box, outside keep.
   void AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& keep, std::size_t index = SIZE_MAX);
@@ -487,6 +489,7 @@ class Device8 final : public IDirect3DDevice8 {
   std::vector<RECT> redrawn_boxes_;      // RunKeptDraws: the same, as rectangles apart
   KeptRunDamage kept_damage_;            // RunKeptDraws: what moved pictures change
   RowSpans redrawn_rows_;                // RunKeptDraws: the pixels drawn again
+  std::vector<RECT> standing_rects_;     // DrawKeptRowSpans: the rectangles that stand
   std::vector<char> kept_alike_;         // RunKeptDraws: draw i samples as the last run's did
   // The sampled texels of the draws that sample as the last run's, each with
   // the draw they were sampled for and the run count when last used.

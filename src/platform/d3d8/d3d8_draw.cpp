@@ -379,13 +379,18 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
   // Vertices already in pixels are looked at where they lie: one wholly
   // beside the clip is done with before anything is built for it.
   if (const DWORD vs = state_.vertex_shader; (vs & 1) == 0 && (vs & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW &&
-                                             FvfVertexBytes(vs) <= stride && OutsideDrawClip(data, vertices, stride))
+                                             FvfVertexBytes(vs) <= stride && OutsideDrawClip(data, vertices, stride)) {
+    KeepNothing();
     return D3D_OK;
+  }
   std::vector<RasterVertex>& v = draw_vertices_;
   if (!TransformVertices(data, vertices, stride, &v)) return D3DERR_INVALIDCALL;
   // A draw wholly beside the target or viewport (a streak of rain yet to come
   // in) covers no pixel: its state is built at the next draw that does.
-  if (OutsideDrawClip(v)) return D3D_OK;
+  if (OutsideDrawClip(v)) {
+    KeepNothing();
+    return D3D_OK;
+  }
   std::vector<std::uint32_t>& idx = draw_indices_;
   idx.clear();
   idx.reserve(std::size_t{primitive_count} * 3);
@@ -753,6 +758,17 @@ void Device8::KeepFill(const RasterSurface& target, const RECT& rect, D3DCOLOR c
   SetRecordedDrawRows(&d, target.height);
 }
 
+// A draw that covers no pixel still takes its place in a kept run, so that
+// a picture in pieces whose outer pieces turn in and out of the target keeps
+// its draws in step with the last run's (a run of another length is drawn
+// in full).
+void Device8::KeepNothing() {
+  if (!KeepingDraws() || pending_target_ != target_ || kept_.size() >= kMaxPendingDraws) return;
+  RecordedDraw& d = NewKeptDraw();
+  d.state = RasterState{};
+  d.state.target = target_->AsRaster();
+}
+
 void Device8::KeepTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx,
                             std::size_t count) {
   RecordedDraw& d = NewKeptDraw();
@@ -989,26 +1005,35 @@ void Device8::DrawKeptRowSpans(std::int64_t pixels, UnderLayer* under) {
     box.left = std::min<LONG>(box.left, r.first);
     box.right = std::max<LONG>(box.right, r.second);
   }
-  const RECT keep = StandingRect(box);
-  if (Area(keep) > 0) {
-    CountKeptPixelsStood(static_cast<std::uint64_t>(Area(keep)));
-    // The runs of its rows less its columns (a run may split in two).
+  // Every rectangle that stands (the band under a scene, a logo and a name
+  // plate over it), not only the largest.
+  std::vector<RECT>& keep = standing_rects_;
+  keep.clear();
+  StandingRect(box, &keep);
+  if (!keep.empty()) {
+    for (const RECT& k : keep) CountKeptPixelsStood(static_cast<std::uint64_t>(Area(k)));
+    std::sort(keep.begin(), keep.end(), [](const RECT& a, const RECT& b) { return a.left < b.left; });
+    // The runs of their rows less their columns (a run may split).
     std::vector<std::pair<int, int>> runs;
-    runs.reserve(spans.runs.size() + static_cast<std::size_t>(keep.bottom - keep.top));
+    runs.reserve(spans.runs.size() + 2 * keep.size() * static_cast<std::size_t>(spans.bottom - spans.top));
     pixels = 0;
     for (int y = spans.top; y < spans.bottom; ++y) {
       const std::size_t k = static_cast<std::size_t>(y - spans.top);
       const std::uint32_t from = spans.starts[k], to = spans.starts[k + 1];
       spans.starts[k] = static_cast<std::uint32_t>(runs.size());
-      const bool cut = y >= keep.top && y < keep.bottom;
       for (std::uint32_t i = from; i < to; ++i) {
-        const std::pair<int, int> r = spans.runs[i];
-        if (!cut || r.second <= keep.left || r.first >= keep.right) {
-          runs.push_back(r);
-          continue;
+        int a = spans.runs[i].first;
+        const int b = spans.runs[i].second;
+        // The rectangles in order of their left edges: what lies left of
+        // one is drawn, and the run goes on from its right edge.
+        for (const RECT& c : keep) {
+          if (a >= b) break;
+          if (y < c.top || y >= c.bottom || c.right <= a) continue;
+          if (c.left >= b) break;
+          if (c.left > a) runs.emplace_back(a, static_cast<int>(c.left));
+          a = std::max(a, static_cast<int>(c.right));
         }
-        if (r.first < keep.left) runs.emplace_back(r.first, static_cast<int>(keep.left));
-        if (r.second > keep.right) runs.emplace_back(static_cast<int>(keep.right), r.second);
+        if (a < b) runs.emplace_back(a, b);
       }
     }
     spans.starts.back() = static_cast<std::uint32_t>(runs.size());
@@ -1096,7 +1121,7 @@ void Device8::AddKeptDraw(const RecordedDraw& d, const RECT& box, const RECT& ke
   for (int i = 0; i < n; ++i) add(parts[i]);
 }
 
-RECT Device8::StandingRect(const RECT& box) {
+RECT Device8::StandingRect(const RECT& box, std::vector<RECT>* all) {
   RECT best{};
   const std::size_t n = kept_.size();
   for (std::size_t i = 0; i < n;) {
@@ -1142,6 +1167,7 @@ RECT Device8::StandingRect(const RECT& box) {
       for (const auto& [before, e] : kept_gone_)
         if (before > i) cut(e);
       if (Area(r) > Area(best)) best = r;
+      if (all != nullptr && Area(r) >= kStandingArea) all->push_back(r);
     }
     i = j;
   }

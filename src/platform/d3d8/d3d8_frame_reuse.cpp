@@ -43,8 +43,9 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// Bit patterns, so that NaNs compare equal to themselves and -0 differs from 0.
-bool SameBits(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
+// Bit patterns, so that NaNs compare equal to themselves and -0 differs from 0
+// (no bytes: the empty vertices of a draw beside the target, maybe null).
+bool SameBits(const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
 
 // A field added to the state (or its stages and samplers) must be compared
 // below; these sizes stop the build until it is.

@@ -441,6 +441,27 @@ TEST_F(FrameReuse, RepeatedFramesDrawOnlyTheRowsThatChanged) {
   EXPECT_TRUE(frames[3] == frames[1]);
 }
 
+// The mark leaves the screen and comes back (as the outer pieces of a
+// turning picture do): its draw, beside the target, still holds its place,
+// so that the frames stay comparable and only its rows are drawn again.
+TEST_F(FrameReuse, ADrawLeavingTheTargetKeepsTheFramesInStep) {
+  std::vector<FramePlan> script(6);
+  script[2].mark_x = 400.5f;  // beside the target
+  script[3].mark_x = 500.5f;  // beside it elsewhere: the same as nothing
+  script[4].mark_y = 300.5f;  // below it
+  const std::uint64_t before = platform::D3DKeptRowsDrawn();
+  auto frames = Run(script, true, 1);
+  const std::uint64_t rows = platform::D3DKeptRowsDrawn() - before;
+  // The texture's 32 rows and the first frame whole, then the mark's rows
+  // (with a margin) as it goes and as it comes back.
+  EXPECT_GE(rows, kH + 32u + 16u);
+  EXPECT_LT(rows, kH + 32u + 40u);
+  EXPECT_FALSE(frames[2] == frames[1]);
+  EXPECT_TRUE(frames[3] == frames[2]);
+  EXPECT_TRUE(frames[5] == frames[0]);
+  ExpectSameBothWays(script);
+}
+
 // Frames that draw a picture and then the screen keep the last run of each:
 // repeats draw nothing, a changed picture redraws it and the screen's rows
 // that show it, and every frame holds the bytes of drawing it whole.
@@ -684,6 +705,7 @@ struct MovedPlan {
   float dx = 0.0f;      // and its move across
   float angle2 = 0.0f;  // the second picture's turn
   DWORD alpha = 0xFF;   // the first picture's vertex alpha
+  bool covered = false;  // two opaque plates over the first picture, drawn last
 };
 
 class MovedPictures : public FrameReuse {
@@ -755,6 +777,12 @@ class MovedPictures : public FrameReuse {
     DrawPicture(1, 200.0f, 140.0f, f.angle2, 0xFF);
     dev_->SetTexture(0, picture_);
     Quad(60.5f, 150.5f, 260.5f, 190.5f, 0xFFFFFFFFu);
+    if (f.covered) {
+      // Of two widths, so that they make no one rectangle.
+      dev_->SetTexture(0, bg_);
+      Quad(23.5f, 23.5f, 199.5f, 103.5f, 0xFFFFFFFFu);
+      Quad(29.5f, 103.5f, 189.5f, 199.5f, 0xFFFFFFFFu);
+    }
     dev_->SetTexture(0, nullptr);
     dev_->EndScene();
     ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
@@ -814,6 +842,19 @@ TEST_F(MovedPictures, TurnedAndMovedPiecesGiveTheFullFrames) {
     EXPECT_GT(drawn, 0u);
     EXPECT_LT(drawn, (turned - turning - 1) * 120u * 120u);
   }
+}
+
+// The turning picture lies under two opaque plates drawn after it: the
+// pixels of both stand as the last frame left them, and nothing is drawn
+// again for it.
+TEST_F(MovedPictures, PlatesOverATurningPictureKeepTheirPixels) {
+  std::vector<MovedPlan> script;
+  for (int i = 0; i < 6; ++i) script.push_back(MovedPlan{0.4f * i, 0.0f, 0.0f, 0xFF, true});
+  const auto full = RunMoved(script, false, 1);
+  auto kept = RunMoved(script, true, 1);
+  ASSERT_EQ(kept.size(), script.size());
+  for (std::size_t i = 0; i < script.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
+  EXPECT_EQ(spans_drawn_.back() - spans_drawn_[1], 0u);
 }
 
 // A picture of two halves read with wrapped addressing, turning: the pixels
