@@ -277,7 +277,9 @@ bool BlendRowInPlace(const RasterSurface& target, const Tri& t, int y, int xl, i
   const raster_simd::SpanCoords sc{pu.Row(fy), pu.b, pv.Row(fy), pv.b, t.q.Row(fy), t.q.b, t.perspective, pu.c, pv.c};
   auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
   if (y + 2 <= t.y1) PrefetchTargetRow(target, y + 2, xl, xr - xl + 1);
-  return raster_simd::SampleBlendSpanAvx2(t.blend_texture, sc, xl, xr - xl + 1, t.blend_form, dst);
+  const int n = xr - xl + 1;
+  return RowsAvx512() ? raster_simd::SampleBlendSpanAvx512(t.blend_texture, sc, xl, n, t.blend_form, dst)
+                      : raster_simd::SampleBlendSpanAvx2(t.blend_texture, sc, xl, n, t.blend_form, dst);
 }
 
 // Two triangles with blend_rows that sample and blend alike.

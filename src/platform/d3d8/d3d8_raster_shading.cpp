@@ -833,7 +833,9 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
       const raster_simd::SpanBlend blend{t.copy_mode == static_cast<int>(CopyMode::kModulate), t.copy_mod,
                                          st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
       auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
-      if (raster_simd::SampleBlendSpanAvx2(tex, sc, xl, xr - xl + 1, blend, dst + xl)) return;
+      if (RowsAvx512() ? raster_simd::SampleBlendSpanAvx512(tex, sc, xl, xr - xl + 1, blend, dst + xl)
+                       : raster_simd::SampleBlendSpanAvx2(tex, sc, xl, xr - xl + 1, blend, dst + xl))
+        return;
     }
     for (int x0 = xl; x0 <= xr; x0 += kChunk) {
       int m = std::min(kChunk, xr - x0 + 1);

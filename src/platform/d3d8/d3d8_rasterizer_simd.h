@@ -105,6 +105,12 @@ struct SpanBlend {
 // span along which v is constant (SampleRowSpanAvx2's, sampled apart).
 bool SampleBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
                          std::uint32_t* dst);
+// SampleBlendSpanAvx2's bytes sixteen pixels a step for LINEAR spans along
+// which v changes, without perspective, over more than sixteen pixels;
+// other spans go to SampleBlendSpanAvx2. Only where the processor has
+// AVX-512BW (d3d8_span_turned_avx512bw.cpp).
+bool SampleBlendSpanAvx512(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
+                           std::uint32_t* dst);
 // A diffuse colour interpolated along a row (channels a, r, g, b at pixel x:
 // row + step * x), and the target's or-ed bits.
 struct SpanDiffuse {

@@ -2,7 +2,8 @@
 // changing along the span) with 512-bit registers: sixteen pixels a step,
 // byte for byte SampleSpanAvx2's results (the same float steps and
 // roundings for each pixel's place, the same texels, the same bilinear
-// blend per 128-bit lane). Built for AVX-512BW; chosen only where the
+// blend per 128-bit lane), stored as they are or blended over the target
+// (SampleBlendSpanAvx2's bytes). Built for AVX-512BW; chosen only where the
 // processor has it.
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
 
@@ -145,7 +146,8 @@ class Window16 {
 // vectors in lane order: sixteen 64-bit reads. The pairs of pixels
 // 0 1 | 4 5 | 8 9 | 12 13 and 2 3 | 6 7 | 10 11 | 14 15 share a register,
 // so splitting the even and odd halves leaves every pixel in its own lane.
-inline void LoadPairs16(const BYTE* base, const int* o, __m512i* first, __m512i* second) {
+__attribute__((always_inline)) inline void LoadPairs16(const BYTE* base, const int* o, __m512i* first,
+                                                      __m512i* second) {
   auto pair = [base, o](int a) {
     return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[a]))),
                                          reinterpret_cast<const double*>(base + o[a + 1])));
@@ -199,12 +201,60 @@ struct Bilinear16 {
   }
 };
 
+// Sixteen sampled texels stored at out + i (the first n - i of them when
+// fewer are left).
+struct StoreEmit {
+  std::uint32_t* out;
+  int n;
+  __attribute__((always_inline)) void operator()(int i, __m512i v) const {
+    if (n - i >= 16)
+      _mm512_storeu_si512(out + i, v);
+    else
+      _mm512_mask_storeu_epi32(out + i, static_cast<__mmask16>((1u << (n - i)) - 1u), v);
+  }
+};
+
+// (x f + 128) * 257 >> 16 for each 16-bit x, f: x f / 255 rounded.
+inline __m512i Mul255x32(__m512i x, __m512i f) {
+  const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(x, f), _mm512_set1_epi16(128));
+  return _mm512_mulhi_epu16(t, _mm512_set1_epi16(257));
+}
+
+// Sixteen sampled texels times mod channel by channel (where modulate), then
+// blended by their alpha over dst + i or-ed with dst_or, as the eight-pixel
+// span blend does it (the first n - i of them when fewer are left).
+struct BlendEmit {
+  BlendEmit(const SpanBlend& blend, std::uint32_t* out, int count)
+      : mod(_mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(blend.mod)), _mm512_setzero_si512())),
+        dor(_mm512_set1_epi32(static_cast<int>(blend.dst_or))), dst(out), n(count), modulate(blend.modulate) {}
+  __attribute__((always_inline)) void operator()(int i, __m512i s) const {
+    const __m512i zero = _mm512_setzero_si512(), k255 = _mm512_set1_epi16(255);
+    if (modulate)
+      s = _mm512_packus_epi16(Mul255x32(_mm512_unpacklo_epi8(s, zero), mod),
+                              Mul255x32(_mm512_unpackhi_epi8(s, zero), mod));
+    const __mmask16 lanes = n - i >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << (n - i)) - 1u);
+    const __m512i d = _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, dst + i), dor);
+    auto half = [&](__m512i sw, __m512i dw) {
+      const __m512i a =
+          _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(sw, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+      return _mm512_add_epi16(Mul255x32(sw, a), Mul255x32(dw, _mm512_sub_epi16(k255, a)));
+    };
+    const __m512i lo = half(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero));
+    const __m512i hi = half(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero));
+    _mm512_mask_storeu_epi32(dst + i, lanes, _mm512_or_si512(_mm512_packus_epi16(lo, hi), dor));
+  }
+  __m512i mod, dor;
+  std::uint32_t* dst;
+  int n;
+  bool modulate;
+};
+
 // The loop, with or without the window read. kInside: every place of the
 // span lies within the pins and at or above 0, so that pinning leaves it as
 // it is and the floor is the truncation; (s - 1/2) 256 + 1/2 with s = u w is
 // then u (256 w) - 127.5 rounded once, as in the AVX2 loop.
-template <bool kWindow, bool kInside>
-void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, std::uint32_t* out, const Window16& window) {
+template <bool kWindow, bool kInside, class Emit>
+void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, const Emit& emit, const Window16& window) {
   const __m512 wf = _mm512_set1_ps(static_cast<float>(tex.w)), hf = _mm512_set1_ps(static_cast<float>(tex.h));
   const __m512 ub = _mm512_set1_ps(c.ub), vb = _mm512_set1_ps(c.vb);
   const __m512 urow = _mm512_set1_ps(c.urow), vrow = _mm512_set1_ps(c.vrow);
@@ -264,12 +314,6 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, std::u
     return bilinear(_mm512_or_si512(c00, alpha_or), _mm512_or_si512(c10, alpha_or), _mm512_or_si512(c01, alpha_or),
                     _mm512_or_si512(c11, alpha_or), fxs, fys);
   };
-  auto store = [&](int i, __m512i v) {
-    if (n - i >= 16)
-      _mm512_storeu_si512(out + i, v);
-    else
-      _mm512_mask_storeu_epi32(out + i, static_cast<__mmask16>((1u << (n - i)) - 1u), v);
-  };
   __m512 fx = _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(x0), Lanes16()));
   const __m512 sixteen = _mm512_set1_ps(16.0f);
   for (int i = 0; i < n; i += 16, fx = _mm512_add_ps(fx, sixteen)) {
@@ -289,7 +333,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, std::u
     int first;
     if (kWindow && window.Read(tex.bits, tex.pitch, x, y, &c00, &c10, &c01, &c11, &first)) {
       if (ahead) fetch_window_ahead(first);
-      store(i, mix(c00, c10, c01, c11, fxs, fys));
+      emit(i, mix(c00, c10, c01, c11, fxs, fys));
       continue;
     }
     const __mmask16 outside = _mm512_cmpgt_epi32_mask(x, inner_x) | _mm512_cmpgt_epi32_mask(y, inner_y) |
@@ -304,7 +348,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, std::u
       __asm__ volatile("" : : "r"(o) : "memory");
       LoadPairs16(tex.bits, o, &c00, &c10);
       LoadPairs16(tex.bits + tex.pitch, o, &c01, &c11);
-      store(i, mix(c00, c10, c01, c11, fxs, fys));
+      emit(i, mix(c00, c10, c01, c11, fxs, fys));
       continue;
     }
     // Past an edge: each texel addressed (clamped or wrapped) and gathered.
@@ -317,7 +361,25 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, std::u
     c10 = _mm512_i32gather_epi32(_mm512_add_epi32(ya, xb), tex.bits, 1);
     c01 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xa), tex.bits, 1);
     c11 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xb), tex.bits, 1);
-    store(i, mix(c00, c10, c01, c11, fxs, fys));
+    emit(i, mix(c00, c10, c01, c11, fxs, fys));
+  }
+}
+
+// The loop for a turned LINEAR span without perspective, with the window
+// read and the inside test where they apply.
+template <class Emit>
+void TurnedSpan(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const Emit& emit) {
+  const Window16 window(tex.w, tex.h, c.ub * static_cast<float>(tex.w), c.vb * static_cast<float>(tex.h));
+  const bool inside = Inside16(tex, c, x0, n);
+  if (window.on()) {
+    if (inside)
+      TurnedLoop<true, true>(tex, c, x0, n, emit, window);
+    else
+      TurnedLoop<true, false>(tex, c, x0, n, emit, window);
+  } else if (inside) {
+    TurnedLoop<false, true>(tex, c, x0, n, emit, window);
+  } else {
+    TurnedLoop<false, false>(tex, c, x0, n, emit, window);
   }
 }
 
@@ -330,18 +392,14 @@ void SampleSpanAvx512(const SpanTexture& tex, const SpanCoords& c, int x0, int n
     SampleSpanAvx2(tex, c, x0, n, out);
     return;
   }
-  const Window16 window(tex.w, tex.h, c.ub * static_cast<float>(tex.w), c.vb * static_cast<float>(tex.h));
-  const bool inside = Inside16(tex, c, x0, n);
-  if (window.on()) {
-    if (inside)
-      TurnedLoop<true, true>(tex, c, x0, n, out, window);
-    else
-      TurnedLoop<true, false>(tex, c, x0, n, out, window);
-  } else if (inside) {
-    TurnedLoop<false, true>(tex, c, x0, n, out, window);
-  } else {
-    TurnedLoop<false, false>(tex, c, x0, n, out, window);
-  }
+  TurnedSpan(tex, c, x0, n, StoreEmit{out, n});
+}
+
+bool SampleBlendSpanAvx512(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
+                           std::uint32_t* dst) {
+  if (!tex.linear || c.perspective || c.vb == 0.0f || n <= 16) return SampleBlendSpanAvx2(tex, c, x0, n, blend, dst);
+  TurnedSpan(tex, c, x0, n, BlendEmit(blend, dst, n));
+  return true;
 }
 
 }  // namespace platform::raster_simd

@@ -329,6 +329,90 @@ TEST(SpanRows, TurnedSpansSixteenPixelsAStepGiveTheOnePixelSamplersBytes) {
   }
 }
 
+// x f / 255 rounded, as the blend stages work it out channel by channel.
+std::uint32_t Mul255(std::uint32_t x, std::uint32_t f) { return ((x * f + 128u) * 257u) >> 16; }
+
+// The 512-bit span blend against the one-pixel sampler with the texel
+// modulated and blended by its alpha channel by channel: turned spans within
+// the window's reach and past it, wrapped and clamped, over the picture's
+// edges, every tail of a group of sixteen (and spans of one group, left to
+// the eight-pixel blend), with and without modulation, onto either target
+// format. The pixels either side of the span stay.
+TEST(SpanRows, TurnedSpansBlendedSixteenPixelsAStepGiveTheOnePixelSamplersBytes) {
+  if (!HasAvx2() || (platform::ProcessorFeatures() & platform::kProcessorAVX512BW) == 0)
+    GTEST_SKIP() << "no AVX-512BW";
+  const Picture pow2 = MakePicture(64, 32), odd = MakePicture(100, 60), large = MakePicture(256, 256);
+  const Picture* pictures[] = {&pow2, &odd, &large};
+  std::mt19937 rng(1616);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const float kPi = 3.14159265f;
+  for (int k = 0; k < 600; ++k) {
+    const Picture& p = *pictures[k % 3];
+    const bool wrap = k % 3 == 0 && (k & 4) != 0, x8 = (k & 8) != 0, modulate = (k & 16) != 0;
+    const bool linear = k % 11 != 0;
+    const float w = static_cast<float>(p.w), h = static_cast<float>(p.h);
+    const float texels = k % 5 == 0 ? 0.3f + 2.5f * unit(rng) : 0.2f + 0.85f * unit(rng);
+    const float turn = (k % 4 == 0 ? 2.0f * kPi : 0.5f) * (unit(rng) - 0.5f) + (k % 7 == 3 ? kPi : 0.0f);
+    const int x0 = static_cast<int>(unit(rng) * 50.0f) - 10;
+    const int n = 1 + (k % 16) + 16 * static_cast<int>(unit(rng) * (k % 2 ? 3.0f : 12.0f));
+    float s0 = 0.5f + unit(rng) * (w - 1.0f), t0 = 0.5f + unit(rng) * (h - 1.0f);
+    if (k % 6 == 1) s0 = 0.5f;
+    if (k % 6 == 3) s0 = -3.0f + unit(rng) * (w + 6.0f);
+    if (k % 6 == 5) t0 = -2.0f + unit(rng) * (h + 4.0f);
+    rs::SpanCoords c;
+    c.ub = texels * std::cos(turn) / w;
+    c.vb = texels * std::sin(turn) / h;
+    c.urow = s0 / w - c.ub * static_cast<float>(x0);
+    c.vrow = t0 / h - c.vb * static_cast<float>(x0);
+    c.uc = c.vb;
+    c.vc = -c.ub;
+    const rs::SpanTexture t = SpanOf(p, wrap, linear, x8);
+    platform::raster::Sampler one;
+    one.bits = t.bits;
+    one.pitch = t.pitch;
+    one.w = p.w;
+    one.h = p.h;
+    one.format = x8 ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8;
+    one.bpp = 4;
+    one.wrap_u = one.wrap_v = wrap;
+    one.wmask = wrap ? p.w - 1 : -1;
+    one.hmask = wrap ? p.h - 1 : -1;
+    one.linear = linear;
+    one.present = true;
+    rs::SpanBlend blend;
+    blend.modulate = modulate;
+    blend.mod = Hash(k, 77) | (k & 32 ? 0u : 0xFF000000u);
+    blend.dst_or = (k & 64) != 0 ? 0xFF000000u : 0u;
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(n) + 2);
+    for (std::size_t i = 0; i < target.size(); ++i) target[i] = Hash(static_cast<int>(i), k);
+    const std::vector<std::uint32_t> before = target;
+    ASSERT_TRUE(rs::SampleBlendSpanAvx512(t, c, x0, n, blend, target.data() + 1));
+    std::size_t differ = (target.front() != before.front()) + (target.back() != before.back());
+    for (int i = 0; i < n; ++i) {
+      const float fx = static_cast<float>(x0 + i);
+      const std::uint32_t s = one.Sample(c.urow + c.ub * fx, c.vrow + c.vb * fx);
+      const std::uint32_t d = before[static_cast<std::size_t>(i) + 1] | blend.dst_or;
+      std::uint32_t m = 0;
+      for (int sh = 0; sh < 32; sh += 8) {
+        const std::uint32_t texel = (s >> sh) & 255u;
+        m |= (modulate ? Mul255(texel, (blend.mod >> sh) & 255u) : texel) << sh;
+      }
+      const std::uint32_t a = m >> 24;
+      std::uint32_t want = 0;
+      for (int sh = 0; sh < 32; sh += 8) {
+        const std::uint32_t v = Mul255((m >> sh) & 255u, a) + Mul255((d >> sh) & 255u, 255u - a);
+        want |= (v > 255u ? 255u : v) << sh;
+      }
+      differ += target[static_cast<std::size_t>(i) + 1] != (want | blend.dst_or);
+    }
+    EXPECT_EQ(differ, 0u) << "case " << k << ": " << p.w << " x " << p.h << ", " << texels << " texels a pixel, turned "
+                          << turn << " from " << s0 << ", " << t0 << ", " << n << " pixels"
+                          << (wrap ? ", wrap" : ", clamp") << (linear ? ", LINEAR" : ", POINT")
+                          << (x8 ? ", X8" : ", A8") << (modulate ? ", modulated" : "")
+                          << (blend.dst_or ? ", onto X8" : ", onto A8");
+  }
+}
+
 // Upright pictures' rows share their pixels' positions, which the row form
 // keeps from call to call: spans of pictures that start alike but step
 // differently, spans over part of those already seen and past them, each the
