@@ -24,6 +24,14 @@ struct Colored {
   DWORD color;
 };
 
+// How many pixels of two frames of the same size differ.
+std::size_t Differ(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  EXPECT_EQ(a.size(), b.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) differ += a[i] != b[i];
+  return differ;
+}
+
 class Raster : public d3d8_test::DeviceFixture {
  protected:
   void SetUp() override {
@@ -72,10 +80,7 @@ class Raster : public d3d8_test::DeviceFixture {
         platform::ForceProcessorFeatures(platform::ProcessorFeatures() & ~platform::kProcessorAVX2);
     const std::vector<std::uint32_t> single = frame();
     platform::ForceProcessorFeatures(previous);
-    EXPECT_EQ(span.size(), single.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < span.size() && i < single.size(); ++i) differ += span[i] != single[i];
-    return differ;
+    return Differ(span, single);
   }
   // A quad of pre-transformed vertices covering (l, t) - (r, b) exactly with
   // texture coordinates 0..umax, 0..vmax.
@@ -534,9 +539,7 @@ TEST_F(Raster, FastPathsAgreeWithTheGeneralPath) {
   std::vector<std::uint32_t> fast = render(false);
   std::vector<std::uint32_t> general = render(true);
   ASSERT_EQ(fast.size(), general.size());
-  int differ = 0;
-  for (std::size_t i = 0; i < fast.size(); ++i) differ += fast[i] != general[i];
-  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(Differ(fast, general), 0u);
   dev_->SetTexture(0, nullptr);
   dev_->SetTexture(1, nullptr);
   pic->Release();
@@ -595,9 +598,7 @@ TEST_F(Raster, PicturesCopiedOneToOneAgreeWithTheGeneralPath) {
     };
     const std::vector<std::uint32_t> fast = render(false);
     const std::vector<std::uint32_t> general = render(true);
-    int differ = 0;
-    for (std::size_t i = 0; i < fast.size(); ++i) differ += fast[i] != general[i];
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(Differ(fast, general), 0u);
     // The quad's own pixels changed, and none beside it.
     EXPECT_NE(fast[1 * 16 + 1], 0x40A05020u & (c.alpha_target ? 0xFFFFFFFFu : 0x00FFFFFFu));
     EXPECT_EQ(fast[1 * 16 + 14] & 0x00FFFFFFu, 0x00A05020u);
@@ -656,9 +657,7 @@ TEST_F(Raster, PicturesBlendedOverAnOpaqueCopyAgreeWithTheGeneralPath) {
       };
       const std::vector<std::uint32_t> fast = render(false);
       const std::vector<std::uint32_t> general = render(true);
-      int differ = 0;
-      for (std::size_t i = 0; i < fast.size(); ++i) differ += fast[i] != general[i];
-      EXPECT_EQ(differ, 0);
+      EXPECT_EQ(Differ(fast, general), 0u);
       // The copy shows beside the picture, opaque.
       EXPECT_EQ(fast[5 * 16 + 1], Hash(5, 1) | 0xFF000000u);
     }
@@ -742,9 +741,7 @@ TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
       };
       const std::vector<std::uint32_t> fast = render(false);
       const std::vector<std::uint32_t> general = render(true);
-      int differ = 0;
-      for (std::size_t i = 0; i < fast.size(); ++i) differ += fast[i] != general[i];
-      EXPECT_EQ(differ, 0);
+      EXPECT_EQ(Differ(fast, general), 0u);
       // The copy shows where no picture lies, opaque.
       EXPECT_EQ(fast[2 * 64 + 43], Hash(2, 39) | 0xFF000000u);
     }
@@ -1595,9 +1592,7 @@ TEST_F(Raster, DrawsAfterTheLastHidingDrawGiveTheFullDrawsBytes) {
       const int before = platform::D3DHiddenSpanBatches();
       const std::vector<std::uint32_t> skipped = scene(c);
       EXPECT_GT(platform::D3DHiddenSpanBatches(), before) << c.name;
-      std::size_t differ = 0;
-      for (std::size_t i = 0; i < full.size(); ++i) differ += full[i] != skipped[i];
-      EXPECT_EQ(differ, 0u) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(Differ(full, skipped), 0u) << c.name << ", " << threads << " threads";
     }
   }
   platform::SetD3DRasterThreads(0);
@@ -1692,9 +1687,7 @@ TEST_F(Raster, SkippedHiddenSpansGiveTheFullDrawsBytes) {
       if (c.hides) {
         EXPECT_GT(platform::D3DHiddenSpanBatches(), before) << c.name;
       }
-      std::size_t differ = 0;
-      for (std::size_t i = 0; i < full.size(); ++i) differ += full[i] != skipped[i];
-      EXPECT_EQ(differ, 0u) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(Differ(full, skipped), 0u) << c.name << ", " << threads << " threads";
     }
   }
   platform::SetD3DRasterThreads(0);
@@ -1844,9 +1837,7 @@ TEST_F(Raster, CopyRectanglesGiveTheWalkedTrianglesBytes) {
         if (c.rects) {
           EXPECT_GT(platform::D3DCopyRectEntries(), before) << name;
         }
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < walked.size(); ++i) differ += walked[i] != rects[i];
-        EXPECT_EQ(differ, 0u) << name << ", " << threads << " threads";
+        EXPECT_EQ(Differ(walked, rects), 0u) << name << ", " << threads << " threads";
       }
     }
   platform::SetD3DRasterThreads(0);
@@ -1918,9 +1909,7 @@ TEST_F(Raster, DiffuseRowsGiveThePerPixelStagesBytes) {
       const int before = platform::D3DDiffuseRowPlans();
       const std::vector<std::uint32_t> rows = frame(c);
       EXPECT_GT(platform::D3DDiffuseRowPlans(), before) << c.name;
-      std::size_t differ = 0;
-      for (std::size_t i = 0; i < stages.size(); ++i) differ += stages[i] != rows[i];
-      EXPECT_EQ(differ, 0u) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(Differ(stages, rows), 0u) << c.name << ", " << threads << " threads";
     }
   }
   platform::SetD3DRasterThreads(0);
@@ -2014,9 +2003,7 @@ TEST_F(Raster, StageRowsGiveThePerPixelStagesBytes) {
       const std::vector<std::uint32_t> rows = frame(c);
       EXPECT_GT(platform::D3DStageRowPlans(), before) << c.name;
       EXPECT_GT(platform::D3DStageCopyPlans(), copies) << c.name;
-      std::size_t differ = 0;
-      for (std::size_t i = 0; i < stages.size(); ++i) differ += stages[i] != rows[i];
-      EXPECT_EQ(differ, 0u) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(Differ(stages, rows), 0u) << c.name << ", " << threads << " threads";
     }
   }
   platform::SetD3DRasterThreads(0);
