@@ -403,6 +403,7 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
   // Pairs of texels side by side need no addressing where every lane's lie
   // inside the texture.
   const __m256i inner_x = _mm256_set1_epi32(tex.w - 2), inner_y = _mm256_set1_epi32(tex.h - 2);
+  const bool clamped_pairs = !tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2;
   const __m256 eight = _mm256_set1_ps(8.0f);
   const auto floor_of = [](__m256 a) { return kInside ? _mm256_cvttps_epi32(a) : FloorAvx(a); };
   // Inside, (s - 1/2) 256 + 1/2 with s = u w is u (256 w) - 127.5 rounded
@@ -478,6 +479,13 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
           const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2));
           if (ahead) fetch_ahead(offsets);
           LoadPairRows(tex.bits, tex.pitch, offsets, &c00, &c10, &c01, &c11);
+          emit(i, mix(c00, c10, c01, c11, fxs, fys));
+          continue;
+        }
+        if (clamped_pairs) {
+          // Past a clamped edge (a narrow picture's ends): pairs read as inside.
+          const __m256i read = ClampedPairRows(tex.bits, tex.pitch, x, y, inner_x, inner_y, &c00, &c10, &c01, &c11);
+          if (ahead) fetch_ahead(read);
           emit(i, mix(c00, c10, c01, c11, fxs, fys));
           continue;
         }

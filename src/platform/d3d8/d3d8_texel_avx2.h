@@ -68,6 +68,35 @@ inline void LoadPairRows(const BYTE* bits, std::ptrdiff_t pitch, __m256i offsets
   rows(bits + pitch, c01, c11);
 }
 
+// The LINEAR filter's four texels of eight pixels at columns x, x + 1 and
+// rows y, y + 1 of a clamped picture of at least 2 x 2 texels (inner_x, inner_y
+// its width and height less 2), where some lie past an edge: each lane's
+// pairs are read from the place clamped to the last pair inside, then a
+// lane left of (above) the picture takes its first column (row) twice and
+// one right of (below) it its last, as clamping each texel's own address
+// would give. Two 64-bit reads a lane rather than four gathered texels.
+// Returns the byte offsets read from.
+inline __m256i ClampedPairRows(const BYTE* bits, int pitch, __m256i x, __m256i y, __m256i inner_x, __m256i inner_y,
+                               __m256i* c00, __m256i* c10, __m256i* c01, __m256i* c11) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i px = _mm256_min_epi32(_mm256_max_epi32(x, zero), inner_x);
+  const __m256i py = _mm256_min_epi32(_mm256_max_epi32(y, zero), inner_y);
+  const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(py, _mm256_set1_epi32(pitch)), _mm256_slli_epi32(px, 2));
+  LoadPairRows(bits, pitch, offsets, c00, c10, c01, c11);
+  auto take = [](__m256i a, __m256i b, __m256i where) { return _mm256_blendv_epi8(a, b, where); };
+  const __m256i left = _mm256_cmpgt_epi32(zero, x), right = _mm256_cmpgt_epi32(x, inner_x);
+  *c10 = take(*c10, *c00, left);
+  *c11 = take(*c11, *c01, left);
+  *c00 = take(*c00, *c10, right);
+  *c01 = take(*c01, *c11, right);
+  const __m256i above = _mm256_cmpgt_epi32(zero, y), below = _mm256_cmpgt_epi32(y, inner_y);
+  *c01 = take(*c01, *c00, above);
+  *c11 = take(*c11, *c10, above);
+  *c00 = take(*c00, *c01, below);
+  *c10 = take(*c10, *c11, below);
+  return offsets;
+}
+
 // c0 * 256 + (c1 - c0) * f = c0 (256 - f) + c1 f on 16-bit channels: the sum
 // lies in 0..65280, so 16-bit wrap-around arithmetic gives it exactly.
 inline __m256i Across(__m256i c0, __m256i c1, __m256i f) {
