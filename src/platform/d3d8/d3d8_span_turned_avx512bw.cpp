@@ -265,6 +265,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, const 
   const __m512i alpha_or = _mm512_set1_epi32(static_cast<int>(tex.alpha_or));
   const __m512i one = _mm512_set1_epi32(1), k255 = _mm512_set1_epi32(255);
   const __m512i inner_x = _mm512_set1_epi32(tex.w - 2), inner_y = _mm512_set1_epi32(tex.h - 2);
+  const bool clamped_pairs = !tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2;
   // Texels a few target rows below fetched into the cache ahead of their
   // turn, as the AVX2 loop fetches them (large pictures only).
   constexpr long long kAheadBytes = 64 << 10;
@@ -351,7 +352,35 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, const 
       emit(i, mix(c00, c10, c01, c11, fxs, fys));
       continue;
     }
-    // Past an edge: each texel addressed (clamped or wrapped) and gathered.
+    if (clamped_pairs) {
+      // Past a clamped edge (a narrow picture's ends): each lane's pairs read
+      // from its place clamped to the last pair inside, then a lane left of
+      // (above) the picture takes its first column (row) twice and one right
+      // of (below) it its last, as clamping each texel's address would give.
+      const __m512i zero = _mm512_setzero_si512();
+      const __m512i px = _mm512_min_epi32(_mm512_max_epi32(x, zero), inner_x);
+      const __m512i py = _mm512_min_epi32(_mm512_max_epi32(y, zero), inner_y);
+      const __m512i offsets = _mm512_add_epi32(_mm512_mullo_epi32(py, pitch), _mm512_slli_epi32(px, 2));
+      if (ahead) fetch_ahead(offsets);
+      alignas(64) int o[16];
+      _mm512_store_si512(o, offsets);
+      __asm__ volatile("" : : "r"(o) : "memory");
+      LoadPairs16(tex.bits, o, &c00, &c10);
+      LoadPairs16(tex.bits + tex.pitch, o, &c01, &c11);
+      const __mmask16 left = _mm512_cmplt_epi32_mask(x, zero), right = _mm512_cmpgt_epi32_mask(x, inner_x);
+      c10 = _mm512_mask_mov_epi32(c10, left, c00);
+      c11 = _mm512_mask_mov_epi32(c11, left, c01);
+      c00 = _mm512_mask_mov_epi32(c00, right, c10);
+      c01 = _mm512_mask_mov_epi32(c01, right, c11);
+      const __mmask16 above = _mm512_cmplt_epi32_mask(y, zero), under = _mm512_cmpgt_epi32_mask(y, inner_y);
+      c01 = _mm512_mask_mov_epi32(c01, above, c00);
+      c11 = _mm512_mask_mov_epi32(c11, above, c10);
+      c00 = _mm512_mask_mov_epi32(c00, under, c01);
+      c10 = _mm512_mask_mov_epi32(c10, under, c11);
+      emit(i, mix(c00, c10, c01, c11, fxs, fys));
+      continue;
+    }
+    // Past a wrapped edge: each texel addressed and gathered.
     const __m512i xa = _mm512_slli_epi32(Address16(x, tex.wrap_u, tex.wmask, tex.w), 2);
     const __m512i xb = _mm512_slli_epi32(Address16(_mm512_add_epi32(x, one), tex.wrap_u, tex.wmask, tex.w), 2);
     const __m512i ya = _mm512_mullo_epi32(Address16(y, tex.wrap_v, tex.hmask, tex.h), pitch);
