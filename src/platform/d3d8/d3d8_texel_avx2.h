@@ -76,8 +76,9 @@ inline void LoadPairRows(const BYTE* bits, std::ptrdiff_t pitch, __m256i offsets
 // one right of (below) it its last, as clamping each texel's own address
 // would give. Two 64-bit reads a lane rather than four gathered texels.
 // Returns the byte offsets read from.
-inline __m256i ClampedPairRows(const BYTE* bits, int pitch, __m256i x, __m256i y, __m256i inner_x, __m256i inner_y,
-                               __m256i* c00, __m256i* c10, __m256i* c01, __m256i* c11) {
+__attribute__((always_inline)) inline __m256i ClampedPairRows(const BYTE* bits, int pitch, __m256i x, __m256i y,
+                                                              __m256i inner_x, __m256i inner_y, __m256i* c00,
+                                                              __m256i* c10, __m256i* c01, __m256i* c11) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i px = _mm256_min_epi32(_mm256_max_epi32(x, zero), inner_x);
   const __m256i py = _mm256_min_epi32(_mm256_max_epi32(y, zero), inner_y);
