@@ -82,18 +82,26 @@ bool Inside16(const SpanTexture& tex, const SpanCoords& c, int x0, int n) {
 // column and the one after) and each pixel's texels taken out by lane
 // permutes. The least x and y of a group lie in lane 0 or lane 15, the same
 // lane for the whole span (its places are monotonic).
+//
+// A picture shrunk to about half (up to 32 columns a group) is read the
+// same way from two vectors of sixteen a texel row (and two more from the
+// column after), each pixel's texel taken out of the pair by a two-vector
+// permute.
 class Window16 {
  public:
   Window16(int w, int h, float step_s, float step_t) {
     const float across = step_s * 15.0f, down = (step_t < 0.0f ? -step_t : step_t) * 15.0f;
-    if (!(across < 16.0f && across > -16.0f) || !(down < 4.0f)) return;
+    if (!(across < 32.0f && across > -32.0f) || !(down < 4.0f)) return;
+    wide_ = !(across < 16.0f && across > -16.0f);
+    const int columns = wide_ ? 32 : 16;
     spread_ = down < 1.25f ? 1 : 3;
-    if (w < 17 || h < spread_ + 2) return;
+    if (w < columns + 1 || h < spread_ + 2) return;
     on_ = true;
     least_x_ = _mm512_set1_epi32(step_s < 0.0f ? 15 : 0);
     least_y_ = _mm512_set1_epi32(step_t < 0.0f ? 15 : 0);
-    x_last_ = static_cast<unsigned>(w - 17);
+    x_last_ = static_cast<unsigned>(w - columns - 1);
     y_last_ = static_cast<unsigned>(h - 2 - spread_);
+    columns_ = _mm512_set1_epi32(~(columns - 1));
     rows_ = _mm512_set1_epi32(~spread_);
   }
   bool on() const { return on_; }
@@ -104,13 +112,14 @@ class Window16 {
     const int x_lo = _mm512_cvtsi512_si32(xl), y_lo = _mm512_cvtsi512_si32(yl);
     if (static_cast<unsigned>(x_lo) > x_last_ || static_cast<unsigned>(y_lo) > y_last_) return false;
     const __m512i column = _mm512_sub_epi32(x, xl), rel = _mm512_sub_epi32(y, yl);
-    const __m512i past = _mm512_or_si512(_mm512_and_si512(column, _mm512_set1_epi32(~15)), _mm512_and_si512(rel, rows_));
+    const __m512i past = _mm512_or_si512(_mm512_and_si512(column, columns_), _mm512_and_si512(rel, rows_));
     if (_mm512_test_epi32_mask(past, past) != 0) return false;
     *first = y_lo * pitch + x_lo * 4;
     const BYTE* row = bits + *first;
     auto at = [&](int r, int right) {
-      return _mm512_permutexvar_epi32(
-          column, _mm512_loadu_si512(row + static_cast<std::ptrdiff_t>(r) * pitch + right * 4));
+      const BYTE* p = row + static_cast<std::ptrdiff_t>(r) * pitch + right * 4;
+      if (wide_) return _mm512_permutex2var_epi32(_mm512_loadu_si512(p), column, _mm512_loadu_si512(p + 64));
+      return _mm512_permutexvar_epi32(column, _mm512_loadu_si512(p));
     };
     const __m512i a0 = at(0, 0), b0 = at(0, 1), a1 = at(1, 0), b1 = at(1, 1), a2 = at(2, 0), b2 = at(2, 1);
     const __mmask16 on1 = _mm512_cmpgt_epi32_mask(rel, _mm512_setzero_si512());
@@ -136,10 +145,12 @@ class Window16 {
 
  private:
   bool on_ = false;
-  int spread_ = 1;  // 1 or 3
+  bool wide_ = false;  // 32 columns rather than 16
+  int spread_ = 1;     // 1 or 3
   unsigned x_last_ = 0, y_last_ = 0;  // the greatest least x, y whose window lies inside
   __m512i least_x_ = _mm512_setzero_si512(), least_y_ = _mm512_setzero_si512();
-  __m512i rows_ = _mm512_set1_epi32(~1);  // the bits a lane's row from the least may not have
+  __m512i columns_ = _mm512_set1_epi32(~15);  // the bits a lane's column from the least may not have
+  __m512i rows_ = _mm512_set1_epi32(~1);      // and its row
 };
 
 // The texels at offsets and 4 bytes after them, from row `base`, as two
