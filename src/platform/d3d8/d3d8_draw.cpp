@@ -377,9 +377,12 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
   if (loss_state_ != D3D_OK) return D3D_OK;  // a lost device draws nothing
   if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
   // Vertices already in pixels are looked at where they lie: one wholly
-  // beside the clip is done with before anything is built for it.
-  if (const DWORD vs = state_.vertex_shader; (vs & 1) == 0 && (vs & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW &&
-                                             FvfVertexBytes(vs) <= stride && OutsideDrawClip(data, vertices, stride)) {
+  // beside the clip is done with before anything is built for it (their
+  // places are copied as they are, so they need no second look).
+  const DWORD vs = state_.vertex_shader;
+  const bool in_pixels =
+      (vs & 1) == 0 && (vs & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW && FvfVertexBytes(vs) <= stride;
+  if (in_pixels && OutsideDrawClip(data, vertices, stride)) {
     KeepNothing();
     return D3D_OK;
   }
@@ -387,7 +390,7 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
   if (!TransformVertices(data, vertices, stride, &v)) return D3DERR_INVALIDCALL;
   // A draw wholly beside the target or viewport (a streak of rain yet to come
   // in) covers no pixel: its state is built at the next draw that does.
-  if (OutsideDrawClip(v)) {
+  if (!in_pixels && OutsideDrawClip(v)) {
     KeepNothing();
     return D3D_OK;
   }
