@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -88,11 +89,10 @@ namespace {
 // std::llround (halves away from zero) for |x| < 2^62, without the library
 // call: x less its integer part is exact, so its comparison with one half is.
 std::int64_t RoundHalfAway(double x) {
-  std::int64_t i = static_cast<std::int64_t>(x);  // towards zero
+  const std::int64_t i = static_cast<std::int64_t>(x);  // towards zero
   const double rest = x - static_cast<double>(i);
-  if (rest >= 0.5) ++i;
-  if (rest <= -0.5) --i;
-  return i;
+  // Without branches: the fractions are as good as random.
+  return i + static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
 }
 
 }  // namespace
@@ -180,9 +180,9 @@ void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
 void ChooseStageFilters(const RasterState& st, const SetupFacts& f, const RasterVertex* v[3], const TriCorners& k,
                         Tri* t) {
   double screen_area = static_cast<double>(k.area) / (kSub * kSub);
-  for (int s = 0; s < 8; ++s) {
+  for (unsigned stages = f.textured_stages & 0xFFu; stages != 0; stages &= stages - 1) {
+    const int s = std::countr_zero(stages);
     const RasterStage& rs = st.stages[s];
-    if (!(f.textured_stages & (1u << s))) continue;
     int set = StageSet(st, s) & 3;
     double du1 = v[1]->tex[set][0] - v[0]->tex[set][0], dv1 = v[1]->tex[set][1] - v[0]->tex[set][1];
     double du2 = v[2]->tex[set][0] - v[0]->tex[set][0], dv2 = v[2]->tex[set][1] - v[0]->tex[set][1];
