@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "base/critical_lock.h"
 #include "base/debug_trace.h"
 #include "gamebase/motion_texture.h"
 #include "graphics/d3d_device.h"
@@ -217,6 +219,11 @@ void CTalkCgImageRain::Draw() {
     sizes[i] = created[i] ? m_Streak[i]->GetSize() : SIZE{0, 0};
     reach[i] = StreakReach(sizes[i]);
   }
+  // The device is held for the whole rain: each streak's draws then take it
+  // again without waiting or an atomic exchange.
+  Base::Graphics::CD3DDevice* device = Base::Graphics::CD3DDeviceReference::GetDevice();
+  std::optional<Base::CCriticalLock> hold;
+  if (device != nullptr) hold.emplace(&device->GetLock());
   SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
   for (const CG_GRAIN& d : m_Drops) {
     const int image = static_cast<int>(d.image % kStreakCount);
