@@ -41,19 +41,24 @@ DiffuseSource ClassifyDiffusePart(DWORD op, DWORD arg1, DWORD arg2) {
   }
 }
 
-Plane MakePlane(const RasterVertex* v[3], double a0, double a1, double a2) {
-  double x0 = v[0]->x, y0 = v[0]->y;
-  double dx1 = v[1]->x - x0, dy1 = v[1]->y - y0, dx2 = v[2]->x - x0, dy2 = v[2]->y - y0;
-  double det = dx1 * dy2 - dx2 * dy1;
+// The corners a triangle's planes are solved over, the same for each plane.
+struct PlaneBasis {
+  explicit PlaneBasis(const RasterVertex* v[3])
+      : x0(v[0]->x), y0(v[0]->y), dx1(v[1]->x - x0), dy1(v[1]->y - y0), dx2(v[2]->x - x0), dy2(v[2]->y - y0),
+        det(dx1 * dy2 - dx2 * dy1) {}
+  double x0, y0, dx1, dy1, dx2, dy2, det;
+};
+
+Plane MakePlane(const PlaneBasis& k, double a0, double a1, double a2) {
   Plane p;
-  if (det == 0) {
+  if (k.det == 0) {
     p.a = static_cast<float>(a0);
     return p;
   }
   double d1 = a1 - a0, d2 = a2 - a0;
-  double b = (d1 * dy2 - d2 * dy1) / det;
-  double c = (d2 * dx1 - d1 * dx2) / det;
-  p.a = static_cast<float>(a0 - b * x0 - c * y0);
+  double b = (d1 * k.dy2 - d2 * k.dy1) / k.det;
+  double c = (d2 * k.dx1 - d1 * k.dx2) / k.det;
+  p.a = static_cast<float>(a0 - b * k.x0 - c * k.y0);
   p.b = static_cast<float>(b);
   p.c = static_cast<float>(c);
   return p;
@@ -109,37 +114,44 @@ struct TriCorners {
 // out of range, no area, culled, or no row inside the clip). Swaps v[1] and
 // v[2] to wind the corners clockwise.
 bool SetupEdges(const RasterState& st, const RasterVertex* v[3], Tri* t, TriCorners* k) {
-  std::int64_t* X = k->X;
-  std::int64_t* Y = k->Y;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 3; ++i)
     if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > kCoordLimit ||
         std::fabs(v[i]->y) > kCoordLimit)
       return false;
-    X[i] = RoundHalfAway(static_cast<double>(v[i]->x) * kSub);
-    Y[i] = RoundHalfAway(static_cast<double>(v[i]->y) * kSub);
-  }
-  std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  // Kept in registers until the corners are known: stored into *k and read
+  // back, they would wait for the stores.
+  auto sub = [](float c) { return RoundHalfAway(static_cast<double>(c) * kSub); };
+  std::int64_t x0 = sub(v[0]->x), y0 = sub(v[0]->y), x1 = sub(v[1]->x), y1 = sub(v[1]->y);
+  std::int64_t x2 = sub(v[2]->x), y2 = sub(v[2]->y);
+  const std::int64_t area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
   if (area == 0) return false;
   // Positive area is clockwise on the screen (y grows downwards).
   if (st.cull == D3DCULL_CCW && area < 0) return false;
   if (st.cull == D3DCULL_CW && area > 0) return false;
   if (area < 0) {
     std::swap(v[1], v[2]);
-    std::swap(X[1], X[2]);
-    std::swap(Y[1], Y[2]);
+    std::swap(x1, x2);
+    std::swap(y1, y2);
   }
+  k->X[0] = x0;
+  k->X[1] = x1;
+  k->X[2] = x2;
+  k->Y[0] = y0;
+  k->Y[1] = y1;
+  k->Y[2] = y2;
   k->area = area < 0 ? -area : area;
-  for (int i = 0; i < 3; ++i) {
-    int j = (i + 1) % 3;
-    Edge& e = t->e[i];
-    e.x0 = X[i];
-    e.y0 = Y[i];
-    e.dx = X[j] - X[i];
-    e.dy = Y[j] - Y[i];
+  auto edge = [](Edge& e, std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb) {
+    e.x0 = xa;
+    e.y0 = ya;
+    e.dx = xb - xa;
+    e.dy = yb - ya;
     e.bias = (e.dy < 0 || (e.dy == 0 && e.dx > 0)) ? 1 : 0;  // left and top edges are inclusive
-  }
-  k->ymin = std::min({Y[0], Y[1], Y[2]});
-  k->ymax = std::max({Y[0], Y[1], Y[2]});
+  };
+  edge(t->e[0], x0, y0, x1, y1);
+  edge(t->e[1], x1, y1, x2, y2);
+  edge(t->e[2], x2, y2, x0, y0);
+  k->ymin = std::min({y0, y1, y2});
+  k->ymax = std::max({y0, y1, y2});
   // Rows whose centre can be inside: ceil(ymin) .. floor(ymax).
   std::int64_t r0 = (k->ymin + 255) >> kSubBits, r1 = k->ymax >> kSubBits;
   t->y0 = static_cast<int>(std::max<std::int64_t>(r0, st.clip.top));
@@ -154,26 +166,25 @@ void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
   t->perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
   double q[3];
   for (int i = 0; i < 3; ++i) q[i] = t->perspective ? static_cast<double>(v[i]->rhw) : 1.0;
-  t->q = MakePlane(v, q[0], q[1], q[2]);
+  const PlaneBasis basis(v);
+  t->q = MakePlane(basis, q[0], q[1], q[2]);
   auto channel = [&](int i, int ch) -> double {
     const RasterVertex* p = v[i];
     return ch == 0 ? p->a : ch == 1 ? p->r : ch == 2 ? p->g : p->b;
   };
-  std::uint32_t rounded[3];
-  for (int i = 0; i < 3; ++i)
-    rounded[i] = Pack(RoundChannel(v[i]->a), RoundChannel(v[i]->r), RoundChannel(v[i]->g), RoundChannel(v[i]->b));
-  t->const_color = rounded[0] == rounded[1] && rounded[1] == rounded[2] && v[0]->a == v[1]->a &&
-                   v[1]->a == v[2]->a && v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g &&
-                   v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b;
-  t->color = rounded[0];
+  // Channels equal at the three corners round alike (a NaN is equal to none).
+  t->const_color = v[0]->a == v[1]->a && v[1]->a == v[2]->a && v[0]->r == v[1]->r && v[1]->r == v[2]->r &&
+                   v[0]->g == v[1]->g && v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b;
+  t->color = Pack(RoundChannel(v[0]->a), RoundChannel(v[0]->r), RoundChannel(v[0]->g), RoundChannel(v[0]->b));
   if (!t->const_color)
     for (int ch = 0; ch < 4; ++ch)
-      t->col[ch] = MakePlane(v, channel(0, ch) * q[0], channel(1, ch) * q[1], channel(2, ch) * q[2]);
+      t->col[ch] = MakePlane(basis, channel(0, ch) * q[0], channel(1, ch) * q[1], channel(2, ch) * q[2]);
   // The coordinate sets the pixels read (the others stay zero, never read).
   for (int s = 0; s < 4; ++s)
     for (int k = 0; k < 2; ++k)
-      t->tex[s][k] = f.used_sets & (1u << s) ? MakePlane(v, v[0]->tex[s][k] * q[0], v[1]->tex[s][k] * q[1], v[2]->tex[s][k] * q[2])
-                             : Plane{};
+      t->tex[s][k] = f.used_sets & (1u << s)
+                         ? MakePlane(basis, v[0]->tex[s][k] * q[0], v[1]->tex[s][k] * q[1], v[2]->tex[s][k] * q[2])
+                         : Plane{};
 }
 
 // Minification or magnification per stage, from the texel area a pixel covers.
