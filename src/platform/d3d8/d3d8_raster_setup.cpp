@@ -49,7 +49,7 @@ struct PlaneBasis {
   double x0, y0, dx1, dy1, dx2, dy2, det;
 };
 
-Plane MakePlane(const PlaneBasis& k, double a0, double a1, double a2) {
+inline Plane MakePlane(const PlaneBasis& k, double a0, double a1, double a2) {
   Plane p;
   if (k.det == 0) {
     p.a = static_cast<float>(a0);
@@ -180,11 +180,17 @@ void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
     for (int ch = 0; ch < 4; ++ch)
       t->col[ch] = MakePlane(basis, channel(0, ch) * q[0], channel(1, ch) * q[1], channel(2, ch) * q[2]);
   // The coordinate sets the pixels read (the others stay zero, never read).
-  for (int s = 0; s < 4; ++s)
-    for (int k = 0; k < 2; ++k)
-      t->tex[s][k] = f.used_sets & (1u << s)
-                         ? MakePlane(basis, v[0]->tex[s][k] * q[0], v[1]->tex[s][k] * q[1], v[2]->tex[s][k] * q[2])
-                         : Plane{};
+  // Without perspective each q is 1, by which a coordinate is itself.
+  for (int s = 0; s < 4; ++s) {
+    if (!(f.used_sets & (1u << s))) {
+      t->tex[s][0] = t->tex[s][1] = Plane{};
+      continue;
+    }
+    for (int k = 0; k < 2; ++k) {
+      const double a0 = v[0]->tex[s][k], a1 = v[1]->tex[s][k], a2 = v[2]->tex[s][k];
+      t->tex[s][k] = t->perspective ? MakePlane(basis, a0 * q[0], a1 * q[1], a2 * q[2]) : MakePlane(basis, a0, a1, a2);
+    }
+  }
 }
 
 // Minification or magnification per stage, from the texel area a pixel covers.
@@ -275,6 +281,9 @@ bool TexelsOneToOne(const Tri& t, const TriCorners& k, int set, double W, double
   const Plane& pu = t.tex[set][0];
   const Plane& pv = t.tex[set][1];
   double sb = pu.b * W, sc = pu.c * W, tb = pv.b * H, tc = pv.c * H;
+  // The span is at least 2 pixels: a picture drawn at another size is
+  // done with at once.
+  if (!(std::fabs(sb - 1) * 2 < 1.0 / 2048)) return false;
   double xspan = static_cast<double>(std::max({k.X[0], k.X[1], k.X[2]}) - std::min({k.X[0], k.X[1], k.X[2]})) / kSub + 2;
   double yspan = static_cast<double>(k.ymax - k.ymin) / kSub + 2;
   double drift = std::fabs(sb - 1) * xspan + std::fabs(sc) * yspan + std::fabs(tb) * xspan + std::fabs(tc - 1) * yspan;
@@ -298,6 +307,9 @@ void ClassifyTexelCopy(const RasterState& st, const SetupFacts& f, const TriCorn
     const Plane& pv = t->tex[set][1];
     double W = st.stages[0].sampler.width, H = st.stages[0].sampler.height;
     double sb = pu.b * W, sc = pu.c * W, tb = pv.b * H, tc = pv.c * H;
+    // The span is at least 2 pixels: a picture drawn at another size is
+    // no copy (as the drift below would find).
+    if (!(std::fabs(sb - 1) * 2 < 1.0 / 2048)) return;
     double xspan =
         static_cast<double>(std::max({k.X[0], k.X[1], k.X[2]}) - std::min({k.X[0], k.X[1], k.X[2]})) / kSub + 2;
     double yspan = static_cast<double>(k.ymax - k.ymin) / kSub + 2;
