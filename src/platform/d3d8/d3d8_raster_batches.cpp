@@ -134,11 +134,10 @@ struct RasterBatch::Impl {
     for (Tri& t : d.tris) {
       if (!ps.linear_set) {
         for (int s = 0; s < 8; ++s) ps.dc.samplers[s].linear = t.linear[s];
+        std::memcpy(ps.linear, t.linear, sizeof(ps.linear));
         ps.linear_set = true;
       }
-      t.state_linear = true;
-      for (int s = 0; s < 8; ++s)
-        if (t.linear[s] != ps.dc.samplers[s].linear) t.state_linear = false;
+      t.state_linear = std::memcmp(t.linear, ps.linear, sizeof(ps.linear)) == 0;
       const Overwrites over = TriOverwrites(replacing, t);
       t.opaque = over == Overwrites::kYes;
       if (over == Overwrites::kIfPictureOpaque) {

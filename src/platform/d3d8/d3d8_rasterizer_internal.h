@@ -479,6 +479,7 @@ struct PreparedState {
   RasterState st;
   DrawContext dc;  // its filters those of the first triangle prepared against it
   bool linear_set = false;
+  bool linear[8] = {};  // the filters of dc's samplers, side by side
   int opaque_texture = -1;  // stage 0 reads alpha 255 everywhere: 1, not: 0, not known yet: -1
   // What its triangles' set-up asks of it alone, and the row-path switches
   // they were worked out under.
