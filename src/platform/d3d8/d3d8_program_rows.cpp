@@ -123,6 +123,7 @@ void SetD3DStageRowPath(bool enabled) { g_stage_rows = enabled; }
 bool D3DStageRowPath() { return g_stage_rows.load(std::memory_order_relaxed); }
 int D3DStageRowPlans() { return g_stage_row_plans.load(); }
 void CountStageRowPlan() { g_stage_row_plans.fetch_add(1, std::memory_order_relaxed); }
+void CountStageRowPlans(int n) { g_stage_row_plans.fetch_add(n, std::memory_order_relaxed); }
 std::atomic<int> g_stage_copy_plans{0};
 int D3DStageCopyPlans() { return g_stage_copy_plans.load(); }
 void CountStageCopyPlan() { g_stage_copy_plans.fetch_add(1, std::memory_order_relaxed); }

@@ -198,6 +198,7 @@ void SetD3DStageRowPath(bool enabled);
 bool D3DStageRowPath();
 int D3DStageRowPlans();
 void CountStageRowPlan();
+void CountStageRowPlans(int n);
 // Stages of those rows read 1:1 from their texture's rows (tests).
 int D3DStageCopyPlans();
 void CountStageCopyPlan();

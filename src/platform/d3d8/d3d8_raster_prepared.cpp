@@ -335,6 +335,9 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   }
   // Pixel programs cost several times a plain textured pixel.
   if (st.program != RasterPixelProgram::kNone) d->work *= 8;
+  int stage_rows = 0;
+  for (const Tri& t : d->tris) stage_rows += t.stage_rows ? 1 : 0;
+  if (stage_rows > 0) CountStageRowPlans(stage_rows);  // once a draw: an atomic add each costs
   for (Tri& t : d->tris) {
     PlanTexelRows(ps, &t);
     PlanBlendRows(ps, &t);
@@ -368,7 +371,7 @@ SetupPlans SetupPlans::Since(const SetupPlans& before) const {
 
 void SetupPlans::CountAgain() const {
   for (int n = 0; n < counts[0]; ++n) CountDiffuseRowPlan();
-  for (int n = 0; n < counts[1]; ++n) CountStageRowPlan();
+  if (counts[1] > 0) CountStageRowPlans(counts[1]);
   for (int n = 0; n < counts[2]; ++n) CountStageCopyPlan();
   for (int n = 0; n < counts[3]; ++n) CountProgramRowPlan();
 }

@@ -245,10 +245,8 @@ bool RowStagePart(DWORD op, DWORD arg1, DWORD arg2) {
 // Fixed-function stages that only select or multiply textures, the constant
 // diffuse colour and the current colour, without argument modifiers (the
 // state's part: SetupFacts::stage_rows).
-void ClassifyStageRows(const SetupFacts& f, Tri* t) {
-  t->stage_rows = f.stage_rows && t->const_color && !t->perspective;
-  if (t->stage_rows) CountStageRowPlan();
-}
+// Counted by SetupTri's callers (a draw's triangles at once).
+void ClassifyStageRows(const SetupFacts& f, Tri* t) { t->stage_rows = f.stage_rows && t->const_color && !t->perspective; }
 
 // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
 // One textured stage with a constant colour: the texel needs at most a
@@ -429,7 +427,9 @@ bool SetupTri(const RasterState& st, const SetupFacts& facts, const RasterVertex
 }
 
 bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* b, const RasterVertex* c, Tri* t) {
-  return SetupTri(st, FactsOfState(st), a, b, c, t);
+  if (!SetupTri(st, FactsOfState(st), a, b, c, t)) return false;
+  if (t->stage_rows) CountStageRowPlans(1);
+  return true;
 }
 
 }  // namespace platform::raster

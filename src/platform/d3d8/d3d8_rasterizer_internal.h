@@ -324,7 +324,8 @@ struct SetupFacts {
   bool stage_rows = false;
 };
 SetupFacts FactsOfState(const RasterState& st);
-// SetupTri with the facts of st made beforehand.
+// SetupTri with the facts of st made beforehand; the caller counts the
+// triangles planned for stage rows (CountStageRowPlans).
 bool SetupTri(const RasterState& st, const SetupFacts& facts, const RasterVertex* a, const RasterVertex* b,
               const RasterVertex* c, Tri* t);
 
