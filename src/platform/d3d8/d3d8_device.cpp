@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/d3d8/d3d8_pixel_format.h"
 #include "platform/d3d8/window_bridge.h"
@@ -666,8 +667,11 @@ bool Device8::DrawTexturedAtOnce(const D3DTexturedDraw& draw, HRESULT* result) {
   if (draw.fvf == 0 || (draw.fvf & 1) != 0) return false;
   Texture8* t = nullptr;
   if (draw.texture != nullptr) {
-    t = dynamic_cast<Texture8*>(draw.texture);
-    if (t == nullptr || t->owner() != shared_.get()) return false;
+    // Texture8 is final: its exact type is the whole check (no search of the
+    // class tree as a dynamic cast makes).
+    if (typeid(*draw.texture) != typeid(Texture8)) return false;
+    t = static_cast<Texture8*>(draw.texture);
+    if (t->owner() != shared_.get()) return false;
   }
   std::lock_guard<DeviceMutex> lock(shared_->mutex);
   auto render = [this](D3DRENDERSTATETYPE state, DWORD value) {
