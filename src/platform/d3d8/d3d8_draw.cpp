@@ -190,6 +190,20 @@ bool Device8::TransformFvfVertices(DWORD fvf, const BYTE* data, std::size_t coun
     off += static_cast<std::size_t>(tex_floats[s]) * 4;
   }
   if (off > stride) return false;
+  // The textured pictures' usual layout (in pixels, one colour, one pair of
+  // coordinates), read without the general loop's choices at every vertex.
+  if (position == D3DFVF_XYZRHW && has_diffuse && sets == 1 && tex_floats[0] == 2) {
+    static_assert(offsetof(RasterVertex, y) == 4 && offsetof(RasterVertex, z) == 8 && offsetof(RasterVertex, rhw) == 12);
+    for (std::size_t i = 0; i < count; ++i) {
+      const BYTE* p = data + i * stride;
+      RasterVertex& v = (*out)[i];
+      std::memcpy(&v.x, p, 16);
+      SetDiffuse(&v, ReadDword(p + diffuse_off));
+      v.tex[0][0] = ReadFloat(p + tex_off[0]);
+      v.tex[0][1] = ReadFloat(p + tex_off[0] + 4);
+    }
+    return true;
+  }
   D3DMATRIX wvp{};
   if (position == D3DFVF_XYZ) {
     D3DMATRIX wv{};
