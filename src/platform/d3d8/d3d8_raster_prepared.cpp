@@ -639,7 +639,9 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
   if (rows.size() < kGathered) rows.resize(kGathered);
   int count = 0;
   auto flush = [&] {
-    if (count > 0) raster_simd::SampleBlendRowsAvx2(tex, rows.data(), count, blend, diffuse);
+    if (count > 0)
+      (RowsAvx512() ? raster_simd::SampleBlendRowsAvx512 : raster_simd::SampleBlendRowsAvx2)(tex, rows.data(), count,
+                                                                                           blend, diffuse);
     count = 0;
   };
   // Each triangle's planes, copied once: a row takes their values at its y.

@@ -153,6 +153,11 @@ struct PairRowSpan {
 // the target.
 void SampleBlendRowsAvx2(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend,
                          bool diffuse);
+// SampleBlendRowsAvx2's bytes with 512-bit registers, the rows' pixels
+// eight at a time and two such pieces (of one row or of two) a step of
+// sixteen (for processors with AVX-512BW).
+void SampleBlendRowsAvx512(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend,
+                           bool diffuse);
 
 // SampleSpanAvx2's bytes for a span whose v does not change along it (no
 // perspective, vb 0): for a picture drawn enlarged or to scale, each of the

@@ -402,6 +402,67 @@ TEST(SpanRows, TurnedSpansBlendedSixteenPixelsAStepGiveTheOnePixelSamplersBytes)
   }
 }
 
+// The 512-bit pass over a thin quad's gathered short rows against the AVX2
+// pass: rows of one pixel to a few dozen (so that pieces of eight pair
+// within a row and across rows, and a last piece stands alone), each row's
+// pixels split between two triangles' coordinates or all of one, turned any
+// way over the picture's edges and inside it, wrapped and clamped, with a
+// constant modulation or a per-pixel diffuse colour, onto either target
+// format. Every target pixel, those between the rows too, ends the same.
+TEST(SpanRows, GatheredShortRowsSixteenLanesAStepGiveTheEightLanePassBytes) {
+  if (!HasAvx2() || (platform::ProcessorFeatures() & platform::kProcessorAVX512BW) == 0)
+    GTEST_SKIP() << "no AVX-512BW";
+  const Picture pow2 = MakePicture(64, 32), odd = MakePicture(100, 20), narrow = MakePicture(20, 4);
+  const Picture* pictures[] = {&pow2, &odd, &narrow};
+  std::mt19937 rng(2048);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  constexpr int kPitch = 96;
+  for (int k = 0; k < 300; ++k) {
+    const Picture& p = *pictures[k % 3];
+    const bool wrap = k % 3 == 0 && (k & 4) != 0, x8 = (k & 8) != 0, diffuse = (k & 16) != 0;
+    const float w = static_cast<float>(p.w), h = static_cast<float>(p.h);
+    const rs::SpanTexture t = SpanOf(p, wrap, true, x8);
+    rs::SpanBlend blend;
+    blend.modulate = !diffuse && (k & 32) != 0;
+    blend.mod = Hash(k, 5) | 0x80000000u;
+    blend.dst_or = (k & 64) != 0 ? 0xFF000000u : 0u;
+    const int count = 1 + k % 23;
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(kPitch) * count);
+    for (std::size_t i = 0; i < target.size(); ++i) target[i] = Hash(static_cast<int>(i), k + 1);
+    std::vector<std::uint32_t> wide = target;
+    std::vector<rs::PairRowSpan> rows(static_cast<std::size_t>(count)), rows_wide(rows.size());
+    for (int y = 0; y < count; ++y) {
+      rs::PairRowSpan& r = rows[static_cast<std::size_t>(y)];
+      r.x0 = static_cast<int>(unit(rng) * 40.0f) - 8;
+      r.n = 1 + static_cast<int>(unit(rng) * unit(rng) * 40.0f);
+      r.split = r.x0 + static_cast<int>(unit(rng) * static_cast<float>(r.n + 1));
+      for (int side = 0; side < 2; ++side) {
+        const float texels = 0.3f + 3.0f * unit(rng), turn = 6.2831853f * unit(rng);
+        const float s0 = -4.0f + unit(rng) * (w + 8.0f), t0 = -3.0f + unit(rng) * (h + 6.0f);
+        r.ub[side] = texels * std::cos(turn) / w;
+        r.vb[side] = texels * std::sin(turn) / h;
+        r.urow[side] = s0 / w - r.ub[side] * static_cast<float>(r.x0);
+        r.vrow[side] = t0 / h - r.vb[side] * static_cast<float>(r.x0);
+        for (int ch = 0; ch < 4; ++ch) {
+          r.crow[side][ch] = -20.0f + 300.0f * unit(rng);
+          r.cstep[side][ch] = -8.0f + 16.0f * unit(rng);
+        }
+      }
+      r.dst = target.data() + static_cast<std::size_t>(y) * kPitch + 10 + r.x0;
+      rows_wide[static_cast<std::size_t>(y)] = r;
+      rows_wide[static_cast<std::size_t>(y)].dst = wide.data() + (r.dst - target.data());
+    }
+    rs::SampleBlendRowsAvx2(t, rows.data(), count, blend, diffuse);
+    rs::SampleBlendRowsAvx512(t, rows_wide.data(), count, blend, diffuse);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < target.size(); ++i) differ += target[i] != wide[i];
+    EXPECT_EQ(differ, 0u) << "case " << k << ": " << p.w << " x " << p.h << ", " << count << " rows"
+                          << (wrap ? ", wrap" : ", clamp") << (x8 ? ", X8" : ", A8")
+                          << (diffuse ? ", diffuse" : blend.modulate ? ", modulated" : "")
+                          << (blend.dst_or ? ", onto X8" : ", onto A8");
+  }
+}
+
 // Upright pictures' rows share their pixels' positions, which the row form
 // keeps from call to call: spans of pictures that start alike but step
 // differently, spans over part of those already seen and past them, each the
