@@ -672,29 +672,38 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
         }
     }
   };
-  PairSpanWalker pair(*t[0], *t[1], a, b);
-  const int first = pair.first(), last = pair.last();
-  for (int y = first; y <= last; ++y) {
-    std::int64_t l[2], r[2];
-    bool has[2];
-    pair.Next(y, st.clip, has, l, r);
-    if (PairSpanWalker::Meet(has, l, r) && std::max(r[0], r[1]) - std::min(l[0], l[1]) < kShortRow) {
-      const int left = r[0] + 1 == l[1] ? 0 : 1, right = 1 - left;
-      add(y, static_cast<int>(l[left]), static_cast<int>(r[right] - l[left] + 1), static_cast<int>(l[right]), left,
-          right);
-    } else {
-      for (int k = 0; k < 2; ++k) {
-        if (!has[k]) continue;
-        const int xl = static_cast<int>(l[k]), xr = static_cast<int>(r[k]);
-        if (r[k] - l[k] < kShortRow) {
-          add(y, xl, xr - xl + 1, xr + 1, k, k);
-          continue;
+  auto walk = [&](auto& pair) __attribute__((always_inline)) {
+    const int first = pair.first(), last = pair.last();
+    for (int y = first; y <= last; ++y) {
+      std::int64_t l[2], r[2];
+      bool has[2];
+      pair.Next(y, st.clip, has, l, r);
+      if (PairSpanWalker::Meet(has, l, r) && std::max(r[0], r[1]) - std::min(l[0], l[1]) < kShortRow) {
+        const int left = r[0] + 1 == l[1] ? 0 : 1, right = 1 - left;
+        add(y, static_cast<int>(l[left]), static_cast<int>(r[right] - l[left] + 1), static_cast<int>(l[right]),
+            left, right);
+      } else {
+        for (int k = 0; k < 2; ++k) {
+          if (!has[k]) continue;
+          const int xl = static_cast<int>(l[k]), xr = static_cast<int>(r[k]);
+          if (r[k] - l[k] < kShortRow) {
+            add(y, xl, xr - xl + 1, xr + 1, k, k);
+            continue;
+          }
+          flush();
+          DrawTriRow(TriContext(*d.state, *t[k], scratch), *t[k], y, xl, xr, scratch->buf);
         }
-        flush();
-        DrawTriRow(TriContext(*d.state, *t[k], scratch), *t[k], y, xl, xr, scratch->buf);
       }
+      if (count + 2 > kGathered) flush();
     }
-    if (count + 2 > kGathered) flush();
+  };
+  // A quad's halves share their diagonal: walked once.
+  QuadSpanWalker quad;
+  if (quad.Init(*t[0], *t[1], a, b)) {
+    walk(quad);
+  } else {
+    PairSpanWalker pair(*t[0], *t[1], a, b);
+    walk(pair);
   }
   flush();
 }

@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -436,6 +437,120 @@ class PairSpanWalker {
  private:
   int from_[2] = {}, to_[2] = {};
   SpanWalker walker_[2];
+};
+
+// PairSpanWalker's rows for two triangles that share a sloped edge (the same
+// two corners, each triangle's edge running the other way: a quad's
+// diagonal), with that edge walked once. Its two copies' biases add up to
+// one (a sloped edge is left in exactly one of them), so a pixel passes the
+// edge in one triangle exactly where it fails it in the other: where one
+// triangle's row ends at q, the other's begins at q + 1. The other edges
+// (sloped, none flat) keep their side of the row from the set-up, so a row
+// takes no branch on them.
+class QuadSpanWalker {
+ public:
+  // False (and unusable) where the triangles share no sloped edge or either
+  // has a flat one.
+  bool Init(const Tri& t0, const Tri& t1, int a, int b) {
+    const Tri* t[2] = {&t0, &t1};
+    for (int k = 0; k < 2; ++k) {
+      from_[k] = std::max(a, t[k]->y0);
+      to_[k] = std::min(b, t[k]->y1);
+      for (int i = 0; i < 3; ++i)
+        if (t[k]->e[i].dy == 0) return false;
+    }
+    int shared[2] = {-1, -1};
+    for (int i = 0; i < 3 && shared[0] < 0; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const Edge &e = t0.e[i], &f = t1.e[j];
+        if (f.dx == -e.dx && f.dy == -e.dy && f.x0 == e.x0 + e.dx && f.y0 == e.y0 + e.dy) {
+          shared[0] = i;
+          shared[1] = j;
+          break;
+        }
+      }
+    if (shared[0] < 0) return false;
+    const int y = first();
+    const std::int64_t Y = static_cast<std::int64_t>(y) << kSubBits;
+    // Slot 0: the shared edge, as t0 has it; slots 1, 2: t0's others; 3, 4: t1's.
+    const Edge* edges[5] = {&t0.e[shared[0]], nullptr, nullptr, nullptr, nullptr};
+    for (int k = 0, slot = 1; k < 2; ++k)
+      for (int i = 0; i < 3; ++i)
+        if (i != shared[k]) edges[slot++] = &t[k]->e[i];
+    for (int s = 0; s < 5; ++s) {
+      const Edge& e = *edges[s];
+      const std::int64_t c = (Y - e.y0) * e.dx + e.x0 * e.dy + e.bias;
+      const std::int64_t d = (e.dy < 0 ? -e.dy : e.dy) << kSubBits;
+      std::int64_t q, qs;
+      FloorDiv(c - 1, d, &q, &r_[s]);
+      FloorDiv(e.dx << kSubBits, d, &qs, &rs_[s]);
+      d_[s] = d;
+      // An edge going down bounds the row on the right (x <= q), one going
+      // up on the left (x >= -q): each keeps its bound itself.
+      flip_[s] = e.dy > 0 ? 0 : -1;
+      v_[s] = e.dy > 0 ? q : -q;
+      vs_[s] = e.dy > 0 ? qs : -qs;
+    }
+    // Which triangle the shared edge bounds on the right.
+    left_ = t0.e[shared[0]].dy > 0 ? 0 : 1;
+    return true;
+  }
+  int first() const { return std::min(from_[0], from_[1]); }
+  int last() const { return std::max(to_[0], to_[1]); }
+  // The triangle whose pieces lie left of the shared edge.
+  int left() const { return left_; }
+
+  // As PairSpanWalker::Next, rows in order from first().
+  __attribute__((always_inline)) void Next(int y, const RECT& clip, bool has[2], std::int64_t l[2],
+                                           std::int64_t r[2]) {
+    const std::int64_t cl = clip.left, cr = clip.right - 1;
+    constexpr std::int64_t kLow = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kHigh = std::numeric_limits<std::int64_t>::max();
+    // The shared edge: the left triangle ends at its bound, the right one
+    // begins one after.
+    const std::int64_t split = v_[0] + flip_[0];
+    auto bound = [&](int s, std::int64_t* lo, std::int64_t* hi) __attribute__((always_inline)) {
+      *hi = std::min(*hi, flip_[s] == 0 ? v_[s] : kHigh);
+      *lo = std::max(*lo, flip_[s] == 0 ? kLow : v_[s]);
+    };
+    std::int64_t lo[2] = {cl, cl}, hi[2] = {cr, cr};
+    hi[left_] = std::min(cr, split);
+    lo[1 - left_] = std::max(cl, split + 1);
+    bound(1, &lo[0], &hi[0]);
+    bound(2, &lo[0], &hi[0]);
+    bound(3, &lo[1], &hi[1]);
+    bound(4, &lo[1], &hi[1]);
+    for (int k = 0; k < 2; ++k) {
+      has[k] = y >= from_[k] && y <= to_[k] && lo[k] <= hi[k];
+      l[k] = lo[k];
+      r[k] = hi[k];
+    }
+#pragma GCC unroll 5
+    for (int s = 0; s < 5; ++s) {
+      const std::int64_t rem = r_[s] + rs_[s];
+      const std::int64_t carry = rem >= d_[s] ? 1 : 0;
+      r_[s] = rem - (d_[s] & -carry);
+      // The bound moves by the whole step and the carry, negated for a left bound.
+      v_[s] += vs_[s] + ((carry ^ flip_[s]) - flip_[s]);
+    }
+  }
+
+ private:
+  static void FloorDiv(std::int64_t n, std::int64_t d, std::int64_t* q, std::int64_t* r) {
+    std::int64_t a = n / d, b = n % d;
+    if (b < 0) {
+      b += d;
+      --a;
+    }
+    *q = a;
+    *r = b;
+  }
+
+  int from_[2] = {}, to_[2] = {};
+  int left_ = 0;
+  // Each edge's bound (q, or -q for a left bound), its step, the remainder
+  // and its step against the divisor d, and 0 for a right bound, -1 for a left.
+  std::int64_t v_[5] = {}, vs_[5] = {}, r_[5] = {}, rs_[5] = {}, d_[5] = {1, 1, 1, 1, 1}, flip_[5] = {};
 };
 
 // ---- Shading (d3d8_raster_shading.cpp) ----------------------------------------

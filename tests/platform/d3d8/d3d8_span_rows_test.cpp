@@ -463,6 +463,74 @@ TEST(SpanRows, GatheredShortRowsSixteenLanesAStepGiveTheEightLanePassBytes) {
   }
 }
 
+// The quad walker against the pair walker: a quad's two triangles (either
+// diagonal, either winding, corners anywhere including off the clip and on
+// the pixel grid) give the same pieces row by row, over all rows or a band;
+// it declines triangles that share no edge or have a flat one.
+TEST(SpanRows, QuadWalkerGivesThePairWalkersPieces) {
+  using platform::raster::PairSpanWalker;
+  using platform::raster::QuadSpanWalker;
+  using platform::raster::Tri;
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  platform::RasterState st;
+  st.cull = D3DCULL_NONE;
+  st.clip = RECT{3, 2, 60, 90};
+  int walked = 0;
+  for (int k = 0; k < 400; ++k) {
+    // A thin turned quad: a centre, a length, a width and a turn; some on
+    // whole or half pixels.
+    const float cx = -10.0f + 80.0f * unit(rng), cy = -10.0f + 110.0f * unit(rng);
+    const float len = 2.0f + 60.0f * unit(rng), wid = 0.5f + 8.0f * unit(rng);
+    const float turn = k % 9 == 0 ? 0.0f : 6.2831853f * unit(rng);
+    const float ax = std::cos(turn), ay = std::sin(turn);
+    float corner[4][2] = {{cx - ax * len - ay * wid, cy - ay * len + ax * wid},
+                          {cx + ax * len - ay * wid, cy + ay * len + ax * wid},
+                          {cx - ax * len + ay * wid, cy - ay * len - ax * wid},
+                          {cx + ax * len + ay * wid, cy + ay * len - ax * wid}};
+    if (k % 5 == 1)
+      for (auto& c : corner) c[0] = std::round(c[0] * 2.0f) * 0.5f, c[1] = std::round(c[1] * 2.0f) * 0.5f;
+    // The fifth corner: the third moved a little, for two triangles that
+    // share no edge.
+    platform::RasterVertex v[5];
+    for (int i = 0; i < 4; ++i) {
+      v[i].x = corner[i][0];
+      v[i].y = corner[i][1];
+    }
+    v[4].x = corner[2][0] + 0.3f;
+    v[4].y = corner[2][1] + 0.2f;
+    // A strip's two triangles (0 1 2, 1 3 2), or the other diagonal, or two
+    // that share no edge.
+    const int order[3][6] = {{0, 1, 2, 1, 3, 2}, {0, 1, 3, 0, 3, 2}, {0, 1, 2, 1, 3, 4}};
+    const int* o = order[k % 3];
+    Tri t[2];
+    if (!platform::raster::SetupTri(st, &v[o[0]], &v[o[1]], &v[o[2]], &t[0]) ||
+        !platform::raster::SetupTri(st, &v[o[3]], &v[o[4]], &v[o[5]], &t[1]))
+      continue;
+    const int a = k % 4 == 0 ? 20 + k % 7 : 0, b = k % 4 == 0 ? a + 11 : 1000;
+    QuadSpanWalker quad;
+    const bool flat = t[0].e[0].dy == 0 || t[0].e[1].dy == 0 || t[0].e[2].dy == 0 || t[1].e[0].dy == 0 ||
+                      t[1].e[1].dy == 0 || t[1].e[2].dy == 0;
+    const bool taken = quad.Init(t[0], t[1], a, b);
+    EXPECT_EQ(taken, !flat && k % 3 != 2) << "case " << k;
+    if (!taken) continue;
+    ++walked;
+    PairSpanWalker pair(t[0], t[1], a, b);
+    ASSERT_EQ(quad.first(), pair.first()) << "case " << k;
+    ASSERT_EQ(quad.last(), pair.last()) << "case " << k;
+    int differ = 0;
+    for (int y = pair.first(); y <= pair.last(); ++y) {
+      bool has[2], quad_has[2];
+      std::int64_t l[2], r[2], ql[2], qr[2];
+      pair.Next(y, st.clip, has, l, r);
+      quad.Next(y, st.clip, quad_has, ql, qr);
+      for (int j = 0; j < 2; ++j) differ += has[j] != quad_has[j] || (has[j] && (l[j] != ql[j] || r[j] != qr[j]));
+    }
+    EXPECT_EQ(differ, 0) << "case " << k << ": corners " << corner[0][0] << ", " << corner[0][1] << " ...";
+  }
+  EXPECT_GT(walked, 100);
+}
+
 // Upright pictures' rows share their pixels' positions, which the row form
 // keeps from call to call: spans of pictures that start alike but step
 // differently, spans over part of those already seen and past them, each the
