@@ -672,38 +672,48 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
         }
     }
   };
-  auto walk = [&](auto& pair) __attribute__((always_inline)) {
-    const int first = pair.first(), last = pair.last();
-    for (int y = first; y <= last; ++y) {
+  auto row = [&](int y, const bool has[2], const std::int64_t l[2], const std::int64_t r[2])
+                 __attribute__((always_inline)) {
+    if (PairSpanWalker::Meet(has, l, r) && std::max(r[0], r[1]) - std::min(l[0], l[1]) < kShortRow) {
+      const int left = r[0] + 1 == l[1] ? 0 : 1, right = 1 - left;
+      add(y, static_cast<int>(l[left]), static_cast<int>(r[right] - l[left] + 1), static_cast<int>(l[right]), left,
+          right);
+    } else {
+      for (int k = 0; k < 2; ++k) {
+        if (!has[k]) continue;
+        const int xl = static_cast<int>(l[k]), xr = static_cast<int>(r[k]);
+        if (r[k] - l[k] < kShortRow) {
+          add(y, xl, xr - xl + 1, xr + 1, k, k);
+          continue;
+        }
+        flush();
+        DrawTriRow(TriContext(*d.state, *t[k], scratch), *t[k], y, xl, xr, scratch->buf);
+      }
+    }
+    if (count + 2 > kGathered) flush();
+  };
+  // A quad's halves share their diagonal: walked once, a block of rows at a time.
+  QuadSpanWalker quad;
+  if (quad.Init(*t[0], *t[1], a, b)) {
+    constexpr int kBlock = QuadSpanWalker::kBlock;
+    std::int32_t lo[2][kBlock], hi[2][kBlock];
+    for (int y0 = quad.first(), last = quad.last(); y0 <= last; y0 += kBlock) {
+      const int n = std::min(kBlock, last - y0 + 1);
+      quad.Rows(y0, n, st.clip, lo, hi);
+      for (int i = 0; i < n; ++i) {
+        const std::int64_t l[2] = {lo[0][i], lo[1][i]}, r[2] = {hi[0][i], hi[1][i]};
+        const bool has[2] = {l[0] <= r[0], l[1] <= r[1]};
+        row(y0 + i, has, l, r);
+      }
+    }
+  } else {
+    PairSpanWalker pair(*t[0], *t[1], a, b);
+    for (int y = pair.first(), last = pair.last(); y <= last; ++y) {
       std::int64_t l[2], r[2];
       bool has[2];
       pair.Next(y, st.clip, has, l, r);
-      if (PairSpanWalker::Meet(has, l, r) && std::max(r[0], r[1]) - std::min(l[0], l[1]) < kShortRow) {
-        const int left = r[0] + 1 == l[1] ? 0 : 1, right = 1 - left;
-        add(y, static_cast<int>(l[left]), static_cast<int>(r[right] - l[left] + 1), static_cast<int>(l[right]),
-            left, right);
-      } else {
-        for (int k = 0; k < 2; ++k) {
-          if (!has[k]) continue;
-          const int xl = static_cast<int>(l[k]), xr = static_cast<int>(r[k]);
-          if (r[k] - l[k] < kShortRow) {
-            add(y, xl, xr - xl + 1, xr + 1, k, k);
-            continue;
-          }
-          flush();
-          DrawTriRow(TriContext(*d.state, *t[k], scratch), *t[k], y, xl, xr, scratch->buf);
-        }
-      }
-      if (count + 2 > kGathered) flush();
+      row(y, has, l, r);
     }
-  };
-  // A quad's halves share their diagonal: walked once.
-  QuadSpanWalker quad;
-  if (quad.Init(*t[0], *t[1], a, b)) {
-    walk(quad);
-  } else {
-    PairSpanWalker pair(*t[0], *t[1], a, b);
-    walk(pair);
   }
   flush();
 }

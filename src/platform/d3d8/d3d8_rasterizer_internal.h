@@ -471,6 +471,7 @@ class QuadSpanWalker {
       }
     if (shared[0] < 0) return false;
     const int y = first();
+    exact_ = true;
     const std::int64_t Y = static_cast<std::int64_t>(y) << kSubBits;
     // Slot 0: the shared edge, as t0 has it; slots 1, 2: t0's others; 3, 4: t1's.
     const Edge* edges[5] = {&t0.e[shared[0]], nullptr, nullptr, nullptr, nullptr};
@@ -490,9 +491,22 @@ class QuadSpanWalker {
       flip_[s] = e.dy > 0 ? 0 : -1;
       v_[s] = e.dy > 0 ? q : -q;
       vs_[s] = e.dy > 0 ? qs : -qs;
+      // The same as floor((c - 1 + i dc) / d) row by row, in doubles where
+      // every numerator of the rows (and so every q d) lies within 2^51.
+      const std::int64_t dc = e.dx << kSubBits, rows = last() - y;
+      constexpr std::int64_t kExact = std::int64_t{1} << 51;
+      auto within = [](std::int64_t v) { return v > -kExact && v < kExact; };
+      exact_ = exact_ && within(c - 1) && within(dc) && (rows == 0 || (within(dc * rows) && within(c - 1 + dc * rows))) &&
+               d < kExact && within(dc * QuadRowsBlock());
+      edges_.n[s] = static_cast<double>(c - 1);
+      edges_.dn[s] = static_cast<double>(dc);
+      edges_.d[s] = static_cast<double>(d);
+      edges_.inv[s] = 1.0 / static_cast<double>(d);
+      edges_.right[s] = e.dy > 0;
     }
     // Which triangle the shared edge bounds on the right.
     left_ = t0.e[shared[0]].dy > 0 ? 0 : 1;
+    exact_ = exact_ && RowsAvx2();
     return true;
   }
   int first() const { return std::min(from_[0], from_[1]); }
@@ -500,42 +514,78 @@ class QuadSpanWalker {
   // The triangle whose pieces lie left of the shared edge.
   int left() const { return left_; }
 
-  // As PairSpanWalker::Next, rows in order from first().
-  __attribute__((always_inline)) void Next(int y, const RECT& clip, bool has[2], std::int64_t l[2],
-                                           std::int64_t r[2]) {
-    const std::int64_t cl = clip.left, cr = clip.right - 1;
-    constexpr std::int64_t kLow = std::numeric_limits<std::int64_t>::min();
-    constexpr std::int64_t kHigh = std::numeric_limits<std::int64_t>::max();
-    // The shared edge: the left triangle ends at its bound, the right one
-    // begins one after.
-    const std::int64_t split = v_[0] + flip_[0];
-    auto bound = [&](int s, std::int64_t* lo, std::int64_t* hi) __attribute__((always_inline)) {
-      *hi = std::min(*hi, flip_[s] == 0 ? v_[s] : kHigh);
-      *lo = std::max(*lo, flip_[s] == 0 ? kLow : v_[s]);
-    };
-    std::int64_t lo[2] = {cl, cl}, hi[2] = {cr, cr};
-    hi[left_] = std::min(cr, split);
-    lo[1 - left_] = std::max(cl, split + 1);
-    bound(1, &lo[0], &hi[0]);
-    bound(2, &lo[0], &hi[0]);
-    bound(3, &lo[1], &hi[1]);
-    bound(4, &lo[1], &hi[1]);
-    for (int k = 0; k < 2; ++k) {
-      has[k] = y >= from_[k] && y <= to_[k] && lo[k] <= hi[k];
-      l[k] = lo[k];
-      r[k] = hi[k];
+  // The next n rows (at most kBlock) from y at once, rows in order from
+  // first(): triangle k's piece of row y + i is lo[k][i] .. hi[k][i] within
+  // the clip's columns, empty where lo > hi (as PairSpanWalker::Next gives
+  // them where it has a piece; an empty row's bounds then lie within a
+  // column of the clip's). Four rows a step through QuadRowBoundsAvx2 where
+  // the edges' numbers allow; else each edge walked down the rows on its
+  // own, its state kept in registers.
+  static constexpr int kBlock = raster_simd::kQuadRows;
+  static constexpr int QuadRowsBlock() { return kBlock; }
+  void Rows(int y, int n, const RECT& clip, std::int32_t (*lo)[kBlock], std::int32_t (*hi)[kBlock]) {
+    if (exact_) {
+      raster_simd::QuadRowBoundsAvx2(edges_, n, clip.left, clip.right - 1, lo, hi);
+      for (int s = 0; s < 5; ++s) edges_.n[s] += edges_.dn[s] * n;
+    } else {
+      WalkRows(n, clip, lo, hi);
     }
-#pragma GCC unroll 5
-    for (int s = 0; s < 5; ++s) {
-      const std::int64_t rem = r_[s] + rs_[s];
-      const std::int64_t carry = rem >= d_[s] ? 1 : 0;
-      r_[s] = rem - (d_[s] & -carry);
-      // The bound moves by the whole step and the carry, negated for a left bound.
-      v_[s] += vs_[s] + ((carry ^ flip_[s]) - flip_[s]);
-    }
+    // Rows beyond a triangle's own are empty.
+    for (int k = 0; k < 2; ++k)
+      for (int i = 0; i < n; ++i)
+        if (y + i < from_[k] || y + i > to_[k]) {
+          lo[k][i] = 1;
+          hi[k][i] = 0;
+        }
   }
 
  private:
+  // Rows' bounds with the edges' integer steps.
+  void WalkRows(int n, const RECT& clip, std::int32_t (*lo)[kBlock], std::int32_t (*hi)[kBlock]) {
+    const std::int64_t cl = clip.left, cr = clip.right - 1;
+    std::int64_t wlo[2][kBlock], whi[2][kBlock];
+    const int left = left_, right = 1 - left_;
+    {
+      // The shared edge: the left triangle ends at its bound, the right one
+      // begins one after.
+      std::int64_t v = v_[0], r = r_[0];
+      const std::int64_t d = d_[0], rs = rs_[0], vs = vs_[0], f = flip_[0];
+      for (int i = 0; i < n; ++i) {
+        const std::int64_t split = v + f;
+        whi[left][i] = std::min(cr, split);
+        wlo[right][i] = std::max(cl, split + 1);
+        wlo[left][i] = cl;
+        whi[right][i] = cr;
+        Step(d, rs, vs, f, &r, &v);
+      }
+      v_[0] = v;
+      r_[0] = r;
+    }
+    for (int s = 1; s < 5; ++s) {
+      const int k = s < 3 ? 0 : 1;
+      std::int64_t v = v_[s], r = r_[s];
+      const std::int64_t d = d_[s], rs = rs_[s], vs = vs_[s];
+      if (flip_[s] == 0) {
+        for (int i = 0; i < n; ++i) {
+          whi[k][i] = std::min(whi[k][i], v);
+          Step(d, rs, vs, 0, &r, &v);
+        }
+      } else {
+        for (int i = 0; i < n; ++i) {
+          wlo[k][i] = std::max(wlo[k][i], v);
+          Step(d, rs, vs, -1, &r, &v);
+        }
+      }
+      v_[s] = v;
+      r_[s] = r;
+    }
+    // Empty rows kept within a column of the clip's, in 32 bits.
+    for (int k = 0; k < 2; ++k)
+      for (int i = 0; i < n; ++i) {
+        lo[k][i] = static_cast<std::int32_t>(std::min(wlo[k][i], cr + 1));
+        hi[k][i] = static_cast<std::int32_t>(std::max(whi[k][i], cl - 1));
+      }
+  }
   static void FloorDiv(std::int64_t n, std::int64_t d, std::int64_t* q, std::int64_t* r) {
     std::int64_t a = n / d, b = n % d;
     if (b < 0) {
@@ -545,9 +595,22 @@ class QuadSpanWalker {
     *q = a;
     *r = b;
   }
+  // One row down: the remainder steps, and the bound by the whole step and
+  // the carry, negated for a left bound (f -1; 0 for a right one).
+  __attribute__((always_inline)) static void Step(std::int64_t d, std::int64_t rs, std::int64_t vs, std::int64_t f,
+                                                  std::int64_t* r, std::int64_t* v) {
+    const std::int64_t rem = *r + rs;
+    const std::int64_t carry = rem >= d ? 1 : 0;
+    *r = rem - (d & -carry);
+    *v += vs + ((carry ^ f) - f);
+  }
 
   int from_[2] = {}, to_[2] = {};
   int left_ = 0;
+  // The edges in doubles for QuadRowBoundsAvx2, where they are exact there
+  // (and the processor has AVX2).
+  bool exact_ = false;
+  raster_simd::QuadEdges edges_{};
   // Each edge's bound (q, or -q for a left bound), its step, the remainder
   // and its step against the divisor d, and 0 for a right bound, -1 for a left.
   std::int64_t v_[5] = {}, vs_[5] = {}, r_[5] = {}, rs_[5] = {}, d_[5] = {1, 1, 1, 1, 1}, flip_[5] = {};

@@ -1,6 +1,7 @@
 // Spans of upright pictures (v constant along the row) sampled by blending the
 // two texel rows once per column: the same bytes as sampling every pixel on
 // its own, in the span kernel and through whole draws.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -465,8 +466,10 @@ TEST(SpanRows, GatheredShortRowsSixteenLanesAStepGiveTheEightLanePassBytes) {
 
 // The quad walker against the pair walker: a quad's two triangles (either
 // diagonal, either winding, corners anywhere including off the clip and on
-// the pixel grid) give the same pieces row by row, over all rows or a band;
-// it declines triangles that share no edge or have a flat one.
+// the pixel grid, some long enough that the doubles would not hold their
+// edges' numbers) give the same pieces row by row, over all rows or a band,
+// in blocks of any size; it declines triangles that share no edge or have a
+// flat one.
 TEST(SpanRows, QuadWalkerGivesThePairWalkersPieces) {
   using platform::raster::PairSpanWalker;
   using platform::raster::QuadSpanWalker;
@@ -479,9 +482,10 @@ TEST(SpanRows, QuadWalkerGivesThePairWalkersPieces) {
   int walked = 0;
   for (int k = 0; k < 400; ++k) {
     // A thin turned quad: a centre, a length, a width and a turn; some on
-    // whole or half pixels.
+    // whole or half pixels; some far larger than the clip.
     const float cx = -10.0f + 80.0f * unit(rng), cy = -10.0f + 110.0f * unit(rng);
-    const float len = 2.0f + 60.0f * unit(rng), wid = 0.5f + 8.0f * unit(rng);
+    const bool huge = k % 8 == 7;
+    const float len = huge ? 7.0e5f : 2.0f + 60.0f * unit(rng), wid = huge ? 6.0e5f : 0.5f + 8.0f * unit(rng);
     const float turn = k % 9 == 0 ? 0.0f : 6.2831853f * unit(rng);
     const float ax = std::cos(turn), ay = std::sin(turn);
     float corner[4][2] = {{cx - ax * len - ay * wid, cy - ay * len + ax * wid},
@@ -519,12 +523,18 @@ TEST(SpanRows, QuadWalkerGivesThePairWalkersPieces) {
     ASSERT_EQ(quad.first(), pair.first()) << "case " << k;
     ASSERT_EQ(quad.last(), pair.last()) << "case " << k;
     int differ = 0;
-    for (int y = pair.first(); y <= pair.last(); ++y) {
-      bool has[2], quad_has[2];
-      std::int64_t l[2], r[2], ql[2], qr[2];
-      pair.Next(y, st.clip, has, l, r);
-      quad.Next(y, st.clip, quad_has, ql, qr);
-      for (int j = 0; j < 2; ++j) differ += has[j] != quad_has[j] || (has[j] && (l[j] != ql[j] || r[j] != qr[j]));
+    const int block = 1 + (k * 7) % QuadSpanWalker::kBlock;
+    for (int y0 = pair.first(); y0 <= pair.last(); y0 += block) {
+      const int n = std::min(block, pair.last() - y0 + 1);
+      std::int32_t lo[2][QuadSpanWalker::kBlock], hi[2][QuadSpanWalker::kBlock];
+      quad.Rows(y0, n, st.clip, lo, hi);
+      for (int i = 0; i < n; ++i) {
+        bool has[2];
+        std::int64_t l[2], r[2];
+        pair.Next(y0 + i, st.clip, has, l, r);
+        for (int j = 0; j < 2; ++j)
+          differ += has[j] != (lo[j][i] <= hi[j][i]) || (has[j] && (l[j] != lo[j][i] || r[j] != hi[j][i]));
+      }
     }
     EXPECT_EQ(differ, 0) << "case " << k << ": corners " << corner[0][0] << ", " << corner[0][1] << " ...";
   }
