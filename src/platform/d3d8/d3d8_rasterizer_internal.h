@@ -471,42 +471,49 @@ class QuadSpanWalker {
       }
     if (shared[0] < 0) return false;
     const int y = first();
-    exact_ = true;
     const std::int64_t Y = static_cast<std::int64_t>(y) << kSubBits;
     // Slot 0: the shared edge, as t0 has it; slots 1, 2: t0's others; 3, 4: t1's.
     const Edge* edges[5] = {&t0.e[shared[0]], nullptr, nullptr, nullptr, nullptr};
     for (int k = 0, slot = 1; k < 2; ++k)
       for (int i = 0; i < 3; ++i)
         if (i != shared[k]) edges[slot++] = &t[k]->e[i];
+    std::int64_t c[5], d[5], dc[5];
+    // The same as floor((c - 1 + i dc) / d) row by row, in doubles where
+    // every numerator of the rows (and so every q d) lies within 2^51.
+    constexpr std::int64_t kExact = std::int64_t{1} << 51;
+    auto within = [](std::int64_t v) { return v > -kExact && v < kExact; };
+    const std::int64_t rows = last() - y;
+    exact_ = RowsAvx2();
     for (int s = 0; s < 5; ++s) {
       const Edge& e = *edges[s];
-      const std::int64_t c = (Y - e.y0) * e.dx + e.x0 * e.dy + e.bias;
-      const std::int64_t d = (e.dy < 0 ? -e.dy : e.dy) << kSubBits;
-      std::int64_t q, qs;
-      FloorDiv(c - 1, d, &q, &r_[s]);
-      FloorDiv(e.dx << kSubBits, d, &qs, &rs_[s]);
-      d_[s] = d;
+      c[s] = (Y - e.y0) * e.dx + e.x0 * e.dy + e.bias;
+      d[s] = (e.dy < 0 ? -e.dy : e.dy) << kSubBits;
+      dc[s] = e.dx << kSubBits;
+      exact_ = exact_ && within(c[s] - 1) && within(dc[s] * (rows + kBlock)) &&
+               within(c[s] - 1 + dc[s] * rows) && d[s] < kExact;
       // An edge going down bounds the row on the right (x <= q), one going
-      // up on the left (x >= -q): each keeps its bound itself.
-      flip_[s] = e.dy > 0 ? 0 : -1;
-      v_[s] = e.dy > 0 ? q : -q;
-      vs_[s] = e.dy > 0 ? qs : -qs;
-      // The same as floor((c - 1 + i dc) / d) row by row, in doubles where
-      // every numerator of the rows (and so every q d) lies within 2^51.
-      const std::int64_t dc = e.dx << kSubBits, rows = last() - y;
-      constexpr std::int64_t kExact = std::int64_t{1} << 51;
-      auto within = [](std::int64_t v) { return v > -kExact && v < kExact; };
-      exact_ = exact_ && within(c - 1) && within(dc) && (rows == 0 || (within(dc * rows) && within(c - 1 + dc * rows))) &&
-               d < kExact && within(dc * QuadRowsBlock());
-      edges_.n[s] = static_cast<double>(c - 1);
-      edges_.dn[s] = static_cast<double>(dc);
-      edges_.d[s] = static_cast<double>(d);
-      edges_.inv[s] = 1.0 / static_cast<double>(d);
+      // up on the left (x >= -q).
       edges_.right[s] = e.dy > 0;
+    }
+    for (int s = 0; s < 5; ++s) {
+      if (exact_) {
+        edges_.n[s] = static_cast<double>(c[s] - 1);
+        edges_.dn[s] = static_cast<double>(dc[s]);
+        edges_.d[s] = static_cast<double>(d[s]);
+        edges_.inv[s] = 1.0 / static_cast<double>(d[s]);
+        continue;
+      }
+      // Else each keeps its bound itself, stepped with its remainder.
+      std::int64_t q, qs;
+      FloorDiv(c[s] - 1, d[s], &q, &r_[s]);
+      FloorDiv(dc[s], d[s], &qs, &rs_[s]);
+      d_[s] = d[s];
+      flip_[s] = edges_.right[s] ? 0 : -1;
+      v_[s] = edges_.right[s] ? q : -q;
+      vs_[s] = edges_.right[s] ? qs : -qs;
     }
     // Which triangle the shared edge bounds on the right.
     left_ = t0.e[shared[0]].dy > 0 ? 0 : 1;
-    exact_ = exact_ && RowsAvx2();
     return true;
   }
   int first() const { return std::min(from_[0], from_[1]); }
@@ -522,7 +529,6 @@ class QuadSpanWalker {
   // the edges' numbers allow; else each edge walked down the rows on its
   // own, its state kept in registers.
   static constexpr int kBlock = raster_simd::kQuadRows;
-  static constexpr int QuadRowsBlock() { return kBlock; }
   void Rows(int y, int n, const RECT& clip, std::int32_t (*lo)[kBlock], std::int32_t (*hi)[kBlock]) {
     if (exact_) {
       raster_simd::QuadRowBoundsAvx2(edges_, n, clip.left, clip.right - 1, lo, hi);
@@ -531,12 +537,11 @@ class QuadSpanWalker {
       WalkRows(n, clip, lo, hi);
     }
     // Rows beyond a triangle's own are empty.
-    for (int k = 0; k < 2; ++k)
-      for (int i = 0; i < n; ++i)
-        if (y + i < from_[k] || y + i > to_[k]) {
-          lo[k][i] = 1;
-          hi[k][i] = 0;
-        }
+    for (int k = 0; k < 2; ++k) {
+      const int before = std::min(n, std::max(0, from_[k] - y)), after = std::max(before, std::min(n, to_[k] - y + 1));
+      for (int i = 0; i < before; ++i) lo[k][i] = 1, hi[k][i] = 0;
+      for (int i = after; i < n; ++i) lo[k][i] = 1, hi[k][i] = 0;
+    }
   }
 
  private:
