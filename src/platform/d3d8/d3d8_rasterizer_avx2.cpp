@@ -701,9 +701,11 @@ void SampleBlendRowsAvx2(const SpanTexture& tex, const PairRowSpan* rows, int co
 void QuadRowBoundsAvx2(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
                        std::int32_t (*hi)[kQuadRows]) {
   const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
-  const __m256d left_edge = _mm256_set1_pd(static_cast<double>(cl)), right_edge = _mm256_set1_pd(static_cast<double>(cr));
+  const __m256d left_edge = _mm256_set1_pd(static_cast<double>(cl));
+  const __m256d right_edge = _mm256_set1_pd(static_cast<double>(cr));
   // Emptied rows stay just outside the columns, within 32 bits.
-  const __m256d below = _mm256_set1_pd(static_cast<double>(cl) - 1.0), above = _mm256_set1_pd(static_cast<double>(cr) + 1.0);
+  const __m256d below = _mm256_set1_pd(static_cast<double>(cl) - 1.0);
+  const __m256d above = _mm256_set1_pd(static_cast<double>(cr) + 1.0);
   const __m256d step = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
   __m256d n[5], dn[5], d[5], inv[5];
   for (int k = 0; k < 5; ++k) {
@@ -724,7 +726,9 @@ void QuadRowBoundsAvx2(const QuadEdges& e, int rows, int cl, int cr, std::int32_
     return q;
   };
   const bool first_right = e.right[0];
-  auto store = [](std::int32_t* out, __m256d v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_cvtpd_epi32(v)); };
+  auto store = [](std::int32_t* out, __m256d v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_cvtpd_epi32(v));
+  };
   for (int i = 0; i < rows; i += 4) {
     // The shared edge: the left triangle ends at it, the right one begins
     // one after.

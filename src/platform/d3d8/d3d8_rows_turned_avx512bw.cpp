@@ -177,7 +177,8 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
       for (int ch = 0; ch < 4; ++ch) {
         const __m512i at_row = _mm512_add_epi32(side, _mm512_set1_epi32(ch));
         const __m512 row = _mm512_permutex2var_ps(colours_a, at_row, colours_b);
-        const __m512 step = _mm512_permutex2var_ps(colours_a, _mm512_add_epi32(at_row, _mm512_set1_epi32(8)), colours_b);
+        const __m512i at_step = _mm512_add_epi32(at_row, _mm512_set1_epi32(8));
+        const __m512 step = _mm512_permutex2var_ps(colours_a, at_step, colours_b);
         __m512 v = _mm512_add_ps(row, Mul16(step, fx));
         v = _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(255.0f));
         const __m512i c = _mm512_cvttps_epi32(_mm512_add_ps(v, _mm512_set1_ps(0.5f)));
