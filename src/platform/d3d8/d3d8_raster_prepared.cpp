@@ -642,7 +642,9 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
   if (rows.size() < kGathered) rows.resize(kGathered);
   int count = 0;
   auto flush = [&] {
-    if (count > 0) raster_simd::SampleBlendRowsAvx2(tex, rows.data(), count, blend, diffuse);
+    if (count > 0)
+      (RowsAvx512() ? raster_simd::SampleBlendRowsAvx512 : raster_simd::SampleBlendRowsAvx2)(tex, rows.data(), count,
+                                                                                           blend, diffuse);
     count = 0;
   };
   // Each triangle's planes, copied once: a row takes their values at its y.
@@ -673,12 +675,8 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
         }
     }
   };
-  PairSpanWalker pair(*t[0], *t[1], a, b);
-  const int first = pair.first(), last = pair.last();
-  for (int y = first; y <= last; ++y) {
-    std::int64_t l[2], r[2];
-    bool has[2];
-    pair.Next(y, st.clip, has, l, r);
+  auto row = [&](int y, const bool has[2], const std::int64_t l[2], const std::int64_t r[2])
+                 __attribute__((always_inline)) {
     if (PairSpanWalker::Meet(has, l, r) && std::max(r[0], r[1]) - std::min(l[0], l[1]) < kShortRow) {
       const int left = r[0] + 1 == l[1] ? 0 : 1, right = 1 - left;
       add(y, static_cast<int>(l[left]), static_cast<int>(r[right] - l[left] + 1), static_cast<int>(l[right]), left,
@@ -696,6 +694,53 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
       }
     }
     if (count + 2 > kGathered) flush();
+  };
+  // A quad's halves share their diagonal: walked once, a block of rows at a time.
+  QuadSpanWalker quad;
+  if (quad.Init(*t[0], *t[1], a, b)) {
+    constexpr int kBlock = QuadSpanWalker::kBlock;
+    std::int32_t lo[2][kBlock], hi[2][kBlock];
+    // Where the two pieces meet, the left triangle's lies first: its
+    // coordinates, then the right one's, kept at hand.
+    const int left = quad.left(), right = 1 - left;
+    const Plane ul = pu[left], ur = pu[right], vl = pv[left], vr = pv[right];
+    for (int y0 = quad.first(), last = quad.last(); y0 <= last; y0 += kBlock) {
+      const int n = std::min(kBlock, last - y0 + 1);
+      quad.Rows(y0, n, st.clip, lo, hi);
+      for (int i = 0; i < n; ++i) {
+        const int y = y0 + i;
+        const std::int32_t ll = lo[left][i], lr = hi[left][i], rl = lo[right][i], rr = hi[right][i];
+        if (!diffuse && ll <= lr && rl <= rr && lr + 1 == rl && rr - ll < kShortRow) {
+          raster_simd::PairRowSpan& p = rows[static_cast<std::size_t>(count++)];
+          p.dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + ll;
+          p.x0 = ll;
+          p.n = rr - ll + 1;
+          p.split = rl;
+          const float fy = static_cast<float>(y);
+          p.urow[0] = ul.Row(fy);
+          p.urow[1] = ur.Row(fy);
+          p.ub[0] = ul.b;
+          p.ub[1] = ur.b;
+          p.vrow[0] = vl.Row(fy);
+          p.vrow[1] = vr.Row(fy);
+          p.vb[0] = vl.b;
+          p.vb[1] = vr.b;
+          if (count + 2 > kGathered) flush();
+          continue;
+        }
+        const std::int64_t l[2] = {lo[0][i], lo[1][i]}, r[2] = {hi[0][i], hi[1][i]};
+        const bool has[2] = {l[0] <= r[0], l[1] <= r[1]};
+        row(y, has, l, r);
+      }
+    }
+  } else {
+    PairSpanWalker pair(*t[0], *t[1], a, b);
+    for (int y = pair.first(), last = pair.last(); y <= last; ++y) {
+      std::int64_t l[2], r[2];
+      bool has[2];
+      pair.Next(y, st.clip, has, l, r);
+      row(y, has, l, r);
+    }
   }
   flush();
 }

@@ -706,5 +706,62 @@ void SampleBlendRowsAvx2(const SpanTexture& tex, const PairRowSpan* rows, int co
     BlendRowsLoop<false>(tex, rows, count, blend);
 }
 
+void QuadRowBoundsAvx2(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
+                       std::int32_t (*hi)[kQuadRows]) {
+  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+  const __m256d left_edge = _mm256_set1_pd(static_cast<double>(cl));
+  const __m256d right_edge = _mm256_set1_pd(static_cast<double>(cr));
+  // Emptied rows stay just outside the columns, within 32 bits.
+  const __m256d below = _mm256_set1_pd(static_cast<double>(cl) - 1.0);
+  const __m256d above = _mm256_set1_pd(static_cast<double>(cr) + 1.0);
+  const __m256d step = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+  __m256d n[5], dn[5], d[5], inv[5];
+  for (int k = 0; k < 5; ++k) {
+    n[k] = _mm256_add_pd(_mm256_set1_pd(e.n[k]), _mm256_mul_pd(step, _mm256_set1_pd(e.dn[k])));
+    dn[k] = _mm256_set1_pd(e.dn[k] * 4.0);
+    d[k] = _mm256_set1_pd(e.d[k]);
+    inv[k] = _mm256_set1_pd(e.inv[k]);
+  }
+  // floor(n / d): the quotient through the reciprocal is within a small
+  // fraction of the true one, so truncating it and moving by one where the
+  // remainder leaves 0 .. d - 1 gives the floor.
+  auto floor_div = [&](int k) __attribute__((always_inline)) {
+    __m256d q = _mm256_round_pd(_mm256_mul_pd(n[k], inv[k]), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d rem = _mm256_sub_pd(n[k], _mm256_mul_pd(q, d[k]));
+    q = _mm256_add_pd(q, _mm256_and_pd(_mm256_cmp_pd(rem, d[k], _CMP_GE_OQ), one));
+    q = _mm256_sub_pd(q, _mm256_and_pd(_mm256_cmp_pd(rem, zero, _CMP_LT_OQ), one));
+    n[k] = _mm256_add_pd(n[k], dn[k]);
+    return q;
+  };
+  const bool first_right = e.right[0];
+  auto store = [](std::int32_t* out, __m256d v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_cvtpd_epi32(v));
+  };
+  for (int i = 0; i < rows; i += 4) {
+    // The shared edge: the left triangle ends at it, the right one begins
+    // one after.
+    const __m256d q0 = floor_div(0);
+    const __m256d split = first_right ? q0 : _mm256_sub_pd(_mm256_sub_pd(zero, q0), one);
+    __m256d lo_t[2], hi_t[2];
+    const int left = first_right ? 0 : 1;
+    hi_t[left] = _mm256_min_pd(right_edge, split);
+    lo_t[1 - left] = _mm256_max_pd(left_edge, _mm256_add_pd(split, one));
+    lo_t[left] = left_edge;
+    hi_t[1 - left] = right_edge;
+    for (int k = 1; k < 5; ++k) {
+      const int t = k < 3 ? 0 : 1;
+      const __m256d q = floor_div(k);
+      if (e.right[k])
+        hi_t[t] = _mm256_min_pd(hi_t[t], q);
+      else
+        lo_t[t] = _mm256_max_pd(lo_t[t], _mm256_sub_pd(zero, q));
+    }
+    for (int t = 0; t < 2; ++t) {
+      store(&lo[t][i], _mm256_min_pd(lo_t[t], above));
+      store(&hi[t][i], _mm256_max_pd(hi_t[t], below));
+    }
+  }
+}
+
 }  // namespace platform::raster_simd
 #endif

@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -437,6 +438,188 @@ class PairSpanWalker {
  private:
   int from_[2] = {}, to_[2] = {};
   SpanWalker walker_[2];
+};
+
+// PairSpanWalker's rows for two triangles that share a sloped edge (the same
+// two corners, each triangle's edge running the other way: a quad's
+// diagonal), with that edge walked once. Its two copies' biases add up to
+// one (a sloped edge is left in exactly one of them), so a pixel passes the
+// edge in one triangle exactly where it fails it in the other: where one
+// triangle's row ends at q, the other's begins at q + 1. The other edges
+// (sloped, none flat) keep their side of the row from the set-up, so a row
+// takes no branch on them.
+class QuadSpanWalker {
+ public:
+  // False (and unusable) where the triangles share no sloped edge or either
+  // has a flat one.
+  bool Init(const Tri& t0, const Tri& t1, int a, int b) {
+    const Tri* t[2] = {&t0, &t1};
+    for (int k = 0; k < 2; ++k) {
+      from_[k] = std::max(a, t[k]->y0);
+      to_[k] = std::min(b, t[k]->y1);
+      for (int i = 0; i < 3; ++i)
+        if (t[k]->e[i].dy == 0) return false;
+    }
+    int shared[2] = {-1, -1};
+    for (int i = 0; i < 3 && shared[0] < 0; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const Edge &e = t0.e[i], &f = t1.e[j];
+        if (f.dx == -e.dx && f.dy == -e.dy && f.x0 == e.x0 + e.dx && f.y0 == e.y0 + e.dy) {
+          shared[0] = i;
+          shared[1] = j;
+          break;
+        }
+      }
+    if (shared[0] < 0) return false;
+    const int y = first();
+    const std::int64_t Y = static_cast<std::int64_t>(y) << kSubBits;
+    // Slot 0: the shared edge, as t0 has it; slots 1, 2: t0's others; 3, 4: t1's.
+    const Edge* edges[5] = {&t0.e[shared[0]], nullptr, nullptr, nullptr, nullptr};
+    for (int k = 0, slot = 1; k < 2; ++k)
+      for (int i = 0; i < 3; ++i)
+        if (i != shared[k]) edges[slot++] = &t[k]->e[i];
+    std::int64_t c[5], d[5], dc[5];
+    // The same as floor((c - 1 + i dc) / d) row by row, in doubles where
+    // every numerator of the rows (and so every q d) lies within 2^51.
+    constexpr std::int64_t kExact = std::int64_t{1} << 51;
+    auto within = [](std::int64_t v) { return v > -kExact && v < kExact; };
+    const std::int64_t rows = last() - y;
+    exact_ = RowsAvx2();
+    for (int s = 0; s < 5; ++s) {
+      const Edge& e = *edges[s];
+      c[s] = (Y - e.y0) * e.dx + e.x0 * e.dy + e.bias;
+      d[s] = (e.dy < 0 ? -e.dy : e.dy) << kSubBits;
+      dc[s] = e.dx << kSubBits;
+      exact_ = exact_ && within(c[s] - 1) && within(dc[s] * (rows + kBlock)) &&
+               within(c[s] - 1 + dc[s] * rows) && d[s] < kExact;
+      // An edge going down bounds the row on the right (x <= q), one going
+      // up on the left (x >= -q).
+      edges_.right[s] = e.dy > 0;
+    }
+    for (int s = 0; s < 5; ++s) {
+      if (exact_) {
+        edges_.n[s] = static_cast<double>(c[s] - 1);
+        edges_.dn[s] = static_cast<double>(dc[s]);
+        edges_.d[s] = static_cast<double>(d[s]);
+        edges_.inv[s] = 1.0 / static_cast<double>(d[s]);
+        continue;
+      }
+      // Else each keeps its bound itself, stepped with its remainder.
+      std::int64_t q, qs;
+      FloorDiv(c[s] - 1, d[s], &q, &r_[s]);
+      FloorDiv(dc[s], d[s], &qs, &rs_[s]);
+      d_[s] = d[s];
+      flip_[s] = edges_.right[s] ? 0 : -1;
+      v_[s] = edges_.right[s] ? q : -q;
+      vs_[s] = edges_.right[s] ? qs : -qs;
+    }
+    // Which triangle the shared edge bounds on the right.
+    left_ = t0.e[shared[0]].dy > 0 ? 0 : 1;
+    return true;
+  }
+  int first() const { return std::min(from_[0], from_[1]); }
+  int last() const { return std::max(to_[0], to_[1]); }
+  // The triangle whose pieces lie left of the shared edge.
+  int left() const { return left_; }
+
+  // The next n rows (at most kBlock) from y at once, rows in order from
+  // first(): triangle k's piece of row y + i is lo[k][i] .. hi[k][i] within
+  // the clip's columns, empty where lo > hi (as PairSpanWalker::Next gives
+  // them where it has a piece; an empty row's bounds then lie within a
+  // column of the clip's). Four rows a step through QuadRowBoundsAvx2 where
+  // the edges' numbers allow; else each edge walked down the rows on its
+  // own, its state kept in registers.
+  static constexpr int kBlock = raster_simd::kQuadRows;
+  void Rows(int y, int n, const RECT& clip, std::int32_t (*lo)[kBlock], std::int32_t (*hi)[kBlock]) {
+    if (exact_) {
+      raster_simd::QuadRowBoundsAvx2(edges_, n, clip.left, clip.right - 1, lo, hi);
+      for (int s = 0; s < 5; ++s) edges_.n[s] += edges_.dn[s] * n;
+    } else {
+      WalkRows(n, clip, lo, hi);
+    }
+    // Rows beyond a triangle's own are empty.
+    for (int k = 0; k < 2; ++k) {
+      const int before = std::min(n, std::max(0, from_[k] - y)), after = std::max(before, std::min(n, to_[k] - y + 1));
+      for (int i = 0; i < before; ++i) lo[k][i] = 1, hi[k][i] = 0;
+      for (int i = after; i < n; ++i) lo[k][i] = 1, hi[k][i] = 0;
+    }
+  }
+
+ private:
+  // Rows' bounds with the edges' integer steps.
+  void WalkRows(int n, const RECT& clip, std::int32_t (*lo)[kBlock], std::int32_t (*hi)[kBlock]) {
+    const std::int64_t cl = clip.left, cr = clip.right - 1;
+    std::int64_t wlo[2][kBlock], whi[2][kBlock];
+    const int left = left_, right = 1 - left_;
+    {
+      // The shared edge: the left triangle ends at its bound, the right one
+      // begins one after.
+      std::int64_t v = v_[0], r = r_[0];
+      const std::int64_t d = d_[0], rs = rs_[0], vs = vs_[0], f = flip_[0];
+      for (int i = 0; i < n; ++i) {
+        const std::int64_t split = v + f;
+        whi[left][i] = std::min(cr, split);
+        wlo[right][i] = std::max(cl, split + 1);
+        wlo[left][i] = cl;
+        whi[right][i] = cr;
+        Step(d, rs, vs, f, &r, &v);
+      }
+      v_[0] = v;
+      r_[0] = r;
+    }
+    for (int s = 1; s < 5; ++s) {
+      const int k = s < 3 ? 0 : 1;
+      std::int64_t v = v_[s], r = r_[s];
+      const std::int64_t d = d_[s], rs = rs_[s], vs = vs_[s];
+      if (flip_[s] == 0) {
+        for (int i = 0; i < n; ++i) {
+          whi[k][i] = std::min(whi[k][i], v);
+          Step(d, rs, vs, 0, &r, &v);
+        }
+      } else {
+        for (int i = 0; i < n; ++i) {
+          wlo[k][i] = std::max(wlo[k][i], v);
+          Step(d, rs, vs, -1, &r, &v);
+        }
+      }
+      v_[s] = v;
+      r_[s] = r;
+    }
+    // Empty rows kept within a column of the clip's, in 32 bits.
+    for (int k = 0; k < 2; ++k)
+      for (int i = 0; i < n; ++i) {
+        lo[k][i] = static_cast<std::int32_t>(std::min(wlo[k][i], cr + 1));
+        hi[k][i] = static_cast<std::int32_t>(std::max(whi[k][i], cl - 1));
+      }
+  }
+  static void FloorDiv(std::int64_t n, std::int64_t d, std::int64_t* q, std::int64_t* r) {
+    std::int64_t a = n / d, b = n % d;
+    if (b < 0) {
+      b += d;
+      --a;
+    }
+    *q = a;
+    *r = b;
+  }
+  // One row down: the remainder steps, and the bound by the whole step and
+  // the carry, negated for a left bound (f -1; 0 for a right one).
+  __attribute__((always_inline)) static void Step(std::int64_t d, std::int64_t rs, std::int64_t vs, std::int64_t f,
+                                                  std::int64_t* r, std::int64_t* v) {
+    const std::int64_t rem = *r + rs;
+    const std::int64_t carry = rem >= d ? 1 : 0;
+    *r = rem - (d & -carry);
+    *v += vs + ((carry ^ f) - f);
+  }
+
+  int from_[2] = {}, to_[2] = {};
+  int left_ = 0;
+  // The edges in doubles for QuadRowBoundsAvx2, where they are exact there
+  // (and the processor has AVX2).
+  bool exact_ = false;
+  raster_simd::QuadEdges edges_{};
+  // Each edge's bound (q, or -q for a left bound), its step, the remainder
+  // and its step against the divisor d, and 0 for a right bound, -1 for a left.
+  std::int64_t v_[5] = {}, vs_[5] = {}, r_[5] = {}, rs_[5] = {}, d_[5] = {1, 1, 1, 1, 1}, flip_[5] = {};
 };
 
 // ---- Shading (d3d8_raster_shading.cpp) ----------------------------------------

@@ -153,6 +153,30 @@ struct PairRowSpan {
 // the target.
 void SampleBlendRowsAvx2(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend,
                          bool diffuse);
+// A quad's rows walked a block at a time (QuadSpanWalker): its five sloped
+// edges, edge 0 the diagonal its two triangles share (as the first has it),
+// 1 and 2 the first triangle's others, 3 and 4 the second's. Edge e bounds
+// row i of the block by q = floor((n[e] + i dn[e]) / d[e]) (inv[e] = 1 / d[e]):
+// on the right (x <= q) where `right`, else on the left (x >= -q). Every
+// numerator of the block and every q d lie within 2^51, so that the doubles
+// hold them exactly.
+constexpr int kQuadRows = 64;
+struct QuadEdges {
+  double n[5], dn[5], d[5], inv[5];
+  bool right[5];
+};
+// Each triangle's piece of the block's rows 0 .. rows - 1 (rows at most
+// kQuadRows): lo[k][i] .. hi[k][i] within the columns cl .. cr, empty where
+// lo > hi (then within cl - 1 .. cr + 1), four rows a step: each q from a
+// multiply by inv and one step of correction against the exact remainder.
+void QuadRowBoundsAvx2(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
+                       std::int32_t (*hi)[kQuadRows]);
+
+// SampleBlendRowsAvx2's bytes with 512-bit registers, the rows' pixels
+// eight at a time and two such pieces (of one row or of two) a step of
+// sixteen (for processors with AVX-512BW).
+void SampleBlendRowsAvx512(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend,
+                           bool diffuse);
 
 // SampleSpanAvx2's bytes for a span whose v does not change along it (no
 // perspective, vb 0): for a picture drawn enlarged or to scale, each of the

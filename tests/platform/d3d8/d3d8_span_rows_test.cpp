@@ -1,6 +1,7 @@
 // Spans of upright pictures (v constant along the row) sampled by blending the
 // two texel rows once per column: the same bytes as sampling every pixel on
 // its own, in the span kernel and through whole draws.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -400,6 +401,144 @@ TEST(SpanRows, TurnedSpansBlendedSixteenPixelsAStepGiveTheOnePixelSamplersBytes)
                           << (x8 ? ", X8" : ", A8") << (modulate ? ", modulated" : "")
                           << (blend.dst_or ? ", onto X8" : ", onto A8");
   }
+}
+
+// The 512-bit pass over a thin quad's gathered short rows against the AVX2
+// pass: rows of one pixel to a few dozen (so that pieces of eight pair
+// within a row and across rows, and a last piece stands alone), each row's
+// pixels split between two triangles' coordinates or all of one, turned any
+// way over the picture's edges and inside it, wrapped and clamped, with a
+// constant modulation or a per-pixel diffuse colour, onto either target
+// format. Every target pixel, those between the rows too, ends the same.
+TEST(SpanRows, GatheredShortRowsSixteenLanesAStepGiveTheEightLanePassBytes) {
+  if (!HasAvx2() || (platform::ProcessorFeatures() & platform::kProcessorAVX512BW) == 0)
+    GTEST_SKIP() << "no AVX-512BW";
+  const Picture pow2 = MakePicture(64, 32), odd = MakePicture(100, 20), narrow = MakePicture(20, 4);
+  const Picture* pictures[] = {&pow2, &odd, &narrow};
+  std::mt19937 rng(2048);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  constexpr int kPitch = 96;
+  for (int k = 0; k < 300; ++k) {
+    const Picture& p = *pictures[k % 3];
+    const bool wrap = k % 3 == 0 && (k & 4) != 0, x8 = (k & 8) != 0, diffuse = (k & 16) != 0;
+    const float w = static_cast<float>(p.w), h = static_cast<float>(p.h);
+    const rs::SpanTexture t = SpanOf(p, wrap, true, x8);
+    rs::SpanBlend blend;
+    blend.modulate = !diffuse && (k & 32) != 0;
+    blend.mod = Hash(k, 5) | 0x80000000u;
+    blend.dst_or = (k & 64) != 0 ? 0xFF000000u : 0u;
+    const int count = 1 + k % 23;
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(kPitch) * count);
+    for (std::size_t i = 0; i < target.size(); ++i) target[i] = Hash(static_cast<int>(i), k + 1);
+    std::vector<std::uint32_t> wide = target;
+    std::vector<rs::PairRowSpan> rows(static_cast<std::size_t>(count)), rows_wide(rows.size());
+    for (int y = 0; y < count; ++y) {
+      rs::PairRowSpan& r = rows[static_cast<std::size_t>(y)];
+      r.x0 = static_cast<int>(unit(rng) * 40.0f) - 8;
+      r.n = 1 + static_cast<int>(unit(rng) * unit(rng) * 40.0f);
+      r.split = r.x0 + static_cast<int>(unit(rng) * static_cast<float>(r.n + 1));
+      for (int side = 0; side < 2; ++side) {
+        const float texels = 0.3f + 3.0f * unit(rng), turn = 6.2831853f * unit(rng);
+        const float s0 = -4.0f + unit(rng) * (w + 8.0f), t0 = -3.0f + unit(rng) * (h + 6.0f);
+        r.ub[side] = texels * std::cos(turn) / w;
+        r.vb[side] = texels * std::sin(turn) / h;
+        r.urow[side] = s0 / w - r.ub[side] * static_cast<float>(r.x0);
+        r.vrow[side] = t0 / h - r.vb[side] * static_cast<float>(r.x0);
+        for (int ch = 0; ch < 4; ++ch) {
+          r.crow[side][ch] = -20.0f + 300.0f * unit(rng);
+          r.cstep[side][ch] = -8.0f + 16.0f * unit(rng);
+        }
+      }
+      r.dst = target.data() + static_cast<std::size_t>(y) * kPitch + 10 + r.x0;
+      rows_wide[static_cast<std::size_t>(y)] = r;
+      rows_wide[static_cast<std::size_t>(y)].dst = wide.data() + (r.dst - target.data());
+    }
+    rs::SampleBlendRowsAvx2(t, rows.data(), count, blend, diffuse);
+    rs::SampleBlendRowsAvx512(t, rows_wide.data(), count, blend, diffuse);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < target.size(); ++i) differ += target[i] != wide[i];
+    EXPECT_EQ(differ, 0u) << "case " << k << ": " << p.w << " x " << p.h << ", " << count << " rows"
+                          << (wrap ? ", wrap" : ", clamp") << (x8 ? ", X8" : ", A8")
+                          << (diffuse ? ", diffuse" : blend.modulate ? ", modulated" : "")
+                          << (blend.dst_or ? ", onto X8" : ", onto A8");
+  }
+}
+
+// The quad walker against the pair walker: a quad's two triangles (either
+// diagonal, either winding, corners anywhere including off the clip and on
+// the pixel grid, some long enough that the doubles would not hold their
+// edges' numbers) give the same pieces row by row, over all rows or a band,
+// in blocks of any size; it declines triangles that share no edge or have a
+// flat one.
+TEST(SpanRows, QuadWalkerGivesThePairWalkersPieces) {
+  using platform::raster::PairSpanWalker;
+  using platform::raster::QuadSpanWalker;
+  using platform::raster::Tri;
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  platform::RasterState st;
+  st.cull = D3DCULL_NONE;
+  st.clip = RECT{3, 2, 60, 90};
+  int walked = 0;
+  for (int k = 0; k < 400; ++k) {
+    // A thin turned quad: a centre, a length, a width and a turn; some on
+    // whole or half pixels; some far larger than the clip.
+    const float cx = -10.0f + 80.0f * unit(rng), cy = -10.0f + 110.0f * unit(rng);
+    const bool huge = k % 8 == 7;
+    const float len = huge ? 7.0e5f : 2.0f + 60.0f * unit(rng), wid = huge ? 6.0e5f : 0.5f + 8.0f * unit(rng);
+    const float turn = k % 9 == 0 ? 0.0f : 6.2831853f * unit(rng);
+    const float ax = std::cos(turn), ay = std::sin(turn);
+    float corner[4][2] = {{cx - ax * len - ay * wid, cy - ay * len + ax * wid},
+                          {cx + ax * len - ay * wid, cy + ay * len + ax * wid},
+                          {cx - ax * len + ay * wid, cy - ay * len - ax * wid},
+                          {cx + ax * len + ay * wid, cy + ay * len - ax * wid}};
+    if (k % 5 == 1)
+      for (auto& c : corner) c[0] = std::round(c[0] * 2.0f) * 0.5f, c[1] = std::round(c[1] * 2.0f) * 0.5f;
+    // The fifth corner: the third moved a little, for two triangles that
+    // share no edge.
+    platform::RasterVertex v[5];
+    for (int i = 0; i < 4; ++i) {
+      v[i].x = corner[i][0];
+      v[i].y = corner[i][1];
+    }
+    v[4].x = corner[2][0] + 0.3f;
+    v[4].y = corner[2][1] + 0.2f;
+    // A strip's two triangles (0 1 2, 1 3 2), or the other diagonal, or two
+    // that share no edge.
+    const int order[3][6] = {{0, 1, 2, 1, 3, 2}, {0, 1, 3, 0, 3, 2}, {0, 1, 2, 1, 3, 4}};
+    const int* o = order[k % 3];
+    Tri t[2];
+    if (!platform::raster::SetupTri(st, &v[o[0]], &v[o[1]], &v[o[2]], &t[0]) ||
+        !platform::raster::SetupTri(st, &v[o[3]], &v[o[4]], &v[o[5]], &t[1]))
+      continue;
+    const int a = k % 4 == 0 ? 20 + k % 7 : 0, b = k % 4 == 0 ? a + 11 : 1000;
+    QuadSpanWalker quad;
+    const bool flat = t[0].e[0].dy == 0 || t[0].e[1].dy == 0 || t[0].e[2].dy == 0 || t[1].e[0].dy == 0 ||
+                      t[1].e[1].dy == 0 || t[1].e[2].dy == 0;
+    const bool taken = quad.Init(t[0], t[1], a, b);
+    EXPECT_EQ(taken, !flat && k % 3 != 2) << "case " << k;
+    if (!taken) continue;
+    ++walked;
+    PairSpanWalker pair(t[0], t[1], a, b);
+    ASSERT_EQ(quad.first(), pair.first()) << "case " << k;
+    ASSERT_EQ(quad.last(), pair.last()) << "case " << k;
+    int differ = 0;
+    const int block = 1 + (k * 7) % QuadSpanWalker::kBlock;
+    for (int y0 = pair.first(); y0 <= pair.last(); y0 += block) {
+      const int n = std::min(block, pair.last() - y0 + 1);
+      std::int32_t lo[2][QuadSpanWalker::kBlock], hi[2][QuadSpanWalker::kBlock];
+      quad.Rows(y0, n, st.clip, lo, hi);
+      for (int i = 0; i < n; ++i) {
+        bool has[2];
+        std::int64_t l[2], r[2];
+        pair.Next(y0 + i, st.clip, has, l, r);
+        for (int j = 0; j < 2; ++j)
+          differ += has[j] != (lo[j][i] <= hi[j][i]) || (has[j] && (l[j] != lo[j][i] || r[j] != hi[j][i]));
+      }
+    }
+    EXPECT_EQ(differ, 0) << "case " << k << ": corners " << corner[0][0] << ", " << corner[0][1] << " ...";
+  }
+  EXPECT_GT(walked, 100);
 }
 
 // Upright pictures' rows share their pixels' positions, which the row form

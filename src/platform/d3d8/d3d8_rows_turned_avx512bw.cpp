@@ -1,0 +1,221 @@
+// The short rows of thin turned quads (SampleBlendRowsAvx2's rows) with
+// 512-bit registers: the rows' pixels are taken eight at a time, and two
+// such pieces, of one row or of two, make one step of sixteen lanes. Rows of
+// a few pixels each then fill the lanes about as a long span does. Each
+// pixel's bytes are those of the AVX2 pass (the same float steps and
+// roundings for its place, the same texels, bilinear blend, diffuse colour
+// and blend). Built for AVX-512BW; chosen only where the processor has it.
+#include "platform/d3d8/d3d8_rasterizer_simd.h"
+
+#if defined(__AVX512BW__)
+// GCC 12 takes the undefined first operand its own 512-bit intrinsics pass
+// to their built-ins for a read of an uninitialised value.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/d3d8/d3d8_texel_avx512.h"
+
+namespace platform::raster_simd {
+namespace {
+
+// Eight lanes' worth of a row: its pixels from i on (at most eight).
+struct Piece {
+  const PairRowSpan* r;
+  int i;
+};
+
+// The lanes of a piece: its pixels' bits (eight at most, from bit 0).
+inline unsigned PieceBits(const Piece& p) {
+  const int left = p.r->n - p.i;
+  return left >= 8 ? 0xFFu : (1u << left) - 1u;
+}
+
+// dst + i of piece p, moved back by `lanes` pixels (as an address only: the
+// masked reads and writes touch only the piece's own pixels).
+inline std::uint32_t* PieceDst(const Piece& p, int lanes) {
+  return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uintptr_t>(p.r->dst + p.i) -
+                                          static_cast<std::uintptr_t>(lanes) * sizeof(std::uint32_t));
+}
+
+// Two scalars as lanes 0-7 and 8-15.
+inline __m512i Halves(int lo, int hi) { return _mm512_mask_set1_epi32(_mm512_set1_epi32(lo), 0xFF00, hi); }
+
+template <bool kDiffuse>
+void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const SpanBlend& blend) {
+  const __m512 wf = _mm512_set1_ps(static_cast<float>(tex.w)), hf = _mm512_set1_ps(static_cast<float>(tex.h));
+  const __m512i pitch = _mm512_set1_epi32(tex.pitch);
+  const __m512i alpha_or = _mm512_set1_epi32(static_cast<int>(tex.alpha_or));
+  const __m512i one = _mm512_set1_epi32(1), k255 = _mm512_set1_epi32(255);
+  const __m512i inner_x = _mm512_set1_epi32(tex.w - 2), inner_y = _mm512_set1_epi32(tex.h - 2);
+  const __m512i dor = _mm512_set1_epi32(static_cast<int>(blend.dst_or));
+  const __m512i mod = _mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(blend.mod)), _mm512_setzero_si512());
+  // Lanes 0-7 and 8-15 each counting 0..7.
+  const __m512i eighths = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  // A row's coordinates are eight floats in a row (urow, ub, vrow, vb, each
+  // for both sets): the first piece's as elements 0-7, the second's as 8-15.
+  const __m512i first_set = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
+  // The diffuse colours' sixteen floats (crow, cstep): 0-15 and 16-31.
+  const __m512i first_colour = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 16, 16, 16, 16, 16, 16, 16, 16);
+  const bool or_after = ((tex.alpha_or ^ (tex.alpha_or >> 1)) & 0x7F7F7F7Fu) == 0;
+  // A clamped picture at least two texels each way has a pair of texels
+  // inside it next to every place.
+  const bool pairs_at_edges = !tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2;
+  Bilinear16 bilinear;
+  bilinear.Hide();
+  auto mix = [&](__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fxs,
+                 __m512i fys) __attribute__((always_inline)) {
+    if (or_after) return _mm512_or_si512(bilinear(c00, c10, c01, c11, fxs, fys), alpha_or);
+    return bilinear(_mm512_or_si512(c00, alpha_or), _mm512_or_si512(c10, alpha_or), _mm512_or_si512(c01, alpha_or),
+                    _mm512_or_si512(c11, alpha_or), fxs, fys);
+  };
+  // The pieces in order: each row's, eight pixels at a time.
+  int k = 0, at = 0;
+  auto next = [&](Piece* p) {
+    if (k >= count) return false;
+    *p = Piece{&rows[k], at};
+    at += 8;
+    if (at >= rows[k].n) {
+      ++k;
+      at = 0;
+    }
+    return true;
+  };
+  Piece a, b;
+  while (next(&a)) {
+    // Without a second piece the first fills both halves, the second
+    // neither read nor written.
+    const bool two = next(&b);
+    if (!two) b = a;
+    const PairRowSpan& ra = *a.r;
+    const PairRowSpan& rb = *b.r;
+    const __mmask16 lanes = static_cast<__mmask16>(PieceBits(a) | (two ? PieceBits(b) << 8 : 0u));
+    // The target row two on, whose pixels the pieces after the next blend onto.
+    if (k + 2 < count) {
+      const PairRowSpan& ahead = rows[k + 2];
+      _mm_prefetch(reinterpret_cast<const char*>(ahead.dst), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(ahead.dst + ahead.n - 1), _MM_HINT_T0);
+    }
+    // Each lane's pixel; lanes past a row's end repeat its last pixel, as in
+    // the AVX2 pass (neither read nor written).
+    const __m512i xs =
+        _mm512_min_epi32(_mm512_add_epi32(Halves(ra.x0 + a.i, rb.x0 + b.i), eighths),
+                         Halves(ra.x0 + ra.n - 1, rb.x0 + rb.n - 1));
+    const __mmask16 on_right = _mm512_cmpgt_epi32_mask(xs, Halves(ra.split - 1, rb.split - 1));
+    const __m512 fx = _mm512_cvtepi32_ps(xs);
+    // Each lane's own triangle's coordinates.
+    const __m512 coords = _mm512_castpd_ps(
+        _mm512_maskz_insertf64x4(0xFF, _mm512_castpd256_pd512(_mm256_castps_pd(_mm256_loadu_ps(ra.urow))),
+                                 _mm256_castps_pd(_mm256_loadu_ps(rb.urow)), 1));
+    const __m512i set = _mm512_mask_add_epi32(first_set, on_right, first_set, one);
+    const __m512 urow = _mm512_permutexvar_ps(set, coords);
+    const __m512 ub = _mm512_permutexvar_ps(_mm512_add_epi32(set, _mm512_set1_epi32(2)), coords);
+    const __m512 vrow = _mm512_permutexvar_ps(_mm512_add_epi32(set, _mm512_set1_epi32(4)), coords);
+    const __m512 vb = _mm512_permutexvar_ps(_mm512_add_epi32(set, _mm512_set1_epi32(6)), coords);
+    const __m512 s = Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf);
+    const __m512 t = Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf);
+    const __m512i fs = Floor16(LinearPlace16(Pin16(s)));
+    const __m512i ft = Floor16(LinearPlace16(Pin16(t)));
+    const __m512i x = _mm512_srai_epi32(fs, 8), y = _mm512_srai_epi32(ft, 8);
+    const __m512i fxs = _mm512_and_si512(fs, k255), fys = _mm512_and_si512(ft, k255);
+    __m512i c00, c10, c01, c11;
+    const __mmask16 outside = _mm512_cmpgt_epi32_mask(x, inner_x) | _mm512_cmpgt_epi32_mask(y, inner_y) |
+                              _mm512_cmplt_epi32_mask(_mm512_or_si512(x, y), _mm512_setzero_si512());
+    if (outside == 0) {
+      alignas(64) int o[16];
+      _mm512_store_si512(o, _mm512_add_epi32(_mm512_mullo_epi32(y, pitch), _mm512_slli_epi32(x, 2)));
+      // Read back from memory: one load each, cheaper than taking each lane
+      // out of the register.
+      __asm__ volatile("" : : "r"(o) : "memory");
+      LoadPairs16(tex.bits, o, &c00, &c10);
+      LoadPairs16(tex.bits + tex.pitch, o, &c01, &c11);
+    } else if (pairs_at_edges) {
+      // Past an edge of a clamped picture: the pairs of texels read from the
+      // nearest place whose pair lies inside, then a lane past the left or
+      // top edge takes the first texel (row) of its pair twice, one past the
+      // right or bottom edge the second: the texels addressing reads.
+      const __m512i xc = _mm512_min_epi32(_mm512_max_epi32(x, _mm512_setzero_si512()), inner_x);
+      const __m512i yc = _mm512_min_epi32(_mm512_max_epi32(y, _mm512_setzero_si512()), inner_y);
+      alignas(64) int o[16];
+      _mm512_store_si512(o, _mm512_add_epi32(_mm512_mullo_epi32(yc, pitch), _mm512_slli_epi32(xc, 2)));
+      __asm__ volatile("" : : "r"(o) : "memory");
+      LoadPairs16(tex.bits, o, &c00, &c10);
+      LoadPairs16(tex.bits + tex.pitch, o, &c01, &c11);
+      const __mmask16 before_x = _mm512_cmplt_epi32_mask(x, _mm512_setzero_si512());
+      const __mmask16 past_x = _mm512_cmpgt_epi32_mask(x, inner_x);
+      c10 = _mm512_mask_mov_epi32(c10, before_x, c00);
+      c11 = _mm512_mask_mov_epi32(c11, before_x, c01);
+      c00 = _mm512_mask_mov_epi32(c00, past_x, c10);
+      c01 = _mm512_mask_mov_epi32(c01, past_x, c11);
+      const __mmask16 before_y = _mm512_cmplt_epi32_mask(y, _mm512_setzero_si512());
+      const __mmask16 past_y = _mm512_cmpgt_epi32_mask(y, inner_y);
+      c01 = _mm512_mask_mov_epi32(c01, before_y, c00);
+      c11 = _mm512_mask_mov_epi32(c11, before_y, c10);
+      c00 = _mm512_mask_mov_epi32(c00, past_y, c01);
+      c10 = _mm512_mask_mov_epi32(c10, past_y, c11);
+    } else {
+      // Past an edge: each texel addressed (clamped or wrapped) and gathered.
+      const __m512i xa = _mm512_slli_epi32(Address16(x, tex.wrap_u, tex.wmask, tex.w), 2);
+      const __m512i xb = _mm512_slli_epi32(Address16(_mm512_add_epi32(x, one), tex.wrap_u, tex.wmask, tex.w), 2);
+      const __m512i ya = _mm512_mullo_epi32(Address16(y, tex.wrap_v, tex.hmask, tex.h), pitch);
+      const __m512i yb = _mm512_mullo_epi32(Address16(_mm512_add_epi32(y, one), tex.wrap_v, tex.hmask, tex.h), pitch);
+      c00 = _mm512_i32gather_epi32(_mm512_add_epi32(ya, xa), tex.bits, 1);
+      c10 = _mm512_i32gather_epi32(_mm512_add_epi32(ya, xb), tex.bits, 1);
+      c01 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xa), tex.bits, 1);
+      c11 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xb), tex.bits, 1);
+    }
+    __m512i texels = mix(c00, c10, c01, c11, fxs, fys);
+    const __m512i zero = _mm512_setzero_si512();
+    if constexpr (kDiffuse) {
+      // Each lane's diffuse colour from its own triangle's planes, each
+      // channel rounded as DiffuseAt rounds it (max and min keep NaN at 0).
+      const __m512 colours_a = _mm512_loadu_ps(&ra.crow[0][0]), colours_b = _mm512_loadu_ps(&rb.crow[0][0]);
+      const __m512i side = _mm512_mask_add_epi32(first_colour, on_right, first_colour, _mm512_set1_epi32(4));
+      __m512i d = zero;
+      for (int ch = 0; ch < 4; ++ch) {
+        const __m512i at_row = _mm512_add_epi32(side, _mm512_set1_epi32(ch));
+        const __m512 row = _mm512_permutex2var_ps(colours_a, at_row, colours_b);
+        const __m512i at_step = _mm512_add_epi32(at_row, _mm512_set1_epi32(8));
+        const __m512 step = _mm512_permutex2var_ps(colours_a, at_step, colours_b);
+        __m512 v = _mm512_add_ps(row, Mul16(step, fx));
+        v = _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(255.0f));
+        const __m512i c = _mm512_cvttps_epi32(_mm512_add_ps(v, _mm512_set1_ps(0.5f)));
+        d = _mm512_or_si512(d, _mm512_slli_epi32(c, 24 - 8 * ch));
+      }
+      texels = _mm512_packus_epi16(Mul255x32(_mm512_unpacklo_epi8(texels, zero), _mm512_unpacklo_epi8(d, zero)),
+                                   Mul255x32(_mm512_unpackhi_epi8(texels, zero), _mm512_unpackhi_epi8(d, zero)));
+    } else if (blend.modulate) {
+      texels = _mm512_packus_epi16(Mul255x32(_mm512_unpacklo_epi8(texels, zero), mod),
+                                   Mul255x32(_mm512_unpackhi_epi8(texels, zero), mod));
+    }
+    // Each piece's pixels read and written through its own half's lanes.
+    std::uint32_t* const dst_a = PieceDst(a, 0);
+    std::uint32_t* const dst_b = PieceDst(b, 8);
+    const __mmask16 lanes_a = lanes & 0xFF, lanes_b = lanes & 0xFF00;
+    const __m512i target = _mm512_or_si512(
+        _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes_a, dst_a), _mm512_maskz_loadu_epi32(lanes_b, dst_b)), dor);
+    const __m512i out = SourceAlphaBlend16(texels, target, dor);
+    _mm512_mask_storeu_epi32(dst_a, lanes_a, out);
+    _mm512_mask_storeu_epi32(dst_b, lanes_b, out);
+  }
+}
+
+}  // namespace
+
+void SampleBlendRowsAvx512(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend,
+                           bool diffuse) {
+  // POINT pictures keep the AVX2 pass.
+  if (!tex.linear) {
+    SampleBlendRowsAvx2(tex, rows, count, blend, diffuse);
+    return;
+  }
+  if (diffuse)
+    RowsLoop<true>(tex, rows, count, blend);
+  else
+    RowsLoop<false>(tex, rows, count, blend);
+}
+
+}  // namespace platform::raster_simd
+#endif

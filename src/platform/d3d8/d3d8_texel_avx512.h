@@ -1,0 +1,133 @@
+// Texel helpers of the 512-bit samplers, for files built for AVX-512BW only:
+// float steps that are never fused, places pinned and floored, addressing,
+// the paired reads of neighbouring texels, the exact bilinear blend and the
+// blend by source alpha, sixteen pixels at a time, each pixel's bytes those
+// of the AVX2 helpers (d3d8_texel_avx2.h).
+#pragma once
+
+#if defined(__AVX512BW__)
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "platform/d3d8/d3d8_types.h"
+
+namespace platform::raster_simd {
+
+// a * b rounded on its own: the compiler may not fuse it with an add that
+// follows (AVX-512F has fused multiply-adds, which round once), as the AVX2
+// sampler's float steps are not fused.
+inline __m512 Mul16(__m512 a, __m512 b) {
+  __m512 p = _mm512_mul_ps(a, b);
+  __asm__("" : "+v"(p));
+  return p;
+}
+
+inline __m512i Lanes16() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+
+// Far-away and undefined places pinned to +-4e6 (NaN to the low end: max
+// takes its second operand for NaN).
+inline __m512 Pin16(__m512 v) {
+  v = _mm512_max_ps(v, _mm512_set1_ps(-4.0e6f));
+  return _mm512_min_ps(v, _mm512_set1_ps(4.0e6f));
+}
+
+inline __m512i Floor16(__m512 v) {
+  return _mm512_cvtps_epi32(_mm512_roundscale_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+}
+
+inline __m512i Address16(__m512i i, bool wrap, int mask, int size) {
+  if (wrap) return _mm512_and_si512(i, _mm512_set1_epi32(mask));
+  return _mm512_min_epi32(_mm512_max_epi32(i, _mm512_setzero_si512()), _mm512_set1_epi32(size - 1));
+}
+
+// A place before its floor: in 1/256 texel from the first texel's centre,
+// halves upwards.
+inline __m512 LinearPlace16(__m512 s) {
+  const __m512 half = _mm512_set1_ps(0.5f);
+  return _mm512_add_ps(Mul16(_mm512_sub_ps(s, half), _mm512_set1_ps(256.0f)), half);
+}
+
+// The texels at offsets and 4 bytes after them, from row `base`, as two
+// vectors in lane order: sixteen 64-bit reads. The pairs of pixels
+// 0 1 | 4 5 | 8 9 | 12 13 and 2 3 | 6 7 | 10 11 | 14 15 share a register,
+// so splitting the even and odd halves leaves every pixel in its own lane.
+__attribute__((always_inline)) inline void LoadPairs16(const BYTE* base, const int* o, __m512i* first,
+                                                      __m512i* second) {
+  auto pair = [base, o](int a) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[a]))),
+                                         reinterpret_cast<const double*>(base + o[a + 1])));
+  };
+  auto quad = [&](int a) {
+    const __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(a)), pair(a + 4), 1);
+    const __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(a + 8)), pair(a + 12), 1);
+    return _mm512_castsi512_ps(_mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(lo), hi, 1));
+  };
+  const __m512 g0 = quad(0), g1 = quad(2);
+  *first = _mm512_castps_si512(_mm512_shuffle_ps(g0, g1, _MM_SHUFFLE(2, 0, 2, 0)));
+  *second = _mm512_castps_si512(_mm512_shuffle_ps(g0, g1, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Sixteen pixels of ((c00 (256 - fx) + c10 fx) (256 - fy) + (c01 (256 - fx)
+// + c11 fx) fy + 32768) >> 16, channel by channel, as the AVX2 Bilinear
+// works it out on each 128-bit lane.
+struct Bilinear16 {
+  __m512i k255 = _mm512_set1_epi32(255), k256 = _mm512_set1_epi32(256);
+  __m512i bias8 = _mm512_set1_epi8(static_cast<char>(0x80)), first = _mm512_set1_epi16(1);
+  __m512i bias = _mm512_set1_epi32(32768 * 256 + 32768);
+  // Made values the compiler does not know: the loop keeps them rather than
+  // making each again at every turn.
+  void Hide() { __asm__("" : "+v"(k255), "+v"(k256), "+v"(bias8), "+v"(first), "+v"(bias)); }
+
+  __attribute__((always_inline)) __m512i operator()(__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fx,
+                                                    __m512i fy) const {
+    __m512i wx = _mm512_add_epi32(_mm512_sub_epi32(_mm512_slli_epi32(fx, 8), fx), k255);
+    wx = _mm512_or_si512(wx, _mm512_slli_epi32(wx, 16));
+    const __m512i wxl = _mm512_unpacklo_epi32(wx, wx), wxh = _mm512_unpackhi_epi32(wx, wx);
+    auto across = [&](__m512i c0, __m512i c1, __m512i* lo, __m512i* hi) {
+      c0 = _mm512_xor_si512(c0, bias8);
+      c1 = _mm512_xor_si512(c1, bias8);
+      const __m512i pl = _mm512_unpacklo_epi8(c0, c1), ph = _mm512_unpackhi_epi8(c0, c1);
+      *lo = _mm512_add_epi16(_mm512_maddubs_epi16(wxl, pl), _mm512_maddubs_epi16(first, pl));
+      *hi = _mm512_add_epi16(_mm512_maddubs_epi16(wxh, ph), _mm512_maddubs_epi16(first, ph));
+    };
+    __m512i h0l, h0h, h1l, h1h;
+    across(c00, c10, &h0l, &h0h);
+    across(c01, c11, &h1l, &h1h);
+    const __m512i wy = _mm512_or_si512(_mm512_sub_epi32(k256, fy), _mm512_slli_epi32(fy, 16));
+    __m512i r0 = _mm512_madd_epi16(_mm512_unpacklo_epi16(h0l, h1l), _mm512_shuffle_epi32(wy, _MM_PERM_AAAA));
+    __m512i r1 = _mm512_madd_epi16(_mm512_unpackhi_epi16(h0l, h1l), _mm512_shuffle_epi32(wy, _MM_PERM_BBBB));
+    __m512i r2 = _mm512_madd_epi16(_mm512_unpacklo_epi16(h0h, h1h), _mm512_shuffle_epi32(wy, _MM_PERM_CCCC));
+    __m512i r3 = _mm512_madd_epi16(_mm512_unpackhi_epi16(h0h, h1h), _mm512_shuffle_epi32(wy, _MM_PERM_DDDD));
+    r0 = _mm512_srai_epi32(_mm512_add_epi32(r0, bias), 16);
+    r1 = _mm512_srai_epi32(_mm512_add_epi32(r1, bias), 16);
+    r2 = _mm512_srai_epi32(_mm512_add_epi32(r2, bias), 16);
+    r3 = _mm512_srai_epi32(_mm512_add_epi32(r3, bias), 16);
+    return _mm512_packus_epi16(_mm512_packus_epi32(r0, r1), _mm512_packus_epi32(r2, r3));
+  }
+};
+
+// (x f + 128) * 257 >> 16 for each 16-bit x, f: x f / 255 rounded.
+inline __m512i Mul255x32(__m512i x, __m512i f) {
+  const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(x, f), _mm512_set1_epi16(128));
+  return _mm512_mulhi_epu16(t, _mm512_set1_epi16(257));
+}
+
+// Sixteen pixels s blended by their alpha over d (already or-ed with dst_or)
+// channel by channel, s a + d (255 - a), each product rounded (Mul255x32),
+// then or-ed with dst_or: the eight-pixel span blend's bytes.
+__attribute__((always_inline)) inline __m512i SourceAlphaBlend16(__m512i s, __m512i d, __m512i dor) {
+  const __m512i zero = _mm512_setzero_si512(), k255 = _mm512_set1_epi16(255);
+  auto half = [&](__m512i sw, __m512i dw) {
+    const __m512i a =
+        _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(sw, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm512_add_epi16(Mul255x32(sw, a), Mul255x32(dw, _mm512_sub_epi16(k255, a)));
+  };
+  const __m512i lo = half(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero));
+  const __m512i hi = half(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero));
+  return _mm512_or_si512(_mm512_packus_epi16(lo, hi), dor);
+}
+
+}  // namespace platform::raster_simd
+
+#endif
