@@ -458,19 +458,51 @@ bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr)
 // those of drawing the pieces one after the other, but the copy is written
 // only where nothing covers it. Returns the pieces drawn: 0 (none) when
 // pieces[k] is not such a copy or pieces[k - 1] not such a picture.
-std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterSurface& target, int y) {
+//
+// The kernel calls of a row are kept in `plan` and made again for the rows
+// after it, their texel rows a pitch further down each, for as long as the
+// pieces stay (the caller drops the plan when they change) and every texel
+// row read, and the one fetched ahead of it, stays inside its texture.
+std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterSurface& target, int y,
+                            CopyUnderPlan* plan) {
+  auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
+  const bool wide = RowsAvx512();
+  const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
+  const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
+  if (plan->valid && plan->k == k && y > plan->y && y <= plan->last) {
+    const std::ptrdiff_t dy = y - plan->y;
+    auto down = [dy](const std::uint32_t* p, std::ptrdiff_t pitch) {
+      return p != nullptr ? reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const BYTE*>(p) + dy * pitch)
+                          : nullptr;
+    };
+    for (const CopyUnderPlan::Call& c : plan->calls) {
+      if (c.under == nullptr)
+        row_kernel(row + c.x, down(c.src, c.src_pitch), c.n, *c.form, down(c.ahead, c.src_pitch));
+      else
+        over_kernel(row + c.x, down(c.src, c.src_pitch), down(c.under, c.under_pitch), c.n, *c.form,
+                    plan->under_or, down(c.ahead, c.src_pitch), down(c.under_ahead, c.under_pitch));
+    }
+    return plan->drawn;
+  }
   const RowPiece& under = pieces[k];
   if (k == 0 || under.tx->texels == nullptr || under.tx->form.blend || under.tx->form.modulate != 0xFFFFFFFFu)
     return 0;
   const std::uint32_t* u_ahead = nullptr;
   const std::uint32_t* usrc = nullptr;
-  auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
-  const bool wide = RowsAvx512();
-  const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
-  const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
   const raster_simd::TexelRowForm& uf = under.tx->form;
   const std::uint32_t under_or = uf.texel_or | uf.source_or | uf.target_or;
   auto at = [](const std::uint32_t* p, int i) { return p != nullptr ? p + i : nullptr; };
+  // Kept only as the one plan of the row's pieces (a second copy in the
+  // row is worked out every row).
+  const bool record = !plan->valid || plan->k == k;
+  // The last row the calls hold for: while each texel row read stays inside
+  // its texture, with the one fetched ahead of it.
+  int last = INT_MAX;
+  auto holds = [&](const RowPiece& p, const std::uint32_t* ahead) {
+    last = ahead != nullptr ? std::min(last, p.tx->height - 3 - p.tx->off_t) : y;
+  };
+  if (record) plan->calls.clear();
+  auto step = [](const RowPiece& p) { return static_cast<std::ptrdiff_t>(p.tx->pitch); };
   // The copy's columns drawn over so far: apart, left to right (left
   // unset beyond n_covered: this runs for every row).
   constexpr std::size_t kMaxCovered = 16;
@@ -486,18 +518,32 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
     if (over.tx->texels == nullptr || !of.blend) break;
     const std::uint32_t* o_ahead = nullptr;
     const std::uint32_t* osrc = PieceTexels(over, y, over.a, over.b, &o_ahead);
-    if (osrc == nullptr) break;
+    if (osrc == nullptr) {
+      last = y;  // the picture's rows may reach the texture further down
+      break;
+    }
+    holds(over, o_ahead);
     if (usrc == nullptr) {
       usrc = PieceTexels(under, y, under.a, under.b, &u_ahead);
       if (usrc == nullptr) return 0;
+      holds(under, u_ahead);
     }
     auto in_place = [&](int a, int b) {
-      if (a <= b) row_kernel(row + a, osrc + (a - over.a), b - a + 1, of, at(o_ahead, a - over.a));
+      if (a > b) return;
+      const std::uint32_t* src = osrc + (a - over.a);
+      const std::uint32_t* ahead = at(o_ahead, a - over.a);
+      row_kernel(row + a, src, b - a + 1, of, ahead);
+      if (record) plan->calls.push_back({a, b - a + 1, src, nullptr, ahead, nullptr, step(over), 0, &of});
     };
     auto over_copy = [&](int a, int b) {
-      if (a <= b)
-        over_kernel(row + a, osrc + (a - over.a), usrc + (a - under.a), b - a + 1, of, under_or,
-                    at(o_ahead, a - over.a), at(u_ahead, a - under.a));
+      if (a > b) return;
+      const std::uint32_t* src = osrc + (a - over.a);
+      const std::uint32_t* below = usrc + (a - under.a);
+      const std::uint32_t* ahead = at(o_ahead, a - over.a);
+      const std::uint32_t* below_ahead = at(u_ahead, a - under.a);
+      over_kernel(row + a, src, below, b - a + 1, of, under_or, ahead, below_ahead);
+      if (record)
+        plan->calls.push_back({a, b - a + 1, src, below, ahead, below_ahead, step(over), step(under), &of});
     };
     const int a = std::max(over.a, under.a), b = std::min(over.b, under.b);
     if (a > b) {
@@ -519,19 +565,19 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
     over_copy(x, b);
     in_place(b + 1, over.b);
     // a..b is covered now, merged with the ranges it overlaps or touches.
-    std::size_t last = first;
+    std::size_t last_range = first;
     int na = a, nb = b;
-    while (last < n_covered && covered[last].first <= b + 1) {
-      na = std::min(na, covered[last].first);
-      nb = std::max(nb, covered[last].second);
-      ++last;
+    while (last_range < n_covered && covered[last_range].first <= b + 1) {
+      na = std::min(na, covered[last_range].first);
+      nb = std::max(nb, covered[last_range].second);
+      ++last_range;
     }
-    if (last == first) {
+    if (last_range == first) {
       for (std::size_t i = n_covered; i > first; --i) covered[i] = covered[i - 1];
       ++n_covered;
     } else {
-      for (std::size_t i = last; i < n_covered; ++i) covered[first + 1 + (i - last)] = covered[i];
-      n_covered -= last - first - 1;
+      for (std::size_t i = last_range; i < n_covered; ++i) covered[first + 1 + (i - last_range)] = covered[i];
+      n_covered -= last_range - first - 1;
     }
     covered[first] = Range{na, nb};
   }
@@ -540,8 +586,21 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
   int x = under.a;
   for (std::size_t i = 0; i <= n_covered; ++i) {
     const int e = i < n_covered ? covered[i].first - 1 : under.b;
-    if (x <= e) row_kernel(row + x, usrc + (x - under.a), e - x + 1, uf, at(u_ahead, x - under.a));
+    if (x <= e) {
+      const std::uint32_t* src = usrc + (x - under.a);
+      const std::uint32_t* ahead = at(u_ahead, x - under.a);
+      row_kernel(row + x, src, e - x + 1, uf, ahead);
+      if (record) plan->calls.push_back({x, e - x + 1, src, nullptr, ahead, nullptr, step(under), 0, &uf});
+    }
     if (i < n_covered) x = covered[i].second + 1;
+  }
+  if (record) {
+    plan->valid = last > y;
+    plan->k = k;
+    plan->drawn = k - j + 1;
+    plan->y = y;
+    plan->last = last;
+    plan->under_or = under_or;
   }
   return k - j + 1;
 }
@@ -1025,6 +1084,7 @@ std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<s
 void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
                     BandScratch* scratch) {
   ActiveEntries rows(draws, count, row0, row1, scratch);
+  scratch->copy_plan.valid = false;
   std::vector<RowPiece>& pieces = scratch->pieces;
   std::size_t piece_count = 0;
   for (int y = row0; y <= row1; ++y) {
@@ -1033,15 +1093,17 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
       if (rows.Done()) break;
       continue;
     }
-    if (changed || rows.Walking())
+    if (changed || rows.Walking()) {
       piece_count = HiddenRowPieces(rows.Entries(), rows.Active(), scratch->cover, pieces);
+      scratch->copy_plan.valid = false;
+    }
     for (std::size_t k = piece_count; k-- > 0;) {
       const RowPiece& p = pieces[k];
       if (p.tri == nullptr) {
         RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
         continue;
       }
-      if (const std::size_t drawn = CopyUnderBlends(pieces.data(), k, target, y); drawn > 0) {
+      if (const std::size_t drawn = CopyUnderBlends(pieces.data(), k, target, y, &scratch->copy_plan); drawn > 0) {
         k -= drawn - 1;
         continue;
       }

@@ -537,6 +537,27 @@ struct PreparedDraw {
 // the draws of a run that share a state reuse, and the row buffer.
 struct RowPiece;
 struct BandEntry;
+
+// The kernel calls CopyUnderBlends made for a row, kept for the rows after
+// it while its pieces stay as they are: each call's texel rows step down by
+// their pitch from one row to the next.
+struct CopyUnderPlan {
+  struct Call {
+    int x, n;
+    const std::uint32_t* src;
+    const std::uint32_t* under;  // null: src drawn in place by form
+    const std::uint32_t* ahead;
+    const std::uint32_t* under_ahead;
+    std::ptrdiff_t src_pitch, under_pitch;  // in bytes
+    const raster_simd::TexelRowForm* form;
+  };
+  bool valid = false;
+  std::size_t k = 0, drawn = 0;
+  int y = 0, last = 0;  // the row planned, the last row the plan holds for
+  std::uint32_t under_or = 0;
+  std::vector<Call> calls;
+};
+
 struct BandScratch {
   const PreparedState* state = nullptr;
   DrawContext dc;
@@ -546,6 +567,7 @@ struct BandScratch {
   std::vector<std::uint32_t> starts, active;
   std::vector<std::pair<int, int>> cover;
   std::vector<RowPiece> pieces;
+  CopyUnderPlan copy_plan;
   // The short rows of a quad's two triangles, drawn together.
   std::vector<raster_simd::PairRowSpan> pair_rows;
 };
