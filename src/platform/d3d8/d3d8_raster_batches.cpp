@@ -77,6 +77,10 @@ struct RasterBatch::Impl {
   // Band cuts of a run on several threads.
   std::vector<std::int64_t> row_work;
   std::vector<int> band_starts;
+  // The bands of a run on several threads in the order they are taken, and
+  // their work.
+  std::vector<std::uint32_t> band_order;
+  std::vector<std::int64_t> band_work;
   // The draws that reach each band, in order: band k's are band_draws[band_offsets[k] ..
   // band_offsets[k + 1]).
   std::vector<std::uint32_t> band_draws, band_offsets, band_fill;
@@ -418,12 +422,15 @@ void RasterBatch::Run() {
     }
     const std::int64_t share = std::max<std::int64_t>(1, total / (threads * 4));
     std::vector<int>& starts = cuts;
+    std::vector<std::int64_t>& band_work = b.band_work;
     starts.clear();
+    band_work.clear();
     std::int64_t taken = 0;
     for (int r = 0, start = 0; r < rows; ++r) {
       taken += work[static_cast<std::size_t>(r)];
       if (taken >= share || r + 1 - start >= band_rows || r + 1 == rows) {
         starts.push_back(start);
+        band_work.push_back(taken);
         start = r + 1;
         taken = 0;
       }
@@ -431,7 +438,15 @@ void RasterBatch::Run() {
     starts.push_back(rows);
     const int count_bands = static_cast<int>(starts.size()) - 1;
     if (hidden_count < count) b.IndexBands(starts.data(), count_bands, top);
-    std::function<void(int)> job = [&](int band) { run_band(band); };
+    // The costliest bands first: the last ones taken are then the cheapest,
+    // and the threads finish close together (a frame's message window and
+    // its text lie in its bottom rows, the last bands in row order).
+    std::vector<std::uint32_t>& order = b.band_order;
+    order.resize(static_cast<std::size_t>(count_bands));
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t l, std::uint32_t r) { return band_work[l] > band_work[r]; });
+    std::function<void(int)> job = [&](int i) { run_band(static_cast<int>(order[static_cast<std::size_t>(i)])); };
     RunBands(count_bands, job);
   }
   b.Reset();
