@@ -170,7 +170,7 @@ void CountHiddenSpanBatch() { g_hidden_span_batches.fetch_add(1, std::memory_ord
 void SetD3DCopyRectRows(bool on) { g_copy_rect_rows = on; }
 bool D3DCopyRectRows() { return g_copy_rect_rows.load(std::memory_order_relaxed); }
 int D3DCopyRectEntries() { return g_copy_rect_entries.load(); }
-void CountCopyRectEntry() { g_copy_rect_entries.fetch_add(1, std::memory_order_relaxed); }
+void CountCopyRectEntry(int n) { g_copy_rect_entries.fetch_add(n, std::memory_order_relaxed); }
 int D3DKeptTriangleSetups() { return g_kept_triangle_setups.load(); }
 void CountKeptTriangleSetup() { g_kept_triangle_setups.fetch_add(1, std::memory_order_relaxed); }
 int D3DPictureAlphaReads() { return g_picture_alpha_reads.load(); }
@@ -182,7 +182,7 @@ bool D3DLentBackBuffer() { return g_lent_back_buffer.load(std::memory_order_rela
 void SetD3DDiffuseRowPath(bool on) { g_diffuse_rows = on; }
 bool D3DDiffuseRowPath() { return g_diffuse_rows.load(std::memory_order_relaxed); }
 int D3DDiffuseRowPlans() { return g_diffuse_row_plans.load(); }
-void CountDiffuseRowPlan() { g_diffuse_row_plans.fetch_add(1, std::memory_order_relaxed); }
+void CountDiffuseRowPlan(int n) { g_diffuse_row_plans.fetch_add(n, std::memory_order_relaxed); }
 
 void SetD3DRasterThreads(int count) { g_threads = std::clamp(count, 0, 8); }
 

@@ -118,14 +118,14 @@ std::uint64_t ProgramRowBatch() { return t_batch; }
 int D3DKeptProgramRows() { return g_kept_rows.load(); }
 bool D3DProgramRowPath() { return g_row_path.load(); }
 int D3DProgramRowPlans() { return g_row_plans.load(); }
-void CountProgramRowPlan() { g_row_plans.fetch_add(1, std::memory_order_relaxed); }
+void CountProgramRowPlan(int n) { g_row_plans.fetch_add(n, std::memory_order_relaxed); }
 void SetD3DStageRowPath(bool enabled) { g_stage_rows = enabled; }
 bool D3DStageRowPath() { return g_stage_rows.load(std::memory_order_relaxed); }
 int D3DStageRowPlans() { return g_stage_row_plans.load(); }
-void CountStageRowPlan() { g_stage_row_plans.fetch_add(1, std::memory_order_relaxed); }
+void CountStageRowPlan(int n) { g_stage_row_plans.fetch_add(n, std::memory_order_relaxed); }
 std::atomic<int> g_stage_copy_plans{0};
 int D3DStageCopyPlans() { return g_stage_copy_plans.load(); }
-void CountStageCopyPlan() { g_stage_copy_plans.fetch_add(1, std::memory_order_relaxed); }
+void CountStageCopyPlan(int n) { g_stage_copy_plans.fetch_add(n, std::memory_order_relaxed); }
 
 void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const bool linear[4], int x_min, int x_max,
                      ProgramRowPlan* plan) {

@@ -367,10 +367,10 @@ SetupPlans SetupPlans::Since(const SetupPlans& before) const {
 }
 
 void SetupPlans::CountAgain() const {
-  for (int n = 0; n < counts[0]; ++n) CountDiffuseRowPlan();
-  for (int n = 0; n < counts[1]; ++n) CountStageRowPlan();
-  for (int n = 0; n < counts[2]; ++n) CountStageCopyPlan();
-  for (int n = 0; n < counts[3]; ++n) CountProgramRowPlan();
+  if (counts[0] > 0) CountDiffuseRowPlan(counts[0]);
+  if (counts[1] > 0) CountStageRowPlan(counts[1]);
+  if (counts[2] > 0) CountStageCopyPlan(counts[2]);
+  if (counts[3] > 0) CountProgramRowPlan(counts[3]);
 }
 
 bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, PreparedDraw* d) {
@@ -976,6 +976,8 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
   std::vector<BandEntry>& entries = *out;
   entries.clear();
   const bool rects = D3DCopyRectRows();
+  // Counted once for the band: the band threads share the counter.
+  int rect_entries = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const PreparedDraw& d = draws[i];
     const int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
@@ -998,7 +1000,7 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
         bottom = std::min(b, bottom);
         if (top <= bottom) {
           entries.push_back(BandEntry{&d, &t, top, bottom, l, r, t.opaque, false, SpanWalker(), EntryTexels(d, t)});
-          CountCopyRectEntry();
+          ++rect_entries;
         }
         continue;
       }
@@ -1008,6 +1010,7 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
                                     t.opaque, true, SpanWalker(), EntryTexels(d, t)});
     }
   }
+  if (rect_entries > 0) CountCopyRectEntry(rect_entries);
 }
 
 // The pieces of row y left to shade, last draw first: each active entry's
