@@ -470,17 +470,24 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
   const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
   const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
   if (plan->valid && plan->k == k && y > plan->y && y <= plan->last) {
+    // Every texel row of a kept plan has its row ahead (see `holds`).
     const std::ptrdiff_t dy = y - plan->y;
-    auto down = [dy](const std::uint32_t* p, std::ptrdiff_t pitch) {
-      return p != nullptr ? reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const BYTE*>(p) + dy * pitch)
-                          : nullptr;
+    plan->y = y;
+    auto down = [](const std::uint32_t*& p, std::ptrdiff_t bytes) {
+      p = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const BYTE*>(p) + bytes);
     };
-    for (const CopyUnderPlan::Call& c : plan->calls) {
-      if (c.under == nullptr)
-        row_kernel(row + c.x, down(c.src, c.src_pitch), c.n, *c.form, down(c.ahead, c.src_pitch));
-      else
-        over_kernel(row + c.x, down(c.src, c.src_pitch), down(c.under, c.under_pitch), c.n, *c.form,
-                    plan->under_or, down(c.ahead, c.src_pitch), down(c.under_ahead, c.under_pitch));
+    for (CopyUnderPlan::Call& c : plan->calls) {
+      const std::ptrdiff_t s = dy * c.src_pitch;
+      down(c.src, s);
+      down(c.ahead, s);
+      if (c.under == nullptr) {
+        row_kernel(row + c.x, c.src, c.n, *c.form, c.ahead);
+        continue;
+      }
+      const std::ptrdiff_t u = dy * c.under_pitch;
+      down(c.under, u);
+      down(c.under_ahead, u);
+      over_kernel(row + c.x, c.src, c.under, c.n, *c.form, plan->under_or, c.ahead, c.under_ahead);
     }
     return plan->drawn;
   }

@@ -553,7 +553,7 @@ struct CopyUnderPlan {
   };
   bool valid = false;
   std::size_t k = 0, drawn = 0;
-  int y = 0, last = 0;  // the row planned, the last row the plan holds for
+  int y = 0, last = 0;  // the row the calls' pointers are at, the last row they hold for
   std::uint32_t under_or = 0;
   std::vector<Call> calls;
 };
