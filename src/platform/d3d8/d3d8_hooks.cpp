@@ -19,18 +19,20 @@ std::map<std::string, std::pair<HRESULT, int>> g_failures;
 std::vector<D3DCallRecord> g_records;
 std::function<void(const D3DPresentedFrame&)> g_present_hook;
 std::atomic<bool> g_has_present_hook{false};
+// The counts below are written while drawing, some by the band threads: each
+// has a cache line of its own, apart from the settings read for every band.
 std::set<Device8*> g_devices;
-std::atomic<int> g_threads{0};
+alignas(64) std::atomic<int> g_threads{0};
 std::atomic<bool> g_deferred{true};
 std::atomic<bool> g_hidden_spans{true};
-std::atomic<int> g_hidden_span_batches{0};
+alignas(64) std::atomic<int> g_hidden_span_batches{0};
 std::atomic<bool> g_copy_rect_rows{true};
-std::atomic<int> g_copy_rect_entries{0};
-std::atomic<int> g_picture_alpha_reads{0};
-std::atomic<int> g_kept_triangle_setups{0};
+alignas(64) std::atomic<int> g_copy_rect_entries{0};
+alignas(64) std::atomic<int> g_picture_alpha_reads{0};
+alignas(64) std::atomic<int> g_kept_triangle_setups{0};
 std::atomic<bool> g_diffuse_rows{true};
 std::atomic<bool> g_lent_back_buffer{true};
-std::atomic<int> g_diffuse_row_plans{0};
+alignas(64) std::atomic<int> g_diffuse_row_plans{0};
 
 }  // namespace
 
