@@ -470,24 +470,27 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
   const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
   const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
   if (plan->valid && plan->k == k && y > plan->y && y <= plan->last) {
-    // Every texel row of a kept plan has its row ahead (see `holds`).
+    // Every texel row of a kept plan has its row two further down inside
+    // its texture (see `holds`), fetched ahead.
     const std::ptrdiff_t dy = y - plan->y;
     plan->y = y;
     auto down = [](const std::uint32_t*& p, std::ptrdiff_t bytes) {
       p = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const BYTE*>(p) + bytes);
     };
+    auto ahead = [](const std::uint32_t* p, std::ptrdiff_t pitch) {
+      return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const BYTE*>(p) + 2 * pitch);
+    };
+    const std::ptrdiff_t u = dy * plan->under_pitch;
     for (CopyUnderPlan::Call& c : plan->calls) {
-      const std::ptrdiff_t s = dy * c.src_pitch;
-      down(c.src, s);
-      down(c.ahead, s);
+      const std::ptrdiff_t pitch = c.tx->pitch;
+      down(c.src, dy * pitch);
       if (c.under == nullptr) {
-        row_kernel(row + c.x, c.src, c.n, *c.form, c.ahead);
+        row_kernel(row + c.x, c.src, c.n, c.tx->form, ahead(c.src, pitch));
         continue;
       }
-      const std::ptrdiff_t u = dy * c.under_pitch;
       down(c.under, u);
-      down(c.under_ahead, u);
-      over_kernel(row + c.x, c.src, c.under, c.n, *c.form, plan->under_or, c.ahead, c.under_ahead);
+      over_kernel(row + c.x, c.src, c.under, c.n, c.tx->form, plan->under_or, ahead(c.src, pitch),
+                  ahead(c.under, plan->under_pitch));
     }
     return plan->drawn;
   }
@@ -509,7 +512,6 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
     last = ahead != nullptr ? std::min(last, p.tx->height - 3 - p.tx->off_t) : y;
   };
   if (record) plan->calls.clear();
-  auto step = [](const RowPiece& p) { return static_cast<std::ptrdiff_t>(p.tx->pitch); };
   // The copy's columns drawn over so far: apart, left to right (left
   // unset beyond n_covered: this runs for every row).
   constexpr std::size_t kMaxCovered = 16;
@@ -540,7 +542,7 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
       const std::uint32_t* src = osrc + (a - over.a);
       const std::uint32_t* ahead = at(o_ahead, a - over.a);
       row_kernel(row + a, src, b - a + 1, of, ahead);
-      if (record) plan->calls.push_back({a, b - a + 1, src, nullptr, ahead, nullptr, step(over), 0, &of});
+      if (record) plan->calls.push_back({a, b - a + 1, src, nullptr, over.tx});
     };
     auto over_copy = [&](int a, int b) {
       if (a > b) return;
@@ -549,8 +551,7 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
       const std::uint32_t* ahead = at(o_ahead, a - over.a);
       const std::uint32_t* below_ahead = at(u_ahead, a - under.a);
       over_kernel(row + a, src, below, b - a + 1, of, under_or, ahead, below_ahead);
-      if (record)
-        plan->calls.push_back({a, b - a + 1, src, below, ahead, below_ahead, step(over), step(under), &of});
+      if (record) plan->calls.push_back({a, b - a + 1, src, below, over.tx});
     };
     const int a = std::max(over.a, under.a), b = std::min(over.b, under.b);
     if (a > b) {
@@ -597,7 +598,7 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
       const std::uint32_t* src = usrc + (x - under.a);
       const std::uint32_t* ahead = at(u_ahead, x - under.a);
       row_kernel(row + x, src, e - x + 1, uf, ahead);
-      if (record) plan->calls.push_back({x, e - x + 1, src, nullptr, ahead, nullptr, step(under), 0, &uf});
+      if (record) plan->calls.push_back({x, e - x + 1, src, nullptr, under.tx});
     }
     if (i < n_covered) x = covered[i].second + 1;
   }
@@ -608,6 +609,7 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
     plan->y = y;
     plan->last = last;
     plan->under_or = under_or;
+    plan->under_pitch = under.tx->pitch;
   }
   return k - j + 1;
 }

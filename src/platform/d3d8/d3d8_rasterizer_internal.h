@@ -538,23 +538,25 @@ struct PreparedDraw {
 struct RowPiece;
 struct BandEntry;
 
+struct RowTexels;
+
 // The kernel calls CopyUnderBlends made for a row, kept for the rows after
 // it while its pieces stay as they are: each call's texel rows step down by
-// their pitch from one row to the next.
+// their pitch from one row to the next, and the rows two further down are
+// fetched on the way. Half a cache line a call: a band's first row writes
+// them anew after the band before has streamed through the cache.
 struct CopyUnderPlan {
   struct Call {
     int x, n;
     const std::uint32_t* src;
-    const std::uint32_t* under;  // null: src drawn in place by form
-    const std::uint32_t* ahead;
-    const std::uint32_t* under_ahead;
-    std::ptrdiff_t src_pitch, under_pitch;  // in bytes
-    const raster_simd::TexelRowForm* form;
+    const std::uint32_t* under;  // null: src drawn in place by tx's form
+    const RowTexels* tx;         // src's texture (its pitch) and form
   };
   bool valid = false;
   std::size_t k = 0, drawn = 0;
   int y = 0, last = 0;  // the row the calls' pointers are at, the last row they hold for
   std::uint32_t under_or = 0;
+  std::ptrdiff_t under_pitch = 0;
   std::vector<Call> calls;
 };
 
