@@ -81,6 +81,8 @@ struct RasterBatch::Impl {
   // their work.
   std::vector<std::uint32_t> band_order;
   std::vector<std::int64_t> band_work;
+  // The entries of the draws over all rows, for bands skipping hidden spans.
+  std::vector<BandEntry> all_entries;
   // The draws that reach each band, in order: band k's are band_draws[band_offsets[k] ..
   // band_offsets[k + 1]).
   std::vector<std::uint32_t> band_draws, band_offsets, band_fill;
@@ -334,6 +336,8 @@ void RasterBatch::Run() {
   const std::uint64_t serial = NextProgramRowBatch();
   const int top = b.top, rows = b.bottom - b.top + 1;
   std::vector<int>& cuts = b.band_starts;
+  // Set for many bands: each band's entries are cut from those of all rows.
+  const std::vector<BandEntry>* all_entries = nullptr;
   // Band k: rows top + cuts[k] .. top + cuts[k + 1] - 1, with the draws that reach them.
   auto run_band = [&](int k) {
     const int r0 = top + cuts[static_cast<std::size_t>(k)], r1 = top + cuts[static_cast<std::size_t>(k) + 1] - 1;
@@ -341,7 +345,7 @@ void RasterBatch::Run() {
     thread_local BandScratch scratch;
     scratch.state = nullptr;
     SetProgramRowBatch(serial);
-    if (hidden) DrawRowsHidden(draws, hidden_count, target, r0, r1, &scratch);
+    if (hidden) DrawRowsHidden(draws, hidden_count, target, r0, r1, &scratch, all_entries);
     if (hidden_count < count) {
       const std::uint32_t* list = b.band_draws.data();
       const std::uint32_t begin = b.band_offsets[static_cast<std::size_t>(k)];
@@ -396,6 +400,10 @@ void RasterBatch::Run() {
     cuts.push_back(rows);
     const int count_bands = static_cast<int>(cuts.size()) - 1;
     if (hidden_count < count) b.IndexBands(cuts.data(), count_bands, top);
+    if (hidden && count_bands > 1) {
+      CollectBandEntries(draws, hidden_count, top, top + rows - 1, &b.all_entries);
+      all_entries = &b.all_entries;
+    }
     for (int k = 0; k < count_bands; ++k) run_band(k);
   } else {
     // Bands cut by the draws' work rather than by rows: many small draws
@@ -438,6 +446,10 @@ void RasterBatch::Run() {
     starts.push_back(rows);
     const int count_bands = static_cast<int>(starts.size()) - 1;
     if (hidden_count < count) b.IndexBands(starts.data(), count_bands, top);
+    if (hidden) {
+      CollectBandEntries(draws, hidden_count, top, top + rows - 1, &b.all_entries);
+      all_entries = &b.all_entries;
+    }
     // The costliest bands first: the last ones taken are then the cheapest,
     // and the threads finish close together (a frame's message window and
     // its text lie in its bottom rows, the last bands in row order).

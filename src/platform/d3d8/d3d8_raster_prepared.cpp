@@ -1022,6 +1022,18 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
   if (rect_entries > 0) CountCopyRectEntry(rect_entries);
 }
 
+void CutBandEntries(const std::vector<BandEntry>& all, int row0, int row1, std::vector<BandEntry>* out) {
+  std::vector<BandEntry>& entries = *out;
+  entries.clear();
+  for (const BandEntry& e : all) {
+    const int top = std::max(row0, e.top), bottom = std::min(row1, e.bottom);
+    if (top > bottom) continue;
+    entries.push_back(e);
+    entries.back().top = top;
+    entries.back().bottom = bottom;
+  }
+}
+
 // The pieces of row y left to shade, last draw first: each active entry's
 // columns outside the cover of the opaque entries after it. Returns the
 // number of pieces.
@@ -1094,8 +1106,8 @@ std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<s
 // no entry joins or leaves and none is walked, the rows have the same
 // pieces, which are found once.
 void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
-                    BandScratch* scratch) {
-  ActiveEntries rows(draws, count, row0, row1, scratch);
+                    BandScratch* scratch, const std::vector<BandEntry>* all) {
+  ActiveEntries rows(draws, count, row0, row1, scratch, all);
   scratch->copy_plan.valid = false;
   std::vector<RowPiece>& pieces = scratch->pieces;
   std::size_t piece_count = 0;

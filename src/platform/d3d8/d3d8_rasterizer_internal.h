@@ -638,8 +638,10 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
 // row it reaches, and only the entries over a row are visited there. While
 // no entry joins or leaves and none is walked, the rows have the same
 // pieces, which are found once.
+// all (or null): the entries of the draws over all rows of the batch
+// (CollectBandEntries), for a batch cut into many bands.
 void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
-                    BandScratch* scratch);
+                    BandScratch* scratch, const std::vector<BandEntry>* all = nullptr);
 
 // The context a triangle is shaded with: its state's, or a copy with the
 // triangle's own filters.
@@ -658,15 +660,24 @@ bool DrawBlurPassRows(const PreparedDraw* draws, const std::uint32_t* list, std:
 void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1,
                         std::vector<BandEntry>* out);
 
+// The entries of `all` (CollectBandEntries over more rows) cut to rows
+// row0..row1: the draws' triangles, far apart in memory, are read once for
+// a batch, not again for each band.
+void CutBandEntries(const std::vector<BandEntry>& all, int row0, int row1, std::vector<BandEntry>* out);
+
 // The entries of a batch's draws over rows row0..row1 (scratch's), walked
 // down row by row: at each row those past their last row leave and those
 // starting there join, the entries over the row kept in draw order.
 class ActiveEntries {
  public:
-  ActiveEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1, BandScratch* scratch)
+  ActiveEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1, BandScratch* scratch,
+                const std::vector<BandEntry>* all = nullptr)
       : entries_(scratch->entries), starts_(scratch->starts), active_(scratch->active), last_row_(row1 + 1),
         end_row_(row1 + 1) {
-    CollectBandEntries(draws, count, row0, row1, &entries_);
+    if (all != nullptr)
+      CutBandEntries(*all, row0, row1, &entries_);
+    else
+      CollectBandEntries(draws, count, row0, row1, &entries_);
     // By their first row, draw order among equals.
     starts_.resize(entries_.size());
     for (std::size_t k = 0; k < entries_.size(); ++k) starts_[k] = static_cast<std::uint32_t>(k);
