@@ -512,6 +512,16 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
     last = ahead != nullptr ? std::min(last, p.tx->height - 3 - p.tx->off_t) : y;
   };
   if (record) plan->calls.clear();
+  // Written field by field into place: a call built aside and copied in
+  // would be read back before the kernel's stores ahead of it are done.
+  auto keep = [plan](int x, int n, const std::uint32_t* src, const std::uint32_t* below, const RowTexels* tx) {
+    CopyUnderPlan::Call& c = plan->calls.emplace_back();
+    c.x = x;
+    c.n = n;
+    c.src = src;
+    c.under = below;
+    c.tx = tx;
+  };
   // The copy's columns drawn over so far: apart, left to right (left
   // unset beyond n_covered: this runs for every row).
   constexpr std::size_t kMaxCovered = 16;
@@ -542,7 +552,7 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
       const std::uint32_t* src = osrc + (a - over.a);
       const std::uint32_t* ahead = at(o_ahead, a - over.a);
       row_kernel(row + a, src, b - a + 1, of, ahead);
-      if (record) plan->calls.push_back({a, b - a + 1, src, nullptr, over.tx});
+      if (record) keep(a, b - a + 1, src, nullptr, over.tx);
     };
     auto over_copy = [&](int a, int b) {
       if (a > b) return;
@@ -551,7 +561,7 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
       const std::uint32_t* ahead = at(o_ahead, a - over.a);
       const std::uint32_t* below_ahead = at(u_ahead, a - under.a);
       over_kernel(row + a, src, below, b - a + 1, of, under_or, ahead, below_ahead);
-      if (record) plan->calls.push_back({a, b - a + 1, src, below, over.tx});
+      if (record) keep(a, b - a + 1, src, below, over.tx);
     };
     const int a = std::max(over.a, under.a), b = std::min(over.b, under.b);
     if (a > b) {
@@ -598,7 +608,7 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
       const std::uint32_t* src = usrc + (x - under.a);
       const std::uint32_t* ahead = at(u_ahead, x - under.a);
       row_kernel(row + x, src, e - x + 1, uf, ahead);
-      if (record) plan->calls.push_back({x, e - x + 1, src, nullptr, under.tx});
+      if (record) keep(x, e - x + 1, src, nullptr, under.tx);
     }
     if (i < n_covered) x = covered[i].second + 1;
   }
