@@ -456,8 +456,9 @@ void RasterBatch::Run() {
     std::vector<std::uint32_t>& order = b.band_order;
     order.resize(static_cast<std::size_t>(count_bands));
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t l, std::uint32_t r) { return band_work[l] > band_work[r]; });
+    std::sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) {
+      return band_work[l] != band_work[r] ? band_work[l] > band_work[r] : l < r;
+    });
     std::function<void(int)> job = [&](int i) { run_band(static_cast<int>(order[static_cast<std::size_t>(i)])); };
     RunBands(count_bands, job);
   }
