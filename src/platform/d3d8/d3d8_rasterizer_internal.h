@@ -678,11 +678,13 @@ class ActiveEntries {
       CutBandEntries(*all, row0, row1, &entries_);
     else
       CollectBandEntries(draws, count, row0, row1, &entries_);
-    // By their first row, draw order among equals.
+    // By their first row, draw order among equals (sorted in place: a
+    // stable sort would take a buffer for every band).
     starts_.resize(entries_.size());
     for (std::size_t k = 0; k < entries_.size(); ++k) starts_[k] = static_cast<std::uint32_t>(k);
-    std::stable_sort(starts_.begin(), starts_.end(),
-                     [&](std::uint32_t l, std::uint32_t r) { return entries_[l].top < entries_[r].top; });
+    std::sort(starts_.begin(), starts_.end(), [&](std::uint32_t l, std::uint32_t r) {
+      return entries_[l].top != entries_[r].top ? entries_[l].top < entries_[r].top : l < r;
+    });
     active_.clear();
   }
 
