@@ -465,6 +465,9 @@ bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr)
 // row read, and the one fetched ahead of it, stays inside its texture.
 std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterSurface& target, int y,
                             CopyUnderPlan* plan) {
+  const RowPiece& under = pieces[k];
+  if (k == 0 || under.tx->texels == nullptr || under.tx->form.blend || under.tx->form.modulate != 0xFFFFFFFFu)
+    return 0;
   auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
   const bool wide = RowsAvx512();
   const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
@@ -494,9 +497,6 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
     }
     return plan->drawn;
   }
-  const RowPiece& under = pieces[k];
-  if (k == 0 || under.tx->texels == nullptr || under.tx->form.blend || under.tx->form.modulate != 0xFFFFFFFFu)
-    return 0;
   const std::uint32_t* u_ahead = nullptr;
   const std::uint32_t* usrc = nullptr;
   const raster_simd::TexelRowForm& uf = under.tx->form;
