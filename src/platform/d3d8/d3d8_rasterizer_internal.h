@@ -533,11 +533,8 @@ struct PreparedDraw {
   } setup_key;
 };
 
-// What a band keeps from draw to draw: the context of the last state, which
-// the draws of a run that share a state reuse, and the row buffer.
 struct RowPiece;
 struct BandEntry;
-
 struct RowTexels;
 
 // The kernel calls CopyUnderBlends made for a row, kept for the rows after
@@ -560,6 +557,8 @@ struct CopyUnderPlan {
   std::vector<Call> calls;
 };
 
+// What a band keeps from draw to draw: the context of the last state, which
+// the draws of a run that share a state reuse, and the row buffer.
 struct BandScratch {
   const PreparedState* state = nullptr;
   DrawContext dc;
