@@ -8,9 +8,9 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_target_rows{true};
-std::atomic<int> g_target_row_count{0};
+alignas(64) std::atomic<int> g_target_row_count{0};
 std::atomic<bool> g_pass_rows{true};
-std::atomic<int> g_pass_row_count{0};
+alignas(64) std::atomic<int> g_pass_row_count{0};
 
 std::atomic<bool> g_avx2{false};
 std::atomic<bool> g_avx512{false};

@@ -14,11 +14,11 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_reuse{true};
-std::atomic<std::uint64_t> g_version{0};
-std::atomic<std::uint64_t> g_rows{0};
-std::atomic<std::uint64_t> g_stood{0};
+alignas(64) std::atomic<std::uint64_t> g_version{0};
+alignas(64) std::atomic<std::uint64_t> g_rows{0};
+alignas(64) std::atomic<std::uint64_t> g_stood{0};
 std::atomic<bool> g_moved{true};
-std::atomic<std::uint64_t> g_span_pixels{0};
+alignas(64) std::atomic<std::uint64_t> g_span_pixels{0};
 
 bool SameSurface(const RasterSurface& a, const RasterSurface& b) {
   return a.bits == b.bits && a.pitch == b.pitch && a.width == b.width && a.height == b.height &&

@@ -19,18 +19,20 @@ std::map<std::string, std::pair<HRESULT, int>> g_failures;
 std::vector<D3DCallRecord> g_records;
 std::function<void(const D3DPresentedFrame&)> g_present_hook;
 std::atomic<bool> g_has_present_hook{false};
+// The counts below are written while drawing, some by the band threads: each
+// has a cache line of its own, apart from the settings read for every band.
 std::set<Device8*> g_devices;
-std::atomic<int> g_threads{0};
+alignas(64) std::atomic<int> g_threads{0};
 std::atomic<bool> g_deferred{true};
 std::atomic<bool> g_hidden_spans{true};
-std::atomic<int> g_hidden_span_batches{0};
+alignas(64) std::atomic<int> g_hidden_span_batches{0};
 std::atomic<bool> g_copy_rect_rows{true};
-std::atomic<int> g_copy_rect_entries{0};
-std::atomic<int> g_picture_alpha_reads{0};
-std::atomic<int> g_kept_triangle_setups{0};
+alignas(64) std::atomic<int> g_copy_rect_entries{0};
+alignas(64) std::atomic<int> g_picture_alpha_reads{0};
+alignas(64) std::atomic<int> g_kept_triangle_setups{0};
 std::atomic<bool> g_diffuse_rows{true};
 std::atomic<bool> g_lent_back_buffer{true};
-std::atomic<int> g_diffuse_row_plans{0};
+alignas(64) std::atomic<int> g_diffuse_row_plans{0};
 
 }  // namespace
 
@@ -170,7 +172,7 @@ void CountHiddenSpanBatch() { g_hidden_span_batches.fetch_add(1, std::memory_ord
 void SetD3DCopyRectRows(bool on) { g_copy_rect_rows = on; }
 bool D3DCopyRectRows() { return g_copy_rect_rows.load(std::memory_order_relaxed); }
 int D3DCopyRectEntries() { return g_copy_rect_entries.load(); }
-void CountCopyRectEntry() { g_copy_rect_entries.fetch_add(1, std::memory_order_relaxed); }
+void CountCopyRectEntry(int n) { g_copy_rect_entries.fetch_add(n, std::memory_order_relaxed); }
 int D3DKeptTriangleSetups() { return g_kept_triangle_setups.load(); }
 void CountKeptTriangleSetup() { g_kept_triangle_setups.fetch_add(1, std::memory_order_relaxed); }
 int D3DPictureAlphaReads() { return g_picture_alpha_reads.load(); }
@@ -182,7 +184,7 @@ bool D3DLentBackBuffer() { return g_lent_back_buffer.load(std::memory_order_rela
 void SetD3DDiffuseRowPath(bool on) { g_diffuse_rows = on; }
 bool D3DDiffuseRowPath() { return g_diffuse_rows.load(std::memory_order_relaxed); }
 int D3DDiffuseRowPlans() { return g_diffuse_row_plans.load(); }
-void CountDiffuseRowPlan() { g_diffuse_row_plans.fetch_add(1, std::memory_order_relaxed); }
+void CountDiffuseRowPlan(int n) { g_diffuse_row_plans.fetch_add(n, std::memory_order_relaxed); }
 
 void SetD3DRasterThreads(int count) { g_threads = std::clamp(count, 0, 8); }
 

@@ -105,7 +105,7 @@ void SetD3DCopyRectRows(bool on);
 bool D3DCopyRectRows();
 // Rectangles so taken so far (tests).
 int D3DCopyRectEntries();
-void CountCopyRectEntry();
+void CountCopyRectEntry(int n = 1);
 // Draws whose triangles were taken as set up for the same draw in the
 // batch before (a layer drawn again the next frame) so far (tests).
 int D3DKeptTriangleSetups();
@@ -129,6 +129,6 @@ void SetD3DDiffuseRowPath(bool on);
 bool D3DDiffuseRowPath();
 // Triangles set up for those rows so far (tests).
 int D3DDiffuseRowPlans();
-void CountDiffuseRowPlan();
+void CountDiffuseRowPlan(int n = 1);
 
 }  // namespace platform

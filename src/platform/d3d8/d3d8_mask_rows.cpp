@@ -6,8 +6,8 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_mask_rows{true};
-std::atomic<int> g_mask_row_plans{0};
-std::atomic<int> g_mask_row_doubles{0};
+alignas(64) std::atomic<int> g_mask_row_plans{0};
+alignas(64) std::atomic<int> g_mask_row_doubles{0};
 
 bool Is(DWORD arg, DWORD a, DWORD b) { return arg == a || arg == b; }
 

@@ -16,21 +16,21 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_row_path{true};
-std::atomic<int> g_row_plans{0};
+alignas(64) std::atomic<int> g_row_plans{0};
 std::atomic<bool> g_stage_rows{true};
 // The batch the thread's rows belong to (0: none), for the kept texel rows.
-std::atomic<std::uint64_t> g_batches{0};
+alignas(64) std::atomic<std::uint64_t> g_batches{0};
 thread_local std::uint64_t t_batch = 0;
-std::atomic<int> g_kept_rows{0};
+alignas(64) std::atomic<int> g_kept_rows{0};
 
 // The AVX2 rows where the processor has AVX2, chosen once.
-std::atomic<bool> g_avx2{false};
+alignas(64) std::atomic<bool> g_avx2{false};
 void ChooseProgramRowKernels(unsigned features) {
   g_avx2.store((features & kProcessorAVX2) != 0, std::memory_order_relaxed);
 }
 const bool kProgramRowKernelsChosen = ChooseKernels(ChooseProgramRowKernels);
 bool RowsAvx2() { return g_avx2.load(std::memory_order_relaxed); }
-std::atomic<int> g_stage_row_plans{0};
+alignas(64) std::atomic<int> g_stage_row_plans{0};
 
 // The sampler's position of a coordinate on a side of the given size: 1/256
 // texel for LINEAR, the texel for POINT.
@@ -118,15 +118,14 @@ std::uint64_t ProgramRowBatch() { return t_batch; }
 int D3DKeptProgramRows() { return g_kept_rows.load(); }
 bool D3DProgramRowPath() { return g_row_path.load(); }
 int D3DProgramRowPlans() { return g_row_plans.load(); }
-void CountProgramRowPlan() { g_row_plans.fetch_add(1, std::memory_order_relaxed); }
+void CountProgramRowPlan(int n) { g_row_plans.fetch_add(n, std::memory_order_relaxed); }
 void SetD3DStageRowPath(bool enabled) { g_stage_rows = enabled; }
 bool D3DStageRowPath() { return g_stage_rows.load(std::memory_order_relaxed); }
 int D3DStageRowPlans() { return g_stage_row_plans.load(); }
-void CountStageRowPlan() { g_stage_row_plans.fetch_add(1, std::memory_order_relaxed); }
-void CountStageRowPlans(int n) { g_stage_row_plans.fetch_add(n, std::memory_order_relaxed); }
-std::atomic<int> g_stage_copy_plans{0};
+void CountStageRowPlan(int n) { g_stage_row_plans.fetch_add(n, std::memory_order_relaxed); }
+alignas(64) std::atomic<int> g_stage_copy_plans{0};
 int D3DStageCopyPlans() { return g_stage_copy_plans.load(); }
-void CountStageCopyPlan() { g_stage_copy_plans.fetch_add(1, std::memory_order_relaxed); }
+void CountStageCopyPlan(int n) { g_stage_copy_plans.fetch_add(n, std::memory_order_relaxed); }
 
 void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const bool linear[4], int x_min, int x_max,
                      ProgramRowPlan* plan) {

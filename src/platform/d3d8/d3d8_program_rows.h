@@ -197,11 +197,10 @@ void BilinearRowAvx2(const std::uint32_t* row0, const std::uint32_t* row1, std::
 void SetD3DStageRowPath(bool enabled);
 bool D3DStageRowPath();
 int D3DStageRowPlans();
-void CountStageRowPlan();
-void CountStageRowPlans(int n);
+void CountStageRowPlan(int n = 1);
 // Stages of those rows read 1:1 from their texture's rows (tests).
 int D3DStageCopyPlans();
-void CountStageCopyPlan();
+void CountStageCopyPlan(int n = 1);
 
 // The rasteriser's batches: a fresh number for each run of a batch, and the
 // batch whose rows the calling thread draws (0 after). The blur program keeps
@@ -222,6 +221,6 @@ bool D3DProgramRowPath();
 int D3DProgramRowPlans();
 // Counts one more planned triangle (the streak rows, planned by the
 // rasteriser).
-void CountProgramRowPlan();
+void CountProgramRowPlan(int n = 1);
 
 }  // namespace platform

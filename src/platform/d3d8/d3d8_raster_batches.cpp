@@ -77,6 +77,12 @@ struct RasterBatch::Impl {
   // Band cuts of a run on several threads.
   std::vector<std::int64_t> row_work;
   std::vector<int> band_starts;
+  // The bands of a run on several threads in the order they are taken, and
+  // their work.
+  std::vector<std::uint32_t> band_order;
+  std::vector<std::int64_t> band_work;
+  // The entries of the draws over all rows, for bands skipping hidden spans.
+  std::vector<BandEntry> all_entries;
   // The draws that reach each band, in order: band k's are band_draws[band_offsets[k] ..
   // band_offsets[k + 1]).
   std::vector<std::uint32_t> band_draws, band_offsets, band_fill;
@@ -329,6 +335,8 @@ void RasterBatch::Run() {
   const std::uint64_t serial = NextProgramRowBatch();
   const int top = b.top, rows = b.bottom - b.top + 1;
   std::vector<int>& cuts = b.band_starts;
+  // Set for many bands: each band's entries are cut from those of all rows.
+  const std::vector<BandEntry>* all_entries = nullptr;
   // Band k: rows top + cuts[k] .. top + cuts[k + 1] - 1, with the draws that reach them.
   auto run_band = [&](int k) {
     const int r0 = top + cuts[static_cast<std::size_t>(k)], r1 = top + cuts[static_cast<std::size_t>(k) + 1] - 1;
@@ -336,7 +344,7 @@ void RasterBatch::Run() {
     thread_local BandScratch scratch;
     scratch.state = nullptr;
     SetProgramRowBatch(serial);
-    if (hidden) DrawRowsHidden(draws, hidden_count, target, r0, r1, &scratch);
+    if (hidden) DrawRowsHidden(draws, hidden_count, target, r0, r1, &scratch, all_entries);
     if (hidden_count < count) {
       const std::uint32_t* list = b.band_draws.data();
       const std::uint32_t begin = b.band_offsets[static_cast<std::size_t>(k)];
@@ -391,6 +399,10 @@ void RasterBatch::Run() {
     cuts.push_back(rows);
     const int count_bands = static_cast<int>(cuts.size()) - 1;
     if (hidden_count < count) b.IndexBands(cuts.data(), count_bands, top);
+    if (hidden && count_bands > 1) {
+      CollectBandEntries(draws, hidden_count, top, top + rows - 1, &b.all_entries);
+      all_entries = &b.all_entries;
+    }
     for (int k = 0; k < count_bands; ++k) run_band(k);
   } else {
     // Bands cut by the draws' work rather than by rows: many small draws
@@ -417,12 +429,15 @@ void RasterBatch::Run() {
     }
     const std::int64_t share = std::max<std::int64_t>(1, total / (threads * 4));
     std::vector<int>& starts = cuts;
+    std::vector<std::int64_t>& band_work = b.band_work;
     starts.clear();
+    band_work.clear();
     std::int64_t taken = 0;
     for (int r = 0, start = 0; r < rows; ++r) {
       taken += work[static_cast<std::size_t>(r)];
       if (taken >= share || r + 1 - start >= band_rows || r + 1 == rows) {
         starts.push_back(start);
+        band_work.push_back(taken);
         start = r + 1;
         taken = 0;
       }
@@ -430,7 +445,20 @@ void RasterBatch::Run() {
     starts.push_back(rows);
     const int count_bands = static_cast<int>(starts.size()) - 1;
     if (hidden_count < count) b.IndexBands(starts.data(), count_bands, top);
-    std::function<void(int)> job = [&](int band) { run_band(band); };
+    if (hidden) {
+      CollectBandEntries(draws, hidden_count, top, top + rows - 1, &b.all_entries);
+      all_entries = &b.all_entries;
+    }
+    // The costliest bands first: the last ones taken are then the cheapest,
+    // and the threads finish close together (a frame's message window and
+    // its text lie in its bottom rows, the last bands in row order).
+    std::vector<std::uint32_t>& order = b.band_order;
+    order.resize(static_cast<std::size_t>(count_bands));
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) {
+      return band_work[l] != band_work[r] ? band_work[l] > band_work[r] : l < r;
+    });
+    std::function<void(int)> job = [&](int i) { run_band(static_cast<int>(order[static_cast<std::size_t>(i)])); };
     RunBands(count_bands, job);
   }
   b.Reset();

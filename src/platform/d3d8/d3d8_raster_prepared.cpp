@@ -337,7 +337,7 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   if (st.program != RasterPixelProgram::kNone) d->work *= 8;
   int stage_rows = 0;
   for (const Tri& t : d->tris) stage_rows += t.stage_rows ? 1 : 0;
-  if (stage_rows > 0) CountStageRowPlans(stage_rows);  // once a draw: an atomic add each costs
+  if (stage_rows > 0) CountStageRowPlan(stage_rows);  // once a draw: an atomic add each costs
   for (Tri& t : d->tris) {
     PlanTexelRows(ps, &t);
     PlanBlendRows(ps, &t);
@@ -370,10 +370,10 @@ SetupPlans SetupPlans::Since(const SetupPlans& before) const {
 }
 
 void SetupPlans::CountAgain() const {
-  for (int n = 0; n < counts[0]; ++n) CountDiffuseRowPlan();
-  if (counts[1] > 0) CountStageRowPlans(counts[1]);
-  for (int n = 0; n < counts[2]; ++n) CountStageCopyPlan();
-  for (int n = 0; n < counts[3]; ++n) CountProgramRowPlan();
+  if (counts[0] > 0) CountDiffuseRowPlan(counts[0]);
+  if (counts[1] > 0) CountStageRowPlan(counts[1]);
+  if (counts[2] > 0) CountStageCopyPlan(counts[2]);
+  if (counts[3] > 0) CountProgramRowPlan(counts[3]);
 }
 
 bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, PreparedDraw* d) {
@@ -461,19 +461,70 @@ bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr)
 // those of drawing the pieces one after the other, but the copy is written
 // only where nothing covers it. Returns the pieces drawn: 0 (none) when
 // pieces[k] is not such a copy or pieces[k - 1] not such a picture.
-std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterSurface& target, int y) {
+//
+// The kernel calls of a row are kept in `plan` and made again for the rows
+// after it, their texel rows a pitch further down each, for as long as the
+// pieces stay (the caller drops the plan when they change) and every texel
+// row read, and the one fetched ahead of it, stays inside its texture.
+std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterSurface& target, int y,
+                            CopyUnderPlan* plan) {
   const RowPiece& under = pieces[k];
   if (k == 0 || under.tx->texels == nullptr || under.tx->form.blend || under.tx->form.modulate != 0xFFFFFFFFu)
     return 0;
-  const std::uint32_t* u_ahead = nullptr;
-  const std::uint32_t* usrc = nullptr;
   auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
   const bool wide = RowsAvx512();
   const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
   const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
+  if (plan->valid && plan->k == k && y > plan->y && y <= plan->last) {
+    // Every texel row of a kept plan has its row two further down inside
+    // its texture (see `holds`), fetched ahead.
+    const std::ptrdiff_t dy = y - plan->y;
+    plan->y = y;
+    auto down = [](const std::uint32_t*& p, std::ptrdiff_t bytes) {
+      p = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const BYTE*>(p) + bytes);
+    };
+    auto ahead = [](const std::uint32_t* p, std::ptrdiff_t pitch) {
+      return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const BYTE*>(p) + 2 * pitch);
+    };
+    const std::ptrdiff_t u = dy * plan->under_pitch;
+    for (CopyUnderPlan::Call& c : plan->calls) {
+      const std::ptrdiff_t pitch = c.tx->pitch;
+      down(c.src, dy * pitch);
+      if (c.under == nullptr) {
+        row_kernel(row + c.x, c.src, c.n, c.tx->form, ahead(c.src, pitch));
+        continue;
+      }
+      down(c.under, u);
+      over_kernel(row + c.x, c.src, c.under, c.n, c.tx->form, plan->under_or, ahead(c.src, pitch),
+                  ahead(c.under, plan->under_pitch));
+    }
+    return plan->drawn;
+  }
+  const std::uint32_t* u_ahead = nullptr;
+  const std::uint32_t* usrc = nullptr;
   const raster_simd::TexelRowForm& uf = under.tx->form;
   const std::uint32_t under_or = uf.texel_or | uf.source_or | uf.target_or;
   auto at = [](const std::uint32_t* p, int i) { return p != nullptr ? p + i : nullptr; };
+  // Kept only as the one plan of the row's pieces (a second copy in the
+  // row is worked out every row).
+  const bool record = !plan->valid || plan->k == k;
+  // The last row the calls hold for: while each texel row read stays inside
+  // its texture, with the one fetched ahead of it.
+  int last = INT_MAX;
+  auto holds = [&](const RowPiece& p, const std::uint32_t* ahead) {
+    last = ahead != nullptr ? std::min(last, p.tx->height - 3 - p.tx->off_t) : y;
+  };
+  if (record) plan->calls.clear();
+  // Written field by field into place: a call built aside and copied in
+  // would be read back before the kernel's stores ahead of it are done.
+  auto keep = [plan](int x, int n, const std::uint32_t* src, const std::uint32_t* below, const RowTexels* tx) {
+    CopyUnderPlan::Call& c = plan->calls.emplace_back();
+    c.x = x;
+    c.n = n;
+    c.src = src;
+    c.under = below;
+    c.tx = tx;
+  };
   // The copy's columns drawn over so far: apart, left to right (left
   // unset beyond n_covered: this runs for every row).
   constexpr std::size_t kMaxCovered = 16;
@@ -489,18 +540,31 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
     if (over.tx->texels == nullptr || !of.blend) break;
     const std::uint32_t* o_ahead = nullptr;
     const std::uint32_t* osrc = PieceTexels(over, y, over.a, over.b, &o_ahead);
-    if (osrc == nullptr) break;
+    if (osrc == nullptr) {
+      last = y;  // the picture's rows may reach the texture further down
+      break;
+    }
+    holds(over, o_ahead);
     if (usrc == nullptr) {
       usrc = PieceTexels(under, y, under.a, under.b, &u_ahead);
       if (usrc == nullptr) return 0;
+      holds(under, u_ahead);
     }
     auto in_place = [&](int a, int b) {
-      if (a <= b) row_kernel(row + a, osrc + (a - over.a), b - a + 1, of, at(o_ahead, a - over.a));
+      if (a > b) return;
+      const std::uint32_t* src = osrc + (a - over.a);
+      const std::uint32_t* ahead = at(o_ahead, a - over.a);
+      row_kernel(row + a, src, b - a + 1, of, ahead);
+      if (record) keep(a, b - a + 1, src, nullptr, over.tx);
     };
     auto over_copy = [&](int a, int b) {
-      if (a <= b)
-        over_kernel(row + a, osrc + (a - over.a), usrc + (a - under.a), b - a + 1, of, under_or,
-                    at(o_ahead, a - over.a), at(u_ahead, a - under.a));
+      if (a > b) return;
+      const std::uint32_t* src = osrc + (a - over.a);
+      const std::uint32_t* below = usrc + (a - under.a);
+      const std::uint32_t* ahead = at(o_ahead, a - over.a);
+      const std::uint32_t* below_ahead = at(u_ahead, a - under.a);
+      over_kernel(row + a, src, below, b - a + 1, of, under_or, ahead, below_ahead);
+      if (record) keep(a, b - a + 1, src, below, over.tx);
     };
     const int a = std::max(over.a, under.a), b = std::min(over.b, under.b);
     if (a > b) {
@@ -522,19 +586,19 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
     over_copy(x, b);
     in_place(b + 1, over.b);
     // a..b is covered now, merged with the ranges it overlaps or touches.
-    std::size_t last = first;
+    std::size_t last_range = first;
     int na = a, nb = b;
-    while (last < n_covered && covered[last].first <= b + 1) {
-      na = std::min(na, covered[last].first);
-      nb = std::max(nb, covered[last].second);
-      ++last;
+    while (last_range < n_covered && covered[last_range].first <= b + 1) {
+      na = std::min(na, covered[last_range].first);
+      nb = std::max(nb, covered[last_range].second);
+      ++last_range;
     }
-    if (last == first) {
+    if (last_range == first) {
       for (std::size_t i = n_covered; i > first; --i) covered[i] = covered[i - 1];
       ++n_covered;
     } else {
-      for (std::size_t i = last; i < n_covered; ++i) covered[first + 1 + (i - last)] = covered[i];
-      n_covered -= last - first - 1;
+      for (std::size_t i = last_range; i < n_covered; ++i) covered[first + 1 + (i - last_range)] = covered[i];
+      n_covered -= last_range - first - 1;
     }
     covered[first] = Range{na, nb};
   }
@@ -543,8 +607,22 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
   int x = under.a;
   for (std::size_t i = 0; i <= n_covered; ++i) {
     const int e = i < n_covered ? covered[i].first - 1 : under.b;
-    if (x <= e) row_kernel(row + x, usrc + (x - under.a), e - x + 1, uf, at(u_ahead, x - under.a));
+    if (x <= e) {
+      const std::uint32_t* src = usrc + (x - under.a);
+      const std::uint32_t* ahead = at(u_ahead, x - under.a);
+      row_kernel(row + x, src, e - x + 1, uf, ahead);
+      if (record) keep(x, e - x + 1, src, nullptr, under.tx);
+    }
     if (i < n_covered) x = covered[i].second + 1;
+  }
+  if (record) {
+    plan->valid = last > y;
+    plan->k = k;
+    plan->drawn = k - j + 1;
+    plan->y = y;
+    plan->last = last;
+    plan->under_or = under_or;
+    plan->under_pitch = under.tx->pitch;
   }
   return k - j + 1;
 }
@@ -965,6 +1043,8 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
   std::vector<BandEntry>& entries = *out;
   entries.clear();
   const bool rects = D3DCopyRectRows();
+  // Counted once for the band: the band threads share the counter.
+  int rect_entries = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const PreparedDraw& d = draws[i];
     const int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
@@ -987,7 +1067,7 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
         bottom = std::min(b, bottom);
         if (top <= bottom) {
           entries.push_back(BandEntry{&d, &t, top, bottom, l, r, t.opaque, false, SpanWalker(), EntryTexels(d, t)});
-          CountCopyRectEntry();
+          ++rect_entries;
         }
         continue;
       }
@@ -996,6 +1076,19 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
         entries.push_back(BandEntry{&d, &t, ta, tb, static_cast<int>(clip.left), static_cast<int>(clip.right) - 1,
                                     t.opaque, true, SpanWalker(), EntryTexels(d, t)});
     }
+  }
+  if (rect_entries > 0) CountCopyRectEntry(rect_entries);
+}
+
+void CutBandEntries(const std::vector<BandEntry>& all, int row0, int row1, std::vector<BandEntry>* out) {
+  std::vector<BandEntry>& entries = *out;
+  entries.clear();
+  for (const BandEntry& e : all) {
+    const int top = std::max(row0, e.top), bottom = std::min(row1, e.bottom);
+    if (top > bottom) continue;
+    entries.push_back(e);
+    entries.back().top = top;
+    entries.back().bottom = bottom;
   }
 }
 
@@ -1071,8 +1164,9 @@ std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<s
 // no entry joins or leaves and none is walked, the rows have the same
 // pieces, which are found once.
 void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
-                    BandScratch* scratch) {
-  ActiveEntries rows(draws, count, row0, row1, scratch);
+                    BandScratch* scratch, const std::vector<BandEntry>* all) {
+  ActiveEntries rows(draws, count, row0, row1, scratch, all);
+  scratch->copy_plan.valid = false;
   std::vector<RowPiece>& pieces = scratch->pieces;
   std::size_t piece_count = 0;
   for (int y = row0; y <= row1; ++y) {
@@ -1081,15 +1175,17 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
       if (rows.Done()) break;
       continue;
     }
-    if (changed || rows.Walking())
+    if (changed || rows.Walking()) {
       piece_count = HiddenRowPieces(rows.Entries(), rows.Active(), scratch->cover, pieces);
+      scratch->copy_plan.valid = false;
+    }
     for (std::size_t k = piece_count; k-- > 0;) {
       const RowPiece& p = pieces[k];
       if (p.tri == nullptr) {
         RasterFillRect(target, RECT{p.a, y, p.b + 1, y + 1}, p.d->color);
         continue;
       }
-      if (const std::size_t drawn = CopyUnderBlends(pieces.data(), k, target, y); drawn > 0) {
+      if (const std::size_t drawn = CopyUnderBlends(pieces.data(), k, target, y, &scratch->copy_plan); drawn > 0) {
         k -= drawn - 1;
         continue;
       }

@@ -428,7 +428,7 @@ bool SetupTri(const RasterState& st, const SetupFacts& facts, const RasterVertex
 
 bool SetupTri(const RasterState& st, const RasterVertex* a, const RasterVertex* b, const RasterVertex* c, Tri* t) {
   if (!SetupTri(st, FactsOfState(st), a, b, c, t)) return false;
-  if (t->stage_rows) CountStageRowPlans(1);
+  if (t->stage_rows) CountStageRowPlan(1);
   return true;
 }
 

@@ -547,7 +547,7 @@ const std::uint32_t* KeptUprightRow(const DrawContext& dc, const Tri& t, int xl,
 }
 
 namespace {
-std::atomic<std::uint64_t> g_samples_reused{0};
+alignas(64) std::atomic<std::uint64_t> g_samples_reused{0};
 }  // namespace
 
 // Pixels xl..xr of row y of a simple triangle with kept samples, from its

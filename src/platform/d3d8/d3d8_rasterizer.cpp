@@ -45,8 +45,9 @@ namespace raster {
 // ---- Instruction sets ---------------------------------------------------------
 
 // The row kernels' variant (AVX2 or the SSE2 baseline), chosen once from the
-// processor's bits rather than per row.
-std::atomic<bool> g_RowsAvx2{false};
+// processor's bits rather than per row. Read by every band thread for
+// every row: kept apart from any count the threads write.
+alignas(64) std::atomic<bool> g_RowsAvx2{false};
 std::atomic<bool> g_RowsAvx512{false};
 
 void ChooseRowKernels(unsigned features) {

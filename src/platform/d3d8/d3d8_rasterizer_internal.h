@@ -326,7 +326,7 @@ struct SetupFacts {
 };
 SetupFacts FactsOfState(const RasterState& st);
 // SetupTri with the facts of st made beforehand; the caller counts the
-// triangles planned for stage rows (CountStageRowPlans).
+// triangles planned for stage rows (CountStageRowPlan).
 bool SetupTri(const RasterState& st, const SetupFacts& facts, const RasterVertex* a, const RasterVertex* b,
               const RasterVertex* c, Tri* t);
 
@@ -718,10 +718,32 @@ struct PreparedDraw {
   } setup_key;
 };
 
-// What a band keeps from draw to draw: the context of the last state, which
-// the draws of a run that share a state reuse, and the row buffer.
 struct RowPiece;
 struct BandEntry;
+struct RowTexels;
+
+// The kernel calls CopyUnderBlends made for a row, kept for the rows after
+// it while its pieces stay as they are: each call's texel rows step down by
+// their pitch from one row to the next, and the rows two further down are
+// fetched on the way. Half a cache line a call: a band's first row writes
+// them anew after the band before has streamed through the cache.
+struct CopyUnderPlan {
+  struct Call {
+    int x, n;
+    const std::uint32_t* src;
+    const std::uint32_t* under;  // null: src drawn in place by tx's form
+    const RowTexels* tx;         // src's texture (its pitch) and form
+  };
+  bool valid = false;
+  std::size_t k = 0, drawn = 0;
+  int y = 0, last = 0;  // the row the calls' pointers are at, the last row they hold for
+  std::uint32_t under_or = 0;
+  std::ptrdiff_t under_pitch = 0;
+  std::vector<Call> calls;
+};
+
+// What a band keeps from draw to draw: the context of the last state, which
+// the draws of a run that share a state reuse, and the row buffer.
 struct BandScratch {
   const PreparedState* state = nullptr;
   DrawContext dc;
@@ -731,6 +753,7 @@ struct BandScratch {
   std::vector<std::uint32_t> starts, active;
   std::vector<std::pair<int, int>> cover;
   std::vector<RowPiece> pieces;
+  CopyUnderPlan copy_plan;
   // The short rows of a quad's two triangles, drawn together.
   std::vector<raster_simd::PairRowSpan> pair_rows;
 };
@@ -799,8 +822,10 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
 // row it reaches, and only the entries over a row are visited there. While
 // no entry joins or leaves and none is walked, the rows have the same
 // pieces, which are found once.
+// all (or null): the entries of the draws over all rows of the batch
+// (CollectBandEntries), for a batch cut into many bands.
 void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
-                    BandScratch* scratch);
+                    BandScratch* scratch, const std::vector<BandEntry>* all = nullptr);
 
 // The context a triangle is shaded with: its state's, or a copy with the
 // triangle's own filters.
@@ -819,20 +844,31 @@ bool DrawBlurPassRows(const PreparedDraw* draws, const std::uint32_t* list, std:
 void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1,
                         std::vector<BandEntry>* out);
 
+// The entries of `all` (CollectBandEntries over more rows) cut to rows
+// row0..row1: the draws' triangles, far apart in memory, are read once for
+// a batch, not again for each band.
+void CutBandEntries(const std::vector<BandEntry>& all, int row0, int row1, std::vector<BandEntry>* out);
+
 // The entries of a batch's draws over rows row0..row1 (scratch's), walked
 // down row by row: at each row those past their last row leave and those
 // starting there join, the entries over the row kept in draw order.
 class ActiveEntries {
  public:
-  ActiveEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1, BandScratch* scratch)
+  ActiveEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1, BandScratch* scratch,
+                const std::vector<BandEntry>* all = nullptr)
       : entries_(scratch->entries), starts_(scratch->starts), active_(scratch->active), last_row_(row1 + 1),
         end_row_(row1 + 1) {
-    CollectBandEntries(draws, count, row0, row1, &entries_);
-    // By their first row, draw order among equals.
+    if (all != nullptr)
+      CutBandEntries(*all, row0, row1, &entries_);
+    else
+      CollectBandEntries(draws, count, row0, row1, &entries_);
+    // By their first row, draw order among equals (sorted in place: a
+    // stable sort would take a buffer for every band).
     starts_.resize(entries_.size());
     for (std::size_t k = 0; k < entries_.size(); ++k) starts_[k] = static_cast<std::uint32_t>(k);
-    std::stable_sort(starts_.begin(), starts_.end(),
-                     [&](std::uint32_t l, std::uint32_t r) { return entries_[l].top < entries_[r].top; });
+    std::sort(starts_.begin(), starts_.end(), [&](std::uint32_t l, std::uint32_t r) {
+      return entries_[l].top != entries_[r].top ? entries_[l].top < entries_[r].top : l < r;
+    });
     active_.clear();
   }
 

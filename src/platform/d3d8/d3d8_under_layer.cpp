@@ -10,7 +10,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_under{true};
-std::atomic<std::uint64_t> g_copied{0};
+alignas(64) std::atomic<std::uint64_t> g_copied{0};
 
 RECT Intersect(const RECT& a, const RECT& b) {
   return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
