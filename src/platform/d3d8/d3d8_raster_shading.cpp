@@ -621,9 +621,13 @@ bool SamplesIntoTarget(const RasterState& st, const Sampler& smp, int y, int xl,
 // texture apart from the target's memory (the row's later pixels would
 // otherwise read texels it has just written).
 bool BlendsOntoTarget(const RasterState& st, const Sampler& smp) {
+  return st.blend && st.src_blend == D3DBLEND_SRCALPHA && st.dst_blend == D3DBLEND_INVSRCALPHA &&
+         ApartFromTarget(st, smp);
+}
+
+bool ApartFromTarget(const RasterState& st, const Sampler& smp) {
   const RasterSurface& target = st.target;
-  if ((target.format != D3DFMT_A8R8G8B8 && target.format != D3DFMT_X8R8G8B8) || !st.blend ||
-      st.src_blend != D3DBLEND_SRCALPHA || st.dst_blend != D3DBLEND_INVSRCALPHA || smp.pitch <= 0 || target.pitch <= 0)
+  if ((target.format != D3DFMT_A8R8G8B8 && target.format != D3DFMT_X8R8G8B8) || smp.pitch <= 0 || target.pitch <= 0)
     return false;
   const auto tex_at = reinterpret_cast<std::uintptr_t>(smp.bits);
   const std::uintptr_t tex_end = tex_at + static_cast<std::uintptr_t>(smp.pitch) * static_cast<std::uintptr_t>(smp.h);
@@ -835,6 +839,17 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
       auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
       if (RowsAvx512() ? raster_simd::SampleBlendSpanAvx512(tex, sc, xl, xr - xl + 1, blend, dst + xl)
                        : raster_simd::SampleBlendSpanAvx2(tex, sc, xl, xr - xl + 1, blend, dst + xl))
+        return;
+    }
+    // The short rows of small particles added by their own colour: sampled,
+    // modulated and added in one pass (a longer row keeps the row sampler).
+    constexpr int kShortAddRow = 32;
+    if (smp.span && !t.perspective && xr - xl < kShortAddRow && st.blend && st.src_blend == D3DBLEND_SRCCOLOR &&
+        st.dst_blend == D3DBLEND_ONE && ApartFromTarget(st, smp)) {
+      const raster_simd::SpanBlend blend{t.copy_mode == static_cast<int>(CopyMode::kModulate), t.copy_mod,
+                                         st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+      auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+      if (raster_simd::SampleAddSpanAvx2(tex, sc, xl, xr - xl + 1, blend, opaque ? 0xFF000000u : 0u, dst + xl))
         return;
     }
     for (int x0 = xl; x0 <= xr; x0 += kChunk) {

@@ -572,6 +572,51 @@ bool SampleBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, in
 
 namespace {
 
+// SampleAddSpanAvx2's steps after the sampling: eight texels modulated, or-ed
+// with src_or and added onto dst + i by their own colour (the first n - i of
+// them when fewer are left). A group whose source bytes are all 0 adds
+// nothing: the target keeps its pixels (or-ed with dor).
+struct AddEmit {
+  AddEmit(const SpanBlend& blend, std::uint32_t src_or, std::uint32_t* out, int count)
+      : mod(_mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(blend.mod)), _mm256_setzero_si256())),
+        sor(_mm256_set1_epi32(static_cast<int>(src_or))),
+        dor(_mm256_set1_epi32(static_cast<int>(blend.dst_or))),
+        dst(out),
+        n(count),
+        modulate(blend.modulate),
+        keep_clear(blend.dst_or == 0) {}
+  __attribute__((always_inline)) void operator()(int i, __m256i s) const {
+    // ModulateRowAvx2's bytes, then BlendRowAvx2's for SRCCOLOR, ONE.
+    const __m256i zero = _mm256_setzero_si256();
+    if (modulate)
+      s = _mm256_packus_epi16(Mul255Avx(_mm256_unpacklo_epi8(s, zero), mod),
+                              Mul255Avx(_mm256_unpackhi_epi8(s, zero), mod));
+    s = _mm256_or_si256(s, sor);
+    const RowLanes row(i, n);
+    if (_mm256_testz_si256(s, s)) {
+      if (!keep_clear) row.Store(dst + i, _mm256_or_si256(row.Load(dst + i), dor));
+      return;
+    }
+    const __m256i d = _mm256_or_si256(row.Load(dst + i), dor);
+    row.Store(dst + i, Blend8Avx2<D3DBLEND_SRCCOLOR, D3DBLEND_ONE>(s, d, dor));
+  }
+  __m256i mod, sor, dor;
+  std::uint32_t* dst;
+  int n;
+  bool modulate, keep_clear;
+};
+
+}  // namespace
+
+bool SampleAddSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
+                       std::uint32_t src_or, std::uint32_t* dst) {
+  if (c.perspective || n <= 0) return false;
+  SampleSpanGroups(tex, c, x0, n, AddEmit(blend, src_or, dst, n));
+  return true;
+}
+
+namespace {
+
 // Eight lanes' diffuse colours from their planes at columns fx, each channel
 // rounded as DiffuseAt rounds it (max and min keep NaN at 0), then the
 // sampled texels s times them channel by channel (MultiplyPixels), blended

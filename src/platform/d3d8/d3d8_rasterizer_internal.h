@@ -462,6 +462,10 @@ bool FadeOverAcrossRow(const DrawContext& udc, const Tri& u, int ua, int ub, con
 // Whether a simple row's texels, not known to be opaque, may go onto the
 // target through SampleBlendSpanAvx2.
 bool BlendsOntoTarget(const RasterState& st, const Sampler& smp);
+// Whether a row kernel may sample smp and write the target in one pass: a
+// 32-bit target, and a texture apart from the target's memory (the row's
+// later pixels would otherwise read texels it has just written).
+bool ApartFromTarget(const RasterState& st, const Sampler& smp);
 
 // Pixels x .. x + n - 1 of target row y (if there is one) into the cache.
 void PrefetchTargetRow(const RasterSurface& target, int y, int x, int n);
