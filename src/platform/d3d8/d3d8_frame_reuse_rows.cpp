@@ -40,6 +40,32 @@ void DrawPairRowSpans(const PreparedState& ps, const Tri& t0, const Tri& t1, int
   PairSpanWalker pair(t0, t1, a, b);
   // Both triangles' contexts are the same (their filters are).
   const DrawContext& dc = TriContext(ps, t0, scratch);
+  // Short rows added by their own colour are gathered and drawn in one pass
+  // (SampleAddRowsAvx2): a quad's rows share no pixel.
+  raster_simd::SpanTexture add_tex;
+  raster_simd::SpanBlend add_blend;
+  std::uint32_t add_or = 0;
+  // The second triangle shades alike: only whether it qualifies counts.
+  raster_simd::SpanTexture tex1;
+  raster_simd::SpanBlend blend1;
+  std::uint32_t or1 = 0;
+  const bool adds =
+      AddsShortRows(dc, t0, &add_tex, &add_blend, &add_or) && AddsShortRows(dc, t1, &tex1, &blend1, &or1);
+  std::vector<raster_simd::AddRowSpan>& rows = scratch->add_rows;
+  rows.clear();
+  const int set = static_cast<int>(ps.st.stages[0].tex_coord_index & 3);
+  auto shade = [&](const Tri& tri, int y, int lo, int hi) {
+    if (adds && hi - lo < kShortAddRow) {
+      const float fy = static_cast<float>(y);
+      const Plane& pu = tri.tex[set][0];
+      const Plane& pv = tri.tex[set][1];
+      const RasterSurface& target = ps.st.target;
+      auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
+      rows.push_back({dst + lo, lo, hi - lo + 1, pu.Row(fy), pu.b, pv.Row(fy), pv.b});
+      return;
+    }
+    ShadeRow(dc, tri, y, lo, hi, scratch->buf);
+  };
   for (int y = pair.first(), last = pair.last(); y <= last; ++y) {
     std::int64_t l[2], r[2];
     bool has[2];
@@ -47,14 +73,16 @@ void DrawPairRowSpans(const PreparedState& ps, const Tri& t0, const Tri& t1, int
     const RowRuns runs = RunsOf(spans, y);
     if (PairSpanWalker::Meet(has, l, r)) {
       WithinRuns(runs, static_cast<int>(std::min(l[0], l[1])), static_cast<int>(std::max(r[0], r[1])),
-                 [&](int lo, int hi) { ShadeRow(dc, t0, y, lo, hi, scratch->buf); });
+                 [&](int lo, int hi) { shade(t0, y, lo, hi); });
       continue;
     }
     for (int k = 0; k < 2; ++k)
       if (has[k])
         WithinRuns(runs, static_cast<int>(l[k]), static_cast<int>(r[k]),
-                   [&](int lo, int hi) { ShadeRow(dc, *t[k], y, lo, hi, scratch->buf); });
+                   [&](int lo, int hi) { shade(*t[k], y, lo, hi); });
   }
+  if (!rows.empty())
+    raster_simd::SampleAddRowsAvx2(add_tex, rows.data(), static_cast<int>(rows.size()), add_blend, add_or);
 }
 
 // Each draw in turn over the rows it reaches, as DrawRows does; two

@@ -637,6 +637,25 @@ bool ApartFromTarget(const RasterState& st, const Sampler& smp) {
   return tex_end <= target_at || target_end <= tex_at;
 }
 
+bool AddsShortRows(const DrawContext& dc, const Tri& t, raster_simd::SpanTexture* tex, raster_simd::SpanBlend* blend,
+                   std::uint32_t* src_or) {
+  const RasterState& st = *dc.st;
+  const Sampler& smp = dc.samplers[0];
+  if (t.copy || t.program_rows.usable || t.streak_rows || t.solid || !t.simple || t.samples != nullptr ||
+      t.perspective || !smp.span || !st.blend || st.src_blend != D3DBLEND_SRCCOLOR || st.dst_blend != D3DBLEND_ONE ||
+      !ApartFromTarget(st, smp))
+    return false;
+  const bool opaque_format = !D3DFormatHasAlpha(smp.format) || smp.opaque;
+  const bool opaque =
+      opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
+  *tex = smp.span_texture;
+  tex->linear = smp.linear;
+  *blend = raster_simd::SpanBlend{t.copy_mode == static_cast<int>(CopyMode::kModulate), t.copy_mod,
+                                  st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+  *src_or = opaque ? 0xFF000000u : 0u;
+  return true;
+}
+
 namespace {
 
 // Where ShadeRow draws row y, pixels xl..xr, of triangle t (as DrawTriRow
@@ -843,7 +862,6 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     }
     // The short rows of small particles added by their own colour: sampled,
     // modulated and added in one pass (a longer row keeps the row sampler).
-    constexpr int kShortAddRow = 32;
     if (smp.span && !t.perspective && xr - xl < kShortAddRow && st.blend && st.src_blend == D3DBLEND_SRCCOLOR &&
         st.dst_blend == D3DBLEND_ONE && ApartFromTarget(st, smp)) {
       const raster_simd::SpanBlend blend{t.copy_mode == static_cast<int>(CopyMode::kModulate), t.copy_mod,

@@ -615,6 +615,17 @@ bool SampleAddSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
   return true;
 }
 
+void SampleAddRowsAvx2(const SpanTexture& tex, const AddRowSpan* rows, int count, const SpanBlend& blend,
+                       std::uint32_t src_or) {
+  SampleSpans<false, false, false>(tex, SpanCoords{}, nullptr, [&](auto& span) __attribute__((always_inline)) {
+    for (int k = 0; k < count; ++k) {
+      const AddRowSpan& r = rows[k];
+      const SpanCoords c{r.urow, r.ub, r.vrow, r.vb, 1.0f, 0.0f, false};
+      span(c, r.x0, r.n, AddEmit(blend, src_or, r.dst, r.n), c, 0);
+    }
+  });
+}
+
 namespace {
 
 // Eight lanes' diffuse colours from their planes at columns fx, each channel

@@ -467,6 +467,14 @@ bool BlendsOntoTarget(const RasterState& st, const Sampler& smp);
 // later pixels would otherwise read texels it has just written).
 bool ApartFromTarget(const RasterState& st, const Sampler& smp);
 
+// Where ShadeRow's rows of triangle t are short rows added by their own
+// colour (SampleAddSpanAvx2): true, with the texture, the modulation and the
+// source's or-ed bits they are drawn with; false for a triangle drawn
+// another way.
+constexpr int kShortAddRow = 32;
+bool AddsShortRows(const DrawContext& dc, const Tri& t, raster_simd::SpanTexture* tex, raster_simd::SpanBlend* blend,
+                   std::uint32_t* src_or);
+
 // Pixels x .. x + n - 1 of target row y (if there is one) into the cache.
 void PrefetchTargetRow(const RasterSurface& target, int y, int x, int n);
 
@@ -552,6 +560,8 @@ struct BandScratch {
   std::vector<RowPiece> pieces;
   // The short rows of a quad's two triangles, drawn together.
   std::vector<raster_simd::PairRowSpan> pair_rows;
+  // The short rows of a quad added by its own colour, drawn together.
+  std::vector<raster_simd::AddRowSpan> add_rows;
 };
 
 // What a triangle with texel_rows reads for its rows: stage 0's texture as
