@@ -417,6 +417,7 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
     const __m256 ub_right = _mm256_set1_ps(right.ub), vb_right = _mm256_set1_ps(right.vb);
     const __m256 urow_right = _mm256_set1_ps(right.urow), vrow_right = _mm256_set1_ps(right.vrow);
     const __m256i before_split = _mm256_set1_epi32(split - 1), last_x = _mm256_set1_epi32(x0 + n - 1);
+    const __m256 last_fx = _mm256_set1_ps(static_cast<float>(x0 + n - 1));
     // Whole pixel positions stay exact in float: eight further on is an add.
     __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0), lanes));
     for (int i = 0; i < n; i += 8, fx = _mm256_add_ps(fx, eight)) {
@@ -441,7 +442,9 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
           t = LinearPlace(t, half, k256);
         }
       } else {
-        SpanPlaces(c, ub, urow, vb, vrow, qb, qrow, wf, hf, fx, &s, &t);
+        // Lanes past the span's end (neither read nor written) repeat its
+        // last pixel, as the pairs' do.
+        SpanPlaces(c, ub, urow, vb, vrow, qb, qrow, wf, hf, _mm256_min_ps(fx, last_fx), &s, &t);
         if (!kInside) {
           s = PinAvx(s);
           t = PinAvx(t);
