@@ -577,16 +577,21 @@ namespace {
 
 // SampleAddSpanAvx2's steps after the sampling: eight texels modulated, or-ed
 // with src_or and added onto dst + i by their own colour (the first n - i of
-// them when fewer are left). A group whose source bytes are all 0 adds
-// nothing: the target keeps its pixels (or-ed with dor).
+// them when fewer are left). Added by its own colour, a channel is
+// min(255, round(s s / 255) + d) (the target's factor of 255 keeps d as it
+// is), a saturating byte add. Where the target's alpha is or-ed to 255, the
+// source's alpha shows nowhere: a modulation of the alpha alone is left out,
+// and a group whose colour bytes are all 0 adds nothing (the target keeps
+// its pixels, or-ed with dor).
 struct AddEmit {
   AddEmit(const SpanBlend& blend, std::uint32_t src_or, std::uint32_t* out, int count)
       : mod(_mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(blend.mod)), _mm256_setzero_si256())),
         sor(_mm256_set1_epi32(static_cast<int>(src_or))),
         dor(_mm256_set1_epi32(static_cast<int>(blend.dst_or))),
+        shown(_mm256_set1_epi32((blend.dst_or >> 24) == 255 ? 0x00FFFFFF : -1)),
         dst(out),
         n(count),
-        modulate(blend.modulate),
+        modulate(blend.modulate && ((blend.mod | blend.dst_or) != 0xFFFFFFFFu)),
         keep_clear(blend.dst_or == 0) {}
   __attribute__((always_inline)) void operator()(int i, __m256i s) const {
     // ModulateRowAvx2's bytes, then BlendRowAvx2's for SRCCOLOR, ONE.
@@ -596,14 +601,16 @@ struct AddEmit {
                               Mul255Avx(_mm256_unpackhi_epi8(s, zero), mod));
     s = _mm256_or_si256(s, sor);
     const RowLanes row(i, n);
-    if (_mm256_testz_si256(s, s)) {
+    if (_mm256_testz_si256(s, shown)) {
       if (!keep_clear) row.Store(dst + i, _mm256_or_si256(row.Load(dst + i), dor));
       return;
     }
+    const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+    const __m256i squared = _mm256_packus_epi16(Mul255Avx(sl, sl), Mul255Avx(sh, sh));
     const __m256i d = _mm256_or_si256(row.Load(dst + i), dor);
-    row.Store(dst + i, Blend8Avx2<D3DBLEND_SRCCOLOR, D3DBLEND_ONE>(s, d, dor));
+    row.Store(dst + i, _mm256_or_si256(_mm256_adds_epu8(squared, d), dor));
   }
-  __m256i mod, sor, dor;
+  __m256i mod, sor, dor, shown;
   std::uint32_t* dst;
   int n;
   bool modulate, keep_clear;
