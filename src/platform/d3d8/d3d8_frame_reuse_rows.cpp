@@ -42,31 +42,10 @@ void DrawPairRowSpans(const PreparedState& ps, const Tri& t0, const Tri& t1, con
   const RECT& clip = ps.st.clip;
   // Both triangles' contexts are the same (their filters are).
   const DrawContext& dc = TriContext(ps, t0, scratch);
-  // Short rows added by their own colour are gathered and drawn in one pass
-  // (SampleAddRowsAvx2): a quad's rows share no pixel.
-  raster_simd::SpanTexture add_tex;
-  raster_simd::SpanBlend add_blend;
-  std::uint32_t add_or = 0;
-  // The second triangle shades alike: only whether it qualifies counts.
-  raster_simd::SpanTexture tex1;
-  raster_simd::SpanBlend blend1;
-  std::uint32_t or1 = 0;
-  const bool adds =
-      AddsShortRows(dc, t0, &add_tex, &add_blend, &add_or) && AddsShortRows(dc, t1, &tex1, &blend1, &or1);
-  std::vector<raster_simd::AddRowSpan>& rows = scratch->add_rows;
-  rows.clear();
-  const int set = static_cast<int>(ps.st.stages[0].tex_coord_index & 3);
+  // Short rows added by their own colour are gathered and drawn in one pass.
+  AddRowGather gather(&scratch->add_rows);
   auto shade = [&](const Tri& tri, int y, int lo, int hi) {
-    if (adds && hi - lo < kShortAddRow) {
-      const float fy = static_cast<float>(y);
-      const Plane& pu = tri.tex[set][0];
-      const Plane& pv = tri.tex[set][1];
-      const RasterSurface& target = ps.st.target;
-      auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
-      rows.push_back({dst + lo, lo, hi - lo + 1, pu.Row(fy), pu.b, pv.Row(fy), pv.b});
-      return;
-    }
-    ShadeRow(dc, tri, y, lo, hi, scratch->buf);
+    if (!gather.Take(dc, tri, y, lo, hi)) ShadeRow(dc, tri, y, lo, hi, scratch->buf);
   };
   if (rect != nullptr) {
     for (int y = std::max(a, rect->top), last = std::min(b, rect->bottom); y <= last; ++y)
@@ -89,8 +68,7 @@ void DrawPairRowSpans(const PreparedState& ps, const Tri& t0, const Tri& t1, con
                      [&](int lo, int hi) { shade(*t[k], y, lo, hi); });
     }
   }
-  if (!rows.empty())
-    raster_simd::SampleAddRowsAvx2(add_tex, rows.data(), static_cast<int>(rows.size()), add_blend, add_or);
+  gather.Flush();
 }
 
 // Each draw in turn over the rows it reaches, as DrawRows does; two
@@ -141,6 +119,9 @@ void DrawRowSpansHidden(const PreparedDraw* draws, std::size_t count, const Rast
                         const RowSpans& spans, BandScratch* scratch) {
   const int row0 = spans.top, row1 = spans.bottom - 1;
   ActiveEntries rows(draws, count, row0, row1, scratch);
+  // Short rows added by their own colour (a flame's particles over a still
+  // picture) are gathered, in order, and drawn in one pass.
+  AddRowGather gather(&scratch->add_rows);
   std::vector<BandEntry>& entries = rows.Entries();
   std::vector<RowPiece>& pieces = scratch->pieces;
   std::size_t piece_count = 0;
@@ -177,14 +158,18 @@ void DrawRowSpansHidden(const PreparedDraw* draws, std::size_t count, const Rast
     for (std::size_t k = piece_count; k-- > 0;) {
       const RowPiece& p = pieces[k];
       if (p.tri == nullptr) {
+        gather.Flush();
         WithinRuns(runs, p.a, p.b,
                    [&](int l, int h) { RasterFillRect(target, RECT{l, y, h + 1, y + 1}, p.d->color); });
         continue;
       }
       const DrawContext& dc = TriContext(*p.d->state, *p.tri, scratch);
-      WithinRuns(runs, p.a, p.b, [&](int l, int h) { ShadeRow(dc, *p.tri, y, l, h, scratch->buf); });
+      WithinRuns(runs, p.a, p.b, [&](int l, int h) {
+        if (!gather.Take(dc, *p.tri, y, l, h)) ShadeRow(dc, *p.tri, y, l, h, scratch->buf);
+      });
     }
   }
+  gather.Flush();
 }
 
 }  // namespace

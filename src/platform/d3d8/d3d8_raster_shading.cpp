@@ -656,6 +656,46 @@ bool AddsShortRows(const DrawContext& dc, const Tri& t, raster_simd::SpanTexture
   return true;
 }
 
+bool AddRowGather::Take(const DrawContext& dc, const Tri& t, int y, int lo, int hi) {
+  if (&t != tri_) {
+    tri_ = &t;
+    adds_ = AddsShortRows(dc, t, &tex_, &blend_, &src_or_);
+    fits_ = false;
+  }
+  if (!adds_ || hi - lo >= kShortAddRow) {
+    Flush();
+    return false;
+  }
+  if (!fits_) {
+    // Rows of another texture or target are drawn first.
+    const raster_simd::SpanTexture& a = rows_tex_;
+    const raster_simd::SpanTexture& b = tex_;
+    if (!rows_.empty() &&
+        (a.bits != b.bits || a.pitch != b.pitch || a.w != b.w || a.h != b.h || a.wrap_u != b.wrap_u ||
+         a.wrap_v != b.wrap_v || a.wmask != b.wmask || a.hmask != b.hmask || a.linear != b.linear ||
+         a.alpha_or != b.alpha_or || rows_dst_or_ != blend_.dst_or))
+      Flush();
+    rows_tex_ = tex_;
+    rows_dst_or_ = blend_.dst_or;
+    fits_ = true;
+  }
+  const RasterState& st = *dc.st;
+  const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+  const Plane& pu = t.tex[set][0];
+  const Plane& pv = t.tex[set][1];
+  const float fy = static_cast<float>(y);
+  auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+  rows_.push_back({dst + lo, lo, hi - lo + 1, pu.Row(fy), pu.b, pv.Row(fy), pv.b, blend_.mod, src_or_,
+                   blend_.modulate});
+  return true;
+}
+
+void AddRowGather::Flush() {
+  if (rows_.empty()) return;
+  raster_simd::SampleAddRowsAvx2(rows_tex_, rows_.data(), static_cast<int>(rows_.size()), rows_dst_or_);
+  rows_.clear();
+}
+
 namespace {
 
 // Where ShadeRow draws row y, pixels xl..xr, of triangle t (as DrawTriRow

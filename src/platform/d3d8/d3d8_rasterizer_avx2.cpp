@@ -584,15 +584,15 @@ namespace {
 // and a group whose colour bytes are all 0 adds nothing (the target keeps
 // its pixels, or-ed with dor).
 struct AddEmit {
-  AddEmit(const SpanBlend& blend, std::uint32_t src_or, std::uint32_t* out, int count)
-      : mod(_mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(blend.mod)), _mm256_setzero_si256())),
+  AddEmit(std::uint32_t by, bool times, std::uint32_t src_or, std::uint32_t dst_or, std::uint32_t* out, int count)
+      : mod(_mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(by)), _mm256_setzero_si256())),
         sor(_mm256_set1_epi32(static_cast<int>(src_or))),
-        dor(_mm256_set1_epi32(static_cast<int>(blend.dst_or))),
-        shown(_mm256_set1_epi32((blend.dst_or >> 24) == 255 ? 0x00FFFFFF : -1)),
+        dor(_mm256_set1_epi32(static_cast<int>(dst_or))),
+        shown(_mm256_set1_epi32((dst_or >> 24) == 255 ? 0x00FFFFFF : -1)),
         dst(out),
         n(count),
-        modulate(blend.modulate && ((blend.mod | blend.dst_or) != 0xFFFFFFFFu)),
-        keep_clear(blend.dst_or == 0) {}
+        modulate(times && ((by | dst_or) != 0xFFFFFFFFu)),
+        keep_clear(dst_or == 0) {}
   __attribute__((always_inline)) void operator()(int i, __m256i s) const {
     // ModulateRowAvx2's bytes, then BlendRowAvx2's for SRCCOLOR, ONE.
     const __m256i zero = _mm256_setzero_si256();
@@ -621,17 +621,16 @@ struct AddEmit {
 bool SampleAddSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
                        std::uint32_t src_or, std::uint32_t* dst) {
   if (c.perspective || n <= 0) return false;
-  SampleSpanGroups(tex, c, x0, n, AddEmit(blend, src_or, dst, n));
+  SampleSpanGroups(tex, c, x0, n, AddEmit(blend.mod, blend.modulate, src_or, blend.dst_or, dst, n));
   return true;
 }
 
-void SampleAddRowsAvx2(const SpanTexture& tex, const AddRowSpan* rows, int count, const SpanBlend& blend,
-                       std::uint32_t src_or) {
+void SampleAddRowsAvx2(const SpanTexture& tex, const AddRowSpan* rows, int count, std::uint32_t dst_or) {
   SampleSpans<false, false, false>(tex, SpanCoords{}, nullptr, [&](auto& span) __attribute__((always_inline)) {
     for (int k = 0; k < count; ++k) {
       const AddRowSpan& r = rows[k];
       const SpanCoords c{r.urow, r.ub, r.vrow, r.vb, 1.0f, 0.0f, false};
-      span(c, r.x0, r.n, AddEmit(blend, src_or, r.dst, r.n), c, 0);
+      span(c, r.x0, r.n, AddEmit(r.mod, r.modulate, r.src_or, dst_or, r.dst, r.n), c, 0);
     }
   });
 }

@@ -115,17 +115,20 @@ bool SampleBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, in
 bool SampleAddSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
                        std::uint32_t src_or, std::uint32_t* dst);
 // One row of SampleAddRowsAvx2: pixels x0 .. x0 + n - 1 at dst, with
-// u = urow + ub x and v = vrow + vb x (no perspective).
+// u = urow + ub x and v = vrow + vb x (no perspective), its texels times mod
+// when modulate, or-ed with src_or.
 struct AddRowSpan {
   std::uint32_t* dst;
   int x0, n;
   float urow, ub, vrow, vb;
+  std::uint32_t mod, src_or;
+  bool modulate;
 };
-// SampleAddSpanAvx2 over many rows in one pass (the rows of small particles,
-// a few pixels each), the texture's set-up made once: the bytes of drawing
-// the rows one by one. The rows must not share a pixel.
-void SampleAddRowsAvx2(const SpanTexture& tex, const AddRowSpan* rows, int count, const SpanBlend& blend,
-                       std::uint32_t src_or);
+// SampleAddSpanAvx2 over many rows of one texture in one pass (the rows of
+// small particles, a few pixels each), the texture's set-up made once: the
+// bytes of drawing the rows one by one, in their order, onto pixels or-ed
+// with dst_or.
+void SampleAddRowsAvx2(const SpanTexture& tex, const AddRowSpan* rows, int count, std::uint32_t dst_or);
 // SampleBlendSpanAvx2's bytes sixteen pixels a step for LINEAR spans along
 // which v changes, without perspective, over more than sixteen pixels;
 // other spans go to SampleBlendSpanAvx2. Only where the processor has

@@ -1042,10 +1042,12 @@ TEST_F(UnderLayers, SparksOverStillDrawsGiveTheFullFrames) {
 }
 
 // A flame's particles, upright quads added by their own colour as one draw,
-// rising, fading and shrinking over a still picture: each frame redraws
-// them row by row with the bytes of drawing the frame whole, with rows short
-// and long.
+// rising, fading and shrinking over a still picture on part of the screen,
+// or over all of it under an opaque plate (which hides some of them): each
+// frame redraws them row by row with the bytes of drawing the frame whole,
+// with rows short and long.
 TEST_F(UnderLayers, RisingFlameParticlesGiveTheFullFrames) {
+  bool whole = false;
   auto run = [&](bool reuse, int threads) {
     Release();
     Make(platform::DefaultCapsProfile(), kW, kH);
@@ -1061,7 +1063,7 @@ TEST_F(UnderLayers, RisingFlameParticlesGiveTheFullFrames) {
       States();
       dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
       dev_->SetTexture(0, bg_);
-      Quad(99.5f, -0.5f, 319.5f, 239.5f, 0xFFFFFFFFu);
+      Quad(whole ? -0.5f : 99.5f, -0.5f, 319.5f, 239.5f, 0xFFFFFFFFu);
       std::vector<TL1> v;
       for (int i = 0; i < 40; ++i) {
         const float life = std::fmod(static_cast<float>(i) * 0.37f + static_cast<float>(n) * 0.06f, 1.0f);
@@ -1079,6 +1081,11 @@ TEST_F(UnderLayers, RisingFlameParticlesGiveTheFullFrames) {
       EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 80, v.data(), sizeof(TL1)), D3D_OK);
       dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
       dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+      if (whole) {
+        // An opaque plate over part of the flame.
+        dev_->SetTexture(0, mark_);
+        Quad(150.5f, 100.5f, 220.5f, 150.5f, 0xFFFFFFFFu);
+      }
       dev_->SetTexture(0, nullptr);
       dev_->EndScene();
       EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
@@ -1087,12 +1094,16 @@ TEST_F(UnderLayers, RisingFlameParticlesGiveTheFullFrames) {
     flame->Release();
     return frames;
   };
-  const auto full = run(false, 1);
-  for (int threads : {1, 8}) {
-    SCOPED_TRACE(threads);
-    const auto kept = run(true, threads);
-    ASSERT_EQ(kept.size(), full.size());
-    for (std::size_t i = 0; i < full.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
+  for (bool over_all : {false, true}) {
+    whole = over_all;
+    const auto full = run(false, 1);
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(threads);
+      const auto kept = run(true, threads);
+      ASSERT_EQ(kept.size(), full.size());
+      for (std::size_t i = 0; i < full.size(); ++i)
+        EXPECT_TRUE(full[i] == kept[i]) << "frame " << i << (whole ? ", over all" : "");
+    }
   }
 }
 
