@@ -621,9 +621,13 @@ bool SamplesIntoTarget(const RasterState& st, const Sampler& smp, int y, int xl,
 // texture apart from the target's memory (the row's later pixels would
 // otherwise read texels it has just written).
 bool BlendsOntoTarget(const RasterState& st, const Sampler& smp) {
+  return st.blend && st.src_blend == D3DBLEND_SRCALPHA && st.dst_blend == D3DBLEND_INVSRCALPHA &&
+         ApartFromTarget(st, smp);
+}
+
+bool ApartFromTarget(const RasterState& st, const Sampler& smp) {
   const RasterSurface& target = st.target;
-  if ((target.format != D3DFMT_A8R8G8B8 && target.format != D3DFMT_X8R8G8B8) || !st.blend ||
-      st.src_blend != D3DBLEND_SRCALPHA || st.dst_blend != D3DBLEND_INVSRCALPHA || smp.pitch <= 0 || target.pitch <= 0)
+  if ((target.format != D3DFMT_A8R8G8B8 && target.format != D3DFMT_X8R8G8B8) || smp.pitch <= 0 || target.pitch <= 0)
     return false;
   const auto tex_at = reinterpret_cast<std::uintptr_t>(smp.bits);
   const std::uintptr_t tex_end = tex_at + static_cast<std::uintptr_t>(smp.pitch) * static_cast<std::uintptr_t>(smp.h);
@@ -631,6 +635,65 @@ bool BlendsOntoTarget(const RasterState& st, const Sampler& smp) {
   const std::uintptr_t target_end =
       target_at + static_cast<std::uintptr_t>(target.pitch) * static_cast<std::uintptr_t>(target.height);
   return tex_end <= target_at || target_end <= tex_at;
+}
+
+bool AddsShortRows(const DrawContext& dc, const Tri& t, raster_simd::SpanTexture* tex, raster_simd::SpanBlend* blend,
+                   std::uint32_t* src_or) {
+  const RasterState& st = *dc.st;
+  const Sampler& smp = dc.samplers[0];
+  if (t.copy || t.program_rows.usable || t.streak_rows || t.solid || !t.simple || t.samples != nullptr ||
+      t.perspective || !smp.span || !st.blend || st.src_blend != D3DBLEND_SRCCOLOR || st.dst_blend != D3DBLEND_ONE ||
+      !ApartFromTarget(st, smp))
+    return false;
+  const bool opaque_format = !D3DFormatHasAlpha(smp.format) || smp.opaque;
+  const bool opaque =
+      opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
+  *tex = smp.span_texture;
+  tex->linear = smp.linear;
+  *blend = raster_simd::SpanBlend{t.copy_mode == static_cast<int>(CopyMode::kModulate), t.copy_mod,
+                                  st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+  *src_or = opaque ? 0xFF000000u : 0u;
+  return true;
+}
+
+bool AddRowGather::Take(const DrawContext& dc, const Tri& t, int y, int lo, int hi) {
+  if (&t != tri_) {
+    tri_ = &t;
+    adds_ = AddsShortRows(dc, t, &tex_, &blend_, &src_or_);
+    fits_ = false;
+  }
+  if (!adds_ || hi - lo >= kShortAddRow) {
+    Flush();
+    return false;
+  }
+  if (!fits_) {
+    // Rows of another texture or target are drawn first.
+    const raster_simd::SpanTexture& a = rows_tex_;
+    const raster_simd::SpanTexture& b = tex_;
+    if (!rows_.empty() &&
+        (a.bits != b.bits || a.pitch != b.pitch || a.w != b.w || a.h != b.h || a.wrap_u != b.wrap_u ||
+         a.wrap_v != b.wrap_v || a.wmask != b.wmask || a.hmask != b.hmask || a.linear != b.linear ||
+         a.alpha_or != b.alpha_or || rows_dst_or_ != blend_.dst_or))
+      Flush();
+    rows_tex_ = tex_;
+    rows_dst_or_ = blend_.dst_or;
+    fits_ = true;
+  }
+  const RasterState& st = *dc.st;
+  const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+  const Plane& pu = t.tex[set][0];
+  const Plane& pv = t.tex[set][1];
+  const float fy = static_cast<float>(y);
+  auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+  rows_.push_back({dst + lo, lo, hi - lo + 1, pu.Row(fy), pu.b, pv.Row(fy), pv.b, blend_.mod, src_or_,
+                   blend_.modulate});
+  return true;
+}
+
+void AddRowGather::Flush() {
+  if (rows_.empty()) return;
+  raster_simd::SampleAddRowsAvx2(rows_tex_, rows_.data(), static_cast<int>(rows_.size()), rows_dst_or_);
+  rows_.clear();
 }
 
 namespace {
@@ -835,6 +898,16 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
       auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
       if (RowsAvx512() ? raster_simd::SampleBlendSpanAvx512(tex, sc, xl, xr - xl + 1, blend, dst + xl)
                        : raster_simd::SampleBlendSpanAvx2(tex, sc, xl, xr - xl + 1, blend, dst + xl))
+        return;
+    }
+    // The short rows of small particles added by their own colour: sampled,
+    // modulated and added in one pass (a longer row keeps the row sampler).
+    if (smp.span && !t.perspective && xr - xl < kShortAddRow && st.blend && st.src_blend == D3DBLEND_SRCCOLOR &&
+        st.dst_blend == D3DBLEND_ONE && ApartFromTarget(st, smp)) {
+      const raster_simd::SpanBlend blend{t.copy_mode == static_cast<int>(CopyMode::kModulate), t.copy_mod,
+                                         st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+      auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+      if (raster_simd::SampleAddSpanAvx2(tex, sc, xl, xr - xl + 1, blend, opaque ? 0xFF000000u : 0u, dst + xl))
         return;
     }
     for (int x0 = xl; x0 <= xr; x0 += kChunk) {

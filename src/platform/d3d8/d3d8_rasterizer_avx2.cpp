@@ -418,6 +418,7 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
     const __m256 ub_right = _mm256_set1_ps(right.ub), vb_right = _mm256_set1_ps(right.vb);
     const __m256 urow_right = _mm256_set1_ps(right.urow), vrow_right = _mm256_set1_ps(right.vrow);
     const __m256i before_split = _mm256_set1_epi32(split - 1), last_x = _mm256_set1_epi32(x0 + n - 1);
+    const __m256 last_fx = _mm256_set1_ps(static_cast<float>(x0 + n - 1));
     // Whole pixel positions stay exact in float: eight further on is an add.
     __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0), lanes));
     for (int i = 0; i < n; i += 8, fx = _mm256_add_ps(fx, eight)) {
@@ -442,7 +443,9 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
           t = LinearPlace(t, half, k256);
         }
       } else {
-        SpanPlaces(c, ub, urow, vb, vrow, qb, qrow, wf, hf, fx, &s, &t);
+        // Lanes past the span's end (neither read nor written) repeat its
+        // last pixel, as the pairs' do.
+        SpanPlaces(c, ub, urow, vb, vrow, qb, qrow, wf, hf, _mm256_min_ps(fx, last_fx), &s, &t);
         if (!kInside) {
           s = PinAvx(s);
           t = PinAvx(t);
@@ -576,6 +579,68 @@ bool SampleBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, in
   if (!c.perspective && c.vb == 0.0f && RowSpanSampling()) return false;
   SampleSpanGroups(tex, c, x0, n, BlendEmit(blend, dst, n));
   return true;
+}
+
+namespace {
+
+// SampleAddSpanAvx2's steps after the sampling: eight texels modulated, or-ed
+// with src_or and added onto dst + i by their own colour (the first n - i of
+// them when fewer are left). Added by its own colour, a channel is
+// min(255, round(s s / 255) + d) (the target's factor of 255 keeps d as it
+// is), a saturating byte add. Where the target's alpha is or-ed to 255, the
+// source's alpha shows nowhere: a modulation of the alpha alone is left out,
+// and a group whose colour bytes are all 0 adds nothing (the target keeps
+// its pixels, or-ed with dor).
+struct AddEmit {
+  AddEmit(std::uint32_t by, bool times, std::uint32_t src_or, std::uint32_t dst_or, std::uint32_t* out, int count)
+      : mod(_mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(by)), _mm256_setzero_si256())),
+        sor(_mm256_set1_epi32(static_cast<int>(src_or))),
+        dor(_mm256_set1_epi32(static_cast<int>(dst_or))),
+        shown(_mm256_set1_epi32((dst_or >> 24) == 255 ? 0x00FFFFFF : -1)),
+        dst(out),
+        n(count),
+        modulate(times && ((by | dst_or) != 0xFFFFFFFFu)),
+        keep_clear(dst_or == 0) {}
+  __attribute__((always_inline)) void operator()(int i, __m256i s) const {
+    // ModulateRowAvx2's bytes, then BlendRowAvx2's for SRCCOLOR, ONE.
+    const __m256i zero = _mm256_setzero_si256();
+    if (modulate)
+      s = _mm256_packus_epi16(Mul255Avx(_mm256_unpacklo_epi8(s, zero), mod),
+                              Mul255Avx(_mm256_unpackhi_epi8(s, zero), mod));
+    s = _mm256_or_si256(s, sor);
+    const RowLanes row(i, n);
+    if (_mm256_testz_si256(s, shown)) {
+      if (!keep_clear) row.Store(dst + i, _mm256_or_si256(row.Load(dst + i), dor));
+      return;
+    }
+    const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+    const __m256i squared = _mm256_packus_epi16(Mul255Avx(sl, sl), Mul255Avx(sh, sh));
+    const __m256i d = _mm256_or_si256(row.Load(dst + i), dor);
+    row.Store(dst + i, _mm256_or_si256(_mm256_adds_epu8(squared, d), dor));
+  }
+  __m256i mod, sor, dor, shown;
+  std::uint32_t* dst;
+  int n;
+  bool modulate, keep_clear;
+};
+
+}  // namespace
+
+bool SampleAddSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
+                       std::uint32_t src_or, std::uint32_t* dst) {
+  if (c.perspective || n <= 0) return false;
+  SampleSpanGroups(tex, c, x0, n, AddEmit(blend.mod, blend.modulate, src_or, blend.dst_or, dst, n));
+  return true;
+}
+
+void SampleAddRowsAvx2(const SpanTexture& tex, const AddRowSpan* rows, int count, std::uint32_t dst_or) {
+  SampleSpans<false, false, false>(tex, SpanCoords{}, nullptr, [&](auto& span) __attribute__((always_inline)) {
+    for (int k = 0; k < count; ++k) {
+      const AddRowSpan& r = rows[k];
+      const SpanCoords c{r.urow, r.ub, r.vrow, r.vb, 1.0f, 0.0f, false};
+      span(c, r.x0, r.n, AddEmit(r.mod, r.modulate, r.src_or, dst_or, r.dst, r.n), c, 0);
+    }
+  });
 }
 
 namespace {

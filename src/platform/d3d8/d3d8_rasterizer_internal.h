@@ -646,6 +646,43 @@ bool FadeOverAcrossRow(const DrawContext& udc, const Tri& u, int ua, int ub, con
 // Whether a simple row's texels, not known to be opaque, may go onto the
 // target through SampleBlendSpanAvx2.
 bool BlendsOntoTarget(const RasterState& st, const Sampler& smp);
+// Whether a row kernel may sample smp and write the target in one pass: a
+// 32-bit target, and a texture apart from the target's memory (the row's
+// later pixels would otherwise read texels it has just written).
+bool ApartFromTarget(const RasterState& st, const Sampler& smp);
+
+// Where ShadeRow's rows of triangle t are short rows added by their own
+// colour (SampleAddSpanAvx2): true, with the texture, the modulation and the
+// source's or-ed bits they are drawn with; false for a triangle drawn
+// another way.
+constexpr int kShortAddRow = 32;
+bool AddsShortRows(const DrawContext& dc, const Tri& t, raster_simd::SpanTexture* tex, raster_simd::SpanBlend* blend,
+                   std::uint32_t* src_or);
+
+// Short rows added by their own colour (AddsShortRows), gathered in their
+// drawing order and drawn in one pass (SampleAddRowsAvx2) while they read one
+// texture onto one target: Take answers whether it took row y, pixels lo..hi,
+// of t (context dc); a row it does not take is left to the caller, after the
+// rows gathered before it are drawn. Flush draws the rows gathered.
+class AddRowGather {
+ public:
+  explicit AddRowGather(std::vector<raster_simd::AddRowSpan>* rows) : rows_(*rows) { rows_.clear(); }
+  bool Take(const DrawContext& dc, const Tri& t, int y, int lo, int hi);
+  void Flush();
+
+ private:
+  std::vector<raster_simd::AddRowSpan>& rows_;
+  // The last triangle asked about, and how its rows are drawn.
+  const Tri* tri_ = nullptr;
+  bool adds_ = false;
+  bool fits_ = false;  // the rows gathered read its texture onto its target
+  raster_simd::SpanTexture tex_;
+  raster_simd::SpanBlend blend_;
+  std::uint32_t src_or_ = 0;
+  // What the rows gathered read and write.
+  raster_simd::SpanTexture rows_tex_;
+  std::uint32_t rows_dst_or_ = 0;
+};
 
 // Pixels x .. x + n - 1 of target row y (if there is one) into the cache.
 void PrefetchTargetRow(const RasterSurface& target, int y, int x, int n);
@@ -756,6 +793,8 @@ struct BandScratch {
   CopyUnderPlan copy_plan;
   // The short rows of a quad's two triangles, drawn together.
   std::vector<raster_simd::PairRowSpan> pair_rows;
+  // The short rows of a quad added by its own colour, drawn together.
+  std::vector<raster_simd::AddRowSpan> add_rows;
 };
 
 // What a triangle with texel_rows reads for its rows: stage 0's texture as

@@ -105,6 +105,30 @@ struct SpanBlend {
 // span along which v is constant (SampleRowSpanAvx2's, sampled apart).
 bool SampleBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
                          std::uint32_t* dst);
+// The bytes of SampleSpanAvx2 into a row, times blend.mod channel by channel
+// when blend.modulate (ModulateRowAvx2 with srcOr 0), then added onto dst[0 ..
+// n - 1] as BlendRowAvx2 for SRCCOLOR, ONE with src_or and blend.dst_or
+// gives them, eight pixels at a time, each sampled on its own (whether or
+// not v changes along the span): the short rows of small additive particles
+// pay no pass's set-up. The texture must not share memory with dst. False,
+// with nothing drawn, with perspective.
+bool SampleAddSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const SpanBlend& blend,
+                       std::uint32_t src_or, std::uint32_t* dst);
+// One row of SampleAddRowsAvx2: pixels x0 .. x0 + n - 1 at dst, with
+// u = urow + ub x and v = vrow + vb x (no perspective), its texels times mod
+// when modulate, or-ed with src_or.
+struct AddRowSpan {
+  std::uint32_t* dst;
+  int x0, n;
+  float urow, ub, vrow, vb;
+  std::uint32_t mod, src_or;
+  bool modulate;
+};
+// SampleAddSpanAvx2 over many rows of one texture in one pass (the rows of
+// small particles, a few pixels each), the texture's set-up made once: the
+// bytes of drawing the rows one by one, in their order, onto pixels or-ed
+// with dst_or.
+void SampleAddRowsAvx2(const SpanTexture& tex, const AddRowSpan* rows, int count, std::uint32_t dst_or);
 // SampleBlendSpanAvx2's bytes sixteen pixels a step for LINEAR spans along
 // which v changes, without perspective, over more than sixteen pixels;
 // other spans go to SampleBlendSpanAvx2. Only where the processor has

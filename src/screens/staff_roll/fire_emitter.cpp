@@ -196,12 +196,36 @@ int CFireEmitter::BatchVertices(const D3DMATRIX* m, Graphics::TexturedVertex* ou
   const float corners[4][4] = {{0.0f, 0.0f, 0.0f, 0.0f}, {w, 0.0f, u, 0.0f}, {0.0f, h, 0.0f, v}, {w, h, u, v}};
   // The strip's two triangles: (0, 1, 2) and (2, 1, 3).
   constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
+  const float cx = w * 0.5f, cy = h * 0.5f;
   int quads = 0;
   for (int i = 0; i < m_Count; ++i) {
     const FIRE_PARTICLE& p = m_pParticles[i];
     if (!p.active) continue;
-    const D3DMATRIX pm = _ParticleMatrix(p, m, size);
     const D3DCOLOR color = ParticleColor(p.alpha);
+    if (m == nullptr) {
+      // Without a matrix of the caller's the particle's matrix scales by k
+      // about the picture's middle and moves by (x, y): a corner (X, Y) goes
+      // to (X k + bx, Y k + by), with bx = (cx - cx k) + x, rounded as the
+      // matrices' products and the transform round them (their other terms
+      // are zeros, and w is 1); z stays 0, so the projection's factor is 1.
+      // Values that do not stay finite take the matrices.
+      const float k = p.opacity * m_SizeScale;
+      const float bx = (cx - cx * k) + p.x, by = (cy - cy * k) + p.y;
+      if (std::isfinite(bx) && std::isfinite(by) && std::isfinite(w * k) && std::isfinite(h * k)) {
+        const float ptx = px * k + bx, pty = py * k + by;
+        Graphics::TexturedVertex* to = &out[static_cast<std::size_t>(quads) * 6];
+        Graphics::TexturedVertex quad[4];
+        for (int c = 0; c < 4; ++c) {
+          const float tx = corners[c][0] * k + bx, ty = corners[c][1] * k + by;
+          quad[c] = {(tx - ptx) + ptx - 0.5f, (ty - pty) + pty - 0.5f, 1.0f, 1.0f, color, corners[c][2],
+                     corners[c][3]};
+        }
+        for (int j = 0; j < 6; ++j) to[j] = quad[kOrder[j]];
+        ++quads;
+        continue;
+      }
+    }
+    const D3DMATRIX pm = _ParticleMatrix(p, m, size);
     float pivot[3] = {px, py, 0.0f}, pt[3];
     Graphics::TransformVector3(pivot, pt, pm);
     Graphics::TexturedVertex quad[4];

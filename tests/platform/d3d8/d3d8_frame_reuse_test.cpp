@@ -1041,6 +1041,72 @@ TEST_F(UnderLayers, SparksOverStillDrawsGiveTheFullFrames) {
   }
 }
 
+// A flame's particles, upright quads added by their own colour as one draw,
+// rising, fading and shrinking over a still picture on part of the screen,
+// or over all of it under an opaque plate (which hides some of them): each
+// frame redraws them row by row with the bytes of drawing the frame whole,
+// with rows short and long.
+TEST_F(UnderLayers, RisingFlameParticlesGiveTheFullFrames) {
+  bool whole = false;
+  auto run = [&](bool reuse, int threads) {
+    Release();
+    Make(platform::DefaultCapsProfile(), kW, kH);
+    platform::SetD3DFrameReuse(reuse);
+    platform::SetD3DRasterThreads(threads);
+    MakeResources();
+    // A flame picture of a side the span sampler wraps.
+    IDirect3DTexture8* flame = Picture(32, 32, 41, 0u);
+    std::vector<std::vector<std::uint32_t>> frames;
+    platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) { frames.push_back(f.pixels); });
+    for (int n = 0; n < 8; ++n) {
+      dev_->BeginScene();
+      States();
+      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+      dev_->SetTexture(0, bg_);
+      Quad(whole ? -0.5f : 99.5f, -0.5f, 319.5f, 239.5f, 0xFFFFFFFFu);
+      std::vector<TL1> v;
+      for (int i = 0; i < 40; ++i) {
+        const float life = std::fmod(static_cast<float>(i) * 0.37f + static_cast<float>(n) * 0.06f, 1.0f);
+        const float x = 10.3f + static_cast<float>((i * 53) % 280), y = 215.7f - life * 170.0f;
+        const float s = (1.0f - life) * (i % 5 == 0 ? 26.0f : 9.0f) + 0.8f;
+        const DWORD c = static_cast<DWORD>(255.0f * (1.0f - life)) << 24 | 0xFFFFFFu;
+        const TL1 q[4] = {{x - s, y - s, 0, 1, c, 0, 0}, {x + s, y - s, 0, 1, c, 1, 0}, {x - s, y + s, 0, 1, c, 0, 1},
+                          {x + s, y + s, 0, 1, c, 1, 1}};
+        for (int k : {0, 1, 2, 2, 1, 3}) v.push_back(q[k]);
+      }
+      dev_->SetTexture(0, flame);
+      dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
+      dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+      dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+      EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 80, v.data(), sizeof(TL1)), D3D_OK);
+      dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+      dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+      if (whole) {
+        // An opaque plate over part of the flame.
+        dev_->SetTexture(0, mark_);
+        Quad(150.5f, 100.5f, 220.5f, 150.5f, 0xFFFFFFFFu);
+      }
+      dev_->SetTexture(0, nullptr);
+      dev_->EndScene();
+      EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    platform::SetD3DPresentHook(nullptr);
+    flame->Release();
+    return frames;
+  };
+  for (bool over_all : {false, true}) {
+    whole = over_all;
+    const auto full = run(false, 1);
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(threads);
+      const auto kept = run(true, threads);
+      ASSERT_EQ(kept.size(), full.size());
+      for (std::size_t i = 0; i < full.size(); ++i)
+        EXPECT_TRUE(full[i] == kept[i]) << "frame " << i << (whole ? ", over all" : "");
+    }
+  }
+}
+
 // A frame picture over the whole screen (an opaque border, a clear middle
 // with a translucent island) and a picture of bars with clear edges, both
 // still, over a picture and a layer that change: the frames redraw the

@@ -1119,6 +1119,72 @@ TEST_F(SpanRowDraws, QuadsDrawnAsOneSpanARowGiveTheirTrianglesBytes) {
   x8->Release();
 }
 
+// Small particles added by their own colour (a flame's), their short rows
+// sampled, modulated and added in one pass: the bytes of the one-pixel
+// sampler, for pictures shrunk, to scale, enlarged, mirrored, turned and
+// partly off the target, under colours of every alpha, from a picture half
+// of whose texels are 0 (a group of them adds nothing) and one without alpha,
+// with rows on either side of the short rows' length, onto the back buffer
+// and onto a target with alpha of its own.
+TEST_F(SpanRowDraws, SmallAddedParticlesGiveTheOnePixelSamplersBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  Make(platform::DefaultCapsProfile(), 160, 120);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* flame = Texture(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  Fill32(Level0(flame), [](int x, int y) { return x < 16 ? 0u : Hash(x, y); });
+  IDirect3DTexture8* x8 = Picture(16, 16, D3DFMT_X8R8G8B8);
+  // A target with alpha of its own, whose alpha the source's adds to.
+  IDirect3DTexture8* a8_target = Texture(160, 120, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+  IDirect3DSurface8* back = nullptr;
+  dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+  const DWORD colors[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0x00FFFFFFu, 0xC0FF8040u};
+  auto scene = [&] {
+    std::vector<std::uint32_t> out;
+    for (IDirect3DSurface8* target : {back, Level0(a8_target)}) {
+      for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+        for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
+          dev_->SetRenderTarget(target, nullptr);
+          States(filter, address);
+          dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
+          dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+          dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x60304050u, 1.0f, 0);
+          dev_->BeginScene();
+          for (int i = 0; i < 48; ++i) {
+            dev_->SetTexture(0, i % 5 == 4 ? x8 : flame);
+            // Sides of 2 to 47 pixels, overlapping, some past the edges.
+            const float side = 2.0f + static_cast<float>((i * 7) % 46);
+            const float l = static_cast<float>((i * 37) % 170) - 12.3f;
+            const float t = static_cast<float>((i * 23) % 130) - 9.6f;
+            const DWORD c = colors[i % 4];
+            if (i % 7 == 3) {
+              // Turned by a quarter of a right angle.
+              const float h = side * 0.5f, cx = l + h, cy = t + h, k = 0.9239f * h, m = 0.3827f * h;
+              const TL1 v[4] = {{cx - k + m, cy - m - k, 0, 1, c, 0, 0}, {cx + k + m, cy + m - k, 0, 1, c, 1, 0},
+                                {cx - k - m, cy - m + k, 0, 1, c, 0, 1}, {cx + k - m, cy + m + k, 0, 1, c, 1, 1}};
+              dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+              dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+            } else if (i % 3 == 2) {
+              Quad(l + side, t, l, t + side, -0.2f, 0.1f, 1.3f, 0.9f, c, c);  // mirrored, past the picture
+            } else {
+              Quad(l, t, l + side, t + side, 0, 0, 1, 1, c, c);
+            }
+          }
+          dev_->EndScene();
+          for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) out.push_back(Pixel32(target, x, y));
+        }
+    }
+    dev_->SetRenderTarget(back, nullptr);
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  ExpectTheOnePixelSamplersBytes(scene, {1, 8});
+  back->Release();
+  flame->Release();
+  x8->Release();
+  a8_target->Release();
+}
+
 // POINT pictures moved by part of a pixel are copied texel for texel: the
 // bytes of the same quads sampled pixel by pixel (a second stage multiplying
 // by white keeps them off the copy), copied and added, at shifts across a

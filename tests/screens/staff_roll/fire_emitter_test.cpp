@@ -411,6 +411,49 @@ TEST_F(FireEmitterDraw, OneBatchPutsThePixelsOfOneTransformedDrawAParticle) {
   EXPECT_GT(lit, 50);
 }
 
+// Without a matrix of the caller's, the batch works each particle's corners
+// out without building its matrices: the vertices, bit for bit, of the same
+// particles under the identity matrix (which takes the matrices' way), for
+// pictures of even and odd sides, particles fading to nothing, left of the
+// target's origin and at fractions of a pixel, and scales that shrink,
+// enlarge or mirror.
+TEST_F(FireEmitterDraw, BatchVerticesWithoutAMatrixAreThoseOfTheMatrices) {
+  ASSERT_TRUE(MakeFrame());
+  using VeskGameSDK4th::Base::Graphics::TexturedVertex;
+  struct Case {
+    int w, h;
+    float x, scale;
+  };
+  const Case cases[] = {{12, 10, 32.3f, 0.8f}, {33, 17, -7.7f, 0.625f}, {32, 32, 411.9f, 1.7f}, {9, 14, 5.1f, -0.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    CFireEmitter e;
+    FIRE_EMITTER_INFO info = Settings(40, 1, 2);
+    info.x = c.x;
+    info.y = 40.37f;
+    info.sizeScale = c.scale;
+    info.baseAlphaStep = -9.0f;
+    ASSERT_TRUE(e.Create(&info));
+    ASSERT_TRUE(static_cast<CTextureMulti&>(e).Create(c.w, c.h, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+    e.GetRandom().SetSeed(7);
+    e.SetEmitting(true);
+    D3DMATRIX identity;
+    VeskGameSDK4th::Base::MatrixIdentity(&identity);
+    std::vector<TexturedVertex> plain(40 * 6), matrices(40 * 6);
+    int compared = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+      e.Update();
+      VeskGameSDK4th::Base::Graphics::CD3DTexture* tile = nullptr;
+      const int n = e.BatchVertices(nullptr, plain.data(), &tile);
+      ASSERT_EQ(e.BatchVertices(&identity, matrices.data(), &tile), n);
+      EXPECT_EQ(std::memcmp(plain.data(), matrices.data(), sizeof(TexturedVertex) * 6 * static_cast<std::size_t>(n)), 0)
+          << "frame " << frame;
+      compared += n;
+    }
+    EXPECT_GT(compared, 200);
+  }
+}
+
 // A line's emitters all load its one picture: the line puts every particle of
 // every emitter in one draw, with the pixels of the emitters' own draws one
 // after another (a picture that is not one colour, so that texels read from
