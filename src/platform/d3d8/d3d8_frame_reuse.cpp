@@ -778,6 +778,22 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
       for (int y = std::max(top, j * kTile); y < std::min(bottom, j * kTile + kTile); ++y) {
         auto [ra, ea] = RowOf(a.rows, y);
         auto [rb, eb] = RowOf(b->rows, y);
+        if (ea - ra == 1 && eb - rb == 1 && ra->first <= rb->second && rb->first <= ra->second) {
+          // One run in each, meeting (most rows of a turning picture): the
+          // columns of either less those of both within the cut.
+          const int both_l = std::max(ra->first, rb->first), both_h = std::min(ra->second, rb->second);
+          int x = std::min(ra->first, rb->first);
+          for (const std::pair<int, int>& q : m.cut) {
+            if (q.first >= both_h) break;
+            const int kl = std::max(q.first, both_l), kh = std::min(q.second, both_h);
+            if (kl >= kh) continue;
+            if (kl > x) m.damage.push_back(Impl::RowPiece{y, x, kl});
+            x = kh;
+          }
+          const int end = std::max(ra->second, rb->second);
+          if (x < end) m.damage.push_back(Impl::RowPiece{y, x, end});
+          continue;
+        }
         // Kept: covered in both runs and within the cut.
         Intersect(ra, ea, rb, eb, &m.both);
         Intersect(m.both.data(), m.both.data() + m.both.size(), m.cut.data(), m.cut.data() + m.cut.size(), &m.row);
