@@ -166,17 +166,24 @@ using raster::Tri;
 constexpr int kTile = 8;   // target pixels a side of the tiles damage is decided by
 constexpr int kBlock = 4;  // picture texels a side of the blocks of the colour tables
 
-// Where a picture holds one colour: its 4 x 4 texel blocks, and sums over
-// the block grid of the blocks holding several colours and of those whose
-// colour differs from the next one's to the right and below, so that any
-// rectangle of blocks is answered from a few sums. The sums are kept modulo
-// 2^16; a question over fewer than 2^16 blocks reads them exactly.
+// Where a picture holds one colour: its 4 x 4 texel blocks, and for each
+// block the side of the largest square of blocks from it rightwards and
+// down that holds one colour (at most 255), so that any rectangle of blocks
+// is answered from a square or a few. Beside the side, each block names its
+// colour in a short palette of the picture (the first 255 colours met): two
+// bytes a block keep the tables of all the pictures on a screen small, and
+// a question mostly reads one of them.
 struct PictureBlocks {
+  static constexpr int kMaxSquare = 255;
+  static constexpr int kUnnamed = 255;  // a colour past the palette: see colour
   std::uint64_t version = 0;
   int w = 0, h = 0;
   int bw = 0, bh = 0;
   std::vector<std::uint32_t> colour;  // of each block (its first texel's)
-  std::vector<std::uint16_t> mixed, right, down;
+  // The square's side (0 for a block of several colours) in the low byte,
+  // the colour's place in palette (or kUnnamed) in the high one.
+  std::vector<std::uint16_t> block;
+  std::array<std::uint32_t, kUnnamed> palette{};
   std::uint64_t used = 0;
   // At least a quarter of its blocks hold one colour, as do their right and
   // lower neighbours: a busier picture is not worth following.
@@ -205,40 +212,64 @@ struct PictureBlocks {
           several[b] = 1;
       }
     }
-    const int W = bw + 1;
     std::size_t plain_blocks = 0;
-    mixed.assign(static_cast<std::size_t>(W) * (bh + 1), 0);
-    right = mixed;
-    down = mixed;
-    for (int by = 0; by < bh; ++by)
-      for (int bx = 0; bx < bw; ++bx) {
+    block.assign(static_cast<std::size_t>(bw) * bh, 0);
+    std::unordered_map<std::uint32_t, int> named;
+    // From the last block back: a block of one colour starts a square one
+    // larger than the smallest of those its right, lower and diagonal
+    // neighbours start in its colour (none for a neighbour of another).
+    for (int by = bh - 1; by >= 0; --by)
+      for (int bx = bw - 1; bx >= 0; --bx) {
         const std::size_t b = static_cast<std::size_t>(by) * bw + bx;
-        const int m = several[b];
-        const int r = bx + 1 < bw && (several[b + 1] || colour[b + 1] != colour[b]);
-        const int d = by + 1 < bh && (several[b + bw] || colour[b + bw] != colour[b]);
-        plain_blocks += m == 0 && r == 0 && d == 0;
-        const std::size_t at = static_cast<std::size_t>(by + 1) * W + bx + 1;
-        const std::size_t up = at - W;
-        mixed[at] = static_cast<std::uint16_t>(m + mixed[at - 1] + mixed[up] - mixed[up - 1]);
-        right[at] = static_cast<std::uint16_t>(r + right[at - 1] + right[up] - right[up - 1]);
-        down[at] = static_cast<std::uint16_t>(d + down[at - 1] + down[up] - down[up - 1]);
+        const bool has_right = bx + 1 < bw, has_down = by + 1 < bh;
+        const bool r = has_right && (several[b + 1] || colour[b + 1] != colour[b]);
+        const bool d = has_down && (several[b + bw] || colour[b + bw] != colour[b]);
+        plain_blocks += !several[b] && !r && !d;
+        if (several[b]) continue;
+        auto from = [&](bool there, std::size_t n) { return there && colour[n] == colour[b] ? block[n] & 0xFF : 0; };
+        const int inner = std::min({from(has_right, b + 1), from(has_down, b + bw),
+                                    from(has_right && has_down, b + bw + 1)});
+        int name = kUnnamed;
+        if (auto it = named.find(colour[b]); it != named.end()) {
+          name = it->second;
+        } else if (named.size() < kUnnamed) {
+          name = static_cast<int>(named.size());
+          palette[static_cast<std::size_t>(name)] = colour[b];
+          named.emplace(colour[b], name);
+        }
+        block[b] = static_cast<std::uint16_t>(name << 8 | std::min(inner + 1, kMaxSquare));
       }
     plain = plain_blocks * 4 >= static_cast<std::size_t>(bw) * bh;
   }
-  // Blocks [x0, x1) x [y0, y1).
-  std::uint16_t Sum(const std::vector<std::uint16_t>& t, int x0, int y0, int x1, int y1) const {
-    const std::size_t W = static_cast<std::size_t>(bw) + 1;
-    return static_cast<std::uint16_t>(t[y1 * W + x1] - t[y0 * W + x1] - t[y1 * W + x0] + t[y0 * W + x0]);
+  std::uint32_t ColourOf(std::size_t b, std::uint16_t e) const {
+    return e >> 8 != kUnnamed ? palette[e >> 8] : colour[b];
   }
   // Whether texels x0..x1, y0..y1 (inclusive, inside the picture) hold one
   // colour, *c.
   bool OneColour(int x0, int y0, int x1, int y1, std::uint32_t* c) const {
     const int bx0 = x0 / kBlock, bx1 = x1 / kBlock + 1, by0 = y0 / kBlock, by1 = y1 / kBlock + 1;
-    if (static_cast<std::int64_t>(bx1 - bx0) * (by1 - by0) >= 65536) return false;
-    if (Sum(mixed, bx0, by0, bx1, by1) != 0) return false;
-    if (bx1 - bx0 > 1 && Sum(right, bx0, by0, bx1 - 1, by1) != 0) return false;
-    if (by1 - by0 > 1 && Sum(down, bx0, by0, bx1, by1 - 1) != 0) return false;
-    *c = colour[static_cast<std::size_t>(by0) * bw + bx0];
+    const std::size_t corner = static_cast<std::size_t>(by0) * bw + bx0;
+    const std::uint16_t e = block[corner];
+    const int side = e & 0xFF;
+    const std::uint32_t first = ColourOf(corner, e);
+    if (side < std::max(bx1 - bx0, by1 - by0)) {
+      // Squares of the shorter side across the rectangle, the last of each
+      // row and column against its far edge, each of the corner's colour.
+      const int k = std::min({bx1 - bx0, by1 - by0, kMaxSquare});
+      if (side < k) return false;
+      for (int y = by0;; y += k) {
+        const int sy = std::min(y, by1 - k);
+        for (int x = bx0;; x += k) {
+          const int sx = std::min(x, bx1 - k);
+          const std::size_t at = static_cast<std::size_t>(sy) * bw + sx;
+          const std::uint16_t f = block[at];
+          if ((f & 0xFF) < k || ColourOf(at, f) != first) return false;
+          if (sx == bx1 - k) break;
+        }
+        if (sy == by1 - k) break;
+      }
+    }
+    *c = first;
     return true;
   }
 };
@@ -747,6 +778,22 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
       for (int y = std::max(top, j * kTile); y < std::min(bottom, j * kTile + kTile); ++y) {
         auto [ra, ea] = RowOf(a.rows, y);
         auto [rb, eb] = RowOf(b->rows, y);
+        if (ea - ra == 1 && eb - rb == 1 && ra->first <= rb->second && rb->first <= ra->second) {
+          // One run in each, meeting (most rows of a turning picture): the
+          // columns of either less those of both within the cut.
+          const int both_l = std::max(ra->first, rb->first), both_h = std::min(ra->second, rb->second);
+          int x = std::min(ra->first, rb->first);
+          for (const std::pair<int, int>& q : m.cut) {
+            if (q.first >= both_h) break;
+            const int kl = std::max(q.first, both_l), kh = std::min(q.second, both_h);
+            if (kl >= kh) continue;
+            if (kl > x) m.damage.push_back(Impl::RowPiece{y, x, kl});
+            x = kh;
+          }
+          const int end = std::max(ra->second, rb->second);
+          if (x < end) m.damage.push_back(Impl::RowPiece{y, x, end});
+          continue;
+        }
         // Kept: covered in both runs and within the cut.
         Intersect(ra, ea, rb, eb, &m.both);
         Intersect(m.both.data(), m.both.data() + m.both.size(), m.cut.data(), m.cut.data() + m.cut.size(), &m.row);

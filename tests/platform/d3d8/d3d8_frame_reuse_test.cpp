@@ -927,6 +927,72 @@ TEST_F(MovedPictures, AWrappedPictureReadsAcrossItsEdges) {
   platform::SetD3DUnderLayer(true);
 }
 
+// A large picture of cells of 16 x 16 texels, each of its own colour (more
+// colours than a picture's short palette names), seen two pixels a texel
+// while it turns a little, then leaps by one cell, then two: the tiles
+// inside cells keep their pixels only while they show the same colour, also
+// for the colours past the palette.
+TEST_F(MovedPictures, APictureOfManyColoursKeepsOnlyTilesOfTheSameColour) {
+  constexpr int kPic = 512, kCell = 16;
+  const float shifts[] = {0, 0, 0, 0, 2.0f * kCell, 2.0f * kCell, 4.0f * kCell};
+  auto run = [&](bool reuse, std::vector<std::uint64_t>* drawn) {
+    Release();
+    Make(platform::DefaultCapsProfile(), kW, kH);
+    platform::SetD3DFrameReuse(reuse);
+    platform::SetD3DRasterThreads(1);
+    MakeResources();
+    IDirect3DTexture8* cells = Texture(kPic, kPic, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(cells->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (int y = 0; y < kPic; ++y)
+      for (int x = 0; x < kPic; ++x) {
+        const std::uint32_t v = Hash(x / kCell, y / kCell) | 0xFF000000u;
+        std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
+      }
+    cells->UnlockRect(0);
+    std::vector<std::vector<std::uint32_t>> frames;
+    platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) {
+      frames.push_back(f.pixels);
+      drawn->push_back(platform::D3DKeptSpanPixelsDrawn());
+    });
+    for (std::size_t i = 0; i < std::size(shifts); ++i) {
+      dev_->BeginScene();
+      States();
+      dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+      dev_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+      const float a = 0.3f * static_cast<float>(i) * 3.14159265f / 180.0f;
+      const float c = std::cos(a) * 2.0f, sn = std::sin(a) * 2.0f;
+      // The picture's upper left part over the target (its colours come
+      // last to the palette).
+      auto at = [&](int x, int y) {
+        const float px = static_cast<float>(x) - 64.0f, py = static_cast<float>(y) - 48.0f;
+        return TL1{160.0f + px * c - py * sn - shifts[i] - 0.5f, 120.0f + px * sn + py * c - 0.5f, 0, 1, 0xFFFFFFFFu,
+                   static_cast<float>(x) / kPic, static_cast<float>(y) / kPic};
+      };
+      const TL1 v[4] = {at(0, 0), at(kPic, 0), at(0, kPic), at(kPic, kPic)};
+      dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+      dev_->SetTexture(0, cells);
+      EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1)), D3D_OK);
+      dev_->SetTexture(0, nullptr);
+      dev_->EndScene();
+      EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    platform::SetD3DPresentHook(nullptr);
+    cells->Release();
+    return frames;
+  };
+  std::vector<std::uint64_t> drawn;
+  const auto full = run(false, &drawn);
+  drawn.clear();
+  const auto kept = run(true, &drawn);
+  ASSERT_EQ(full.size(), kept.size());
+  for (std::size_t i = 0; i < full.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
+  // The turning frames keep the tiles inside cells.
+  EXPECT_GT(drawn[3], drawn[1]);
+  EXPECT_LT(drawn[3] - drawn[1], 2u * kW * kH);
+}
+
 }  // namespace
 
 // Sparks that move every frame, drawn additively over a picture and a
