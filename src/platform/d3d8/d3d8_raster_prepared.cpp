@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -691,6 +692,40 @@ bool DiffuseBlendRows(const DrawContext& dc, const Tri& t) {
   return t.tex[set][1].b != 0.0f || !raster_simd::RowSpanSampling();
 }
 
+// Four planes' values at a row, a + c y each as Plane::Row works it out
+// (the same single-rounded product and sum), with their steps b beside: a
+// row's u of its first and second set, then v of each; or the four channels
+// of a triangle's diffuse colour.
+struct RowPlanes {
+  __m128 a, c, b;
+  static RowPlanes Of(const Plane& p0, const Plane& p1, const Plane& p2, const Plane& p3) {
+    return {_mm_setr_ps(p0.a, p1.a, p2.a, p3.a), _mm_setr_ps(p0.c, p1.c, p2.c, p3.c),
+            _mm_setr_ps(p0.b, p1.b, p2.b, p3.b)};
+  }
+  __m128 At(__m128 fy) const { return _mm_add_ps(a, _mm_mul_ps(c, fy)); }
+};
+
+static_assert(offsetof(raster_simd::PairRowSpan, ub) == offsetof(raster_simd::PairRowSpan, urow) + 2 * sizeof(float) &&
+              offsetof(raster_simd::PairRowSpan, vrow) == offsetof(raster_simd::PairRowSpan, urow) + 4 * sizeof(float) &&
+              offsetof(raster_simd::PairRowSpan, vb) == offsetof(raster_simd::PairRowSpan, urow) + 6 * sizeof(float));
+
+// A gathered row's coordinates at its y (fy in every lane): urow and ub of
+// both sets, then vrow and vb.
+inline void PutRowCoords(raster_simd::PairRowSpan* r, const RowPlanes& uv, __m128 fy) {
+  const __m128 at = uv.At(fy);
+  char* const base = reinterpret_cast<char*>(r) + offsetof(raster_simd::PairRowSpan, urow);
+  _mm_storeu_ps(reinterpret_cast<float*>(base), _mm_movelh_ps(at, uv.b));
+  _mm_storeu_ps(reinterpret_cast<float*>(base + 4 * sizeof(float)), _mm_movehl_ps(uv.b, at));
+}
+
+// A gathered row's diffuse colours at its y, of its first and second set.
+inline void PutRowColours(raster_simd::PairRowSpan* r, const RowPlanes& first, const RowPlanes& second, __m128 fy) {
+  _mm_storeu_ps(r->crow[0], first.At(fy));
+  _mm_storeu_ps(r->crow[1], second.At(fy));
+  _mm_storeu_ps(r->cstep[0], first.b);
+  _mm_storeu_ps(r->cstep[1], second.b);
+}
+
 // The rows a..b of a draw of two triangles whose rows blend alike onto the
 // target (a turned quad): through SampleBlendSpanAvx2 (blend_pair), or with
 // `diffuse` through SampleDiffuseBlendSpanAvx2. The short rows, where a
@@ -726,11 +761,19 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
     count = 0;
   };
   // Each triangle's planes, copied once: a row takes their values at its y.
-  Plane pu[2], pv[2], col[2][4];
+  Plane pu[2], pv[2];
   for (int k = 0; k < 2; ++k) {
     pu[k] = t[k]->tex[set[k]][0];
     pv[k] = t[k]->tex[set[k]][1];
-    for (int ch = 0; ch < 4; ++ch) col[k][ch] = t[k]->col[ch];
+  }
+  // The coordinates' planes for each pair of sides a row takes (the first
+  // triangle's and the second's), and each triangle's colour planes, four
+  // lanes at a time.
+  RowPlanes uv[2][2], colours[2];
+  for (int f = 0; f < 2; ++f) {
+    for (int g = 0; g < 2; ++g) uv[f][g] = RowPlanes::Of(pu[f], pu[g], pv[f], pv[g]);
+    const Plane* c = t[f]->col;
+    colours[f] = RowPlanes::Of(c[0], c[1], c[2], c[3]);
   }
   auto add = [&](int y, int x0, int n, int split, int first, int second) __attribute__((always_inline)) {
     raster_simd::PairRowSpan& r = rows[static_cast<std::size_t>(count++)];
@@ -738,20 +781,9 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
     r.x0 = x0;
     r.n = n;
     r.split = split;
-    const float fy = static_cast<float>(y);
-    const int side[2] = {first, second};
-    for (int k = 0; k < 2; ++k) {
-      const int i = side[k];
-      r.urow[k] = pu[i].Row(fy);
-      r.ub[k] = pu[i].b;
-      r.vrow[k] = pv[i].Row(fy);
-      r.vb[k] = pv[i].b;
-      if (diffuse)
-        for (int ch = 0; ch < 4; ++ch) {
-          r.crow[k][ch] = col[i][ch].Row(fy);
-          r.cstep[k][ch] = col[i][ch].b;
-        }
-    }
+    const __m128 fy = _mm_set1_ps(static_cast<float>(y));
+    PutRowCoords(&r, uv[first][second], fy);
+    if (diffuse) PutRowColours(&r, colours[first], colours[second], fy);
   };
   auto row = [&](int y, const bool has[2], const std::int64_t l[2], const std::int64_t r[2])
                  __attribute__((always_inline)) {
@@ -781,7 +813,7 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
     // Where the two pieces meet, the left triangle's lies first: its
     // coordinates, then the right one's, kept at hand.
     const int left = quad.left(), right = 1 - left;
-    const Plane ul = pu[left], ur = pu[right], vl = pv[left], vr = pv[right];
+    const RowPlanes& meeting = uv[left][right];
     for (int y0 = quad.first(), last = quad.last(); y0 <= last; y0 += kBlock) {
       const int n = std::min(kBlock, last - y0 + 1);
       quad.Rows(y0, n, st.clip, lo, hi);
@@ -794,15 +826,7 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
           p.x0 = ll;
           p.n = rr - ll + 1;
           p.split = rl;
-          const float fy = static_cast<float>(y);
-          p.urow[0] = ul.Row(fy);
-          p.urow[1] = ur.Row(fy);
-          p.ub[0] = ul.b;
-          p.ub[1] = ur.b;
-          p.vrow[0] = vl.Row(fy);
-          p.vrow[1] = vr.Row(fy);
-          p.vb[0] = vl.b;
-          p.vb[1] = vr.b;
+          PutRowCoords(&p, meeting, _mm_set1_ps(static_cast<float>(y)));
           if (count + 2 > kGathered) flush();
           continue;
         }
