@@ -64,7 +64,9 @@ class CFireEmitter : public VeskGameSDK4th::Base::Graphics::CTextureMulti {
 
   // False without settings or with settings that cannot run (interval below 1,
   // a negative count).
-  bool Create(const FIRE_EMITTER_INFO* info);
+  // A loaded IMAGE, when given, stands for the file info->picture names (a
+  // line's emitters share one read of it).
+  bool Create(const FIRE_EMITTER_INFO* info, VeskGameSDK4th::Base::Graphics::IImageFile* image = nullptr);
   bool Update();
   bool Draw();
   // M acts in each particle's own picture coordinates, before the move into place.
