@@ -32,7 +32,7 @@ D3DCOLOR ParticleColor(float alpha) {
 
 // --- CFireEmitter ---
 
-CFireEmitter::CFireEmitter() { m_Random.SetSeed(timeGetTime()); }
+CFireEmitter::CFireEmitter() = default;
 
 CFireEmitter::~CFireEmitter() { Release(); }
 

@@ -126,7 +126,8 @@ class CFireEmitter : public VeskGameSDK4th::Base::Graphics::CTextureMulti {
   bool m_bEmitting = false;
   int m_Frame = 0;
   int m_Spawned = 0;
-  VeskGameSDK4th::Base::CRandom m_Random;
+  // Create seeds it from the clock; one never created seeds at its first draw.
+  VeskGameSDK4th::Base::CRandom m_Random{VeskGameSDK4th::Base::CRandom::ClockSeedAtFirstDraw{}};
   VeskGameSDK4th::Base::Graphics::ITexture* m_pPictureForTest = nullptr;
 };
 
