@@ -62,6 +62,7 @@ void CRandom::Twist() {
 
 void CRandom::Refill() {
   if (m_Index == kNeverSeeded) SetSeed(4357);
+  if (m_Index == kClockSeedPending) SetSeed(timeGetTime());
   Twist();
 }
 

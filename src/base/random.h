@@ -10,6 +10,10 @@ namespace VeskGameSDK4th::Base {
 class CRandom {
  public:
   CRandom();
+  // Seeded from the clock at the first draw instead (for owners that seed it
+  // themselves before drawing: the 624-word seeding is not done twice).
+  struct ClockSeedAtFirstDraw {};
+  explicit CRandom(ClockSeedAtFirstDraw) : m_Index(kClockSeedPending) {}
   virtual ~CRandom() = default;
 
   void SetSeed(std::uint32_t seed);
@@ -39,9 +43,10 @@ class CRandom {
   static constexpr int kStateSize = 624;
   static constexpr int kNeedsTwist = 624;
   static constexpr int kNeverSeeded = 625;
+  static constexpr int kClockSeedPending = 626;
 
   void Twist();
-  // Seeds a generator never seeded, then twists.
+  // Seeds a generator never seeded (or waiting for its clock seed), then twists.
   void Refill();
 
   std::uint32_t m_State[kStateSize] = {};

@@ -1,5 +1,7 @@
 #include "base/random.h"
 
+#include "platform/win32/time.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -95,6 +97,26 @@ TEST(Random, SameSeedSameSequence) {
   b.SetSeed(1);
   b.SetSeed(58931);  // reseeding restarts
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(a.Next(), b.Next());
+}
+
+// A generator made to seed at its first draw takes the clock of that draw
+// (by Next or NextInBlock), and a seed set before any draw wins.
+TEST(Random, AClockSeedAtTheFirstDrawIsTheClockOfThatDraw) {
+  const CRandom::ClockSeedAtFirstDraw later;
+  platform::SetManualClock(1000);
+  CRandom byNext(later), byBlock(later), reseeded(later), expected;
+  platform::AdvanceManualClock(250);
+  reseeded.SetSeed(77);
+  std::uint32_t block[3] = {};
+  ASSERT_EQ(byBlock.NextInBlock(block, 3), 3);
+  const std::uint32_t first = byNext.Next();
+  platform::UseRealClock();
+  expected.SetSeed(1250);
+  EXPECT_EQ(first, expected.Next());
+  expected.SetSeed(1250);
+  for (std::uint32_t v : block) EXPECT_EQ(v, expected.Next());
+  expected.SetSeed(77);
+  for (int i = 0; i < 700; ++i) ASSERT_EQ(reseeded.Next(), expected.Next());
 }
 
 }  // namespace

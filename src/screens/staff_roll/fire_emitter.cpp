@@ -8,6 +8,7 @@
 #include "base/matrix.h"
 #include "base/sin_table.h"
 #include "graphics/d3d_texture.h"
+#include "graphics/image_file.h"
 #include "platform/win32/time.h"
 
 namespace Base = VeskGameSDK4th::Base;
@@ -31,18 +32,20 @@ D3DCOLOR ParticleColor(float alpha) {
 
 // --- CFireEmitter ---
 
-CFireEmitter::CFireEmitter() { m_Random.SetSeed(timeGetTime()); }
+CFireEmitter::CFireEmitter() = default;
 
 CFireEmitter::~CFireEmitter() { Release(); }
 
-bool CFireEmitter::Create(const FIRE_EMITTER_INFO* info) {
+bool CFireEmitter::Create(const FIRE_EMITTER_INFO* info, Graphics::IImageFile* image) {
   if (info == nullptr) return false;
   if (info->interval < 1 || info->count < 0) {
     DebugTrace("CFireEmitter::Create() interval %d and count %d cannot run", info->interval, info->count);
     return false;
   }
+  const bool shared = image != nullptr && image->IsLoaded();
   if (!info->picture.empty() &&
-      !CreateFromFile(info->picture, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false))
+      !(shared ? CreateFromImage(image, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)
+               : CreateFromFile(info->picture, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)))
     DebugTrace("CFireEmitter::Create() the flame picture \"%s\" could not be loaded", info->picture.c_str());
   m_X0 = info->x - static_cast<float>(_Picture()->GetSize().cx / 2);
   m_Y0 = info->y;
@@ -329,13 +332,17 @@ bool CFireEmitterLine::Create(const FIRE_LINE_INFO& line, const FIRE_EMITTER_INF
   }
   m_Info = info;
   const float last = static_cast<float>(line.n - 1);
+  // The picture is read and decoded once for the whole line; a file that does
+  // not load leaves each emitter to try (and trace) on its own.
+  Graphics::CImageFile image;
+  if (!line.picture.empty()) image.Load(line.picture);
   for (int i = 0; i < line.n; ++i) {
     FIRE_EMITTER_INFO one = info;
     one.picture = line.picture;
     one.sizeScale = s;
     one.x = left + (right - left) / last * static_cast<float>(i);
     one.y = top + (bottom - top) / last * static_cast<float>(i);
-    m_pEmitters[i].Create(&one);
+    m_pEmitters[i].Create(&one, &image);
   }
   m_Frame = 0;
   m_StopFrame = 0;

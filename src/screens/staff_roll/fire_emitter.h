@@ -64,7 +64,9 @@ class CFireEmitter : public VeskGameSDK4th::Base::Graphics::CTextureMulti {
 
   // False without settings or with settings that cannot run (interval below 1,
   // a negative count).
-  bool Create(const FIRE_EMITTER_INFO* info);
+  // A loaded IMAGE, when given, stands for the file info->picture names (a
+  // line's emitters share one read of it).
+  bool Create(const FIRE_EMITTER_INFO* info, VeskGameSDK4th::Base::Graphics::IImageFile* image = nullptr);
   bool Update();
   bool Draw();
   // M acts in each particle's own picture coordinates, before the move into place.
@@ -124,7 +126,8 @@ class CFireEmitter : public VeskGameSDK4th::Base::Graphics::CTextureMulti {
   bool m_bEmitting = false;
   int m_Frame = 0;
   int m_Spawned = 0;
-  VeskGameSDK4th::Base::CRandom m_Random;
+  // Create seeds it from the clock; one never created seeds at its first draw.
+  VeskGameSDK4th::Base::CRandom m_Random{VeskGameSDK4th::Base::CRandom::ClockSeedAtFirstDraw{}};
   VeskGameSDK4th::Base::Graphics::ITexture* m_pPictureForTest = nullptr;
 };
 
