@@ -124,37 +124,13 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     const __mmask16 outside = _mm512_cmpgt_epi32_mask(x, inner_x) | _mm512_cmpgt_epi32_mask(y, inner_y) |
                               _mm512_cmplt_epi32_mask(_mm512_or_si512(x, y), _mm512_setzero_si512());
     if (outside == 0) {
-      alignas(64) int o[16];
-      _mm512_store_si512(o, _mm512_add_epi32(_mm512_mullo_epi32(y, pitch), _mm512_slli_epi32(x, 2)));
-      // Read back from memory: one load each, cheaper than taking each lane
-      // out of the register.
-      __asm__ volatile("" : : "r"(o) : "memory");
-      LoadPairs16(tex.bits, o, &c00, &c10);
-      LoadPairs16(tex.bits + tex.pitch, o, &c01, &c11);
+      LoadFootprints16(tex.bits, tex.pitch, _mm512_add_epi32(_mm512_mullo_epi32(y, pitch), _mm512_slli_epi32(x, 2)),
+                       &c00, &c10, &c01, &c11);
     } else if (pairs_at_edges) {
-      // Past an edge of a clamped picture: the pairs of texels read from the
-      // nearest place whose pair lies inside, then a lane past the left or
-      // top edge takes the first texel (row) of its pair twice, one past the
-      // right or bottom edge the second: the texels addressing reads.
-      const __m512i xc = _mm512_min_epi32(_mm512_max_epi32(x, _mm512_setzero_si512()), inner_x);
-      const __m512i yc = _mm512_min_epi32(_mm512_max_epi32(y, _mm512_setzero_si512()), inner_y);
-      alignas(64) int o[16];
-      _mm512_store_si512(o, _mm512_add_epi32(_mm512_mullo_epi32(yc, pitch), _mm512_slli_epi32(xc, 2)));
-      __asm__ volatile("" : : "r"(o) : "memory");
-      LoadPairs16(tex.bits, o, &c00, &c10);
-      LoadPairs16(tex.bits + tex.pitch, o, &c01, &c11);
-      const __mmask16 before_x = _mm512_cmplt_epi32_mask(x, _mm512_setzero_si512());
-      const __mmask16 past_x = _mm512_cmpgt_epi32_mask(x, inner_x);
-      c10 = _mm512_mask_mov_epi32(c10, before_x, c00);
-      c11 = _mm512_mask_mov_epi32(c11, before_x, c01);
-      c00 = _mm512_mask_mov_epi32(c00, past_x, c10);
-      c01 = _mm512_mask_mov_epi32(c01, past_x, c11);
-      const __mmask16 before_y = _mm512_cmplt_epi32_mask(y, _mm512_setzero_si512());
-      const __mmask16 past_y = _mm512_cmpgt_epi32_mask(y, inner_y);
-      c01 = _mm512_mask_mov_epi32(c01, before_y, c00);
-      c11 = _mm512_mask_mov_epi32(c11, before_y, c10);
-      c00 = _mm512_mask_mov_epi32(c00, past_y, c01);
-      c10 = _mm512_mask_mov_epi32(c10, past_y, c11);
+      // Past an edge of a clamped picture: the pairs read from the nearest
+      // place whose pair lies inside, then the edge's texels taken twice.
+      LoadFootprints16(tex.bits, tex.pitch, ClampedOffsets16(x, y, inner_x, inner_y, pitch), &c00, &c10, &c01, &c11);
+      ClampPairsAtEdges16(x, y, inner_x, inner_y, &c00, &c10, &c01, &c11);
     } else {
       // Past an edge: each texel addressed (clamped or wrapped) and gathered.
       const __m512i xa = _mm512_slli_epi32(Address16(x, tex.wrap_u, tex.wmask, tex.w), 2);

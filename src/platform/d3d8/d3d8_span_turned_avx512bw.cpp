@@ -249,13 +249,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, const 
     if (outside == 0) {
       const __m512i offsets = _mm512_add_epi32(_mm512_mullo_epi32(y, pitch), _mm512_slli_epi32(x, 2));
       if (ahead) fetch_ahead(offsets);
-      alignas(64) int o[16];
-      _mm512_store_si512(o, offsets);
-      // Read back from memory: one load each, cheaper than taking each lane
-      // out of the register.
-      __asm__ volatile("" : : "r"(o) : "memory");
-      LoadPairs16(tex.bits, o, &c00, &c10);
-      LoadPairs16(tex.bits + tex.pitch, o, &c01, &c11);
+      LoadFootprints16(tex.bits, tex.pitch, offsets, &c00, &c10, &c01, &c11);
       emit(i, mix(c00, c10, c01, c11, fxs, fys));
       continue;
     }
@@ -264,26 +258,10 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, const 
       // from its place clamped to the last pair inside, then a lane left of
       // (above) the picture takes its first column (row) twice and one right
       // of (below) it its last, as clamping each texel's address would give.
-      const __m512i zero = _mm512_setzero_si512();
-      const __m512i px = _mm512_min_epi32(_mm512_max_epi32(x, zero), inner_x);
-      const __m512i py = _mm512_min_epi32(_mm512_max_epi32(y, zero), inner_y);
-      const __m512i offsets = _mm512_add_epi32(_mm512_mullo_epi32(py, pitch), _mm512_slli_epi32(px, 2));
+      const __m512i offsets = ClampedOffsets16(x, y, inner_x, inner_y, pitch);
       if (ahead) fetch_ahead(offsets);
-      alignas(64) int o[16];
-      _mm512_store_si512(o, offsets);
-      __asm__ volatile("" : : "r"(o) : "memory");
-      LoadPairs16(tex.bits, o, &c00, &c10);
-      LoadPairs16(tex.bits + tex.pitch, o, &c01, &c11);
-      const __mmask16 left = _mm512_cmplt_epi32_mask(x, zero), right = _mm512_cmpgt_epi32_mask(x, inner_x);
-      c10 = _mm512_mask_mov_epi32(c10, left, c00);
-      c11 = _mm512_mask_mov_epi32(c11, left, c01);
-      c00 = _mm512_mask_mov_epi32(c00, right, c10);
-      c01 = _mm512_mask_mov_epi32(c01, right, c11);
-      const __mmask16 above = _mm512_cmplt_epi32_mask(y, zero), under = _mm512_cmpgt_epi32_mask(y, inner_y);
-      c01 = _mm512_mask_mov_epi32(c01, above, c00);
-      c11 = _mm512_mask_mov_epi32(c11, above, c10);
-      c00 = _mm512_mask_mov_epi32(c00, under, c01);
-      c10 = _mm512_mask_mov_epi32(c10, under, c11);
+      LoadFootprints16(tex.bits, tex.pitch, offsets, &c00, &c10, &c01, &c11);
+      ClampPairsAtEdges16(x, y, inner_x, inner_y, &c00, &c10, &c01, &c11);
       emit(i, mix(c00, c10, c01, c11, fxs, fys));
       continue;
     }

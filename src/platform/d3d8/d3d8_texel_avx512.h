@@ -68,6 +68,48 @@ __attribute__((always_inline)) inline void LoadPairs16(const BYTE* base, const i
   *second = _mm512_castps_si512(_mm512_shuffle_ps(g0, g1, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
+// The four texels of each lane's bilinear footprint at byte offsets from
+// `bits`: the texel and the one after it on its row and on the row below.
+__attribute__((always_inline)) inline void LoadFootprints16(const BYTE* bits, int pitch, __m512i offsets,
+                                                           __m512i* c00, __m512i* c10, __m512i* c01, __m512i* c11) {
+  alignas(64) int o[16];
+  _mm512_store_si512(o, offsets);
+  // Read back from memory: one load each, cheaper than taking each lane out
+  // of the register.
+  __asm__ volatile("" : : "r"(o) : "memory");
+  LoadPairs16(bits, o, c00, c10);
+  LoadPairs16(bits + pitch, o, c01, c11);
+}
+
+// Byte offsets of each lane's footprint in a clamped picture, its place
+// (x, y) brought inside so that its pairs lie in the picture (0..inner).
+__attribute__((always_inline)) inline __m512i ClampedOffsets16(__m512i x, __m512i y, __m512i inner_x,
+                                                              __m512i inner_y, __m512i pitch) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i px = _mm512_min_epi32(_mm512_max_epi32(x, zero), inner_x);
+  const __m512i py = _mm512_min_epi32(_mm512_max_epi32(y, zero), inner_y);
+  return _mm512_add_epi32(_mm512_mullo_epi32(py, pitch), _mm512_slli_epi32(px, 2));
+}
+
+// Footprints read at ClampedOffsets16: a lane left of (above) the picture
+// takes its first column (row) twice and one right of (below) it its last,
+// as clamping each texel's address would give.
+__attribute__((always_inline)) inline void ClampPairsAtEdges16(__m512i x, __m512i y, __m512i inner_x, __m512i inner_y,
+                                                              __m512i* c00, __m512i* c10, __m512i* c01,
+                                                              __m512i* c11) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __mmask16 left = _mm512_cmplt_epi32_mask(x, zero), right = _mm512_cmpgt_epi32_mask(x, inner_x);
+  *c10 = _mm512_mask_mov_epi32(*c10, left, *c00);
+  *c11 = _mm512_mask_mov_epi32(*c11, left, *c01);
+  *c00 = _mm512_mask_mov_epi32(*c00, right, *c10);
+  *c01 = _mm512_mask_mov_epi32(*c01, right, *c11);
+  const __mmask16 above = _mm512_cmplt_epi32_mask(y, zero), under = _mm512_cmpgt_epi32_mask(y, inner_y);
+  *c01 = _mm512_mask_mov_epi32(*c01, above, *c00);
+  *c11 = _mm512_mask_mov_epi32(*c11, above, *c10);
+  *c00 = _mm512_mask_mov_epi32(*c00, under, *c01);
+  *c10 = _mm512_mask_mov_epi32(*c10, under, *c11);
+}
+
 // Sixteen pixels of ((c00 (256 - fx) + c10 fx) (256 - fy) + (c01 (256 - fx)
 // + c11 fx) fy + 32768) >> 16, channel by channel, as the AVX2 Bilinear
 // works it out on each 128-bit lane.
