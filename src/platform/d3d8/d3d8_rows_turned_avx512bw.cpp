@@ -59,7 +59,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   const __m512i first_set = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
   // The diffuse colours' sixteen floats (crow, cstep): 0-15 and 16-31.
   const __m512i first_colour = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 16, 16, 16, 16, 16, 16, 16, 16);
-  const bool or_after = ((tex.alpha_or ^ (tex.alpha_or >> 1)) & 0x7F7F7F7Fu) == 0;
+  const bool or_after = Bilinear16::OrAfter(tex.alpha_or);
   // A clamped picture at least two texels each way has a pair of texels
   // inside it next to every place.
   const bool pairs_at_edges = !tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2;
@@ -67,9 +67,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   bilinear.Hide();
   auto mix = [&](__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fxs,
                  __m512i fys) __attribute__((always_inline)) {
-    if (or_after) return _mm512_or_si512(bilinear(c00, c10, c01, c11, fxs, fys), alpha_or);
-    return bilinear(_mm512_or_si512(c00, alpha_or), _mm512_or_si512(c10, alpha_or), _mm512_or_si512(c01, alpha_or),
-                    _mm512_or_si512(c11, alpha_or), fxs, fys);
+    return bilinear.Or(or_after, alpha_or, c00, c10, c01, c11, fxs, fys);
   };
   // The pieces in order: each row's, eight pixels at a time.
   int k = 0, at = 0;

@@ -210,17 +210,12 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, const 
     _mm_prefetch(bytes + o, _MM_HINT_T0);
     _mm_prefetch(bytes + o + 64, _MM_HINT_T0);
   };
-  // Texels with no bits outside 0 and 255 a byte may be or-ed into the
-  // blend rather than its four texels: a channel of 255 in every texel
-  // blends to 255.
-  const bool or_after = ((tex.alpha_or ^ (tex.alpha_or >> 1)) & 0x7F7F7F7Fu) == 0;
+  const bool or_after = Bilinear16::OrAfter(tex.alpha_or);
   Bilinear16 bilinear;
   bilinear.Hide();
   auto mix = [&](__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fxs,
                  __m512i fys) __attribute__((always_inline)) {
-    if (or_after) return _mm512_or_si512(bilinear(c00, c10, c01, c11, fxs, fys), alpha_or);
-    return bilinear(_mm512_or_si512(c00, alpha_or), _mm512_or_si512(c10, alpha_or), _mm512_or_si512(c01, alpha_or),
-                    _mm512_or_si512(c11, alpha_or), fxs, fys);
+    return bilinear.Or(or_after, alpha_or, c00, c10, c01, c11, fxs, fys);
   };
   __m512 fx = _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(x0), Lanes16()));
   const __m512 sixteen = _mm512_set1_ps(16.0f);

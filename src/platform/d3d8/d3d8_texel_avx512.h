@@ -147,6 +147,18 @@ struct Bilinear16 {
     r3 = _mm512_srai_epi32(_mm512_add_epi32(r3, bias), 16);
     return _mm512_packus_epi16(_mm512_packus_epi32(r0, r1), _mm512_packus_epi32(r2, r3));
   }
+
+  // Whether alpha_or may be or-ed into the blend rather than into its four
+  // texels: with no bits outside 0 and 255 a byte, a channel of 255 in every
+  // texel blends to 255.
+  static bool OrAfter(std::uint32_t alpha_or) { return ((alpha_or ^ (alpha_or >> 1)) & 0x7F7F7F7Fu) == 0; }
+  // The blend of the texels with alpha_or or-ed into them.
+  __attribute__((always_inline)) __m512i Or(bool or_after, __m512i alpha_or, __m512i c00, __m512i c10, __m512i c01,
+                                            __m512i c11, __m512i fx, __m512i fy) const {
+    if (or_after) return _mm512_or_si512((*this)(c00, c10, c01, c11, fx, fy), alpha_or);
+    return (*this)(_mm512_or_si512(c00, alpha_or), _mm512_or_si512(c10, alpha_or), _mm512_or_si512(c01, alpha_or),
+                   _mm512_or_si512(c11, alpha_or), fx, fy);
+  }
 };
 
 // (x f + 128) * 257 >> 16 for each 16-bit x, f: x f / 255 rounded.
