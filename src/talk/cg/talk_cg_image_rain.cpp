@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 
-#include "base/critical_lock.h"
 #include "base/debug_trace.h"
 #include "gamebase/motion_texture.h"
 #include "graphics/d3d_device.h"
@@ -219,30 +217,6 @@ void CTalkCgImageRain::Draw() {
     sizes[i] = created[i] ? m_Streak[i]->GetSize() : SIZE{0, 0};
     reach[i] = StreakReach(sizes[i]);
   }
-  // The streaks, their tiles and the device are held for the whole rain, in
-  // the order each draw takes them: each draw then takes them again without
-  // waiting or an atomic exchange.
-  constexpr int kMostHeld = 16;
-  Base::ICriticalSection* sections[kMostHeld];
-  int held = 0;
-  bool fits = true;
-  auto add = [&](Base::ICriticalSection* section) {
-    if (held < kMostHeld)
-      sections[held++] = section;
-    else
-      fits = false;
-  };
-  for (int i = 0; i < kStreakCount; ++i) {
-    if (!created[i]) continue;
-    add(&m_Streak[i]->GetTextureLock());
-    const SIZE tiles = m_Streak[i]->GetTileCount();
-    for (int row = 0; row < tiles.cy; ++row)
-      for (int column = 0; column < tiles.cx; ++column)
-        if (Base::Graphics::CD3DTexture* tile = m_Streak[i]->GetTile(column, row)) add(&tile->GetLock());
-  }
-  if (Base::Graphics::CD3DDevice* device = Base::Graphics::CD3DDeviceReference::GetDevice()) add(&device->GetLock());
-  std::optional<Base::CCriticalLock> holds[kMostHeld];
-  for (int k = 0; fits && k < held; ++k) holds[k].emplace(sections[k]);
   SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
   for (const CG_GRAIN& d : m_Drops) {
     const int image = static_cast<int>(d.image % kStreakCount);
