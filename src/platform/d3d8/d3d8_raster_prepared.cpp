@@ -726,6 +726,35 @@ inline void PutRowColours(raster_simd::PairRowSpan* r, const RowPlanes& first, c
   _mm_storeu_ps(r->cstep[1], second.b);
 }
 
+// The rows a..b of both triangles of a quad, each piece's pixels or-ed with
+// v: what blending texels of alpha 0 by their alpha leaves of the target.
+void OrPairRows(const Tri* const t[2], const RECT& clip, const RasterSurface& target, int a, int b, std::uint32_t v) {
+  auto put = [&](int y, std::int64_t l, std::int64_t r) __attribute__((always_inline)) {
+    auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
+    for (std::int64_t x = l; x <= r; ++x) row[x] |= v;
+  };
+  QuadSpanWalker quad;
+  if (quad.Init(*t[0], *t[1], a, b)) {
+    constexpr int kBlock = QuadSpanWalker::kBlock;
+    std::int32_t lo[2][kBlock], hi[2][kBlock];
+    for (int y0 = quad.first(), last = quad.last(); y0 <= last; y0 += kBlock) {
+      const int n = std::min(kBlock, last - y0 + 1);
+      quad.Rows(y0, n, clip, lo, hi);
+      for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 2; ++k) put(y0 + i, lo[k][i], hi[k][i]);
+    }
+    return;
+  }
+  PairSpanWalker pair(*t[0], *t[1], a, b);
+  for (int y = pair.first(), last = pair.last(); y <= last; ++y) {
+    std::int64_t l[2], r[2];
+    bool has[2];
+    pair.Next(y, clip, has, l, r);
+    for (int k = 0; k < 2; ++k)
+      if (has[k]) put(y, l[k], r[k]);
+  }
+}
+
 // The rows a..b of a draw of two triangles whose rows blend alike onto the
 // target (a turned quad): through SampleBlendSpanAvx2 (blend_pair), or with
 // `diffuse` through SampleDiffuseBlendSpanAvx2. The short rows, where a
@@ -743,6 +772,12 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
   raster_simd::SpanTexture tex = t[0]->blend_texture;
   raster_simd::SpanBlend blend = t[0]->blend_form;
   int set[2] = {t[0]->blend_set, t[1]->blend_set};
+  // Texels modulated by a colour of alpha 0 (a streak not yet faded in)
+  // blend to nothing: every pixel keeps its bytes, or-ed with dst_or.
+  if (!diffuse && blend.modulate && (blend.mod >> 24) == 0) {
+    if (blend.dst_or != 0) OrPairRows(t, st.clip, target, a, b, blend.dst_or);
+    return;
+  }
   if (diffuse) {
     const Sampler& smp = TriContext(*d.state, *t[0], scratch).samplers[0];
     tex = smp.span_texture;

@@ -862,6 +862,54 @@ TEST_F(SpanRowDraws, ThinTurnedStreaksOverAnOpaquePictureGiveTheOnePixelSamplers
   x8->Release();
 }
 
+// Streaks under a colour of alpha 0 (drops of the spray not yet faded in),
+// short and long, at many angles, some over a faded one: they blend to
+// nothing, and the back buffer, whose unused bytes hold anything, gets only
+// those bytes set where they cover it, as the one-pixel sampler gives it.
+TEST_F(SpanRowDraws, StreaksOfAlphaZeroLeaveTheTargetAsTheOnePixelSamplerDoes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  Make(platform::DefaultCapsProfile(), 320, 200);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
+  auto drop = [&](float degrees, float scale, float cx, float cy, DWORD color) {
+    const float a = degrees * 3.14159265f / 180.0f;
+    const float c = std::cos(a), sn = std::sin(a);
+    auto corner = [&](float x, float y, float u, float v) {
+      const float dx = (x - 64.0f) * scale, dy = (y - 10.0f) * 0.3f;
+      return TL1{cx + dx * c - dy * sn, cy + dx * sn + dy * c, 0, 1, color, u, v};
+    };
+    TL1 v[4] = {corner(0, 0, 0, 0), corner(128, 0, 1, 0), corner(0, 20, 0, 20.0f / 32),
+                corner(128, 20, 1, 20.0f / 32)};
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+  };
+  auto scene = [&] {
+    std::vector<std::uint32_t> out;
+    IDirect3DSurface8* bb = nullptr;
+    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+      States(filter, D3DTADDRESS_CLAMP);
+      Fill32(bb, Hash);
+      dev_->BeginScene();
+      dev_->SetTexture(0, streak);
+      drop(30.0f, 0.5f, 160.0f, 100.0f, 0x90FFFFFFu);
+      for (int i = 0; i < 18; ++i) {
+        const float degrees = static_cast<float>(i * 41 % 360) + 0.7f * static_cast<float>(i);
+        drop(degrees, i % 4 == 0 ? 1.6f : 0.5f, 50.0f + static_cast<float>(i % 6) * 45.1f,
+             40.0f + static_cast<float>(i / 6) * 55.3f, i % 5 == 0 ? 0x00FF8040u : 0x00FFFFFFu);
+      }
+      dev_->EndScene();
+      const std::vector<std::uint32_t> f = Frame(320, 200);
+      out.insert(out.end(), f.begin(), f.end());
+    }
+    bb->Release();
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  ExpectTheOnePixelSamplersBytes(scene, {1, 8});
+  streak->Release();
+}
+
 // Enlarged upright pictures under LINEAR, as the zoom transitions draw them
 // over each other: an opaque one, then others faded by a white colour (or a
 // nearly white one, or over a picture with alpha) over it, each row of them
