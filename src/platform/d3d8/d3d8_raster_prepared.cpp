@@ -726,22 +726,47 @@ inline void PutRowColours(raster_simd::PairRowSpan* r, const RowPlanes& first, c
   _mm_storeu_ps(r->cstep[1], second.b);
 }
 
+// Pixels p[0 .. n - 1] or-ed with v. Those that already hold v's bits (as
+// a target's pixels do once any draw has blended onto them) are only read:
+// no line of the target is dirtied for nothing.
+void OrRun(std::uint32_t* p, int n, std::uint32_t v) {
+  if (n >= 4) {
+    // Four pixels a read, the last four read where the run ends.
+    const __m128i bits = _mm_set1_epi32(static_cast<int>(v));
+    __m128i missing = _mm_andnot_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 4)), bits);
+    for (int i = 0; i + 4 < n; i += 4)
+      missing = _mm_or_si128(missing, _mm_andnot_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), bits));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(missing, _mm_setzero_si128())) == 0xFFFF) return;
+  }
+  for (int i = 0; i < n; ++i)
+    if ((p[i] & v) != v) p[i] |= v;
+}
+
 // The rows a..b of both triangles of a quad, each piece's pixels or-ed with
 // v: what blending texels of alpha 0 by their alpha leaves of the target.
 void OrPairRows(const Tri* const t[2], const RECT& clip, const RasterSurface& target, int a, int b, std::uint32_t v) {
   auto put = [&](int y, std::int64_t l, std::int64_t r) __attribute__((always_inline)) {
     auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
-    for (std::int64_t x = l; x <= r; ++x) row[x] |= v;
+    OrRun(row + l, static_cast<int>(r - l + 1), v);
   };
   QuadSpanWalker quad;
   if (quad.Init(*t[0], *t[1], a, b)) {
     constexpr int kBlock = QuadSpanWalker::kBlock;
     std::int32_t lo[2][kBlock], hi[2][kBlock];
+    const int left = quad.left(), right = 1 - left;
     for (int y0 = quad.first(), last = quad.last(); y0 <= last; y0 += kBlock) {
       const int n = std::min(kBlock, last - y0 + 1);
       quad.Rows(y0, n, clip, lo, hi);
-      for (int i = 0; i < n; ++i)
-        for (int k = 0; k < 2; ++k) put(y0 + i, lo[k][i], hi[k][i]);
+      for (int i = 0; i < n; ++i) {
+        const std::int32_t ll = lo[left][i], lr = hi[left][i], rl = lo[right][i], rr = hi[right][i];
+        // Pieces that meet make one run.
+        if (ll <= lr && rl <= rr && lr + 1 == rl) {
+          put(y0 + i, ll, rr);
+          continue;
+        }
+        if (ll <= lr) put(y0 + i, ll, lr);
+        if (rl <= rr) put(y0 + i, rl, rr);
+      }
     }
     return;
   }
