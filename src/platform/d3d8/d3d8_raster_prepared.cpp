@@ -346,6 +346,7 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
     if (t.samples != nullptr) t.blend_rows = false;
   }
   d->blend_pair = d->tris.size() == 2 && BlendAlike(d->tris[0], d->tris[1]);
+  d->quad_walk = d->tris.size() == 2 && d->quad.Init(d->tris[0], d->tris[1], d->top, d->bottom);
   d->pair_rects.assign(d->tris.size(), PreparedDraw::PairRect{});
   for (std::size_t k = 0; k + 1 < d->tris.size(); ++k) {
     PreparedDraw::PairRect& r = d->pair_rects[k];
@@ -385,6 +386,7 @@ bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, 
   d->state = nullptr;
   d->tris.clear();
   d->blend_pair = false;
+  d->quad_walk = false;
   d->setup_key.valid = false;
   d->fill = RECT{l, t, r, b};
   d->color = color;
@@ -744,13 +746,14 @@ void OrRun(std::uint32_t* p, int n, std::uint32_t v) {
 
 // The rows a..b of both triangles of a quad, each piece's pixels or-ed with
 // v: what blending texels of alpha 0 by their alpha leaves of the target.
-void OrPairRows(const Tri* const t[2], const RECT& clip, const RasterSurface& target, int a, int b, std::uint32_t v) {
+void OrPairRows(const PreparedDraw& d, const RECT& clip, const RasterSurface& target, int a, int b, std::uint32_t v) {
   auto put = [&](int y, std::int64_t l, std::int64_t r) __attribute__((always_inline)) {
     auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
     OrRun(row + l, static_cast<int>(r - l + 1), v);
   };
-  QuadSpanWalker quad;
-  if (quad.Init(*t[0], *t[1], a, b)) {
+  if (d.quad_walk) {
+    QuadSpanWalker quad = d.quad;
+    quad.Narrow(a, b);
     constexpr int kBlock = QuadSpanWalker::kBlock;
     std::int32_t lo[2][kBlock], hi[2][kBlock];
     const int left = quad.left(), right = 1 - left;
@@ -770,7 +773,7 @@ void OrPairRows(const Tri* const t[2], const RECT& clip, const RasterSurface& ta
     }
     return;
   }
-  PairSpanWalker pair(*t[0], *t[1], a, b);
+  PairSpanWalker pair(d.tris[0], d.tris[1], a, b);
   for (int y = pair.first(), last = pair.last(); y <= last; ++y) {
     std::int64_t l[2], r[2];
     bool has[2];
@@ -800,7 +803,7 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
   // Texels modulated by a colour of alpha 0 (a streak not yet faded in)
   // blend to nothing: every pixel keeps its bytes, or-ed with dst_or.
   if (!diffuse && blend.modulate && (blend.mod >> 24) == 0) {
-    if (blend.dst_or != 0) OrPairRows(t, st.clip, target, a, b, blend.dst_or);
+    if (blend.dst_or != 0) OrPairRows(d, st.clip, target, a, b, blend.dst_or);
     return;
   }
   if (diffuse) {
@@ -866,8 +869,9 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
     if (count + 2 > kGathered) flush();
   };
   // A quad's halves share their diagonal: walked once, a block of rows at a time.
-  QuadSpanWalker quad;
-  if (quad.Init(*t[0], *t[1], a, b)) {
+  if (d.quad_walk) {
+    QuadSpanWalker quad = d.quad;
+    quad.Narrow(a, b);
     constexpr int kBlock = QuadSpanWalker::kBlock;
     std::int32_t lo[2][kBlock], hi[2][kBlock];
     // Where the two pieces meet, the left triangle's lies first: its

@@ -490,6 +490,8 @@ class QuadSpanWalker {
       c[s] = (Y - e.y0) * e.dx + e.x0 * e.dy + e.bias;
       d[s] = (e.dy < 0 ? -e.dy : e.dy) << kSubBits;
       dc[s] = e.dx << kSubBits;
+      n_[s] = c[s] - 1;
+      dn_[s] = dc[s];
       exact_ = exact_ && within(c[s] - 1) && within(dc[s] * (rows + kBlock)) &&
                within(c[s] - 1 + dc[s] * rows) && d[s] < kExact;
       // An edge going down bounds the row on the right (x <= q), one going
@@ -521,6 +523,30 @@ class QuadSpanWalker {
   int last() const { return std::max(to_[0], to_[1]); }
   // The triangle whose pieces lie left of the shared edge.
   int left() const { return left_; }
+
+  // The walker set up by Init, before any Rows, moved to rows a..b of its
+  // own (a band of a quad set up once for all its rows): as Init(t0, t1,
+  // a, b) would leave it, but for whether the doubles are taken, which
+  // Init decided for all its rows.
+  void Narrow(int a, int b) {
+    const int was = first();
+    for (int k = 0; k < 2; ++k) {
+      from_[k] = std::max(from_[k], a);
+      to_[k] = std::min(to_[k], b);
+    }
+    const std::int64_t rows = first() - was;
+    if (rows <= 0) return;
+    for (int s = 0; s < 5; ++s) {
+      if (exact_) {
+        // Exact: every numerator of Init's rows lies within 2^51.
+        edges_.n[s] += edges_.dn[s] * static_cast<double>(rows);
+        continue;
+      }
+      std::int64_t q;
+      FloorDiv(n_[s] + dn_[s] * rows, d_[s], &q, &r_[s]);
+      v_[s] = edges_.right[s] ? q : -q;
+    }
+  }
 
   // The next n rows (at most kBlock) from y at once, rows in order from
   // first(): triangle k's piece of row y + i is lo[k][i] .. hi[k][i] within
@@ -620,6 +646,8 @@ class QuadSpanWalker {
   // Each edge's bound (q, or -q for a left bound), its step, the remainder
   // and its step against the divisor d, and 0 for a right bound, -1 for a left.
   std::int64_t v_[5] = {}, vs_[5] = {}, r_[5] = {}, rs_[5] = {}, d_[5] = {1, 1, 1, 1, 1}, flip_[5] = {};
+  // Each edge's numerator at Init's first row and its step a row.
+  std::int64_t n_[5] = {}, dn_[5] = {};
 };
 
 // ---- Shading (d3d8_raster_shading.cpp) ----------------------------------------
@@ -737,6 +765,10 @@ struct PreparedDraw {
   // Two triangles that sample and blend alike (BlendAlike: a turned quad),
   // found when the draw is prepared.
   bool blend_pair = false;
+  // Two triangles that make a quad (QuadSpanWalker), walked from top to
+  // bottom; each band narrows a copy to its rows.
+  bool quad_walk = false;
+  QuadSpanWalker quad;
   // What the triangles were last set up from. The batch keeps its draws'
   // slots from batch to batch, so a draw of the same state and vertices in
   // the same slot (a layer drawn again the next frame) takes its triangles

@@ -541,6 +541,70 @@ TEST(SpanRows, QuadWalkerGivesThePairWalkersPieces) {
   EXPECT_GT(walked, 100);
 }
 
+// A quad walker set up once for all its rows, then narrowed to one band of
+// them (as each raster band takes a draw), gives the pieces of the pair
+// walker set up for that band, band by band down the quad: thin quads
+// turned anywhere, and quads too large for the doubles.
+TEST(SpanRows, QuadWalkerNarrowedToABandGivesThatBandsPieces) {
+  using platform::raster::PairSpanWalker;
+  using platform::raster::QuadSpanWalker;
+  using platform::raster::Tri;
+  std::mt19937 rng(977);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  platform::RasterState st;
+  st.cull = D3DCULL_NONE;
+  st.clip = RECT{3, 2, 60, 90};
+  int bands = 0;
+  for (int k = 0; k < 200; ++k) {
+    const float cx = -10.0f + 80.0f * unit(rng), cy = -10.0f + 110.0f * unit(rng);
+    const bool huge = k % 6 == 5;
+    const float len = huge ? 7.0e5f : 2.0f + 60.0f * unit(rng), wid = huge ? 6.0e5f : 0.5f + 8.0f * unit(rng);
+    const float turn = 0.1f + 6.0f * unit(rng);
+    const float ax = std::cos(turn), ay = std::sin(turn);
+    const float corner[4][2] = {{cx - ax * len - ay * wid, cy - ay * len + ax * wid},
+                                {cx + ax * len - ay * wid, cy + ay * len + ax * wid},
+                                {cx - ax * len + ay * wid, cy - ay * len - ax * wid},
+                                {cx + ax * len + ay * wid, cy + ay * len - ax * wid}};
+    platform::RasterVertex v[4];
+    for (int i = 0; i < 4; ++i) {
+      v[i].x = corner[i][0];
+      v[i].y = corner[i][1];
+    }
+    Tri t[2];
+    if (!platform::raster::SetupTri(st, &v[0], &v[1], &v[2], &t[0]) ||
+        !platform::raster::SetupTri(st, &v[1], &v[3], &v[2], &t[1]))
+      continue;
+    QuadSpanWalker whole;
+    const int top = std::min(t[0].y0, t[1].y0), bottom = std::max(t[0].y1, t[1].y1);
+    if (!whole.Init(t[0], t[1], top, bottom)) continue;
+    const int height = 1 + k % 23;
+    int differ = 0;
+    for (int a = top; a <= bottom; a += height) {
+      const int b = std::min(bottom, a + height - 1);
+      QuadSpanWalker quad = whole;
+      quad.Narrow(a, b);
+      PairSpanWalker pair(t[0], t[1], a, b);
+      ASSERT_EQ(quad.first(), pair.first()) << "case " << k << " band " << a;
+      ASSERT_EQ(quad.last(), pair.last()) << "case " << k << " band " << a;
+      ++bands;
+      for (int y0 = pair.first(); y0 <= pair.last(); y0 += QuadSpanWalker::kBlock) {
+        const int n = std::min(QuadSpanWalker::kBlock, pair.last() - y0 + 1);
+        std::int32_t lo[2][QuadSpanWalker::kBlock], hi[2][QuadSpanWalker::kBlock];
+        quad.Rows(y0, n, st.clip, lo, hi);
+        for (int i = 0; i < n; ++i) {
+          bool has[2];
+          std::int64_t l[2], r[2];
+          pair.Next(y0 + i, st.clip, has, l, r);
+          for (int j = 0; j < 2; ++j)
+            differ += has[j] != (lo[j][i] <= hi[j][i]) || (has[j] && (l[j] != lo[j][i] || r[j] != hi[j][i]));
+        }
+      }
+    }
+    EXPECT_EQ(differ, 0) << "case " << k << (huge ? " (huge)" : "");
+  }
+  EXPECT_GT(bands, 500);
+}
+
 // Upright pictures' rows share their pixels' positions, which the row form
 // keeps from call to call: spans of pictures that start alike but step
 // differently, spans over part of those already seen and past them, each the
