@@ -728,17 +728,18 @@ inline void PutRowColours(raster_simd::PairRowSpan* r, const RowPlanes& first, c
   _mm_storeu_ps(r->cstep[1], second.b);
 }
 
-// Pixels p[0 .. n - 1] or-ed with v. Those that already hold v's bits (as
-// a target's pixels do once any draw has blended onto them) are only read:
-// no line of the target is dirtied for nothing.
-void OrRun(std::uint32_t* p, int n, std::uint32_t v) {
+// Pixels p[0 .. n - 1] or-ed with v (bits: v in every lane). Those that
+// already hold v's bits (as a target's pixels do once any draw has blended
+// onto them) are only read: no line of the target is dirtied for nothing.
+__attribute__((always_inline)) inline void OrRun(std::uint32_t* p, int n, std::uint32_t v, __m128i bits) {
   if (n >= 4) {
-    // Four pixels a read, the last four read where the run ends.
-    const __m128i bits = _mm_set1_epi32(static_cast<int>(v));
-    __m128i missing = _mm_andnot_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 4)), bits);
-    for (int i = 0; i + 4 < n; i += 4)
-      missing = _mm_or_si128(missing, _mm_andnot_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), bits));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(missing, _mm_setzero_si128())) == 0xFFFF) return;
+    // Four pixels a read: the first four, the last four, and any between.
+    auto missing = [&](int i) {
+      return _mm_andnot_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), bits);
+    };
+    __m128i m = _mm_or_si128(missing(0), missing(n - 4));
+    for (int i = 4; i < n - 4; i += 4) m = _mm_or_si128(m, missing(i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(m, _mm_setzero_si128())) == 0xFFFF) return;
   }
   for (int i = 0; i < n; ++i)
     if ((p[i] & v) != v) p[i] |= v;
@@ -747,9 +748,10 @@ void OrRun(std::uint32_t* p, int n, std::uint32_t v) {
 // The rows a..b of both triangles of a quad, each piece's pixels or-ed with
 // v: what blending texels of alpha 0 by their alpha leaves of the target.
 void OrPairRows(const PreparedDraw& d, const RECT& clip, const RasterSurface& target, int a, int b, std::uint32_t v) {
+  const __m128i bits = _mm_set1_epi32(static_cast<int>(v));
   auto put = [&](int y, std::int64_t l, std::int64_t r) __attribute__((always_inline)) {
     auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
-    OrRun(row + l, static_cast<int>(r - l + 1), v);
+    OrRun(row + l, static_cast<int>(r - l + 1), v, bits);
   };
   if (d.quad_walk) {
     QuadSpanWalker quad = d.quad;

@@ -813,6 +813,7 @@ void QuadRowBoundsAvx2(const QuadEdges& e, int rows, int cl, int cr, std::int32_
     lo_t[1 - left] = _mm256_max_pd(left_edge, _mm256_add_pd(split, one));
     lo_t[left] = left_edge;
     hi_t[1 - left] = right_edge;
+#pragma GCC unroll 4
     for (int k = 1; k < 5; ++k) {
       const int t = k < 3 ? 0 : 1;
       const __m256d q = floor_div(k);
