@@ -347,6 +347,8 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   }
   d->blend_pair = d->tris.size() == 2 && BlendAlike(d->tris[0], d->tris[1]);
   d->quad_walk = d->tris.size() == 2 && d->quad.Init(d->tris[0], d->tris[1], d->top, d->bottom);
+  d->blends_to_nothing =
+      d->blend_pair && d->tris[0].blend_form.modulate && (d->tris[0].blend_form.mod >> 24) == 0;
   d->pair_rects.assign(d->tris.size(), PreparedDraw::PairRect{});
   for (std::size_t k = 0; k + 1 < d->tris.size(); ++k) {
     PreparedDraw::PairRect& r = d->pair_rects[k];
@@ -386,7 +388,7 @@ bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, 
   d->state = nullptr;
   d->tris.clear();
   d->blend_pair = false;
-  d->quad_walk = false;
+  d->quad_walk = d->blends_to_nothing = false;
   d->setup_key.valid = false;
   d->fill = RECT{l, t, r, b};
   d->color = color;
@@ -754,8 +756,8 @@ void OrPairRows(const PreparedDraw& d, const RECT& clip, const RasterSurface& ta
     OrRun(row + l, static_cast<int>(r - l + 1), v, bits);
   };
   if (d.quad_walk) {
-    QuadSpanWalker quad = d.quad;
-    quad.Narrow(a, b);
+    QuadSpanWalker quad;
+    quad.Narrow(d.quad, a, b);
     constexpr int kBlock = QuadSpanWalker::kBlock;
     std::int32_t lo[2][kBlock], hi[2][kBlock];
     const int left = quad.left(), right = 1 - left;
@@ -797,17 +799,18 @@ void OrPairRows(const PreparedDraw& d, const RECT& clip, const RasterSurface& ta
 void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a, int b, BandScratch* scratch,
                        bool diffuse) {
   constexpr std::int64_t kShortRow = 64;
-  const Tri* const t[2] = {&d.tris[0], &d.tris[1]};
   const RasterState& st = d.state->st;
+  // Texels modulated by a colour of alpha 0 (a streak not yet faded in)
+  // blend to nothing: every pixel keeps its bytes, or-ed with dst_or (the
+  // triangles themselves are not read).
+  if (!diffuse && d.blends_to_nothing) {
+    if (st.target.format == D3DFMT_X8R8G8B8) OrPairRows(d, st.clip, target, a, b, 0xFF000000u);
+    return;
+  }
+  const Tri* const t[2] = {&d.tris[0], &d.tris[1]};
   raster_simd::SpanTexture tex = t[0]->blend_texture;
   raster_simd::SpanBlend blend = t[0]->blend_form;
   int set[2] = {t[0]->blend_set, t[1]->blend_set};
-  // Texels modulated by a colour of alpha 0 (a streak not yet faded in)
-  // blend to nothing: every pixel keeps its bytes, or-ed with dst_or.
-  if (!diffuse && blend.modulate && (blend.mod >> 24) == 0) {
-    if (blend.dst_or != 0) OrPairRows(d, st.clip, target, a, b, blend.dst_or);
-    return;
-  }
   if (diffuse) {
     const Sampler& smp = TriContext(*d.state, *t[0], scratch).samplers[0];
     tex = smp.span_texture;
@@ -872,8 +875,8 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
   };
   // A quad's halves share their diagonal: walked once, a block of rows at a time.
   if (d.quad_walk) {
-    QuadSpanWalker quad = d.quad;
-    quad.Narrow(a, b);
+    QuadSpanWalker quad;
+    quad.Narrow(d.quad, a, b);
     constexpr int kBlock = QuadSpanWalker::kBlock;
     std::int32_t lo[2][kBlock], hi[2][kBlock];
     // Where the two pieces meet, the left triangle's lies first: its

@@ -524,27 +524,33 @@ class QuadSpanWalker {
   // The triangle whose pieces lie left of the shared edge.
   int left() const { return left_; }
 
-  // The walker set up by Init, before any Rows, moved to rows a..b of its
-  // own (a band of a quad set up once for all its rows): as Init(t0, t1,
-  // a, b) would leave it, but for whether the doubles are taken, which
-  // Init decided for all its rows.
-  void Narrow(int a, int b) {
-    const int was = first();
+  // The walker `whole`, set up by Init and not walked since, moved to rows
+  // a..b of its own (a band of a quad set up once for all its rows): as
+  // Init(t0, t1, a, b) would leave it, but for whether the doubles are
+  // taken, which Init decided for all its rows. Only what the walk reads is
+  // copied.
+  void Narrow(const QuadSpanWalker& whole, int a, int b) {
+    left_ = whole.left_;
+    exact_ = whole.exact_;
     for (int k = 0; k < 2; ++k) {
-      from_[k] = std::max(from_[k], a);
-      to_[k] = std::min(to_[k], b);
+      from_[k] = std::max(whole.from_[k], a);
+      to_[k] = std::min(whole.to_[k], b);
     }
-    const std::int64_t rows = first() - was;
-    if (rows <= 0) return;
+    const std::int64_t rows = std::max(0, first() - whole.first());
+    if (exact_) {
+      // Exact: every numerator of Init's rows lies within 2^51.
+      edges_ = whole.edges_;
+      for (int s = 0; s < 5; ++s) edges_.n[s] += edges_.dn[s] * static_cast<double>(rows);
+      return;
+    }
     for (int s = 0; s < 5; ++s) {
-      if (exact_) {
-        // Exact: every numerator of Init's rows lies within 2^51.
-        edges_.n[s] += edges_.dn[s] * static_cast<double>(rows);
-        continue;
-      }
       std::int64_t q;
-      FloorDiv(n_[s] + dn_[s] * rows, d_[s], &q, &r_[s]);
-      v_[s] = edges_.right[s] ? q : -q;
+      FloorDiv(whole.n_[s] + whole.dn_[s] * rows, whole.d_[s], &q, &r_[s]);
+      v_[s] = whole.edges_.right[s] ? q : -q;
+      vs_[s] = whole.vs_[s];
+      rs_[s] = whole.rs_[s];
+      d_[s] = whole.d_[s];
+      flip_[s] = whole.flip_[s];
     }
   }
 
@@ -755,6 +761,9 @@ struct PreparedDraw {
   int top = 0, bottom = -1;  // rows, inclusive
   int left = 0, right = -1;  // columns of its box, inclusive
   std::int64_t work = 0;     // about the pixels it touches
+  // Two triangles that make a quad (see quad below); a blend_pair whose
+  // texels are modulated by a colour of alpha 0, which blends to nothing.
+  bool quad_walk = false, blends_to_nothing = false;
   // Where tris[k] and tris[k + 1] together shade a rectangle, each pixel
   // alike whichever of them shades it (see CopyRectOfPair): its columns and rows, found when the draw is
   // prepared; left > right where they do not.
@@ -765,9 +774,8 @@ struct PreparedDraw {
   // Two triangles that sample and blend alike (BlendAlike: a turned quad),
   // found when the draw is prepared.
   bool blend_pair = false;
-  // Two triangles that make a quad (QuadSpanWalker), walked from top to
-  // bottom; each band narrows a copy to its rows.
-  bool quad_walk = false;
+  // The quad's walker over all its rows (QuadSpanWalker), which each band
+  // narrows to its own, where quad_walk says the triangles make one.
   QuadSpanWalker quad;
   // What the triangles were last set up from. The batch keeps its draws'
   // slots from batch to batch, so a draw of the same state and vertices in

@@ -581,8 +581,8 @@ TEST(SpanRows, QuadWalkerNarrowedToABandGivesThatBandsPieces) {
     int differ = 0;
     for (int a = top; a <= bottom; a += height) {
       const int b = std::min(bottom, a + height - 1);
-      QuadSpanWalker quad = whole;
-      quad.Narrow(a, b);
+      QuadSpanWalker quad;
+      quad.Narrow(whole, a, b);
       PairSpanWalker pair(t[0], t[1], a, b);
       ASSERT_EQ(quad.first(), pair.first()) << "case " << k << " band " << a;
       ASSERT_EQ(quad.last(), pair.last()) << "case " << k << " band " << a;
