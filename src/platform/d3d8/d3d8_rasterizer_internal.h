@@ -564,7 +564,8 @@ class QuadSpanWalker {
   static constexpr int kBlock = raster_simd::kQuadRows;
   void Rows(int y, int n, const RECT& clip, std::int32_t (*lo)[kBlock], std::int32_t (*hi)[kBlock]) {
     if (exact_) {
-      raster_simd::QuadRowBoundsAvx2(edges_, n, clip.left, clip.right - 1, lo, hi);
+      (RowsAvx512() ? raster_simd::QuadRowBoundsAvx512 : raster_simd::QuadRowBoundsAvx2)(edges_, n, clip.left,
+                                                                                      clip.right - 1, lo, hi);
       for (int s = 0; s < 5; ++s) edges_.n[s] += edges_.dn[s] * n;
     } else {
       WalkRows(n, clip, lo, hi);

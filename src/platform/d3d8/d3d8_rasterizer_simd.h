@@ -195,6 +195,10 @@ struct QuadEdges {
 // multiply by inv and one step of correction against the exact remainder.
 void QuadRowBoundsAvx2(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
                        std::int32_t (*hi)[kQuadRows]);
+// QuadRowBoundsAvx2's bounds eight rows a step (for processors with
+// AVX-512BW).
+void QuadRowBoundsAvx512(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
+                         std::int32_t (*hi)[kQuadRows]);
 
 // SampleBlendRowsAvx2's bytes with 512-bit registers, the rows' pixels
 // eight at a time and two such pieces (of one row or of two) a step of

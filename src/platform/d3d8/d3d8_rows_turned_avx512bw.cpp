@@ -178,6 +178,61 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
 
 }  // namespace
 
+void QuadRowBoundsAvx512(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
+                         std::int32_t (*hi)[kQuadRows]) {
+  static_assert(kQuadRows % 8 == 0, "a block ends on a step of eight rows");
+  const __m512d one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd();
+  const __m512d left_edge = _mm512_set1_pd(static_cast<double>(cl));
+  const __m512d right_edge = _mm512_set1_pd(static_cast<double>(cr));
+  const __m512d below = _mm512_set1_pd(static_cast<double>(cl) - 1.0);
+  const __m512d above = _mm512_set1_pd(static_cast<double>(cr) + 1.0);
+  const __m512d step = _mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0);
+  __m512d n[5], dn[5], d[5], inv[5];
+  for (int k = 0; k < 5; ++k) {
+    n[k] = _mm512_add_pd(_mm512_set1_pd(e.n[k]), _mm512_mul_pd(step, _mm512_set1_pd(e.dn[k])));
+    dn[k] = _mm512_set1_pd(e.dn[k] * 8.0);
+    d[k] = _mm512_set1_pd(e.d[k]);
+    inv[k] = _mm512_set1_pd(e.inv[k]);
+  }
+  // floor(n / d) as QuadRowBoundsAvx2 takes it: the quotient through the
+  // reciprocal, truncated, then moved by one where the remainder leaves
+  // 0 .. d - 1.
+  auto floor_div = [&](int k) __attribute__((always_inline)) {
+    __m512d q = _mm512_roundscale_pd(_mm512_mul_pd(n[k], inv[k]), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m512d rem = _mm512_sub_pd(n[k], _mm512_mul_pd(q, d[k]));
+    q = _mm512_mask_add_pd(q, _mm512_cmp_pd_mask(rem, d[k], _CMP_GE_OQ), q, one);
+    q = _mm512_mask_sub_pd(q, _mm512_cmp_pd_mask(rem, zero, _CMP_LT_OQ), q, one);
+    n[k] = _mm512_add_pd(n[k], dn[k]);
+    return q;
+  };
+  const bool first_right = e.right[0];
+  const int left = first_right ? 0 : 1;
+  for (int i = 0; i < rows; i += 8) {
+    // The shared edge: the left triangle ends at it, the right one begins
+    // one after.
+    const __m512d q0 = floor_div(0);
+    const __m512d split = first_right ? q0 : _mm512_sub_pd(_mm512_sub_pd(zero, q0), one);
+    __m512d lo_t[2], hi_t[2];
+    hi_t[left] = _mm512_min_pd(right_edge, split);
+    lo_t[1 - left] = _mm512_max_pd(left_edge, _mm512_add_pd(split, one));
+    lo_t[left] = left_edge;
+    hi_t[1 - left] = right_edge;
+#pragma GCC unroll 4
+    for (int k = 1; k < 5; ++k) {
+      const int t = k < 3 ? 0 : 1;
+      const __m512d q = floor_div(k);
+      if (e.right[k])
+        hi_t[t] = _mm512_min_pd(hi_t[t], q);
+      else
+        lo_t[t] = _mm512_max_pd(lo_t[t], _mm512_sub_pd(zero, q));
+    }
+    for (int t = 0; t < 2; ++t) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(&lo[t][i]), _mm512_cvtpd_epi32(_mm512_min_pd(lo_t[t], above)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(&hi[t][i]), _mm512_cvtpd_epi32(_mm512_max_pd(hi_t[t], below)));
+    }
+  }
+}
+
 void SampleBlendRowsAvx512(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend,
                            bool diffuse) {
   // POINT pictures keep the AVX2 pass.
