@@ -223,8 +223,9 @@ void CTalkCgImageRain::Draw() {
     if (!created[image] || CentreBeside(d, field, reach[image], area)) continue;
     const D3DMATRIX m = Multiply(StreakMatrix(d), field);
     if (BesideArea(m, sizes[image], area)) continue;
-    m_Streak[image]->DrawTransform(m, 0.0f, 0.0f, 0x80C8C8C8u);
+    m_Streak[image]->AddTransformTo(&m_Batch, m, 0.0f, 0.0f, 0x80C8C8C8u);
   }
+  m_Batch.Flush();
   SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
 }
 
