@@ -22,12 +22,15 @@
 namespace platform::raster_simd {
 namespace {
 
-// Whether every pixel of the span's groups of sixteen (from x0, n rounded up
-// to a whole group) has its places within the pins and at or above 0 after
-// LinearPlace16: without perspective each place is monotonic along the
-// row, so the two ends tell.
+// Whether every pixel of the span (x0 .. x0 + n - 1) has its places within
+// the pins and at or above 0 after LinearPlace16: without perspective each
+// place is monotonic along the row, so the two ends tell. The lanes of the
+// last group past the span take the inside loop's places whatever they are:
+// their texels are read only where they lie within the picture (the window's
+// and the inner-pairs' checks see every lane; the rest is clamped) and are
+// never stored.
 bool Inside16(const SpanTexture& tex, const SpanCoords& c, int x0, int n) {
-  const float first = static_cast<float>(x0), last = static_cast<float>(x0 + ((n + 15) & ~15) - 1);
+  const float first = static_cast<float>(x0), last = static_cast<float>(x0 + n - 1);
   const __m512 fx = _mm512_setr_ps(first, last, first, first, first, first, first, first, first, first, first, first,
                                    first, first, first, first);
   const __m512 s = Mul16(_mm512_add_ps(_mm512_set1_ps(c.urow), Mul16(_mm512_set1_ps(c.ub), fx)),
