@@ -92,13 +92,16 @@ struct RasterBatch::Impl {
 
   // Lists the draws over each band; cuts[0 .. bands] are the bands' first
   // rows counted from row `origin`, cuts[bands] the row after the last band.
-  void IndexBands(const int* cuts, int bands, int origin) {
+  // `every` > 0: the cuts are its multiples (but the last), so that a row's
+  // band is found by a division.
+  void IndexBands(const int* cuts, int bands, int origin, int every = 0) {
     band_offsets.assign(static_cast<std::size_t>(bands) + 1, 0);
     const int last = cuts[bands] - 1;
     auto for_bands = [&](const std::array<int, 2>& d, auto&& use) {
       const int r0 = std::max(d[0] - origin, 0), r1 = std::min(d[1] - origin, last);
       if (r0 > r1) return;
-      int k = static_cast<int>(std::upper_bound(cuts, cuts + bands + 1, r0) - cuts) - 1;
+      int k = every > 0 ? r0 / every
+                        : static_cast<int>(std::upper_bound(cuts, cuts + bands + 1, r0) - cuts) - 1;
       for (; k < bands && cuts[k] <= r1; ++k) use(k);
     };
     for (std::size_t i = 0; i < draws_used; ++i)
@@ -403,7 +406,7 @@ void RasterBatch::Run() {
     for (int r = 0; r < rows; r += band_rows) cuts.push_back(r);
     cuts.push_back(rows);
     const int count_bands = static_cast<int>(cuts.size()) - 1;
-    if (hidden_count < count) b.IndexBands(cuts.data(), count_bands, top);
+    if (hidden_count < count) b.IndexBands(cuts.data(), count_bands, top, band_rows);
     if (hidden && count_bands > 1) {
       CollectBandEntries(draws, hidden_count, top, top + rows - 1, &b.all_entries);
       all_entries = &b.all_entries;
