@@ -20,7 +20,7 @@ const CSinTable g_SinTable;
 
 CSinTable::CSinTable() { GetTable(); }
 
-const std::int32_t* CSinTable::GetTable() {
+const std::int32_t* CSinTable::BuildTable() {
   static const Table table;
   return table.entries;
 }

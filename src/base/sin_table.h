@@ -15,10 +15,17 @@ class CSinTable {
   virtual ~CSinTable() = default;
 
   // The whole table; filled before its first reader, whatever the order of
-  // static initialisation.
-  static const std::int32_t* GetTable();
+  // static initialisation. Inline, so that a reader pays one check, not a
+  // call, for each entry (moving grains read several a frame each).
+  static const std::int32_t* GetTable() {
+    static const std::int32_t* const table = BuildTable();
+    return table;
+  }
   // Entry (angle AND 511).
   static std::int32_t Get(unsigned angle) { return GetTable()[angle & (kSize - 1)]; }
+
+ private:
+  static const std::int32_t* BuildTable();
 };
 
 // Cosine of an angle in 512ths of a turn: entry ((angle + 128) AND 511) / 65536.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "graphics/texture_pool.h"
 #include "graphics/viewport.h"
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8_textured_draw.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
 
@@ -140,6 +142,13 @@ class CD3DDevice {
   // by one; false when nothing was drawn.
   bool DrawTexturedUP(ID3DTexture* texture, DWORD fvf, D3DBLEND src, D3DBLEND dst, D3DPRIMITIVETYPE type,
                       UINT count, const void* vertices, UINT stride);
+  // Quads of pictures one after the other, each a strip of two triangles as
+  // DrawTexturedUP draws it with its own texture (vertices `stride` apart),
+  // under one lock, with the same pixels and the device left the same. False
+  // when the device takes them only one by one (nothing done: each is then
+  // DrawTexturedUP's); otherwise *drawn tells whether every one was drawn.
+  bool DrawTexturedQuadsUP(const platform::D3DTexturedQuad* quads, std::size_t count, DWORD fvf, D3DBLEND src,
+                           D3DBLEND dst, UINT stride, bool* drawn);
 
   // ---- Targets, clearing, scene, presentation ----
   bool ClearTarget(D3DCOLOR color);
@@ -219,6 +228,8 @@ class CD3DDevice {
   bool _SetStageState(const char* method, const char* stateName, DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                       DWORD value);
   void _Report(const char* method, const char* call, HRESULT result);
+  // Records the states a textured draw leaves behind.
+  void _NoteTexturedDraw(D3DBLEND src, D3DBLEND dst);
   void _ReleaseDefaultSurfaces();
   void _TakeDefaultSurfaces();
 

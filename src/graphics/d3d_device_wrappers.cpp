@@ -502,6 +502,24 @@ bool CD3DDevice::_DrawPrimitiveUPHeld(D3DPRIMITIVETYPE type, UINT count, const v
   return true;
 }
 
+void CD3DDevice::_NoteTexturedDraw(D3DBLEND src, D3DBLEND dst) {
+  // What DrawTexturedUP's setters leave behind.
+  m_State.texture[0] = nullptr;
+  m_State.vertexShader = 0;
+  m_State.alphaBlend = true;
+  m_State.addressU[0] = D3DTADDRESS_CLAMP;
+  m_State.addressV[0] = D3DTADDRESS_CLAMP;
+  m_State.cullMode = D3DCULL_CCW;
+  m_State.srcBlend = src;
+  m_State.destBlend = dst;
+  m_State.colorOp[0] = D3DTOP_MODULATE;
+  m_State.colorArg1[0] = D3DTA_TEXTURE;
+  m_State.colorArg2[0] = D3DTA_CURRENT;
+  m_State.alphaOp[0] = D3DTOP_MODULATE;
+  m_State.alphaArg1[0] = D3DTA_TEXTURE;
+  m_State.alphaArg2[0] = D3DTA_DIFFUSE;
+}
+
 bool CD3DDevice::DrawTexturedUP(ID3DTexture* texture, DWORD fvf, D3DBLEND src, D3DBLEND dst, D3DPRIMITIVETYPE type,
                                 UINT count, const void* vertices, UINT stride) {
   VESK_DEVICE_ENTER(false);
@@ -516,21 +534,7 @@ bool CD3DDevice::DrawTexturedUP(ID3DTexture* texture, DWORD fvf, D3DBLEND src, D
   draw.stride = stride;
   HRESULT hr = D3D_OK;
   if (platform::D3DDrawTexturedAtOnce(m_pDevice, draw, &hr)) {
-    // What the setters below leave behind.
-    m_State.texture[0] = nullptr;
-    m_State.vertexShader = 0;
-    m_State.alphaBlend = true;
-    m_State.addressU[0] = D3DTADDRESS_CLAMP;
-    m_State.addressV[0] = D3DTADDRESS_CLAMP;
-    m_State.cullMode = D3DCULL_CCW;
-    m_State.srcBlend = src;
-    m_State.destBlend = dst;
-    m_State.colorOp[0] = D3DTOP_MODULATE;
-    m_State.colorArg1[0] = D3DTA_TEXTURE;
-    m_State.colorArg2[0] = D3DTA_CURRENT;
-    m_State.alphaOp[0] = D3DTOP_MODULATE;
-    m_State.alphaArg1[0] = D3DTA_TEXTURE;
-    m_State.alphaArg2[0] = D3DTA_DIFFUSE;
+    _NoteTexturedDraw(src, dst);
     if (FAILED(hr)) return _Report("DrawPrimitiveUP", "DrawPrimitiveUP()", hr), false;
     return true;
   }
@@ -547,6 +551,22 @@ bool CD3DDevice::DrawTexturedUP(ID3DTexture* texture, DWORD fvf, D3DBLEND src, D
   _SetVertexShaderHeld(0);
   _SetTextureHeld(nullptr, 0);
   return drawn;
+}
+
+bool CD3DDevice::DrawTexturedQuadsUP(const platform::D3DTexturedQuad* quads, std::size_t count, DWORD fvf,
+                                     D3DBLEND src, D3DBLEND dst, UINT stride, bool* drawn) {
+  VESK_DEVICE_ENTER(false);
+  platform::D3DTexturedDraw draw;
+  draw.fvf = fvf;
+  draw.src = src;
+  draw.dst = dst;
+  draw.stride = stride;
+  HRESULT hr = D3D_OK;
+  if (!platform::D3DDrawTexturedQuadsAtOnce(m_pDevice, draw, quads, count, &hr)) return false;
+  _NoteTexturedDraw(src, dst);
+  *drawn = SUCCEEDED(hr);
+  if (FAILED(hr)) _Report("DrawPrimitiveUP", "DrawPrimitiveUP()", hr);
+  return true;
 }
 
 // ---- Targets, clearing, scene, presentation ------------------------------------------------

@@ -17,6 +17,8 @@
 
 namespace VeskGameSDK4th::Base::Graphics {
 
+class CTexturedQuadBatch;
+
 class ID3DTexture : public ISurface {
  public:
   virtual SIZE GetTextureSize() const = 0;
@@ -175,6 +177,10 @@ class CD3DTexture : public CD3DDeviceReference, public ID3DTexture {
   const TextureCreationRecord& GetCreationRecord() const { return m_Record; }
   IRestore3DResource* GetRestoreResource() { return &m_RestoreLink; }
   CCriticalSection& GetLock() { return m_Lock; }
+  // The quad DrawTransformPivot draws, added to the batch instead.
+  bool AddTransformPivotTo(CTexturedQuadBatch* batch, const D3DMATRIX& m, float dstLeft, float dstTop,
+                           float dstRight, float dstBottom, float srcLeft, float srcTop, float srcRight,
+                           float srcBottom, D3DCOLOR color, float pivotX, float pivotY);
 
  protected:
   enum class DrawFamily { kNormal, kAdd, kSub, kReplace };

@@ -5,6 +5,7 @@
 #include "base/critical_lock.h"
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_surface.h"
+#include "graphics/textured_quad_batch.h"
 #include "graphics/viewport.h"
 #include "pixel/pixel_format.h"
 
@@ -207,6 +208,18 @@ VESK_DEFINE_TEXTURE_DRAWS(Replace)
 
 #undef VESK_DEFINE_TEXTURE_PIVOT_DRAWS
 #undef VESK_DEFINE_TEXTURE_DRAWS
+
+bool ITexture::AddTransformTo(CTexturedQuadBatch* batch, const D3DMATRIX& m, float x, float y, D3DCOLOR c) {
+  // DrawTransform's way down to the tiles: DrawTransformAt, DrawTransformCenter.
+  const SIZE size = GetSize();
+  const float sr = static_cast<float>(size.cx), sb = static_cast<float>(size.cy);
+  if (!IsCreated()) return false;
+  const float px = static_cast<float>(size.cx / 2), py = static_cast<float>(size.cy / 2);
+  return _SplitDraw(x, y, x + sr, y + sb, 0.0f, 0.0f, sr, sb,
+                    [&](CD3DTexture* tile, float a, float b, float e, float f, float g, float h, float i, float j) {
+                      return tile->AddTransformPivotTo(batch, m, a, b, e, f, g, h, i, j, c, px, py);
+                    });
+}
 
 // ---- Copies -------------------------------------------------------------------------------
 

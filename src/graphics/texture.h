@@ -17,6 +17,7 @@
 namespace VeskGameSDK4th::Base::Graphics {
 
 class CD3DSurface;
+class CTexturedQuadBatch;
 
 // The draw operations of one blend family over the whole picture (normal: no
 // suffix; Add, Sub, Replace). dst and src are left, top, right, bottom, src in
@@ -93,6 +94,11 @@ class ITexture : public CD3DDeviceReference {
   VESK_TEXTURE_PIVOT_DRAWS(Sub)
   VESK_TEXTURE_DRAWS(Sub)
   VESK_TEXTURE_DRAWS(Replace)
+
+  // The quads DrawTransform(m, x, y, color) draws, tile by tile, added to the
+  // batch instead (drawn at its flush, with the same pixels); false when not
+  // created.
+  bool AddTransformTo(CTexturedQuadBatch* batch, const D3DMATRIX& m, float x, float y, D3DCOLOR color);
 
   // Copies of (sx, sy, width, height) of the source to (dx, dy) of the picture.
   virtual bool CopyFromD3DSurface(CD3DSurface* source, int dx, int dy, int sx, int sy, int width, int height);

@@ -9,6 +9,7 @@
 #include "base/critical_lock.h"
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_texture.h"
+#include "graphics/textured_quad_batch.h"
 #include "platform/d3dx/d3dx8.h"
 
 namespace VeskGameSDK4th::Base::Graphics {
@@ -142,6 +143,16 @@ bool CD3DTexture::_TransformVertices(void* out, const D3DMATRIX& m, float dl, fl
     v[i].z = 1.0f / b;
     v[i].rhw = b;
   }
+  return true;
+}
+
+bool CD3DTexture::AddTransformPivotTo(CTexturedQuadBatch* batch, const D3DMATRIX& m, float dl, float dt, float dr,
+                                      float db, float sl, float st, float sr, float sb, D3DCOLOR c, float px,
+                                      float py) {
+  CCriticalLock lock(&m_Lock);
+  TexturedVertex v[4] = {};
+  if (!_TransformVertices(v, m, dl, dt, dr, db, sl, st, sr, sb, c, px, py)) return false;
+  batch->Add(this, v);
   return true;
 }
 

@@ -1,11 +1,15 @@
 // Textured quads read back from the device's back buffer: placement, the
 // four blend families, transforms, clipping and the untextured rectangles.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "support/d3d_test_support.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/texture_draw.h"
+#include "graphics/texture_multi.h"
+#include "graphics/textured_quad_batch.h"
 #include "platform/d3dx/d3dx8.h"
 
 namespace d3d_test {
@@ -282,6 +286,115 @@ TEST_F(TextureDrawTest, ADrawLeavesTheDeviceAsItsCallsOneByOneDo) {
     EXPECT_EQ(atOnce.recorded, oneByOne.recorded);
     EXPECT_EQ(atOnce.pixels, oneByOne.pixels);
     EXPECT_NE(oneByOne.pixels[10 * width_ + 20], 0xFF000000u);
+  }
+}
+
+// Turned pictures in tiles, taking turns and overlapping, added to a batch:
+// drawn at the flush with the pixels of their draws one by one, the device's
+// states and its textures' references left as those draws leave them; a
+// recording sees the calls of those draws.
+TEST_F(TextureDrawTest, ABatchDrawsAsItsDrawsOneByOne) {
+  // 404 x 20: tiles 256, 128 and 32 wide (20 of the last used).
+  CTextureMulti pictures[2];
+  for (int p = 0; p < 2; ++p) {
+    ASSERT_TRUE(pictures[p].Create(404, 20, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+    ASSERT_EQ(pictures[p].GetTileCount().cx, 3);
+    int left = 0;
+    for (int c = 0; c < 3; ++c) {
+      CD3DTexture* tile = pictures[p].GetTile(c, 0);
+      const SIZE size = tile->GetSize();
+      ASSERT_TRUE(tile->Lock());
+      for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x)
+          static_cast<std::uint32_t*>(tile->GetBits())[y * tile->GetPitch() / 4 + x] =
+              (Pattern(left + x + p * 50, y) & 0xFFFFFF) | static_cast<std::uint32_t>(0x60 + (x * 3 + y) % 160) << 24;
+      tile->Unlock();
+      left += size.cx;
+    }
+  }
+  struct Quad {
+    int picture;
+    D3DMATRIX m;
+    D3DCOLOR color;
+  };
+  std::vector<Quad> quads;
+  for (int i = 0; i < 9; ++i) {
+    const float a = 0.35f * static_cast<float>(i) - 1.0f, s = i % 3 == 0 ? 0.5f : 0.6f;
+    D3DMATRIX m = Identity();
+    m._11 = s * std::cos(a);
+    m._12 = s * std::sin(a);
+    m._21 = -s * std::sin(a);
+    m._22 = s * std::cos(a);
+    m._41 = 30.0f + 17.0f * static_cast<float>(i);
+    m._42 = 60.0f + 13.0f * static_cast<float>(i % 4);
+    quads.push_back({i % 2, m, i % 3 == 1 ? 0x80C8C8C8u : 0xFFFFFFFFu});
+  }
+  CD3DTexture other;
+  Fill(other, 4, 4, &Grey20);
+  struct After {
+    std::vector<std::uint32_t> pixels;
+    std::vector<DWORD> states;
+    std::vector<ULONG> references;
+    std::vector<std::string> calls;
+    bool drawn = false;
+  };
+  auto run = [&](bool batched, bool recording) {
+    After a;
+    CD3DDevice* d = Device();
+    EXPECT_TRUE(d->ClearTarget(0xFF000000));
+    d->SetTexture(&other, 0);
+    d->SetRenderState(D3DCULL_CW);
+    d->SetTextureAddressMode(0, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
+    if (recording) platform::D3DStartRecording();
+    CTexturedQuadBatch batch;
+    a.drawn = InScene([&] {
+      bool all = true;
+      for (const Quad& q : quads)
+        all = (batched ? pictures[q.picture].AddTransformTo(&batch, q.m, 10.0f, 5.0f, q.color)
+                       : pictures[q.picture].DrawTransform(q.m, 10.0f, 5.0f, q.color)) &&
+              all;
+      return batch.Flush() && all;
+    });
+    for (const auto& c : platform::D3DRecordedCalls()) a.calls.push_back(c.Text());
+    platform::D3DStopRecording();
+    platform::D3DClearRecording();
+    IDirect3DDevice8* dev = d->GetD3DDevice8();
+    for (DWORD s = 0; s < kD3DRenderStateCount; ++s) {
+      DWORD v = 0;
+      dev->GetRenderState(static_cast<D3DRENDERSTATETYPE>(s), &v);
+      a.states.push_back(v);
+    }
+    for (DWORD s = 0; s < kD3DTextureStageStateCount; ++s) {
+      DWORD v = 0;
+      dev->GetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(s), &v);
+      a.states.push_back(v);
+    }
+    a.states.push_back(d->GetTexture(0) != nullptr ? 1u : 0u);
+    a.states.push_back(d->GetVertexShader());
+    auto references = [](IDirect3DTexture8* texture) {
+      texture->AddRef();
+      return texture->Release();
+    };
+    for (CTextureMulti& p : pictures)
+      for (int c = 0; c < 3; ++c) a.references.push_back(references(p.GetTile(c, 0)->GetD3DTexture8()));
+    a.references.push_back(references(other.GetD3DTexture8()));
+    a.pixels = Frame();
+    return a;
+  };
+  for (bool recording : {false, true}) {
+    SCOPED_TRACE(recording ? "recorded" : "not recorded");
+    const After oneByOne = run(false, recording);
+    const After batched = run(true, recording);
+    EXPECT_TRUE(oneByOne.drawn);
+    EXPECT_EQ(batched.drawn, oneByOne.drawn);
+    EXPECT_EQ(batched.pixels, oneByOne.pixels);
+    EXPECT_EQ(batched.states, oneByOne.states);
+    EXPECT_EQ(batched.references, oneByOne.references);
+    EXPECT_EQ(batched.calls, oneByOne.calls);
+    EXPECT_EQ(recording, !oneByOne.calls.empty());
+    EXPECT_GT(oneByOne.pixels.size() - static_cast<std::size_t>(
+                                           std::count(oneByOne.pixels.begin(), oneByOne.pixels.end(), 0u)),
+              10000u);
   }
 }
 

@@ -661,17 +661,33 @@ HRESULT Device8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type
 }
 
 bool Device8::DrawTexturedAtOnce(const D3DTexturedDraw& draw, HRESULT* result) {
+  const D3DTexturedQuad one{draw.texture, draw.vertices};
+  return DrawTexturedRun(draw, &one, 1, result);
+}
+
+bool Device8::DrawTexturedQuadsAtOnce(const D3DTexturedDraw& draw, const D3DTexturedQuad* quads, std::size_t count,
+                                      HRESULT* result) {
+  D3DTexturedDraw strip = draw;
+  strip.type = D3DPT_TRIANGLESTRIP;
+  strip.count = 2;
+  return DrawTexturedRun(strip, quads, count, result);
+}
+
+bool Device8::DrawTexturedRun(const D3DTexturedDraw& draw, const D3DTexturedQuad* quads, std::size_t count,
+                              HRESULT* result) {
   // Recordings and injected failures see every call on its own; a vertex
   // program handle is checked by SetVertexShader.
   if (g_d3d_any_failure.load(std::memory_order_relaxed) || D3DRecording()) return false;
   if (draw.fvf == 0 || (draw.fvf & 1) != 0) return false;
-  Texture8* t = nullptr;
-  if (draw.texture != nullptr) {
+  *result = D3D_OK;
+  if (count == 0) return true;
+  for (std::size_t i = 0; i < count; ++i) {
+    IDirect3DBaseTexture8* const texture = quads[i].texture;
+    if (texture == nullptr || (i > 0 && texture == quads[i - 1].texture)) continue;
     // Texture8 is final: its exact type is the whole check (no search of the
     // class tree as a dynamic cast makes).
-    if (typeid(*draw.texture) != typeid(Texture8)) return false;
-    t = static_cast<Texture8*>(draw.texture);
-    if (t->owner() != shared_.get()) return false;
+    if (typeid(*texture) != typeid(Texture8)) return false;
+    if (static_cast<Texture8*>(texture)->owner() != shared_.get()) return false;
   }
   std::lock_guard<DeviceMutex> lock(shared_->mutex);
   auto render = [this](D3DRENDERSTATETYPE state, DWORD value) {
@@ -684,39 +700,51 @@ bool Device8::DrawTexturedAtOnce(const D3DTexturedDraw& draw, HRESULT* result) {
     StoreState(state_.stage[0][type], value);
     MarkChanged(ChangedStage(0));
   };
-  // The texture is held by the caller for the call: the one it replaces is
-  // let go now unless it is the same, which goes when it is taken out again.
-  Texture8* was = state_.textures[0];
-  if (was != nullptr && was != t) was->Release();
-  state_.textures[0] = t;
-  MarkChanged(ChangedStage(0));
-  if (LoadState(state_.vertex_shader) != draw.fvf) {
-    StoreState(state_.vertex_shader, draw.fvf);
-    MarkChanged(kChangedProgram);
+  // The textures are held by the caller for the call: the one they replace
+  // is let go once they are taken out again.
+  Texture8* const was = state_.textures[0];
+  for (std::size_t i = 0; i < count; ++i) {
+    Texture8* const t = static_cast<Texture8*>(quads[i].texture);
+    if (i == 0 || state_.textures[0] != t) {
+      state_.textures[0] = t;
+      MarkChanged(ChangedStage(0));
+    }
+    if (i == 0) {
+      if (LoadState(state_.vertex_shader) != draw.fvf) {
+        StoreState(state_.vertex_shader, draw.fvf);
+        MarkChanged(kChangedProgram);
+      }
+      render(D3DRS_ALPHABLENDENABLE, TRUE);
+      stage(D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+      stage(D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+      render(D3DRS_CULLMODE, D3DCULL_NONE);
+      render(D3DRS_SRCBLEND, draw.src);
+      render(D3DRS_DESTBLEND, draw.dst);
+      stage(D3DTSS_COLOROP, D3DTOP_MODULATE);
+      stage(D3DTSS_COLORARG1, D3DTA_TEXTURE);
+      stage(D3DTSS_COLORARG2, D3DTA_CURRENT);
+      stage(D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+      stage(D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+      stage(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    }
+    const HRESULT hr = DrawUserPrimitives(draw.type, draw.count, quads[i].vertices, draw.stride);
+    if (FAILED(hr) && *result == D3D_OK) *result = hr;
   }
-  render(D3DRS_ALPHABLENDENABLE, TRUE);
-  stage(D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  stage(D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  render(D3DRS_CULLMODE, D3DCULL_NONE);
-  render(D3DRS_SRCBLEND, draw.src);
-  render(D3DRS_DESTBLEND, draw.dst);
-  stage(D3DTSS_COLOROP, D3DTOP_MODULATE);
-  stage(D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  stage(D3DTSS_COLORARG2, D3DTA_CURRENT);
-  stage(D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  stage(D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  stage(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  *result = DrawUserPrimitives(draw.type, draw.count, draw.vertices, draw.stride);
   render(D3DRS_CULLMODE, D3DCULL_CCW);
   state_.textures[0] = nullptr;
   MarkChanged(ChangedStage(0));
-  if (was != nullptr && was == t) t->Release();
+  if (was != nullptr) was->Release();
   return true;
 }
 
 bool D3DDrawTexturedAtOnce(IDirect3DDevice8* device, const D3DTexturedDraw& draw, HRESULT* result) {
   // Every device is one of ours.
   return device != nullptr && static_cast<Device8*>(device)->DrawTexturedAtOnce(draw, result);
+}
+
+bool D3DDrawTexturedQuadsAtOnce(IDirect3DDevice8* device, const D3DTexturedDraw& draw, const D3DTexturedQuad* quads,
+                                std::size_t count, HRESULT* result) {
+  return device != nullptr && static_cast<Device8*>(device)->DrawTexturedQuadsAtOnce(draw, quads, count, result);
 }
 
 HRESULT Device8::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {

@@ -331,6 +331,9 @@ class Device8 final : public IDirect3DDevice8 {
 
   // See D3DDrawTexturedAtOnce.
   bool DrawTexturedAtOnce(const D3DTexturedDraw& draw, HRESULT* result);
+  // See D3DDrawTexturedQuadsAtOnce.
+  bool DrawTexturedQuadsAtOnce(const D3DTexturedDraw& draw, const D3DTexturedQuad* quads, std::size_t count,
+                               HRESULT* result);
 
   const std::shared_ptr<DeviceShared>& shared() const { return shared_; }
   // Loss state, driven by the test hooks.
@@ -383,6 +386,10 @@ class Device8 final : public IDirect3DDevice8 {
   // Records the triangles, or draws them at once where recording cannot keep
   // the result (a draw that reads its own target, deferral off).
   void SubmitTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx, std::size_t count);
+  // The textured draws of DrawTexturedAtOnce and DrawTexturedQuadsAtOnce: each
+  // quad drawn with draw's states, type and count.
+  bool DrawTexturedRun(const D3DTexturedDraw& draw, const D3DTexturedQuad* quads, std::size_t count,
+                       HRESULT* result);
   void SetPendingTarget();
   // Recorded draws kept as given, so that a run which repeats the last one
   // into the same untouched target redraws only the rows that changed.

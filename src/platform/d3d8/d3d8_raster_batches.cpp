@@ -86,25 +86,31 @@ struct RasterBatch::Impl {
   // The draws that reach each band, in order: band k's are band_draws[band_offsets[k] ..
   // band_offsets[k + 1]).
   std::vector<std::uint32_t> band_draws, band_offsets, band_fill;
+  // Each draw's first and last row, side by side: a run lists the draws
+  // over its bands from these, without reading each large draw once more.
+  std::vector<std::array<int, 2>> draw_rows;
 
   // Lists the draws over each band; cuts[0 .. bands] are the bands' first
   // rows counted from row `origin`, cuts[bands] the row after the last band.
-  void IndexBands(const int* cuts, int bands, int origin) {
+  // `every` > 0: the cuts are its multiples (but the last), so that a row's
+  // band is found by a division.
+  void IndexBands(const int* cuts, int bands, int origin, int every = 0) {
     band_offsets.assign(static_cast<std::size_t>(bands) + 1, 0);
     const int last = cuts[bands] - 1;
-    auto for_bands = [&](const PreparedDraw& d, auto&& use) {
-      const int r0 = std::max(d.top - origin, 0), r1 = std::min(d.bottom - origin, last);
+    auto for_bands = [&](const std::array<int, 2>& d, auto&& use) {
+      const int r0 = std::max(d[0] - origin, 0), r1 = std::min(d[1] - origin, last);
       if (r0 > r1) return;
-      int k = static_cast<int>(std::upper_bound(cuts, cuts + bands + 1, r0) - cuts) - 1;
+      int k = every > 0 ? r0 / every
+                        : static_cast<int>(std::upper_bound(cuts, cuts + bands + 1, r0) - cuts) - 1;
       for (; k < bands && cuts[k] <= r1; ++k) use(k);
     };
     for (std::size_t i = 0; i < draws_used; ++i)
-      for_bands(draws[i], [&](int k) { ++band_offsets[static_cast<std::size_t>(k) + 1]; });
+      for_bands(draw_rows[i], [&](int k) { ++band_offsets[static_cast<std::size_t>(k) + 1]; });
     for (std::size_t k = 1; k < band_offsets.size(); ++k) band_offsets[k] += band_offsets[k - 1];
     band_draws.resize(band_offsets.back());
     band_fill.assign(band_offsets.begin(), band_offsets.end() - 1);
     for (std::size_t i = 0; i < draws_used; ++i)
-      for_bands(draws[i], [&](int k) {
+      for_bands(draw_rows[i], [&](int k) {
         band_draws[band_fill[static_cast<std::size_t>(k)]++] = static_cast<std::uint32_t>(i);
       });
   }
@@ -199,6 +205,8 @@ struct RasterBatch::Impl {
       box_top = std::min(box_top, d.top);
       box_bottom = std::max(box_bottom, d.bottom);
     }
+    draw_rows.resize(draws_used + 1);
+    draw_rows[draws_used] = {d.top, d.bottom};
     ++draws_used;
     triangles += d.tris.size();
     work += d.work;
@@ -398,7 +406,7 @@ void RasterBatch::Run() {
     for (int r = 0; r < rows; r += band_rows) cuts.push_back(r);
     cuts.push_back(rows);
     const int count_bands = static_cast<int>(cuts.size()) - 1;
-    if (hidden_count < count) b.IndexBands(cuts.data(), count_bands, top);
+    if (hidden_count < count) b.IndexBands(cuts.data(), count_bands, top, band_rows);
     if (hidden && count_bands > 1) {
       CollectBandEntries(draws, hidden_count, top, top + rows - 1, &b.all_entries);
       all_entries = &b.all_entries;

@@ -15,6 +15,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/d3d8/d3d8_texel_avx512.h"
@@ -22,12 +23,15 @@
 namespace platform::raster_simd {
 namespace {
 
-// Whether every pixel of the span's groups of sixteen (from x0, n rounded up
-// to a whole group) has its places within the pins and at or above 0 after
-// LinearPlace16: without perspective each place is monotonic along the
-// row, so the two ends tell.
+// Whether every pixel of the span (x0 .. x0 + n - 1) has its places within
+// the pins and at or above 0 after LinearPlace16: without perspective each
+// place is monotonic along the row, so the two ends tell. The lanes of the
+// last group past the span take the inside loop's places whatever they are:
+// their texels are read only where they lie within the picture (the window's
+// and the inner-pairs' checks see every lane; the rest is clamped) and are
+// never stored.
 bool Inside16(const SpanTexture& tex, const SpanCoords& c, int x0, int n) {
-  const float first = static_cast<float>(x0), last = static_cast<float>(x0 + ((n + 15) & ~15) - 1);
+  const float first = static_cast<float>(x0), last = static_cast<float>(x0 + n - 1);
   const __m512 fx = _mm512_setr_ps(first, last, first, first, first, first, first, first, first, first, first, first,
                                    first, first, first, first);
   const __m512 s = Mul16(_mm512_add_ps(_mm512_set1_ps(c.urow), Mul16(_mm512_set1_ps(c.ub), fx)),
@@ -161,7 +165,8 @@ struct BlendEmit {
 // it is and the floor is the truncation; (s - 1/2) 256 + 1/2 with s = u w is
 // then u (256 w) - 127.5 rounded once, as in the AVX2 loop.
 template <bool kWindow, bool kInside, class Emit>
-void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, const Emit& emit, const Window16& window) {
+void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, int n, const Emit& emit,
+                const Window16& window) {
   const __m512 wf = _mm512_set1_ps(static_cast<float>(tex.w)), hf = _mm512_set1_ps(static_cast<float>(tex.h));
   const __m512 ub = _mm512_set1_ps(c.ub), vb = _mm512_set1_ps(c.vb);
   const __m512 urow = _mm512_set1_ps(c.urow), vrow = _mm512_set1_ps(c.vrow);
@@ -217,9 +222,9 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, const 
                  __m512i fys) __attribute__((always_inline)) {
     return bilinear.Or(or_after, alpha_or, c00, c10, c01, c11, fxs, fys);
   };
-  __m512 fx = _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(x0), Lanes16()));
+  __m512 fx = _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(x0 + begin), Lanes16()));
   const __m512 sixteen = _mm512_set1_ps(16.0f);
-  for (int i = 0; i < n; i += 16, fx = _mm512_add_ps(fx, sixteen)) {
+  for (int i = begin; i < n; i += 16, fx = _mm512_add_ps(fx, sixteen)) {
     __m512i fs, ft;
     if constexpr (kInside) {
       fs = _mm512_cvttps_epi32(_mm512_sub_ps(Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf256), below));
@@ -275,21 +280,47 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int n, const 
 }
 
 // The loop for a turned LINEAR span without perspective, with the window
-// read and the inside test where they apply.
+// read where it applies, and the inside test: the pixels whose places lie
+// inside form one run along the span (each place is monotonic along it), so
+// the groups before and after it (a piece starting or ending beside an edge)
+// take the loop with the pins and the groups between them the inside loop.
+// Each pixel's bytes are its own, whichever loop takes its group.
 template <class Emit>
 void TurnedSpan(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const Emit& emit) {
   const Window16 window(tex.w, tex.h, c.ub * static_cast<float>(tex.w), c.vb * static_cast<float>(tex.h));
-  const bool inside = Inside16(tex, c, x0, n);
-  if (window.on()) {
-    if (inside)
-      TurnedLoop<true, true>(tex, c, x0, n, emit, window);
-    else
-      TurnedLoop<true, false>(tex, c, x0, n, emit, window);
-  } else if (inside) {
-    TurnedLoop<false, true>(tex, c, x0, n, emit, window);
-  } else {
-    TurnedLoop<false, false>(tex, c, x0, n, emit, window);
+  auto loop = [&](bool inside, int begin, int end) {
+    if (begin >= end) return;
+    if (window.on()) {
+      if (inside)
+        TurnedLoop<true, true>(tex, c, x0, begin, end, emit, window);
+      else
+        TurnedLoop<true, false>(tex, c, x0, begin, end, emit, window);
+    } else if (inside) {
+      TurnedLoop<false, true>(tex, c, x0, begin, end, emit, window);
+    } else {
+      TurnedLoop<false, false>(tex, c, x0, begin, end, emit, window);
+    }
+  };
+  if (Inside16(tex, c, x0, n)) {
+    loop(true, 0, n);
+    return;
   }
+  // Whole groups inside from `first` up to `last` (exclusive), looked for
+  // a few groups from either end.
+  constexpr int kLook = 3;
+  const int groups = (n + 15) / 16;
+  int first = 0, last = groups;
+  auto inside = [&](int g0, int g1) { return Inside16(tex, c, x0 + 16 * g0, std::min(16 * g1, n) - 16 * g0); };
+  while (first < last && first < kLook && !inside(first, first + 1)) ++first;
+  while (last > first && groups - last < kLook && !inside(last - 1, last)) --last;
+  if (first == last || !inside(first, last)) {
+    loop(false, 0, n);
+    return;
+  }
+  const int a = 16 * first, b = std::min(16 * last, n);
+  loop(false, 0, a);
+  loop(true, a, b);
+  loop(false, b, n);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // and a check per call).
 #pragma once
 
+#include <cstddef>
+
 #include "platform/d3d8/d3d8.h"
 
 namespace platform {
@@ -28,5 +30,20 @@ struct D3DTexturedDraw {
 // to be made call by call: while calls are recorded or failures injected, or
 // for a texture of another device or a vertex program.
 bool D3DDrawTexturedAtOnce(IDirect3DDevice8* device, const D3DTexturedDraw& draw, HRESULT* result);
+
+// One quad of a run of textured draws: its texture and its four vertices (a
+// strip of two triangles, in draw.fvf's layout and draw.stride apart).
+struct D3DTexturedQuad {
+  IDirect3DBaseTexture8* texture = nullptr;
+  const void* vertices = nullptr;
+};
+// The quads one after the other, each as D3DDrawTexturedAtOnce would draw it
+// with draw's states and the quad's own texture and vertices (draw.texture,
+// type, count and vertices are not used), under one lock; the device is left
+// as after the last of them. *result is the first failure of any, else
+// D3D_OK. False (nothing done) where D3DDrawTexturedAtOnce would be false
+// for any of the quads.
+bool D3DDrawTexturedQuadsAtOnce(IDirect3DDevice8* device, const D3DTexturedDraw& draw, const D3DTexturedQuad* quads,
+                                std::size_t count, HRESULT* result);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "base/debug_trace.h"
@@ -24,12 +25,38 @@ using GameBase::SetTextureFilterCurrent;
 
 namespace {
 
-// The part of the drop matrix before the field's turn.
-D3DMATRIX StreakMatrix(const CG_GRAIN& d) {
-  D3DMATRIX m = Multiply(Translation(-202.0f, -3.0f), Scaling(0.5f, 0.3f, 0.0f));
-  m = Multiply(m, Rotation(-static_cast<long long>(d.direction)));
-  return Multiply(m, Translation(static_cast<float>(d.drawX) + 202.0f, static_cast<float>(d.drawY) + 3.0f));
+// The streak shrunk and laid along a direction, about its centre.
+D3DMATRIX SlantMatrix(std::int32_t direction) {
+  const D3DMATRIX m = Multiply(Translation(-202.0f, -3.0f), Scaling(0.5f, 0.3f, 0.0f));
+  return Multiply(m, Rotation(-static_cast<long long>(direction)));
 }
+
+// The part of the drop matrix before the field's turn, from its slant.
+D3DMATRIX StreakMatrix(const CG_GRAIN& d, const D3DMATRIX& slant) {
+  return Multiply(slant, Translation(static_cast<float>(d.drawX) + 202.0f, static_cast<float>(d.drawY) + 3.0f));
+}
+
+D3DMATRIX StreakMatrix(const CG_GRAIN& d) { return StreakMatrix(d, SlantMatrix(d.direction)); }
+
+// The slants of a frame's drops, worked out once for each direction (the
+// rain's drops take a few directions about its own).
+class SlantCache {
+ public:
+  const D3DMATRIX& Of(std::int32_t direction) {
+    for (int i = 0; i < m_Count; ++i)
+      if (m_Direction[i] == direction) return m_Slant[i];
+    const int i = m_Count < kSize ? m_Count++ : kSize - 1;
+    m_Direction[i] = direction;
+    m_Slant[i] = SlantMatrix(direction);
+    return m_Slant[i];
+  }
+
+ private:
+  static constexpr int kSize = 16;
+  int m_Count = 0;
+  std::int32_t m_Direction[kSize] = {};
+  D3DMATRIX m_Slant[kSize];
+};
 
 D3DMATRIX FieldMatrix(int turn) {
   return Multiply(Multiply(Translation(-400.0f, -300.0f), Rotation(2LL * turn)), Translation(400.0f, 300.0f));
@@ -217,14 +244,16 @@ void CTalkCgImageRain::Draw() {
     sizes[i] = created[i] ? m_Streak[i]->GetSize() : SIZE{0, 0};
     reach[i] = StreakReach(sizes[i]);
   }
+  SlantCache slants;
   SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
   for (const CG_GRAIN& d : m_Drops) {
     const int image = static_cast<int>(d.image % kStreakCount);
     if (!created[image] || CentreBeside(d, field, reach[image], area)) continue;
-    const D3DMATRIX m = Multiply(StreakMatrix(d), field);
+    const D3DMATRIX m = Multiply(StreakMatrix(d, slants.Of(d.direction)), field);
     if (BesideArea(m, sizes[image], area)) continue;
-    m_Streak[image]->DrawTransform(m, 0.0f, 0.0f, 0x80C8C8C8u);
+    m_Streak[image]->AddTransformTo(&m_Batch, m, 0.0f, 0.0f, 0x80C8C8C8u);
   }
+  m_Batch.Flush();
   SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/random.h"
 #include "graphics/texture.h"
+#include "graphics/textured_quad_batch.h"
 #include "talk/cg/talk_cg_image_sand.h"
 #include "talk/cg/talk_cg_image_task_base.h"
 
@@ -94,6 +95,10 @@ class CTalkCgImageRain : public CTalkCgImageRainBase {
 
  protected:
   void _Spawn() override;
+
+ private:
+  // A frame's streaks, handed to the device together.
+  VeskGameSDK4th::Base::Graphics::CTexturedQuadBatch m_Batch;
 };
 
 class CTalkCgImageRainEx : public CTalkCgImageRainBase {

@@ -330,6 +330,49 @@ TEST(SpanRows, TurnedSpansSixteenPixelsAStepGiveTheOnePixelSamplersBytes) {
   }
 }
 
+// Spans whose first or last groups run beside an edge of the picture (the
+// rest inside it), wrapped and clamped, across it and along it: the groups
+// beside the edge take the loop with the pins, the others the inside loop,
+// each pixel still the one-pixel sampler's.
+TEST(SpanRows, TurnedSpansStartingOrEndingBesideAnEdgeGiveTheOnePixelSamplersBytes) {
+  if (!HasAvx2() || (platform::ProcessorFeatures() & platform::kProcessorAVX512BW) == 0)
+    GTEST_SKIP() << "no AVX-512BW";
+  const Picture p = MakePicture(64, 32);
+  const struct {
+    float s0, t0, step_s, step_t;  // texels: the first pixel's place and the steps a pixel
+  } cases[] = {
+      {-5.0f, 10.0f, 1.7f, 0.2f},   // in from the left edge
+      {0.2f, 10.0f, 0.9f, -0.1f},   // from within the left edge's half texel
+      {60.0f, 10.0f, -1.3f, 0.15f}, // out across the left edge
+      {20.0f, -3.0f, 0.6f, 0.4f},   // in from the top edge
+      {20.0f, 12.0f, 0.5f, -0.35f}, // out across the top edge
+      {-2.0f, -1.0f, 1.1f, 0.3f},   // in from the corner
+  };
+  for (bool wrap : {false, true})
+    for (const auto& k : cases)
+      for (int n : {40, 47, 64}) {
+        rs::SpanCoords c;
+        const int x0 = 7;
+        c.ub = k.step_s / 64.0f;
+        c.vb = k.step_t / 32.0f;
+        c.urow = k.s0 / 64.0f - c.ub * static_cast<float>(x0);
+        c.vrow = k.t0 / 32.0f - c.vb * static_cast<float>(x0);
+        c.uc = c.vb;
+        c.vc = -c.ub;
+        const rs::SpanTexture t = SpanOf(p, wrap, true, false);
+        const platform::raster::Sampler one = OnePixelOf(t, false);
+        std::vector<std::uint32_t> spans(static_cast<std::size_t>(n) + 2, 0x5A5A5A5Au);
+        rs::SampleSpanAvx512(t, c, x0, n, spans.data() + 1);
+        std::size_t differ = (spans.front() != 0x5A5A5A5Au) + (spans.back() != 0x5A5A5A5Au);
+        for (int i = 0; i < n; ++i) {
+          const float fx = static_cast<float>(x0 + i);
+          differ += spans[static_cast<std::size_t>(i) + 1] != one.Sample(c.urow + c.ub * fx, c.vrow + c.vb * fx);
+        }
+        EXPECT_EQ(differ, 0u) << "from " << k.s0 << ", " << k.t0 << " by " << k.step_s << ", " << k.step_t << ", "
+                              << n << " pixels" << (wrap ? ", wrap" : ", clamp");
+      }
+}
+
 // x f / 255 rounded, as the blend stages work it out channel by channel.
 std::uint32_t Mul255(std::uint32_t x, std::uint32_t f) { return ((x * f + 128u) * 257u) >> 16; }
 
