@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/critical_lock.h"
 #include "base/debug_trace.h"
 #include "gamebase/motion_texture.h"
 #include "graphics/d3d_device.h"
@@ -334,8 +335,10 @@ void CTalkCgImageRainEx::Draw() {
       TransformPoint(m, corners[i].x, corners[i].y, &x, &y);
       vertices[i] = {x, y, 0.0f, 1.0f, corners[i].color, corners[i].u, corners[i].v};
     }
-    tile->DrawPrimitives(vertices, sizeof(TexturedVertex), Base::Graphics::kTexturedVertexFVF, D3DPT_TRIANGLESTRIP, 2);
+    Base::CCriticalLock lock(&tile->GetLock());
+    m_Batch.Add(tile, vertices);
   }
+  m_Batch.Flush();
   SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
 }
 

@@ -122,6 +122,8 @@ class CTalkCgImageRainEx : public CTalkCgImageRainBase {
  private:
   int m_CenterX = 0;
   int m_CenterY = 0;
+  // A frame's drops, handed to the device together.
+  VeskGameSDK4th::Base::Graphics::CTexturedQuadBatch m_Batch;
 };
 
 }  // namespace VeskGameSDK4th::GameLibrary
