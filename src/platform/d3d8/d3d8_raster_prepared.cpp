@@ -1188,12 +1188,21 @@ std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<s
 // no entry joins or leaves and none is walked, the rows have the same
 // pieces, which are found once.
 void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
-                    BandScratch* scratch, const std::vector<BandEntry>* all) {
+                    BandScratch* scratch, const std::vector<BandEntry>* all, SharedRows* shared) {
   ActiveEntries rows(draws, count, row0, row1, scratch, all);
   scratch->copy_plan.valid = false;
   std::vector<RowPiece>& pieces = scratch->pieces;
   std::size_t piece_count = 0;
+  // The end of the rows taken so far: a few rows a time, each taking one
+  // atomic exchange.
+  constexpr int kRowsTaken = 4;
+  int taken_end = shared != nullptr ? row0 : row1 + 1;
   for (int y = row0; y <= row1; ++y) {
+    if (y >= taken_end) {
+      // Only the owner takes rows from the top, so they start at y.
+      int first = 0;
+      if (!shared->Take(kRowsTaken, &first, &taken_end)) break;
+    }
     const bool changed = rows.Advance(y);
     if (rows.Empty()) {
       if (rows.Done()) break;
