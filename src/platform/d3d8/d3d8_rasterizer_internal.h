@@ -826,6 +826,9 @@ struct CopyUnderPlan {
     const std::uint32_t* src;
     const std::uint32_t* under;  // null: src drawn in place by tx's form
     const RowTexels* tx;         // src's texture (its pitch) and form
+    // Set: a second picture blended over src's in the same pass.
+    const std::uint32_t* top = nullptr;
+    const RowTexels* top_tx = nullptr;
   };
   bool valid = false;
   std::size_t k = 0, drawn = 0;
