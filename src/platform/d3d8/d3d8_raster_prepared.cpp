@@ -456,18 +456,20 @@ bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr)
 // blend over the copy drew last (where two pictures over a background
 // overlap) into that call: the two pictures are then blended in one pass,
 // and the target written once. The calls in between draw other pixels, so
-// the bytes stay those of the calls in turn.
+// the bytes stay those of the calls in turn. Pictures drawn with a colour
+// stay apart: their pass holds too many constants to gain.
 static void JoinOverlappingCalls(std::vector<CopyUnderPlan::Call>& calls) {
   using Call = CopyUnderPlan::Call;
   for (std::size_t j = 0; j < calls.size(); ++j) {
     const Call over = calls[j];
-    if (over.under != nullptr || !over.tx->form.blend) continue;
+    if (over.under != nullptr || !over.tx->form.blend || over.tx->form.modulate != 0xFFFFFFFFu) continue;
     // The last call before it over any of its pixels.
     std::size_t i = j;
     while (i > 0 && (calls[i - 1].x >= over.x + over.n || calls[i - 1].x + calls[i - 1].n <= over.x)) --i;
     if (i == 0) continue;
     const Call below = calls[i - 1];
-    if (below.under == nullptr || below.top != nullptr || over.x < below.x || over.x + over.n > below.x + below.n)
+    if (below.under == nullptr || below.top != nullptr || below.tx->form.modulate != 0xFFFFFFFFu ||
+        over.x < below.x || over.x + over.n > below.x + below.n)
       continue;
     auto part = [&](int x, int n) {
       Call c = below;
