@@ -1244,7 +1244,7 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
   scratch->copy_plan.valid = false;
   std::vector<RowPiece>& pieces = scratch->pieces;
   std::size_t piece_count = 0;
-  // The end of the rows taken so far: a few rows a time, each taking one
+  // The end of the rows taken so far: a few rows at a time, each take one
   // atomic exchange.
   constexpr int kRowsTaken = 4;
   int taken_end = shared != nullptr ? row0 : row1 + 1;

@@ -818,7 +818,7 @@ struct RowTexels;
 // The kernel calls CopyUnderBlends made for a row, kept for the rows after
 // it while its pieces stay as they are: each call's texel rows step down by
 // their pitch from one row to the next, and the rows two further down are
-// fetched on the way. Half a cache line a call: a band's first row writes
+// fetched on the way. Under a cache line a call: a band's first row writes
 // them anew after the band before has streamed through the cache.
 struct CopyUnderPlan {
   struct Call {
