@@ -48,6 +48,12 @@ int PixelCost(const RasterState& st, const Tri& t) {
   return t.linear[0] ? 11 : 6;
 }
 
+// Kept by each thread, so that its vectors keep their memory.
+BandScratch& ThreadScratch() {
+  thread_local BandScratch scratch;
+  return scratch;
+}
+
 }  // namespace
 
 struct RasterBatch::Impl {
@@ -76,6 +82,10 @@ struct RasterBatch::Impl {
   std::vector<OpaqueScan> scans;
   // Band cuts of a run on several threads.
   std::vector<std::int64_t> row_work;
+  // The runs of rows of a batch drawn in one pass on several threads, one
+  // a thread, and the work of the rows before each row.
+  std::array<SharedRows, 8> runs;
+  std::vector<std::int64_t> work_before;
   std::vector<int> band_starts;
   // The bands of a run on several threads in the order they are taken, and
   // their work.
@@ -348,8 +358,7 @@ void RasterBatch::Run() {
   // Band k: rows top + cuts[k] .. top + cuts[k + 1] - 1, with the draws that reach them.
   auto run_band = [&](int k) {
     const int r0 = top + cuts[static_cast<std::size_t>(k)], r1 = top + cuts[static_cast<std::size_t>(k) + 1] - 1;
-    // Kept by each thread, so that its vectors keep their memory.
-    thread_local BandScratch scratch;
+    BandScratch& scratch = ThreadScratch();
     scratch.state = nullptr;
     SetProgramRowBatch(serial);
     if (hidden) DrawRowsHidden(draws, hidden_count, target, r0, r1, &scratch, all_entries);
@@ -434,6 +443,68 @@ void RasterBatch::Run() {
       running += work[static_cast<std::size_t>(r)];
       work[static_cast<std::size_t>(r)] = running + 16;  // a row costs a little even when empty
       total += running + 16;
+    }
+    if (hidden && hidden_count == count) {
+      // One pass over all rows, as on one thread: each thread draws a run
+      // of rows of about equal work from its top down, the rows it fetched
+      // ahead being its next ones, and helps with the others' runs once its
+      // own is done. (Bands drawn one after another by different threads
+      // each start cold, and set up their draws' pieces again.)
+      std::vector<std::int64_t>& before = b.work_before;
+      before.resize(static_cast<std::size_t>(rows) + 1);
+      before[0] = 0;
+      for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) before[r + 1] = before[r] + work[r];
+      // The work of the rows before row y of the target.
+      auto work_to = [&](int y) { return before[static_cast<std::size_t>(y - top)]; };
+      // The first row from `first` on before which lies `w` of the work.
+      auto row_at = [&](int first, int end, std::int64_t w) {
+        const auto from = before.begin() + (first - top), to = before.begin() + (end - top);
+        return top + static_cast<int>(std::lower_bound(from, to, w) - before.begin());
+      };
+      const int count_runs = std::min<int>({threads, rows, static_cast<int>(b.runs.size())});
+      for (int k = 0, first = top; k < count_runs; ++k) {
+        const int runs_after = count_runs - k - 1;
+        int end = runs_after == 0 ? top + rows : row_at(first + 1, top + rows, total * (k + 1) / count_runs);
+        end = std::clamp(end, first + 1, top + rows - runs_after);
+        b.runs[static_cast<std::size_t>(k)].Reset(first, end);
+        first = end;
+      }
+      CollectBandEntries(draws, count, top, top + rows - 1, &b.all_entries);
+      all_entries = &b.all_entries;
+      // The lower half of a run's work left, or all of a short one.
+      auto lower_half = [&](int first, int end) {
+        constexpr int kWholeRows = 4;
+        if (end - first <= kWholeRows) return first;
+        return row_at(first, end, work_to(first) + (work_to(end) - work_to(first)) / 2);
+      };
+      std::function<void(int)> job = [&](int k) {
+        BandScratch& scratch = ThreadScratch();
+        scratch.state = nullptr;
+        SetProgramRowBatch(serial);
+        SharedRows& own = b.runs[static_cast<std::size_t>(k)];
+        int first = 0, end = 0;
+        own.Left(&first, &end);
+        if (first < end) DrawRowsHidden(draws, count, target, first, end - 1, &scratch, all_entries, &own);
+        for (;;) {
+          // The run with the most work left.
+          SharedRows* most = nullptr;
+          std::int64_t most_work = 0;
+          for (int v = 0; v < count_runs; ++v) {
+            b.runs[static_cast<std::size_t>(v)].Left(&first, &end);
+            if (first < end && work_to(end) - work_to(first) > most_work) {
+              most_work = work_to(end) - work_to(first);
+              most = &b.runs[static_cast<std::size_t>(v)];
+            }
+          }
+          if (most == nullptr) break;
+          if (most->Steal(lower_half, &first, &end))
+            DrawRowsHidden(draws, count, target, first, end - 1, &scratch, all_entries);
+        }
+        SetProgramRowBatch(0);
+      };
+      RunBands(count_runs, job);
+      b.Reset();
+      return;
     }
     const std::int64_t share = std::max<std::int64_t>(1, total / (threads * 4));
     std::vector<int>& starts = cuts;

@@ -456,6 +456,47 @@ bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr)
   return true;
 }
 
+// Joins each call that blends a picture in place over pixels which one
+// blend over the copy drew last (where two pictures over a background
+// overlap) into that call: the two pictures are then blended in one pass,
+// and the target written once. The calls in between draw other pixels, so
+// the bytes stay those of the calls in turn. Pictures drawn with a colour
+// stay apart: their pass holds too many constants to gain.
+static void JoinOverlappingCalls(std::vector<CopyUnderPlan::Call>& calls) {
+  using Call = CopyUnderPlan::Call;
+  for (std::size_t j = 0; j < calls.size(); ++j) {
+    const Call over = calls[j];
+    if (over.under != nullptr || !over.tx->form.blend || over.tx->form.modulate != 0xFFFFFFFFu) continue;
+    // The last call before it over any of its pixels.
+    std::size_t i = j;
+    while (i > 0 && (calls[i - 1].x >= over.x + over.n || calls[i - 1].x + calls[i - 1].n <= over.x)) --i;
+    if (i == 0) continue;
+    const Call below = calls[i - 1];
+    if (below.under == nullptr || below.top != nullptr || below.tx->form.modulate != 0xFFFFFFFFu ||
+        over.x < below.x || over.x + over.n > below.x + below.n)
+      continue;
+    auto part = [&](int x, int n) {
+      Call c = below;
+      c.x = x;
+      c.n = n;
+      c.src = below.src + (x - below.x);
+      c.under = below.under + (x - below.x);
+      return c;
+    };
+    Call both = part(over.x, over.n);
+    both.top = over.src;
+    both.top_tx = over.tx;
+    const int right = over.x + over.n, below_right = below.x + below.n;
+    calls.erase(calls.begin() + static_cast<std::ptrdiff_t>(j));
+    std::size_t at = i - 1;
+    calls[at] = both;
+    auto place = [&](std::size_t k) { return calls.begin() + static_cast<std::ptrdiff_t>(k); };
+    if (over.x > below.x) calls.insert(place(at++), part(below.x, over.x - below.x));
+    if (right < below_right) calls.insert(place(at + 1), part(right, below_right - right));
+    j = at;
+  }
+}
+
 // Row y of an opaque copy of texels, pieces[k], and the blended 1:1
 // pictures drawn right after it, pieces[k - 1], pieces[k - 2] and so on (a
 // background and the pictures over it): where a picture is the first over a
@@ -480,6 +521,7 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
   const bool wide = RowsAvx512();
   const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
   const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
+  const auto over2_kernel = wide ? raster_simd::TexelOver2RowAvx512 : raster_simd::TexelOver2RowAvx2;
   if (plan->valid && plan->k == k && y > plan->y && y <= plan->last) {
     // Every texel row of a kept plan has its row two further down inside
     // its texture (see `holds`), fetched ahead.
@@ -500,6 +542,13 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
         continue;
       }
       down(c.under, u);
+      if (c.top != nullptr) {
+        const std::ptrdiff_t top_pitch = c.top_tx->pitch;
+        down(c.top, dy * top_pitch);
+        over2_kernel(row + c.x, c.src, c.top, c.under, c.n, c.tx->form, c.top_tx->form, plan->under_or,
+                     ahead(c.src, pitch), ahead(c.top, top_pitch), ahead(c.under, plan->under_pitch));
+        continue;
+      }
       over_kernel(row + c.x, c.src, c.under, c.n, c.tx->form, plan->under_or, ahead(c.src, pitch),
                   ahead(c.under, plan->under_pitch));
     }
@@ -622,6 +671,8 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
   }
   if (record) {
     plan->valid = last > y;
+    // The rows after this one, each reading its texel rows ahead.
+    if (plan->valid) JoinOverlappingCalls(plan->calls);
     plan->k = k;
     plan->drawn = k - j + 1;
     plan->y = y;
@@ -1257,12 +1308,21 @@ std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<s
 // no entry joins or leaves and none is walked, the rows have the same
 // pieces, which are found once.
 void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
-                    BandScratch* scratch, const std::vector<BandEntry>* all) {
+                    BandScratch* scratch, const std::vector<BandEntry>* all, SharedRows* shared) {
   ActiveEntries rows(draws, count, row0, row1, scratch, all);
   scratch->copy_plan.valid = false;
   std::vector<RowPiece>& pieces = scratch->pieces;
   std::size_t piece_count = 0;
+  // The end of the rows taken so far: a few rows at a time, each take one
+  // atomic exchange.
+  constexpr int kRowsTaken = 4;
+  int taken_end = shared != nullptr ? row0 : row1 + 1;
   for (int y = row0; y <= row1; ++y) {
+    if (y >= taken_end) {
+      // Only the owner takes rows from the top, so they start at y.
+      int first = 0;
+      if (!shared->Take(kRowsTaken, &first, &taken_end)) break;
+    }
     const bool changed = rows.Advance(y);
     if (rows.Empty()) {
       if (rows.Done()) break;

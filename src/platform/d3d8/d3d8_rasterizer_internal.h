@@ -727,6 +727,62 @@ void PrefetchTargetRow(const RasterSurface& target, int y, int x, int n);
 // Runs job(0 .. count-1), spread over the band threads and the caller.
 void RunBands(int count, const std::function<void(int)>& job);
 
+// A run of rows (first .. end - 1, none negative) drawn from the top by the
+// thread that owns it, a few rows at a time, while threads that have run out
+// of rows of their own take the lower part of what is left. The owner goes
+// on down the rows it started, the rows it fetched ahead of it being its
+// next ones, and the threads still finish close together.
+class SharedRows {
+ public:
+  void Reset(int first, int end) { rows_.store(Pack(first, end), std::memory_order_relaxed); }
+  // The rows not taken yet (first >= end when none is left).
+  void Left(int* first, int* end) const { Unpack(rows_.load(std::memory_order_acquire), first, end); }
+  // The owner's next rows: up to `count` from the first not taken, [*first,
+  // *end); false when none is left.
+  bool Take(int count, int* first, int* end) {
+    std::uint64_t w = rows_.load(std::memory_order_acquire);
+    for (;;) {
+      int a, b;
+      Unpack(w, &a, &b);
+      if (a >= b) return false;
+      const int e = b - a > count ? a + count : b;
+      if (rows_.compare_exchange_weak(w, Pack(e, b), std::memory_order_acq_rel, std::memory_order_acquire)) {
+        *first = a;
+        *end = e;
+        return true;
+      }
+    }
+  }
+  // Another thread's share: the rows from split(first, end) on (a row in
+  // first .. end - 1) to the end, [*first, *end); false when none is left.
+  template <typename Split>
+  bool Steal(const Split& split, int* first, int* end) {
+    std::uint64_t w = rows_.load(std::memory_order_acquire);
+    for (;;) {
+      int a, b;
+      Unpack(w, &a, &b);
+      if (a >= b) return false;
+      const int s = std::clamp(static_cast<int>(split(a, b)), a, b - 1);
+      if (rows_.compare_exchange_weak(w, Pack(a, s), std::memory_order_acq_rel, std::memory_order_acquire)) {
+        *first = s;
+        *end = b;
+        return true;
+      }
+    }
+  }
+
+ private:
+  static std::uint64_t Pack(int first, int end) {
+    return std::uint64_t{static_cast<std::uint32_t>(first)} << 32 | static_cast<std::uint32_t>(end);
+  }
+  static void Unpack(std::uint64_t w, int* first, int* end) {
+    *first = static_cast<int>(w >> 32);
+    *end = static_cast<int>(w & 0xFFFFFFFFu);
+  }
+  // Its own cache line: the owner writes it every few rows.
+  alignas(64) std::atomic<std::uint64_t> rows_{0};
+};
+
 // ---- Prepared draws -------------------------------------------------------------------
 
 // The state of one or more draws, clipped to the target, with its samplers.
@@ -803,7 +859,7 @@ struct RowTexels;
 // The kernel calls CopyUnderBlends made for a row, kept for the rows after
 // it while its pieces stay as they are: each call's texel rows step down by
 // their pitch from one row to the next, and the rows two further down are
-// fetched on the way. Half a cache line a call: a band's first row writes
+// fetched on the way. Under a cache line a call: a band's first row writes
 // them anew after the band before has streamed through the cache.
 struct CopyUnderPlan {
   struct Call {
@@ -811,6 +867,9 @@ struct CopyUnderPlan {
     const std::uint32_t* src;
     const std::uint32_t* under;  // null: src drawn in place by tx's form
     const RowTexels* tx;         // src's texture (its pitch) and form
+    // Set: a second picture blended over src's in the same pass.
+    const std::uint32_t* top = nullptr;
+    const RowTexels* top_tx = nullptr;
   };
   bool valid = false;
   std::size_t k = 0, drawn = 0;
@@ -903,9 +962,11 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
 // no entry joins or leaves and none is walked, the rows have the same
 // pieces, which are found once.
 // all (or null): the entries of the draws over all rows of the batch
-// (CollectBandEntries), for a batch cut into many bands.
+// (CollectBandEntries), for a batch cut into many bands. shared (or null):
+// the rows row0..row1 are taken from it a few at a time (its first row
+// row0), and the drawing stops where no row is left to take.
 void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
-                    BandScratch* scratch, const std::vector<BandEntry>* all = nullptr);
+                    BandScratch* scratch, const std::vector<BandEntry>* all = nullptr, SharedRows* shared = nullptr);
 
 // The context a triangle is shaded with: its state's, or a copy with the
 // triangle's own filters.

@@ -1008,7 +1008,67 @@ void TexelOverRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint3
   }
 }
 
+// The pixels a blending group of texels s leaves over the target's pixels d.
+template <bool kModulate>
+__attribute__((always_inline)) inline __m256i OverValue(const TexelGroups<kModulate, true>& g, __m256i s, __m256i d) {
+  __m256i lo, hi;
+  if constexpr (kModulate) {
+    s = _mm256_or_si256(s, g.tex_or);
+    lo = _mm256_or_si256(Mul255Lanes(_mm256_unpacklo_epi8(s, g.zero), g.mod), g.src_or16);
+    hi = _mm256_or_si256(Mul255Lanes(_mm256_unpackhi_epi8(s, g.zero), g.mod), g.src_or16);
+  } else {
+    s = _mm256_or_si256(s, g.either_or);
+    if (_mm256_testc_si256(s, g.amask)) return _mm256_or_si256(s, g.dst_or);
+    if (_mm256_testz_si256(s, g.amask)) return _mm256_or_si256(d, g.dst_or);
+    lo = _mm256_unpacklo_epi8(s, g.zero);
+    hi = _mm256_unpackhi_epi8(s, g.zero);
+  }
+  lo = OverLanes(lo, _mm256_unpacklo_epi8(d, g.zero));
+  hi = OverLanes(hi, _mm256_unpackhi_epi8(d, g.zero));
+  return _mm256_or_si256(_mm256_packus_epi16(lo, hi), g.dst_or);
+}
+
+// Two blended rows over the texels of an opaque copy, where the first lies
+// over the copy alone and the second over the first: as TexelOverRow and
+// then TexelRow over its pixels, the target written once.
+template <bool kModulate, bool kTopModulate>
+void TexelOver2Row(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top, const std::uint32_t* under,
+                   int n, const TexelRowForm& form, const TexelRowForm& top_form, std::uint32_t under_or,
+                   const std::uint32_t* ahead, const std::uint32_t* top_ahead, const std::uint32_t* under_ahead) {
+  const TexelGroups<kModulate, true> g(form);
+  const TexelGroups<kTopModulate, true> h(top_form);
+  const __m256i uor = _mm256_set1_epi32(static_cast<int>(under_or));
+  auto group = [&](int i, const RowLanes& l) __attribute__((always_inline)) {
+    const __m256i d = OverValue(g, l.Load(src + i), _mm256_or_si256(l.Load(under + i), uor));
+    l.Store(dst + i, OverValue(h, l.Load(top + i), d));
+  };
+  const RowLanes whole;
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(top_ahead + i), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(under_ahead + i), _MM_HINT_T0);
+    group(i, whole);
+    group(i + 8, whole);
+  }
+  for (; i + 8 <= n; i += 8) group(i, whole);
+  if (i < n) {
+    const RowLanes last(i, n);
+    group(i, last);
+  }
+}
+
 }  // namespace
+
+void TexelOver2RowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
+                       const std::uint32_t* under, int n, const TexelRowForm& form, const TexelRowForm& top_form,
+                       std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
+                       const std::uint32_t* under_ahead) {
+  const bool mod = form.modulate != 0xFFFFFFFFu, top_mod = top_form.modulate != 0xFFFFFFFFu;
+  const auto kernel = mod ? (top_mod ? TexelOver2Row<true, true> : TexelOver2Row<true, false>)
+                          : (top_mod ? TexelOver2Row<false, true> : TexelOver2Row<false, false>);
+  kernel(dst, src, top, under, n, form, top_form, under_or, ahead, top_ahead, under_ahead);
+}
 
 void TexelRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
                   const std::uint32_t* ahead) {

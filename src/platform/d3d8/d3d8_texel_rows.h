@@ -36,13 +36,26 @@ void TexelOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::u
                       const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                       const std::uint32_t* under_ahead);
 
-// The same two with 512-bit registers (d3d8_texel_rows_avx512bw.cpp), for
+// TexelOverRowAvx2 of src (form), then TexelRowAvx2 of top (top_form, also
+// blending) over the same pixels, in one pass: the target is written once.
+// ahead, top_ahead and under_ahead: rows fetched into the cache as the row
+// goes, none null.
+void TexelOver2RowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
+                       const std::uint32_t* under, int n, const TexelRowForm& form, const TexelRowForm& top_form,
+                       std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
+                       const std::uint32_t* under_ahead);
+
+// The same three with 512-bit registers (d3d8_texel_rows_avx512bw.cpp), for
 // processors with AVX-512BW: the same bytes.
 void TexelRowAvx512(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
                     const std::uint32_t* ahead);
 void TexelOverRowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                         const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                         const std::uint32_t* under_ahead);
+void TexelOver2RowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
+                         const std::uint32_t* under, int n, const TexelRowForm& form, const TexelRowForm& top_form,
+                         std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
+                         const std::uint32_t* under_ahead);
 
 // How a group of eight pixels reads a texel row filtered across: where its
 // texels all lie inside the texture within the nine from column `lo`, each

@@ -187,7 +187,50 @@ void TexelOverRow16(std::uint32_t* dst, const std::uint32_t* src, const std::uin
   if (i < n) group(i, Lanes16(i, n));
 }
 
+// The pixels a blending group of texels s leaves over the target's pixels d.
+template <bool kModulate>
+__attribute__((always_inline)) inline __m512i OverValue(const Groups16<kModulate, true>& g, __m512i s, __m512i d) {
+  if constexpr (!kModulate) {
+    s = _mm512_or_si512(s, g.either_or);
+    if (_mm512_cmpge_epu32_mask(s, g.opaque_min) == 0xFFFF) return _mm512_or_si512(s, g.dst_or);
+    if (_mm512_test_epi32_mask(s, g.opaque_min) == 0) return _mm512_or_si512(d, g.dst_or);
+  }
+  return g.Blend(s, d);
+}
+
+template <bool kModulate, bool kTopModulate>
+void TexelOver2Row16(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top, const std::uint32_t* under,
+                     int n, const TexelRowForm& form, const TexelRowForm& top_form, std::uint32_t under_or,
+                     const std::uint32_t* ahead, const std::uint32_t* top_ahead, const std::uint32_t* under_ahead) {
+  const Groups16<kModulate, true> g(form);
+  const Groups16<kTopModulate, true> h(top_form);
+  const __m512i uor = _mm512_set1_epi32(static_cast<int>(under_or));
+  auto group = [&](int i, const Lanes16& l) __attribute__((always_inline)) {
+    const __m512i d = OverValue(g, l.Load(src + i), _mm512_or_si512(l.Load(under + i), uor));
+    l.Store(dst + i, OverValue(h, l.Load(top + i), d));
+  };
+  const Lanes16 whole;
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(top_ahead + i), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(under_ahead + i), _MM_HINT_T0);
+    group(i, whole);
+  }
+  if (i < n) group(i, Lanes16(i, n));
+}
+
 }  // namespace
+
+void TexelOver2RowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
+                         const std::uint32_t* under, int n, const TexelRowForm& form, const TexelRowForm& top_form,
+                         std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
+                         const std::uint32_t* under_ahead) {
+  const bool mod = form.modulate != 0xFFFFFFFFu, top_mod = top_form.modulate != 0xFFFFFFFFu;
+  const auto kernel = mod ? (top_mod ? TexelOver2Row16<true, true> : TexelOver2Row16<true, false>)
+                          : (top_mod ? TexelOver2Row16<false, true> : TexelOver2Row16<false, false>);
+  kernel(dst, src, top, under, n, form, top_form, under_or, ahead, top_ahead, under_ahead);
+}
 
 void TexelRowAvx512(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
                     const std::uint32_t* ahead) {

@@ -58,14 +58,16 @@ struct Kernels {
   const char* name;
   decltype(&rs::TexelRowAvx2) row;
   decltype(&rs::TexelOverRowAvx2) over;
+  decltype(&rs::TexelOver2RowAvx2) over2;
 };
 
 std::vector<Kernels> AvailableKernels() {
   std::vector<Kernels> out;
   const unsigned f = platform::ProcessorFeatures();
-  if (f & platform::kProcessorAVX2) out.push_back({"AVX2", rs::TexelRowAvx2, rs::TexelOverRowAvx2});
+  if (f & platform::kProcessorAVX2)
+    out.push_back({"AVX2", rs::TexelRowAvx2, rs::TexelOverRowAvx2, rs::TexelOver2RowAvx2});
   if ((f & platform::kProcessorAVX2) && (f & platform::kProcessorAVX512BW))
-    out.push_back({"AVX-512", rs::TexelRowAvx512, rs::TexelOverRowAvx512});
+    out.push_back({"AVX-512", rs::TexelRowAvx512, rs::TexelOverRowAvx512, rs::TexelOver2RowAvx512});
   return out;
 }
 
@@ -151,6 +153,43 @@ TEST(TexelRows, OverRowsTakeTheTargetFromTheCopysTexels) {
           EXPECT_EQ(differ, 0);
         }
     }
+}
+
+// Two pictures over a copy in one pass: the bytes of the first blended over
+// the copy's texels and the second blended over that, for every pair of
+// blending forms and both kinds of texel row under each.
+TEST(TexelRows, TwoRowsOverTheCopyGiveTheBytesOfOneAfterTheOther) {
+  const std::vector<Kernels> kernels = AvailableKernels();
+  if (kernels.empty()) GTEST_SKIP() << "no AVX2";
+  constexpr std::uint32_t kGuard = 0x5AA55AA5u;
+  std::vector<rs::TexelRowForm> forms;
+  for (const rs::TexelRowForm& f : Forms())
+    if (f.blend) forms.push_back(f);
+  for (const Kernels& k : kernels)
+    for (const rs::TexelRowForm& f : forms)
+      for (const rs::TexelRowForm& g : forms)
+        for (int n : kLengths) {
+          const std::uint32_t under_or = f.target_or;
+          SCOPED_TRACE(testing::Message() << k.name << ", under: " << Describe(f) << ", over: " << Describe(g)
+                                          << ", " << n << " pixels");
+          std::vector<std::uint32_t> src(static_cast<std::size_t>(n)), top(src), under(src), next(src);
+          std::vector<std::uint32_t> dst(static_cast<std::size_t>(n) + 16, kGuard);
+          for (int x = 0; x < n; ++x) {
+            src[x] = Texel(x, n + 1);
+            // Offset by a group: each kind of group of the one under lies
+            // under each kind of the other.
+            top[x] = Texel(x + 16 * (n % 3), n + 2) ^ 0x00404040u;
+            under[x] = Hash(x, 77 * n);
+            dst[x] = 0x12345678u;
+          }
+          std::vector<std::uint32_t> expected(dst);
+          for (int x = 0; x < n; ++x) expected[x] = Model(g, top[x], Model(f, src[x], under[x] | under_or));
+          k.over2(dst.data(), src.data(), top.data(), under.data(), n, f, g, under_or, next.data(), next.data(),
+                  next.data());
+          int differ = 0;
+          for (std::size_t i = 0; i < dst.size(); ++i) differ += dst[i] != expected[i];
+          EXPECT_EQ(differ, 0);
+        }
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+// A run of rows shared between its owner, who draws it from the top a few
+// rows at a time, and threads that take the lower part of what is left:
+// every row goes to exactly one of them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/d3d8/d3d8_rasterizer_internal.h"
+
+namespace {
+
+using platform::raster::SharedRows;
+
+TEST(SharedRows, OwnerTakesFromTheTopAndOthersFromTheBottom) {
+  SharedRows rows;
+  rows.Reset(0, 20);
+  int first = -1, end = -1;
+  ASSERT_TRUE(rows.Take(4, &first, &end));
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(end, 4);
+  // The split point is the first row taken.
+  ASSERT_TRUE(rows.Steal([](int a, int b) { return (a + b) / 2; }, &first, &end));
+  EXPECT_EQ(first, 12);
+  EXPECT_EQ(end, 20);
+  rows.Left(&first, &end);
+  EXPECT_EQ(first, 4);
+  EXPECT_EQ(end, 12);
+  // A split outside the rows left takes all of them, or leaves the owner none.
+  ASSERT_TRUE(rows.Take(4, &first, &end));
+  EXPECT_EQ(first, 4);
+  EXPECT_EQ(end, 8);
+  ASSERT_TRUE(rows.Steal([](int, int b) { return b + 5; }, &first, &end));
+  EXPECT_EQ(first, 11);
+  EXPECT_EQ(end, 12);
+  ASSERT_TRUE(rows.Steal([](int, int) { return -3; }, &first, &end));
+  EXPECT_EQ(first, 8);
+  EXPECT_EQ(end, 11);
+  EXPECT_FALSE(rows.Take(4, &first, &end));
+  EXPECT_FALSE(rows.Steal([](int a, int) { return a; }, &first, &end));
+  // The last rows of a run are taken whole.
+  rows.Reset(100, 102);
+  ASSERT_TRUE(rows.Take(4, &first, &end));
+  EXPECT_EQ(first, 100);
+  EXPECT_EQ(end, 102);
+}
+
+TEST(SharedRows, EveryRowGoesToOneThreadWhileTheyRace) {
+  constexpr int kFirst = 7, kEnd = 20007;
+  for (int round = 0; round < 20; ++round) {
+    SharedRows rows;
+    rows.Reset(kFirst, kEnd);
+    std::vector<std::atomic<int>> taken(kEnd);
+    std::atomic<bool> owner_in_order{true};
+    auto mark = [&](int first, int end) {
+      for (int y = first; y < end; ++y) taken[static_cast<std::size_t>(y)].fetch_add(1);
+    };
+    std::thread owner([&] {
+      int first = 0, end = 0, next = kFirst;
+      while (rows.Take(3, &first, &end)) {
+        if (first != next) owner_in_order = false;
+        next = end;
+        mark(first, end);
+      }
+    });
+    std::vector<std::thread> others;
+    for (int t = 0; t < 3; ++t)
+      others.emplace_back([&, t] {
+        int first = 0, end = 0;
+        while (rows.Steal([t](int a, int b) { return t == 0 ? a + (b - a) / 2 : b - 1 - t; }, &first, &end))
+          mark(first, end);
+      });
+    owner.join();
+    for (std::thread& o : others) o.join();
+    EXPECT_TRUE(owner_in_order) << "round " << round;
+    int wrong = 0;
+    for (int y = 0; y < kEnd; ++y) wrong += taken[static_cast<std::size_t>(y)].load() != (y >= kFirst ? 1 : 0);
+    ASSERT_EQ(wrong, 0) << "round " << round;
+  }
+}
+
+}  // namespace
