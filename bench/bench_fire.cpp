@@ -5,11 +5,13 @@
 // 800 x 600 sees it, the panel, the overlay and the text lines under the
 // flames, each frame cleared and drawn again; /1 while the panels
 // cross-fade, /2 with the last line's flame in every other frame, /3 the
-// cross-fade with two lines burning.
+// cross-fade with two lines burning. BM_FireCreditPageChange: what a page
+// change sets up and frees: the page's picture and its flame lines.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,5 +193,45 @@ BENCHMARK(BM_FireCreditPageScreen)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchma
 
 void BM_FireCreditPageScreen_Reference(benchmark::State& state) { bench_support::BackBufferCopy(state, 800, 600); }
 BENCHMARK(BM_FireCreditPageScreen_Reference)->Unit(benchmark::kMillisecond);
+
+// One page change: the last page's picture and flame lines freed, the next
+// page's loaded and made (its own function, so that an instruction count
+// takes it alone: callgrind --toggle-collect='*PageChange*').
+[[gnu::noinline]] void PageChange(VeskGameSDK4th::Base::Graphics::CTextureMulti& picture,
+                                  std::unique_ptr<CFireEmitterLine[]>& lines, float scale) {
+  const staff_roll::CreditPage* page = staff_roll::GetCreditPage(kPage);
+  picture.Release();
+  lines.reset();
+  picture.CreateFromFile("obj/text.bmp", D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+  lines = std::make_unique<CFireEmitterLine[]>(static_cast<std::size_t>(page->lines));
+  staff_roll::CreatePageFlames(kPage, scale, 2, staff_roll::CreditFlameSettings(scale), lines.get());
+}
+
+void BM_FireCreditPageChange(benchmark::State& state) {
+  constexpr float kScale = 800.0f / 1280.0f;
+  vesk_test::TempFolder folder;
+  const std::string previous = File::GetGameFolder();
+  File::SetGameFolder(folder.path());
+  WriteFlame(folder, "effect/_fireS.bmp");
+  WritePicture(folder, "obj/text.bmp", 440, 320, 0xF0F0F0u,
+               [](int x, int y) { return y % 40 >= 12 && y % 40 < 28 && x % 12 < 8 ? 255 : 0; }, true);
+  {
+    bench_support::BenchDevice bench("FirePageBenchmark", 800, 600);
+    if (bench.Device() == nullptr) state.SkipWithError("no device");
+    VeskGameSDK4th::Base::Graphics::CTextureMulti picture;
+    std::unique_ptr<CFireEmitterLine[]> lines;
+    PageChange(picture, lines, kScale);
+    for (auto _ : state) {
+      PageChange(picture, lines, kScale);
+      benchmark::ClobberMemory();
+    }
+    lines.reset();
+  }
+  File::SetGameFolder(previous);
+}
+BENCHMARK(BM_FireCreditPageChange)->Unit(benchmark::kMillisecond);
+
+void BM_FireCreditPageChange_Reference(benchmark::State& state) { bench_support::BackBufferCopy(state, 800, 600); }
+BENCHMARK(BM_FireCreditPageChange_Reference)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,9 +11,45 @@ namespace VeskGameSDK4th::Base {
 
 CRandom::CRandom() { SetSeed(timeGetTime()); }
 
+#if defined(__SSE2__)
+namespace {
+
+// The low 32 bits of each lane times k.
+inline __m128i MulLow(__m128i v, std::uint32_t k) {
+  const __m128i m = _mm_set1_epi32(static_cast<int>(k));
+  const __m128i even = _mm_mul_epu32(v, m), odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), m);
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+}  // namespace
+#endif
+
 void CRandom::SetSeed(std::uint32_t seed) {
   std::uint32_t x = seed;
-  for (int i = 0; i < kStateSize; ++i) {
+  int i = 0;
+#if defined(__SSE2__)
+  {
+    // Four words a step: lane j holds the x of word i + j. One word's step
+    // is x -> a x + c (mod 2^32), so four of them are x -> a4 x + c4.
+    constexpr std::uint32_t a = 69069u * 69069u, c = 69069u + 1u;
+    constexpr std::uint32_t a4 = a * a * a * a, c4 = c * (a * a * a + a * a + a + 1u);
+    alignas(16) std::uint32_t lanes[4] = {x, a * x + c, 0, 0};
+    lanes[2] = a * lanes[1] + c;
+    lanes[3] = a * lanes[2] + c;
+    __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+    const __m128i high = _mm_set1_epi32(static_cast<int>(0xFFFF0000u)), one = _mm_set1_epi32(1);
+    const __m128i step = _mm_set1_epi32(static_cast<int>(c4));
+    for (; i + 4 <= kStateSize; i += 4) {
+      const __m128i y = _mm_add_epi32(MulLow(v, 69069u), one);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(m_State + i),
+                       _mm_or_si128(_mm_and_si128(v, high), _mm_srli_epi32(y, 16)));
+      v = _mm_add_epi32(MulLow(v, a4), step);
+    }
+    x = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+  }
+#endif
+  for (; i < kStateSize; ++i) {
     m_State[i] = (x & 0xFFFF0000u) | ((69069u * x + 1u) >> 16);
     x = 69069u * (69069u * x + 1u) + 1u;
   }

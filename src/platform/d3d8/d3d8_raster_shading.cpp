@@ -990,7 +990,10 @@ void SampledTexels::Reset(int left, int top, int right, int bottom, std::size_t 
   layers_.resize(triangles);
   const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
   for (Layer& l : layers_) {
-    l.texels.resize(pixels);
+    if (l.size != pixels) {
+      l.texels = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
+      l.size = pixels;
+    }
     l.held.assign(static_cast<std::size_t>(height_), {0, -1});
   }
 }
@@ -1001,7 +1004,7 @@ const std::uint32_t* SampledTexels::Row(std::size_t k, int y, int xl, int xr, st
     return nullptr;
   Layer& l = layers_[k];
   const std::size_t row = static_cast<std::size_t>(y - top_);
-  std::uint32_t* at = l.texels.data() + row * static_cast<std::size_t>(width_) + static_cast<std::size_t>(xl - left_);
+  std::uint32_t* at = l.texels.get() + row * static_cast<std::size_t>(width_) + static_cast<std::size_t>(xl - left_);
   const std::pair<int, int>& h = l.held[row];
   if (xl >= h.first && xr <= h.second) return at;
   *fill = at;

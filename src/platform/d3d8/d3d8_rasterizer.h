@@ -127,7 +127,10 @@ class SampledTexels {
  private:
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   struct Layer {
-    std::vector<std::uint32_t> texels;
+    // Not cleared: only the columns `held` names are read, each after it is
+    // sampled (most of a triangle's layer lies outside the triangle).
+    std::unique_ptr<std::uint32_t[]> texels;
+    std::size_t size = 0;
     std::vector<std::pair<int, int>> held;  // per row, inclusive; empty when first > second
   };
   std::vector<Layer> layers_;

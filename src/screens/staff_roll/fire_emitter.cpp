@@ -36,17 +36,27 @@ CFireEmitter::CFireEmitter() = default;
 
 CFireEmitter::~CFireEmitter() { Release(); }
 
-bool CFireEmitter::Create(const FIRE_EMITTER_INFO* info, Graphics::IImageFile* image) {
+void CFireEmitter::Release() {
+  m_pShared = nullptr;
+  CTextureMulti::Release();
+}
+
+bool CFireEmitter::Create(const FIRE_EMITTER_INFO* info, Graphics::IImageFile* image, const CFireEmitter* shared) {
   if (info == nullptr) return false;
   if (info->interval < 1 || info->count < 0) {
     DebugTrace("CFireEmitter::Create() interval %d and count %d cannot run", info->interval, info->count);
     return false;
   }
-  const bool shared = image != nullptr && image->IsLoaded();
-  if (!info->picture.empty() &&
-      !(shared ? CreateFromImage(image, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)
-               : CreateFromFile(info->picture, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)))
-    DebugTrace("CFireEmitter::Create() the flame picture \"%s\" could not be loaded", info->picture.c_str());
+  if (!info->picture.empty()) {
+    if (shared != nullptr && shared != this && shared->IsCreated()) {
+      Release();
+      m_pShared = shared;
+    } else if (!(image != nullptr && image->IsLoaded()
+                     ? CreateFromImage(image, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)
+                     : CreateFromFile(info->picture, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false))) {
+      DebugTrace("CFireEmitter::Create() the flame picture \"%s\" could not be loaded", info->picture.c_str());
+    }
+  }
   m_X0 = info->x - static_cast<float>(_Picture()->GetSize().cx / 2);
   m_Y0 = info->y;
   m_Count = info->count;
@@ -299,7 +309,8 @@ void CFireEmitterLine::_SetDefaultInfo(FIRE_EMITTER_INFO* info) {
   info->shape = 1;
 }
 
-bool CFireEmitterLine::Create(const FIRE_LINE_INFO& line, const FIRE_EMITTER_INFO* settings) {
+bool CFireEmitterLine::Create(const FIRE_LINE_INFO& line, const FIRE_EMITTER_INFO* settings,
+                              Graphics::IImageFile* image) {
   Clear();
   if (line.n < 2 || line.totalFrames < line.n) {
     DebugTrace("CFireEmitterLine::Create() %d emitters over %d frames cannot run (at least 2, and a frame each)",
@@ -332,17 +343,22 @@ bool CFireEmitterLine::Create(const FIRE_LINE_INFO& line, const FIRE_EMITTER_INF
   }
   m_Info = info;
   const float last = static_cast<float>(line.n - 1);
-  // The picture is read and decoded once for the whole line; a file that does
-  // not load leaves each emitter to try (and trace) on its own.
-  Graphics::CImageFile image;
-  if (!line.picture.empty()) image.Load(line.picture);
+  // The picture is read and decoded once for the whole line (or taken as
+  // the caller read it), and made once, by the first emitter: the others
+  // show its picture. A file that does not load leaves each emitter to try
+  // (and trace) on its own.
+  Graphics::CImageFile own;
+  if (image == nullptr) {
+    image = &own;
+    if (!line.picture.empty()) own.Load(line.picture);
+  }
   for (int i = 0; i < line.n; ++i) {
     FIRE_EMITTER_INFO one = info;
     one.picture = line.picture;
     one.sizeScale = s;
     one.x = left + (right - left) / last * static_cast<float>(i);
     one.y = top + (bottom - top) / last * static_cast<float>(i);
-    m_pEmitters[i].Create(&one, &image);
+    m_pEmitters[i].Create(&one, image, i > 0 ? &m_pEmitters[0] : nullptr);
   }
   m_Frame = 0;
   m_StopFrame = 0;
@@ -448,7 +464,7 @@ bool CFireEmitterLine::Update() {
   return true;
 }
 
-// Every emitter loaded the line's one picture file, so their pictures hold the
+// Every emitter shows the line's one picture file, so their pictures hold the
 // same texels: all particles go as one draw on the first emitter's tile, in
 // the order the emitters' own draws would put them. A line whose emitters
 // cannot batch alike draws emitter by emitter.

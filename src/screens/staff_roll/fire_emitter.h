@@ -65,8 +65,12 @@ class CFireEmitter : public VeskGameSDK4th::Base::Graphics::CTextureMulti {
   // False without settings or with settings that cannot run (interval below 1,
   // a negative count).
   // A loaded IMAGE, when given, stands for the file info->picture names (a
-  // line's emitters share one read of it).
-  bool Create(const FIRE_EMITTER_INFO* info, VeskGameSDK4th::Base::Graphics::IImageFile* image = nullptr);
+  // line's emitters share one read of it). With SHARED, an emitter whose
+  // picture is made, the emitter shows SHARED's picture instead of making a
+  // copy of it (SHARED must outlive it); a SHARED without a picture leaves
+  // the emitter to make its own as without it.
+  bool Create(const FIRE_EMITTER_INFO* info, VeskGameSDK4th::Base::Graphics::IImageFile* image = nullptr,
+              const CFireEmitter* shared = nullptr);
   bool Update();
   bool Draw();
   // M acts in each particle's own picture coordinates, before the move into place.
@@ -84,6 +88,29 @@ class CFireEmitter : public VeskGameSDK4th::Base::Graphics::CTextureMulti {
   VeskGameSDK4th::Base::CRandom& GetRandom() { return m_Random; }
   // Tests draw into a recording texture instead of the loaded picture.
   void SetPictureForTest(VeskGameSDK4th::Base::Graphics::ITexture* picture) { m_pPictureForTest = picture; }
+  // The emitter whose picture this one shows; null when it holds its own.
+  const CFireEmitter* GetSharedPicture() const { return m_pShared; }
+
+  // An emitter showing another's picture answers for that picture; one
+  // holding its own, for its own.
+  void Release() override;
+  bool IsCreated() const override { return m_pShared ? m_pShared->IsCreated() : CTextureMulti::IsCreated(); }
+  D3DFORMAT GetFormat() const override { return m_pShared ? m_pShared->GetFormat() : CTextureMulti::GetFormat(); }
+  D3DPOOL GetPool() const override { return m_pShared ? m_pShared->GetPool() : CTextureMulti::GetPool(); }
+  SIZE GetTileCount() const override { return m_pShared ? m_pShared->GetTileCount() : CTextureMulti::GetTileCount(); }
+  SIZE GetTileSize(int column, int row) const override {
+    return m_pShared ? m_pShared->GetTileSize(column, row) : CTextureMulti::GetTileSize(column, row);
+  }
+  SIZE GetSize() const override { return m_pShared ? m_pShared->GetSize() : CTextureMulti::GetSize(); }
+  SIZE GetTileTextureSize(int column, int row) const override {
+    return m_pShared ? m_pShared->GetTileTextureSize(column, row) : CTextureMulti::GetTileTextureSize(column, row);
+  }
+  SIZE GetTotalTextureSize() const override {
+    return m_pShared ? m_pShared->GetTotalTextureSize() : CTextureMulti::GetTotalTextureSize();
+  }
+  VeskGameSDK4th::Base::Graphics::CD3DTexture* GetTile(int column, int row) const override {
+    return m_pShared ? m_pShared->GetTile(column, row) : CTextureMulti::GetTile(column, row);
+  }
 
   float _RandomSymmetric(float r);
   void _RandomInDisc(float radius, float* dx, float* dy);
@@ -129,6 +156,7 @@ class CFireEmitter : public VeskGameSDK4th::Base::Graphics::CTextureMulti {
   // Create seeds it from the clock; one never created seeds at its first draw.
   VeskGameSDK4th::Base::CRandom m_Random{VeskGameSDK4th::Base::CRandom::ClockSeedAtFirstDraw{}};
   VeskGameSDK4th::Base::Graphics::ITexture* m_pPictureForTest = nullptr;
+  const CFireEmitter* m_pShared = nullptr;
 };
 
 class CFireEmitterLine {
@@ -140,8 +168,11 @@ class CFireEmitterLine {
 
   // Without settings the line takes _SetDefaultInfo's. False (and a trace)
   // for a line that cannot run: fewer than 2 emitters, fewer total frames
-  // than emitters, or emitter settings that Create refuses.
-  bool Create(const FIRE_LINE_INFO& line, const FIRE_EMITTER_INFO* settings = nullptr);
+  // than emitters, or emitter settings that Create refuses. IMAGE, when
+  // given, is the read of the file line.picture names, loaded or failed (the
+  // lines of a page share one read of it).
+  bool Create(const FIRE_LINE_INFO& line, const FIRE_EMITTER_INFO* settings = nullptr,
+              VeskGameSDK4th::Base::Graphics::IImageFile* image = nullptr);
   void Clear();
   // Modes 1 all at once, 2 first to last, 3 last to first, 4 centre
   // outwards, 5 ends inwards.

@@ -1,5 +1,7 @@
 #include "screens/staff_roll/staff_roll_pages.h"
 
+#include "graphics/image_file.h"
+
 namespace staff_roll {
 
 namespace {
@@ -83,6 +85,9 @@ bool CreatePageFlames(int page, float s, int sizeClass, const FIRE_EMITTER_INFO&
   const CreditPage* table = GetCreditPage(page);
   if (table == nullptr) return false;
   bool all = true;
+  // Every line burns the same picture: read and decoded once for the page.
+  VeskGameSDK4th::Base::Graphics::CImageFile image;
+  image.Load(kCreditFlamePicture);
   for (int i = 0; i < table->lines; ++i) {
     const CreditLineRow& row = table->line[i];
     FIRE_LINE_INFO info;
@@ -93,7 +98,7 @@ bool CreatePageFlames(int page, float s, int sizeClass, const FIRE_EMITTER_INFO&
     info.totalFrames = row.totalFrames;
     info.scale = s;
     info.picture = kCreditFlamePicture;
-    all = lines[i].Create(info, &settings) && all;
+    all = lines[i].Create(info, &settings, &image) && all;
   }
   return all;
 }

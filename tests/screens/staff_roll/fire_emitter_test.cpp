@@ -9,7 +9,9 @@
 #include <functional>
 #include <vector>
 
+#include "base/app_manager.h"
 #include "base/matrix.h"
+#include "graphics/restore_manager.h"
 #include "support/d3d_test_support.h"
 #include "support/recording_texture.h"
 #include "support/temp_game_folder.h"
@@ -523,6 +525,69 @@ TEST_F(FireEmitterDraw, ALineDrawsAllItsEmittersAsOneDrawWithTheirPixels) {
     }
     EXPECT_EQ(differ, 0);
     EXPECT_GT(lit, 100);
+  }
+}
+
+// A line makes its picture once: the first emitter holds it and the others
+// show it (no copies of their own, none registered for a device reset), also
+// after a reset has made it again; a picture file that does not load leaves
+// every emitter to try it and say so.
+TEST_F(FireEmitterDraw, ALinesEmittersShowTheFirstEmittersOnePicture) {
+  using VeskGameSDK4th::Base::CAppManager;
+  using VeskGameSDK4th::Base::Graphics::CRestore3DResourceManager;
+  ASSERT_TRUE(MakeFrame());
+  vesk_test::TempGameFolder folder;
+  std::vector<std::uint32_t> argb(12 * 10, 0x80C06030u);
+  std::vector<std::uint32_t> rgb(argb.size(), 0xC06030u);
+  folder.WriteBytes("effect/flame.bmp", vesk_test::MakeBmp(12, 10, 24, rgb));
+  folder.WriteBytes(vesk_test::AlpName("effect/flame.bmp"), vesk_test::MakeAlp(argb));
+  FIRE_LINE_INFO info;
+  info.left = 8.0f;
+  info.right = 52.0f;
+  info.top = info.bottom = 40.0f;
+  info.n = 4;
+  info.totalFrames = 8;
+  info.picture = "effect\\flame.bmp";
+  FIRE_EMITTER_INFO settings = Settings(12, 1, 2);
+  CRestore3DResourceManager* restore = CRestore3DResourceManager::GetInstance();
+  {
+    CFireEmitterLine line;
+    ASSERT_TRUE(line.Create(info, &settings));
+    CFireEmitter& first = line.GetEmitter(0);
+    ASSERT_NE(first.GetTile(0, 0), nullptr);
+    EXPECT_EQ(first.GetSharedPicture(), nullptr);
+    EXPECT_EQ(restore->CountEntries(first.GetRestoreResource()), 1);
+    for (int i = 1; i < 4; ++i) {
+      CFireEmitter& e = line.GetEmitter(i);
+      EXPECT_EQ(e.GetSharedPicture(), &first) << i;
+      EXPECT_EQ(e.GetTile(0, 0), first.GetTile(0, 0)) << i;
+      EXPECT_EQ(e.GetSize().cx, 12) << i;
+      EXPECT_EQ(restore->CountEntries(e.GetRestoreResource()), 0) << i;
+    }
+    restore->ReleaseAll(CAppManager::GetHWnd());
+    restore->RestoreAll(CAppManager::GetHWnd());
+    ASSERT_TRUE(first.IsCreated());
+    EXPECT_TRUE(line.GetEmitter(3).IsCreated());
+    EXPECT_EQ(line.GetEmitter(3).GetTile(0, 0), first.GetTile(0, 0));
+    // An emitter made again on its own holds its own picture.
+    FIRE_EMITTER_INFO one = settings;
+    one.picture = info.picture;
+    ASSERT_TRUE(line.GetEmitter(2).Create(&one));
+    EXPECT_EQ(line.GetEmitter(2).GetSharedPicture(), nullptr);
+    EXPECT_NE(line.GetEmitter(2).GetTile(0, 0), first.GetTile(0, 0));
+    EXPECT_EQ(line.GetEmitter(2).GetSize().cx, 12);
+  }
+
+  vesk_test::TraceCapture trace;
+  info.picture = "effect\\none.bmp";
+  CFireEmitterLine missing;
+  ASSERT_TRUE(missing.Create(info, &settings));
+  int said = 0;
+  for (const std::string& l : trace.Lines()) said += l.find("\"effect\\none.bmp\" could not be loaded") != std::string::npos;
+  EXPECT_EQ(said, 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(missing.GetEmitter(i).GetSharedPicture(), nullptr) << i;
+    EXPECT_FALSE(missing.GetEmitter(i).IsCreated()) << i;
   }
 }
 
