@@ -153,12 +153,14 @@ bool ShadeAlike(const Tri& a, const Tri& b) { return !a.copy && !b.copy && SameS
 // whose pixels are the same whichever of the two shades them: texels copied
 // 1:1 with the same offsets and colour, every row of it within the texture,
 // or the same planes throughout (ShadeAlike; a picture drawn enlarged or
-// shrunk), its sampled texels kept for neither; then its columns and rows
-// within the clip. The two cover it exactly once: their shared diagonal
-// runs opposite ways, so its inclusive side belongs to one, and the outer
-// edges follow the same top-left rule as the rectangle's. A row of it is
-// one piece with fixed columns and no walk (when the two are also both
-// opaque or both not, which the batch finds later).
+// shrunk, its sampled texels kept or not: the first's layer then keeps the
+// rectangle's rows, and a texel sampled with the same planes is the same
+// whichever layer holds it); then its columns and rows within the clip. The
+// two cover it exactly once: their shared diagonal runs opposite ways, so
+// its inclusive side belongs to one, and the outer edges follow the same
+// top-left rule as the rectangle's. A row of it is one piece with fixed
+// columns and no walk (when the two are also both opaque or both not, which
+// the batch finds later).
 bool CopyRectOfPair(const PreparedDraw& d, const Tri& a, const Tri& b, int* left, int* right, int* top,
                     int* bottom) {
   // Three corners of a rectangle make two sides along the axes: a turned
@@ -171,7 +173,7 @@ bool CopyRectOfPair(const PreparedDraw& d, const Tri& a, const Tri& b, int* left
   if (upright_sides(a) != 2 || upright_sides(b) != 2) return false;
   const bool copy = a.copy && b.copy && a.off_s == b.off_s && a.off_t == b.off_t && a.copy_mode == b.copy_mode &&
                     a.copy_mod == b.copy_mod && a.color == b.color;
-  if (!copy && !(a.samples == nullptr && ShadeAlike(a, b))) return false;
+  if (!copy && !ShadeAlike(a, b)) return false;
   std::int64_t x0 = a.e[0].x0, x1 = x0, y0 = a.e[0].y0, y1 = y0;
   for (const Tri* t : {&a, &b})
     for (const Edge& e : t->e) {
