@@ -1087,15 +1087,21 @@ SampledTexels* Device8::KeptSamples(std::size_t i) {
   if (texels <= 0 || texels > budget) return nullptr;
   std::int64_t held = 0;
   for (const std::unique_ptr<KeptSampling>& k : kept_samplings_) held += k->texels.Size();
+  // The last one let go lends its memory to the new one: a picture of the
+  // same size (the next of a row of pictures faded one into the other)
+  // then takes its layers as they are, without the memory being given back
+  // and asked for again.
+  std::unique_ptr<KeptSampling> spare;
   while (!kept_samplings_.empty() && (kept_samplings_.size() >= kSamplings || held + texels > budget)) {
     auto oldest = std::min_element(kept_samplings_.begin(), kept_samplings_.end(),
                                    [](const auto& a, const auto& b) { return a->used < b->used; });
     // Those of this run are in the batch already.
     if ((*oldest)->used > kept_run_count_) return nullptr;
     held -= (*oldest)->texels.Size();
+    spare = std::move(*oldest);
     kept_samplings_.erase(oldest);
   }
-  auto k = std::make_unique<KeptSampling>();
+  auto k = spare != nullptr ? std::move(spare) : std::make_unique<KeptSampling>();
   k->shape = d;
   k->used = kept_run_count_ + 1;
   k->texels.Reset(d.left, d.top, d.right, d.bottom, d.indices.size() / 3);
