@@ -951,6 +951,26 @@ void TexelRow(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRo
   }
 }
 
+// The pixels a blending group of texels s leaves over the target's pixels d.
+template <bool kModulate>
+__attribute__((always_inline)) inline __m256i OverValue(const TexelGroups<kModulate, true>& g, __m256i s, __m256i d) {
+  __m256i lo, hi;
+  if constexpr (kModulate) {
+    s = _mm256_or_si256(s, g.tex_or);
+    lo = _mm256_or_si256(Mul255Lanes(_mm256_unpacklo_epi8(s, g.zero), g.mod), g.src_or16);
+    hi = _mm256_or_si256(Mul255Lanes(_mm256_unpackhi_epi8(s, g.zero), g.mod), g.src_or16);
+  } else {
+    s = _mm256_or_si256(s, g.either_or);
+    if (_mm256_testc_si256(s, g.amask)) return _mm256_or_si256(s, g.dst_or);
+    if (_mm256_testz_si256(s, g.amask)) return _mm256_or_si256(d, g.dst_or);
+    lo = _mm256_unpacklo_epi8(s, g.zero);
+    hi = _mm256_unpackhi_epi8(s, g.zero);
+  }
+  lo = OverLanes(lo, _mm256_unpacklo_epi8(d, g.zero));
+  hi = OverLanes(hi, _mm256_unpackhi_epi8(d, g.zero));
+  return _mm256_or_si256(_mm256_packus_epi16(lo, hi), g.dst_or);
+}
+
 // A blended row drawn over the texels of an opaque copy that the same row
 // draws first (a picture over its background): the target's pixels there are
 // those texels | under_or, so they are read from the copy's row instead, and
@@ -962,30 +982,7 @@ void TexelOverRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint3
   const TexelGroups<kModulate, true> g(form);
   const __m256i uor = _mm256_set1_epi32(static_cast<int>(under_or));
   auto group = [&](int i, const RowLanes& l) __attribute__((always_inline)) {
-    const __m256i d = _mm256_or_si256(l.Load(under + i), uor);
-    __m256i s = l.Load(src + i);
-    __m256i lo, hi;
-    if constexpr (kModulate) {
-      s = _mm256_or_si256(s, g.tex_or);
-      lo = _mm256_or_si256(Mul255Lanes(_mm256_unpacklo_epi8(s, g.zero), g.mod), g.src_or16);
-      hi = _mm256_or_si256(Mul255Lanes(_mm256_unpackhi_epi8(s, g.zero), g.mod), g.src_or16);
-    } else {
-      s = _mm256_or_si256(s, g.either_or);
-      // Opaque and clear groups need no arithmetic.
-      if (_mm256_testc_si256(s, g.amask)) {
-        l.Store(dst + i, _mm256_or_si256(s, g.dst_or));
-        return;
-      }
-      if (_mm256_testz_si256(s, g.amask)) {
-        l.Store(dst + i, _mm256_or_si256(d, g.dst_or));
-        return;
-      }
-      lo = _mm256_unpacklo_epi8(s, g.zero);
-      hi = _mm256_unpackhi_epi8(s, g.zero);
-    }
-    lo = OverLanes(lo, _mm256_unpacklo_epi8(d, g.zero));
-    hi = OverLanes(hi, _mm256_unpackhi_epi8(d, g.zero));
-    l.Store(dst + i, _mm256_or_si256(_mm256_packus_epi16(lo, hi), g.dst_or));
+    l.Store(dst + i, OverValue(g, l.Load(src + i), _mm256_or_si256(l.Load(under + i), uor)));
   };
   const RowLanes whole;
   int i = 0;
@@ -1006,26 +1003,6 @@ void TexelOverRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint3
     const RowLanes last(i, n);
     group(i, last);
   }
-}
-
-// The pixels a blending group of texels s leaves over the target's pixels d.
-template <bool kModulate>
-__attribute__((always_inline)) inline __m256i OverValue(const TexelGroups<kModulate, true>& g, __m256i s, __m256i d) {
-  __m256i lo, hi;
-  if constexpr (kModulate) {
-    s = _mm256_or_si256(s, g.tex_or);
-    lo = _mm256_or_si256(Mul255Lanes(_mm256_unpacklo_epi8(s, g.zero), g.mod), g.src_or16);
-    hi = _mm256_or_si256(Mul255Lanes(_mm256_unpackhi_epi8(s, g.zero), g.mod), g.src_or16);
-  } else {
-    s = _mm256_or_si256(s, g.either_or);
-    if (_mm256_testc_si256(s, g.amask)) return _mm256_or_si256(s, g.dst_or);
-    if (_mm256_testz_si256(s, g.amask)) return _mm256_or_si256(d, g.dst_or);
-    lo = _mm256_unpacklo_epi8(s, g.zero);
-    hi = _mm256_unpackhi_epi8(s, g.zero);
-  }
-  lo = OverLanes(lo, _mm256_unpacklo_epi8(d, g.zero));
-  hi = OverLanes(hi, _mm256_unpackhi_epi8(d, g.zero));
-  return _mm256_or_si256(_mm256_packus_epi16(lo, hi), g.dst_or);
 }
 
 // Two blended rows over the texels of an opaque copy, where the first lies

@@ -148,6 +148,17 @@ void TexelRow16(std::uint32_t* dst, const std::uint32_t* src, int n, const Texel
   if (i < n) g.Group(dst + i, src + i, Lanes16(i, n));
 }
 
+// The pixels a blending group of texels s leaves over the target's pixels d.
+template <bool kModulate>
+__attribute__((always_inline)) inline __m512i OverValue(const Groups16<kModulate, true>& g, __m512i s, __m512i d) {
+  if constexpr (!kModulate) {
+    s = _mm512_or_si512(s, g.either_or);
+    if (_mm512_cmpge_epu32_mask(s, g.opaque_min) == 0xFFFF) return _mm512_or_si512(s, g.dst_or);
+    if (_mm512_test_epi32_mask(s, g.opaque_min) == 0) return _mm512_or_si512(d, g.dst_or);
+  }
+  return g.Blend(s, d);
+}
+
 template <bool kModulate>
 void TexelOverRow16(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                     const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
@@ -155,20 +166,7 @@ void TexelOverRow16(std::uint32_t* dst, const std::uint32_t* src, const std::uin
   const Groups16<kModulate, true> g(form);
   const __m512i uor = _mm512_set1_epi32(static_cast<int>(under_or));
   auto group = [&](int i, const Lanes16& l) __attribute__((always_inline)) {
-    const __m512i d = _mm512_or_si512(l.Load(under + i), uor);
-    __m512i s = l.Load(src + i);
-    if constexpr (!kModulate) {
-      s = _mm512_or_si512(s, g.either_or);
-      if (_mm512_cmpge_epu32_mask(s, g.opaque_min) == 0xFFFF) {
-        l.Store(dst + i, _mm512_or_si512(s, g.dst_or));
-        return;
-      }
-      if (_mm512_test_epi32_mask(s, g.opaque_min) == 0) {
-        l.Store(dst + i, _mm512_or_si512(d, g.dst_or));
-        return;
-      }
-    }
-    l.Store(dst + i, g.Blend(s, d));
+    l.Store(dst + i, OverValue(g, l.Load(src + i), _mm512_or_si512(l.Load(under + i), uor)));
   };
   const Lanes16 whole;
   int i = 0;
@@ -185,17 +183,6 @@ void TexelOverRow16(std::uint32_t* dst, const std::uint32_t* src, const std::uin
   }
   for (; i + 16 <= n; i += 16) group(i, whole);
   if (i < n) group(i, Lanes16(i, n));
-}
-
-// The pixels a blending group of texels s leaves over the target's pixels d.
-template <bool kModulate>
-__attribute__((always_inline)) inline __m512i OverValue(const Groups16<kModulate, true>& g, __m512i s, __m512i d) {
-  if constexpr (!kModulate) {
-    s = _mm512_or_si512(s, g.either_or);
-    if (_mm512_cmpge_epu32_mask(s, g.opaque_min) == 0xFFFF) return _mm512_or_si512(s, g.dst_or);
-    if (_mm512_test_epi32_mask(s, g.opaque_min) == 0) return _mm512_or_si512(d, g.dst_or);
-  }
-  return g.Blend(s, d);
 }
 
 template <bool kModulate, bool kTopModulate>
