@@ -480,7 +480,7 @@ HRESULT Device8::EndScene() {
   std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (!in_scene_) return D3DERR_INVALIDCALL;
   in_scene_ = false;
-  FlushDraws();
+  FlushDraws(true);
   D3DRecord("EndScene", {});
   return D3D_OK;
 }

@@ -340,7 +340,10 @@ class Device8 final : public IDirect3DDevice8 {
   void SetLossState(HRESULT state);
   // Draws every recorded draw. Code that touches the target's or a texture's
   // pixels other than through the device calls this first. Device lock held.
-  void FlushDraws();
+  // With `start` (the end of a scene), a batch the band threads draw in one
+  // pass is only started: the next calls record while it draws, and the next
+  // FlushDraws (any read or write of its pixels, a present) waits for it.
+  void FlushDraws(bool start = false);
   // FlushDraws when a recorded draw writes or reads the surface.
   void FlushDrawsUsing(Surface8* surface);
   // The back buffer's pixels out of the window's memory into the device's
@@ -458,6 +461,13 @@ class Device8 final : public IDirect3DDevice8 {
   RasterBatch pending_;
   Surface8* pending_target_ = nullptr;
   std::vector<Texture8*> pending_textures_;
+  // The target and textures of the batch pending_ draws on the band threads
+  // after FlushDraws(true), held (and marked in use) until it is done.
+  Surface8* drawing_target_ = nullptr;
+  std::vector<Texture8*> drawing_textures_;
+  // Waits for the batch started, then lets go of its target and textures.
+  void JoinDraws();
+  void ReleaseDrawing();
   std::vector<RecordedDraw> kept_;
   std::size_t kept_triangles_ = 0;
   // The last run drawn from kept draws into each of the last few targets:

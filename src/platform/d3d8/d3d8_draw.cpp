@@ -1210,20 +1210,32 @@ Device8::LastRun& Device8::LastRunSlot(const Surface8* target) {
 // when they went to another.
 void Device8::SetPendingTarget() {
   if (pending_target_ == target_) return;
-  FlushDraws();
+  // Recording into a target does not wait for a batch still drawing.
+  if (pending_target_ != nullptr) FlushDraws();
   pending_target_ = target_;
   pending_target_->AddRef();
   pending_target_->AddPendingUse();
   shared_->pending_draws.store(true, std::memory_order_release);
 }
 
-void Device8::FlushDraws() {
+void Device8::FlushDraws(bool start) {
+  // A batch started is planned while the one before it still draws.
+  if (!start || !kept_.empty() || pending_.Empty()) JoinDraws();
   if (!kept_.empty() && pending_target_ != nullptr) RunKeptDraws();
   RetireKeptDraws();
   kept_triangles_ = 0;
   if (!pending_.Empty()) {
-    pending_.Run();
+    const bool drawing = pending_.Run(start);
+    // Run waited for any batch before.
+    ReleaseDrawing();
     if (pending_target_ != nullptr) pending_target_->Touch();
+    if (drawing) {
+      // Held, and pending_draws kept set, until the bands are done.
+      drawing_textures_.swap(pending_textures_);
+      drawing_target_ = pending_target_;
+      pending_target_ = nullptr;
+      return;
+    }
   }
   shared_->pending_draws.store(false, std::memory_order_release);
   // Released last: a resource whose last reference goes deletes itself, which
@@ -1232,6 +1244,28 @@ void Device8::FlushDraws() {
   textures.swap(pending_textures_);
   Surface8* target = pending_target_;
   pending_target_ = nullptr;
+  for (Texture8* t : textures) {
+    t->level(0)->RemovePendingUse();
+    t->Release();
+  }
+  if (target != nullptr) {
+    target->RemovePendingUse();
+    target->Release();
+  }
+}
+
+void Device8::JoinDraws() {
+  if (drawing_target_ == nullptr && drawing_textures_.empty()) return;
+  pending_.Finish();
+  ReleaseDrawing();
+  shared_->pending_draws.store(pending_target_ != nullptr, std::memory_order_release);
+}
+
+void Device8::ReleaseDrawing() {
+  std::vector<Texture8*> textures;
+  textures.swap(drawing_textures_);
+  Surface8* target = drawing_target_;
+  drawing_target_ = nullptr;
   for (Texture8* t : textures) {
     t->level(0)->RemovePendingUse();
     t->Release();

@@ -42,35 +42,31 @@ class BandPool {
   // Runs job(0 .. count-1), spread over the pool's threads and the caller.
   void Run(int count, const std::function<void(int)>& job) {
     if (count <= 0) return;
-    count = std::min(count, kMaxBands);
     std::lock_guard<std::mutex> run_lock(run_mutex_);
-    EnsureWorkers(std::min(count, D3DRasterThreads()) - 1);
-    // Spinning pays only while runs follow each other closely; a still
-    // screen redrawn now and then should not keep the workers busy.
-    const auto start = std::chrono::steady_clock::now();
-    spin_.store(start - last_end_ < std::chrono::microseconds(kSpinMicroseconds), std::memory_order_relaxed);
-    job_ = &job;
-    done_.store(0, std::memory_order_relaxed);
-    generation_ = (generation_ + 1) & 0xFFFFFFFFu;
-    bool wake;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      claim_.store(Pack(generation_, 0, static_cast<std::uint64_t>(count)), std::memory_order_release);
-      wake = sleepers_ > 0;
-    }
-    if (wake) cv_.notify_all();
-    while (TakeBand()) {
-    }
-    // Bands still running on other threads are short; yield now and then in
-    // case the thread holding one is not scheduled.
-    for (unsigned spins = 0; done_.load(std::memory_order_acquire) != count; ++spins) {
-      if ((spins & 1023) == 1023)
-        std::this_thread::yield();
-      else
-        _mm_pause();
-    }
-    job_ = nullptr;
-    last_end_ = std::chrono::steady_clock::now();
+    FinishStarted();
+    Publish(count, &job);
+    Help();
+  }
+
+  // Starts job(0 .. count-1) on the pool's threads and returns at once; the
+  // caller's share waits for Finish with the number returned (0: nothing
+  // started). job must stay alive until then. A run started and not
+  // finished is finished first by the next Start, Run or Finish.
+  std::uint64_t Start(int count, const std::function<void(int)>* job) {
+    if (count <= 0) return 0;
+    std::lock_guard<std::mutex> run_lock(run_mutex_);
+    FinishStarted();
+    Publish(count, job);
+    started_ = generation_ + 1;
+    return started_;
+  }
+
+  // Takes the bands left of the run `started` (a number Start returned) and
+  // waits for the others'; nothing when it has been finished already.
+  void Finish(std::uint64_t started) {
+    if (started == 0) return;
+    std::lock_guard<std::mutex> run_lock(run_mutex_);
+    if (started_ == started) FinishStarted();
   }
 
   ~BandPool() {
@@ -84,6 +80,50 @@ class BandPool {
 
  private:
   static constexpr int kMaxBands = 0xFFFF;
+
+  // Makes job(0 .. count - 1) the current run and wakes the workers (under run_mutex_).
+  void Publish(int count, const std::function<void(int)>* job) {
+    count = std::min(count, kMaxBands);
+    EnsureWorkers(std::min(count, D3DRasterThreads()) - 1);
+    // Spinning pays only while runs follow each other closely; a still
+    // screen redrawn now and then should not keep the workers busy.
+    const auto start = std::chrono::steady_clock::now();
+    spin_.store(start - last_end_ < std::chrono::microseconds(kSpinMicroseconds), std::memory_order_relaxed);
+    job_ = job;
+    count_ = count;
+    done_.store(0, std::memory_order_relaxed);
+    generation_ = (generation_ + 1) & 0xFFFFFFFFu;
+    bool wake;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      claim_.store(Pack(generation_, 0, static_cast<std::uint64_t>(count)), std::memory_order_release);
+      wake = sleepers_ > 0;
+    }
+    if (wake) cv_.notify_all();
+  }
+
+  // Takes the current run's bands left, then waits for the others' (under run_mutex_).
+  void Help() {
+    while (TakeBand()) {
+    }
+    // Bands still running on other threads are short; yield now and then in
+    // case the thread holding one is not scheduled.
+    for (unsigned spins = 0; done_.load(std::memory_order_acquire) != count_; ++spins) {
+      if ((spins & 1023) == 1023)
+        std::this_thread::yield();
+      else
+        _mm_pause();
+    }
+    job_ = nullptr;
+    last_end_ = std::chrono::steady_clock::now();
+  }
+
+  // Finishes the run Start began, if it has not been (under run_mutex_).
+  void FinishStarted() {
+    if (started_ == 0) return;
+    started_ = 0;
+    Help();
+  }
 
   static std::uint64_t Pack(std::uint64_t gen, std::uint64_t next, std::uint64_t count) {
     return gen << 32 | next << 16 | count;
@@ -148,7 +188,10 @@ class BandPool {
   alignas(64) std::atomic<std::uint64_t> claim_{0};
   alignas(64) std::atomic<int> done_{0};
   alignas(64) const std::function<void(int)>* job_ = nullptr;
+  int count_ = 0;
   std::uint64_t generation_ = 0;
+  // The run Start began and no one has finished (generation + 1), or 0.
+  std::uint64_t started_ = 0;
   std::chrono::steady_clock::time_point last_end_{};
   std::atomic<bool> spin_{true};
   std::mutex run_mutex_;
@@ -162,5 +205,7 @@ class BandPool {
 }  // namespace
 
 void RunBands(int count, const std::function<void(int)>& job) { BandPool::Get().Run(count, job); }
+std::uint64_t StartBands(int count, const std::function<void(int)>* job) { return BandPool::Get().Start(count, job); }
+void FinishBands(std::uint64_t started) { BandPool::Get().Finish(started); }
 
 }  // namespace platform::raster

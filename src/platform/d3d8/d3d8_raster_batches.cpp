@@ -91,6 +91,15 @@ struct RasterBatch::Impl {
   // their work.
   std::vector<std::uint32_t> band_order;
   std::vector<std::int64_t> band_work;
+  // The one pass over all rows on several threads: runs_used runs of the
+  // draws' rows (runs), the work before each row from pass_top on (work_before).
+  RasterSurface pass_target{};
+  std::size_t pass_count = 0;
+  int pass_top = 0, runs_used = 0;
+  std::uint64_t pass_serial = 0;
+  std::function<void(int)> pass_job;
+  // StartBands' number while the band threads draw the pass, or 0.
+  std::uint64_t started = 0;
   // The entries of the draws over all rows, for bands skipping hidden spans.
   std::vector<BandEntry> all_entries;
   // The draws that reach each band, in order: band k's are band_draws[band_offsets[k] ..
@@ -183,6 +192,48 @@ struct RasterBatch::Impl {
     }
   }
 
+  // The work of the pass's rows before row y of the target.
+  std::int64_t WorkTo(int y) const { return work_before[static_cast<std::size_t>(y - pass_top)]; }
+  // The first row from `first` (before `end`) before which lies `w` of the pass's work.
+  int RowAt(int first, int end, std::int64_t w) const {
+    const auto from = work_before.begin() + (first - pass_top), to = work_before.begin() + (end - pass_top);
+    return pass_top + static_cast<int>(std::lower_bound(from, to, w) - work_before.begin());
+  }
+  // Run k of the pass: its rows from the top down, then the lower half of
+  // the work left of whichever run has the most, until none has any.
+  void DrawRun(int k) {
+    BandScratch& scratch = ThreadScratch();
+    scratch.state = nullptr;
+    SetProgramRowBatch(pass_serial);
+    const PreparedDraw* list = draws.data();
+    SharedRows& own = runs[static_cast<std::size_t>(k)];
+    int first = 0, end = 0;
+    own.Left(&first, &end);
+    if (first < end) DrawRowsHidden(list, pass_count, pass_target, first, end - 1, &scratch, &all_entries, &own);
+    // The lower half of a run's work left, or all of a short one.
+    auto lower_half = [&](int a, int e) {
+      constexpr int kWholeRows = 4;
+      if (e - a <= kWholeRows) return a;
+      return RowAt(a, e, WorkTo(a) + (WorkTo(e) - WorkTo(a)) / 2);
+    };
+    for (;;) {
+      // The run with the most work left.
+      SharedRows* most = nullptr;
+      std::int64_t most_work = 0;
+      for (int v = 0; v < runs_used; ++v) {
+        runs[static_cast<std::size_t>(v)].Left(&first, &end);
+        if (first < end && WorkTo(end) - WorkTo(first) > most_work) {
+          most_work = WorkTo(end) - WorkTo(first);
+          most = &runs[static_cast<std::size_t>(v)];
+        }
+      }
+      if (most == nullptr) break;
+      if (most->Steal(lower_half, &first, &end))
+        DrawRowsHidden(list, pass_count, pass_target, first, end - 1, &scratch, &all_entries);
+    }
+    SetProgramRowBatch(0);
+  }
+
   bool SameTarget(const RasterSurface& t) const {
     return t.bits == target.bits && t.pitch == target.pitch && t.width == target.width &&
            t.height == target.height && t.format == target.format;
@@ -236,7 +287,14 @@ struct RasterBatch::Impl {
 };
 
 RasterBatch::RasterBatch() : impl_(std::make_unique<Impl>()) {}
-RasterBatch::~RasterBatch() = default;
+RasterBatch::~RasterBatch() { Finish(); }
+
+void RasterBatch::Finish() {
+  if (flight_ == nullptr || flight_->started == 0) return;
+  FinishBands(flight_->started);
+  flight_->started = 0;
+  flight_->Reset();
+}
 
 bool RasterBatch::Empty() const { return impl_->draws_used == 0; }
 std::size_t RasterBatch::DrawCount() const { return impl_->draws_used; }
@@ -330,9 +388,9 @@ void RasterBatch::AddFill(const RasterSurface& target, const RECT& rect, D3DCOLO
 
 void RasterBatch::Discard() { impl_->Reset(); }
 
-void RasterBatch::Run() {
+bool RasterBatch::Run(bool start_only) {
   Impl& b = *impl_;
-  if (b.draws_used == 0) return;
+  if (b.draws_used == 0) return false;
   const RasterSurface target = b.target;
   const std::size_t count = b.draws_used;
   const PreparedDraw* draws = b.draws.data();
@@ -420,6 +478,7 @@ void RasterBatch::Run() {
       CollectBandEntries(draws, hidden_count, top, top + rows - 1, &b.all_entries);
       all_entries = &b.all_entries;
     }
+    Finish();
     for (int k = 0; k < count_bands; ++k) run_band(k);
   } else {
     // Bands cut by the draws' work rather than by rows: many small draws
@@ -454,57 +513,32 @@ void RasterBatch::Run() {
       before.resize(static_cast<std::size_t>(rows) + 1);
       before[0] = 0;
       for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) before[r + 1] = before[r] + work[r];
-      // The work of the rows before row y of the target.
-      auto work_to = [&](int y) { return before[static_cast<std::size_t>(y - top)]; };
-      // The first row from `first` on before which lies `w` of the work.
-      auto row_at = [&](int first, int end, std::int64_t w) {
-        const auto from = before.begin() + (first - top), to = before.begin() + (end - top);
-        return top + static_cast<int>(std::lower_bound(from, to, w) - before.begin());
-      };
+      b.pass_top = top;
       const int count_runs = std::min<int>({threads, rows, static_cast<int>(b.runs.size())});
       for (int k = 0, first = top; k < count_runs; ++k) {
         const int runs_after = count_runs - k - 1;
-        int end = runs_after == 0 ? top + rows : row_at(first + 1, top + rows, total * (k + 1) / count_runs);
+        int end = runs_after == 0 ? top + rows : b.RowAt(first + 1, top + rows, total * (k + 1) / count_runs);
         end = std::clamp(end, first + 1, top + rows - runs_after);
         b.runs[static_cast<std::size_t>(k)].Reset(first, end);
         first = end;
       }
       CollectBandEntries(draws, count, top, top + rows - 1, &b.all_entries);
-      all_entries = &b.all_entries;
-      // The lower half of a run's work left, or all of a short one.
-      auto lower_half = [&](int first, int end) {
-        constexpr int kWholeRows = 4;
-        if (end - first <= kWholeRows) return first;
-        return row_at(first, end, work_to(first) + (work_to(end) - work_to(first)) / 2);
-      };
-      std::function<void(int)> job = [&](int k) {
-        BandScratch& scratch = ThreadScratch();
-        scratch.state = nullptr;
-        SetProgramRowBatch(serial);
-        SharedRows& own = b.runs[static_cast<std::size_t>(k)];
-        int first = 0, end = 0;
-        own.Left(&first, &end);
-        if (first < end) DrawRowsHidden(draws, count, target, first, end - 1, &scratch, all_entries, &own);
-        for (;;) {
-          // The run with the most work left.
-          SharedRows* most = nullptr;
-          std::int64_t most_work = 0;
-          for (int v = 0; v < count_runs; ++v) {
-            b.runs[static_cast<std::size_t>(v)].Left(&first, &end);
-            if (first < end && work_to(end) - work_to(first) > most_work) {
-              most_work = work_to(end) - work_to(first);
-              most = &b.runs[static_cast<std::size_t>(v)];
-            }
-          }
-          if (most == nullptr) break;
-          if (most->Steal(lower_half, &first, &end))
-            DrawRowsHidden(draws, count, target, first, end - 1, &scratch, all_entries);
-        }
-        SetProgramRowBatch(0);
-      };
-      RunBands(count_runs, job);
+      b.pass_target = target;
+      b.pass_count = count;
+      b.runs_used = count_runs;
+      b.pass_serial = serial;
+      if (!b.pass_job) b.pass_job = [&b](int k) { b.DrawRun(k); };
+      // Planned while the batch before it may still be drawing.
+      Finish();
+      if (start_only) {
+        b.started = StartBands(count_runs, &b.pass_job);
+        if (flight_ == nullptr) flight_ = std::make_unique<Impl>();
+        impl_.swap(flight_);
+        return true;
+      }
+      RunBands(count_runs, b.pass_job);
       b.Reset();
-      return;
+      return false;
     }
     const std::int64_t share = std::max<std::int64_t>(1, total / (threads * 4));
     std::vector<int>& starts = cuts;
@@ -538,13 +572,16 @@ void RasterBatch::Run() {
       return band_work[l] != band_work[r] ? band_work[l] > band_work[r] : l < r;
     });
     std::function<void(int)> job = [&](int i) { run_band(static_cast<int>(order[static_cast<std::size_t>(i)])); };
+    Finish();
     RunBands(count_bands, job);
   }
   b.Reset();
+  return false;
 }
 
 void RasterBatch::RunRowSpans(const RowSpans& spans) {
   Impl& b = *impl_;
+  Finish();
   if (b.draws_used == 0) return;
   const bool hidden = b.hides && !b.programs && D3DHiddenSpanSkipping();
   if (hidden) CountHiddenSpanBatch();

@@ -159,8 +159,15 @@ class RasterBatch {
                     std::size_t triangle_count, SampledTexels* samples = nullptr);
   // Records a fill of rect (clipped to the target) with one A8R8G8B8 colour.
   void AddFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color);
-  // Draws everything recorded, then empties the batch.
-  void Run();
+  // Draws everything recorded, then empties the batch. With `start`, a
+  // batch drawn in one pass over all its rows on several threads is only
+  // started (true then): the calls that follow record the next batch while
+  // the band threads draw this one, and the next Run, RunRowSpans or Finish
+  // waits for it first. Until then, nothing may read or write the pixels
+  // its draws write, nor write those they read.
+  bool Run(bool start = false);
+  // Waits for the batch Run started, if any.
+  void Finish();
   // Draws what is recorded over the pixels of spans only, on the calling
   // thread, then empties the batch.
   void RunRowSpans(const RowSpans& spans);
@@ -173,6 +180,9 @@ class RasterBatch {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  // The batch started, while the band threads draw it (its memory kept for
+  // the batch after the next).
+  std::unique_ptr<Impl> flight_;
 };
 
 // Draws triangles (three vertex indices each, in submission order).

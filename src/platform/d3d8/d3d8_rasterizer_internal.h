@@ -726,6 +726,13 @@ void PrefetchTargetRow(const RasterSurface& target, int y, int x, int n);
 
 // Runs job(0 .. count-1), spread over the band threads and the caller.
 void RunBands(int count, const std::function<void(int)>& job);
+// Starts job(0 .. count-1) on the band threads and returns at once, for
+// FinishBands with the number returned to take the caller's share and wait
+// for the rest (0: nothing started). job must stay alive until then. A run
+// started is finished first by the next run (RunBands or StartBands), on
+// whatever thread that comes from.
+std::uint64_t StartBands(int count, const std::function<void(int)>* job);
+void FinishBands(std::uint64_t started);
 
 // A run of rows (first .. end - 1, none negative) drawn from the top by the
 // thread that owns it, a few rows at a time, while threads that have run out

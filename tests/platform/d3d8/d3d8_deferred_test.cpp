@@ -382,3 +382,96 @@ TEST_F(Deferred, ATranslucentPictureIsReadForItsAlphaOnlyUntilTheDeviceKnowsIt) 
   }
   kept->Release();
 }
+
+namespace {
+
+// Frames large enough for the band threads to draw them in one pass: such a
+// frame is only started when its scene ends, and the next scene is recorded
+// while it draws.
+class StartedFrames : public d3d8_test::DeviceFixture {
+ protected:
+  static constexpr UINT kBigW = 320, kBigH = 240, kPic = 128;
+
+  IDirect3DTexture8* Picture(D3DFORMAT format, UINT size_w, UINT size_h, std::uint32_t salt) {
+    IDirect3DTexture8* t = Texture(size_w, size_h, format, D3DPOOL_MANAGED);
+    Paint(t, salt);
+    return t;
+  }
+  // Fills t through a lock, with alpha varying over the picture.
+  static void Paint(IDirect3DTexture8* t, std::uint32_t salt) {
+    D3DSURFACE_DESC d{};
+    t->GetLevelDesc(0, &d);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < d.Height; ++y)
+      for (UINT x = 0; x < d.Width; ++x) {
+        const std::uint32_t v = d3d8_test::Hash(static_cast<int>(x + salt), static_cast<int>(y));
+        std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
+      }
+    t->UnlockRect(0);
+  }
+  void Layer(IDirect3DTexture8* t, float x, float y, float w, float h, DWORD color) {
+    dev_->SetTexture(0, t);
+    ASSERT_EQ(d3d8_test::DrawTL1Quad(dev_, x - 0.5f, y - 0.5f, x + w - 0.5f, y + h - 0.5f, color), D3D_OK);
+  }
+  // A scene: the background (or not), then the picture twice.
+  void Scene(IDirect3DTexture8* background, IDirect3DTexture8* picture, float shift) {
+    dev_->BeginScene();
+    d3d8_test::SetModulatedBlendStates(dev_);
+    if (background != nullptr) Layer(background, 0, 0, kBigW, kBigH, 0xFFFFFFFFu);
+    Layer(picture, 20 + shift, 30, kPic, kPic, 0xFFFFFFFFu);
+    Layer(picture, 100 + shift, 70, kPic, kPic, 0x90FFFFFFu);
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+  }
+  std::vector<std::uint32_t> Back() {
+    IDirect3DSurface8* bb = nullptr;
+    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    D3DLOCKED_RECT lr{};
+    platform::D3DPeekSurface(bb, &lr, nullptr);
+    std::vector<std::uint32_t> out(kBigW * kBigH);
+    for (UINT y = 0; y < kBigH; ++y) std::memcpy(&out[y * kBigW], static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, kBigW * 4);
+    bb->Release();
+    return out;
+  }
+
+  // The back buffer whenever something reads or writes what a frame just
+  // ended draws, and frames presented.
+  std::vector<std::uint32_t> Frames(int threads) {
+    platform::SetD3DRasterThreads(threads);
+    Make(platform::DefaultCapsProfile(), kBigW, kBigH);
+    std::vector<std::uint32_t> out;
+    auto add = [&](const std::vector<std::uint32_t>& v) { out.insert(out.end(), v.begin(), v.end()); };
+    platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) { add(f.pixels); });
+    IDirect3DTexture8* background = Picture(D3DFMT_X8R8G8B8, 512, 256, 3);
+    IDirect3DTexture8* picture = Picture(D3DFMT_A8R8G8B8, kPic, kPic, 11);
+    // Read at once.
+    Scene(background, picture, 0);
+    add(Back());
+    // A picture it reads changed: the lock waits for the frame.
+    Scene(background, picture, 5);
+    Paint(picture, 29);
+    add(Back());
+    // Recorded while the frame before draws, and drawn over it.
+    Scene(background, picture, 9);
+    Scene(nullptr, picture, 40);
+    add(Back());
+    // Presented.
+    Scene(background, picture, 13);
+    EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    // The device let go while a frame draws.
+    Scene(background, picture, 17);
+    background->Release();
+    picture->Release();
+    platform::SetD3DPresentHook(nullptr);
+    return out;
+  }
+};
+
+TEST_F(StartedFrames, AreReadAndWrittenOnlyOnceDrawn) {
+  const std::vector<std::uint32_t> reference = Frames(1);
+  ASSERT_EQ(reference.size(), std::size_t{4} * kBigW * kBigH);
+  for (int threads : {2, 8}) EXPECT_TRUE(Frames(threads) == reference) << threads << " threads";
+}
+
+}  // namespace
