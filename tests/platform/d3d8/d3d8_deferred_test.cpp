@@ -468,6 +468,42 @@ class StartedFrames : public d3d8_test::DeviceFixture {
   }
 };
 
+// A frame started on one device, then a picture over the whole of another
+// device's target drawn in bands: the bands wait for the started frame, and
+// both targets come out as drawn one after the other.
+TEST_F(StartedFrames, AnotherDevicesBandsWaitForAStartedFrame) {
+  auto frames = [&](int threads) {
+    platform::SetD3DRasterThreads(threads);
+    Make(platform::DefaultCapsProfile(), kBigW, kBigH);
+    IDirect3DDevice8* second = nullptr;
+    D3DPRESENT_PARAMETERS pp = Params(kBigW, kBigH);
+    EXPECT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &second), D3D_OK);
+    IDirect3DTexture8* background = Picture(D3DFMT_X8R8G8B8, 512, 256, 3);
+    IDirect3DTexture8* picture = Picture(D3DFMT_A8R8G8B8, kPic, kPic, 11);
+    std::swap(dev_, second);
+    IDirect3DTexture8* cover = Picture(D3DFMT_A8R8G8B8, 512, 256, 5);
+    std::swap(dev_, second);
+    Scene(background, picture, 0);
+    std::swap(dev_, second);
+    dev_->BeginScene();
+    d3d8_test::SetModulatedBlendStates(dev_);
+    Layer(cover, 0, 0, 512, 256, 0xFFFFFFFFu);
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+    std::vector<std::uint32_t> out = Back();
+    cover->Release();
+    std::swap(dev_, second);
+    const std::vector<std::uint32_t> first = Back();
+    out.insert(out.end(), first.begin(), first.end());
+    second->Release();
+    background->Release();
+    picture->Release();
+    return out;
+  };
+  const std::vector<std::uint32_t> reference = frames(1);
+  for (int threads : {2, 8}) EXPECT_TRUE(frames(threads) == reference) << threads << " threads";
+}
+
 TEST_F(StartedFrames, AreReadAndWrittenOnlyOnceDrawn) {
   const std::vector<std::uint32_t> reference = Frames(1);
   ASSERT_EQ(reference.size(), std::size_t{4} * kBigW * kBigH);
