@@ -367,9 +367,12 @@ void RasterBatch::Run() {
       const std::uint32_t begin = b.band_offsets[static_cast<std::size_t>(k)];
       const std::uint32_t end = b.band_offsets[static_cast<std::size_t>(k) + 1];
       // A blur pass's quads draw each row together.
-      if (!b.programs || !DrawBlurPassRows(draws, list + begin, end - begin, r0, r1, &scratch))
+      if (!b.programs || !DrawBlurPassRows(draws, list + begin, end - begin, r0, r1, &scratch)) {
+        KnowSetRows(draws, list + begin, end - begin, hidden_count, target, r0, r1, &scratch);
         for (std::uint32_t j = begin; j < end; ++j)
           if (list[j] >= hidden_count) DrawRows(draws[list[j]], target, r0, r1, &scratch);
+        ForgetSetRows(&scratch);
+      }
     }
     SetProgramRowBatch(0);
   };

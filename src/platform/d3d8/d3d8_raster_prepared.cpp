@@ -800,11 +800,59 @@ __attribute__((always_inline)) inline void OrRun(std::uint32_t* p, int n, std::u
     if ((p[i] & v) != v) p[i] |= v;
 }
 
+// Whether every pixel of the target's row y holds all of v.
+bool RowHolds(const RasterSurface& target, int y, std::uint32_t v) {
+  const auto* row = reinterpret_cast<const std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
+  if (RowsAvx512()) return raster_simd::AllHoldAvx512(row, target.width, v);
+  if (RowsAvx2()) return raster_simd::AllHoldAvx2(row, target.width, v);
+  for (int i = 0; i < target.width; ++i)
+    if ((row[i] & v) != v) return false;
+  return true;
+}
+
+void KnowSetRows(const PreparedDraw* draws, const std::uint32_t* list, std::size_t count, std::size_t first,
+                 const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
+  auto& k = scratch->set_rows;
+  k.bits = nullptr;
+  if (target.format != D3DFMT_X8R8G8B8 || target.bits == nullptr || row0 > row1) return;
+  std::int64_t reached = 0;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (list[j] < first) continue;
+    const PreparedDraw& d = draws[list[j]];
+    if (d.blends_to_nothing) reached += std::max(0, std::min(row1, d.bottom) - std::max(row0, d.top) + 1);
+  }
+  // A row read whole streams through at the memory's pace; a draw's piece of
+  // it waits for a line of its own. Worth it where such draws reach a row
+  // about once for every 128 of its pixels.
+  if (reached * 128 < static_cast<std::int64_t>(row1 - row0 + 1) * target.width) return;
+  k.top = row0;
+  k.known.assign(static_cast<std::size_t>(row1 - row0 + 1), 0);
+  k.bits = target.bits;
+}
+
 // The rows a..b of both triangles of a quad, each piece's pixels or-ed with
 // v: what blending texels of alpha 0 by their alpha leaves of the target.
-void OrPairRows(const PreparedDraw& d, const RECT& clip, const RasterSurface& target, int a, int b, std::uint32_t v) {
+// Where the band's rows are read whole for v (BandScratch::set_rows), rows
+// that hold it throughout are skipped, and a quad over only such rows is not
+// walked.
+void OrPairRows(const PreparedDraw& d, const RECT& clip, const RasterSurface& target, int a, int b, std::uint32_t v,
+                BandScratch* scratch) {
+  auto& set = scratch->set_rows;
+  const std::uint8_t* known = nullptr;
+  if (set.bits == target.bits && v == 0xFF000000u && a >= set.top &&
+      b < set.top + static_cast<int>(set.known.size())) {
+    known = set.known.data() + (a - set.top);
+    bool all = true;
+    for (int i = 0; i <= b - a; ++i) {
+      std::uint8_t& row = set.known[static_cast<std::size_t>(a - set.top + i)];
+      if (row == 0) row = RowHolds(target, a + i, v) ? 1 : 2;
+      all = all && row == 1;
+    }
+    if (all) return;
+  }
   const __m128i bits = _mm_set1_epi32(static_cast<int>(v));
   auto put = [&](int y, std::int64_t l, std::int64_t r) __attribute__((always_inline)) {
+    if (known != nullptr && known[y - a] == 1) return;
     auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
     OrRun(row + l, static_cast<int>(r - l + 1), v, bits);
   };
@@ -857,7 +905,7 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
   // blend to nothing: every pixel keeps its bytes, or-ed with dst_or (the
   // triangles themselves are not read).
   if (!diffuse && d.blends_to_nothing) {
-    if (st.target.format == D3DFMT_X8R8G8B8) OrPairRows(d, st.clip, target, a, b, 0xFF000000u);
+    if (st.target.format == D3DFMT_X8R8G8B8) OrPairRows(d, st.clip, target, a, b, 0xFF000000u, scratch);
     return;
   }
   const Tri* const t[2] = {&d.tris[0], &d.tris[1]};
@@ -1052,18 +1100,31 @@ bool DiffusePair(const PreparedDraw& d, BandScratch* scratch) {
 void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
   int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
   if (a > b) return;
+  // Rows known to hold the target's unused byte (BandScratch::set_rows) stay
+  // known across draws that blend onto it, which set that byte in every
+  // pixel they write; any other draw forgets its rows.
+  auto forget = [&] {
+    auto& k = scratch->set_rows;
+    if (k.bits == nullptr) return;
+    const int from = std::max(a, k.top), to = std::min(b, k.top + static_cast<int>(k.known.size()) - 1);
+    for (int y = from; y <= to; ++y) k.known[static_cast<std::size_t>(y - k.top)] = 0;
+  };
   if (d.state == nullptr) {
+    forget();
     RasterFillRect(target, RECT{d.fill.left, a, d.fill.right, b + 1}, d.color);
     return;
   }
   if (d.blend_pair) {
+    if ((d.tris[0].blend_form.dst_or >> 24) != 0xFF) forget();
     DrawBlendPairRows(d, target, a, b, scratch, false);
     return;
   }
   if (d.tris.size() == 2 && DiffusePair(d, scratch)) {
+    if (target.format != D3DFMT_X8R8G8B8) forget();
     DrawBlendPairRows(d, target, a, b, scratch, true);
     return;
   }
+  forget();
   if (d.tris.size() == 2 && HalvesShadeAlike(d, d.tris[0], d.tris[1])) {
     DrawShadePairRows(d, a, b, scratch);
     return;

@@ -771,6 +771,23 @@ void SampleBlendRowsAvx2(const SpanTexture& tex, const PairRowSpan* rows, int co
     BlendRowsLoop<false>(tex, rows, count, blend);
 }
 
+bool AllHoldAvx2(const std::uint32_t* p, int n, std::uint32_t bits) {
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(bits));
+  // Four reads a step and-ed together: a row streams through at the
+  // memory's pace.
+  __m256i all = _mm256_set1_epi32(-1);
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    auto at = [&](int k) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + k)); };
+    all = _mm256_and_si256(all, _mm256_and_si256(_mm256_and_si256(at(0), at(8)), _mm256_and_si256(at(16), at(24))));
+  }
+  for (; i + 8 <= n; i += 8) all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+  if (!_mm256_testc_si256(all, v)) return false;
+  for (; i < n; ++i)
+    if ((p[i] & bits) != bits) return false;
+  return true;
+}
+
 void QuadRowBoundsAvx2(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
                        std::int32_t (*hi)[kQuadRows]) {
   const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();

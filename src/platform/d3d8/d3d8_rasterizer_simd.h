@@ -195,6 +195,10 @@ struct QuadEdges {
 // multiply by inv and one step of correction against the exact remainder.
 void QuadRowBoundsAvx2(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
                        std::int32_t (*hi)[kQuadRows]);
+// True where every pixel p[0 .. n - 1] holds all of bits (a row read whole
+// for the target's unused byte), eight pixels a read, or sixteen.
+bool AllHoldAvx2(const std::uint32_t* p, int n, std::uint32_t bits);
+bool AllHoldAvx512(const std::uint32_t* p, int n, std::uint32_t bits);
 // QuadRowBoundsAvx2's bounds eight rows a step (for processors with
 // AVX-512BW).
 void QuadRowBoundsAvx512(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],

@@ -178,6 +178,23 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
 
 }  // namespace
 
+bool AllHoldAvx512(const std::uint32_t* p, int n, std::uint32_t bits) {
+  const __m512i v = _mm512_set1_epi32(static_cast<int>(bits));
+  __m512i all = _mm512_set1_epi32(-1);
+  int i = 0;
+  for (; i + 64 <= n; i += 64) {
+    auto at = [&](int k) { return _mm512_loadu_si512(p + i + k); };
+    all = _mm512_and_si512(all, _mm512_and_si512(_mm512_and_si512(at(0), at(16)), _mm512_and_si512(at(32), at(48))));
+  }
+  for (; i + 16 <= n; i += 16) all = _mm512_and_si512(all, _mm512_loadu_si512(p + i));
+  // The last few pixels in a masked read.
+  if (i < n) {
+    const __mmask16 tail = static_cast<__mmask16>((1u << (n - i)) - 1);
+    all = _mm512_and_si512(all, _mm512_mask_loadu_epi32(_mm512_set1_epi32(-1), tail, p + i));
+  }
+  return _mm512_cmpneq_epi32_mask(_mm512_and_si512(all, v), v) == 0;
+}
+
 void QuadRowBoundsAvx512(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
                          std::int32_t (*hi)[kQuadRows]) {
   static_assert(kQuadRows % 8 == 0, "a block ends on a step of eight rows");

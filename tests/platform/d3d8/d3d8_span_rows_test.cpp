@@ -696,6 +696,21 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
     dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
   }
+  // A 128 x 20 part of a 128 x 32 streak picture turned by `degrees` about
+  // (cx, cy), `scale` times as long and 0.3 times as wide, its colour going
+  // from `head` to `tail` along it.
+  void Streak(float degrees, float scale, float cx, float cy, DWORD head, DWORD tail) {
+    const float a = degrees * 3.14159265f / 180.0f;
+    const float c = std::cos(a), sn = std::sin(a);
+    auto corner = [&](float x, float y, float u, float v) {
+      const float dx = (x - 64.0f) * scale, dy = (y - 10.0f) * 0.3f;
+      return TL1{cx + dx * c - dy * sn, cy + dx * sn + dy * c, 0, 1, x == 0 ? head : tail, u, v};
+    };
+    TL1 v[4] = {corner(0, 0, 0, 0), corner(128, 0, 1, 0), corner(0, 20, 0, 20.0f / 32),
+                corner(128, 20, 1, 20.0f / 32)};
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+  }
   std::vector<std::uint32_t> Frame(int w, int h) {
     std::vector<std::uint32_t> out;
     for (int y = 0; y < h; ++y)
@@ -979,16 +994,7 @@ TEST_F(SpanRowDraws, StreaksOfAlphaZeroLeaveTheTargetAsTheOnePixelSamplerDoes) {
   d3d8_test::SetModulatedBlendStates(dev_);
   IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
   auto drop = [&](float degrees, float scale, float cx, float cy, DWORD color) {
-    const float a = degrees * 3.14159265f / 180.0f;
-    const float c = std::cos(a), sn = std::sin(a);
-    auto corner = [&](float x, float y, float u, float v) {
-      const float dx = (x - 64.0f) * scale, dy = (y - 10.0f) * 0.3f;
-      return TL1{cx + dx * c - dy * sn, cy + dx * sn + dy * c, 0, 1, color, u, v};
-    };
-    TL1 v[4] = {corner(0, 0, 0, 0), corner(128, 0, 1, 0), corner(0, 20, 0, 20.0f / 32),
-                corner(128, 20, 1, 20.0f / 32)};
-    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+    Streak(degrees, scale, cx, cy, color, color);
   };
   auto scene = [&] {
     std::vector<std::uint32_t> out;
@@ -1004,6 +1010,63 @@ TEST_F(SpanRowDraws, StreaksOfAlphaZeroLeaveTheTargetAsTheOnePixelSamplerDoes) {
         const float degrees = static_cast<float>(i * 41 % 360) + 0.7f * static_cast<float>(i);
         drop(degrees, i % 4 == 0 ? 1.6f : 0.5f, 50.0f + static_cast<float>(i % 6) * 45.1f,
              40.0f + static_cast<float>(i / 6) * 55.3f, i % 5 == 0 ? 0x00FF8040u : 0x00FFFFFFu);
+      }
+      dev_->EndScene();
+      const std::vector<std::uint32_t> f = Frame(320, 200);
+      out.insert(out.end(), f.begin(), f.end());
+    }
+    bb->Release();
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  ExpectTheOnePixelSamplersBytes(scene, {1, 8});
+  streak->Release();
+}
+
+// A spray's many streaks under a colour of alpha 0 among a few faded in
+// (some evenly, some from head to tail), over a back buffer whose unused
+// bytes are set but for single pixels scattered over the rows (the first and
+// last of a row among them) and a stretch of rows that holds anything: rows
+// that hold the byte throughout are read once and then left alone, the rest
+// set where the streaks cover them, as the one-pixel sampler gives it; a
+// second frame over other such pixels sees nothing of the first's rows.
+TEST_F(SpanRowDraws, ManyStreaksOfAlphaZeroOverTargetsMostlySetGiveTheOnePixelSamplersBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  Make(platform::DefaultCapsProfile(), 320, 200);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
+  using Pattern = std::uint32_t (*)(int, int);
+  // Rows 120..127 hold anything; else one row in five misses the byte at
+  // one pixel, which lies at either end of the row for some.
+  const Pattern patterns[] = {
+      +[](int x, int y) {
+        const bool missing = (y >= 120 && y < 128) || (y % 5 == 2 && x == (y * 37 + (y % 3) * 300) % 320);
+        return missing ? Hash(x, y) & 0x7FFFFFFFu : Hash(x, y) | 0xFF000000u;
+      },
+      +[](int x, int y) {
+        const bool missing = (y >= 120 && y < 128) || (y % 5 == 4 && x == (y % 2 == 0 ? 319 : (y * 53) % 320));
+        return missing ? Hash(x + 7, y) & 0x7FFFFFFFu : Hash(x + 7, y) | 0xFF000000u;
+      }};
+  auto scene = [&] {
+    std::vector<std::uint32_t> out;
+    IDirect3DSurface8* bb = nullptr;
+    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    for (int round = 0; round < 2; ++round) {
+      States(round == 0 ? D3DTEXF_POINT : D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+      Fill32(bb, patterns[round]);
+      dev_->BeginScene();
+      dev_->SetTexture(0, streak);
+      for (int i = 0; i < 90; ++i) {
+        const float degrees = static_cast<float>(i * 47 % 360) + 0.3f * static_cast<float>(i);
+        const float cx = 10.0f + static_cast<float>(i * 71 % 300) + 0.37f * static_cast<float>(round);
+        const float cy = 5.0f + static_cast<float>(i * 29 % 190);
+        const float scale = i % 9 == 0 ? 1.6f : 0.5f;
+        if (i % 7 == 3)
+          Streak(degrees, scale, cx, cy, 0x90FFFFFFu, 0x90FFFFFFu);
+        else if (i % 11 == 5)
+          Streak(degrees, scale, cx, cy, 0xC0FFFFFFu, 0x10FF8040u);
+        else
+          Streak(degrees, scale, cx, cy, 0x00FFFFFFu, 0x00FFFFFFu);
       }
       dev_->EndScene();
       const std::vector<std::uint32_t> f = Frame(320, 200);
