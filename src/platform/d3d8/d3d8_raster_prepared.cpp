@@ -800,12 +800,14 @@ __attribute__((always_inline)) inline void OrRun(std::uint32_t* p, int n, std::u
     if ((p[i] & v) != v) p[i] |= v;
 }
 
-// Whether every pixel of the target's row y holds all of v.
-bool RowHolds(const RasterSurface& target, int y, std::uint32_t v) {
-  const auto* row = reinterpret_cast<const std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
-  if (RowsAvx512()) return raster_simd::AllHoldAvx512(row, target.width, v);
-  if (RowsAvx2()) return raster_simd::AllHoldAvx2(row, target.width, v);
-  for (int i = 0; i < target.width; ++i)
+// Whether every pixel of the target's row y, columns l..r, holds all of v.
+bool RowHolds(const RasterSurface& target, int y, int l, int r, std::uint32_t v) {
+  const auto* row =
+      reinterpret_cast<const std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + l;
+  const int n = r - l + 1;
+  if (RowsAvx512()) return raster_simd::AllHoldAvx512(row, n, v);
+  if (RowsAvx2()) return raster_simd::AllHoldAvx2(row, n, v);
+  for (int i = 0; i < n; ++i)
     if ((row[i] & v) != v) return false;
   return true;
 }
@@ -816,17 +818,26 @@ void KnowSetRows(const PreparedDraw* draws, const std::uint32_t* list, std::size
   k.bits = nullptr;
   if (target.format != D3DFMT_X8R8G8B8 || target.bits == nullptr || row0 > row1) return;
   std::int64_t reached = 0;
+  int left = target.width, right = -1;
   for (std::size_t j = 0; j < count; ++j) {
     if (list[j] < first) continue;
     const PreparedDraw& d = draws[list[j]];
-    if (d.blends_to_nothing) reached += std::max(0, std::min(row1, d.bottom) - std::max(row0, d.top) + 1);
+    if (!d.blends_to_nothing) continue;
+    reached += std::max(0, std::min(row1, d.bottom) - std::max(row0, d.top) + 1);
+    left = std::min(left, d.left);
+    right = std::max(right, d.right);
   }
   // A row read whole streams through at the memory's pace; a draw's piece of
   // it waits for a line of its own. Worth it where such draws reach a row
   // about once for every 128 of its pixels.
-  if (reached * 128 < static_cast<std::int64_t>(row1 - row0 + 1) * target.width) return;
+  left = std::max(left, 0);
+  right = std::min(right, target.width - 1);
+  if (left > right || reached * 128 < static_cast<std::int64_t>(row1 - row0 + 1) * (right - left + 1)) return;
   k.top = row0;
+  k.left = left;
+  k.right = right;
   k.known.assign(static_cast<std::size_t>(row1 - row0 + 1), 0);
+  k.unset = row1 - row0 + 1;
   k.bits = target.bits;
 }
 
@@ -841,11 +852,16 @@ void OrPairRows(const PreparedDraw& d, const RECT& clip, const RasterSurface& ta
   const std::uint8_t* known = nullptr;
   if (set.bits == target.bits && v == 0xFF000000u && a >= set.top &&
       b < set.top + static_cast<int>(set.known.size())) {
+    // Once every row of the band holds it, the draws left read nothing.
+    if (set.unset == 0) return;
     known = set.known.data() + (a - set.top);
     bool all = true;
     for (int i = 0; i <= b - a; ++i) {
       std::uint8_t& row = set.known[static_cast<std::size_t>(a - set.top + i)];
-      if (row == 0) row = RowHolds(target, a + i, v) ? 1 : 2;
+      if (row == 0) {
+        row = RowHolds(target, a + i, set.left, set.right, v) ? 1 : 2;
+        set.unset -= row == 1 ? 1 : 0;
+      }
       all = all && row == 1;
     }
     if (all) return;
@@ -901,13 +917,6 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
                        bool diffuse) {
   constexpr std::int64_t kShortRow = 64;
   const RasterState& st = d.state->st;
-  // Texels modulated by a colour of alpha 0 (a streak not yet faded in)
-  // blend to nothing: every pixel keeps its bytes, or-ed with dst_or (the
-  // triangles themselves are not read).
-  if (!diffuse && d.blends_to_nothing) {
-    if (st.target.format == D3DFMT_X8R8G8B8) OrPairRows(d, st.clip, target, a, b, 0xFF000000u, scratch);
-    return;
-  }
   const Tri* const t[2] = {&d.tris[0], &d.tris[1]};
   raster_simd::SpanTexture tex = t[0]->blend_texture;
   raster_simd::SpanBlend blend = t[0]->blend_form;
@@ -1107,8 +1116,20 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
     auto& k = scratch->set_rows;
     if (k.bits == nullptr) return;
     const int from = std::max(a, k.top), to = std::min(b, k.top + static_cast<int>(k.known.size()) - 1);
-    for (int y = from; y <= to; ++y) k.known[static_cast<std::size_t>(y - k.top)] = 0;
+    for (int y = from; y <= to; ++y) {
+      std::uint8_t& row = k.known[static_cast<std::size_t>(y - k.top)];
+      k.unset += row == 1 ? 1 : 0;
+      row = 0;
+    }
   };
+  // Texels modulated by a colour of alpha 0 (a streak not yet faded in)
+  // blend to nothing: every pixel keeps its bytes, or-ed with dst_or (the
+  // triangles themselves are not read).
+  if (d.blends_to_nothing) {
+    const RasterState& st = d.state->st;
+    if (st.target.format == D3DFMT_X8R8G8B8) OrPairRows(d, st.clip, target, a, b, 0xFF000000u, scratch);
+    return;
+  }
   if (d.state == nullptr) {
     forget();
     RasterFillRect(target, RECT{d.fill.left, a, d.fill.right, b + 1}, d.color);

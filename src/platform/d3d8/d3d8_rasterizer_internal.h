@@ -896,13 +896,14 @@ struct BandScratch {
   // The short rows of a quad added by its own colour, drawn together.
   std::vector<raster_simd::AddRowSpan> add_rows;
   // The rows of the band being drawn known to hold the target's unused byte
-  // in every pixel (each read whole once, where many of the band's draws
-  // only set that byte), while bits is the target's: known[y - top] is 0
-  // for a row not read yet, 1 for one that holds it throughout, 2 for one
-  // that does not. A draw that might clear the byte forgets its rows.
+  // in every pixel of columns left..right (each read once, where many of the
+  // band's draws only set that byte, all within those columns), while bits
+  // is the target's: known[y - top] is 0 for a row not read yet, 1 for one
+  // that holds it throughout, 2 for one that does not; unset counts the
+  // rows not at 1. A draw that might clear the byte forgets its rows.
   struct {
     const BYTE* bits = nullptr;
-    int top = 0;
+    int top = 0, left = 0, right = -1, unset = 0;
     std::vector<std::uint8_t> known;
   } set_rows;
 };
