@@ -928,14 +928,22 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
     blend = raster_simd::SpanBlend{false, 0xFFFFFFFFu, target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
     set[0] = set[1] = static_cast<int>(st.stages[0].tex_coord_index & 3);
   }
+  // A colour whose red, green and blue are 255 over both triangles (a
+  // streak faded by its alpha alone) leaves those channels of the texels.
+  auto white = [](const Tri& tri) {
+    for (int ch = 1; ch < 4; ++ch)
+      if (tri.col[ch].a != 255.0f || tri.col[ch].b != 0.0f || tri.col[ch].c != 0.0f) return false;
+    return true;
+  };
+  const bool only_alpha = diffuse && white(*t[0]) && white(*t[1]);
   constexpr int kGathered = 256;
   std::vector<raster_simd::PairRowSpan>& rows = scratch->pair_rows;
   if (rows.size() < kGathered) rows.resize(kGathered);
   int count = 0;
   auto flush = [&] {
     if (count > 0)
-      (RowsAvx512() ? raster_simd::SampleBlendRowsAvx512 : raster_simd::SampleBlendRowsAvx2)(tex, rows.data(), count,
-                                                                                           blend, diffuse);
+      (RowsAvx512() ? raster_simd::SampleBlendRowsAvx512 : raster_simd::SampleBlendRowsAvx2)(
+          tex, rows.data(), count, blend, diffuse, only_alpha);
     count = 0;
   };
   // Each triangle's planes, copied once: a row takes their values at its y.

@@ -174,9 +174,11 @@ struct PairRowSpan {
 // interpolated diffuse colour as SampleDiffuseBlendSpanAvx2 gives it (blend
 // then supplies only dst_or): the bytes of drawing the rows one by one. The
 // rows must not share a pixel, and the texture must not share memory with
-// the target.
+// the target. `white`: every row's diffuse red, green and blue are 255 with
+// no step (crow 255, cstep 0), which leave a texel's channels as they are:
+// only its alpha is multiplied.
 void SampleBlendRowsAvx2(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend,
-                         bool diffuse);
+                         bool diffuse, bool white = false);
 // A quad's rows walked a block at a time (QuadSpanWalker): its five sloped
 // edges, edge 0 the diagonal its two triangles share (as the first has it),
 // 1 and 2 the first triangle's others, 3 and 4 the second's. Edge e bounds
@@ -208,7 +210,7 @@ void QuadRowBoundsAvx512(const QuadEdges& e, int rows, int cl, int cr, std::int3
 // eight at a time and two such pieces (of one row or of two) a step of
 // sixteen (for processors with AVX-512BW).
 void SampleBlendRowsAvx512(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend,
-                           bool diffuse);
+                           bool diffuse, bool white = false);
 
 // SampleSpanAvx2's bytes for a span whose v does not change along it (no
 // perspective, vb 0): for a picture drawn enlarged or to scale, each of the

@@ -507,6 +507,68 @@ TEST(SpanRows, GatheredShortRowsSixteenLanesAStepGiveTheEightLanePassBytes) {
   }
 }
 
+// Gathered short rows under a diffuse colour that fades by its alpha alone
+// (red, green and blue 255 on both sides): the pass told so multiplies only
+// the texels' alpha, and gives the bytes of the full per-channel pass, with
+// eight lanes and with sixteen, LINEAR and POINT, onto either format.
+TEST(SpanRows, GatheredShortRowsUnderAWhiteColourGiveTheFullDiffusePassBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  const bool wide = (platform::ProcessorFeatures() & platform::kProcessorAVX512BW) != 0;
+  const Picture pow2 = MakePicture(64, 32), odd = MakePicture(100, 20);
+  std::mt19937 rng(4096);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  constexpr int kPitch = 96;
+  for (int k = 0; k < 64; ++k) {
+    const Picture& p = (k & 1) != 0 ? odd : pow2;
+    const bool linear = (k & 2) == 0, x8 = (k & 4) != 0;
+    const float w = static_cast<float>(p.w), h = static_cast<float>(p.h);
+    const rs::SpanTexture t = SpanOf(p, false, linear, x8);
+    rs::SpanBlend blend;
+    blend.dst_or = (k & 8) != 0 ? 0xFF000000u : 0u;
+    const int count = 1 + k % 19;
+    std::vector<std::uint32_t> full(static_cast<std::size_t>(kPitch) * count);
+    for (std::size_t i = 0; i < full.size(); ++i) full[i] = Hash(static_cast<int>(i), k + 3);
+    std::vector<std::uint32_t> white = full, white_wide = full;
+    std::vector<rs::PairRowSpan> rows(static_cast<std::size_t>(count));
+    for (int y = 0; y < count; ++y) {
+      rs::PairRowSpan& r = rows[static_cast<std::size_t>(y)];
+      r.x0 = static_cast<int>(unit(rng) * 40.0f) - 8;
+      r.n = 1 + static_cast<int>(unit(rng) * unit(rng) * 40.0f);
+      r.split = r.x0 + static_cast<int>(unit(rng) * static_cast<float>(r.n + 1));
+      for (int side = 0; side < 2; ++side) {
+        const float texels = 0.3f + 3.0f * unit(rng), turn = 6.2831853f * unit(rng);
+        const float s0 = -4.0f + unit(rng) * (w + 8.0f), t0 = -3.0f + unit(rng) * (h + 6.0f);
+        r.ub[side] = texels * std::cos(turn) / w;
+        r.vb[side] = texels * std::sin(turn) / h;
+        r.urow[side] = s0 / w - r.ub[side] * static_cast<float>(r.x0);
+        r.vrow[side] = t0 / h - r.vb[side] * static_cast<float>(r.x0);
+        // Alpha anywhere, past 0 and 255 too; the rest white.
+        r.crow[side][0] = -20.0f + 300.0f * unit(rng);
+        r.cstep[side][0] = -8.0f + 16.0f * unit(rng);
+        for (int ch = 1; ch < 4; ++ch) {
+          r.crow[side][ch] = 255.0f;
+          r.cstep[side][ch] = 0.0f;
+        }
+      }
+    }
+    auto draw = [&](std::vector<std::uint32_t>* target, bool only_alpha, bool sixteen) {
+      std::vector<rs::PairRowSpan> at = rows;
+      for (rs::PairRowSpan& r : at) r.dst = target->data() + (&r - at.data()) * kPitch + 10 + r.x0;
+      (sixteen ? rs::SampleBlendRowsAvx512 : rs::SampleBlendRowsAvx2)(t, at.data(), count, blend, true, only_alpha);
+    };
+    draw(&full, false, false);
+    draw(&white, true, false);
+    if (wide) draw(&white_wide, true, true);
+    std::size_t differ = 0, differ_wide = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+      differ += full[i] != white[i];
+      differ_wide += wide && full[i] != white_wide[i];
+    }
+    EXPECT_EQ(differ, 0u) << "case " << k << ", eight lanes";
+    EXPECT_EQ(differ_wide, 0u) << "case " << k << ", sixteen lanes";
+  }
+}
+
 // The quad walker against the pair walker: a quad's two triangles (either
 // diagonal, either winding, corners anywhere including off the clip and on
 // the pixel grid, some long enough that the doubles would not hold their
@@ -1065,6 +1127,8 @@ TEST_F(SpanRowDraws, ManyStreaksOfAlphaZeroOverTargetsMostlySetGiveTheOnePixelSa
           Streak(degrees, scale, cx, cy, 0x90FFFFFFu, 0x90FFFFFFu);
         else if (i % 11 == 5)
           Streak(degrees, scale, cx, cy, 0xC0FFFFFFu, 0x10FF8040u);
+        else if (i % 11 == 8)
+          Streak(degrees, scale, cx, cy, 0x00FFFFFFu, 0xA0FFFFFFu);
         else
           Streak(degrees, scale, cx, cy, 0x00FFFFFFu, 0x00FFFFFFu);
       }
