@@ -687,7 +687,9 @@ __attribute__((always_inline)) inline void AlphaModulateBlendLanes(__m256 row, _
 
 // SampleDiffuseBlendSpanAvx2's steps after the sampling: each pixel's
 // diffuse colour with DiffuseAt's float steps (no perspective), the texel
-// times it channel by channel (MultiplyPixels), blended onto dst + i.
+// times it channel by channel (MultiplyPixels), blended onto dst + i. With
+// kWhite (red, green and blue 255 with no step), only the alpha.
+template <bool kWhite>
 struct DiffuseBlendEmit {
   DiffuseBlendEmit(const SpanDiffuse& diffuse, int first, std::uint32_t* out, int count)
       : dor(_mm256_set1_epi32(static_cast<int>(diffuse.dst_or))), dst(out), x0(first), n(count) {
@@ -699,7 +701,10 @@ struct DiffuseBlendEmit {
   __attribute__((always_inline)) void operator()(int i, __m256i s) const {
     const __m256 fx =
         _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)));
-    ModulateBlendLanes(row, step, fx, s, i, n, dst, dor);
+    if constexpr (kWhite)
+      AlphaModulateBlendLanes(row[0], step[0], fx, s, i, n, dst, dor);
+    else
+      ModulateBlendLanes(row, step, fx, s, i, n, dst, dor);
   }
   __m256 row[4], step[4];
   __m256i dor;
@@ -712,7 +717,12 @@ struct DiffuseBlendEmit {
 bool SampleDiffuseBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, const SpanDiffuse& diffuse, int x0, int n,
                                 std::uint32_t* dst) {
   if (c.perspective || (c.vb == 0.0f && RowSpanSampling())) return false;
-  SampleSpanGroups(tex, c, x0, n, DiffuseBlendEmit(diffuse, x0, dst, n));
+  bool white = true;
+  for (int ch = 1; ch < 4; ++ch) white = white && diffuse.row[ch] == 255.0f && diffuse.step[ch] == 0.0f;
+  if (white)
+    SampleSpanGroups(tex, c, x0, n, DiffuseBlendEmit<true>(diffuse, x0, dst, n));
+  else
+    SampleSpanGroups(tex, c, x0, n, DiffuseBlendEmit<false>(diffuse, x0, dst, n));
   return true;
 }
 

@@ -145,9 +145,10 @@ struct SpanDiffuse {
 // The bytes of SampleSpanAvx2 into a row, each texel multiplied channel by
 // channel by the pixel's diffuse colour (rounded as the per-pixel stages
 // round it), blended by its alpha (BlendRowAvx2 for SRCALPHA, INVSRCALPHA
-// with srcOr 0) onto dst[0 .. n - 1], eight pixels at a time. The texture
-// must not share memory with dst. False, with nothing drawn, with
-// perspective or for a span along which v is constant.
+// with srcOr 0) onto dst[0 .. n - 1], eight pixels at a time (only the
+// alpha where red, green and blue are 255 with no step). The texture must
+// not share memory with dst. False, with nothing drawn, with perspective or
+// for a span along which v is constant.
 bool SampleDiffuseBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, const SpanDiffuse& diffuse, int x0, int n,
                                 std::uint32_t* dst);
 

@@ -569,6 +569,42 @@ TEST(SpanRows, GatheredShortRowsUnderAWhiteColourGiveTheFullDiffusePassBytes) {
   }
 }
 
+// A span under a diffuse colour fading by its alpha alone (red, green and
+// blue 255, no step) multiplies only the texels' alpha, and gives the bytes
+// of the full per-channel pass (taken for a step too small to move them).
+TEST(SpanRows, SpansUnderAWhiteColourGiveTheFullDiffusePassBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  const Picture odd = MakePicture(100, 20);
+  std::mt19937 rng(512);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int k = 0; k < 32; ++k) {
+    const rs::SpanTexture t = SpanOf(odd, (k & 1) != 0, (k & 2) == 0, (k & 4) != 0);
+    const int n = 1 + static_cast<int>(unit(rng) * 150.0f), x0 = static_cast<int>(unit(rng) * 20.0f);
+    const float texels = 0.3f + 3.0f * unit(rng), turn = 6.2831853f * unit(rng);
+    rs::SpanCoords c{};
+    c.ub = texels * std::cos(turn) / 100.0f;
+    c.vb = texels * std::sin(turn) / 20.0f + 0.001f;
+    c.urow = unit(rng) - c.ub * static_cast<float>(x0);
+    c.vrow = unit(rng) - c.vb * static_cast<float>(x0);
+    rs::SpanDiffuse white, full;
+    white.row[0] = full.row[0] = -20.0f + 300.0f * unit(rng);
+    white.step[0] = full.step[0] = -4.0f + 8.0f * unit(rng);
+    for (int ch = 1; ch < 4; ++ch) {
+      white.row[ch] = full.row[ch] = 255.0f;
+      full.step[ch] = 1e-7f;
+    }
+    white.dst_or = full.dst_or = (k & 8) != 0 ? 0xFF000000u : 0u;
+    std::vector<std::uint32_t> a(200), b;
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = Hash(static_cast<int>(i), k);
+    b = a;
+    ASSERT_TRUE(rs::SampleDiffuseBlendSpanAvx2(t, c, full, x0, n, a.data() + x0));
+    ASSERT_TRUE(rs::SampleDiffuseBlendSpanAvx2(t, c, white, x0, n, b.data() + x0));
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+    EXPECT_EQ(differ, 0u) << "case " << k;
+  }
+}
+
 // The quad walker against the pair walker: a quad's two triangles (either
 // diagonal, either winding, corners anywhere including off the clip and on
 // the pixel grid, some long enough that the doubles would not hold their
