@@ -1007,13 +1007,15 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
       for (int i = 0; i < n; ++i) {
         const int y = y0 + i;
         const std::int32_t ll = lo[left][i], lr = hi[left][i], rl = lo[right][i], rr = hi[right][i];
-        if (!diffuse && ll <= lr && rl <= rr && lr + 1 == rl && rr - ll < kShortRow) {
+        if (ll <= lr && rl <= rr && lr + 1 == rl && rr - ll < kShortRow) {
           raster_simd::PairRowSpan& p = rows[static_cast<std::size_t>(count++)];
           p.dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + ll;
           p.x0 = ll;
           p.n = rr - ll + 1;
           p.split = rl;
-          PutRowCoords(&p, meeting, _mm_set1_ps(static_cast<float>(y)));
+          const __m128 fy = _mm_set1_ps(static_cast<float>(y));
+          PutRowCoords(&p, meeting, fy);
+          if (diffuse) PutRowColours(&p, colours[left], colours[right], fy);
           if (count + 2 > kGathered) flush();
           continue;
         }
