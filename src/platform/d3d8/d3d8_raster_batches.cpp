@@ -409,6 +409,9 @@ bool RasterBatch::Run(bool start_only) {
   std::size_t hidden_count = hidden ? count : 0;
   if (hidden && b.hide_end + 1 <= kFewBefore && b.hide_end + 1 + kManyAfter <= count) hidden_count = b.hide_end + 1;
   const std::uint64_t serial = NextProgramRowBatch();
+  // Draws that only set the target's unused byte (see KnowSetRows).
+  bool sets_only = false;
+  for (std::size_t i = hidden_count; i < count && !sets_only; ++i) sets_only = draws[i].blends_to_nothing;
   const int top = b.top, rows = b.bottom - b.top + 1;
   std::vector<int>& cuts = b.band_starts;
   // Set for many bands: each band's entries are cut from those of all rows.
@@ -425,9 +428,12 @@ bool RasterBatch::Run(bool start_only) {
       const std::uint32_t begin = b.band_offsets[static_cast<std::size_t>(k)];
       const std::uint32_t end = b.band_offsets[static_cast<std::size_t>(k) + 1];
       // A blur pass's quads draw each row together.
-      if (!b.programs || !DrawBlurPassRows(draws, list + begin, end - begin, r0, r1, &scratch))
+      if (!b.programs || !DrawBlurPassRows(draws, list + begin, end - begin, r0, r1, &scratch)) {
+        if (sets_only) KnowSetRows(draws, list + begin, end - begin, hidden_count, target, r0, r1, &scratch);
         for (std::uint32_t j = begin; j < end; ++j)
           if (list[j] >= hidden_count) DrawRows(draws[list[j]], target, r0, r1, &scratch);
+        ForgetSetRows(&scratch);
+      }
     }
     SetProgramRowBatch(0);
   };

@@ -800,11 +800,75 @@ __attribute__((always_inline)) inline void OrRun(std::uint32_t* p, int n, std::u
     if ((p[i] & v) != v) p[i] |= v;
 }
 
+// Whether every pixel of the target's row y, columns l..r, holds all of v.
+bool RowHolds(const RasterSurface& target, int y, int l, int r, std::uint32_t v) {
+  const auto* row =
+      reinterpret_cast<const std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + l;
+  const int n = r - l + 1;
+  if (RowsAvx512()) return raster_simd::AllHoldAvx512(row, n, v);
+  if (RowsAvx2()) return raster_simd::AllHoldAvx2(row, n, v);
+  for (int i = 0; i < n; ++i)
+    if ((row[i] & v) != v) return false;
+  return true;
+}
+
+void KnowSetRows(const PreparedDraw* draws, const std::uint32_t* list, std::size_t count, std::size_t first,
+                 const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
+  auto& k = scratch->set_rows;
+  k.bits = nullptr;
+  if (target.format != D3DFMT_X8R8G8B8 || target.bits == nullptr || row0 > row1) return;
+  std::int64_t reached = 0;
+  int left = target.width, right = -1;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (list[j] < first) continue;
+    const PreparedDraw& d = draws[list[j]];
+    if (!d.blends_to_nothing) continue;
+    reached += std::max(0, std::min(row1, d.bottom) - std::max(row0, d.top) + 1);
+    left = std::min(left, d.left);
+    right = std::max(right, d.right);
+  }
+  // A row read whole streams through at the memory's pace; a draw's piece of
+  // it waits for a line of its own. Worth it where such draws reach a row
+  // about once for every 128 of its pixels.
+  left = std::max(left, 0);
+  right = std::min(right, target.width - 1);
+  if (left > right || reached * 128 < static_cast<std::int64_t>(row1 - row0 + 1) * (right - left + 1)) return;
+  k.top = row0;
+  k.left = left;
+  k.right = right;
+  k.known.assign(static_cast<std::size_t>(row1 - row0 + 1), 0);
+  k.unset = row1 - row0 + 1;
+  k.bits = target.bits;
+}
+
 // The rows a..b of both triangles of a quad, each piece's pixels or-ed with
 // v: what blending texels of alpha 0 by their alpha leaves of the target.
-void OrPairRows(const PreparedDraw& d, const RECT& clip, const RasterSurface& target, int a, int b, std::uint32_t v) {
+// Where the band's rows are read whole for v (BandScratch::set_rows), rows
+// that hold it throughout are skipped, and a quad over only such rows is not
+// walked.
+void OrPairRows(const PreparedDraw& d, const RECT& clip, const RasterSurface& target, int a, int b, std::uint32_t v,
+                BandScratch* scratch) {
+  auto& set = scratch->set_rows;
+  const std::uint8_t* known = nullptr;
+  if (set.bits == target.bits && v == 0xFF000000u && a >= set.top &&
+      b < set.top + static_cast<int>(set.known.size())) {
+    // Once every row of the band holds it, the draws left read nothing.
+    if (set.unset == 0) return;
+    known = set.known.data() + (a - set.top);
+    bool all = true;
+    for (int i = 0; i <= b - a; ++i) {
+      std::uint8_t& row = set.known[static_cast<std::size_t>(a - set.top + i)];
+      if (row == 0) {
+        row = RowHolds(target, a + i, set.left, set.right, v) ? 1 : 2;
+        set.unset -= row == 1 ? 1 : 0;
+      }
+      all = all && row == 1;
+    }
+    if (all) return;
+  }
   const __m128i bits = _mm_set1_epi32(static_cast<int>(v));
   auto put = [&](int y, std::int64_t l, std::int64_t r) __attribute__((always_inline)) {
+    if (known != nullptr && known[y - a] == 1) return;
     auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
     OrRun(row + l, static_cast<int>(r - l + 1), v, bits);
   };
@@ -853,13 +917,6 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
                        bool diffuse) {
   constexpr std::int64_t kShortRow = 64;
   const RasterState& st = d.state->st;
-  // Texels modulated by a colour of alpha 0 (a streak not yet faded in)
-  // blend to nothing: every pixel keeps its bytes, or-ed with dst_or (the
-  // triangles themselves are not read).
-  if (!diffuse && d.blends_to_nothing) {
-    if (st.target.format == D3DFMT_X8R8G8B8) OrPairRows(d, st.clip, target, a, b, 0xFF000000u);
-    return;
-  }
   const Tri* const t[2] = {&d.tris[0], &d.tris[1]};
   raster_simd::SpanTexture tex = t[0]->blend_texture;
   raster_simd::SpanBlend blend = t[0]->blend_form;
@@ -871,14 +928,22 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
     blend = raster_simd::SpanBlend{false, 0xFFFFFFFFu, target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
     set[0] = set[1] = static_cast<int>(st.stages[0].tex_coord_index & 3);
   }
+  // A colour whose red, green and blue are 255 over both triangles (a
+  // streak faded by its alpha alone) leaves those channels of the texels.
+  auto white = [](const Tri& tri) {
+    for (int ch = 1; ch < 4; ++ch)
+      if (tri.col[ch].a != 255.0f || tri.col[ch].b != 0.0f || tri.col[ch].c != 0.0f) return false;
+    return true;
+  };
+  const bool only_alpha = diffuse && white(*t[0]) && white(*t[1]);
   constexpr int kGathered = 256;
   std::vector<raster_simd::PairRowSpan>& rows = scratch->pair_rows;
   if (rows.size() < kGathered) rows.resize(kGathered);
   int count = 0;
   auto flush = [&] {
     if (count > 0)
-      (RowsAvx512() ? raster_simd::SampleBlendRowsAvx512 : raster_simd::SampleBlendRowsAvx2)(tex, rows.data(), count,
-                                                                                           blend, diffuse);
+      (RowsAvx512() ? raster_simd::SampleBlendRowsAvx512 : raster_simd::SampleBlendRowsAvx2)(
+          tex, rows.data(), count, blend, diffuse, only_alpha);
     count = 0;
   };
   // Each triangle's planes, copied once: a row takes their values at its y.
@@ -942,13 +1007,15 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
       for (int i = 0; i < n; ++i) {
         const int y = y0 + i;
         const std::int32_t ll = lo[left][i], lr = hi[left][i], rl = lo[right][i], rr = hi[right][i];
-        if (!diffuse && ll <= lr && rl <= rr && lr + 1 == rl && rr - ll < kShortRow) {
+        if (ll <= lr && rl <= rr && lr + 1 == rl && rr - ll < kShortRow) {
           raster_simd::PairRowSpan& p = rows[static_cast<std::size_t>(count++)];
           p.dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + ll;
           p.x0 = ll;
           p.n = rr - ll + 1;
           p.split = rl;
-          PutRowCoords(&p, meeting, _mm_set1_ps(static_cast<float>(y)));
+          const __m128 fy = _mm_set1_ps(static_cast<float>(y));
+          PutRowCoords(&p, meeting, fy);
+          if (diffuse) PutRowColours(&p, colours[left], colours[right], fy);
           if (count + 2 > kGathered) flush();
           continue;
         }
@@ -1052,18 +1119,43 @@ bool DiffusePair(const PreparedDraw& d, BandScratch* scratch) {
 void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch) {
   int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
   if (a > b) return;
+  // Rows known to hold the target's unused byte (BandScratch::set_rows) stay
+  // known across draws that blend onto it, which set that byte in every
+  // pixel they write; any other draw forgets its rows.
+  auto forget = [&] {
+    auto& k = scratch->set_rows;
+    if (k.bits == nullptr) return;
+    const int from = std::max(a, k.top), to = std::min(b, k.top + static_cast<int>(k.known.size()) - 1);
+    for (int y = from; y <= to; ++y) {
+      std::uint8_t& row = k.known[static_cast<std::size_t>(y - k.top)];
+      k.unset += row == 1 ? 1 : 0;
+      row = 0;
+    }
+  };
+  // Texels modulated by a colour of alpha 0 (a streak not yet faded in)
+  // blend to nothing: every pixel keeps its bytes, or-ed with dst_or (the
+  // triangles themselves are not read).
+  if (d.blends_to_nothing) {
+    const RasterState& st = d.state->st;
+    if (st.target.format == D3DFMT_X8R8G8B8) OrPairRows(d, st.clip, target, a, b, 0xFF000000u, scratch);
+    return;
+  }
   if (d.state == nullptr) {
+    forget();
     RasterFillRect(target, RECT{d.fill.left, a, d.fill.right, b + 1}, d.color);
     return;
   }
   if (d.blend_pair) {
+    if ((d.tris[0].blend_form.dst_or >> 24) != 0xFF) forget();
     DrawBlendPairRows(d, target, a, b, scratch, false);
     return;
   }
   if (d.tris.size() == 2 && DiffusePair(d, scratch)) {
+    if (target.format != D3DFMT_X8R8G8B8) forget();
     DrawBlendPairRows(d, target, a, b, scratch, true);
     return;
   }
+  forget();
   if (d.tris.size() == 2 && HalvesShadeAlike(d, d.tris[0], d.tris[1])) {
     DrawShadePairRows(d, a, b, scratch);
     return;

@@ -667,9 +667,29 @@ __attribute__((always_inline)) inline void ModulateBlendLanes(const __m256 (&row
   lanes.Store(dst + i, Blend8Avx2<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(s, t, dor));
 }
 
+// ModulateBlendLanes for a diffuse colour whose red, green and blue are 255:
+// those channels of the texels stay as they are (x 255 / 255 rounds back to
+// x), and only their alpha is multiplied, with the same rounding.
+__attribute__((always_inline)) inline void AlphaModulateBlendLanes(__m256 row, __m256 step, __m256 fx, __m256i s, int i,
+                                                                   int n, std::uint32_t* dst, __m256i dor) {
+  __m256 v = _mm256_add_ps(row, _mm256_mul_ps(step, fx));
+  v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+  const __m256i c = _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+  // Both factors below 256 in each lane's low half: Mul255Avx's product.
+  const __m256i a = _mm256_mulhi_epu16(
+      _mm256_add_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(s, 24), c), _mm256_set1_epi32(128)),
+      _mm256_set1_epi32(257));
+  s = _mm256_or_si256(_mm256_and_si256(s, _mm256_set1_epi32(0x00FFFFFF)), _mm256_slli_epi32(a, 24));
+  const RowLanes lanes(i, n);
+  const __m256i t = _mm256_or_si256(lanes.Load(dst + i), dor);
+  lanes.Store(dst + i, Blend8Avx2<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(s, t, dor));
+}
+
 // SampleDiffuseBlendSpanAvx2's steps after the sampling: each pixel's
 // diffuse colour with DiffuseAt's float steps (no perspective), the texel
-// times it channel by channel (MultiplyPixels), blended onto dst + i.
+// times it channel by channel (MultiplyPixels), blended onto dst + i. With
+// kWhite (red, green and blue 255 with no step), only the alpha.
+template <bool kWhite>
 struct DiffuseBlendEmit {
   DiffuseBlendEmit(const SpanDiffuse& diffuse, int first, std::uint32_t* out, int count)
       : dor(_mm256_set1_epi32(static_cast<int>(diffuse.dst_or))), dst(out), x0(first), n(count) {
@@ -681,7 +701,10 @@ struct DiffuseBlendEmit {
   __attribute__((always_inline)) void operator()(int i, __m256i s) const {
     const __m256 fx =
         _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)));
-    ModulateBlendLanes(row, step, fx, s, i, n, dst, dor);
+    if constexpr (kWhite)
+      AlphaModulateBlendLanes(row[0], step[0], fx, s, i, n, dst, dor);
+    else
+      ModulateBlendLanes(row, step, fx, s, i, n, dst, dor);
   }
   __m256 row[4], step[4];
   __m256i dor;
@@ -694,7 +717,12 @@ struct DiffuseBlendEmit {
 bool SampleDiffuseBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, const SpanDiffuse& diffuse, int x0, int n,
                                 std::uint32_t* dst) {
   if (c.perspective || (c.vb == 0.0f && RowSpanSampling())) return false;
-  SampleSpanGroups(tex, c, x0, n, DiffuseBlendEmit(diffuse, x0, dst, n));
+  bool white = true;
+  for (int ch = 1; ch < 4; ++ch) white = white && diffuse.row[ch] == 255.0f && diffuse.step[ch] == 0.0f;
+  if (white)
+    SampleSpanGroups(tex, c, x0, n, DiffuseBlendEmit<true>(diffuse, x0, dst, n));
+  else
+    SampleSpanGroups(tex, c, x0, n, DiffuseBlendEmit<false>(diffuse, x0, dst, n));
   return true;
 }
 
@@ -710,6 +738,7 @@ namespace {
 
 // DiffuseBlendEmit with each lane's diffuse colour from its own triangle's
 // planes (the pixels from `split` on take the second set).
+template <bool kWhite>
 struct PairDiffuseBlendEmit {
   PairDiffuseBlendEmit(const PairRowSpan& r, __m256i dst_or)
       : dor(dst_or), dst(r.dst), x0(r.x0), n(r.n), split(r.split) {
@@ -724,6 +753,12 @@ struct PairDiffuseBlendEmit {
     const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x0 + i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
     const __m256 fx = _mm256_cvtepi32_ps(xs);
     const __m256 on_right = _mm256_castsi256_ps(_mm256_cmpgt_epi32(xs, _mm256_set1_epi32(split - 1)));
+    if constexpr (kWhite) {
+      AlphaModulateBlendLanes(_mm256_blendv_ps(_mm256_set1_ps(row[0][0]), _mm256_set1_ps(row[1][0]), on_right),
+                              _mm256_blendv_ps(_mm256_set1_ps(step[0][0]), _mm256_set1_ps(step[1][0]), on_right), fx,
+                              s, i, n, dst, dor);
+      return;
+    }
     __m256 r[4], st[4];
     for (int ch = 0; ch < 4; ++ch) {
       r[ch] = _mm256_blendv_ps(_mm256_set1_ps(row[0][ch]), _mm256_set1_ps(row[1][ch]), on_right);
@@ -737,7 +772,7 @@ struct PairDiffuseBlendEmit {
   int x0, n, split;
 };
 
-template <bool kDiffuse>
+template <bool kDiffuse, bool kWhite = false>
 void BlendRowsLoop(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend) {
   const __m256i dor = _mm256_set1_epi32(static_cast<int>(blend.dst_or));
   // The texture's set-up once for all the rows (no texels fetched ahead:
@@ -754,7 +789,7 @@ void BlendRowsLoop(const SpanTexture& tex, const PairRowSpan* rows, int count, c
       const SpanCoords left{r.urow[0], r.ub[0], r.vrow[0], r.vb[0], 1.0f, 0.0f, false};
       const SpanCoords right{r.urow[1], r.ub[1], r.vrow[1], r.vb[1], 1.0f, 0.0f, false};
       if constexpr (kDiffuse)
-        span(left, r.x0, r.n, PairDiffuseBlendEmit(r, dor), right, r.split);
+        span(left, r.x0, r.n, PairDiffuseBlendEmit<kWhite>(r, dor), right, r.split);
       else
         span(left, r.x0, r.n, BlendEmit(blend, r.dst, r.n), right, r.split);
     }
@@ -764,11 +799,30 @@ void BlendRowsLoop(const SpanTexture& tex, const PairRowSpan* rows, int count, c
 }  // namespace
 
 void SampleBlendRowsAvx2(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend,
-                         bool diffuse) {
-  if (diffuse)
+                         bool diffuse, bool white) {
+  if (diffuse && white)
+    BlendRowsLoop<true, true>(tex, rows, count, blend);
+  else if (diffuse)
     BlendRowsLoop<true>(tex, rows, count, blend);
   else
     BlendRowsLoop<false>(tex, rows, count, blend);
+}
+
+bool AllHoldAvx2(const std::uint32_t* p, int n, std::uint32_t bits) {
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(bits));
+  // Four reads a step and-ed together: a row streams through at the
+  // memory's pace.
+  __m256i all = _mm256_set1_epi32(-1);
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    auto at = [&](int k) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + k)); };
+    all = _mm256_and_si256(all, _mm256_and_si256(_mm256_and_si256(at(0), at(8)), _mm256_and_si256(at(16), at(24))));
+  }
+  for (; i + 8 <= n; i += 8) all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+  if (!_mm256_testc_si256(all, v)) return false;
+  for (; i < n; ++i)
+    if ((p[i] & bits) != bits) return false;
+  return true;
 }
 
 void QuadRowBoundsAvx2(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],

@@ -902,6 +902,17 @@ struct BandScratch {
   std::vector<raster_simd::PairRowSpan> pair_rows;
   // The short rows of a quad added by its own colour, drawn together.
   std::vector<raster_simd::AddRowSpan> add_rows;
+  // The rows of the band being drawn known to hold the target's unused byte
+  // in every pixel of columns left..right (each read once, where many of the
+  // band's draws only set that byte, all within those columns), while bits
+  // is the target's: known[y - top] is 0 for a row not read yet, 1 for one
+  // that holds it throughout, 2 for one that does not; unset counts the
+  // rows not at 1. A draw that might clear the byte forgets its rows.
+  struct {
+    const BYTE* bits = nullptr;
+    int top = 0, left = 0, right = -1, unset = 0;
+    std::vector<std::uint8_t> known;
+  } set_rows;
 };
 
 // What a triangle with texel_rows reads for its rows: stage 0's texture as
@@ -954,6 +965,15 @@ bool PrepareFill(const RasterSurface& target, const RECT& rect, D3DCOLOR color, 
 // The switchable row paths and the row kernels' variant, which decide how
 // triangles are set up, as bits.
 unsigned SetupPaths();
+
+// Before the draws list[0 .. count - 1] of a batch (those from index
+// `first` on) go onto rows row0..row1 of target: where many of them only set
+// the target's unused byte (blends_to_nothing), the band's rows are read
+// whole for it as those draws reach them (scratch->set_rows), and a draw
+// over rows that all hold it reads nothing. ForgetSetRows ends it.
+void KnowSetRows(const PreparedDraw* draws, const std::uint32_t* list, std::size_t count, std::size_t first,
+                 const RasterSurface& target, int row0, int row1, BandScratch* scratch);
+inline void ForgetSetRows(BandScratch* scratch) { scratch->set_rows.bits = nullptr; }
 
 // Draws the rows row0..row1 (inclusive) of a prepared draw.
 void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int row1, BandScratch* scratch);

@@ -145,9 +145,10 @@ struct SpanDiffuse {
 // The bytes of SampleSpanAvx2 into a row, each texel multiplied channel by
 // channel by the pixel's diffuse colour (rounded as the per-pixel stages
 // round it), blended by its alpha (BlendRowAvx2 for SRCALPHA, INVSRCALPHA
-// with srcOr 0) onto dst[0 .. n - 1], eight pixels at a time. The texture
-// must not share memory with dst. False, with nothing drawn, with
-// perspective or for a span along which v is constant.
+// with srcOr 0) onto dst[0 .. n - 1], eight pixels at a time (only the
+// alpha where red, green and blue are 255 with no step). The texture must
+// not share memory with dst. False, with nothing drawn, with perspective or
+// for a span along which v is constant.
 bool SampleDiffuseBlendSpanAvx2(const SpanTexture& tex, const SpanCoords& c, const SpanDiffuse& diffuse, int x0, int n,
                                 std::uint32_t* dst);
 
@@ -174,9 +175,11 @@ struct PairRowSpan {
 // interpolated diffuse colour as SampleDiffuseBlendSpanAvx2 gives it (blend
 // then supplies only dst_or): the bytes of drawing the rows one by one. The
 // rows must not share a pixel, and the texture must not share memory with
-// the target.
+// the target. `white`: every row's diffuse red, green and blue are 255 with
+// no step (crow 255, cstep 0), which leave a texel's channels as they are:
+// only its alpha is multiplied.
 void SampleBlendRowsAvx2(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend,
-                         bool diffuse);
+                         bool diffuse, bool white = false);
 // A quad's rows walked a block at a time (QuadSpanWalker): its five sloped
 // edges, edge 0 the diagonal its two triangles share (as the first has it),
 // 1 and 2 the first triangle's others, 3 and 4 the second's. Edge e bounds
@@ -195,6 +198,10 @@ struct QuadEdges {
 // multiply by inv and one step of correction against the exact remainder.
 void QuadRowBoundsAvx2(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
                        std::int32_t (*hi)[kQuadRows]);
+// True where every pixel p[0 .. n - 1] holds all of bits (a row read whole
+// for the target's unused byte), eight pixels a read, or sixteen.
+bool AllHoldAvx2(const std::uint32_t* p, int n, std::uint32_t bits);
+bool AllHoldAvx512(const std::uint32_t* p, int n, std::uint32_t bits);
 // QuadRowBoundsAvx2's bounds eight rows a step (for processors with
 // AVX-512BW).
 void QuadRowBoundsAvx512(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
@@ -204,7 +211,7 @@ void QuadRowBoundsAvx512(const QuadEdges& e, int rows, int cl, int cr, std::int3
 // eight at a time and two such pieces (of one row or of two) a step of
 // sixteen (for processors with AVX-512BW).
 void SampleBlendRowsAvx512(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend,
-                           bool diffuse);
+                           bool diffuse, bool white = false);
 
 // SampleSpanAvx2's bytes for a span whose v does not change along it (no
 // perspective, vb 0): for a picture drawn enlarged or to scale, each of the

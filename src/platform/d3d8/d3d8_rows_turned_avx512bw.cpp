@@ -43,7 +43,7 @@ inline std::uint32_t* PieceDst(const Piece& p, int lanes) {
 // Two scalars as lanes 0-7 and 8-15.
 inline __m512i Halves(int lo, int hi) { return _mm512_mask_set1_epi32(_mm512_set1_epi32(lo), 0xFF00, hi); }
 
-template <bool kDiffuse>
+template <bool kDiffuse, bool kWhite = false>
 void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const SpanBlend& blend) {
   const __m512 wf = _mm512_set1_ps(static_cast<float>(tex.w)), hf = _mm512_set1_ps(static_cast<float>(tex.h));
   const __m512i pitch = _mm512_set1_epi32(tex.pitch);
@@ -147,19 +147,29 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
       // channel rounded as DiffuseAt rounds it (max and min keep NaN at 0).
       const __m512 colours_a = _mm512_loadu_ps(&ra.crow[0][0]), colours_b = _mm512_loadu_ps(&rb.crow[0][0]);
       const __m512i side = _mm512_mask_add_epi32(first_colour, on_right, first_colour, _mm512_set1_epi32(4));
-      __m512i d = zero;
-      for (int ch = 0; ch < 4; ++ch) {
+      auto channel = [&](int ch) __attribute__((always_inline)) {
         const __m512i at_row = _mm512_add_epi32(side, _mm512_set1_epi32(ch));
         const __m512 row = _mm512_permutex2var_ps(colours_a, at_row, colours_b);
         const __m512i at_step = _mm512_add_epi32(at_row, _mm512_set1_epi32(8));
         const __m512 step = _mm512_permutex2var_ps(colours_a, at_step, colours_b);
         __m512 v = _mm512_add_ps(row, Mul16(step, fx));
         v = _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(255.0f));
-        const __m512i c = _mm512_cvttps_epi32(_mm512_add_ps(v, _mm512_set1_ps(0.5f)));
-        d = _mm512_or_si512(d, _mm512_slli_epi32(c, 24 - 8 * ch));
+        return _mm512_cvttps_epi32(_mm512_add_ps(v, _mm512_set1_ps(0.5f)));
+      };
+      if constexpr (kWhite) {
+        // Red, green and blue of 255 leave the texels' own (x 255 / 255
+        // rounds back to x): only their alpha is multiplied, both factors
+        // below 256 in each lane's low half, as Mul255x32 rounds it.
+        const __m512i alpha = _mm512_mulhi_epu16(
+            _mm512_add_epi32(_mm512_mullo_epi16(_mm512_srli_epi32(texels, 24), channel(0)), _mm512_set1_epi32(128)),
+            _mm512_set1_epi32(257));
+        texels = _mm512_ternarylogic_epi32(texels, _mm512_set1_epi32(0x00FFFFFF), _mm512_slli_epi32(alpha, 24), 0xEA);
+      } else {
+        __m512i d = zero;
+        for (int ch = 0; ch < 4; ++ch) d = _mm512_or_si512(d, _mm512_slli_epi32(channel(ch), 24 - 8 * ch));
+        texels = _mm512_packus_epi16(Mul255x32(_mm512_unpacklo_epi8(texels, zero), _mm512_unpacklo_epi8(d, zero)),
+                                     Mul255x32(_mm512_unpackhi_epi8(texels, zero), _mm512_unpackhi_epi8(d, zero)));
       }
-      texels = _mm512_packus_epi16(Mul255x32(_mm512_unpacklo_epi8(texels, zero), _mm512_unpacklo_epi8(d, zero)),
-                                   Mul255x32(_mm512_unpackhi_epi8(texels, zero), _mm512_unpackhi_epi8(d, zero)));
     } else if (blend.modulate) {
       texels = _mm512_packus_epi16(Mul255x32(_mm512_unpacklo_epi8(texels, zero), mod),
                                    Mul255x32(_mm512_unpackhi_epi8(texels, zero), mod));
@@ -177,6 +187,23 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
 }
 
 }  // namespace
+
+bool AllHoldAvx512(const std::uint32_t* p, int n, std::uint32_t bits) {
+  const __m512i v = _mm512_set1_epi32(static_cast<int>(bits));
+  __m512i all = _mm512_set1_epi32(-1);
+  int i = 0;
+  for (; i + 64 <= n; i += 64) {
+    auto at = [&](int k) { return _mm512_loadu_si512(p + i + k); };
+    all = _mm512_and_si512(all, _mm512_and_si512(_mm512_and_si512(at(0), at(16)), _mm512_and_si512(at(32), at(48))));
+  }
+  for (; i + 16 <= n; i += 16) all = _mm512_and_si512(all, _mm512_loadu_si512(p + i));
+  // The last few pixels in a masked read.
+  if (i < n) {
+    const __mmask16 tail = static_cast<__mmask16>((1u << (n - i)) - 1);
+    all = _mm512_and_si512(all, _mm512_mask_loadu_epi32(_mm512_set1_epi32(-1), tail, p + i));
+  }
+  return _mm512_cmpneq_epi32_mask(_mm512_and_si512(all, v), v) == 0;
+}
 
 void QuadRowBoundsAvx512(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
                          std::int32_t (*hi)[kQuadRows]) {
@@ -234,13 +261,15 @@ void QuadRowBoundsAvx512(const QuadEdges& e, int rows, int cl, int cr, std::int3
 }
 
 void SampleBlendRowsAvx512(const SpanTexture& tex, const PairRowSpan* rows, int count, const SpanBlend& blend,
-                           bool diffuse) {
+                           bool diffuse, bool white) {
   // POINT pictures keep the AVX2 pass.
   if (!tex.linear) {
-    SampleBlendRowsAvx2(tex, rows, count, blend, diffuse);
+    SampleBlendRowsAvx2(tex, rows, count, blend, diffuse, white);
     return;
   }
-  if (diffuse)
+  if (diffuse && white)
+    RowsLoop<true, true>(tex, rows, count, blend);
+  else if (diffuse)
     RowsLoop<true>(tex, rows, count, blend);
   else
     RowsLoop<false>(tex, rows, count, blend);

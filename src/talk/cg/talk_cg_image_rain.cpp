@@ -307,6 +307,21 @@ void CTalkCgImageRainEx::_Grow(CG_GRAIN& d) {
 
 void CTalkCgImageRainEx::Draw() {
   if (!_IsEffectOn()) return;
+  constexpr int kDirections = 512;
+  if (m_Slants.empty()) {
+    m_Slants.resize(kDirections);
+    m_SlantMade.assign(kDirections, false);
+  }
+  D3DMATRIX other;
+  auto slant = [&](std::int32_t direction) -> const D3DMATRIX& {
+    if (direction < 0 || direction >= kDirections) return other = SlantMatrix(direction);
+    const auto i = static_cast<std::size_t>(direction);
+    if (!m_SlantMade[i]) {
+      m_Slants[i] = SlantMatrix(direction);
+      m_SlantMade[i] = true;
+    }
+    return m_Slants[i];
+  };
   const D3DMATRIX field = FieldMatrix(m_Turn);
   SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
   for (const CG_GRAIN& d : m_Drops) {
@@ -317,7 +332,7 @@ void CTalkCgImageRainEx::Draw() {
     if (allocated.cx <= 0 || allocated.cy <= 0) continue;
     const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
     const float u = w / static_cast<float>(allocated.cx), v = h / static_cast<float>(allocated.cy);
-    const D3DMATRIX m = Multiply(StreakMatrix(d), field);
+    const D3DMATRIX m = Multiply(StreakMatrix(d, slant(d.direction)), field);
     const D3DCOLOR head = static_cast<D3DCOLOR>(std::clamp(d.headAlpha, 0, kMaxAlpha)) << 24 | 0xFFFFFFu;
     const D3DCOLOR tail = static_cast<D3DCOLOR>(std::clamp(d.tailAlpha, 0, kMaxAlpha)) << 24 | 0xFFFFFFu;
     const struct {

@@ -122,6 +122,10 @@ class CTalkCgImageRainEx : public CTalkCgImageRainBase {
  private:
   int m_CenterX = 0;
   int m_CenterY = 0;
+  // Each of the 512 directions' slant (the streak shrunk and turned), made
+  // when a drop first takes it: a drop keeps its direction from spawn on.
+  std::vector<D3DMATRIX> m_Slants;
+  std::vector<bool> m_SlantMade;
   // A frame's drops, handed to the device together.
   VeskGameSDK4th::Base::Graphics::CTexturedQuadBatch m_Batch;
 };

@@ -507,6 +507,104 @@ TEST(SpanRows, GatheredShortRowsSixteenLanesAStepGiveTheEightLanePassBytes) {
   }
 }
 
+// Gathered short rows under a diffuse colour that fades by its alpha alone
+// (red, green and blue 255 on both sides): the pass told so multiplies only
+// the texels' alpha, and gives the bytes of the full per-channel pass, with
+// eight lanes and with sixteen, LINEAR and POINT, onto either format.
+TEST(SpanRows, GatheredShortRowsUnderAWhiteColourGiveTheFullDiffusePassBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  const bool wide = (platform::ProcessorFeatures() & platform::kProcessorAVX512BW) != 0;
+  const Picture pow2 = MakePicture(64, 32), odd = MakePicture(100, 20);
+  std::mt19937 rng(4096);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  constexpr int kPitch = 96;
+  for (int k = 0; k < 64; ++k) {
+    const Picture& p = (k & 1) != 0 ? odd : pow2;
+    const bool linear = (k & 2) == 0, x8 = (k & 4) != 0;
+    const float w = static_cast<float>(p.w), h = static_cast<float>(p.h);
+    const rs::SpanTexture t = SpanOf(p, false, linear, x8);
+    rs::SpanBlend blend;
+    blend.dst_or = (k & 8) != 0 ? 0xFF000000u : 0u;
+    const int count = 1 + k % 19;
+    std::vector<std::uint32_t> full(static_cast<std::size_t>(kPitch) * count);
+    for (std::size_t i = 0; i < full.size(); ++i) full[i] = Hash(static_cast<int>(i), k + 3);
+    std::vector<std::uint32_t> white = full, white_wide = full;
+    std::vector<rs::PairRowSpan> rows(static_cast<std::size_t>(count));
+    for (int y = 0; y < count; ++y) {
+      rs::PairRowSpan& r = rows[static_cast<std::size_t>(y)];
+      r.x0 = static_cast<int>(unit(rng) * 40.0f) - 8;
+      r.n = 1 + static_cast<int>(unit(rng) * unit(rng) * 40.0f);
+      r.split = r.x0 + static_cast<int>(unit(rng) * static_cast<float>(r.n + 1));
+      for (int side = 0; side < 2; ++side) {
+        const float texels = 0.3f + 3.0f * unit(rng), turn = 6.2831853f * unit(rng);
+        const float s0 = -4.0f + unit(rng) * (w + 8.0f), t0 = -3.0f + unit(rng) * (h + 6.0f);
+        r.ub[side] = texels * std::cos(turn) / w;
+        r.vb[side] = texels * std::sin(turn) / h;
+        r.urow[side] = s0 / w - r.ub[side] * static_cast<float>(r.x0);
+        r.vrow[side] = t0 / h - r.vb[side] * static_cast<float>(r.x0);
+        // Alpha anywhere, past 0 and 255 too; the rest white.
+        r.crow[side][0] = -20.0f + 300.0f * unit(rng);
+        r.cstep[side][0] = -8.0f + 16.0f * unit(rng);
+        for (int ch = 1; ch < 4; ++ch) {
+          r.crow[side][ch] = 255.0f;
+          r.cstep[side][ch] = 0.0f;
+        }
+      }
+    }
+    auto draw = [&](std::vector<std::uint32_t>* target, bool only_alpha, bool sixteen) {
+      std::vector<rs::PairRowSpan> at = rows;
+      for (rs::PairRowSpan& r : at) r.dst = target->data() + (&r - at.data()) * kPitch + 10 + r.x0;
+      (sixteen ? rs::SampleBlendRowsAvx512 : rs::SampleBlendRowsAvx2)(t, at.data(), count, blend, true, only_alpha);
+    };
+    draw(&full, false, false);
+    draw(&white, true, false);
+    if (wide) draw(&white_wide, true, true);
+    std::size_t differ = 0, differ_wide = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+      differ += full[i] != white[i];
+      differ_wide += wide && full[i] != white_wide[i];
+    }
+    EXPECT_EQ(differ, 0u) << "case " << k << ", eight lanes";
+    EXPECT_EQ(differ_wide, 0u) << "case " << k << ", sixteen lanes";
+  }
+}
+
+// A span under a diffuse colour fading by its alpha alone (red, green and
+// blue 255, no step) multiplies only the texels' alpha, and gives the bytes
+// of the full per-channel pass (taken for a step too small to move them).
+TEST(SpanRows, SpansUnderAWhiteColourGiveTheFullDiffusePassBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  const Picture odd = MakePicture(100, 20);
+  std::mt19937 rng(512);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int k = 0; k < 32; ++k) {
+    const rs::SpanTexture t = SpanOf(odd, (k & 1) != 0, (k & 2) == 0, (k & 4) != 0);
+    const int n = 1 + static_cast<int>(unit(rng) * 150.0f), x0 = static_cast<int>(unit(rng) * 20.0f);
+    const float texels = 0.3f + 3.0f * unit(rng), turn = 6.2831853f * unit(rng);
+    rs::SpanCoords c{};
+    c.ub = texels * std::cos(turn) / 100.0f;
+    c.vb = texels * std::sin(turn) / 20.0f + 0.001f;
+    c.urow = unit(rng) - c.ub * static_cast<float>(x0);
+    c.vrow = unit(rng) - c.vb * static_cast<float>(x0);
+    rs::SpanDiffuse white, full;
+    white.row[0] = full.row[0] = -20.0f + 300.0f * unit(rng);
+    white.step[0] = full.step[0] = -4.0f + 8.0f * unit(rng);
+    for (int ch = 1; ch < 4; ++ch) {
+      white.row[ch] = full.row[ch] = 255.0f;
+      full.step[ch] = 1e-7f;
+    }
+    white.dst_or = full.dst_or = (k & 8) != 0 ? 0xFF000000u : 0u;
+    std::vector<std::uint32_t> a(200), b;
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = Hash(static_cast<int>(i), k);
+    b = a;
+    ASSERT_TRUE(rs::SampleDiffuseBlendSpanAvx2(t, c, full, x0, n, a.data() + x0));
+    ASSERT_TRUE(rs::SampleDiffuseBlendSpanAvx2(t, c, white, x0, n, b.data() + x0));
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+    EXPECT_EQ(differ, 0u) << "case " << k;
+  }
+}
+
 // The quad walker against the pair walker: a quad's two triangles (either
 // diagonal, either winding, corners anywhere including off the clip and on
 // the pixel grid, some long enough that the doubles would not hold their
@@ -693,6 +791,21 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
   void Quad(float l, float t, float r, float b, float u0, float v0, float u1, float v1, DWORD top, DWORD bottom) {
     TL1 v[4] = {{l, t, 0, 1, top, u0, v0}, {r, t, 0, 1, top, u1, v0}, {l, b, 0, 1, bottom, u0, v1},
                 {r, b, 0, 1, bottom, u1, v1}};
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+  }
+  // A 128 x 20 part of a 128 x 32 streak picture turned by `degrees` about
+  // (cx, cy), `scale` times as long and 0.3 times as wide, its colour going
+  // from `head` to `tail` along it.
+  void Streak(float degrees, float scale, float cx, float cy, DWORD head, DWORD tail) {
+    const float a = degrees * 3.14159265f / 180.0f;
+    const float c = std::cos(a), sn = std::sin(a);
+    auto corner = [&](float x, float y, float u, float v) {
+      const float dx = (x - 64.0f) * scale, dy = (y - 10.0f) * 0.3f;
+      return TL1{cx + dx * c - dy * sn, cy + dx * sn + dy * c, 0, 1, x == 0 ? head : tail, u, v};
+    };
+    TL1 v[4] = {corner(0, 0, 0, 0), corner(128, 0, 1, 0), corner(0, 20, 0, 20.0f / 32),
+                corner(128, 20, 1, 20.0f / 32)};
     dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
   }
@@ -979,16 +1092,7 @@ TEST_F(SpanRowDraws, StreaksOfAlphaZeroLeaveTheTargetAsTheOnePixelSamplerDoes) {
   d3d8_test::SetModulatedBlendStates(dev_);
   IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
   auto drop = [&](float degrees, float scale, float cx, float cy, DWORD color) {
-    const float a = degrees * 3.14159265f / 180.0f;
-    const float c = std::cos(a), sn = std::sin(a);
-    auto corner = [&](float x, float y, float u, float v) {
-      const float dx = (x - 64.0f) * scale, dy = (y - 10.0f) * 0.3f;
-      return TL1{cx + dx * c - dy * sn, cy + dx * sn + dy * c, 0, 1, color, u, v};
-    };
-    TL1 v[4] = {corner(0, 0, 0, 0), corner(128, 0, 1, 0), corner(0, 20, 0, 20.0f / 32),
-                corner(128, 20, 1, 20.0f / 32)};
-    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+    Streak(degrees, scale, cx, cy, color, color);
   };
   auto scene = [&] {
     std::vector<std::uint32_t> out;
@@ -1004,6 +1108,65 @@ TEST_F(SpanRowDraws, StreaksOfAlphaZeroLeaveTheTargetAsTheOnePixelSamplerDoes) {
         const float degrees = static_cast<float>(i * 41 % 360) + 0.7f * static_cast<float>(i);
         drop(degrees, i % 4 == 0 ? 1.6f : 0.5f, 50.0f + static_cast<float>(i % 6) * 45.1f,
              40.0f + static_cast<float>(i / 6) * 55.3f, i % 5 == 0 ? 0x00FF8040u : 0x00FFFFFFu);
+      }
+      dev_->EndScene();
+      const std::vector<std::uint32_t> f = Frame(320, 200);
+      out.insert(out.end(), f.begin(), f.end());
+    }
+    bb->Release();
+    dev_->SetTexture(0, nullptr);
+    return out;
+  };
+  ExpectTheOnePixelSamplersBytes(scene, {1, 8});
+  streak->Release();
+}
+
+// A spray's many streaks under a colour of alpha 0 among a few faded in
+// (some evenly, some from head to tail), over a back buffer whose unused
+// bytes are set but for single pixels scattered over the rows (the first and
+// last of a row among them) and a stretch of rows that holds anything: rows
+// that hold the byte throughout are read once and then left alone, the rest
+// set where the streaks cover them, as the one-pixel sampler gives it; a
+// second frame over other such pixels sees nothing of the first's rows.
+TEST_F(SpanRowDraws, ManyStreaksOfAlphaZeroOverTargetsMostlySetGiveTheOnePixelSamplersBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  Make(platform::DefaultCapsProfile(), 320, 200);
+  d3d8_test::SetModulatedBlendStates(dev_);
+  IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
+  using Pattern = std::uint32_t (*)(int, int);
+  // Rows 120..127 hold anything; else one row in five misses the byte at
+  // one pixel, which lies at either end of the row for some.
+  const Pattern patterns[] = {
+      +[](int x, int y) {
+        const bool missing = (y >= 120 && y < 128) || (y % 5 == 2 && x == (y * 37 + (y % 3) * 300) % 320);
+        return missing ? Hash(x, y) & 0x7FFFFFFFu : Hash(x, y) | 0xFF000000u;
+      },
+      +[](int x, int y) {
+        const bool missing = (y >= 120 && y < 128) || (y % 5 == 4 && x == (y % 2 == 0 ? 319 : (y * 53) % 320));
+        return missing ? Hash(x + 7, y) & 0x7FFFFFFFu : Hash(x + 7, y) | 0xFF000000u;
+      }};
+  auto scene = [&] {
+    std::vector<std::uint32_t> out;
+    IDirect3DSurface8* bb = nullptr;
+    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    for (int round = 0; round < 2; ++round) {
+      States(round == 0 ? D3DTEXF_POINT : D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+      Fill32(bb, patterns[round]);
+      dev_->BeginScene();
+      dev_->SetTexture(0, streak);
+      for (int i = 0; i < 90; ++i) {
+        const float degrees = static_cast<float>(i * 47 % 360) + 0.3f * static_cast<float>(i);
+        const float cx = 10.0f + static_cast<float>(i * 71 % 300) + 0.37f * static_cast<float>(round);
+        const float cy = 5.0f + static_cast<float>(i * 29 % 190);
+        const float scale = i % 9 == 0 ? 1.6f : 0.5f;
+        if (i % 7 == 3)
+          Streak(degrees, scale, cx, cy, 0x90FFFFFFu, 0x90FFFFFFu);
+        else if (i % 11 == 5)
+          Streak(degrees, scale, cx, cy, 0xC0FFFFFFu, 0x10FF8040u);
+        else if (i % 11 == 8)
+          Streak(degrees, scale, cx, cy, 0x00FFFFFFu, 0xA0FFFFFFu);
+        else
+          Streak(degrees, scale, cx, cy, 0x00FFFFFFu, 0x00FFFFFFu);
       }
       dev_->EndScene();
       const std::vector<std::uint32_t> f = Frame(320, 200);

@@ -183,6 +183,39 @@ TEST_F(CgRainTest, TheTurnRotatesTheFieldAbout400300) {
   }
 }
 
+// Each spray quad lies where its drop's matrix puts the streak's corners,
+// frame after frame, drops spawned since (in new directions) too: the
+// slant a direction takes is kept from one drop and frame to the next.
+TEST_F(CgRainTest, SprayQuadsLieWhereTheDropMatrixPutsThem) {
+  WriteRain();
+  auto spray = Make<CTalkCgImageRainEx>(29);
+  ASSERT_TRUE(spray->Create(100, 300, 640, 360, 0));
+  for (int frame = 0; frame < 3; ++frame) {
+    for (int i = 0; i < 40; ++i) spray->Update();
+    platform::D3DClearRecording();
+    platform::D3DStartRecording();
+    InScene([&] { spray->Draw(); });
+    platform::D3DStopRecording();
+    const auto& drops = spray->GetDrops();
+    std::size_t k = 0;
+    for (const auto& call : platform::D3DRecordedCalls()) {
+      if (call.call != "DrawPrimitiveUP") continue;
+      ASSERT_LT(k, drops.size());
+      const D3DMATRIX m = CTalkCgImageRainBase::DropMatrix(drops[k], 0);
+      const float corners[4][2] = {{-0.5f, -0.5f}, {63.5f, -0.5f}, {-0.5f, 19.5f}, {63.5f, 19.5f}};
+      for (int i = 0; i < 4; ++i) {
+        float at[2], want[2];
+        std::memcpy(at, call.vertices.data() + i * 28, sizeof(at));
+        TransformPoint(m, corners[i][0], corners[i][1], &want[0], &want[1]);
+        EXPECT_EQ(at[0], want[0]) << "frame " << frame << ", drop " << k << ", corner " << i;
+        EXPECT_EQ(at[1], want[1]) << "frame " << frame << ", drop " << k << ", corner " << i;
+      }
+      ++k;
+    }
+    EXPECT_EQ(k, drops.size());
+  }
+}
+
 TEST_F(CgRainTest, TheSprayCentreFollowsTheScreenSize) {
   for (int screenClass : {0, 2}) {
     config_.m_Config[53] = screenClass;
