@@ -473,7 +473,8 @@ void Device8::SubmitTriangles(const RasterState& rs, const RasterVertex* v, cons
   for (DWORD s = 0; s < kD3DMaxTextureStages; ++s) {
     Texture8* t = state_.textures[s];
     if (t == nullptr || !rs.stages[s].has_texture) continue;
-    if (std::find(pending_textures_.begin(), pending_textures_.end(), t) != pending_textures_.end()) continue;
+    // From the last one held: the tiles of a few pictures take turns.
+    if (std::find(pending_textures_.rbegin(), pending_textures_.rend(), t) != pending_textures_.rend()) continue;
     t->AddRef();
     t->level(0)->AddPendingUse();
     pending_textures_.push_back(t);

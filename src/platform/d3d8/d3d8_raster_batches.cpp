@@ -152,7 +152,7 @@ struct RasterBatch::Impl {
   void MarkOpaque(PreparedState& ps, PreparedDraw& d) {
     const RasterState& st = ps.st;
     if (st.program != RasterPixelProgram::kNone) programs = true;
-    const Replacing replacing = ReplacingBlend(st);
+    const Replacing replacing = ps.replacing;
     for (Tri& t : d.tris) {
       if (!ps.linear_set) {
         for (int s = 0; s < 8; ++s) ps.dc.samplers[s].linear = t.linear[s];

@@ -176,7 +176,9 @@ void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
   t->const_color = v[0]->a == v[1]->a && v[1]->a == v[2]->a && v[0]->r == v[1]->r && v[1]->r == v[2]->r &&
                    v[0]->g == v[1]->g && v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b;
   t->color = Pack(RoundChannel(v[0]->a), RoundChannel(v[0]->r), RoundChannel(v[0]->g), RoundChannel(v[0]->b));
-  if (!t->const_color)
+  if (t->const_color)
+    std::memset(static_cast<void*>(t->col), 0, sizeof(t->col));
+  else
     for (int ch = 0; ch < 4; ++ch)
       t->col[ch] = MakePlane(basis, channel(0, ch) * q[0], channel(1, ch) * q[1], channel(2, ch) * q[2]);
   // The coordinate sets the pixels read (the others stay zero, never read).
@@ -222,6 +224,7 @@ void ClassifyProgramRows(const RasterState& st, const TriCorners& k, Tri* t) {
   t->program_rows.usable = false;
   if ((st.program == RasterPixelProgram::kBlurTaps || st.program == RasterPixelProgram::kRuleFade) &&
       !t->perspective) {
+    t->program_rows = ProgramRowPlan{};
     float planes[4][2][3];
     TexPlanes(*t, planes);
     const std::int64_t xmin = std::min({k.X[0], k.X[1], k.X[2]}) >> kSubBits;

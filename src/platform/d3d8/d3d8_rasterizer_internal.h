@@ -649,12 +649,15 @@ class QuadSpanWalker {
   // The edges in doubles for QuadRowBoundsAvx2, where they are exact there
   // (and the processor has AVX2).
   bool exact_ = false;
-  raster_simd::QuadEdges edges_{};
+  // The edges below are left as they are when made: Init and Narrow write
+  // whichever of them the walk then reads (a band's walker is made for each
+  // draw over the band, and zeroing them cost about as much as narrowing).
+  raster_simd::QuadEdges edges_;
   // Each edge's bound (q, or -q for a left bound), its step, the remainder
   // and its step against the divisor d, and 0 for a right bound, -1 for a left.
-  std::int64_t v_[5] = {}, vs_[5] = {}, r_[5] = {}, rs_[5] = {}, d_[5] = {1, 1, 1, 1, 1}, flip_[5] = {};
+  std::int64_t v_[5], vs_[5], r_[5], rs_[5], d_[5], flip_[5];
   // Each edge's numerator at Init's first row and its step a row.
-  std::int64_t n_[5] = {}, dn_[5] = {};
+  std::int64_t n_[5], dn_[5];
 };
 
 // ---- Shading (d3d8_raster_shading.cpp) ----------------------------------------
@@ -786,6 +789,13 @@ class SharedRows {
 // ---- Prepared draws -------------------------------------------------------------------
 
 // The state of one or more draws, clipped to the target, with its samplers.
+// The blend factors' part in whether a draw overwrites what lies below it
+// (ReplacingBlend).
+struct Replacing {
+  bool copy = false;
+  bool alpha_blend = false;
+};
+
 struct PreparedState {
   RasterState source;  // as given
   RasterState st;
@@ -797,6 +807,15 @@ struct PreparedState {
   // they were worked out under.
   SetupFacts facts;
   bool facts_diffuse_rows = false, facts_stage_rows = false;
+  // What the row plans and the batch ask of the state alone, worked out
+  // once for its triangles (PrepareState): the blend factors as WriteSpan
+  // reads them (ReplacingBlend's, and source alpha over its inverse),
+  // 32-bit texels of stage 0 onto a 32-bit target, and BlendsOntoTarget for
+  // stage 0's sampler.
+  Replacing replacing;
+  bool source_alpha = false;
+  bool texel_formats = false;
+  bool blends_onto_target = false;
 };
 
 // The plans setting up triangles counts (the tests' counters): diffuse
@@ -1078,10 +1097,6 @@ void DrawRowSpans(const PreparedDraw* draws, std::size_t count, const RasterSurf
 
 // Whether a state's pixels replace the target's: blending off (or ONE, ZERO)
 // copies; source-alpha blending replaces where the source alpha is 255.
-struct Replacing {
-  bool copy = false;
-  bool alpha_blend = false;
-};
 Replacing ReplacingBlend(const RasterState& st);
 
 // Whether a triangle's pixels do not depend on the target's: always, never,
