@@ -84,11 +84,14 @@ std::size_t FvfVertexBytes(DWORD fvf) {
 }  // namespace
 
 bool Device8::TransformVertices(const BYTE* data, std::size_t count, UINT stride, std::vector<RasterVertex>* out) {
-  out->assign(count, RasterVertex{});
   DWORD vs = state_.vertex_shader;
   if (vs == 0) return false;
-  if (vs & 1)
+  if (vs & 1) {
+    out->assign(count, RasterVertex{});
     return TransformProgramVertices(vertex_shaders_[(vs - kVertexShaderHandleBase) / 2], data, count, stride, out);
+  }
+  // Each vertex as a new one is, but for what the format gives (the usual
+  // layout writes every field itself).
   return TransformFvfVertices(vs, data, count, stride, out);
 }
 
@@ -194,6 +197,7 @@ bool Device8::TransformFvfVertices(DWORD fvf, const BYTE* data, std::size_t coun
   // coordinates), read without the general loop's choices at every vertex.
   if (position == D3DFVF_XYZRHW && has_diffuse && sets == 1 && tex_floats[0] == 2) {
     static_assert(offsetof(RasterVertex, y) == 4 && offsetof(RasterVertex, z) == 8 && offsetof(RasterVertex, rhw) == 12);
+    out->resize(count);
     for (std::size_t i = 0; i < count; ++i) {
       const BYTE* p = data + i * stride;
       RasterVertex& v = (*out)[i];
@@ -201,9 +205,11 @@ bool Device8::TransformFvfVertices(DWORD fvf, const BYTE* data, std::size_t coun
       SetDiffuse(&v, ReadDword(p + diffuse_off));
       v.tex[0][0] = ReadFloat(p + tex_off[0]);
       v.tex[0][1] = ReadFloat(p + tex_off[0] + 4);
+      std::memset(static_cast<void*>(&v.tex[1]), 0, sizeof(v.tex) - sizeof(v.tex[0]));
     }
     return true;
   }
+  out->assign(count, RasterVertex{});
   D3DMATRIX wvp{};
   if (position == D3DFVF_XYZ) {
     D3DMATRIX wv{};

@@ -74,6 +74,7 @@ bool PrepareState(const RasterState& state, PreparedState* ps) {
   const RasterSurface& target = state.target;
   if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return false;
   std::memcpy(&ps->source, &state, sizeof(RasterState));  // padding too: see SameState
+  ps->key_state.reset();
   ps->linear_set = false;
   ps->opaque_texture = -1;
   RasterState& st = ps->st;
@@ -159,6 +160,13 @@ bool SameShading(const Tri& a, const Tri& b) {
 
 bool ShadeAlike(const Tri& a, const Tri& b) { return !a.copy && !b.copy && SameShading(a, b); }
 
+// How many of a triangle's edges run along an axis.
+static inline int UprightSides(const Tri& t) {
+  int n = 0;
+  for (const Edge& e : t.e) n += e.dx == 0 || e.dy == 0 ? 1 : 0;
+  return n;
+}
+
 // Whether two triangles of a draw are together an axis-aligned rectangle
 // whose pixels are the same whichever of the two shades them: texels copied
 // 1:1 with the same offsets and colour, every row of it within the texture,
@@ -175,12 +183,7 @@ bool CopyRectOfPair(const PreparedDraw& d, const Tri& a, const Tri& b, int* left
                     int* bottom) {
   // Three corners of a rectangle make two sides along the axes: a turned
   // quad is told by its edges at once, before its shading is compared.
-  auto upright_sides = [](const Tri& t) {
-    int n = 0;
-    for (const Edge& e : t.e) n += e.dx == 0 || e.dy == 0 ? 1 : 0;
-    return n;
-  };
-  if (upright_sides(a) != 2 || upright_sides(b) != 2) return false;
+  if (UprightSides(a) != 2 || UprightSides(b) != 2) return false;
   const bool copy = a.copy && b.copy && a.off_s == b.off_s && a.off_t == b.off_t && a.copy_mode == b.copy_mode &&
                     a.copy_mod == b.copy_mod && a.color == b.color;
   if (!copy && !ShadeAlike(a, b)) return false;
@@ -382,7 +385,10 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   d->pair_rects.assign(d->tris.size(), PreparedDraw::PairRect{});
   for (std::size_t k = 0; k + 1 < d->tris.size(); ++k) {
     PreparedDraw::PairRect& r = d->pair_rects[k];
-    if (!CopyRectOfPair(*d, d->tris[k], d->tris[k + 1], &r.left, &r.right, &r.top, &r.bottom)) r = {};
+    // A turned pair (a streak of rain) is told by its edges without the call.
+    if (UprightSides(d->tris[k]) == 2 && UprightSides(d->tris[k + 1]) == 2 &&
+        !CopyRectOfPair(*d, d->tris[k], d->tris[k + 1], &r.left, &r.right, &r.top, &r.bottom))
+      r = {};
   }
   return !d->tris.empty();
 }

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -816,6 +817,10 @@ struct PreparedState {
   bool source_alpha = false;
   bool texel_formats = false;
   bool blends_onto_target = false;
+  // The copy of its state the setup keys of its draws share, made when the
+  // first of them is kept and let go when it is prepared again: a key
+  // holding this one holds a state equal to this one's.
+  std::shared_ptr<const RasterState> key_state;
 };
 
 // The plans setting up triangles counts (the tests' counters): diffuse
@@ -860,7 +865,9 @@ struct PreparedDraw {
   struct SetupKey {
     bool valid = false;
     unsigned paths = 0;  // the row paths and kernels they were planned for (SetupPaths)
-    RasterState state;
+    // A byte copy of the state, shared by the draws of one prepared state
+    // kept in the same batch (PreparedState::key_state).
+    std::shared_ptr<const RasterState> state;
     std::vector<RasterVertex> vertices;  // in index order, three a triangle
     std::int64_t work = 0;               // as PrepareTriangles left it
     SetupPlans plans;                    // what setting them up counted
