@@ -299,7 +299,9 @@ bool TexelsOneToOne(const Tri& t, const TriCorners& k, int set, double W, double
 }
 
 // Stage 0 maps texels 1:1 onto pixels, to within 1/2048 texel over the box.
-void ClassifyTexelCopy(const RasterState& st, const SetupFacts& f, const TriCorners& k, Tri* t) {
+// False where it found that a pixel does not step one texel along a row
+// (TexelsOneToOne's first test for stage 0: no copy of any kind there).
+bool ClassifyTexelCopy(const RasterState& st, const SetupFacts& f, const TriCorners& k, Tri* t) {
   t->copy = false;
   if (f.fixed_textured && !t->perspective) {
     const bool later_inert = f.later_inert;
@@ -310,7 +312,7 @@ void ClassifyTexelCopy(const RasterState& st, const SetupFacts& f, const TriCorn
     double sb = pu.b * W, sc = pu.c * W, tb = pv.b * H, tc = pv.c * H;
     // The span is at least 2 pixels: a picture drawn at another size is
     // no copy (as the drift below would find).
-    if (!(std::fabs(sb - 1) * 2 < 1.0 / 2048)) return;
+    if (!(std::fabs(sb - 1) * 2 < 1.0 / 2048)) return false;
     double xspan =
         static_cast<double>(std::max({k.X[0], k.X[1], k.X[2]}) - std::min({k.X[0], k.X[1], k.X[2]})) / kSub + 2;
     double yspan = static_cast<double>(k.ymax - k.ymin) / kSub + 2;
@@ -336,14 +338,18 @@ void ClassifyTexelCopy(const RasterState& st, const SetupFacts& f, const TriCorn
       t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
     }
   }
+  return true;
 }
 
-// The stages of stage_rows that read 32-bit texels 1:1 (see TexelsOneToOne).
-void ClassifyStageCopies(const RasterState& st, const SetupFacts& f, const TriCorners& k, Tri* t) {
+// The stages of stage_rows that read 32-bit texels 1:1 (see TexelsOneToOne);
+// stage 0 only where ClassifyTexelCopy left it possible (it read the same
+// plane and width).
+void ClassifyStageCopies(const RasterState& st, const SetupFacts& f, const TriCorners& k, bool stage0_possible,
+                         Tri* t) {
   t->stage_copy = 0;
   if (!t->stage_rows) return;
   const int n = f.active;
-  for (int s = 0; s < n && s < 4; ++s) {
+  for (int s = stage0_possible ? 0 : 1; s < n && s < 4; ++s) {
     const RasterStage& rs = st.stages[s];
     const RasterSampler& smp = rs.sampler;
     if (!StageUsesTexture(rs) || smp.width <= 0 || smp.height <= 0) continue;
@@ -422,9 +428,9 @@ bool SetupTri(const RasterState& st, const SetupFacts& facts, const RasterVertex
   ClassifySimple(st, facts, t);
   ClassifyDiffuseRows(facts, t);
   ClassifySolid(facts, t);
-  ClassifyTexelCopy(st, facts, corners, t);
+  const bool stage0_copy = ClassifyTexelCopy(st, facts, corners, t);
   ClassifyStageRows(facts, t);
-  ClassifyStageCopies(st, facts, corners, t);
+  ClassifyStageCopies(st, facts, corners, stage0_copy, t);
   ClassifyMaskRows(st, facts, corners, t);
   return true;
 }
