@@ -64,6 +64,25 @@ inline Plane MakePlane(const PlaneBasis& k, double a0, double a1, double a2) {
   return p;
 }
 
+// MakePlane(k, a0, a0, a0): a value alike at the three corners. Its
+// numerators are zeros (each signed as the products with the corners'
+// offsets sign it), and such a zero over det is the zero its product with
+// det gives: the same plane, bit for bit, without the two divisions.
+inline Plane ConstantPlane(const PlaneBasis& k, double a0) {
+  Plane p;
+  if (k.det == 0) {
+    p.a = static_cast<float>(a0);
+    return p;
+  }
+  const double d = a0 - a0;
+  const double b = (d * k.dy2 - d * k.dy1) * k.det;
+  const double c = (d * k.dx1 - d * k.dx2) * k.det;
+  p.a = static_cast<float>(a0 - b * k.x0 - c * k.y0);
+  p.b = static_cast<float>(b);
+  p.c = static_cast<float>(c);
+  return p;
+}
+
 // The coordinate planes of stages 0..3 as {a, b, c} triples.
 void TexPlanes(const Tri& t, float out[4][2][3]) {
   for (int s = 0; s < 4; ++s)
@@ -167,7 +186,7 @@ void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
   double q[3];
   for (int i = 0; i < 3; ++i) q[i] = t->perspective ? static_cast<double>(v[i]->rhw) : 1.0;
   const PlaneBasis basis(v);
-  t->q = MakePlane(basis, q[0], q[1], q[2]);
+  t->q = t->perspective ? MakePlane(basis, q[0], q[1], q[2]) : ConstantPlane(basis, 1.0);
   auto channel = [&](int i, int ch) -> double {
     const RasterVertex* p = v[i];
     return ch == 0 ? p->a : ch == 1 ? p->r : ch == 2 ? p->g : p->b;
