@@ -40,7 +40,8 @@ namespace {
 // counts as one.
 int PixelCost(const RasterState& st, const Tri& t) {
   if (t.copy || t.solid || !t.simple) return 4;
-  const int set = StageSet(st, 0);
+  // StageSet(st, 0), without the call (once a triangle of every draw).
+  const int set = st.program != RasterPixelProgram::kNone ? 0 : static_cast<int>(st.stages[0].tex_coord_index & 3);
   if (!t.perspective && t.tex[set][1].b == 0.0f) {  // upright: sampled by rows
     const float step = t.tex[set][0].b * static_cast<float>(st.stages[0].sampler.width);
     return t.linear[0] && step <= 1.0f && step >= -1.0f ? 6 : 4;
