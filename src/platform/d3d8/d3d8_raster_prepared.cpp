@@ -1400,12 +1400,4 @@ Replacing ReplacingBlend(const RasterState& st) {
   return r;
 }
 
-Overwrites TriOverwrites(const Replacing& r, const Tri& t) {
-  if (r.copy || (r.alpha_blend && t.solid && (t.color >> 24) == 255)) return Overwrites::kYes;
-  if (r.alpha_blend && t.simple &&
-      (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255))
-    return Overwrites::kIfPictureOpaque;
-  return Overwrites::kNo;
-}
-
 }  // namespace platform::raster

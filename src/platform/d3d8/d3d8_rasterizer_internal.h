@@ -1109,6 +1109,13 @@ Replacing ReplacingBlend(const RasterState& st);
 // Whether a triangle's pixels do not depend on the target's: always, never,
 // or when stage 0's picture holds alpha 255 everywhere.
 enum class Overwrites { kNo, kYes, kIfPictureOpaque };
-Overwrites TriOverwrites(const Replacing& r, const Tri& t);
+// Inline: the batch asks it of every triangle it takes.
+inline Overwrites TriOverwrites(const Replacing& r, const Tri& t) {
+  if (r.copy || (r.alpha_blend && t.solid && (t.color >> 24) == 255)) return Overwrites::kYes;
+  if (r.alpha_blend && t.simple &&
+      (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255))
+    return Overwrites::kIfPictureOpaque;
+  return Overwrites::kNo;
+}
 
 }  // namespace platform::raster
