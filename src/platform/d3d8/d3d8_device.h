@@ -519,6 +519,19 @@ class Device8 final : public IDirect3DDevice8 {
   // A draw's vertices and indices, kept from draw to draw (under the lock).
   std::vector<RasterVertex> draw_vertices_;
   std::vector<std::uint32_t> draw_indices_;
+  // Where the parts of a vertex of a flexible vertex format lie, for the
+  // format of the last draw that asked (FvfLayoutOf).
+  struct FvfLayout {
+    DWORD fvf = 0;
+    std::size_t bytes = 0;  // of a vertex
+    bool has_diffuse = false;
+    std::size_t diffuse_off = 0;
+    int sets = 0;
+    std::size_t tex_off[8] = {};
+    int tex_floats[8] = {};
+  };
+  FvfLayout fvf_layout_;
+  const FvfLayout& FvfLayoutOf(DWORD fvf);
 };
 
 // Internal helpers shared by the implementation files.

@@ -68,27 +68,42 @@ int TexCoordFloats(DWORD fvf, int set) {
   }
 }
 
-// The bytes of one vertex of a flexible vertex format, as
-// Device8::TransformFvfVertices lays it out.
-std::size_t FvfVertexBytes(DWORD fvf) {
+}  // namespace
+
+// Worked out again only when the format changes: a run of draws keeps one.
+const Device8::FvfLayout& Device8::FvfLayoutOf(DWORD fvf) {
+  if (fvf_layout_.fvf == fvf && fvf != 0) return fvf_layout_;
+  FvfLayout& l = fvf_layout_;
+  l = FvfLayout{};
+  l.fvf = fvf;
   std::size_t off = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW ? 16 : 12;
   if (fvf & D3DFVF_NORMAL) off += 12;
   if (fvf & D3DFVF_PSIZE) off += 4;
-  if (fvf & D3DFVF_DIFFUSE) off += 4;
+  if (fvf & D3DFVF_DIFFUSE) {
+    l.has_diffuse = true;
+    l.diffuse_off = off;
+    off += 4;
+  }
   if (fvf & D3DFVF_SPECULAR) off += 4;
-  const int sets = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
-  for (int s = 0; s < sets && s < 8; ++s) off += static_cast<std::size_t>(TexCoordFloats(fvf, s)) * 4;
-  return off;
+  l.sets = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+  for (int s = 0; s < l.sets && s < 8; ++s) {
+    l.tex_off[s] = off;
+    l.tex_floats[s] = TexCoordFloats(fvf, s);
+    off += static_cast<std::size_t>(l.tex_floats[s]) * 4;
+  }
+  l.bytes = off;
+  return l;
 }
 
-}  // namespace
-
 bool Device8::TransformVertices(const BYTE* data, std::size_t count, UINT stride, std::vector<RasterVertex>* out) {
-  out->assign(count, RasterVertex{});
   DWORD vs = state_.vertex_shader;
   if (vs == 0) return false;
-  if (vs & 1)
+  if (vs & 1) {
+    out->assign(count, RasterVertex{});
     return TransformProgramVertices(vertex_shaders_[(vs - kVertexShaderHandleBase) / 2], data, count, stride, out);
+  }
+  // Each vertex as a new one is, but for what the format gives (the usual
+  // layout writes every field itself).
   return TransformFvfVertices(vs, data, count, stride, out);
 }
 
@@ -170,30 +185,18 @@ bool Device8::TransformFvfVertices(DWORD fvf, const BYTE* data, std::size_t coun
                                    std::vector<RasterVertex>* out) {
   DWORD position = fvf & D3DFVF_POSITION_MASK;
   if (position != D3DFVF_XYZ && position != D3DFVF_XYZRHW) return false;
-  std::size_t off = position == D3DFVF_XYZRHW ? 16 : 12;
-  std::size_t diffuse_off = 0;
-  bool has_diffuse = false;
-  if (fvf & D3DFVF_NORMAL) off += 12;
-  if (fvf & D3DFVF_PSIZE) off += 4;
-  if (fvf & D3DFVF_DIFFUSE) {
-    has_diffuse = true;
-    diffuse_off = off;
-    off += 4;
-  }
-  if (fvf & D3DFVF_SPECULAR) off += 4;
-  int sets = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
-  std::size_t tex_off[8] = {};
-  int tex_floats[8] = {};
-  for (int s = 0; s < sets && s < 8; ++s) {
-    tex_off[s] = off;
-    tex_floats[s] = TexCoordFloats(fvf, s);
-    off += static_cast<std::size_t>(tex_floats[s]) * 4;
-  }
-  if (off > stride) return false;
+  const FvfLayout& layout = FvfLayoutOf(fvf);
+  const bool has_diffuse = layout.has_diffuse;
+  const std::size_t diffuse_off = layout.diffuse_off;
+  const int sets = layout.sets;
+  const std::size_t* tex_off = layout.tex_off;
+  const int* tex_floats = layout.tex_floats;
+  if (layout.bytes > stride) return false;
   // The textured pictures' usual layout (in pixels, one colour, one pair of
   // coordinates), read without the general loop's choices at every vertex.
   if (position == D3DFVF_XYZRHW && has_diffuse && sets == 1 && tex_floats[0] == 2) {
     static_assert(offsetof(RasterVertex, y) == 4 && offsetof(RasterVertex, z) == 8 && offsetof(RasterVertex, rhw) == 12);
+    out->resize(count);
     for (std::size_t i = 0; i < count; ++i) {
       const BYTE* p = data + i * stride;
       RasterVertex& v = (*out)[i];
@@ -201,9 +204,11 @@ bool Device8::TransformFvfVertices(DWORD fvf, const BYTE* data, std::size_t coun
       SetDiffuse(&v, ReadDword(p + diffuse_off));
       v.tex[0][0] = ReadFloat(p + tex_off[0]);
       v.tex[0][1] = ReadFloat(p + tex_off[0] + 4);
+      std::memset(static_cast<void*>(&v.tex[1]), 0, sizeof(v.tex) - sizeof(v.tex[0]));
     }
     return true;
   }
+  out->assign(count, RasterVertex{});
   D3DMATRIX wvp{};
   if (position == D3DFVF_XYZ) {
     D3DMATRIX wv{};
@@ -395,7 +400,7 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
   // places are copied as they are, so they need no second look).
   const DWORD vs = state_.vertex_shader;
   const bool in_pixels =
-      (vs & 1) == 0 && (vs & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW && FvfVertexBytes(vs) <= stride;
+      (vs & 1) == 0 && (vs & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW && FvfLayoutOf(vs).bytes <= stride;
   if (in_pixels && OutsideDrawClip(data, vertices, stride)) {
     KeepNothing();
     return D3D_OK;
@@ -473,7 +478,8 @@ void Device8::SubmitTriangles(const RasterState& rs, const RasterVertex* v, cons
   for (DWORD s = 0; s < kD3DMaxTextureStages; ++s) {
     Texture8* t = state_.textures[s];
     if (t == nullptr || !rs.stages[s].has_texture) continue;
-    if (std::find(pending_textures_.begin(), pending_textures_.end(), t) != pending_textures_.end()) continue;
+    // From the last one held: the tiles of a few pictures take turns.
+    if (std::find(pending_textures_.rbegin(), pending_textures_.rend(), t) != pending_textures_.rend()) continue;
     t->AddRef();
     t->level(0)->AddPendingUse();
     pending_textures_.push_back(t);

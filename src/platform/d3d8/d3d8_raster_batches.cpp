@@ -40,7 +40,8 @@ namespace {
 // counts as one.
 int PixelCost(const RasterState& st, const Tri& t) {
   if (t.copy || t.solid || !t.simple) return 4;
-  const int set = StageSet(st, 0);
+  // StageSet(st, 0), without the call (once a triangle of every draw).
+  const int set = st.program != RasterPixelProgram::kNone ? 0 : static_cast<int>(st.stages[0].tex_coord_index & 3);
   if (!t.perspective && t.tex[set][1].b == 0.0f) {  // upright: sampled by rows
     const float step = t.tex[set][0].b * static_cast<float>(st.stages[0].sampler.width);
     return t.linear[0] && step <= 1.0f && step >= -1.0f ? 6 : 4;
@@ -161,7 +162,7 @@ struct RasterBatch::Impl {
   void MarkOpaque(PreparedState& ps, PreparedDraw& d) {
     const RasterState& st = ps.st;
     if (st.program != RasterPixelProgram::kNone) programs = true;
-    const Replacing replacing = ReplacingBlend(st);
+    const Replacing replacing = ps.replacing;
     for (Tri& t : d.tris) {
       if (!ps.linear_set) {
         for (int s = 0; s < 8; ++s) ps.dc.samplers[s].linear = t.linear[s];
@@ -266,7 +267,8 @@ struct RasterBatch::Impl {
       box_top = std::min(box_top, d.top);
       box_bottom = std::max(box_bottom, d.bottom);
     }
-    draw_rows.resize(draws_used + 1);
+    // Grown, never shrunk: only the first draws_used are read.
+    if (draw_rows.size() <= draws_used) draw_rows.resize(draws_used + 1);
     draw_rows[draws_used] = {d.top, d.bottom};
     ++draws_used;
     triangles += d.tris.size();
@@ -331,7 +333,9 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
   bool same = samples == nullptr && key.valid && key.paths == paths && key.vertices.size() == triangle_count * 3;
   for (std::size_t i = 0; same && i < triangle_count * 3; ++i)
     same = std::memcmp(&key.vertices[i], &vertices[indices[i]], sizeof(RasterVertex)) == 0;
-  same = same && SameState(key.state, state);
+  // A key made from this batch's copy of ps's state holds one equal to it,
+  // and so to this one.
+  same = same && (key.state == ps->key_state || SameState(*key.state, state));
   if (same) {
     // Set up from the same state and vertices: the same triangles.
     d->state = ps;
@@ -364,7 +368,12 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
       key.plans = plans;
       key.valid = true;
       key.paths = paths;
-      std::memcpy(&key.state, &state, sizeof(RasterState));  // padding too: see SameState
+      if (ps->key_state == nullptr) {
+        auto copy = std::make_shared<RasterState>();
+        std::memcpy(copy.get(), &state, sizeof(RasterState));  // padding too: see SameState
+        ps->key_state = std::move(copy);
+      }
+      key.state = ps->key_state;
       key.vertices.resize(triangle_count * 3);
       for (std::size_t i = 0; i < triangle_count * 3; ++i) key.vertices[i] = vertices[indices[i]];
       key.work = d->work;

@@ -74,6 +74,7 @@ bool PrepareState(const RasterState& state, PreparedState* ps) {
   const RasterSurface& target = state.target;
   if (target.bits == nullptr || D3DFormatBytes(target.format) == 0) return false;
   std::memcpy(&ps->source, &state, sizeof(RasterState));  // padding too: see SameState
+  ps->key_state.reset();
   ps->linear_set = false;
   ps->opaque_texture = -1;
   RasterState& st = ps->st;
@@ -125,6 +126,16 @@ bool PrepareState(const RasterState& state, PreparedState* ps) {
       tex.alpha_or = smp.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
     }
   }
+  ps->replacing = ReplacingBlend(st);
+  DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
+  DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
+  if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
+  if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
+  ps->source_alpha = sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA;
+  const Sampler& smp0 = dc.samplers[0];
+  ps->texel_formats = (smp0.format == D3DFMT_A8R8G8B8 || smp0.format == D3DFMT_X8R8G8B8) &&
+                      (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8);
+  ps->blends_onto_target = BlendsOntoTarget(st, smp0);
   return true;
 }
 
@@ -149,6 +160,13 @@ bool SameShading(const Tri& a, const Tri& b) {
 
 bool ShadeAlike(const Tri& a, const Tri& b) { return !a.copy && !b.copy && SameShading(a, b); }
 
+// How many of a triangle's edges run along an axis.
+static inline int UprightSides(const Tri& t) {
+  int n = 0;
+  for (const Edge& e : t.e) n += e.dx == 0 || e.dy == 0 ? 1 : 0;
+  return n;
+}
+
 // Whether two triangles of a draw are together an axis-aligned rectangle
 // whose pixels are the same whichever of the two shades them: texels copied
 // 1:1 with the same offsets and colour, every row of it within the texture,
@@ -165,12 +183,7 @@ bool CopyRectOfPair(const PreparedDraw& d, const Tri& a, const Tri& b, int* left
                     int* bottom) {
   // Three corners of a rectangle make two sides along the axes: a turned
   // quad is told by its edges at once, before its shading is compared.
-  auto upright_sides = [](const Tri& t) {
-    int n = 0;
-    for (const Edge& e : t.e) n += e.dx == 0 || e.dy == 0 ? 1 : 0;
-    return n;
-  };
-  if (upright_sides(a) != 2 || upright_sides(b) != 2) return false;
+  if (UprightSides(a) != 2 || UprightSides(b) != 2) return false;
   const bool copy = a.copy && b.copy && a.off_s == b.off_s && a.off_t == b.off_t && a.copy_mode == b.copy_mode &&
                     a.copy_mod == b.copy_mod && a.color == b.color;
   if (!copy && !ShadeAlike(a, b)) return false;
@@ -222,10 +235,7 @@ void PlanTexelRows(const PreparedState& ps, Tri* t) {
   const Sampler& smp = ps.dc.samplers[0];
   const RasterSurface& target = st.target;
   const CopyMode mode = static_cast<CopyMode>(t->copy_mode);
-  if ((!t->copy && !t->simple) || mode == CopyMode::kGeneric) return;
-  if ((smp.format != D3DFMT_A8R8G8B8 && smp.format != D3DFMT_X8R8G8B8) ||
-      (target.format != D3DFMT_A8R8G8B8 && target.format != D3DFMT_X8R8G8B8))
-    return;
+  if ((!t->copy && !t->simple) || mode == CopyMode::kGeneric || !ps.texel_formats) return;
   const bool opaque_texels = smp.format == D3DFMT_X8R8G8B8 || smp.opaque;
   raster_simd::TexelRowForm& form = t->texel_form;
   form = raster_simd::TexelRowForm{};
@@ -238,13 +248,9 @@ void PlanTexelRows(const PreparedState& ps, Tri* t) {
   }
   form.target_or = target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
   // The blend factors as WriteSpan takes them.
-  DWORD sf = st.blend ? st.src_blend : D3DBLEND_ONE;
-  DWORD df = st.blend ? st.dst_blend : D3DBLEND_ZERO;
-  if (sf > D3DBLEND_SRCALPHASAT || sf == 0) sf = D3DBLEND_ONE;
-  if (df > D3DBLEND_SRCALPHASAT || df == 0) df = D3DBLEND_ZERO;
-  if (sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA)
+  if (ps.source_alpha)
     form.blend = (form.source_or >> 24) != 255;  // an opaque source is copied
-  else if (sf != D3DBLEND_ONE || df != D3DBLEND_ZERO)
+  else if (!ps.replacing.copy)
     return;
   t->texel_rows = t->copy;
   t->sampled_rows = !t->copy;
@@ -260,7 +266,7 @@ void PlanBlendRows(const PreparedState& ps, Tri* t) {
   if (!t->simple || t->copy || !smp.span || st.program != RasterPixelProgram::kNone) return;
   const bool opaque_format = !D3DFormatHasAlpha(smp.format) || smp.opaque;
   if (opaque_format && (t->copy_mode == static_cast<int>(CopyMode::kIdentity) || (t->copy_mod >> 24) == 255)) return;
-  if (!BlendsOntoTarget(st, smp)) return;
+  if (!ps.blends_onto_target) return;
   const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
   if (!t->perspective && t->tex[set][1].b == 0.0f) return;
   t->blend_set = set;
@@ -295,13 +301,37 @@ bool BlendAlike(const Tri& a, const Tri& b) {
          a.blend_form.mod == b.blend_form.mod && a.blend_form.dst_or == b.blend_form.dst_or;
 }
 
+// A triangle record set up again as a new one would be: what SetupTri and
+// the row plans write only on some paths (and what the batch adds) back as
+// a new record has it. The corners, rows, planes and the flags every setup
+// writes are left to SetupTri (which also zeroes a constant colour's planes
+// and a pixel program's row plan before planning it).
+static void ResetTri(Tri* t) {
+  static const Tri kFresh{};
+  std::memset(t->linear, 0, sizeof(t->linear));
+  t->off_s = t->off_t = 0;
+  t->copy_mode = kFresh.copy_mode;
+  t->copy_mod = kFresh.copy_mod;
+  std::memset(t->stage_off, 0, sizeof(t->stage_off));
+  t->diffuse_color = t->diffuse_alpha = 0;
+  t->opaque = t->state_linear = false;
+  t->texel_form = kFresh.texel_form;
+  t->blend_set = 0;
+  t->blend_texture = kFresh.blend_texture;
+  t->blend_form = kFresh.blend_form;
+  t->samples = nullptr;
+  t->samples_layer = 0;
+}
+
 // Sets up the triangles of a draw; false when none covers a pixel.
 bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, const std::uint32_t* indices,
                       std::size_t triangle_count, PreparedDraw* d, SampledTexels* samples) {
   const RasterState& st = ps.st;
   d->state = &ps;
-  d->tris.clear();
-  d->tris.reserve(triangle_count);
+  // The slot's triangles of an earlier draw are set up again where they
+  // lie, not made anew (see ResetTri).
+  if (d->tris.size() < triangle_count) d->tris.resize(triangle_count);
+  std::size_t made = 0;
   d->work = 0;
   d->top = st.clip.bottom;
   d->bottom = st.clip.top - 1;
@@ -314,13 +344,13 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   if (!same_paths) again = FactsOfState(st);
   const SetupFacts& facts = same_paths ? ps.facts : again;
   for (std::size_t i = 0; i < triangle_count; ++i) {
-    // Set up in place; taken back when it draws nothing.
-    Tri& t = d->tris.emplace_back();
+    // Set up in place; its slot taken again when it draws nothing.
+    Tri& t = d->tris[made];
+    ResetTri(&t);
     if (!SetupTri(st, facts, &vertices[indices[i * 3]], &vertices[indices[i * 3 + 1]], &vertices[indices[i * 3 + 2]],
-                  &t)) {
-      d->tris.pop_back();
+                  &t))
       continue;
-    }
+    ++made;
     if (samples != nullptr && t.simple && !t.copy) {
       t.samples = samples;
       t.samples_layer = i;
@@ -336,6 +366,7 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
     d->top = std::min(d->top, t.y0);
     d->bottom = std::max(d->bottom, t.y1);
   }
+  d->tris.resize(made);
   // Pixel programs cost several times a plain textured pixel.
   if (st.program != RasterPixelProgram::kNone) d->work *= 8;
   int stage_rows = 0;
@@ -354,7 +385,10 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   d->pair_rects.assign(d->tris.size(), PreparedDraw::PairRect{});
   for (std::size_t k = 0; k + 1 < d->tris.size(); ++k) {
     PreparedDraw::PairRect& r = d->pair_rects[k];
-    if (!CopyRectOfPair(*d, d->tris[k], d->tris[k + 1], &r.left, &r.right, &r.top, &r.bottom)) r = {};
+    // A turned pair (a streak of rain) is told by its edges without the call.
+    if (UprightSides(d->tris[k]) == 2 && UprightSides(d->tris[k + 1]) == 2 &&
+        !CopyRectOfPair(*d, d->tris[k], d->tris[k + 1], &r.left, &r.right, &r.top, &r.bottom))
+      r = {};
   }
   return !d->tris.empty();
 }
@@ -1456,14 +1490,6 @@ Replacing ReplacingBlend(const RasterState& st) {
   // (filtering keeps 255) writes the picture's colour.
   r.alpha_blend = sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA && st.program == RasterPixelProgram::kNone;
   return r;
-}
-
-Overwrites TriOverwrites(const Replacing& r, const Tri& t) {
-  if (r.copy || (r.alpha_blend && t.solid && (t.color >> 24) == 255)) return Overwrites::kYes;
-  if (r.alpha_blend && t.simple &&
-      (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255))
-    return Overwrites::kIfPictureOpaque;
-  return Overwrites::kNo;
 }
 
 }  // namespace platform::raster

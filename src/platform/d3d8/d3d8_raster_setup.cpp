@@ -64,6 +64,25 @@ inline Plane MakePlane(const PlaneBasis& k, double a0, double a1, double a2) {
   return p;
 }
 
+// MakePlane(k, a0, a0, a0): a value alike at the three corners. Its
+// numerators are zeros (each signed as the products with the corners'
+// offsets sign it), and such a zero over det is the zero its product with
+// det gives: the same plane, bit for bit, without the two divisions.
+inline Plane ConstantPlane(const PlaneBasis& k, double a0) {
+  Plane p;
+  if (k.det == 0) {
+    p.a = static_cast<float>(a0);
+    return p;
+  }
+  const double d = a0 - a0;
+  const double b = (d * k.dy2 - d * k.dy1) * k.det;
+  const double c = (d * k.dx1 - d * k.dx2) * k.det;
+  p.a = static_cast<float>(a0 - b * k.x0 - c * k.y0);
+  p.b = static_cast<float>(b);
+  p.c = static_cast<float>(c);
+  return p;
+}
+
 // The coordinate planes of stages 0..3 as {a, b, c} triples.
 void TexPlanes(const Tri& t, float out[4][2][3]) {
   for (int s = 0; s < 4; ++s)
@@ -167,7 +186,7 @@ void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
   double q[3];
   for (int i = 0; i < 3; ++i) q[i] = t->perspective ? static_cast<double>(v[i]->rhw) : 1.0;
   const PlaneBasis basis(v);
-  t->q = MakePlane(basis, q[0], q[1], q[2]);
+  t->q = t->perspective ? MakePlane(basis, q[0], q[1], q[2]) : ConstantPlane(basis, 1.0);
   auto channel = [&](int i, int ch) -> double {
     const RasterVertex* p = v[i];
     return ch == 0 ? p->a : ch == 1 ? p->r : ch == 2 ? p->g : p->b;
@@ -176,7 +195,9 @@ void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
   t->const_color = v[0]->a == v[1]->a && v[1]->a == v[2]->a && v[0]->r == v[1]->r && v[1]->r == v[2]->r &&
                    v[0]->g == v[1]->g && v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b;
   t->color = Pack(RoundChannel(v[0]->a), RoundChannel(v[0]->r), RoundChannel(v[0]->g), RoundChannel(v[0]->b));
-  if (!t->const_color)
+  if (t->const_color)
+    std::memset(static_cast<void*>(t->col), 0, sizeof(t->col));
+  else
     for (int ch = 0; ch < 4; ++ch)
       t->col[ch] = MakePlane(basis, channel(0, ch) * q[0], channel(1, ch) * q[1], channel(2, ch) * q[2]);
   // The coordinate sets the pixels read (the others stay zero, never read).
@@ -222,6 +243,7 @@ void ClassifyProgramRows(const RasterState& st, const TriCorners& k, Tri* t) {
   t->program_rows.usable = false;
   if ((st.program == RasterPixelProgram::kBlurTaps || st.program == RasterPixelProgram::kRuleFade) &&
       !t->perspective) {
+    t->program_rows = ProgramRowPlan{};
     float planes[4][2][3];
     TexPlanes(*t, planes);
     const std::int64_t xmin = std::min({k.X[0], k.X[1], k.X[2]}) >> kSubBits;
@@ -296,7 +318,9 @@ bool TexelsOneToOne(const Tri& t, const TriCorners& k, int set, double W, double
 }
 
 // Stage 0 maps texels 1:1 onto pixels, to within 1/2048 texel over the box.
-void ClassifyTexelCopy(const RasterState& st, const SetupFacts& f, const TriCorners& k, Tri* t) {
+// False where it found that a pixel does not step one texel along a row
+// (TexelsOneToOne's first test for stage 0: no copy of any kind there).
+bool ClassifyTexelCopy(const RasterState& st, const SetupFacts& f, const TriCorners& k, Tri* t) {
   t->copy = false;
   if (f.fixed_textured && !t->perspective) {
     const bool later_inert = f.later_inert;
@@ -307,7 +331,7 @@ void ClassifyTexelCopy(const RasterState& st, const SetupFacts& f, const TriCorn
     double sb = pu.b * W, sc = pu.c * W, tb = pv.b * H, tc = pv.c * H;
     // The span is at least 2 pixels: a picture drawn at another size is
     // no copy (as the drift below would find).
-    if (!(std::fabs(sb - 1) * 2 < 1.0 / 2048)) return;
+    if (!(std::fabs(sb - 1) * 2 < 1.0 / 2048)) return false;
     double xspan =
         static_cast<double>(std::max({k.X[0], k.X[1], k.X[2]}) - std::min({k.X[0], k.X[1], k.X[2]})) / kSub + 2;
     double yspan = static_cast<double>(k.ymax - k.ymin) / kSub + 2;
@@ -333,14 +357,18 @@ void ClassifyTexelCopy(const RasterState& st, const SetupFacts& f, const TriCorn
       t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
     }
   }
+  return true;
 }
 
-// The stages of stage_rows that read 32-bit texels 1:1 (see TexelsOneToOne).
-void ClassifyStageCopies(const RasterState& st, const SetupFacts& f, const TriCorners& k, Tri* t) {
+// The stages of stage_rows that read 32-bit texels 1:1 (see TexelsOneToOne);
+// stage 0 only where ClassifyTexelCopy left it possible (it read the same
+// plane and width).
+void ClassifyStageCopies(const RasterState& st, const SetupFacts& f, const TriCorners& k, bool stage0_possible,
+                         Tri* t) {
   t->stage_copy = 0;
   if (!t->stage_rows) return;
   const int n = f.active;
-  for (int s = 0; s < n && s < 4; ++s) {
+  for (int s = stage0_possible ? 0 : 1; s < n && s < 4; ++s) {
     const RasterStage& rs = st.stages[s];
     const RasterSampler& smp = rs.sampler;
     if (!StageUsesTexture(rs) || smp.width <= 0 || smp.height <= 0) continue;
@@ -419,9 +447,9 @@ bool SetupTri(const RasterState& st, const SetupFacts& facts, const RasterVertex
   ClassifySimple(st, facts, t);
   ClassifyDiffuseRows(facts, t);
   ClassifySolid(facts, t);
-  ClassifyTexelCopy(st, facts, corners, t);
+  const bool stage0_copy = ClassifyTexelCopy(st, facts, corners, t);
   ClassifyStageRows(facts, t);
-  ClassifyStageCopies(st, facts, corners, t);
+  ClassifyStageCopies(st, facts, corners, stage0_copy, t);
   ClassifyMaskRows(st, facts, corners, t);
   return true;
 }

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -649,12 +650,15 @@ class QuadSpanWalker {
   // The edges in doubles for QuadRowBoundsAvx2, where they are exact there
   // (and the processor has AVX2).
   bool exact_ = false;
-  raster_simd::QuadEdges edges_{};
+  // The edges below are left as they are when made: Init and Narrow write
+  // whichever of them the walk then reads (a band's walker is made for each
+  // draw over the band, and zeroing them cost about as much as narrowing).
+  raster_simd::QuadEdges edges_;
   // Each edge's bound (q, or -q for a left bound), its step, the remainder
   // and its step against the divisor d, and 0 for a right bound, -1 for a left.
-  std::int64_t v_[5] = {}, vs_[5] = {}, r_[5] = {}, rs_[5] = {}, d_[5] = {1, 1, 1, 1, 1}, flip_[5] = {};
+  std::int64_t v_[5], vs_[5], r_[5], rs_[5], d_[5], flip_[5];
   // Each edge's numerator at Init's first row and its step a row.
-  std::int64_t n_[5] = {}, dn_[5] = {};
+  std::int64_t n_[5], dn_[5];
 };
 
 // ---- Shading (d3d8_raster_shading.cpp) ----------------------------------------
@@ -793,6 +797,13 @@ class SharedRows {
 // ---- Prepared draws -------------------------------------------------------------------
 
 // The state of one or more draws, clipped to the target, with its samplers.
+// The blend factors' part in whether a draw overwrites what lies below it
+// (ReplacingBlend).
+struct Replacing {
+  bool copy = false;
+  bool alpha_blend = false;
+};
+
 struct PreparedState {
   RasterState source;  // as given
   RasterState st;
@@ -804,6 +815,19 @@ struct PreparedState {
   // they were worked out under.
   SetupFacts facts;
   bool facts_diffuse_rows = false, facts_stage_rows = false;
+  // What the row plans and the batch ask of the state alone, worked out
+  // once for its triangles (PrepareState): the blend factors as WriteSpan
+  // reads them (ReplacingBlend's, and source alpha over its inverse),
+  // 32-bit texels of stage 0 onto a 32-bit target, and BlendsOntoTarget for
+  // stage 0's sampler.
+  Replacing replacing;
+  bool source_alpha = false;
+  bool texel_formats = false;
+  bool blends_onto_target = false;
+  // The copy of its state the setup keys of its draws share, made when the
+  // first of them is kept and let go when it is prepared again: a key
+  // holding this one holds a state equal to this one's.
+  std::shared_ptr<const RasterState> key_state;
 };
 
 // The plans setting up triangles counts (the tests' counters): diffuse
@@ -848,7 +872,9 @@ struct PreparedDraw {
   struct SetupKey {
     bool valid = false;
     unsigned paths = 0;  // the row paths and kernels they were planned for (SetupPaths)
-    RasterState state;
+    // A byte copy of the state, shared by the draws of one prepared state
+    // kept in the same batch (PreparedState::key_state).
+    std::shared_ptr<const RasterState> state;
     std::vector<RasterVertex> vertices;  // in index order, three a triangle
     std::int64_t work = 0;               // as PrepareTriangles left it
     SetupPlans plans;                    // what setting them up counted
@@ -1105,15 +1131,18 @@ void DrawRowSpans(const PreparedDraw* draws, std::size_t count, const RasterSurf
 
 // Whether a state's pixels replace the target's: blending off (or ONE, ZERO)
 // copies; source-alpha blending replaces where the source alpha is 255.
-struct Replacing {
-  bool copy = false;
-  bool alpha_blend = false;
-};
 Replacing ReplacingBlend(const RasterState& st);
 
 // Whether a triangle's pixels do not depend on the target's: always, never,
 // or when stage 0's picture holds alpha 255 everywhere.
 enum class Overwrites { kNo, kYes, kIfPictureOpaque };
-Overwrites TriOverwrites(const Replacing& r, const Tri& t);
+// Inline: the batch asks it of every triangle it takes.
+inline Overwrites TriOverwrites(const Replacing& r, const Tri& t) {
+  if (r.copy || (r.alpha_blend && t.solid && (t.color >> 24) == 255)) return Overwrites::kYes;
+  if (r.alpha_blend && t.simple &&
+      (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255))
+    return Overwrites::kIfPictureOpaque;
+  return Overwrites::kNo;
+}
 
 }  // namespace platform::raster

@@ -2,8 +2,12 @@
 // released, remade, cleared, copied into and locked while draws that read
 // them wait, and another thread making its own textures meanwhile. Every
 // case must give the bytes of drawing each call at once.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "d3d8_test_support.h"
 
@@ -511,3 +515,82 @@ TEST_F(StartedFrames, AreReadAndWrittenOnlyOnceDrawn) {
 }
 
 }  // namespace
+
+// A batch takes its draws' triangle records again from one frame to the
+// next, set up afresh where they lie: whatever kind of draw a slot held
+// before (a 1:1 copy at an offset, a tinted copy, a colour gradient, a turned
+// picture, an enlarged one, one that blends to nothing, a list whose first
+// triangle covers nothing), the next draw there gives the bytes it gives on
+// a new device.
+TEST_F(Deferred, ADrawGivesTheSameBytesWhateverItsSlotHeldBefore) {
+  constexpr int kKinds = 7, kSlots = 7, kFrames = 9;
+  auto quad = [&](int kind, int slot) {
+    const float x = 2.0f + static_cast<float>(slot % 3) * 18.0f, y = 2.0f + static_cast<float>(slot / 3) * 20.0f;
+    const float w = kCellW, h = kCellH;
+    // Corners top left, top right, bottom left, bottom right about the centre.
+    float dx[4] = {-w / 2, w / 2, -w / 2, w / 2}, dy[4] = {-h / 2, -h / 2, h / 2, h / 2};
+    DWORD colour[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    float turn = 0.0f, scale = 1.0f;
+    switch (kind) {
+      case 1:
+        std::fill(std::begin(colour), std::end(colour), 0x80FFC0FFu);
+        break;
+      case 2:
+        colour[0] = 0xFFFF0000u;
+        colour[1] = 0xFF00FF00u;
+        colour[2] = 0x800000FFu;
+        break;
+      case 3:
+        turn = 0.5f;
+        std::fill(std::begin(colour), std::end(colour), 0xC0FFFFFFu);
+        break;
+      case 4:
+        scale = 1.5f;
+        break;
+      case 5:
+        turn = -0.7f;
+        std::fill(std::begin(colour), std::end(colour), 0x00FFFFFFu);
+        break;
+      default:
+        break;
+    }
+    d3d8_test::TL1 v[4];
+    for (int i = 0; i < 4; ++i) {
+      const float px = dx[i] * scale, py = dy[i] * scale;
+      v[i] = {x + w / 2 - 0.5f + px * std::cos(turn) - py * std::sin(turn),
+              y + h / 2 - 0.5f + px * std::sin(turn) + py * std::cos(turn), 0.0f, 1.0f, colour[i],
+              static_cast<float>(i & 1), static_cast<float>(i >> 1)};
+    }
+    if (kind == 6) {
+      // A point, then the quad's first half.
+      const d3d8_test::TL1 list[6] = {v[0], v[0], v[0], v[0], v[1], v[2]};
+      ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, list, sizeof(list[0])), D3D_OK);
+      return;
+    }
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(v[0])), D3D_OK);
+  };
+  auto kind_of = [](int frame, int slot) { return (slot + frame * frame) % kKinds; };
+  auto draw = [&](int frame, IDirect3DTexture8* picture) {
+    dev_->BeginScene();
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
+    LayerStates();
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    dev_->SetTexture(0, picture);
+    for (int slot = 0; slot < kSlots; ++slot) quad(kind_of(frame, slot), slot);
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+    return Back();
+  };
+  // Each frame on a device of its own: every record new.
+  std::vector<std::vector<std::uint32_t>> fresh;
+  for (int f = 0; f < kFrames; ++f) {
+    Make(platform::DefaultCapsProfile(), kW, kH);
+    IDirect3DTexture8* picture = Cell(5);
+    fresh.push_back(draw(f, picture));
+    picture->Release();
+  }
+  Make(platform::DefaultCapsProfile(), kW, kH);
+  IDirect3DTexture8* picture = Cell(5);
+  for (int f = 0; f < kFrames; ++f) EXPECT_EQ(draw(f, picture), fresh[static_cast<std::size_t>(f)]) << "frame " << f;
+  picture->Release();
+}

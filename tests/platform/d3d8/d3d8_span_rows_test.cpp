@@ -3,6 +3,7 @@
 // its own, in the span kernel and through whole draws.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <random>
@@ -1563,3 +1564,47 @@ TEST_F(SpanRowDraws, PointPicturesShiftedByPartOfAPixelAreCopiedAsSampled) {
 }
 
 }  // namespace
+
+// A triangle without perspective has the 1/w plane {1, 0, 0} that solving
+// for it gives bit for bit, the zeros' signs too (the set-up takes them as
+// products rather than quotients): triangles turned every way, wound either
+// way round (the set-up then swaps two corners).
+TEST(SpanRows, AFlatTrianglesOneOverWPlaneIsTheSolvedOneBitForBit) {
+  using platform::raster::Tri;
+  platform::RasterState st;
+  st.cull = D3DCULL_NONE;
+  st.clip = RECT{0, 0, 200, 200};
+  int negative_zeros = 0, positive_zeros = 0;
+  for (int k = 0; k < 48; ++k) {
+    const double turn = 0.37 + 6.2831853 * k / 24.0;
+    const float cx = 100.0f, cy = 100.0f;
+    auto corner = [&](double along, double across) {
+      platform::RasterVertex v;
+      v.x = cx + static_cast<float>(along * std::cos(turn) - across * std::sin(turn));
+      v.y = cy + static_cast<float>(along * std::sin(turn) + across * std::cos(turn));
+      return v;
+    };
+    platform::RasterVertex v[3] = {corner(-30, -7), corner(25, -3), corner(-4, 19)};
+    if (k >= 24) std::swap(v[1], v[2]);
+    // The corners as the set-up solves over them: wound clockwise.
+    const platform::RasterVertex* w[3] = {&v[0], &v[1], &v[2]};
+    const double area = (static_cast<double>(v[1].x) - v[0].x) * (static_cast<double>(v[2].y) - v[0].y) -
+                        (static_cast<double>(v[2].x) - v[0].x) * (static_cast<double>(v[1].y) - v[0].y);
+    if (area < 0) std::swap(w[1], w[2]);
+    const double x0 = w[0]->x, y0 = w[0]->y, dx1 = w[1]->x - x0, dy1 = w[1]->y - y0, dx2 = w[2]->x - x0,
+                 dy2 = w[2]->y - y0, det = dx1 * dy2 - dx2 * dy1;
+    const double d = 1.0 - 1.0;
+    const double b = (d * dy2 - d * dy1) / det, c = (d * dx1 - d * dx2) / det;
+    const float solved[3] = {static_cast<float>(1.0 - b * x0 - c * y0), static_cast<float>(b), static_cast<float>(c)};
+    Tri t;
+    ASSERT_TRUE(platform::raster::SetupTri(st, &v[0], &v[1], &v[2], &t)) << "case " << k;
+    ASSERT_FALSE(t.perspective);
+    const float got[3] = {t.q.a, t.q.b, t.q.c};
+    EXPECT_EQ(std::memcmp(got, solved, sizeof(got)), 0)
+        << "case " << k << ": " << got[1] << " " << got[2] << " against " << solved[1] << " " << solved[2];
+    (std::signbit(b) ? negative_zeros : positive_zeros)++;
+  }
+  // Both signs of zero were met.
+  EXPECT_GT(negative_zeros, 0);
+  EXPECT_GT(positive_zeros, 0);
+}
