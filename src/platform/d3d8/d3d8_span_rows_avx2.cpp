@@ -848,6 +848,18 @@ inline __m256i Mul255Lanes(__m256i x, __m256i f) {
   return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 
+// The two constants of Mul255Lanes, made values the compiler does not know:
+// a loop short of registers then reads them from its stack rather than
+// making each again at every turn.
+struct Mul255Constants {
+  __m256i round = _mm256_set1_epi16(128), scale = _mm256_set1_epi16(257);
+  Mul255Constants() { __asm__("" : "+x"(round), "+x"(scale)); }
+};
+
+inline __m256i Mul255Lanes(__m256i x, __m256i f, const Mul255Constants& k) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(x, f), k.round), k.scale);
+}
+
 // Each pixel's alpha (its fourth 16-bit lane) in all four of its lanes.
 inline __m256i AlphaLanes(__m256i x) {
   const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,  //
@@ -856,23 +868,26 @@ inline __m256i AlphaLanes(__m256i x) {
 }
 
 // s over d by source alpha, on pixels widened to 16-bit lanes: each channel
-// round(s a / 255) + round(d (255 - a) / 255), at most 255.
-inline __m256i OverLanes(__m256i s, __m256i d) {
+// round(s a / 255) + round(d (255 - a) / 255), at most 255. The second term
+// is d - round(d a / 255): d a / 255 never lies halfway between two whole
+// numbers (255 is odd), so rounding d less it is d less its rounding, and
+// no lanes of 255 - a are needed.
+inline __m256i OverLanes(__m256i s, __m256i d, const Mul255Constants& k) {
   const __m256i a = AlphaLanes(s);
-  const __m256i inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
-  return _mm256_add_epi16(Mul255Lanes(s, a), Mul255Lanes(d, inv));
+  return _mm256_sub_epi16(_mm256_add_epi16(Mul255Lanes(s, a, k), d), Mul255Lanes(d, a, k));
 }
-
 
 template <bool kModulate, bool kBlend>
 struct TexelGroups {
-  __m256i zero, tex_or, dst_or, mod, src_or16, either_or, amask;
+  __m256i zero, tex_or, dst_or, dst_or16, mod, src_or16, either_or, amask;
+  Mul255Constants k;
   bool keep_clear;  // a clear group leaves the target as it is
 
   explicit TexelGroups(const TexelRowForm& form)
       : zero(_mm256_setzero_si256()),
         tex_or(_mm256_set1_epi32(static_cast<int>(form.texel_or))),
         dst_or(_mm256_set1_epi32(static_cast<int>(form.target_or))),
+        dst_or16(_mm256_unpacklo_epi8(dst_or, zero)),
         mod(_mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(form.modulate)), zero)),
         src_or16(_mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(form.source_or)), zero)),
         // Without modulation, the texel's or and the source's are one.
@@ -908,20 +923,20 @@ struct TexelGroups {
           l.Store(dst, _mm256_or_si256(_mm256_blendv_epi8(d, s, opaque), dst_or));
           return;
         }
-        const __m256i lo = OverLanes(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
-        const __m256i hi = OverLanes(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+        const __m256i lo = OverLanes(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), k);
+        const __m256i hi = OverLanes(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), k);
         l.Store(dst, _mm256_or_si256(_mm256_packus_epi16(lo, hi), dst_or));
       } else {
         l.Store(dst, _mm256_or_si256(s, dst_or));
       }
     } else {
       s = _mm256_or_si256(s, tex_or);
-      __m256i lo = _mm256_or_si256(Mul255Lanes(_mm256_unpacklo_epi8(s, zero), mod), src_or16);
-      __m256i hi = _mm256_or_si256(Mul255Lanes(_mm256_unpackhi_epi8(s, zero), mod), src_or16);
+      __m256i lo = _mm256_or_si256(Mul255Lanes(_mm256_unpacklo_epi8(s, zero), mod, k), src_or16);
+      __m256i hi = _mm256_or_si256(Mul255Lanes(_mm256_unpackhi_epi8(s, zero), mod, k), src_or16);
       if constexpr (kBlend) {
         const __m256i d = l.Load(dst);
-        lo = OverLanes(lo, _mm256_unpacklo_epi8(d, zero));
-        hi = OverLanes(hi, _mm256_unpackhi_epi8(d, zero));
+        lo = OverLanes(lo, _mm256_unpacklo_epi8(d, zero), k);
+        hi = OverLanes(hi, _mm256_unpackhi_epi8(d, zero), k);
       }
       l.Store(dst, _mm256_or_si256(_mm256_packus_epi16(lo, hi), dst_or));
     }
@@ -951,24 +966,71 @@ void TexelRow(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRo
   }
 }
 
-// The pixels a blending group of texels s leaves over the target's pixels d.
+// The texels s of a blending group as the blend takes them, in 16-bit
+// lanes (the low and high halves of unpacking their bytes), modulated.
 template <bool kModulate>
-__attribute__((always_inline)) inline __m256i OverValue(const TexelGroups<kModulate, true>& g, __m256i s, __m256i d) {
-  __m256i lo, hi;
+__attribute__((always_inline)) inline void SourceHalves(const TexelGroups<kModulate, true>& g, __m256i s,
+                                                        const Mul255Constants& k, __m256i* lo, __m256i* hi) {
+  if constexpr (kModulate) {
+    *lo = _mm256_or_si256(Mul255Lanes(_mm256_unpacklo_epi8(s, g.zero), g.mod, k), g.src_or16);
+    *hi = _mm256_or_si256(Mul255Lanes(_mm256_unpackhi_epi8(s, g.zero), g.mod, k), g.src_or16);
+  } else {
+    *lo = _mm256_unpacklo_epi8(s, g.zero);
+    *hi = _mm256_unpackhi_epi8(s, g.zero);
+  }
+}
+
+// The pixels a blending group of texels s leaves over the target's pixels,
+// those given in 16-bit lanes (d_lo, d_hi) and d, the same packed, made only
+// where a group without modulation is clear. k: the constants of any
+// TexelGroups (a pass of two shares one set).
+template <bool kModulate, typename PackedFn>
+__attribute__((always_inline)) inline __m256i OverHalvesValue(const TexelGroups<kModulate, true>& g, __m256i s,
+                                                              __m256i d_lo, __m256i d_hi, PackedFn d,
+                                                              const Mul255Constants& k) {
   if constexpr (kModulate) {
     s = _mm256_or_si256(s, g.tex_or);
-    lo = _mm256_or_si256(Mul255Lanes(_mm256_unpacklo_epi8(s, g.zero), g.mod), g.src_or16);
-    hi = _mm256_or_si256(Mul255Lanes(_mm256_unpackhi_epi8(s, g.zero), g.mod), g.src_or16);
   } else {
     s = _mm256_or_si256(s, g.either_or);
     if (_mm256_testc_si256(s, g.amask)) return _mm256_or_si256(s, g.dst_or);
-    if (_mm256_testz_si256(s, g.amask)) return _mm256_or_si256(d, g.dst_or);
-    lo = _mm256_unpacklo_epi8(s, g.zero);
-    hi = _mm256_unpackhi_epi8(s, g.zero);
+    if (_mm256_testz_si256(s, g.amask)) return _mm256_or_si256(d(), g.dst_or);
   }
-  lo = OverLanes(lo, _mm256_unpacklo_epi8(d, g.zero));
-  hi = OverLanes(hi, _mm256_unpackhi_epi8(d, g.zero));
+  __m256i lo, hi;
+  SourceHalves(g, s, k, &lo, &hi);
+  lo = OverLanes(lo, d_lo, k);
+  hi = OverLanes(hi, d_hi, k);
   return _mm256_or_si256(_mm256_packus_epi16(lo, hi), g.dst_or);
+}
+
+// The pixels a blending group of texels s leaves over the target's pixels d.
+template <bool kModulate>
+__attribute__((always_inline)) inline __m256i OverValue(const TexelGroups<kModulate, true>& g, __m256i s, __m256i d) {
+  return OverHalvesValue(g, s, _mm256_unpacklo_epi8(d, g.zero), _mm256_unpackhi_epi8(d, g.zero), [d] { return d; },
+                         g.k);
+}
+
+// OverValue in 16-bit lanes, unpacked as SourceHalves gives them: every
+// lane of a blend lies in 0..255, so these are the lanes of unpacking
+// OverValue's bytes.
+template <bool kModulate>
+__attribute__((always_inline)) inline void OverHalves(const TexelGroups<kModulate, true>& g, __m256i s, __m256i d,
+                                                      __m256i* lo, __m256i* hi) {
+  if constexpr (kModulate) {
+    s = _mm256_or_si256(s, g.tex_or);
+  } else {
+    s = _mm256_or_si256(s, g.either_or);
+    // Opaque or clear: the texels or the target, unpacked.
+    const bool opaque = _mm256_testc_si256(s, g.amask);
+    if (opaque || _mm256_testz_si256(s, g.amask)) {
+      const __m256i v = opaque ? s : d;
+      *lo = _mm256_or_si256(_mm256_unpacklo_epi8(v, g.zero), g.dst_or16);
+      *hi = _mm256_or_si256(_mm256_unpackhi_epi8(v, g.zero), g.dst_or16);
+      return;
+    }
+  }
+  SourceHalves(g, s, g.k, lo, hi);
+  *lo = _mm256_or_si256(OverLanes(*lo, _mm256_unpacklo_epi8(d, g.zero), g.k), g.dst_or16);
+  *hi = _mm256_or_si256(OverLanes(*hi, _mm256_unpackhi_epi8(d, g.zero), g.k), g.dst_or16);
 }
 
 // A blended row drawn over the texels of an opaque copy that the same row
@@ -1016,8 +1078,11 @@ void TexelOver2Row(std::uint32_t* dst, const std::uint32_t* src, const std::uint
   const TexelGroups<kTopModulate, true> h(top_form);
   const __m256i uor = _mm256_set1_epi32(static_cast<int>(under_or));
   auto group = [&](int i, const RowLanes& l) __attribute__((always_inline)) {
-    const __m256i d = OverValue(g, l.Load(src + i), _mm256_or_si256(l.Load(under + i), uor));
-    l.Store(dst + i, OverValue(h, l.Load(top + i), d));
+    // The first blend stays in 16-bit lanes for the second.
+    __m256i d_lo, d_hi;
+    OverHalves(g, l.Load(src + i), _mm256_or_si256(l.Load(under + i), uor), &d_lo, &d_hi);
+    l.Store(dst + i, OverHalvesValue(
+                         h, l.Load(top + i), d_lo, d_hi, [&] { return _mm256_packus_epi16(d_lo, d_hi); }, g.k));
   };
   const RowLanes whole;
   int i = 0;
