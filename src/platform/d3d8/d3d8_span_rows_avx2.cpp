@@ -972,11 +972,11 @@ template <bool kModulate>
 __attribute__((always_inline)) inline void SourceHalves(const TexelGroups<kModulate, true>& g, __m256i s,
                                                         const Mul255Constants& k, __m256i* lo, __m256i* hi) {
   if constexpr (kModulate) {
-    *lo = _mm256_or_si256(Mul255Lanes(_mm256_unpacklo_epi8(s, g.zero), g.mod, k), g.src_or16);
-    *hi = _mm256_or_si256(Mul255Lanes(_mm256_unpackhi_epi8(s, g.zero), g.mod, k), g.src_or16);
+    *lo = _mm256_or_si256(Mul255Lanes(_mm256_unpacklo_epi8(s, _mm256_setzero_si256()), g.mod, k), g.src_or16);
+    *hi = _mm256_or_si256(Mul255Lanes(_mm256_unpackhi_epi8(s, _mm256_setzero_si256()), g.mod, k), g.src_or16);
   } else {
-    *lo = _mm256_unpacklo_epi8(s, g.zero);
-    *hi = _mm256_unpackhi_epi8(s, g.zero);
+    *lo = _mm256_unpacklo_epi8(s, _mm256_setzero_si256());
+    *hi = _mm256_unpackhi_epi8(s, _mm256_setzero_si256());
   }
 }
 
@@ -992,8 +992,9 @@ __attribute__((always_inline)) inline __m256i OverHalvesValue(const TexelGroups<
     s = _mm256_or_si256(s, g.tex_or);
   } else {
     s = _mm256_or_si256(s, g.either_or);
-    if (_mm256_testc_si256(s, g.amask)) return _mm256_or_si256(s, g.dst_or);
-    if (_mm256_testz_si256(s, g.amask)) return _mm256_or_si256(d(), g.dst_or);
+    // Groups of opaque and clear pixels both are one test (one flag each) away.
+    if (!_mm256_testnzc_si256(s, g.amask))
+      return _mm256_or_si256(_mm256_testc_si256(s, g.amask) ? s : d(), g.dst_or);
   }
   __m256i lo, hi;
   SourceHalves(g, s, k, &lo, &hi);
@@ -1020,9 +1021,8 @@ __attribute__((always_inline)) inline void OverHalves(const TexelGroups<kModulat
   } else {
     s = _mm256_or_si256(s, g.either_or);
     // Opaque or clear: the texels or the target, unpacked.
-    const bool opaque = _mm256_testc_si256(s, g.amask);
-    if (opaque || _mm256_testz_si256(s, g.amask)) {
-      const __m256i v = opaque ? s : d;
+    if (!_mm256_testnzc_si256(s, g.amask)) {
+      const __m256i v = _mm256_testc_si256(s, g.amask) ? s : d;
       *lo = _mm256_or_si256(_mm256_unpacklo_epi8(v, g.zero), g.dst_or16);
       *hi = _mm256_or_si256(_mm256_unpackhi_epi8(v, g.zero), g.dst_or16);
       return;
