@@ -1012,10 +1012,13 @@ __attribute__((always_inline)) inline __m256i OverValue(const TexelGroups<kModul
 
 // OverValue in 16-bit lanes, unpacked as SourceHalves gives them: every
 // lane of a blend lies in 0..255, so these are the lanes of unpacking
-// OverValue's bytes.
-template <bool kModulate>
+// OverValue's bytes. kCovered: without the target's or (see Covers).
+template <bool kModulate, bool kCovered>
 __attribute__((always_inline)) inline void OverHalves(const TexelGroups<kModulate, true>& g, __m256i s, __m256i d,
                                                       __m256i* lo, __m256i* hi) {
+  auto target_or = [&g](__m256i v) __attribute__((always_inline)) {
+    return kCovered ? v : _mm256_or_si256(v, g.dst_or16);
+  };
   if constexpr (kModulate) {
     s = _mm256_or_si256(s, g.tex_or);
   } else {
@@ -1023,28 +1026,41 @@ __attribute__((always_inline)) inline void OverHalves(const TexelGroups<kModulat
     // Opaque or clear: the texels or the target, unpacked.
     if (!_mm256_testnzc_si256(s, g.amask)) {
       const __m256i v = _mm256_testc_si256(s, g.amask) ? s : d;
-      *lo = _mm256_or_si256(_mm256_unpacklo_epi8(v, g.zero), g.dst_or16);
-      *hi = _mm256_or_si256(_mm256_unpackhi_epi8(v, g.zero), g.dst_or16);
+      *lo = target_or(_mm256_unpacklo_epi8(v, g.zero));
+      *hi = target_or(_mm256_unpackhi_epi8(v, g.zero));
       return;
     }
   }
   SourceHalves(g, s, g.k, lo, hi);
-  *lo = _mm256_or_si256(OverLanes(*lo, _mm256_unpacklo_epi8(d, g.zero), g.k), g.dst_or16);
-  *hi = _mm256_or_si256(OverLanes(*hi, _mm256_unpackhi_epi8(d, g.zero), g.k), g.dst_or16);
+  *lo = target_or(OverLanes(*lo, _mm256_unpacklo_epi8(d, g.zero), g.k));
+  *hi = target_or(OverLanes(*hi, _mm256_unpackhi_epi8(d, g.zero), g.k));
+}
+
+// Whether the bits `before` ors into pixels on their way to a blend's
+// target may be left out where `after` is or'ed into its pixels: each
+// channel of a blend depends only on the same channel of the target's
+// pixels (the alpha that weighs them is the source's), so where `after`
+// sets whole channels, covering every bit of `before`, those channels come
+// out the same whatever they held.
+inline bool Covers(std::uint32_t after, std::uint32_t before) {
+  // Whole channels: each byte's low bit times 255 is the byte.
+  return (before & ~after) == 0 && (after & 0x01010101u) * 255u == after;
 }
 
 // A blended row drawn over the texels of an opaque copy that the same row
 // draws first (a picture over its background): the target's pixels there are
 // those texels | under_or, so they are read from the copy's row instead, and
-// the target is written once.
-template <bool kModulate>
+// the target is written once. kCovered: the target's or covers under_or
+// (Covers), which is then left out.
+template <bool kModulate, bool kCovered>
 void TexelOverRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                   const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                   const std::uint32_t* under_ahead) {
   const TexelGroups<kModulate, true> g(form);
   const __m256i uor = _mm256_set1_epi32(static_cast<int>(under_or));
   auto group = [&](int i, const RowLanes& l) __attribute__((always_inline)) {
-    l.Store(dst + i, OverValue(g, l.Load(src + i), _mm256_or_si256(l.Load(under + i), uor)));
+    const __m256i d = kCovered ? l.Load(under + i) : _mm256_or_si256(l.Load(under + i), uor);
+    l.Store(dst + i, OverValue(g, l.Load(src + i), d));
   };
   const RowLanes whole;
   int i = 0;
@@ -1069,8 +1085,10 @@ void TexelOverRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint3
 
 // Two blended rows over the texels of an opaque copy, where the first lies
 // over the copy alone and the second over the first: as TexelOverRow and
-// then TexelRow over its pixels, the target written once.
-template <bool kModulate, bool kTopModulate>
+// then TexelRow over its pixels, the target written once. kCovered: the
+// upper row's target or covers under_or and the lower row's (Covers), which
+// are then left out.
+template <bool kModulate, bool kTopModulate, bool kCovered>
 void TexelOver2Row(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top, const std::uint32_t* under,
                    int n, const TexelRowForm& form, const TexelRowForm& top_form, std::uint32_t under_or,
                    const std::uint32_t* ahead, const std::uint32_t* top_ahead, const std::uint32_t* under_ahead) {
@@ -1080,7 +1098,8 @@ void TexelOver2Row(std::uint32_t* dst, const std::uint32_t* src, const std::uint
   auto group = [&](int i, const RowLanes& l) __attribute__((always_inline)) {
     // The first blend stays in 16-bit lanes for the second.
     __m256i d_lo, d_hi;
-    OverHalves(g, l.Load(src + i), _mm256_or_si256(l.Load(under + i), uor), &d_lo, &d_hi);
+    const __m256i d = kCovered ? l.Load(under + i) : _mm256_or_si256(l.Load(under + i), uor);
+    OverHalves<kModulate, kCovered>(g, l.Load(src + i), d, &d_lo, &d_hi);
     l.Store(dst + i, OverHalvesValue(
                          h, l.Load(top + i), d_lo, d_hi, [&] { return _mm256_packus_epi16(d_lo, d_hi); }, g.k));
   };
@@ -1107,9 +1126,14 @@ void TexelOver2RowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::
                        std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
                        const std::uint32_t* under_ahead) {
   const bool mod = form.modulate != 0xFFFFFFFFu, top_mod = top_form.modulate != 0xFFFFFFFFu;
-  const auto kernel = mod ? (top_mod ? TexelOver2Row<true, true> : TexelOver2Row<true, false>)
-                          : (top_mod ? TexelOver2Row<false, true> : TexelOver2Row<false, false>);
-  kernel(dst, src, top, under, n, form, top_form, under_or, ahead, top_ahead, under_ahead);
+  using Kernel = decltype(&TexelOver2Row<false, false, false>);
+  static constexpr Kernel kKernels[2][2][2] = {
+      {{TexelOver2Row<false, false, false>, TexelOver2Row<false, false, true>},
+       {TexelOver2Row<false, true, false>, TexelOver2Row<false, true, true>}},
+      {{TexelOver2Row<true, false, false>, TexelOver2Row<true, false, true>},
+       {TexelOver2Row<true, true, false>, TexelOver2Row<true, true, true>}}};
+  const bool covered = Covers(top_form.target_or, under_or | form.target_or);
+  kKernels[mod][top_mod][covered](dst, src, top, under, n, form, top_form, under_or, ahead, top_ahead, under_ahead);
 }
 
 void TexelRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
@@ -1125,10 +1149,13 @@ void TexelRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, const Tex
 void TexelOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                       const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                       const std::uint32_t* under_ahead) {
+  const bool covered = Covers(form.target_or, under_or);
   if (form.modulate != 0xFFFFFFFFu)
-    TexelOverRow<true>(dst, src, under, n, form, under_or, ahead, under_ahead);
+    (covered ? TexelOverRow<true, true> : TexelOverRow<true, false>)(dst, src, under, n, form, under_or, ahead,
+                                                                     under_ahead);
   else
-    TexelOverRow<false>(dst, src, under, n, form, under_or, ahead, under_ahead);
+    (covered ? TexelOverRow<false, true> : TexelOverRow<false, false>)(dst, src, under, n, form, under_or, ahead,
+                                                                       under_ahead);
 }
 
 namespace {
