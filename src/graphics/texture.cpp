@@ -221,6 +221,17 @@ bool ITexture::AddTransformTo(CTexturedQuadBatch* batch, const D3DMATRIX& m, flo
                     });
 }
 
+bool ITexture::PlanTransformTo(CTransformedPicture* plan, float x, float y, D3DCOLOR c) {
+  const SIZE size = GetSize();
+  const float sr = static_cast<float>(size.cx), sb = static_cast<float>(size.cy);
+  if (!IsCreated()) return false;
+  plan->_Begin(static_cast<float>(size.cx / 2), static_cast<float>(size.cy / 2), c);
+  return _SplitDraw(x, y, x + sr, y + sb, 0.0f, 0.0f, sr, sb,
+                    [&](CD3DTexture* tile, float a, float b, float e, float f, float g, float h, float i, float j) {
+                      return plan->_AddTile(tile, a, b, e, f, g, h, i, j);
+                    });
+}
+
 // ---- Copies -------------------------------------------------------------------------------
 
 bool ITexture::CopyFromD3DSurface(CD3DSurface* source, int dx, int dy, int sx, int sy, int width, int height) {

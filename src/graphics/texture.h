@@ -18,6 +18,7 @@ namespace VeskGameSDK4th::Base::Graphics {
 
 class CD3DSurface;
 class CTexturedQuadBatch;
+class CTransformedPicture;
 
 // The draw operations of one blend family over the whole picture (normal: no
 // suffix; Add, Sub, Replace). dst and src are left, top, right, bottom, src in
@@ -99,6 +100,9 @@ class ITexture : public CD3DDeviceReference {
   // batch instead (drawn at its flush, with the same pixels); false when not
   // created.
   bool AddTransformTo(CTexturedQuadBatch* batch, const D3DMATRIX& m, float x, float y, D3DCOLOR color);
+  // Walks the tiles as AddTransformTo(batch, m, x, y, color) does, handing
+  // each piece to the plan instead (CTransformedPicture::Plan calls this).
+  bool PlanTransformTo(CTransformedPicture* plan, float x, float y, D3DCOLOR color);
 
   // Copies of (sx, sy, width, height) of the source to (dx, dy) of the picture.
   virtual bool CopyFromD3DSurface(CD3DSurface* source, int dx, int dy, int sx, int sy, int width, int height);

@@ -49,27 +49,6 @@ bool InvertTargetRect(CD3DDevice* device, float left, float top, float right, fl
   return drawn;
 }
 
-namespace {
-
-// (x, y, 0) through m as D3DXVec3TransformCoord takes it, the same sums in
-// the same order (so the same bits), without its calls and copies: the
-// transformed draws do this five times each.
-void TransformPlanePoint(const D3DMATRIX& m, float x, float y, float out[3]) {
-  const float in[4] = {x, y, 0.0f, 1.0f};
-  float r[4];
-  for (int j = 0; j < 4; ++j) r[j] = in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j] + in[3] * m.m[3][j];
-  if (r[3] != 1.0f && r[3] != 0.0f) {
-    r[0] /= r[3];
-    r[1] /= r[3];
-    r[2] /= r[3];
-  }
-  out[0] = r[0];
-  out[1] = r[1];
-  out[2] = r[2];
-}
-
-}  // namespace
-
 void TransformVector3(float* v, float* out, const D3DMATRIX& m) {
   const D3DXVECTOR3 in(v[0], v[1], v[2]);
   D3DXVECTOR3 r;

@@ -398,6 +398,94 @@ TEST_F(TextureDrawTest, ABatchDrawsAsItsDrawsOneByOne) {
   }
 }
 
+// A picture planned once and added under many matrices gives the quads,
+// vertices (to the bit) and answers of AddTransformTo under each: tiles in a
+// row and in a grid, placed off the origin, turned, seen in perspective
+// (divided by w), partly behind the eye, with a NaN; none from a picture not
+// created. The textures it held are given back at the flush.
+TEST_F(TextureDrawTest, APlannedPictureAddsWhatItsTransformedDrawAdds) {
+  CTextureMulti row, grid, none;
+  ASSERT_TRUE(row.Create(404, 20, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  ASSERT_TRUE(grid.Create(300, 270, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  ASSERT_EQ(row.GetTileCount().cx, 3);
+  ASSERT_GT(grid.GetTileCount().cy, 1);
+  std::vector<D3DMATRIX> matrices;
+  for (int i = 0; i < 12; ++i) {
+    const float a = 0.61f * static_cast<float>(i) - 2.0f, s = 0.3f + 0.1f * static_cast<float>(i % 5);
+    D3DMATRIX m = Identity();
+    m._11 = s * std::cos(a);
+    m._12 = s * std::sin(a);
+    m._21 = -s * std::sin(a);
+    m._22 = s * std::cos(a);
+    m._41 = 37.25f * static_cast<float>(i) - 100.0f;
+    m._42 = 11.5f * static_cast<float>(i % 7);
+    if (i % 4 == 1) m._14 = 0.0015f;     // divided by w
+    if (i % 4 == 2) m._13 = -4.0f;       // tilted: far corners behind the eye
+    if (i % 4 == 3) m._43 = -0.000001f;  // depth off zero everywhere
+    matrices.push_back(m);
+  }
+  matrices.push_back(Identity());
+  matrices.back()._23 = std::nanf("");
+  const struct {
+    ITexture* picture;
+    float x, y;
+  } cases[] = {{&row, 0.0f, 0.0f}, {&row, 10.5f, -3.25f}, {&grid, 0.0f, 0.0f}, {&grid, -7.0f, 4.5f}, {&none, 0, 0}};
+  auto held = [](ITexture* picture) {
+    std::vector<ULONG> out;
+    const SIZE count = picture->GetTileCount();
+    for (int r = 0; r < count.cy; ++r)
+      for (int c = 0; c < count.cx; ++c) {
+        IDirect3DTexture8* t = picture->GetTile(c, r)->GetD3DTexture8();
+        t->AddRef();
+        out.push_back(t->Release());
+      }
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.picture->GetSize().cx << " at " << c.x << "," << c.y);
+    const std::vector<ULONG> before = held(c.picture);
+    auto run = [&](bool planned) {
+      std::vector<bool> answers;
+      platform::D3DClearRecording();
+      platform::D3DStartRecording();
+      CTexturedQuadBatch batch;
+      CTransformedPicture plan;
+      InScene([&] {
+        if (planned) answers.push_back(plan.Plan(c.picture, c.x, c.y, 0x80C8C8C8u, &batch));
+        for (const D3DMATRIX& m : matrices)
+          answers.push_back(planned ? plan.AddTo(&batch, m)
+                                    : c.picture->AddTransformTo(&batch, m, c.x, c.y, 0x80C8C8C8u));
+        return batch.Flush();
+      });
+      platform::D3DStopRecording();
+      std::vector<std::pair<std::string, std::vector<BYTE>>> calls;
+      for (const auto& call : platform::D3DRecordedCalls()) calls.emplace_back(call.Text(), call.vertices);
+      platform::D3DClearRecording();
+      return std::make_pair(answers, calls);
+    };
+    const auto drawn = run(false), planned = run(true);
+    const bool created = c.picture->IsCreated();
+    ASSERT_EQ(planned.first.size(), drawn.first.size() + 1);
+    EXPECT_EQ(planned.first[0], created);
+    EXPECT_EQ(std::vector<bool>(planned.first.begin() + 1, planned.first.end()), drawn.first);
+    EXPECT_EQ(planned.second, drawn.second);
+    EXPECT_EQ(held(c.picture), before);
+    if (created) {
+      // Some matrices draw every tile, some lose tiles behind the eye.
+      EXPECT_GT(std::count(drawn.first.begin(), drawn.first.end(), true), 4);
+      EXPECT_GT(std::count(drawn.first.begin(), drawn.first.end(), false), 1);
+      // Planned, nothing added: the flush still gives the textures back.
+      CTexturedQuadBatch batch;
+      CTransformedPicture plan;
+      EXPECT_TRUE(plan.Plan(c.picture, c.x, c.y, 0x80C8C8C8u, &batch));
+      EXPECT_FALSE(plan.AddTo(&batch, matrices.back()));
+      EXPECT_NE(held(c.picture), before);
+      EXPECT_TRUE(batch.Flush());
+      EXPECT_EQ(held(c.picture), before);
+    }
+  }
+}
+
 TEST_F(TextureDrawTest, FailuresAnswerFalse) {
   CD3DTexture none;
   platform::D3DStartRecording();

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/critical_lock.h"
 #include "base/debug_trace.h"
 #include "gamebase/motion_texture.h"
@@ -38,6 +42,37 @@ D3DMATRIX StreakMatrix(const CG_GRAIN& d, const D3DMATRIX& slant) {
 }
 
 D3DMATRIX StreakMatrix(const CG_GRAIN& d) { return StreakMatrix(d, SlantMatrix(d.direction)); }
+
+// a x b as Multiply works it out, each entry's four products summed in the
+// same order (so the same bits), a row of four entries at a time.
+inline void Product(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX* out) {
+#if defined(__SSE2__)
+  const __m128 b0 = _mm_loadu_ps(b.m[0]), b1 = _mm_loadu_ps(b.m[1]), b2 = _mm_loadu_ps(b.m[2]),
+               b3 = _mm_loadu_ps(b.m[3]);
+  for (int i = 0; i < 4; ++i) {
+    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a.m[i][0]), b0),
+                                                      _mm_mul_ps(_mm_set1_ps(a.m[i][1]), b1)),
+                                           _mm_mul_ps(_mm_set1_ps(a.m[i][2]), b2)),
+                                _mm_mul_ps(_mm_set1_ps(a.m[i][3]), b3));
+    _mm_storeu_ps(out->m[i], r);
+  }
+#else
+  *out = Multiply(a, b);
+#endif
+}
+
+// Multiply(StreakMatrix(d, slant), field) without its calls and copies: the
+// same products, so the same bits.
+inline D3DMATRIX DropProduct(const CG_GRAIN& d, const D3DMATRIX& slant, const D3DMATRIX& field) {
+  D3DMATRIX place{};
+  place.m[0][0] = place.m[1][1] = place.m[2][2] = place.m[3][3] = 1.0f;
+  place.m[3][0] = static_cast<float>(d.drawX) + 202.0f;
+  place.m[3][1] = static_cast<float>(d.drawY) + 3.0f;
+  D3DMATRIX streak, m;
+  Product(slant, place, &streak);
+  Product(streak, field, &m);
+  return m;
+}
 
 // The slants of a frame's drops, worked out once for each direction (the
 // rain's drops take a few directions about its own).
@@ -245,14 +280,17 @@ void CTalkCgImageRain::Draw() {
     sizes[i] = created[i] ? m_Streak[i]->GetSize() : SIZE{0, 0};
     reach[i] = StreakReach(sizes[i]);
   }
+  for (int i = 0; i < kStreakCount; ++i)
+    if (created[i]) m_Plans[i].Plan(m_Streak[i].get(), 0.0f, 0.0f, 0x80C8C8C8u, &m_Batch);
   SlantCache slants;
   SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
   for (const CG_GRAIN& d : m_Drops) {
     const int image = static_cast<int>(d.image % kStreakCount);
     if (!created[image] || CentreBeside(d, field, reach[image], area)) continue;
-    const D3DMATRIX m = Multiply(StreakMatrix(d, slants.Of(d.direction)), field);
+    const D3DMATRIX m = DropProduct(d, slants.Of(d.direction), field);
     if (BesideArea(m, sizes[image], area)) continue;
-    m_Streak[image]->AddTransformTo(&m_Batch, m, 0.0f, 0.0f, 0x80C8C8C8u);
+    // As m_Streak[image]->AddTransformTo(&m_Batch, m, 0, 0, colour) adds them.
+    m_Plans[image].AddTo(&m_Batch, m);
   }
   m_Batch.Flush();
   SetTextureFilterCurrent(kFilterPoint, kFilterPoint);
@@ -323,16 +361,35 @@ void CTalkCgImageRainEx::Draw() {
     return m_Slants[i];
   };
   const D3DMATRIX field = FieldMatrix(m_Turn);
-  SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
-  for (const CG_GRAIN& d : m_Drops) {
-    Base::Graphics::IImageTexture* streak = m_Streak[d.image % kStreakCount].get();
+  // Each streak's tile, read under its lock once a frame: the batch holds
+  // its texture until the flush.
+  struct Streak {
+    Base::Graphics::CD3DTexture* tile = nullptr;
+    IDirect3DTexture8* texture = nullptr;
+    float w = 0.0f, h = 0.0f, u = 0.0f, v = 0.0f;
+  } streaks[kStreakCount];
+  for (int i = 0; i < kStreakCount; ++i) {
+    Base::Graphics::IImageTexture* streak = m_Streak[i].get();
     Base::Graphics::CD3DTexture* tile = streak->IsCreated() ? streak->GetTile(0, 0) : nullptr;
     if (tile == nullptr) continue;
+    Base::CCriticalLock lock(&tile->GetLock());
     const SIZE size = streak->GetSize(), allocated = tile->GetTextureSize();
     if (allocated.cx <= 0 || allocated.cy <= 0) continue;
-    const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
-    const float u = w / static_cast<float>(allocated.cx), v = h / static_cast<float>(allocated.cy);
-    const D3DMATRIX m = Multiply(StreakMatrix(d, slant(d.direction)), field);
+    Streak& s = streaks[i];
+    s.w = static_cast<float>(size.cx);
+    s.h = static_cast<float>(size.cy);
+    s.u = s.w / static_cast<float>(allocated.cx);
+    s.v = s.h / static_cast<float>(allocated.cy);
+    s.texture = tile->GetD3DTexture8();
+    s.tile = tile;
+    m_Batch.Hold(s.texture);
+  }
+  SetTextureFilterCurrent(kFilterLinear, kFilterLinear);
+  for (const CG_GRAIN& d : m_Drops) {
+    const Streak& s = streaks[d.image % kStreakCount];
+    if (s.tile == nullptr) continue;
+    const float w = s.w, h = s.h, u = s.u, v = s.v;
+    const D3DMATRIX m = DropProduct(d, slant(d.direction), field);
     const D3DCOLOR head = static_cast<D3DCOLOR>(std::clamp(d.headAlpha, 0, kMaxAlpha)) << 24 | 0xFFFFFFu;
     const D3DCOLOR tail = static_cast<D3DCOLOR>(std::clamp(d.tailAlpha, 0, kMaxAlpha)) << 24 | 0xFFFFFFu;
     const struct {
@@ -344,14 +401,12 @@ void CTalkCgImageRainEx::Draw() {
         {-0.5f, h - 0.5f, 0.0f, v, head},
         {w - 0.5f, h - 0.5f, u, v, tail},
     };
-    TexturedVertex vertices[4];
+    TexturedVertex* vertices = m_Batch.AddInPlace(s.tile, s.texture);
     for (int i = 0; i < 4; ++i) {
       float x, y;
       TransformPoint(m, corners[i].x, corners[i].y, &x, &y);
       vertices[i] = {x, y, 0.0f, 1.0f, corners[i].color, corners[i].u, corners[i].v};
     }
-    Base::CCriticalLock lock(&tile->GetLock());
-    m_Batch.Add(tile, vertices);
   }
   m_Batch.Flush();
   SetTextureFilterCurrent(kFilterPoint, kFilterPoint);

@@ -99,6 +99,8 @@ class CTalkCgImageRain : public CTalkCgImageRainBase {
  private:
   // A frame's streaks, handed to the device together.
   VeskGameSDK4th::Base::Graphics::CTexturedQuadBatch m_Batch;
+  // Each streak's tiles, worked out once a frame for all its drops.
+  VeskGameSDK4th::Base::Graphics::CTransformedPicture m_Plans[kStreakCount];
 };
 
 class CTalkCgImageRainEx : public CTalkCgImageRainBase {

@@ -351,6 +351,56 @@ TEST_F(CgRainTest, DropsBesideTheViewportLeaveTheSamePixels) {
   }
 }
 
+// A field of the size the rain flies over.
+class CgRainFieldTest : public CgRainTest {
+ protected:
+  CgRainFieldTest() {
+    width_ = 800;
+    height_ = 600;
+  }
+};
+
+// The rain hands the device, to the bit, the vertices of its drops' streaks
+// drawn one by one through their drop matrices, in the drops' order: a full
+// field of drops in all the rain's directions, in a still and turned field,
+// less only the drops it finds beside the viewport.
+TEST_F(CgRainFieldTest, TheRainDrawsItsDropsAsTheirDropMatricesDrawThem) {
+  WriteRain(404, 32);
+  auto quads = [](const std::vector<platform::D3DCallRecord>& calls) {
+    std::vector<std::vector<BYTE>> out;
+    for (const auto& call : calls)
+      if (call.call == "DrawPrimitiveUP") out.push_back(call.vertices);
+    return out;
+  };
+  for (int turn : {0, 6, 131}) {
+    SCOPED_TRACE(turn);
+    auto rain = Make<CTalkCgImageRain>(11 + turn);
+    ASSERT_TRUE(rain->Create(64, turn, 600, 300));
+    platform::D3DClearRecording();
+    platform::D3DStartRecording();
+    InScene([&] { rain->Draw(); });
+    const auto drawn = quads(platform::D3DRecordedCalls());
+    platform::D3DClearRecording();
+    InScene([&] {
+      for (const auto& d : rain->GetDrops())
+        rain->GetStreak(static_cast<int>(d.image % 3))
+            ->DrawTransform(CTalkCgImageRainBase::DropMatrix(d, turn), 0.0f, 0.0f, 0x80C8C8C8u);
+    });
+    const auto each = quads(platform::D3DRecordedCalls());
+    platform::D3DStopRecording();
+    platform::D3DClearRecording();
+    // Three tiles a streak, many streaks on the screen.
+    EXPECT_GT(drawn.size(), 3u * 40u);
+    EXPECT_LT(drawn.size(), each.size());
+    std::size_t k = 0;
+    for (const auto& q : drawn) {
+      while (k < each.size() && each[k] != q) ++k;
+      ASSERT_LT(k, each.size()) << "a quad not among the drops' own";
+      ++k;
+    }
+  }
+}
+
 TEST_F(CgRainTest, HugeLimitsAreRefused) {
   for (int limit : {100001, INT_MAX}) {
     vesk_test::TraceCapture trace;
