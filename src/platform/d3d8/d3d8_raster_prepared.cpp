@@ -1059,7 +1059,21 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
       for (int i = 0; i < n; ++i) {
         const int y = y0 + i;
         const std::int32_t ll = lo[left][i], lr = hi[left][i], rl = lo[right][i], rr = hi[right][i];
-        if (ll <= lr && rl <= rr && lr + 1 == rl && rr - ll < kShortRow) {
+        const bool has_left = ll <= lr, has_right = rl <= rr;
+        if (has_left != has_right) {
+          // One triangle's piece alone (a quad's rows above or below its
+          // other corners): a short one is gathered as `row` would.
+          const int k = has_left ? left : right;
+          const std::int32_t xl = lo[k][i], xr = hi[k][i];
+          if (xr - xl < kShortRow) {
+            add(y, xl, xr - xl + 1, xr + 1, k, k);
+            if (count + 2 > kGathered) flush();
+            continue;
+          }
+        } else if (!has_left) {
+          continue;  // neither: nothing to draw
+        }
+        if (has_left && has_right && lr + 1 == rl && rr - ll < kShortRow) {
           raster_simd::PairRowSpan& p = rows[static_cast<std::size_t>(count++)];
           p.dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + ll;
           p.x0 = ll;
