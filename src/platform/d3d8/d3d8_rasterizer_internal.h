@@ -486,6 +486,8 @@ class QuadSpanWalker {
     auto within = [](std::int64_t v) { return v > -kExact && v < kExact; };
     const std::int64_t rows = last() - y;
     exact_ = RowsAvx2();
+    at_ = 0;
+    src_ = nullptr;
     for (int s = 0; s < 5; ++s) {
       const Edge& e = *edges[s];
       c[s] = (Y - e.y0) * e.dx + e.x0 * e.dy + e.bias;
@@ -539,9 +541,10 @@ class QuadSpanWalker {
     }
     const std::int64_t rows = std::max(0, first() - whole.first());
     if (exact_) {
-      // Exact: every numerator of Init's rows lies within 2^51.
-      edges_ = whole.edges_;
-      for (int s = 0; s < 5; ++s) edges_.n[s] += edges_.dn[s] * static_cast<double>(rows);
+      // Exact: every numerator of Init's rows lies within 2^51. The edges
+      // stay whole's, read from the row `rows` on.
+      src_ = whole.src_ != nullptr ? whole.src_ : &whole.edges_;
+      at_ = whole.at_ + static_cast<int>(rows);
       return;
     }
     for (int s = 0; s < 5; ++s) {
@@ -565,9 +568,9 @@ class QuadSpanWalker {
   static constexpr int kBlock = raster_simd::kQuadRows;
   void Rows(int y, int n, const RECT& clip, std::int32_t (*lo)[kBlock], std::int32_t (*hi)[kBlock]) {
     if (exact_) {
-      (RowsAvx512() ? raster_simd::QuadRowBoundsAvx512 : raster_simd::QuadRowBoundsAvx2)(edges_, n, clip.left,
-                                                                                      clip.right - 1, lo, hi);
-      for (int s = 0; s < 5; ++s) edges_.n[s] += edges_.dn[s] * n;
+      (RowsAvx512() ? raster_simd::QuadRowBoundsAvx512 : raster_simd::QuadRowBoundsAvx2)(
+          src_ != nullptr ? *src_ : edges_, at_, n, clip.left, clip.right - 1, lo, hi);
+      at_ += n;
     } else {
       WalkRows(n, clip, lo, hi);
     }
@@ -654,6 +657,11 @@ class QuadSpanWalker {
   // whichever of them the walk then reads (a band's walker is made for each
   // draw over the band, and zeroing them cost about as much as narrowing).
   raster_simd::QuadEdges edges_;
+  // The walk's rows so far from the first of the edges' numerators, and
+  // the edges: edges_, or those of the walker a narrowed one was narrowed
+  // from (which outlives it).
+  int at_ = 0;
+  const raster_simd::QuadEdges* src_ = nullptr;
   // Each edge's bound (q, or -q for a left bound), its step, the remainder
   // and its step against the divisor d, and 0 for a right bound, -1 for a left.
   std::int64_t v_[5], vs_[5], r_[5], rs_[5], d_[5], flip_[5];
