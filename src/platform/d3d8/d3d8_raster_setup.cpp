@@ -280,13 +280,18 @@ void ChooseStageFilters(const RasterState& st, const SetupFacts& f, const Raster
   for (unsigned stages = f.textured_stages & 0xFFu; stages != 0; stages &= stages - 1) {
     const int s = std::countr_zero(stages);
     const RasterStage& rs = st.stages[s];
+    auto linear = [](DWORD filter) { return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC; };
+    // Filters alike either way need no areas.
+    if (linear(rs.sampler.min_filter) == linear(rs.sampler.mag_filter)) {
+      t->linear[s] = linear(rs.sampler.mag_filter);
+      continue;
+    }
     int set = StageSet(st, s) & 3;
     double du1 = v[1]->tex[set][0] - v[0]->tex[set][0], dv1 = v[1]->tex[set][1] - v[0]->tex[set][1];
     double du2 = v[2]->tex[set][0] - v[0]->tex[set][0], dv2 = v[2]->tex[set][1] - v[0]->tex[set][1];
     double tex_area = std::fabs(du1 * dv2 - du2 * dv1) * rs.sampler.width * rs.sampler.height;
     bool minify = tex_area > screen_area;
-    const DWORD filter = minify ? rs.sampler.min_filter : rs.sampler.mag_filter;
-    t->linear[s] = filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC;
+    t->linear[s] = linear(minify ? rs.sampler.min_filter : rs.sampler.mag_filter);
   }
 }
 

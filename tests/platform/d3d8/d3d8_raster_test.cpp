@@ -161,6 +161,40 @@ TEST_F(Raster, HalfPixelShiftedQuadCopiesTexelsExactlyWithPointAndLinear) {
   t565->Release();
 }
 
+// Differing minification and magnification filters: a triangle that
+// covers more texels than pixels takes the minification one, one that
+// covers fewer the magnification one, each giving the bytes of that filter
+// set for both.
+TEST_F(Raster, MinAndMagFiltersFollowTheTexelsAPixelCovers) {
+  IDirect3DTexture8* tex = Pattern(8, 8, D3DFMT_A8R8G8B8, Hash);
+  AlphaTarget();
+  dev_->SetTexture(0, tex);
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  Address(0, D3DTADDRESS_CLAMP);
+  // A quad 16 x 16 (magnified twice) or 4 x 4 (minified), a little off the
+  // texel grid so that the filters differ.
+  auto frame = [&](DWORD min, DWORD mag, float size) {
+    dev_->SetTextureStageState(0, D3DTSS_MINFILTER, min);
+    dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, mag);
+    ClearTarget(0);
+    Quad(0.3f, 0.2f, 0.3f + size, 0.2f + size, 0xFFFFFFFF);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) out.push_back(TargetPixel(x, y));
+    return out;
+  };
+  for (float size : {16.0f, 4.0f})
+    for (DWORD min : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+      const DWORD mag = min == D3DTEXF_POINT ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+      const DWORD taken = size > 8.0f ? mag : min;
+      SCOPED_TRACE(testing::Message() << "size " << size << ", min " << min << ", mag " << mag);
+      EXPECT_NE(frame(D3DTEXF_POINT, D3DTEXF_POINT, size), frame(D3DTEXF_LINEAR, D3DTEXF_LINEAR, size));
+      EXPECT_EQ(frame(min, mag, size), frame(taken, taken, size));
+    }
+  dev_->SetTexture(0, nullptr);
+  tex->Release();
+}
+
 TEST_F(Raster, LinearFilterAtHalfTexelAveragesNeighbours) {
   IDirect3DTexture8* tex = Pattern(2, 1, D3DFMT_A8R8G8B8, [](int x, int) { return x ? 0xFF6400C8u : 0xFF0000FFu; });
   AlphaTarget();
