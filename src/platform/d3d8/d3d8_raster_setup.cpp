@@ -241,7 +241,17 @@ void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
   for (int i = 0; i < 3; ++i) rgba[i] = _mm_loadu_ps(&v[i]->r);
   t->const_color =
       _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(rgba[0], rgba[1]), _mm_cmpeq_ps(rgba[1], rgba[2]))) == 0xF;
-  t->color = Pack(RoundChannel(v[0]->a), RoundChannel(v[0]->r), RoundChannel(v[0]->g), RoundChannel(v[0]->b));
+  {
+    // RoundChannel of each channel at the first corner, four lanes: a NaN
+    // or anything not above 0 gives 0 (the maximum takes its second operand
+    // where either is a NaN), anything from 255 up 255, the rest v + 0.5
+    // truncated. Then as bytes b g r a: the A8R8G8B8 value.
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(rgba[0], _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i whole = _mm_cvttps_epi32(_mm_add_ps(clamped, _mm_set1_ps(0.5f)));
+    const __m128i bgra = _mm_shuffle_epi32(whole, _MM_SHUFFLE(3, 0, 1, 2));
+    const __m128i words = _mm_packs_epi32(bgra, bgra);
+    t->color = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+  }
   // Two planes a step (MakePlanePair): the channels r g and b a, and a
   // set's two coordinates.
   __m128d qs[3];
@@ -261,7 +271,7 @@ void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
   // Without perspective each q is 1, by which a coordinate is itself.
   for (int s = 0; s < 4; ++s) {
     if (!(f.used_sets & (1u << s))) {
-      t->tex[s][0] = t->tex[s][1] = Plane{};
+      std::memset(static_cast<void*>(t->tex[s]), 0, sizeof(t->tex[s]));
       continue;
     }
     __m128d uv[3];
