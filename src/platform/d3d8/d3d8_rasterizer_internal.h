@@ -483,9 +483,15 @@ class QuadSpanWalker {
     // The same as floor((c - 1 + i dc) / d) row by row, in doubles where
     // every numerator of the rows (and so every q d) lies within 2^51.
     constexpr std::int64_t kExact = std::int64_t{1} << 51;
-    auto within = [](std::int64_t v) { return v > -kExact && v < kExact; };
+    // -kExact < v < kExact, without a branch: v + kExact - 1 below
+    // 2 kExact - 1, in unsigned arithmetic (where what lies outside wraps
+    // to beyond it).
+    auto within = [](std::int64_t v) {
+      return static_cast<std::uint64_t>(v) + static_cast<std::uint64_t>(kExact - 1) <
+             static_cast<std::uint64_t>(2 * kExact - 1);
+    };
     const std::int64_t rows = last() - y;
-    exact_ = RowsAvx2();
+    bool exact = RowsAvx2();
     at_ = 0;
     src_ = nullptr;
     for (int s = 0; s < 5; ++s) {
@@ -495,12 +501,13 @@ class QuadSpanWalker {
       dc[s] = e.dx << kSubBits;
       n_[s] = c[s] - 1;
       dn_[s] = dc[s];
-      exact_ = exact_ && within(c[s] - 1) && within(dc[s] * (rows + kBlock)) &&
-               within(c[s] - 1 + dc[s] * rows) && d[s] < kExact;
+      exact &= within(c[s] - 1) & within(dc[s] * (rows + kBlock)) & within(c[s] - 1 + dc[s] * rows) &
+               (d[s] < kExact);
       // An edge going down bounds the row on the right (x <= q), one going
       // up on the left (x >= -q).
       edges_.right[s] = e.dy > 0;
     }
+    exact_ = exact;
     for (int s = 0; s < 5; ++s) {
       if (exact_) {
         edges_.n[s] = static_cast<double>(c[s] - 1);
