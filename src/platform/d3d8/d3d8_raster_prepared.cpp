@@ -789,9 +789,24 @@ bool DiffuseBlendRows(const DrawContext& dc, const Tri& t) {
 // of a triangle's diffuse colour.
 struct RowPlanes {
   __m128 a, c, b;
-  static RowPlanes Of(const Plane& p0, const Plane& p1, const Plane& p2, const Plane& p3) {
-    return {_mm_setr_ps(p0.a, p1.a, p2.a, p3.a), _mm_setr_ps(p0.c, p1.c, p2.c, p3.c),
-            _mm_setr_ps(p0.b, p1.b, p2.b, p3.b)};
+  // A plane of a Tri as four lanes a b c and whatever follows it (a plane
+  // of a triangle is never its record's last member).
+  static __m128 Load(const Plane& p) {
+    static_assert(sizeof(Plane) == 3 * sizeof(float) && offsetof(Plane, b) == sizeof(float) &&
+                  offsetof(Plane, c) == 2 * sizeof(float));
+    return _mm_loadu_ps(&p.a);
+  }
+  // A triangle's four colour planes (Load each), turned into lanes.
+  static RowPlanes OfLoaded(__m128 p0, __m128 p1, __m128 p2, __m128 p3) {
+    const __m128 ab01 = _mm_unpacklo_ps(p0, p1), ab23 = _mm_unpacklo_ps(p2, p3);
+    const __m128 c01 = _mm_unpackhi_ps(p0, p1), c23 = _mm_unpackhi_ps(p2, p3);
+    return {_mm_movelh_ps(ab01, ab23), _mm_movelh_ps(c01, c23), _mm_movehl_ps(ab23, ab01)};
+  }
+  // Of(u_f, u_g, v_f, v_g) from each triangle's u and v planes interleaved:
+  // low_k = unpacklo(u_k, v_k) (a of u, a of v, b of u, b of v) and high_k =
+  // unpackhi(u_k, v_k) (c of u, c of v, ...).
+  static RowPlanes OfPairs(__m128 low_f, __m128 high_f, __m128 low_g, __m128 high_g) {
+    return {_mm_unpacklo_ps(low_f, low_g), _mm_unpacklo_ps(high_f, high_g), _mm_unpackhi_ps(low_f, low_g)};
   }
   __m128 At(__m128 fy) const { return _mm_add_ps(a, _mm_mul_ps(c, fy)); }
 };
@@ -980,21 +995,24 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
           tex, rows.data(), count, blend, diffuse, only_alpha);
     count = 0;
   };
-  // Each triangle's planes, copied once: a row takes their values at its y.
-  Plane pu[2], pv[2];
-  for (int k = 0; k < 2; ++k) {
-    pu[k] = t[k]->tex[set[k]][0];
-    pv[k] = t[k]->tex[set[k]][1];
-  }
   // The coordinates' planes for each pair of sides a row takes (the first
-  // triangle's and the second's), and each triangle's colour planes, four
-  // lanes at a time.
-  RowPlanes uv[2][2], colours[2];
-  for (int f = 0; f < 2; ++f) {
-    for (int g = 0; g < 2; ++g) uv[f][g] = RowPlanes::Of(pu[f], pu[g], pv[f], pv[g]);
-    const Plane* c = t[f]->col;
-    colours[f] = RowPlanes::Of(c[0], c[1], c[2], c[3]);
+  // triangle's and the second's), and each triangle's colour planes (where
+  // rows take colours), four lanes at a time.
+  __m128 low[2], high[2];
+  for (int k = 0; k < 2; ++k) {
+    const __m128 u = RowPlanes::Load(t[k]->tex[set[k]][0]), v = RowPlanes::Load(t[k]->tex[set[k]][1]);
+    low[k] = _mm_unpacklo_ps(u, v);
+    high[k] = _mm_unpackhi_ps(u, v);
   }
+  RowPlanes uv[2][2], colours[2];
+  for (int f = 0; f < 2; ++f)
+    for (int g = 0; g < 2; ++g) uv[f][g] = RowPlanes::OfPairs(low[f], high[f], low[g], high[g]);
+  if (diffuse)
+    for (int f = 0; f < 2; ++f) {
+      const Plane* c = t[f]->col;
+      colours[f] = RowPlanes::OfLoaded(RowPlanes::Load(c[0]), RowPlanes::Load(c[1]), RowPlanes::Load(c[2]),
+                                       RowPlanes::Load(c[3]));
+    }
   auto add = [&](int y, int x0, int n, int split, int first, int second) __attribute__((always_inline)) {
     raster_simd::PairRowSpan& r = rows[static_cast<std::size_t>(count++)];
     r.dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + x0;
@@ -1041,7 +1059,21 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
       for (int i = 0; i < n; ++i) {
         const int y = y0 + i;
         const std::int32_t ll = lo[left][i], lr = hi[left][i], rl = lo[right][i], rr = hi[right][i];
-        if (ll <= lr && rl <= rr && lr + 1 == rl && rr - ll < kShortRow) {
+        const bool has_left = ll <= lr, has_right = rl <= rr;
+        if (has_left != has_right) {
+          // One triangle's piece alone (a quad's rows above or below its
+          // other corners): a short one is gathered as `row` would.
+          const int k = has_left ? left : right;
+          const std::int32_t xl = lo[k][i], xr = hi[k][i];
+          if (xr - xl < kShortRow) {
+            add(y, xl, xr - xl + 1, xr + 1, k, k);
+            if (count + 2 > kGathered) flush();
+            continue;
+          }
+        } else if (!has_left) {
+          continue;  // neither: nothing to draw
+        }
+        if (has_left && has_right && lr + 1 == rl && rr - ll < kShortRow) {
           raster_simd::PairRowSpan& p = rows[static_cast<std::size_t>(count++)];
           p.dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + ll;
           p.x0 = ll;

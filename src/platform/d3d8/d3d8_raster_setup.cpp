@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -83,6 +84,39 @@ inline Plane ConstantPlane(const PlaneBasis& k, double a0) {
   return p;
 }
 
+// MakePlane for two values at once, one a lane (their corners' values
+// a0, a1, a2 lane by lane): the same operations on each lane, so the same
+// planes bit for bit, into *p0 (the low lane) and *p1.
+inline void MakePlanePair(const PlaneBasis& k, __m128d a0, __m128d a1, __m128d a2, Plane* p0, Plane* p1) {
+  if (k.det == 0) {
+    const __m128 f = _mm_cvtpd_ps(a0);
+    *p0 = Plane{};
+    *p1 = Plane{};
+    p0->a = _mm_cvtss_f32(f);
+    p1->a = _mm_cvtss_f32(_mm_shuffle_ps(f, f, 1));
+    return;
+  }
+  const __m128d det = _mm_set1_pd(k.det);
+  const __m128d d1 = _mm_sub_pd(a1, a0), d2 = _mm_sub_pd(a2, a0);
+  const __m128d b =
+      _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, _mm_set1_pd(k.dy2)), _mm_mul_pd(d2, _mm_set1_pd(k.dy1))), det);
+  const __m128d c =
+      _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, _mm_set1_pd(k.dx1)), _mm_mul_pd(d1, _mm_set1_pd(k.dx2))), det);
+  const __m128d a =
+      _mm_sub_pd(_mm_sub_pd(a0, _mm_mul_pd(b, _mm_set1_pd(k.x0))), _mm_mul_pd(c, _mm_set1_pd(k.y0)));
+  // {a0 a1} {b0 b1} {c0 c1} as floats: a0 b0 a1 b1, then c0 c1.
+  const __m128 fc = _mm_cvtpd_ps(c);
+  alignas(16) float ab[4], cs[4];
+  _mm_store_ps(ab, _mm_unpacklo_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b)));
+  _mm_store_ps(cs, fc);
+  p0->a = ab[0];
+  p0->b = ab[1];
+  p0->c = cs[0];
+  p1->a = ab[2];
+  p1->b = ab[3];
+  p1->c = cs[1];
+}
+
 // The coordinate planes of stages 0..3 as {a, b, c} triples.
 void TexPlanes(const Tri& t, float out[4][2][3]) {
   for (int s = 0; s < 4; ++s)
@@ -108,19 +142,6 @@ int ActiveStages(const RasterState& st) {
   return n;
 }
 
-namespace {
-
-// std::llround (halves away from zero) for |x| < 2^62, without the library
-// call: x less its integer part is exact, so its comparison with one half is.
-std::int64_t RoundHalfAway(double x) {
-  const std::int64_t i = static_cast<std::int64_t>(x);  // towards zero
-  const double rest = x - static_cast<double>(i);
-  // Without branches: the fractions are as good as random.
-  return i + static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
-}
-
-}  // namespace
-
 // The corners in 1/256 pixels, wound clockwise, with the triangle's doubled
 // area (positive) and its rows.
 struct TriCorners {
@@ -133,15 +154,38 @@ struct TriCorners {
 // out of range, no area, culled, or no row inside the clip). Swaps v[1] and
 // v[2] to wind the corners clockwise.
 bool SetupEdges(const RasterState& st, const RasterVertex* v[3], Tri* t, TriCorners* k) {
-  for (int i = 0; i < 3; ++i)
-    if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > kCoordLimit ||
-        std::fabs(v[i]->y) > kCoordLimit)
-      return false;
+  static_assert(offsetof(RasterVertex, y) == offsetof(RasterVertex, x) + 4, "a corner's x and y are read together");
+  static_assert(kCoordLimit * kSub < 2147483648.0, "a corner in 1/256 pixels fits 32 bits");
+  // The six coordinates four lanes a step: x0 y0 x1 y1, then x2 y2. Each is
+  // finite and within kCoordLimit (a NaN passes no comparison), and then
+  // rounded to 1/256 pixels, halves away from zero. In floats the product
+  // with 256 and that less its integer part are exact, as in doubles, so
+  // the comparisons with one half come out the same.
+  auto pair = [](const RasterVertex* p) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p->x)));
+  };
+  const __m128 c01 = _mm_movelh_ps(pair(v[0]), pair(v[1])), c2 = pair(v[2]);
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 limit = _mm_set1_ps(static_cast<float>(kCoordLimit));
+  const __m128 inside =
+      _mm_and_ps(_mm_cmple_ps(_mm_and_ps(c01, magnitude), limit),
+                 _mm_or_ps(_mm_cmple_ps(_mm_and_ps(c2, magnitude), limit), _mm_setr_ps(0.0f, 0.0f, -1.0f, -1.0f)));
+  if (_mm_movemask_ps(inside) != 0xF) return false;
+  auto round_sub = [](__m128 c) {
+    const __m128 scaled = _mm_mul_ps(c, _mm_set1_ps(static_cast<float>(kSub)));
+    const __m128i whole = _mm_cvttps_epi32(scaled);  // towards zero
+    const __m128 rest = _mm_sub_ps(scaled, _mm_cvtepi32_ps(whole));
+    const __m128i up = _mm_castps_si128(_mm_cmpge_ps(rest, _mm_set1_ps(0.5f)));
+    const __m128i down = _mm_castps_si128(_mm_cmple_ps(rest, _mm_set1_ps(-0.5f)));
+    return _mm_add_epi32(_mm_sub_epi32(whole, up), down);
+  };
+  alignas(16) std::int32_t r01[4], r2[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(r01), round_sub(c01));
+  _mm_store_si128(reinterpret_cast<__m128i*>(r2), round_sub(c2));
   // Kept in registers until the corners are known: stored into *k and read
   // back, they would wait for the stores.
-  auto sub = [](float c) { return RoundHalfAway(static_cast<double>(c) * kSub); };
-  std::int64_t x0 = sub(v[0]->x), y0 = sub(v[0]->y), x1 = sub(v[1]->x), y1 = sub(v[1]->y);
-  std::int64_t x2 = sub(v[2]->x), y2 = sub(v[2]->y);
+  std::int64_t x0 = r01[0], y0 = r01[1], x1 = r01[2], y1 = r01[3];
+  std::int64_t x2 = r2[0], y2 = r2[1];
   const std::int64_t area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
   if (area == 0) return false;
   // Positive area is clockwise on the screen (y grows downwards).
@@ -182,35 +226,60 @@ bool SetupEdges(const RasterState& st, const RasterVertex* v[3], Tri* t, TriCorn
 // The planes of 1/w, the colour channels (unless constant) and the
 // coordinate sets the pixels read.
 void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
+  static_assert(offsetof(RasterVertex, g) == offsetof(RasterVertex, r) + 4 &&
+                    offsetof(RasterVertex, b) == offsetof(RasterVertex, r) + 8 &&
+                    offsetof(RasterVertex, a) == offsetof(RasterVertex, r) + 12,
+                "a vertex's channels are read four at a time, r g b a");
   t->perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
   double q[3];
   for (int i = 0; i < 3; ++i) q[i] = t->perspective ? static_cast<double>(v[i]->rhw) : 1.0;
   const PlaneBasis basis(v);
   t->q = t->perspective ? MakePlane(basis, q[0], q[1], q[2]) : ConstantPlane(basis, 1.0);
-  auto channel = [&](int i, int ch) -> double {
-    const RasterVertex* p = v[i];
-    return ch == 0 ? p->a : ch == 1 ? p->r : ch == 2 ? p->g : p->b;
-  };
-  // Channels equal at the three corners round alike (a NaN is equal to none).
-  t->const_color = v[0]->a == v[1]->a && v[1]->a == v[2]->a && v[0]->r == v[1]->r && v[1]->r == v[2]->r &&
-                   v[0]->g == v[1]->g && v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b;
-  t->color = Pack(RoundChannel(v[0]->a), RoundChannel(v[0]->r), RoundChannel(v[0]->g), RoundChannel(v[0]->b));
-  if (t->const_color)
+  // Channels equal at the three corners round alike (a NaN is equal to
+  // none), the four compared a step.
+  __m128 rgba[3];
+  for (int i = 0; i < 3; ++i) rgba[i] = _mm_loadu_ps(&v[i]->r);
+  t->const_color =
+      _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(rgba[0], rgba[1]), _mm_cmpeq_ps(rgba[1], rgba[2]))) == 0xF;
+  {
+    // RoundChannel of each channel at the first corner, four lanes: a NaN
+    // or anything not above 0 gives 0 (the maximum takes its second operand
+    // where either is a NaN), anything from 255 up 255, the rest v + 0.5
+    // truncated. Then as bytes b g r a: the A8R8G8B8 value.
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(rgba[0], _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i whole = _mm_cvttps_epi32(_mm_add_ps(clamped, _mm_set1_ps(0.5f)));
+    const __m128i bgra = _mm_shuffle_epi32(whole, _MM_SHUFFLE(3, 0, 1, 2));
+    const __m128i words = _mm_packs_epi32(bgra, bgra);
+    t->color = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+  }
+  // Two planes a step (MakePlanePair): the channels r g and b a, and a
+  // set's two coordinates.
+  __m128d qs[3];
+  for (int i = 0; i < 3; ++i) qs[i] = _mm_set1_pd(q[i]);
+  if (t->const_color) {
     std::memset(static_cast<void*>(t->col), 0, sizeof(t->col));
-  else
-    for (int ch = 0; ch < 4; ++ch)
-      t->col[ch] = MakePlane(basis, channel(0, ch) * q[0], channel(1, ch) * q[1], channel(2, ch) * q[2]);
+  } else {
+    __m128d rg[3], ba[3];
+    for (int i = 0; i < 3; ++i) {
+      rg[i] = _mm_mul_pd(_mm_cvtps_pd(rgba[i]), qs[i]);
+      ba[i] = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(rgba[i], rgba[i])), qs[i]);
+    }
+    MakePlanePair(basis, rg[0], rg[1], rg[2], &t->col[1], &t->col[2]);
+    MakePlanePair(basis, ba[0], ba[1], ba[2], &t->col[3], &t->col[0]);
+  }
   // The coordinate sets the pixels read (the others stay zero, never read).
   // Without perspective each q is 1, by which a coordinate is itself.
   for (int s = 0; s < 4; ++s) {
     if (!(f.used_sets & (1u << s))) {
-      t->tex[s][0] = t->tex[s][1] = Plane{};
+      std::memset(static_cast<void*>(t->tex[s]), 0, sizeof(t->tex[s]));
       continue;
     }
-    for (int k = 0; k < 2; ++k) {
-      const double a0 = v[0]->tex[s][k], a1 = v[1]->tex[s][k], a2 = v[2]->tex[s][k];
-      t->tex[s][k] = t->perspective ? MakePlane(basis, a0 * q[0], a1 * q[1], a2 * q[2]) : MakePlane(basis, a0, a1, a2);
+    __m128d uv[3];
+    for (int i = 0; i < 3; ++i) {
+      uv[i] = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v[i]->tex[s]))));
+      if (t->perspective) uv[i] = _mm_mul_pd(uv[i], qs[i]);
     }
+    MakePlanePair(basis, uv[0], uv[1], uv[2], &t->tex[s][0], &t->tex[s][1]);
   }
 }
 
@@ -221,13 +290,18 @@ void ChooseStageFilters(const RasterState& st, const SetupFacts& f, const Raster
   for (unsigned stages = f.textured_stages & 0xFFu; stages != 0; stages &= stages - 1) {
     const int s = std::countr_zero(stages);
     const RasterStage& rs = st.stages[s];
+    auto linear = [](DWORD filter) { return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC; };
+    // Filters alike either way need no areas.
+    if (linear(rs.sampler.min_filter) == linear(rs.sampler.mag_filter)) {
+      t->linear[s] = linear(rs.sampler.mag_filter);
+      continue;
+    }
     int set = StageSet(st, s) & 3;
     double du1 = v[1]->tex[set][0] - v[0]->tex[set][0], dv1 = v[1]->tex[set][1] - v[0]->tex[set][1];
     double du2 = v[2]->tex[set][0] - v[0]->tex[set][0], dv2 = v[2]->tex[set][1] - v[0]->tex[set][1];
     double tex_area = std::fabs(du1 * dv2 - du2 * dv1) * rs.sampler.width * rs.sampler.height;
     bool minify = tex_area > screen_area;
-    const DWORD filter = minify ? rs.sampler.min_filter : rs.sampler.mag_filter;
-    t->linear[s] = filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC;
+    t->linear[s] = linear(minify ? rs.sampler.min_filter : rs.sampler.mag_filter);
   }
 }
 

@@ -825,7 +825,7 @@ bool AllHoldAvx2(const std::uint32_t* p, int n, std::uint32_t bits) {
   return true;
 }
 
-void QuadRowBoundsAvx2(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
+void QuadRowBoundsAvx2(const QuadEdges& e, int from, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
                        std::int32_t (*hi)[kQuadRows]) {
   const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
   const __m256d left_edge = _mm256_set1_pd(static_cast<double>(cl));
@@ -833,7 +833,9 @@ void QuadRowBoundsAvx2(const QuadEdges& e, int rows, int cl, int cr, std::int32_
   // Emptied rows stay just outside the columns, within 32 bits.
   const __m256d below = _mm256_set1_pd(static_cast<double>(cl) - 1.0);
   const __m256d above = _mm256_set1_pd(static_cast<double>(cr) + 1.0);
-  const __m256d step = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+  // Rows from .. from + 3 of the edges' first: whole numbers, so the
+  // numerators are the same exact sums stepped there row by row would give.
+  const __m256d step = _mm256_add_pd(_mm256_set_pd(3.0, 2.0, 1.0, 0.0), _mm256_set1_pd(static_cast<double>(from)));
   __m256d n[5], dn[5], d[5], inv[5];
   for (int k = 0; k < 5; ++k) {
     n[k] = _mm256_add_pd(_mm256_set1_pd(e.n[k]), _mm256_mul_pd(step, _mm256_set1_pd(e.dn[k])));

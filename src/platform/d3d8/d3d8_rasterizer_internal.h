@@ -483,9 +483,17 @@ class QuadSpanWalker {
     // The same as floor((c - 1 + i dc) / d) row by row, in doubles where
     // every numerator of the rows (and so every q d) lies within 2^51.
     constexpr std::int64_t kExact = std::int64_t{1} << 51;
-    auto within = [](std::int64_t v) { return v > -kExact && v < kExact; };
+    // -kExact < v < kExact, without a branch: v + kExact - 1 below
+    // 2 kExact - 1, in unsigned arithmetic (where what lies outside wraps
+    // to beyond it).
+    auto within = [](std::int64_t v) {
+      return static_cast<std::uint64_t>(v) + static_cast<std::uint64_t>(kExact - 1) <
+             static_cast<std::uint64_t>(2 * kExact - 1);
+    };
     const std::int64_t rows = last() - y;
-    exact_ = RowsAvx2();
+    bool exact = RowsAvx2();
+    at_ = 0;
+    src_ = nullptr;
     for (int s = 0; s < 5; ++s) {
       const Edge& e = *edges[s];
       c[s] = (Y - e.y0) * e.dx + e.x0 * e.dy + e.bias;
@@ -493,12 +501,13 @@ class QuadSpanWalker {
       dc[s] = e.dx << kSubBits;
       n_[s] = c[s] - 1;
       dn_[s] = dc[s];
-      exact_ = exact_ && within(c[s] - 1) && within(dc[s] * (rows + kBlock)) &&
-               within(c[s] - 1 + dc[s] * rows) && d[s] < kExact;
+      exact &= within(c[s] - 1) & within(dc[s] * (rows + kBlock)) & within(c[s] - 1 + dc[s] * rows) &
+               (d[s] < kExact);
       // An edge going down bounds the row on the right (x <= q), one going
       // up on the left (x >= -q).
       edges_.right[s] = e.dy > 0;
     }
+    exact_ = exact;
     for (int s = 0; s < 5; ++s) {
       if (exact_) {
         edges_.n[s] = static_cast<double>(c[s] - 1);
@@ -539,9 +548,10 @@ class QuadSpanWalker {
     }
     const std::int64_t rows = std::max(0, first() - whole.first());
     if (exact_) {
-      // Exact: every numerator of Init's rows lies within 2^51.
-      edges_ = whole.edges_;
-      for (int s = 0; s < 5; ++s) edges_.n[s] += edges_.dn[s] * static_cast<double>(rows);
+      // Exact: every numerator of Init's rows lies within 2^51. The edges
+      // stay whole's, read from the row `rows` on.
+      src_ = whole.src_ != nullptr ? whole.src_ : &whole.edges_;
+      at_ = whole.at_ + static_cast<int>(rows);
       return;
     }
     for (int s = 0; s < 5; ++s) {
@@ -565,9 +575,9 @@ class QuadSpanWalker {
   static constexpr int kBlock = raster_simd::kQuadRows;
   void Rows(int y, int n, const RECT& clip, std::int32_t (*lo)[kBlock], std::int32_t (*hi)[kBlock]) {
     if (exact_) {
-      (RowsAvx512() ? raster_simd::QuadRowBoundsAvx512 : raster_simd::QuadRowBoundsAvx2)(edges_, n, clip.left,
-                                                                                      clip.right - 1, lo, hi);
-      for (int s = 0; s < 5; ++s) edges_.n[s] += edges_.dn[s] * n;
+      (RowsAvx512() ? raster_simd::QuadRowBoundsAvx512 : raster_simd::QuadRowBoundsAvx2)(
+          src_ != nullptr ? *src_ : edges_, at_, n, clip.left, clip.right - 1, lo, hi);
+      at_ += n;
     } else {
       WalkRows(n, clip, lo, hi);
     }
@@ -654,6 +664,11 @@ class QuadSpanWalker {
   // whichever of them the walk then reads (a band's walker is made for each
   // draw over the band, and zeroing them cost about as much as narrowing).
   raster_simd::QuadEdges edges_;
+  // The walk's rows so far from the first of the edges' numerators, and
+  // the edges: edges_, or those of the walker a narrowed one was narrowed
+  // from (which outlives it).
+  int at_ = 0;
+  const raster_simd::QuadEdges* src_ = nullptr;
   // Each edge's bound (q, or -q for a left bound), its step, the remainder
   // and its step against the divisor d, and 0 for a right bound, -1 for a left.
   std::int64_t v_[5], vs_[5], r_[5], rs_[5], d_[5], flip_[5];

@@ -193,10 +193,12 @@ struct QuadEdges {
   bool right[5];
 };
 // Each triangle's piece of the block's rows 0 .. rows - 1 (rows at most
-// kQuadRows): lo[k][i] .. hi[k][i] within the columns cl .. cr, empty where
-// lo > hi (then within cl - 1 .. cr + 1), four rows a step: each q from a
-// multiply by inv and one step of correction against the exact remainder.
-void QuadRowBoundsAvx2(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
+// kQuadRows), the block starting `from` rows after the row of e's
+// numerators n: lo[k][i] .. hi[k][i] within the columns cl .. cr, empty
+// where lo > hi (then within cl - 1 .. cr + 1), four rows a step: each q
+// from a multiply by inv and one step of correction against the exact
+// remainder.
+void QuadRowBoundsAvx2(const QuadEdges& e, int from, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
                        std::int32_t (*hi)[kQuadRows]);
 // True where every pixel p[0 .. n - 1] holds all of bits (a row read whole
 // for the target's unused byte), eight pixels a read, or sixteen.
@@ -204,7 +206,7 @@ bool AllHoldAvx2(const std::uint32_t* p, int n, std::uint32_t bits);
 bool AllHoldAvx512(const std::uint32_t* p, int n, std::uint32_t bits);
 // QuadRowBoundsAvx2's bounds eight rows a step (for processors with
 // AVX-512BW).
-void QuadRowBoundsAvx512(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
+void QuadRowBoundsAvx512(const QuadEdges& e, int from, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
                          std::int32_t (*hi)[kQuadRows]);
 
 // SampleBlendRowsAvx2's bytes with 512-bit registers, the rows' pixels

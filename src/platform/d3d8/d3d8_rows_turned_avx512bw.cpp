@@ -205,7 +205,7 @@ bool AllHoldAvx512(const std::uint32_t* p, int n, std::uint32_t bits) {
   return _mm512_cmpneq_epi32_mask(_mm512_and_si512(all, v), v) == 0;
 }
 
-void QuadRowBoundsAvx512(const QuadEdges& e, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
+void QuadRowBoundsAvx512(const QuadEdges& e, int from, int rows, int cl, int cr, std::int32_t (*lo)[kQuadRows],
                          std::int32_t (*hi)[kQuadRows]) {
   static_assert(kQuadRows % 8 == 0, "a block ends on a step of eight rows");
   const __m512d one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd();
@@ -213,7 +213,8 @@ void QuadRowBoundsAvx512(const QuadEdges& e, int rows, int cl, int cr, std::int3
   const __m512d right_edge = _mm512_set1_pd(static_cast<double>(cr));
   const __m512d below = _mm512_set1_pd(static_cast<double>(cl) - 1.0);
   const __m512d above = _mm512_set1_pd(static_cast<double>(cr) + 1.0);
-  const __m512d step = _mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0);
+  const __m512d step = _mm512_add_pd(_mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0),
+                                     _mm512_set1_pd(static_cast<double>(from)));
   __m512d n[5], dn[5], d[5], inv[5];
   for (int k = 0; k < 5; ++k) {
     n[k] = _mm512_add_pd(_mm512_set1_pd(e.n[k]), _mm512_mul_pd(step, _mm512_set1_pd(e.dn[k])));

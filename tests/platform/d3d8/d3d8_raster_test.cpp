@@ -161,6 +161,40 @@ TEST_F(Raster, HalfPixelShiftedQuadCopiesTexelsExactlyWithPointAndLinear) {
   t565->Release();
 }
 
+// Differing minification and magnification filters: a triangle that
+// covers more texels than pixels takes the minification one, one that
+// covers fewer the magnification one, each giving the bytes of that filter
+// set for both.
+TEST_F(Raster, MinAndMagFiltersFollowTheTexelsAPixelCovers) {
+  IDirect3DTexture8* tex = Pattern(8, 8, D3DFMT_A8R8G8B8, Hash);
+  AlphaTarget();
+  dev_->SetTexture(0, tex);
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  Address(0, D3DTADDRESS_CLAMP);
+  // A quad 16 x 16 (magnified twice) or 4 x 4 (minified), a little off the
+  // texel grid so that the filters differ.
+  auto frame = [&](DWORD min, DWORD mag, float size) {
+    dev_->SetTextureStageState(0, D3DTSS_MINFILTER, min);
+    dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, mag);
+    ClearTarget(0);
+    Quad(0.3f, 0.2f, 0.3f + size, 0.2f + size, 0xFFFFFFFF);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) out.push_back(TargetPixel(x, y));
+    return out;
+  };
+  for (float size : {16.0f, 4.0f})
+    for (DWORD min : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+      const DWORD mag = min == D3DTEXF_POINT ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+      const DWORD taken = size > 8.0f ? mag : min;
+      SCOPED_TRACE(testing::Message() << "size " << size << ", min " << min << ", mag " << mag);
+      EXPECT_NE(frame(D3DTEXF_POINT, D3DTEXF_POINT, size), frame(D3DTEXF_LINEAR, D3DTEXF_LINEAR, size));
+      EXPECT_EQ(frame(min, mag, size), frame(taken, taken, size));
+    }
+  dev_->SetTexture(0, nullptr);
+  tex->Release();
+}
+
 TEST_F(Raster, LinearFilterAtHalfTexelAveragesNeighbours) {
   IDirect3DTexture8* tex = Pattern(2, 1, D3DFMT_A8R8G8B8, [](int x, int) { return x ? 0xFF6400C8u : 0xFF0000FFu; });
   AlphaTarget();
@@ -232,6 +266,50 @@ TEST_F(Raster, CornersHalfwayBetweenSubpixelStepsGoAwayFromZero) {
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 9; ++x)
       EXPECT_EQ(TargetPixel(x, y), x >= 3 && x <= 6 && y >= 2 && y <= 4 ? 0xFFFFFFFFu : 0u) << x << ", " << y;
+}
+
+// A corner left of and above the target, halfway between subpixel steps,
+// goes away from zero too: from (-1 - 1/512, -1/512) to (-257, -1) in
+// 1/256 pixel, its edge to (7 + 1/256, 10 + 1/256) runs exactly through the
+// centre of pixel (3, 5), which a right-hand edge leaves out. Rounded
+// towards zero, the edge would pass just right of that centre.
+TEST_F(Raster, NegativeCornersHalfwayBetweenSubpixelStepsGoAwayFromZero) {
+  AlphaTarget();
+  ClearTarget(0);
+  const float h = 1.0f / 512, s = 1.0f / 256;
+  Tri(-1 - h, -h, 7 + s, 10 + s, -8, 10, 0xFFFFFFFF);
+  EXPECT_EQ(TargetPixel(3, 5), 0u);
+  EXPECT_EQ(TargetPixel(2, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(TargetPixel(3, 6), 0xFFFFFFFFu);
+  EXPECT_EQ(TargetPixel(4, 5), 0u);
+}
+
+// A triangle with any coordinate of any corner not finite or beyond 2^20
+// pixels from the origin draws nothing; corners exactly 2^20 away are drawn.
+TEST_F(Raster, CornersNotFiniteOrOutOfRangeDrawNothing) {
+  const float limit = 1048576.0f;
+  auto lit = [&] {
+    std::size_t n = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) n += BackPixel(x, y) == 0xFFFFFFFFu;
+    return n;
+  };
+  for (float value : {std::nanf(""), INFINITY, -INFINITY, limit * 2, -limit - 0.125f})
+    for (int at = 0; at < 6; ++at) {
+      // A triangle over the whole target, but for the one coordinate.
+      float v[6] = {-40, -40, 60, -40, -40, 60};
+      v[at] = value;
+      ClearTarget(0xFF000000);
+      Tri(v[0], v[1], v[2], v[3], v[4], v[5], 0xFFFFFFFF);
+      EXPECT_EQ(lit(), 0u) << "coordinate " << at << " at " << value;
+    }
+  // Over the whole target from a corner 2^20 to the left, or above.
+  ClearTarget(0xFF000000);
+  Tri(-limit, 8, 20, -20, 20, 36, 0xFFFFFFFF);
+  EXPECT_EQ(lit(), 256u);
+  ClearTarget(0xFF000000);
+  Tri(8, -limit, -20, 20, 36, 20, 0xFFFFFFFF);
+  EXPECT_EQ(lit(), 256u);
 }
 
 TEST_F(Raster, ViewportClipsDrawing) {

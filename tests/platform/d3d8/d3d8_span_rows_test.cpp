@@ -606,6 +606,44 @@ TEST(SpanRows, SpansUnderAWhiteColourGiveTheFullDiffusePassBytes) {
   }
 }
 
+// A triangle of one colour keeps it as an A8R8G8B8 value, each channel
+// rounded to the nearest byte (halves up) and held within 0 .. 255: a NaN
+// or anything not above 0 gives 0. Each value is tried in every channel,
+// the others holding their own markers.
+TEST(TriangleSetup, OneColourRoundsEachChannelToItsByte) {
+  platform::RasterState st;
+  st.cull = D3DCULL_NONE;
+  st.clip = RECT{0, 0, 16, 16};
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float value;
+    std::uint32_t byte;
+  } cases[] = {{-1.0f, 0},     {nan, 0},        {-inf, 0},    {0.0f, 0},     {0.49f, 0},   {0.5f, 1},
+               {100.4f, 100},  {100.5f, 101},   {254.49f, 254}, {254.5f, 255}, {255.0f, 255}, {300.0f, 255},
+               {inf, 255}};
+  const std::uint32_t markers[4] = {0x11, 0x22, 0x33, 0x44};  // a r g b
+  for (const auto& c : cases)
+    for (int ch = 0; ch < 4; ++ch) {
+      float channel[4];
+      for (int k = 0; k < 4; ++k) channel[k] = k == ch ? c.value : static_cast<float>(markers[k]);
+      platform::RasterVertex v[3];
+      const float corner[3][2] = {{1, 1}, {12, 2}, {3, 11}};
+      for (int i = 0; i < 3; ++i) {
+        v[i].x = corner[i][0];
+        v[i].y = corner[i][1];
+        v[i].a = channel[0];
+        v[i].r = channel[1];
+        v[i].g = channel[2];
+        v[i].b = channel[3];
+      }
+      platform::raster::Tri t;
+      ASSERT_TRUE(platform::raster::SetupTri(st, &v[0], &v[1], &v[2], &t));
+      std::uint32_t want = 0;
+      for (int k = 0; k < 4; ++k) want |= (k == ch ? c.byte : markers[k]) << (24 - 8 * k);
+      EXPECT_EQ(t.color, want) << "channel " << ch << " at " << c.value;
+    }
+}
+
 // The quad walker against the pair walker: a quad's two triangles (either
 // diagonal, either winding, corners anywhere including off the clip and on
 // the pixel grid, some long enough that the doubles would not hold their
