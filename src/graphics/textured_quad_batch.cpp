@@ -83,14 +83,7 @@ inline void TransformPlanePointRows(const D3DMATRIX& m, float x, float y, float 
                                            _mm_mul_ps(_mm_setzero_ps(), row2)),
                                 row3);
   _mm_storeu_ps(r, sum);
-  if (r[3] != 1.0f && r[3] != 0.0f) {
-    r[0] /= r[3];
-    r[1] /= r[3];
-    r[2] /= r[3];
-  }
-  out[0] = r[0];
-  out[1] = r[1];
-  out[2] = r[2];
+  ProjectedPoint(r, out);
 #else
   (void)r;
   TransformPlanePoint(m, x, y, out);

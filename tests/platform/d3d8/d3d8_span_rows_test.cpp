@@ -73,6 +73,27 @@ platform::raster::Sampler OnePixelOf(const rs::SpanTexture& t, bool x8) {
 
 // The span sampled pixel by pixel, and through the row form when it takes the
 // span; false when it does not.
+// A gathered row anywhere from 8 pixels left of the target's column 10 on,
+// up to 40 pixels long (mostly short), split anywhere along it.
+void PlaceRow(std::mt19937& rng, rs::PairRowSpan* r) {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  r->x0 = static_cast<int>(unit(rng) * 40.0f) - 8;
+  r->n = 1 + static_cast<int>(unit(rng) * unit(rng) * 40.0f);
+  r->split = r->x0 + static_cast<int>(unit(rng) * static_cast<float>(r->n + 1));
+}
+
+// One side of a gathered row over a w x h picture: turned any way, 0.3 to
+// 3.3 texels a pixel, starting anywhere up to a few texels beside it.
+void TurnSide(std::mt19937& rng, float w, float h, int side, rs::PairRowSpan* r) {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const float texels = 0.3f + 3.0f * unit(rng), turn = 6.2831853f * unit(rng);
+  const float s0 = -4.0f + unit(rng) * (w + 8.0f), t0 = -3.0f + unit(rng) * (h + 6.0f);
+  r->ub[side] = texels * std::cos(turn) / w;
+  r->vb[side] = texels * std::sin(turn) / h;
+  r->urow[side] = s0 / w - r->ub[side] * static_cast<float>(r->x0);
+  r->vrow[side] = t0 / h - r->vb[side] * static_cast<float>(r->x0);
+}
+
 bool Compare(const rs::SpanTexture& t, const rs::SpanCoords& c, int x0, int n, std::size_t* differ) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(n), 0x5A5A5A5Au), rows(pixels);
   rs::SetRowSpanSampling(false);
@@ -478,16 +499,9 @@ TEST(SpanRows, GatheredShortRowsSixteenLanesAStepGiveTheEightLanePassBytes) {
     std::vector<rs::PairRowSpan> rows(static_cast<std::size_t>(count)), rows_wide(rows.size());
     for (int y = 0; y < count; ++y) {
       rs::PairRowSpan& r = rows[static_cast<std::size_t>(y)];
-      r.x0 = static_cast<int>(unit(rng) * 40.0f) - 8;
-      r.n = 1 + static_cast<int>(unit(rng) * unit(rng) * 40.0f);
-      r.split = r.x0 + static_cast<int>(unit(rng) * static_cast<float>(r.n + 1));
+      PlaceRow(rng, &r);
       for (int side = 0; side < 2; ++side) {
-        const float texels = 0.3f + 3.0f * unit(rng), turn = 6.2831853f * unit(rng);
-        const float s0 = -4.0f + unit(rng) * (w + 8.0f), t0 = -3.0f + unit(rng) * (h + 6.0f);
-        r.ub[side] = texels * std::cos(turn) / w;
-        r.vb[side] = texels * std::sin(turn) / h;
-        r.urow[side] = s0 / w - r.ub[side] * static_cast<float>(r.x0);
-        r.vrow[side] = t0 / h - r.vb[side] * static_cast<float>(r.x0);
+        TurnSide(rng, w, h, side, &r);
         for (int ch = 0; ch < 4; ++ch) {
           r.crow[side][ch] = -20.0f + 300.0f * unit(rng);
           r.cstep[side][ch] = -8.0f + 16.0f * unit(rng);
@@ -533,16 +547,9 @@ TEST(SpanRows, GatheredShortRowsUnderAWhiteColourGiveTheFullDiffusePassBytes) {
     std::vector<rs::PairRowSpan> rows(static_cast<std::size_t>(count));
     for (int y = 0; y < count; ++y) {
       rs::PairRowSpan& r = rows[static_cast<std::size_t>(y)];
-      r.x0 = static_cast<int>(unit(rng) * 40.0f) - 8;
-      r.n = 1 + static_cast<int>(unit(rng) * unit(rng) * 40.0f);
-      r.split = r.x0 + static_cast<int>(unit(rng) * static_cast<float>(r.n + 1));
+      PlaceRow(rng, &r);
       for (int side = 0; side < 2; ++side) {
-        const float texels = 0.3f + 3.0f * unit(rng), turn = 6.2831853f * unit(rng);
-        const float s0 = -4.0f + unit(rng) * (w + 8.0f), t0 = -3.0f + unit(rng) * (h + 6.0f);
-        r.ub[side] = texels * std::cos(turn) / w;
-        r.vb[side] = texels * std::sin(turn) / h;
-        r.urow[side] = s0 / w - r.ub[side] * static_cast<float>(r.x0);
-        r.vrow[side] = t0 / h - r.vb[side] * static_cast<float>(r.x0);
+        TurnSide(rng, w, h, side, &r);
         // Alpha anywhere, past 0 and 255 too; the rest white.
         r.crow[side][0] = -20.0f + 300.0f * unit(rng);
         r.cstep[side][0] = -8.0f + 16.0f * unit(rng);
