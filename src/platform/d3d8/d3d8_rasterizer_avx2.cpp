@@ -335,10 +335,14 @@ inline void Store8(std::uint32_t* out, int left, __m256i lanes, __m256i v) {
 // texels are fetched ahead) once, then calls drive(span): span(c, x0, n,
 // emit, right, split) samples one span, so that many spans of one texture
 // (a thin quad's rows) pay the set-up once.
-template <bool kWindow, bool kInside, bool kPair, class Drive>
+//
+// kSpread, with kWindow, is the window's spread() (1 or 3), fixed for the
+// loop; the window is only read for LINEAR spans, so the loop is for those.
+template <bool kWindow, bool kInside, bool kPair, int kSpread = 0, class Drive>
 __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, const SpanCoords c0,
                                                        const TexelWindow* window, Drive drive) {
   static_assert(!(kPair && (kWindow || kInside)), "a pair of coordinate sets is read group by group");
+  static_assert(!kWindow || kSpread == 1 || kSpread == 3, "the window's loop is made for its spread");
   const __m256 wf = _mm256_set1_ps(static_cast<float>(tex.w)), hf = _mm256_set1_ps(static_cast<float>(tex.h));
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i pitch = _mm256_set1_epi32(tex.pitch);
@@ -359,6 +363,10 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
   constexpr float kAheadRows = 3.0f;
   __m256i ahead_by = _mm256_setzero_si256(), ahead_last = _mm256_setzero_si256();
   int ahead_bytes = 0, last_byte = 0;
+  // For the window read: from its first texel to the texel row that a later
+  // target row's window reaches first (the bottom one, where the picture
+  // moves down the texture from row to row).
+  std::ptrdiff_t window_bytes = 0;
   if (ahead) {
     // Whole texels, far-away and undefined steps pinned as the coordinates are.
     const auto texels = [](float v) {
@@ -371,6 +379,11 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
     last_byte = static_cast<int>(last);
     ahead_by = _mm256_set1_epi32(ahead_bytes);
     ahead_last = _mm256_set1_epi32(last_byte);
+    if constexpr (kWindow) {
+      const long long bottom = c0.vc > 0.0f ? static_cast<long long>(kSpread + 1) * tex.pitch : 0;
+      const long long to = by + bottom;
+      window_bytes = static_cast<std::ptrdiff_t>(to < -last ? -last : (to > last ? last : to));
+    }
   }
   const char* const bytes = reinterpret_cast<const char*>(tex.bits);
   auto fetch_ahead = [&](__m256i offsets) {
@@ -381,11 +394,18 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
     _mm_prefetch(bytes + _mm256_extract_epi32(o, 3), _MM_HINT_T0);
     _mm_prefetch(bytes + _mm_extract_epi32(high, 3), _MM_HINT_T0);
   };
-  // The same for a window read from byte `first`: its rows lie close together.
+  // The same for a window read from byte `first`: the row a later window
+  // reaches first, both lines of its nine texels (the rows above it were
+  // fetched for the windows before). Fetching that row's first texel alone
+  // leaves the loads of nearly every group waiting on memory. Without
+  // fetching ahead, the window's own first row is fetched again (no cost
+  // worth a test). Written as the instructions themselves: a prefetch is only
+  // a hint, so the place needs no pinning inside the texture, and the
+  // compiler's prefetch builtin is dropped where it is inlined into this loop.
   auto fetch_window_ahead = [&](int first) {
-    int o = first + ahead_bytes;
-    o = o < 0 ? 0 : (o > last_byte ? last_byte : o);
-    _mm_prefetch(bytes + o, _MM_HINT_T0);
+    __asm__ volatile("prefetcht0 (%0,%1)\n\tprefetcht0 32(%0,%1)"
+                     :
+                     : "r"(bytes + first), "r"(window_bytes));
   };
   // Texels with no bits outside 0 and 255 a byte (none, or an alpha of 255)
   // may be or-ed into the blend rather than its four texels: a channel of
@@ -421,9 +441,10 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
     const __m256 last_fx = _mm256_set1_ps(static_cast<float>(x0 + n - 1));
     // Whole pixel positions stay exact in float: eight further on is an add.
     __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0), lanes));
+    const bool linear = kWindow || tex.linear;
     for (int i = 0; i < n; i += 8, fx = _mm256_add_ps(fx, eight)) {
       __m256 s, t;
-      if (kInside && tex.linear) {
+      if (kInside && linear) {
         s = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(urow, _mm256_mul_ps(ub, fx)), wf256), below);
         t = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(vrow, _mm256_mul_ps(vb, fx)), hf256), below);
       } else if constexpr (kPair) {
@@ -438,7 +459,7 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
                    wf, hf, _mm256_cvtepi32_ps(xs), &s, &t);
         s = PinAvx(s);
         t = PinAvx(t);
-        if (tex.linear) {
+        if (linear) {
           s = LinearPlace(s, half, k256);
           t = LinearPlace(t, half, k256);
         }
@@ -450,13 +471,13 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
           s = PinAvx(s);
           t = PinAvx(t);
         }
-        if (tex.linear) {
+        if (linear) {
           s = LinearPlace(s, half, k256);
           t = LinearPlace(t, half, k256);
         }
       }
       __m256i result;
-      if (!tex.linear) {
+      if (!linear) {
         __m256i xa = AddressAvx(floor_of(s), tex.wrap_u, tex.wmask, tex.w);
         __m256i ya = AddressAvx(floor_of(t), tex.wrap_v, tex.hmask, tex.h);
         const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(ya, pitch), _mm256_slli_epi32(xa, 2));
@@ -470,8 +491,8 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
         const __m256i fxs = _mm256_and_si256(fs, k255), fys = _mm256_and_si256(ft, k255);
         __m256i c00, c10, c01, c11;
         int first;
-        if (kWindow && window->Read(tex.bits, tex.pitch, x, y, &c00, &c10, &c01, &c11, &first)) {
-          if (ahead) fetch_window_ahead(first);
+        if (kWindow && window->template Read<kSpread>(tex.bits, tex.pitch, x, y, &c00, &c10, &c01, &c11, &first)) {
+          fetch_window_ahead(first);
           emit(i, mix(c00, c10, c01, c11, fxs, fys));
           continue;
         }
@@ -505,11 +526,11 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
   drive(span);
 }
 
-template <bool kWindow, bool kInside, class Emit, bool kPair = false>
+template <bool kWindow, bool kInside, class Emit, bool kPair = false, int kSpread = 0>
 __attribute__((always_inline)) inline void SampleSpanLoop(const SpanTexture tex, const SpanCoords c, int x0, int n,
                                                           Emit emit, const TexelWindow* window,
                                                           const SpanCoords right = SpanCoords{}, int split = 0) {
-  SampleSpans<kWindow, kInside, kPair>(tex, c, window, [&](auto& span) __attribute__((always_inline)) {
+  SampleSpans<kWindow, kInside, kPair, kSpread>(tex, c, window, [&](auto& span) __attribute__((always_inline)) {
     span(c, x0, n, emit, right, split);
   });
 }
@@ -528,10 +549,18 @@ __attribute__((always_inline)) inline void SampleSpanGroups(const SpanTexture& t
                            c.vb * static_cast<float>(tex.h));
   const bool inside = groups && SpanInside(tex, c, x0, n);
   if (tex.linear && !c.perspective && window.on()) {
-    if (inside)
-      SampleSpanLoop<true, true>(tex, c, x0, n, emit, &window);
-    else
-      SampleSpanLoop<true, false>(tex, c, x0, n, emit, &window);
+    // A loop for each spread: the rows read and the picks between them are
+    // then fixed.
+    if (window.spread() == 1) {
+      if (inside)
+        SampleSpanLoop<true, true, Emit, false, 1>(tex, c, x0, n, emit, &window);
+      else
+        SampleSpanLoop<true, false, Emit, false, 1>(tex, c, x0, n, emit, &window);
+    } else if (inside) {
+      SampleSpanLoop<true, true, Emit, false, 3>(tex, c, x0, n, emit, &window);
+    } else {
+      SampleSpanLoop<true, false, Emit, false, 3>(tex, c, x0, n, emit, &window);
+    }
   } else if (inside) {
     SampleSpanLoop<false, true>(tex, c, x0, n, emit, &window);
   } else {

@@ -187,11 +187,15 @@ class TexelWindow {
     rows_ = _mm256_set1_epi32(spread_);
   }
   bool on() const { return on_; }
+  // How many rows past its least a group's y may reach: 1 or 3.
+  int spread() const { return spread_; }
 
   // The texels of the group at whole texels x, y (unaddressed) into c00 c10
   // (row y, columns x and x + 1) and c01 c11 (row y + 1), and the byte
   // offset of the window's first texel; false, with nothing read, where the
-  // group does not fit.
+  // group does not fit. kSpread, where not 0, is spread(), known to the
+  // caller's loop: it then keeps no test of it and no rows it does not read.
+  template <int kSpread = 0>
   __attribute__((always_inline)) bool Read(const BYTE* bits, int pitch, __m256i x, __m256i y, __m256i* c00,
                                            __m256i* c10, __m256i* c01, __m256i* c11, int* first) const {
     const __m256i xl = _mm256_permutevar8x32_epi32(x, least_x_), yl = _mm256_permutevar8x32_epi32(y, least_y_);
@@ -217,7 +221,7 @@ class TexelWindow {
       return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _mm256_castsi256_ps(m)));
     };
     const __m256i on1 = _mm256_cmpgt_epi32(rel, zero);
-    if (spread_ == 1) {
+    if (kSpread == 1 || (kSpread == 0 && spread_ == 1)) {
       *c00 = pick1(a0, a1, on1);
       *c10 = pick1(b0, b1, on1);
       *c01 = pick1(a1, a2, on1);

@@ -298,6 +298,55 @@ TEST(SpanRows, TurnedSpansGiveTheOnePixelSamplersBytes) {
   }
 }
 
+// Turned spans over pictures large enough for their texels to be fetched
+// ahead, against the one-pixel sampler: the rows' steps either way down the
+// picture (the window's next rows below or above it), runs reaching its top
+// and bottom rows, where the place fetched ahead lies past the texture's
+// bytes, and far-away or undefined steps down the rows.
+TEST(SpanRows, TurnedSpansFetchedAheadGiveTheOnePixelSamplersBytes) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+  const Picture pow2 = MakePicture(256, 128), odd = MakePicture(300, 90);
+  std::mt19937 rng(98);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const float kPi = 3.14159265f;
+  for (int k = 0; k < 240; ++k) {
+    const Picture& p = (k & 1) ? odd : pow2;
+    const bool wrap = (k & 1) == 0 && (k % 6) == 2, x8 = (k & 4) != 0;
+    const float w = static_cast<float>(p.w), h = static_cast<float>(p.h);
+    // Within the window's reach (one or three rows a group), turned either way.
+    const float texels = 0.3f + 0.9f * unit(rng);
+    const float turn = 0.9f * (unit(rng) - 0.5f) + (k % 4 == 3 ? kPi : 0.0f);
+    const float step_s = texels * std::cos(turn), step_t = texels * std::sin(turn);
+    const int x0 = static_cast<int>(unit(rng) * 30.0f), n = 9 + static_cast<int>(unit(rng) * 200.0f);
+    float s0 = 0.5f + unit(rng) * (w - 1.0f), t0 = 0.5f + unit(rng) * (h - 1.0f);
+    if (k % 5 == 1) t0 = 0.5f + unit(rng) * 3.0f;  // by the top row
+    if (k % 5 == 2) t0 = h - 0.5f - unit(rng) * 3.0f;  // by the bottom row
+    rs::SpanCoords c;
+    c.ub = step_s / w;
+    c.vb = step_t / h;
+    c.urow = s0 / w - c.ub * static_cast<float>(x0);
+    c.vrow = t0 / h - c.vb * static_cast<float>(x0);
+    // The next target row a texel or two on, down or up the picture.
+    const float down = (k % 3 == 0 ? -1.0f : 1.0f) * (0.5f + 1.5f * unit(rng));
+    c.uc = -c.vb * down;
+    c.vc = c.ub * down;
+    if (k % 10 == 7) c.vc = 1.0e30f;
+    if (k % 10 == 9) c.uc = std::numeric_limits<float>::quiet_NaN();
+    const rs::SpanTexture t = SpanOf(p, wrap, true, x8);
+    const platform::raster::Sampler one = OnePixelOf(t, x8);
+    std::vector<std::uint32_t> spans(static_cast<std::size_t>(n), 0x5A5A5A5Au);
+    rs::SampleSpanAvx2(t, c, x0, n, spans.data());
+    std::size_t differ = 0;
+    for (int i = 0; i < n; ++i) {
+      const float fx = static_cast<float>(x0 + i);
+      differ += spans[static_cast<std::size_t>(i)] != one.Sample(c.urow + c.ub * fx, c.vrow + c.vb * fx);
+    }
+    EXPECT_EQ(differ, 0u) << "case " << k << ": " << texels << " texels a pixel, turned " << turn << " from " << s0
+                          << ", " << t0 << ", rows " << c.uc << ", " << c.vc << (wrap ? ", wrap" : ", clamp")
+                          << (x8 ? ", X8" : ", A8");
+  }
+}
+
 // The 512-bit span sampler against the one-pixel sampler over turned spans:
 // steps within the sixteen-column window's reach (one or three rows a group)
 // and past it, either way along the row, wrapped and clamped, inside the
