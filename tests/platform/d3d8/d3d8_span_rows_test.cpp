@@ -73,6 +73,31 @@ platform::raster::Sampler OnePixelOf(const rs::SpanTexture& t, bool x8) {
 
 // The span sampled pixel by pixel, and through the row form when it takes the
 // span; false when it does not.
+// A span's coordinates over a w x h picture: its first pixel x0 at texel
+// (s0, t0), stepping (step_s, step_t) texels a pixel along the row.
+rs::SpanCoords TurnedCoords(float w, float h, float s0, float t0, float step_s, float step_t, int x0) {
+  rs::SpanCoords c;
+  c.ub = step_s / w;
+  c.vb = step_t / h;
+  c.urow = s0 / w - c.ub * static_cast<float>(x0);
+  c.vrow = t0 / h - c.vb * static_cast<float>(x0);
+  return c;
+}
+
+// How many of the eight-pixel span sampler's pixels differ from the
+// one-pixel sampler's over the span.
+std::size_t DifferFromOnePixel(const rs::SpanTexture& t, bool x8, const rs::SpanCoords& c, int x0, int n) {
+  const platform::raster::Sampler one = OnePixelOf(t, x8);
+  std::vector<std::uint32_t> spans(static_cast<std::size_t>(n), 0x5A5A5A5Au);
+  rs::SampleSpanAvx2(t, c, x0, n, spans.data());
+  std::size_t differ = 0;
+  for (int i = 0; i < n; ++i) {
+    const float fx = static_cast<float>(x0 + i);
+    differ += spans[static_cast<std::size_t>(i)] != one.Sample(c.urow + c.ub * fx, c.vrow + c.vb * fx);
+  }
+  return differ;
+}
+
 // A gathered row anywhere from 8 pixels left of the target's column 10 on,
 // up to 40 pixels long (mostly short), split anywhere along it.
 void PlaceRow(std::mt19937& rng, rs::PairRowSpan* r) {
@@ -276,25 +301,13 @@ TEST(SpanRows, TurnedSpansGiveTheOnePixelSamplersBytes) {
       s0 = grid(s0, 512.0f);
       t0 = grid(t0, 512.0f);
     }
-    rs::SpanCoords c;
-    c.ub = step_s / w;
-    c.vb = step_t / h;
-    c.urow = s0 / w - c.ub * static_cast<float>(x0);
-    c.vrow = t0 / h - c.vb * static_cast<float>(x0);
+    rs::SpanCoords c = TurnedCoords(w, h, s0, t0, step_s, step_t, x0);
     c.uc = c.vb;  // rows below step across the turn: texels fetched ahead
     c.vc = -c.ub;
     const rs::SpanTexture t = SpanOf(p, wrap, linear, x8);
-    const platform::raster::Sampler one = OnePixelOf(t, x8);
-    std::vector<std::uint32_t> spans(static_cast<std::size_t>(n), 0x5A5A5A5Au);
-    rs::SampleSpanAvx2(t, c, x0, n, spans.data());
-    std::size_t differ = 0;
-    for (int i = 0; i < n; ++i) {
-      const float fx = static_cast<float>(x0 + i);
-      differ += spans[static_cast<std::size_t>(i)] != one.Sample(c.urow + c.ub * fx, c.vrow + c.vb * fx);
-    }
-    EXPECT_EQ(differ, 0u) << "case " << k << ": " << texels << " texels a pixel, turned " << turn << " from " << s0
-                          << ", " << t0 << (wrap ? ", wrap" : ", clamp") << (linear ? ", LINEAR" : ", POINT")
-                          << (x8 ? ", X8" : ", A8");
+    EXPECT_EQ(DifferFromOnePixel(t, x8, c, x0, n), 0u)
+        << "case " << k << ": " << texels << " texels a pixel, turned " << turn << " from " << s0
+        << ", " << t0 << (wrap ? ", wrap" : ", clamp") << (linear ? ", LINEAR" : ", POINT") << (x8 ? ", X8" : ", A8");
   }
 }
 
@@ -321,11 +334,7 @@ TEST(SpanRows, TurnedSpansFetchedAheadGiveTheOnePixelSamplersBytes) {
     float s0 = 0.5f + unit(rng) * (w - 1.0f), t0 = 0.5f + unit(rng) * (h - 1.0f);
     if (k % 5 == 1) t0 = 0.5f + unit(rng) * 3.0f;  // by the top row
     if (k % 5 == 2) t0 = h - 0.5f - unit(rng) * 3.0f;  // by the bottom row
-    rs::SpanCoords c;
-    c.ub = step_s / w;
-    c.vb = step_t / h;
-    c.urow = s0 / w - c.ub * static_cast<float>(x0);
-    c.vrow = t0 / h - c.vb * static_cast<float>(x0);
+    rs::SpanCoords c = TurnedCoords(w, h, s0, t0, step_s, step_t, x0);
     // The next target row a texel or two on, down or up the picture.
     const float down = (k % 3 == 0 ? -1.0f : 1.0f) * (0.5f + 1.5f * unit(rng));
     c.uc = -c.vb * down;
@@ -333,17 +342,9 @@ TEST(SpanRows, TurnedSpansFetchedAheadGiveTheOnePixelSamplersBytes) {
     if (k % 10 == 7) c.vc = 1.0e30f;
     if (k % 10 == 9) c.uc = std::numeric_limits<float>::quiet_NaN();
     const rs::SpanTexture t = SpanOf(p, wrap, true, x8);
-    const platform::raster::Sampler one = OnePixelOf(t, x8);
-    std::vector<std::uint32_t> spans(static_cast<std::size_t>(n), 0x5A5A5A5Au);
-    rs::SampleSpanAvx2(t, c, x0, n, spans.data());
-    std::size_t differ = 0;
-    for (int i = 0; i < n; ++i) {
-      const float fx = static_cast<float>(x0 + i);
-      differ += spans[static_cast<std::size_t>(i)] != one.Sample(c.urow + c.ub * fx, c.vrow + c.vb * fx);
-    }
-    EXPECT_EQ(differ, 0u) << "case " << k << ": " << texels << " texels a pixel, turned " << turn << " from " << s0
-                          << ", " << t0 << ", rows " << c.uc << ", " << c.vc << (wrap ? ", wrap" : ", clamp")
-                          << (x8 ? ", X8" : ", A8");
+    EXPECT_EQ(DifferFromOnePixel(t, x8, c, x0, n), 0u)
+        << "case " << k << ": " << texels << " texels a pixel, turned " << turn << " from " << s0
+        << ", " << t0 << ", rows " << c.uc << ", " << c.vc << (wrap ? ", wrap" : ", clamp") << (x8 ? ", X8" : ", A8");
   }
 }
 
@@ -378,11 +379,7 @@ TEST(SpanRows, TurnedSpansSixteenPixelsAStepGiveTheOnePixelSamplersBytes) {
     if (k % 6 == 2) t0 = std::nextafter(0.5f, 0.0f);
     if (k % 6 == 3) s0 = -3.0f + unit(rng) * (w + 6.0f);
     if (k % 10 == 7) t0 = 1.0e7f;  // pinned
-    rs::SpanCoords c;
-    c.ub = step_s / w;
-    c.vb = step_t / h;
-    c.urow = s0 / w - c.ub * static_cast<float>(x0);
-    c.vrow = t0 / h - c.vb * static_cast<float>(x0);
+    rs::SpanCoords c = TurnedCoords(w, h, s0, t0, step_s, step_t, x0);
     c.uc = c.vb;
     c.vc = -c.ub;
     const rs::SpanTexture t = SpanOf(p, wrap, linear, x8);
