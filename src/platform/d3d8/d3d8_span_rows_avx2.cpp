@@ -1012,7 +1012,7 @@ __attribute__((always_inline)) inline __m256i OverValue(const TexelGroups<kModul
 
 // OverValue in 16-bit lanes, unpacked as SourceHalves gives them: every
 // lane of a blend lies in 0..255, so these are the lanes of unpacking
-// OverValue's bytes. kCovered: without the target's or (see Covers).
+// OverValue's bytes. kCovered: without the target's or (see TargetOrCovers).
 template <bool kModulate, bool kCovered>
 __attribute__((always_inline)) inline void OverHalves(const TexelGroups<kModulate, true>& g, __m256i s, __m256i d,
                                                       __m256i* lo, __m256i* hi) {
@@ -1036,22 +1036,11 @@ __attribute__((always_inline)) inline void OverHalves(const TexelGroups<kModulat
   *hi = target_or(OverLanes(*hi, _mm256_unpackhi_epi8(d, g.zero), g.k));
 }
 
-// Whether the bits `before` ors into pixels on their way to a blend's
-// target may be left out where `after` is or'ed into its pixels: each
-// channel of a blend depends only on the same channel of the target's
-// pixels (the alpha that weighs them is the source's), so where `after`
-// sets whole channels, covering every bit of `before`, those channels come
-// out the same whatever they held.
-inline bool Covers(std::uint32_t after, std::uint32_t before) {
-  // Whole channels: each byte's low bit times 255 is the byte.
-  return (before & ~after) == 0 && (after & 0x01010101u) * 255u == after;
-}
-
 // A blended row drawn over the texels of an opaque copy that the same row
 // draws first (a picture over its background): the target's pixels there are
 // those texels | under_or, so they are read from the copy's row instead, and
 // the target is written once. kCovered: the target's or covers under_or
-// (Covers), which is then left out.
+// (TargetOrCovers), which is then left out.
 template <bool kModulate, bool kCovered>
 void TexelOverRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                   const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
@@ -1086,7 +1075,7 @@ void TexelOverRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint3
 // Two blended rows over the texels of an opaque copy, where the first lies
 // over the copy alone and the second over the first: as TexelOverRow and
 // then TexelRow over its pixels, the target written once. kCovered: the
-// upper row's target or covers under_or and the lower row's (Covers), which
+// upper row's target or covers under_or and the lower row's (TargetOrCovers), which
 // are then left out.
 template <bool kModulate, bool kTopModulate, bool kCovered>
 void TexelOver2Row(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top, const std::uint32_t* under,
@@ -1132,7 +1121,7 @@ void TexelOver2RowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::
        {TexelOver2Row<false, true, false>, TexelOver2Row<false, true, true>}},
       {{TexelOver2Row<true, false, false>, TexelOver2Row<true, false, true>},
        {TexelOver2Row<true, true, false>, TexelOver2Row<true, true, true>}}};
-  const bool covered = Covers(top_form.target_or, under_or | form.target_or);
+  const bool covered = TargetOrCovers(top_form.target_or, under_or | form.target_or);
   kKernels[mod][top_mod][covered](dst, src, top, under, n, form, top_form, under_or, ahead, top_ahead, under_ahead);
 }
 
@@ -1149,7 +1138,7 @@ void TexelRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, const Tex
 void TexelOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                       const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                       const std::uint32_t* under_ahead) {
-  const bool covered = Covers(form.target_or, under_or);
+  const bool covered = TargetOrCovers(form.target_or, under_or);
   if (form.modulate != 0xFFFFFFFFu)
     (covered ? TexelOverRow<true, true> : TexelOverRow<true, false>)(dst, src, under, n, form, under_or, ahead,
                                                                      under_ahead);

@@ -24,6 +24,18 @@ struct TexelRowForm {
   bool blend = false;
 };
 
+// Whether the bits `before` ors into pixels on their way to a blend's
+// target may be left out where `after` is or'ed into its pixels: each
+// channel of a blend depends only on the same channel of the target's
+// pixels (the alpha that weighs them is the source's), so where `after`
+// sets whole channels, covering every bit of `before`, those channels come
+// out the same whatever they held. The passes over a copy leave out the
+// copy's or, and the lower picture's target or, where this holds.
+inline bool TargetOrCovers(std::uint32_t after, std::uint32_t before) {
+  // Whole channels: each byte's low bit times 255 is the byte.
+  return (before & ~after) == 0 && (after & 0x01010101u) * 255u == after;
+}
+
 // dst[0 .. n-1] from src[0 .. n-1] by form. ahead (or null): n texels of a
 // row drawn soon, fetched into the cache on the way.
 void TexelRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,

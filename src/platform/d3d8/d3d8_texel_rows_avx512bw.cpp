@@ -22,6 +22,18 @@ inline __m512i Mul255Lanes(__m512i x, __m512i f) {
   return _mm512_mulhi_epu16(t, _mm512_set1_epi16(257));
 }
 
+// The two constants of Mul255Lanes, made values the compiler does not know:
+// a loop short of registers then reads them from its stack rather than
+// making each again at every turn.
+struct Mul255Constants {
+  __m512i round = _mm512_set1_epi16(128), scale = _mm512_set1_epi16(257);
+  Mul255Constants() { __asm__("" : "+v"(round), "+v"(scale)); }
+};
+
+inline __m512i Mul255Lanes(__m512i x, __m512i f, const Mul255Constants& k) {
+  return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(x, f), k.round), k.scale);
+}
+
 // Each pixel's alpha (its fourth 16-bit lane) in all four of its lanes.
 inline __m512i AlphaLanes(__m512i x) {
   // Bytes 6, 7 four times, then 14, 15 four times, in every 128-bit lane.
@@ -29,11 +41,13 @@ inline __m512i AlphaLanes(__m512i x) {
   return _mm512_shuffle_epi8(x, spread);
 }
 
-// s over d by source alpha, on pixels widened to 16-bit lanes.
-inline __m512i OverLanes(__m512i s, __m512i d) {
+// s over d by source alpha, on pixels widened to 16-bit lanes: each channel
+// round(s a / 255) + round(d (255 - a) / 255), the second term taken as
+// d - round(d a / 255) (d a / 255 never lies halfway between two whole
+// numbers, 255 being odd, so the two roundings agree).
+inline __m512i OverLanes(__m512i s, __m512i d, const Mul255Constants& k) {
   const __m512i a = AlphaLanes(s);
-  const __m512i inv = _mm512_xor_si512(a, _mm512_set1_epi16(255));
-  return _mm512_add_epi16(Mul255Lanes(s, a), Mul255Lanes(d, inv));
+  return _mm512_sub_epi16(_mm512_add_epi16(Mul255Lanes(s, a, k), d), Mul255Lanes(d, a, k));
 }
 
 // Sixteen pixels from column i of a row of n: whole vectors, or the row's
@@ -57,37 +71,49 @@ struct Lanes16 {
 
 template <bool kModulate, bool kBlend>
 struct Groups16 {
-  __m512i zero, tex_or, dst_or, mod, src_or16, either_or, opaque_min;
+  __m512i zero, tex_or, dst_or, dst_or16, mod, src_or16, either_or, opaque_min;
+  Mul255Constants k;
   bool keep_clear;  // a clear group leaves the target as it is
 
   explicit Groups16(const TexelRowForm& form)
       : zero(_mm512_setzero_si512()),
         tex_or(_mm512_set1_epi32(static_cast<int>(form.texel_or))),
         dst_or(_mm512_set1_epi32(static_cast<int>(form.target_or))),
+        dst_or16(_mm512_unpacklo_epi8(dst_or, zero)),
         mod(_mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(form.modulate)), zero)),
         src_or16(_mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(form.source_or)), zero)),
         either_or(_mm512_set1_epi32(static_cast<int>(form.texel_or | form.source_or))),
         opaque_min(_mm512_set1_epi32(static_cast<int>(0xFF000000u))),
         keep_clear(form.target_or == 0) {}
 
-  // The source pixels widened: modulated (and or'ed) when the form says so.
-  __attribute__((always_inline)) void Source(__m512i s, __m512i* lo, __m512i* hi) const {
+  // The source pixels widened, as the blend takes them: modulated (and
+  // or'ed) when the form says so. c: the constants of any Groups16 (a pass
+  // of two shares one set).
+  __attribute__((always_inline)) void Source(__m512i s, const Mul255Constants& c, __m512i* lo, __m512i* hi) const {
     if constexpr (kModulate) {
       s = _mm512_or_si512(s, tex_or);
-      *lo = _mm512_or_si512(Mul255Lanes(_mm512_unpacklo_epi8(s, zero), mod), src_or16);
-      *hi = _mm512_or_si512(Mul255Lanes(_mm512_unpackhi_epi8(s, zero), mod), src_or16);
+      *lo = _mm512_or_si512(Mul255Lanes(_mm512_unpacklo_epi8(s, _mm512_setzero_si512()), mod, c), src_or16);
+      *hi = _mm512_or_si512(Mul255Lanes(_mm512_unpackhi_epi8(s, _mm512_setzero_si512()), mod, c), src_or16);
     } else {
-      *lo = _mm512_unpacklo_epi8(s, zero);
-      *hi = _mm512_unpackhi_epi8(s, zero);
+      *lo = _mm512_unpacklo_epi8(s, _mm512_setzero_si512());
+      *hi = _mm512_unpackhi_epi8(s, _mm512_setzero_si512());
     }
+  }
+
+  // Whether every pixel of texels s (or'ed, without modulation) is opaque or
+  // clear, each then its texel or the target as the arithmetic gives:
+  // opaque, the pixels that are their texel.
+  __attribute__((always_inline)) bool Settled(__m512i s, __mmask16* opaque) const {
+    *opaque = _mm512_cmpge_epu32_mask(s, opaque_min);
+    return _kortestc_mask16_u8(*opaque, _mm512_testn_epi32_mask(s, opaque_min));
   }
 
   // The blended pixels of s over the target pixels d.
   __attribute__((always_inline)) __m512i Blend(__m512i s, __m512i d) const {
     __m512i lo, hi;
-    Source(s, &lo, &hi);
-    lo = OverLanes(lo, _mm512_unpacklo_epi8(d, zero));
-    hi = OverLanes(hi, _mm512_unpackhi_epi8(d, zero));
+    Source(s, k, &lo, &hi);
+    lo = OverLanes(lo, _mm512_unpacklo_epi8(d, zero), k);
+    hi = OverLanes(hi, _mm512_unpackhi_epi8(d, zero), k);
     return _mm512_or_si512(_mm512_packus_epi16(lo, hi), dst_or);
   }
 
@@ -125,7 +151,7 @@ struct Groups16 {
       l.Store(dst, Blend(s, l.Load(dst)));
     } else {
       __m512i lo, hi;
-      Source(s, &lo, &hi);
+      Source(s, k, &lo, &hi);
       l.Store(dst, _mm512_or_si512(_mm512_packus_epi16(lo, hi), dst_or));
     }
   }
@@ -148,25 +174,68 @@ void TexelRow16(std::uint32_t* dst, const std::uint32_t* src, int n, const Texel
   if (i < n) g.Group(dst + i, src + i, Lanes16(i, n));
 }
 
+// The pixels a blending group of texels s leaves over the target's pixels,
+// those given in 16-bit lanes (d_lo, d_hi) and d, the same packed, made only
+// where a group without modulation is all opaque or clear pixels. k: the
+// constants of any Groups16 (a pass of two shares one set).
+template <bool kModulate, typename PackedFn>
+__attribute__((always_inline)) inline __m512i OverHalvesValue(const Groups16<kModulate, true>& g, __m512i s,
+                                                              __m512i d_lo, __m512i d_hi, PackedFn d,
+                                                              const Mul255Constants& k) {
+  if constexpr (!kModulate) {
+    s = _mm512_or_si512(s, g.either_or);
+    __mmask16 opaque;
+    if (g.Settled(s, &opaque)) return _mm512_or_si512(_mm512_mask_blend_epi32(opaque, d(), s), g.dst_or);
+  }
+  __m512i lo, hi;
+  g.Source(s, k, &lo, &hi);
+  lo = OverLanes(lo, d_lo, k);
+  hi = OverLanes(hi, d_hi, k);
+  return _mm512_or_si512(_mm512_packus_epi16(lo, hi), g.dst_or);
+}
+
 // The pixels a blending group of texels s leaves over the target's pixels d.
 template <bool kModulate>
 __attribute__((always_inline)) inline __m512i OverValue(const Groups16<kModulate, true>& g, __m512i s, __m512i d) {
-  if constexpr (!kModulate) {
-    s = _mm512_or_si512(s, g.either_or);
-    if (_mm512_cmpge_epu32_mask(s, g.opaque_min) == 0xFFFF) return _mm512_or_si512(s, g.dst_or);
-    if (_mm512_test_epi32_mask(s, g.opaque_min) == 0) return _mm512_or_si512(d, g.dst_or);
-  }
-  return g.Blend(s, d);
+  return OverHalvesValue(
+      g, s, _mm512_unpacklo_epi8(d, g.zero), _mm512_unpackhi_epi8(d, g.zero), [d] { return d; }, g.k);
 }
 
-template <bool kModulate>
+// OverValue in 16-bit lanes, unpacked as Source gives them: every lane of a
+// blend lies in 0..255, so these are the lanes of unpacking OverValue's
+// bytes. kCovered: without the target's or (see TargetOrCovers).
+template <bool kModulate, bool kCovered>
+__attribute__((always_inline)) inline void OverHalves(const Groups16<kModulate, true>& g, __m512i s, __m512i d,
+                                                      __m512i* lo, __m512i* hi) {
+  auto target_or = [&g](__m512i v) __attribute__((always_inline)) {
+    return kCovered ? v : _mm512_or_si512(v, g.dst_or16);
+  };
+  if constexpr (!kModulate) {
+    s = _mm512_or_si512(s, g.either_or);
+    __mmask16 opaque;
+    if (g.Settled(s, &opaque)) {
+      const __m512i v = _mm512_mask_blend_epi32(opaque, d, s);
+      *lo = target_or(_mm512_unpacklo_epi8(v, g.zero));
+      *hi = target_or(_mm512_unpackhi_epi8(v, g.zero));
+      return;
+    }
+  }
+  g.Source(s, g.k, lo, hi);
+  *lo = target_or(OverLanes(*lo, _mm512_unpacklo_epi8(d, g.zero), g.k));
+  *hi = target_or(OverLanes(*hi, _mm512_unpackhi_epi8(d, g.zero), g.k));
+}
+
+// kCovered: the target's or covers under_or (TargetOrCovers), which is then
+// left out.
+template <bool kModulate, bool kCovered>
 void TexelOverRow16(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                     const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                     const std::uint32_t* under_ahead) {
   const Groups16<kModulate, true> g(form);
   const __m512i uor = _mm512_set1_epi32(static_cast<int>(under_or));
   auto group = [&](int i, const Lanes16& l) __attribute__((always_inline)) {
-    l.Store(dst + i, OverValue(g, l.Load(src + i), _mm512_or_si512(l.Load(under + i), uor)));
+    const __m512i d = kCovered ? l.Load(under + i) : _mm512_or_si512(l.Load(under + i), uor);
+    l.Store(dst + i, OverValue(g, l.Load(src + i), d));
   };
   const Lanes16 whole;
   int i = 0;
@@ -185,7 +254,9 @@ void TexelOverRow16(std::uint32_t* dst, const std::uint32_t* src, const std::uin
   if (i < n) group(i, Lanes16(i, n));
 }
 
-template <bool kModulate, bool kTopModulate>
+// kCovered: the upper row's target or covers under_or and the lower row's
+// (TargetOrCovers), which are then left out.
+template <bool kModulate, bool kTopModulate, bool kCovered>
 void TexelOver2Row16(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top, const std::uint32_t* under,
                      int n, const TexelRowForm& form, const TexelRowForm& top_form, std::uint32_t under_or,
                      const std::uint32_t* ahead, const std::uint32_t* top_ahead, const std::uint32_t* under_ahead) {
@@ -193,8 +264,12 @@ void TexelOver2Row16(std::uint32_t* dst, const std::uint32_t* src, const std::ui
   const Groups16<kTopModulate, true> h(top_form);
   const __m512i uor = _mm512_set1_epi32(static_cast<int>(under_or));
   auto group = [&](int i, const Lanes16& l) __attribute__((always_inline)) {
-    const __m512i d = OverValue(g, l.Load(src + i), _mm512_or_si512(l.Load(under + i), uor));
-    l.Store(dst + i, OverValue(h, l.Load(top + i), d));
+    // The first blend stays in 16-bit lanes for the second.
+    __m512i d_lo, d_hi;
+    const __m512i d = kCovered ? l.Load(under + i) : _mm512_or_si512(l.Load(under + i), uor);
+    OverHalves<kModulate, kCovered>(g, l.Load(src + i), d, &d_lo, &d_hi);
+    l.Store(dst + i, OverHalvesValue(
+                         h, l.Load(top + i), d_lo, d_hi, [&] { return _mm512_packus_epi16(d_lo, d_hi); }, g.k));
   };
   const Lanes16 whole;
   int i = 0;
@@ -214,9 +289,14 @@ void TexelOver2RowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std
                          std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
                          const std::uint32_t* under_ahead) {
   const bool mod = form.modulate != 0xFFFFFFFFu, top_mod = top_form.modulate != 0xFFFFFFFFu;
-  const auto kernel = mod ? (top_mod ? TexelOver2Row16<true, true> : TexelOver2Row16<true, false>)
-                          : (top_mod ? TexelOver2Row16<false, true> : TexelOver2Row16<false, false>);
-  kernel(dst, src, top, under, n, form, top_form, under_or, ahead, top_ahead, under_ahead);
+  using Kernel = decltype(&TexelOver2Row16<false, false, false>);
+  static constexpr Kernel kKernels[2][2][2] = {
+      {{TexelOver2Row16<false, false, false>, TexelOver2Row16<false, false, true>},
+       {TexelOver2Row16<false, true, false>, TexelOver2Row16<false, true, true>}},
+      {{TexelOver2Row16<true, false, false>, TexelOver2Row16<true, false, true>},
+       {TexelOver2Row16<true, true, false>, TexelOver2Row16<true, true, true>}}};
+  const bool covered = TargetOrCovers(top_form.target_or, under_or | form.target_or);
+  kKernels[mod][top_mod][covered](dst, src, top, under, n, form, top_form, under_or, ahead, top_ahead, under_ahead);
 }
 
 void TexelRowAvx512(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
@@ -232,10 +312,13 @@ void TexelRowAvx512(std::uint32_t* dst, const std::uint32_t* src, int n, const T
 void TexelOverRowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                         const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                         const std::uint32_t* under_ahead) {
+  const bool covered = TargetOrCovers(form.target_or, under_or);
   if (form.modulate != 0xFFFFFFFFu)
-    TexelOverRow16<true>(dst, src, under, n, form, under_or, ahead, under_ahead);
+    (covered ? TexelOverRow16<true, true> : TexelOverRow16<true, false>)(dst, src, under, n, form, under_or, ahead,
+                                                                         under_ahead);
   else
-    TexelOverRow16<false>(dst, src, under, n, form, under_or, ahead, under_ahead);
+    (covered ? TexelOverRow16<false, true> : TexelOverRow16<false, false>)(dst, src, under, n, form, under_or, ahead,
+                                                                           under_ahead);
 }
 
 // ---- Texel rows filtered across ------------------------------------------------------
