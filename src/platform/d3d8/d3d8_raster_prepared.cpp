@@ -554,10 +554,6 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
   if (k == 0 || under.tx->texels == nullptr || under.tx->form.blend || under.tx->form.modulate != 0xFFFFFFFFu)
     return 0;
   auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
-  const bool wide = RowsAvx512();
-  const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
-  const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
-  const auto over2_kernel = wide ? raster_simd::TexelOver2RowAvx512 : raster_simd::TexelOver2RowAvx2;
   if (plan->valid && plan->k == k && y > plan->y && y <= plan->last) {
     // Every texel row of a kept plan has its row two further down inside
     // its texture (see `holds`), fetched ahead.
@@ -574,22 +570,25 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
       const std::ptrdiff_t pitch = c.tx->pitch;
       down(c.src, dy * pitch);
       if (c.under == nullptr) {
-        row_kernel(row + c.x, c.src, c.n, c.tx->form, ahead(c.src, pitch));
+        c.row_kernel(row + c.x, c.src, c.n, c.tx->form, ahead(c.src, pitch));
         continue;
       }
       down(c.under, u);
       if (c.top != nullptr) {
         const std::ptrdiff_t top_pitch = c.top_tx->pitch;
         down(c.top, dy * top_pitch);
-        over2_kernel(row + c.x, c.src, c.top, c.under, c.n, c.tx->form, c.top_tx->form, plan->under_or,
-                     ahead(c.src, pitch), ahead(c.top, top_pitch), ahead(c.under, plan->under_pitch));
+        c.over2_kernel(row + c.x, c.src, c.top, c.under, c.n, c.tx->form, c.top_tx->form, plan->under_or,
+                       ahead(c.src, pitch), ahead(c.top, top_pitch), ahead(c.under, plan->under_pitch));
         continue;
       }
-      over_kernel(row + c.x, c.src, c.under, c.n, c.tx->form, plan->under_or, ahead(c.src, pitch),
-                  ahead(c.under, plan->under_pitch));
+      c.over_kernel(row + c.x, c.src, c.under, c.n, c.tx->form, plan->under_or, ahead(c.src, pitch),
+                    ahead(c.under, plan->under_pitch));
     }
     return plan->drawn;
   }
+  const bool wide = RowsAvx512();
+  const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
+  const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
   const std::uint32_t* u_ahead = nullptr;
   const std::uint32_t* usrc = nullptr;
   const raster_simd::TexelRowForm& uf = under.tx->form;
@@ -708,7 +707,20 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
   if (record) {
     plan->valid = last > y;
     // The rows after this one, each reading its texel rows ahead.
-    if (plan->valid) JoinOverlappingCalls(plan->calls);
+    if (plan->valid) {
+      JoinOverlappingCalls(plan->calls);
+      for (CopyUnderPlan::Call& c : plan->calls) {
+        const raster_simd::TexelRowForm& f = c.tx->form;
+        if (c.under == nullptr)
+          c.row_kernel = wide ? raster_simd::TexelRowKernelAvx512(f) : raster_simd::TexelRowKernelAvx2(f);
+        else if (c.top == nullptr)
+          c.over_kernel = wide ? raster_simd::TexelOverRowKernelAvx512(f, under_or)
+                               : raster_simd::TexelOverRowKernelAvx2(f, under_or);
+        else
+          c.over2_kernel = wide ? raster_simd::TexelOver2RowKernelAvx512(f, c.top_tx->form, under_or)
+                                : raster_simd::TexelOver2RowKernelAvx2(f, c.top_tx->form, under_or);
+      }
+    }
     plan->k = k;
     plan->drawn = k - j + 1;
     plan->y = y;

@@ -918,6 +918,11 @@ struct CopyUnderPlan {
     // Set: a second picture blended over src's in the same pass.
     const std::uint32_t* top = nullptr;
     const RowTexels* top_tx = nullptr;
+    // The kernel the rows after the first are drawn with, picked for the
+    // call's forms: the one of in place, over the copy or two over it.
+    raster_simd::TexelRowKernel row_kernel = nullptr;
+    raster_simd::TexelOverRowKernel over_kernel = nullptr;
+    raster_simd::TexelOver2RowKernel over2_kernel = nullptr;
   };
   bool valid = false;
   std::size_t k = 0, drawn = 0;

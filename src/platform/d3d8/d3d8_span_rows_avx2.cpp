@@ -1110,41 +1110,47 @@ void TexelOver2Row(std::uint32_t* dst, const std::uint32_t* src, const std::uint
 
 }  // namespace
 
-void TexelOver2RowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
-                       const std::uint32_t* under, int n, const TexelRowForm& form, const TexelRowForm& top_form,
-                       std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
-                       const std::uint32_t* under_ahead) {
+TexelOver2RowKernel TexelOver2RowKernelAvx2(const TexelRowForm& form, const TexelRowForm& top_form,
+                                            std::uint32_t under_or) {
   const bool mod = form.modulate != 0xFFFFFFFFu, top_mod = top_form.modulate != 0xFFFFFFFFu;
-  using Kernel = decltype(&TexelOver2Row<false, false, false>);
-  static constexpr Kernel kKernels[2][2][2] = {
+  static constexpr TexelOver2RowKernel kKernels[2][2][2] = {
       {{TexelOver2Row<false, false, false>, TexelOver2Row<false, false, true>},
        {TexelOver2Row<false, true, false>, TexelOver2Row<false, true, true>}},
       {{TexelOver2Row<true, false, false>, TexelOver2Row<true, false, true>},
        {TexelOver2Row<true, true, false>, TexelOver2Row<true, true, true>}}};
-  const bool covered = TargetOrCovers(top_form.target_or, under_or | form.target_or);
-  kKernels[mod][top_mod][covered](dst, src, top, under, n, form, top_form, under_or, ahead, top_ahead, under_ahead);
+  return kKernels[mod][top_mod][TargetOrCovers(top_form.target_or, under_or | form.target_or)];
+}
+
+// A texel times 255 is the texel: 0xFFFFFFFF leaves only the ors.
+TexelRowKernel TexelRowKernelAvx2(const TexelRowForm& form) {
+  static constexpr TexelRowKernel kKernels[2][2] = {{TexelRow<false, false>, TexelRow<false, true>},
+                                                    {TexelRow<true, false>, TexelRow<true, true>}};
+  return kKernels[form.modulate != 0xFFFFFFFFu][form.blend];
+}
+
+TexelOverRowKernel TexelOverRowKernelAvx2(const TexelRowForm& form, std::uint32_t under_or) {
+  static constexpr TexelOverRowKernel kKernels[2][2] = {{TexelOverRow<false, false>, TexelOverRow<false, true>},
+                                                        {TexelOverRow<true, false>, TexelOverRow<true, true>}};
+  return kKernels[form.modulate != 0xFFFFFFFFu][TargetOrCovers(form.target_or, under_or)];
+}
+
+void TexelOver2RowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
+                       const std::uint32_t* under, int n, const TexelRowForm& form, const TexelRowForm& top_form,
+                       std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
+                       const std::uint32_t* under_ahead) {
+  TexelOver2RowKernelAvx2(form, top_form, under_or)(dst, src, top, under, n, form, top_form, under_or, ahead,
+                                                    top_ahead, under_ahead);
 }
 
 void TexelRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
                   const std::uint32_t* ahead) {
-  // A texel times 255 is the texel: 0xFFFFFFFF leaves only the ors.
-  const bool modulate = form.modulate != 0xFFFFFFFFu;
-  if (modulate)
-    form.blend ? TexelRow<true, true>(dst, src, n, form, ahead) : TexelRow<true, false>(dst, src, n, form, ahead);
-  else
-    form.blend ? TexelRow<false, true>(dst, src, n, form, ahead) : TexelRow<false, false>(dst, src, n, form, ahead);
+  TexelRowKernelAvx2(form)(dst, src, n, form, ahead);
 }
 
 void TexelOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                       const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                       const std::uint32_t* under_ahead) {
-  const bool covered = TargetOrCovers(form.target_or, under_or);
-  if (form.modulate != 0xFFFFFFFFu)
-    (covered ? TexelOverRow<true, true> : TexelOverRow<true, false>)(dst, src, under, n, form, under_or, ahead,
-                                                                     under_ahead);
-  else
-    (covered ? TexelOverRow<false, true> : TexelOverRow<false, false>)(dst, src, under, n, form, under_or, ahead,
-                                                                       under_ahead);
+  TexelOverRowKernelAvx2(form, under_or)(dst, src, under, n, form, under_or, ahead, under_ahead);
 }
 
 namespace {

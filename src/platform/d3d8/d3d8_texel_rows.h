@@ -69,6 +69,27 @@ void TexelOver2RowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std
                          std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
                          const std::uint32_t* under_ahead);
 
+// The kernel each of the six functions above calls for its forms (and
+// under_or), picked once for rows that share them: each takes the same
+// arguments as the function and gives the same bytes.
+using TexelRowKernel = void (*)(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
+                                const std::uint32_t* ahead);
+using TexelOverRowKernel = void (*)(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
+                                    const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
+                                    const std::uint32_t* under_ahead);
+using TexelOver2RowKernel = void (*)(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
+                                     const std::uint32_t* under, int n, const TexelRowForm& form,
+                                     const TexelRowForm& top_form, std::uint32_t under_or, const std::uint32_t* ahead,
+                                     const std::uint32_t* top_ahead, const std::uint32_t* under_ahead);
+TexelRowKernel TexelRowKernelAvx2(const TexelRowForm& form);
+TexelOverRowKernel TexelOverRowKernelAvx2(const TexelRowForm& form, std::uint32_t under_or);
+TexelOver2RowKernel TexelOver2RowKernelAvx2(const TexelRowForm& form, const TexelRowForm& top_form,
+                                            std::uint32_t under_or);
+TexelRowKernel TexelRowKernelAvx512(const TexelRowForm& form);
+TexelOverRowKernel TexelOverRowKernelAvx512(const TexelRowForm& form, std::uint32_t under_or);
+TexelOver2RowKernel TexelOver2RowKernelAvx512(const TexelRowForm& form, const TexelRowForm& top_form,
+                                              std::uint32_t under_or);
+
 // How a group of eight pixels reads a texel row filtered across: where its
 // texels all lie inside the texture within the nine from column `lo`, each
 // pixel's column less lo, and its pair of byte weights across, (255 - fx) |

@@ -284,41 +284,46 @@ void TexelOver2Row16(std::uint32_t* dst, const std::uint32_t* src, const std::ui
 
 }  // namespace
 
-void TexelOver2RowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
-                         const std::uint32_t* under, int n, const TexelRowForm& form, const TexelRowForm& top_form,
-                         std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
-                         const std::uint32_t* under_ahead) {
+TexelOver2RowKernel TexelOver2RowKernelAvx512(const TexelRowForm& form, const TexelRowForm& top_form,
+                                              std::uint32_t under_or) {
   const bool mod = form.modulate != 0xFFFFFFFFu, top_mod = top_form.modulate != 0xFFFFFFFFu;
-  using Kernel = decltype(&TexelOver2Row16<false, false, false>);
-  static constexpr Kernel kKernels[2][2][2] = {
+  static constexpr TexelOver2RowKernel kKernels[2][2][2] = {
       {{TexelOver2Row16<false, false, false>, TexelOver2Row16<false, false, true>},
        {TexelOver2Row16<false, true, false>, TexelOver2Row16<false, true, true>}},
       {{TexelOver2Row16<true, false, false>, TexelOver2Row16<true, false, true>},
        {TexelOver2Row16<true, true, false>, TexelOver2Row16<true, true, true>}}};
-  const bool covered = TargetOrCovers(top_form.target_or, under_or | form.target_or);
-  kKernels[mod][top_mod][covered](dst, src, top, under, n, form, top_form, under_or, ahead, top_ahead, under_ahead);
+  return kKernels[mod][top_mod][TargetOrCovers(top_form.target_or, under_or | form.target_or)];
+}
+
+TexelRowKernel TexelRowKernelAvx512(const TexelRowForm& form) {
+  static constexpr TexelRowKernel kKernels[2][2] = {{TexelRow16<false, false>, TexelRow16<false, true>},
+                                                    {TexelRow16<true, false>, TexelRow16<true, true>}};
+  return kKernels[form.modulate != 0xFFFFFFFFu][form.blend];
+}
+
+TexelOverRowKernel TexelOverRowKernelAvx512(const TexelRowForm& form, std::uint32_t under_or) {
+  static constexpr TexelOverRowKernel kKernels[2][2] = {{TexelOverRow16<false, false>, TexelOverRow16<false, true>},
+                                                        {TexelOverRow16<true, false>, TexelOverRow16<true, true>}};
+  return kKernels[form.modulate != 0xFFFFFFFFu][TargetOrCovers(form.target_or, under_or)];
+}
+
+void TexelOver2RowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
+                         const std::uint32_t* under, int n, const TexelRowForm& form, const TexelRowForm& top_form,
+                         std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
+                         const std::uint32_t* under_ahead) {
+  TexelOver2RowKernelAvx512(form, top_form, under_or)(dst, src, top, under, n, form, top_form, under_or, ahead,
+                                                      top_ahead, under_ahead);
 }
 
 void TexelRowAvx512(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
                     const std::uint32_t* ahead) {
-  const bool modulate = form.modulate != 0xFFFFFFFFu;
-  if (modulate)
-    form.blend ? TexelRow16<true, true>(dst, src, n, form, ahead) : TexelRow16<true, false>(dst, src, n, form, ahead);
-  else
-    form.blend ? TexelRow16<false, true>(dst, src, n, form, ahead)
-               : TexelRow16<false, false>(dst, src, n, form, ahead);
+  TexelRowKernelAvx512(form)(dst, src, n, form, ahead);
 }
 
 void TexelOverRowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                         const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                         const std::uint32_t* under_ahead) {
-  const bool covered = TargetOrCovers(form.target_or, under_or);
-  if (form.modulate != 0xFFFFFFFFu)
-    (covered ? TexelOverRow16<true, true> : TexelOverRow16<true, false>)(dst, src, under, n, form, under_or, ahead,
-                                                                         under_ahead);
-  else
-    (covered ? TexelOverRow16<false, true> : TexelOverRow16<false, false>)(dst, src, under, n, form, under_or, ahead,
-                                                                           under_ahead);
+  TexelOverRowKernelAvx512(form, under_or)(dst, src, under, n, form, under_or, ahead, under_ahead);
 }
 
 // ---- Texel rows filtered across ------------------------------------------------------
