@@ -22,12 +22,12 @@ inline __m512i Mul255Lanes(__m512i x, __m512i f) {
   return _mm512_mulhi_epu16(t, _mm512_set1_epi16(257));
 }
 
-// The two constants of Mul255Lanes, made values the compiler does not know:
-// a loop short of registers then reads them from its stack rather than
-// making each again at every turn.
+// The two constants of Mul255Lanes, one set for the blends of a pass. With
+// 32 registers the loops hold them throughout: unlike the AVX2 forms', they
+// are not hidden from the compiler, which would keep every constant of a
+// kernel on its stack, stored and read back at each call.
 struct Mul255Constants {
   __m512i round = _mm512_set1_epi16(128), scale = _mm512_set1_epi16(257);
-  Mul255Constants() { __asm__("" : "+v"(round), "+v"(scale)); }
 };
 
 inline __m512i Mul255Lanes(__m512i x, __m512i f, const Mul255Constants& k) {
