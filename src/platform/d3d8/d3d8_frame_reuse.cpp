@@ -241,6 +241,14 @@ struct PictureBlocks {
       }
     plain = plain_blocks * 4 >= static_cast<std::size_t>(bw) * bh;
   }
+  // The block table fetched into the cache before a run's questions: they
+  // walk it along the picture's turn, one miss after another, and a frame's
+  // drawing has pushed it out of the cache since the last run.
+  void Fetch() const {
+    const char* p = reinterpret_cast<const char*>(block.data());
+    const char* const end = p + block.size() * sizeof(block[0]);
+    for (; p < end; p += 64) __asm__ volatile("prefetcht0 %0" : : "m"(*p));
+  }
   std::uint32_t ColourOf(std::size_t b, std::uint16_t e) const {
     return e >> 8 != kUnnamed ? palette[e >> 8] : colour[b];
   }
@@ -499,6 +507,7 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
   const int bands = (height + kTile - 1) / kTile;
   extents.clear();
   RECT clip{};
+  const PictureBlocks* fetched = nullptr;
   for (std::size_t k = first; k < last; ++k) {
     const RecordedDraw& d = draws[k];
     RasterState st = d.state;
@@ -510,6 +519,10 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
     if (st.clip.right <= st.clip.left || st.clip.bottom <= st.clip.top) continue;
     const PictureBlocks* blocks = Blocks(d, readable);
     if (blocks == nullptr || !blocks->plain) return false;
+    if (blocks != fetched) {
+      blocks->Fetch();
+      fetched = blocks;
+    }
     const int set = raster::StageSet(st, 0) & 3;
     const RasterSampler& smp = st.stages[0].sampler;
     const raster::Replacing replacing = raster::ReplacingBlend(st);

@@ -390,9 +390,11 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
     const __m256i o = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(offsets, ahead_by), _mm256_setzero_si256()),
                                        ahead_last);
     const __m128i high = _mm256_extracti128_si256(o, 1);
-    _mm_prefetch(bytes + _mm256_cvtsi256_si32(o), _MM_HINT_T0);
-    _mm_prefetch(bytes + _mm256_extract_epi32(o, 3), _MM_HINT_T0);
-    _mm_prefetch(bytes + _mm_extract_epi32(high, 3), _MM_HINT_T0);
+    __asm__ volatile("prefetcht0 (%0,%1)\n\tprefetcht0 (%0,%2)\n\tprefetcht0 (%0,%3)"
+                     :
+                     : "r"(bytes), "r"(static_cast<std::ptrdiff_t>(_mm256_cvtsi256_si32(o))),
+                       "r"(static_cast<std::ptrdiff_t>(_mm256_extract_epi32(o, 3))),
+                       "r"(static_cast<std::ptrdiff_t>(_mm_extract_epi32(high, 3))));
   };
   // The same for a window read from byte `first`: the row a later window
   // reaches first, both lines of its nine texels (the rows above it were

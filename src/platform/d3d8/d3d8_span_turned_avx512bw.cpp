@@ -77,6 +77,7 @@ class Window16 {
     rows_ = _mm512_set1_epi32(~spread_);
   }
   bool on() const { return on_; }
+  int spread() const { return spread_; }
 
   __attribute__((always_inline)) bool Read(const BYTE* bits, int pitch, __m512i x, __m512i y, __m512i* c00,
                                            __m512i* c10, __m512i* c01, __m512i* c11, int* first) const {
@@ -185,7 +186,10 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
       (c.uc != 0.0f || c.vc != 0.0f) && static_cast<long long>(tex.pitch) * tex.h > kAheadBytes;
   constexpr float kAheadRows = 3.0f;
   __m512i ahead_by = _mm512_setzero_si512(), ahead_last = _mm512_setzero_si512();
-  int ahead_bytes = 0, last_byte = 0;
+  // For the window read: from its first texel to the texel row a later
+  // target row's window reaches first (its bottom one, spread + 1 rows under
+  // the first, where the picture moves down the texture from row to row).
+  std::ptrdiff_t window_bytes = 0;
   if (ahead) {
     const auto texels = [](float v) {
       return static_cast<long long>(!(v >= -4.0e6f) ? -4.0e6f : (v > 4.0e6f ? 4.0e6f : v));
@@ -193,10 +197,13 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
     const long long by = texels(c.uc * static_cast<float>(tex.w) * kAheadRows) * 4 +
                          texels(c.vc * static_cast<float>(tex.h) * kAheadRows) * tex.pitch;
     const long long last = static_cast<long long>(tex.h - 1) * tex.pitch + static_cast<long long>(tex.w - 1) * 4;
-    ahead_bytes = static_cast<int>(by < -last ? -last : (by > last ? last : by));
-    last_byte = static_cast<int>(last);
-    ahead_by = _mm512_set1_epi32(ahead_bytes);
-    ahead_last = _mm512_set1_epi32(last_byte);
+    ahead_by = _mm512_set1_epi32(static_cast<int>(by < -last ? -last : (by > last ? last : by)));
+    ahead_last = _mm512_set1_epi32(static_cast<int>(last));
+    if constexpr (kWindow) {
+      const long long bottom = c.vc > 0.0f ? static_cast<long long>(window.spread() + 1) * tex.pitch : 0;
+      const long long to = by + bottom;
+      window_bytes = static_cast<std::ptrdiff_t>(to < -last ? -last : (to > last ? last : to));
+    }
   }
   const char* const bytes = reinterpret_cast<const char*>(tex.bits);
   auto fetch_ahead = [&](__m512i offsets) {
@@ -208,12 +215,13 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
     _mm_prefetch(bytes + o[10], _MM_HINT_T0);
     _mm_prefetch(bytes + o[15], _MM_HINT_T0);
   };
+  // Sixteen texels and one more: two lines (a wide window's further texels
+  // come with the next row's fetch or as misses). Written as the
+  // instructions: the compiler's prefetch builtin is dropped where it is
+  // inlined into the window loop, and a hint needs no pinning inside the
+  // texture.
   auto fetch_window_ahead = [&](int first) {
-    // Sixteen texels and one more: two lines at most.
-    int o = first + ahead_bytes;
-    o = o < 0 ? 0 : (o > last_byte - 64 ? last_byte - 64 : o);
-    _mm_prefetch(bytes + o, _MM_HINT_T0);
-    _mm_prefetch(bytes + o + 64, _MM_HINT_T0);
+    __asm__ volatile("prefetcht0 (%0,%1)\n\tprefetcht0 64(%0,%1)" : : "r"(bytes + first), "r"(window_bytes));
   };
   const bool or_after = Bilinear16::OrAfter(tex.alpha_or);
   Bilinear16 bilinear;
