@@ -72,7 +72,8 @@ static_assert(sizeof(GroupPlan) == 32, "a plan a vector");
 
 // A filtered row holds its pixels in groups of eight, 64 bytes a group: the
 // pixels 0 1 4 5 2 3 6 7 of it, four 16-bit channels each (c0 (256 - fx) +
-// c1 fx), less 32768 (the top bit flipped).
+// c1 fx), less 32640: signed, and blended down by weights summing to 256 the
+// sum's high 16 bits are the rounded channel less 128.
 
 // Groups g0 .. g1 of texel row `texels` filtered across into `groups` (from
 // group 0), each by its plan, up to the first whose plan has lo < 0; alpha_or
