@@ -459,9 +459,11 @@ struct AcrossRow;
 struct AcrossPlan {
   float urow = 0.0f, ub = 0.0f;  // compared as bits
   int w = 0;
+  bool wide = false;    // planned for the 512-bit kernels, with their columns
   int lo = 0, hi = -1;  // the groups planned
   std::uint64_t used = 0;
   GroupPlan* groups = nullptr;
+  GroupColumns* columns = nullptr;  // a group each, where wide
   // The kept rows its spans used last, upper and lower: looked at first.
   AcrossRow* recent[2] = {nullptr, nullptr};
 };
@@ -509,8 +511,9 @@ inline void AddressedTexels(const SpanTexture& tex, const SpanCoords& c, const B
 // Groups g0 .. g1 of texel row `texels` filtered across into groups, by their
 // plans; `ahead`: the texel row most likely filtered next, fetched into the
 // cache.
-void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const GroupPlan* plans, const BYTE* texels,
+void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const AcrossPlan* plan, const BYTE* texels,
                   const BYTE* ahead, int g0, int g1, __m256i* groups) {
+  const GroupPlan* plans = plan->groups;
   const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
   const __m256i k128 = _mm256_set1_epi8(-128), first = _mm256_set1_epi16(1);
   __m256i k128w = _mm256_set1_epi16(128);
@@ -562,7 +565,7 @@ void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const GroupPlan* 
   // from their positions. (Apart from the loop above: a call in a loop makes
   // it keep its constants in memory.)
   for (int g = g0; g <= g1;) {
-    g = FilterPlannedAvx512(plans, texels, ahead, g, g1, tex.alpha_or, groups);
+    g = FilterPlannedAvx512(plans, plan->columns, texels, ahead, g, g1, tex.alpha_or, groups);
     for (; g <= g1 && plans[g].lo < 0; ++g) group(g);
   }
 }
@@ -577,7 +580,10 @@ struct AcrossRows {
   ~AcrossRows() {
     for (AcrossRow& r : rows) delete[] r.groups;
     for (AcrossRow& r : loose) delete[] r.groups;
-    for (AcrossPlan& p : plans) delete[] p.groups;
+    for (AcrossPlan& p : plans) {
+      delete[] p.groups;
+      delete[] p.columns;
+    }
   }
 };
 
@@ -592,17 +598,25 @@ void MakeGroups(AcrossRow* r) {
   if (r->groups == nullptr) r->groups = new __m256i[2 * kAcrossGroups];
 }
 
+// Groups g0 .. g1 of a span planned into p, and widened where it is wide.
+void PlanInto(const SpanTexture& tex, const SpanCoords& c, int g0, int g1, AcrossPlan* p) {
+  PlanGroups(tex, c, g0, g1, p->groups);
+  if (p->wide) WidenPlansAvx512(p->groups, g0, g1, p->columns);
+}
+
 // The plans of groups g0 .. g1 of a span (and of those planned before).
 AcrossPlan* PlanFor(const SpanTexture& tex, const SpanCoords& c, int g0, int g1) {
   AcrossRows& set = ThreadAcrossRows();
   AcrossPlan* p = nullptr;
   for (AcrossPlan& k : set.plans)
-    if (k.w == tex.w && SameBits(k.urow, c.urow) && SameBits(k.ub, c.ub)) p = &k;
+    if (k.w == tex.w && k.wide == tex.wide && SameBits(k.urow, c.urow) && SameBits(k.ub, c.ub)) p = &k;
   if (p == nullptr) {
     p = &set.plans[0];
     for (AcrossPlan& k : set.plans)
       if (k.used < p->used) p = &k;
     if (p->groups == nullptr) p->groups = new GroupPlan[kAcrossGroups];
+    if (tex.wide && p->columns == nullptr) p->columns = new GroupColumns[kAcrossGroups];
+    p->wide = tex.wide;
     p->urow = c.urow;
     p->ub = c.ub;
     p->w = tex.w;
@@ -612,12 +626,12 @@ AcrossPlan* PlanFor(const SpanTexture& tex, const SpanCoords& c, int g0, int g1)
   }
   p->used = ++set.clock;
   if (p->hi < p->lo || g1 + 1 < p->lo || g0 > p->hi + 1) {
-    PlanGroups(tex, c, g0, g1, p->groups);
+    PlanInto(tex, c, g0, g1, p);
     p->lo = g0;
     p->hi = g1;
   } else {
-    if (g0 < p->lo) PlanGroups(tex, c, g0, p->lo - 1, p->groups);
-    if (g1 > p->hi) PlanGroups(tex, c, p->hi + 1, g1, p->groups);
+    if (g0 < p->lo) PlanInto(tex, c, g0, p->lo - 1, p);
+    if (g1 > p->hi) PlanInto(tex, c, p->hi + 1, g1, p);
     p->lo = g0 < p->lo ? g0 : p->lo;
     p->hi = g1 > p->hi ? g1 : p->hi;
   }
@@ -635,14 +649,13 @@ inline bool SameAcrossRow(const AcrossRow& k, const SpanTexture& tex, const Span
 const __m256i* AcrossRowFor(const SpanTexture& tex, const SpanCoords& c, AcrossPlan* plan, int y, int g0, int g1,
                             int slot) {
   AcrossRows& set = ThreadAcrossRows();
-  const GroupPlan* plans = plan->groups;
   const BYTE* texels = tex.bits + static_cast<std::ptrdiff_t>(y) * tex.pitch;
   const BYTE* ahead =
       tex.bits + static_cast<std::ptrdiff_t>(AddressOne(y + 1, tex.wrap_v, tex.hmask, tex.h)) * tex.pitch;
   if (tex.kept_batch == 0) {
     AcrossRow& r = set.loose[slot];
     MakeGroups(&r);
-    FilterAcross(tex, c, plans, texels, ahead, g0, g1, r.groups);
+    FilterAcross(tex, c, plan, texels, ahead, g0, g1, r.groups);
     return r.groups;
   }
   AcrossRow* r = nullptr;
@@ -681,12 +694,12 @@ const __m256i* AcrossRowFor(const SpanTexture& tex, const SpanCoords& c, AcrossP
   plan->recent[slot] = r;
   if (r->hi < r->lo || g1 + 1 < r->lo || g0 > r->hi + 1) {
     // Apart from the groups held: these instead.
-    FilterAcross(tex, c, plans, texels, ahead, g0, g1, r->groups);
+    FilterAcross(tex, c, plan, texels, ahead, g0, g1, r->groups);
     r->lo = g0;
     r->hi = g1;
   } else {
-    if (g0 < r->lo) FilterAcross(tex, c, plans, texels, ahead, g0, r->lo - 1, r->groups);
-    if (g1 > r->hi) FilterAcross(tex, c, plans, texels, ahead, r->hi + 1, g1, r->groups);
+    if (g0 < r->lo) FilterAcross(tex, c, plan, texels, ahead, g0, r->lo - 1, r->groups);
+    if (g1 > r->hi) FilterAcross(tex, c, plan, texels, ahead, r->hi + 1, g1, r->groups);
     r->lo = g0 < r->lo ? g0 : r->lo;
     r->hi = g1 > r->hi ? g1 : r->hi;
   }

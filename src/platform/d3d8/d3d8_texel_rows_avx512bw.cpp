@@ -369,20 +369,28 @@ void DownRow(const __m512i* h0, const __m512i* h1, int fy, int x0, int n, std::u
 
 }  // namespace
 
-int FilterPlannedAvx512(const GroupPlan* plans, const unsigned char* texels, const unsigned char* ahead, int g0,
-                        int g1, std::uint32_t alpha_or, void* groups) {
-  const __m512i texel_or = _mm512_set1_epi32(static_cast<int>(alpha_or));
-  const __m512i k128 = _mm512_set1_epi8(-128);
+void WidenPlansAvx512(const GroupPlan* plans, int g0, int g1, GroupColumns* columns) {
   // Each pixel's two texels (its column and the next) side by side, the
   // pixels in the rows' order 0 1 4 5 2 3 6 7.
   const __m128i order = _mm_setr_epi8(0, 0, 1, 1, 4, 4, 5, 5, 2, 2, 3, 3, 6, 6, 7, 7);
   const __m128i next = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
+  for (int g = g0; g <= g1; ++g) {
+    if (plans[g].lo < 0) continue;
+    const __m128i rel = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plans[g].rel));
+    _mm512_store_si512(columns[g].lane, _mm512_cvtepu8_epi32(_mm_add_epi8(_mm_shuffle_epi8(rel, order), next)));
+  }
+}
+
+int FilterPlannedAvx512(const GroupPlan* plans, const GroupColumns* columns, const unsigned char* texels,
+                        const unsigned char* ahead, int g0, int g1, std::uint32_t alpha_or, void* groups) {
+  const __m512i texel_or = _mm512_set1_epi32(static_cast<int>(alpha_or));
+  const __m512i k128 = _mm512_set1_epi8(-128);
   // A pixel's two texels channel by channel: b0 b1 g0 g1 r0 r1 a0 a1.
   const __m512i pairs = _mm512_set4_epi32(0x0F0B0E0A, 0x0D090C08, 0x07030602, 0x05010400);
   // Each pixel's weights in its four channels, in the rows' order.
   const __m512i weights = _mm512_set_epi16(7, 7, 7, 7, 6, 6, 6, 6, 3, 3, 3, 3, 2, 2, 2, 2,  //
                                            5, 5, 5, 5, 4, 4, 4, 4, 1, 1, 1, 1, 0, 0, 0, 0);
-  const __m512i first = _mm512_set1_epi16(1), k128w = _mm512_set1_epi16(128);
+  const __m512i low = _mm512_set1_epi16(0x00FF);
   auto* out = static_cast<__m512i*>(groups);
   int g = g0;
   for (; g <= g1; ++g) {
@@ -392,18 +400,18 @@ int FilterPlannedAvx512(const GroupPlan* plans, const unsigned char* texels, con
     // The nine texels from lo on: no read past them.
     const __m512i window = _mm512_maskz_loadu_epi32(0x01FF, at);
     _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::ptrdiff_t>(p.lo) * 4), _MM_HINT_T0);
-    const __m128i rel = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.rel));
-    const __m512i columns = _mm512_cvtepu8_epi32(_mm_add_epi8(_mm_shuffle_epi8(rel, order), next));
     // The texels | texel_or, less 128 as signed bytes, channel by channel.
     const __m512i texel = _mm512_shuffle_epi8(
-        _mm512_ternarylogic_epi32(_mm512_permutexvar_epi32(columns, window), texel_or, k128, 0x56), pairs);
+        _mm512_ternarylogic_epi32(_mm512_permutexvar_epi32(_mm512_load_si512(columns[g].lane), window), texel_or,
+                                  k128, 0x56),
+        pairs);
     const __m512i w = _mm512_permutexvar_epi16(
         weights, _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.wx))));
     // c0 (256 - fx) + c1 fx - 32640 = (c0 - 128) (255 - fx) + (c1 - 128) fx +
-    // (c0 - 128) + 128: neither sum leaves the signed 16 bits.
-    const __m512i across = _mm512_add_epi16(_mm512_maddubs_epi16(w, texel),
-                                            _mm512_add_epi16(_mm512_maddubs_epi16(first, texel), k128w));
-    _mm512_storeu_si512(out + g, across);
+    // c0: neither sum leaves the signed 16 bits. c0 is the low byte of each
+    // pair, its top bit flipped back: (pair ^ 128) & 255.
+    const __m512i c0 = _mm512_ternarylogic_epi32(texel, low, k128, 0x48);
+    _mm512_storeu_si512(out + g, _mm512_add_epi16(_mm512_maddubs_epi16(w, texel), c0));
   }
   return g;
 }
