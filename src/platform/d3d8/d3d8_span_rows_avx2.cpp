@@ -434,7 +434,9 @@ QuarterStepRanges& QuarterSteps() {
 
 // Filtered rows hold pixels 0 .. kAcrossPixels - 1 in groups of eight: a
 // group is two vectors, the pixels 0 1 | 4 5 and 2 3 | 6 7 of it, four 16-bit
-// channels each, less 32768 (the top bit flipped) for the signed multiply-add.
+// channels each, less 32640 so they fit the signed multiply-add: with weights
+// down summing to 256 the 128 left of each is the 32768 that rounds the sum,
+// and the 32768 taken is 128 in the result.
 constexpr int kAcrossPixels = 4096;
 constexpr int kAcrossGroups = kAcrossPixels / 8;
 
@@ -457,9 +459,11 @@ struct AcrossRow;
 struct AcrossPlan {
   float urow = 0.0f, ub = 0.0f;  // compared as bits
   int w = 0;
+  bool wide = false;    // planned for the 512-bit kernels, with their columns
   int lo = 0, hi = -1;  // the groups planned
   std::uint64_t used = 0;
   GroupPlan* groups = nullptr;
+  GroupColumns* columns = nullptr;  // a group each, where wide
   // The kept rows its spans used last, upper and lower: looked at first.
   AcrossRow* recent[2] = {nullptr, nullptr};
 };
@@ -507,10 +511,14 @@ inline void AddressedTexels(const SpanTexture& tex, const SpanCoords& c, const B
 // Groups g0 .. g1 of texel row `texels` filtered across into groups, by their
 // plans; `ahead`: the texel row most likely filtered next, fetched into the
 // cache.
-void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const GroupPlan* plans, const BYTE* texels,
+void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const AcrossPlan* plan, const BYTE* texels,
                   const BYTE* ahead, int g0, int g1, __m256i* groups) {
+  const GroupPlan* plans = plan->groups;
   const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
   const __m256i k128 = _mm256_set1_epi8(-128), first = _mm256_set1_epi16(1);
+  __m256i k128w = _mm256_set1_epi16(128);
+  // Hidden from the compiler, which would otherwise make it again each group.
+  __asm__("" : "+x"(k128w));
   // A pixel's weights in each of its four channels: pixels 0 1 | 4 5 and 2 3 | 6 7.
   const __m256i low = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
                                        8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11);
@@ -538,15 +546,16 @@ void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const GroupPlan* 
       wh = _mm256_unpackhi_epi32(wx, wx);
     }
     // The texels | alpha_or less 128 as signed bytes, each pixel's two
-    // side by side channel by channel: c0 (256 - fx) + c1 fx - 32768 is
-    // (c0 - 128) (255 - fx) + (c1 - 128) fx + (c0 - 128), and neither sum
-    // leaves the signed 16 bits.
+    // side by side channel by channel: c0 (256 - fx) + c1 fx - 32640 is
+    // (c0 - 128) (255 - fx) + (c1 - 128) fx + (c0 - 128) + 128, and neither
+    // sum leaves the signed 16 bits.
     a = _mm256_xor_si256(_mm256_or_si256(a, alpha_or), k128);
     b = _mm256_xor_si256(_mm256_or_si256(b, alpha_or), k128);
     const __m256i l = _mm256_unpacklo_epi8(a, b), h = _mm256_unpackhi_epi8(a, b);
-    _mm256_store_si256(groups + 2 * g, _mm256_add_epi16(_mm256_maddubs_epi16(wl, l), _mm256_maddubs_epi16(first, l)));
-    _mm256_store_si256(groups + 2 * g + 1,
-                       _mm256_add_epi16(_mm256_maddubs_epi16(wh, h), _mm256_maddubs_epi16(first, h)));
+    const __m256i kl = _mm256_add_epi16(_mm256_maddubs_epi16(first, l), k128w);
+    const __m256i kh = _mm256_add_epi16(_mm256_maddubs_epi16(first, h), k128w);
+    _mm256_store_si256(groups + 2 * g, _mm256_add_epi16(_mm256_maddubs_epi16(wl, l), kl));
+    _mm256_store_si256(groups + 2 * g + 1, _mm256_add_epi16(_mm256_maddubs_epi16(wh, h), kh));
   };
   if (!tex.wide) {
     for (int g = g0; g <= g1; ++g) group(g);
@@ -556,7 +565,7 @@ void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const GroupPlan* 
   // from their positions. (Apart from the loop above: a call in a loop makes
   // it keep its constants in memory.)
   for (int g = g0; g <= g1;) {
-    g = FilterPlannedAvx512(plans, texels, ahead, g, g1, tex.alpha_or, groups);
+    g = FilterPlannedAvx512(plans, plan->columns, texels, ahead, g, g1, tex.alpha_or, groups);
     for (; g <= g1 && plans[g].lo < 0; ++g) group(g);
   }
 }
@@ -571,7 +580,10 @@ struct AcrossRows {
   ~AcrossRows() {
     for (AcrossRow& r : rows) delete[] r.groups;
     for (AcrossRow& r : loose) delete[] r.groups;
-    for (AcrossPlan& p : plans) delete[] p.groups;
+    for (AcrossPlan& p : plans) {
+      delete[] p.groups;
+      delete[] p.columns;
+    }
   }
 };
 
@@ -586,17 +598,25 @@ void MakeGroups(AcrossRow* r) {
   if (r->groups == nullptr) r->groups = new __m256i[2 * kAcrossGroups];
 }
 
+// Groups g0 .. g1 of a span planned into p, and widened where it is wide.
+void PlanInto(const SpanTexture& tex, const SpanCoords& c, int g0, int g1, AcrossPlan* p) {
+  PlanGroups(tex, c, g0, g1, p->groups);
+  if (p->wide) WidenPlansAvx512(p->groups, g0, g1, p->columns);
+}
+
 // The plans of groups g0 .. g1 of a span (and of those planned before).
 AcrossPlan* PlanFor(const SpanTexture& tex, const SpanCoords& c, int g0, int g1) {
   AcrossRows& set = ThreadAcrossRows();
   AcrossPlan* p = nullptr;
   for (AcrossPlan& k : set.plans)
-    if (k.w == tex.w && SameBits(k.urow, c.urow) && SameBits(k.ub, c.ub)) p = &k;
+    if (k.w == tex.w && k.wide == tex.wide && SameBits(k.urow, c.urow) && SameBits(k.ub, c.ub)) p = &k;
   if (p == nullptr) {
     p = &set.plans[0];
     for (AcrossPlan& k : set.plans)
       if (k.used < p->used) p = &k;
     if (p->groups == nullptr) p->groups = new GroupPlan[kAcrossGroups];
+    if (tex.wide && p->columns == nullptr) p->columns = new GroupColumns[kAcrossGroups];
+    p->wide = tex.wide;
     p->urow = c.urow;
     p->ub = c.ub;
     p->w = tex.w;
@@ -606,12 +626,12 @@ AcrossPlan* PlanFor(const SpanTexture& tex, const SpanCoords& c, int g0, int g1)
   }
   p->used = ++set.clock;
   if (p->hi < p->lo || g1 + 1 < p->lo || g0 > p->hi + 1) {
-    PlanGroups(tex, c, g0, g1, p->groups);
+    PlanInto(tex, c, g0, g1, p);
     p->lo = g0;
     p->hi = g1;
   } else {
-    if (g0 < p->lo) PlanGroups(tex, c, g0, p->lo - 1, p->groups);
-    if (g1 > p->hi) PlanGroups(tex, c, p->hi + 1, g1, p->groups);
+    if (g0 < p->lo) PlanInto(tex, c, g0, p->lo - 1, p);
+    if (g1 > p->hi) PlanInto(tex, c, p->hi + 1, g1, p);
     p->lo = g0 < p->lo ? g0 : p->lo;
     p->hi = g1 > p->hi ? g1 : p->hi;
   }
@@ -629,14 +649,13 @@ inline bool SameAcrossRow(const AcrossRow& k, const SpanTexture& tex, const Span
 const __m256i* AcrossRowFor(const SpanTexture& tex, const SpanCoords& c, AcrossPlan* plan, int y, int g0, int g1,
                             int slot) {
   AcrossRows& set = ThreadAcrossRows();
-  const GroupPlan* plans = plan->groups;
   const BYTE* texels = tex.bits + static_cast<std::ptrdiff_t>(y) * tex.pitch;
   const BYTE* ahead =
       tex.bits + static_cast<std::ptrdiff_t>(AddressOne(y + 1, tex.wrap_v, tex.hmask, tex.h)) * tex.pitch;
   if (tex.kept_batch == 0) {
     AcrossRow& r = set.loose[slot];
     MakeGroups(&r);
-    FilterAcross(tex, c, plans, texels, ahead, g0, g1, r.groups);
+    FilterAcross(tex, c, plan, texels, ahead, g0, g1, r.groups);
     return r.groups;
   }
   AcrossRow* r = nullptr;
@@ -675,12 +694,12 @@ const __m256i* AcrossRowFor(const SpanTexture& tex, const SpanCoords& c, AcrossP
   plan->recent[slot] = r;
   if (r->hi < r->lo || g1 + 1 < r->lo || g0 > r->hi + 1) {
     // Apart from the groups held: these instead.
-    FilterAcross(tex, c, plans, texels, ahead, g0, g1, r->groups);
+    FilterAcross(tex, c, plan, texels, ahead, g0, g1, r->groups);
     r->lo = g0;
     r->hi = g1;
   } else {
-    if (g0 < r->lo) FilterAcross(tex, c, plans, texels, ahead, g0, r->lo - 1, r->groups);
-    if (g1 > r->hi) FilterAcross(tex, c, plans, texels, ahead, r->hi + 1, g1, r->groups);
+    if (g0 < r->lo) FilterAcross(tex, c, plan, texels, ahead, g0, r->lo - 1, r->groups);
+    if (g1 > r->hi) FilterAcross(tex, c, plan, texels, ahead, r->hi + 1, g1, r->groups);
     r->lo = g0 < r->lo ? g0 : r->lo;
     r->hi = g1 > r->hi ? g1 : r->hi;
   }
@@ -690,17 +709,18 @@ const __m256i* AcrossRowFor(const SpanTexture& tex, const SpanCoords& c, AcrossP
 // Group g's eight pixels from the filtered rows h0 (weight 256 - fy) and h1
 // (fy), in 16-bit channels: pixels 0 1 | 4 5 into lo, 2 3 | 6 7 into hi.
 inline void DownWords(const __m256i* h0, const __m256i* h1, int g, __m256i wy, __m256i* lo, __m256i* hi) {
-  const __m256i bias = _mm256_set1_epi32(32768 * 256 + 32768);
   const __m256i l0 = _mm256_load_si256(h0 + 2 * g), h0h = _mm256_load_si256(h0 + 2 * g + 1);
   const __m256i l1 = _mm256_load_si256(h1 + 2 * g), h1h = _mm256_load_si256(h1 + 2 * g + 1);
-  // With both rows less 32768 the multiply-add's sum is short by 32768 * 256.
-  const __m256i r0 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(l0, l1), wy), bias), 16);
-  const __m256i r1 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(l0, l1), wy), bias), 16);
-  const __m256i r2 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(h0h, h1h), wy), bias), 16);
-  const __m256i r3 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(h0h, h1h), wy), bias), 16);
+  // With both rows less 32640 the multiply-add's sum is its rounded sum less
+  // 128 << 16: its high half is the channel less 128.
+  const __m256i r0 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(l0, l1), wy), 16);
+  const __m256i r1 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(l0, l1), wy), 16);
+  const __m256i r2 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(h0h, h1h), wy), 16);
+  const __m256i r3 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(h0h, h1h), wy), 16);
   // Each channel lies in 0..255 (its weights sum to 65536).
-  *lo = _mm256_packus_epi32(r0, r1);
-  *hi = _mm256_packus_epi32(r2, r3);
+  const __m256i k128 = _mm256_set1_epi16(128);
+  *lo = _mm256_add_epi16(_mm256_packs_epi32(r0, r1), k128);
+  *hi = _mm256_add_epi16(_mm256_packs_epi32(r2, r3), k128);
 }
 
 // Group g's eight pixels from the filtered rows h0 (weight 256 - fy) and h1 (fy).

@@ -105,14 +105,26 @@ static_assert(sizeof(GroupPlan) == 32, "a plan a vector");
 
 // A filtered row holds its pixels in groups of eight, 64 bytes a group: the
 // pixels 0 1 4 5 2 3 6 7 of it, four 16-bit channels each (c0 (256 - fx) +
-// c1 fx), less 32768 (the top bit flipped).
+// c1 fx), less 32640: signed, and blended down by weights summing to 256 the
+// sum's high 16 bits are the rounded channel less 128.
+
+// A planned group's permute of the texels from its plan's lo: each pixel's
+// column and the next, less lo, in the filtered row's order of pixels; the
+// same for every texel row the plan serves, so made once with it.
+struct alignas(64) GroupColumns {
+  std::uint32_t lane[16];
+};
+
+// The columns of the planned groups among g0 .. g1 (those with lo >= 0).
+void WidenPlansAvx512(const GroupPlan* plans, int g0, int g1, GroupColumns* columns);
 
 // Groups g0 .. g1 of texel row `texels` filtered across into `groups` (from
-// group 0), each by its plan, up to the first whose plan has lo < 0; alpha_or
-// is or-ed into every texel; `ahead`: a texel row fetched into the cache on
-// the way. Returns the first group not filtered (g1 + 1 when all were).
-int FilterPlannedAvx512(const GroupPlan* plans, const unsigned char* texels, const unsigned char* ahead, int g0,
-                        int g1, std::uint32_t alpha_or, void* groups);
+// group 0), each by its plan and its columns, up to the first whose plan has
+// lo < 0; alpha_or is or-ed into every texel; `ahead`: a texel row fetched
+// into the cache on the way. Returns the first group not filtered (g1 + 1
+// when all were).
+int FilterPlannedAvx512(const GroupPlan* plans, const GroupColumns* columns, const unsigned char* texels,
+                        const unsigned char* ahead, int g0, int g1, std::uint32_t alpha_or, void* groups);
 
 // How DownRowAvx512 puts its pixels: stored as they are; by a TexelRowForm;
 // or, for opaque texels faded by a white colour of alpha A and blended, each

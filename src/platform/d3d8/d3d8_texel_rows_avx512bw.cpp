@@ -341,15 +341,6 @@ struct Fade16 {
         a_byte(_mm512_set1_epi32(static_cast<int>(alpha << 24))),
         color(_mm512_set1_epi32(0x00FFFFFF)),
         dst_or(_mm512_set1_epi32(static_cast<int>(target_or))) {}
-  // The same from pixels in 16-bit channels (s, d: low and high halves, as
-  // unpacking their bytes gives them): s's alpha replaced by A.
-  __attribute__((always_inline)) __m512i OverWords(__m512i s_lo, __m512i s_hi, __m512i d_lo, __m512i d_hi) const {
-    s_lo = _mm512_mask_blend_epi16(0x88888888u, s_lo, a);
-    s_hi = _mm512_mask_blend_epi16(0x88888888u, s_hi, a);
-    const __m512i lo = _mm512_add_epi16(Mul255Lanes(s_lo, a), Mul255Lanes(d_lo, inv));
-    const __m512i hi = _mm512_add_epi16(Mul255Lanes(s_hi, a), Mul255Lanes(d_hi, inv));
-    return _mm512_or_si512(_mm512_packus_epi16(lo, hi), dst_or);
-  }
   // s faded over the target's pixels d.
   __attribute__((always_inline)) __m512i Over(__m512i s, __m512i d) const {
     s = _mm512_ternarylogic_epi32(s, color, a_byte, 0xEA);  // (s & color) | a_byte
@@ -364,17 +355,52 @@ struct Fade16 {
   }
 };
 
+// The same fade from channels in 16-bit lanes less 128 (as blending down
+// gives them), the source's alpha already A - 128: round(x f / 255) is
+// ((x - 128) f + 128 f + 128) * 257 >> 16, the product wrapping to the same
+// 16 bits.
+struct FadeLess128 {
+  __m512i a, inv, a_round, inv_round, k257, dst_or;
+  FadeLess128(std::uint32_t alpha, std::uint32_t target_or)
+      : a(_mm512_set1_epi16(static_cast<short>(alpha))),
+        inv(_mm512_set1_epi16(static_cast<short>(255 - alpha))),
+        a_round(_mm512_set1_epi16(static_cast<short>(128 * alpha + 128))),
+        inv_round(_mm512_set1_epi16(static_cast<short>(128 * (255 - alpha) + 128))),
+        k257(_mm512_set1_epi16(257)),
+        dst_or(_mm512_set1_epi32(static_cast<int>(target_or))) {}
+  __attribute__((always_inline)) __m512i Mul(__m512i x, __m512i f, __m512i round) const {
+    return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(x, f), round), k257);
+  }
+  // s over d, low and high halves as unpacking bytes gives them.
+  __attribute__((always_inline)) __m512i Over(__m512i s_lo, __m512i s_hi, __m512i d_lo, __m512i d_hi) const {
+    const __m512i lo = _mm512_add_epi16(Mul(s_lo, a, a_round), Mul(d_lo, inv, inv_round));
+    const __m512i hi = _mm512_add_epi16(Mul(s_hi, a, a_round), Mul(d_hi, inv, inv_round));
+    return _mm512_or_si512(_mm512_packus_epi16(lo, hi), dst_or);
+  }
+};
+
 struct Store16 {
   __attribute__((always_inline)) void Put(std::uint32_t* dst, __m512i s, const Lanes16& l) const { l.Store(dst, s); }
 };
 
-// A group's eight pixels in 32-bit lanes, each 128-bit lane one pixel
-// (0 4 2 6 from the first half of each pair, 1 5 3 7 from the second), from
-// the two rows' groups a and b.
-__attribute__((always_inline)) inline void DownPairs(__m512i a, __m512i b, __m512i wy, __m512i* even, __m512i* odd) {
-  const __m512i bias = _mm512_set1_epi32(32768 * 256 + 32768);
-  *even = _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), wy), bias), 16);
-  *odd = _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), wy), bias), 16);
+// The high words of a group's sums blended down, as packing them would put
+// them: by 128-bit lane, the four channels of an even pixel (the first
+// source), then of an odd one (the second), pixels 0 1 | 4 5 | 2 3 | 6 7.
+alignas(64) constexpr std::int16_t kHighWords[32] = {1,  3,  5,  7,  33, 35, 37, 39, 9,  11, 13, 15, 41, 43, 45, 47,
+                                                     17, 19, 21, 23, 49, 51, 53, 55, 25, 27, 29, 31, 57, 59, 61, 63};
+// Each pixel's alpha among them.
+constexpr __mmask32 kAlphaWords = 0x88888888u;
+
+// Group g of rows h0 and h1 blended down, each channel in a 16-bit lane less
+// 128 (the sums' high words: the rows less 32640 carry the rounding), in the
+// packs' order; the lanes `pick` leaves out of `keep` hold pick's own.
+__attribute__((always_inline)) inline __m512i DownGroup(const __m512i* h0, const __m512i* h1, int g, __m512i wy,
+                                                        __m512i pick, __mmask32 keep) {
+  const __m512i a = _mm512_loadu_si512(h0 + g), b = _mm512_loadu_si512(h1 + g);
+  const __m512i even = _mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), wy);
+  const __m512i odd = _mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), wy);
+  if (keep == 0xFFFFFFFFu) return _mm512_permutex2var_epi16(even, pick, odd);
+  return _mm512_mask2_permutex2var_epi16(even, pick, keep, odd);
 }
 
 // Where each pixel of two groups p, q lies after the packs below (by 128-bit
@@ -383,26 +409,21 @@ __attribute__((always_inline)) inline void DownPairs(__m512i a, __m512i b, __m51
 alignas(64) constexpr std::int32_t kDownOrder[32] = {0, 1, 8, 9, 4, 5, 12, 13, 2, 3, 10, 11, 6, 7, 14, 15,
                                                      0, 1, 8, 9, 4, 5, 12, 13, 2, 3, 10, 11, 6, 7, 14, 15};
 
-// Groups g and g + 1 (g alone where it is the last, g1) blended down from
-// rows h0 and h1 in 16-bit channels, g's into lo and g + 1's into hi (as
-// unpacking the bytes below gives them).
+// Groups g and g + 1 (g alone where it is the last, g1: the group after it
+// may not be held) blended down from rows h0 and h1, g's into lo and g + 1's
+// into hi, as DownGroup gives them.
 __attribute__((always_inline)) inline void DownWords(const __m512i* h0, const __m512i* h1, int g, int g1, __m512i wy,
-                                                     __m512i* lo, __m512i* hi) {
-  __m512i pe, po, qe = _mm512_setzero_si512(), qo = qe;
-  DownPairs(_mm512_loadu_si512(h0 + g), _mm512_loadu_si512(h1 + g), wy, &pe, &po);
-  // A last group alone is paired with nothing: the group after it may not be held.
-  if (g < g1) DownPairs(_mm512_loadu_si512(h0 + g + 1), _mm512_loadu_si512(h1 + g + 1), wy, &qe, &qo);
-  // Each channel lies in 0..255 (its weights sum to 65536).
-  *lo = _mm512_packus_epi32(pe, po);
-  *hi = _mm512_packus_epi32(qe, qo);
+                                                     __m512i pick, __mmask32 keep, __m512i* lo, __m512i* hi) {
+  *lo = DownGroup(h0, h1, g, wy, pick, keep);
+  *hi = g < g1 ? DownGroup(h0, h1, g + 1, wy, pick, keep) : _mm512_setzero_si512();
 }
 
-// The same packed to bytes, in the packs' order.
+// The same as bytes, in the packs' order.
 __attribute__((always_inline)) inline __m512i DownBytes(const __m512i* h0, const __m512i* h1, int g, int g1,
-                                                        __m512i wy) {
+                                                        __m512i wy, __m512i pick, __m512i k128) {
   __m512i lo, hi;
-  DownWords(h0, h1, g, g1, wy, &lo, &hi);
-  return _mm512_packus_epi16(lo, hi);
+  DownWords(h0, h1, g, g1, wy, pick, 0xFFFFFFFFu, &lo, &hi);
+  return _mm512_xor_si512(_mm512_packs_epi16(lo, hi), k128);
 }
 
 // Pixels x0 .. x0 + n - 1, sixteen at a time: put(i, v, lanes) for pixels
@@ -428,27 +449,36 @@ __attribute__((always_inline)) inline void DownRuns(int x0, int n, const Bytes& 
 template <typename Put>
 void DownRow(const __m512i* h0, const __m512i* h1, int fy, int x0, int n, std::uint32_t* dst, const Put& put) {
   const __m512i wy = _mm512_set1_epi32((256 - fy) | (fy << 16));
+  const __m512i pick = _mm512_load_si512(kHighWords), k128 = _mm512_set1_epi8(-128);
   DownRuns(
-      x0, n, [&](int g, int g1) __attribute__((always_inline)) { return DownBytes(h0, h1, g, g1, wy); },
+      x0, n, [&](int g, int g1) __attribute__((always_inline)) { return DownBytes(h0, h1, g, g1, wy, pick, k128); },
       [&](int i, __m512i v, const Lanes16& l) __attribute__((always_inline)) { put.Put(dst + i, v, l); });
 }
 
 }  // namespace
 
-int FilterPlannedAvx512(const GroupPlan* plans, const unsigned char* texels, const unsigned char* ahead, int g0,
-                        int g1, std::uint32_t alpha_or, void* groups) {
-  const __m512i texel_or = _mm512_set1_epi32(static_cast<int>(alpha_or));
-  const __m512i k128 = _mm512_set1_epi8(-128);
+void WidenPlansAvx512(const GroupPlan* plans, int g0, int g1, GroupColumns* columns) {
   // Each pixel's two texels (its column and the next) side by side, the
   // pixels in the rows' order 0 1 4 5 2 3 6 7.
   const __m128i order = _mm_setr_epi8(0, 0, 1, 1, 4, 4, 5, 5, 2, 2, 3, 3, 6, 6, 7, 7);
   const __m128i next = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
+  for (int g = g0; g <= g1; ++g) {
+    if (plans[g].lo < 0) continue;
+    const __m128i rel = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plans[g].rel));
+    _mm512_store_si512(columns[g].lane, _mm512_cvtepu8_epi32(_mm_add_epi8(_mm_shuffle_epi8(rel, order), next)));
+  }
+}
+
+int FilterPlannedAvx512(const GroupPlan* plans, const GroupColumns* columns, const unsigned char* texels,
+                        const unsigned char* ahead, int g0, int g1, std::uint32_t alpha_or, void* groups) {
+  const __m512i texel_or = _mm512_set1_epi32(static_cast<int>(alpha_or));
+  const __m512i k128 = _mm512_set1_epi8(-128);
   // A pixel's two texels channel by channel: b0 b1 g0 g1 r0 r1 a0 a1.
   const __m512i pairs = _mm512_set4_epi32(0x0F0B0E0A, 0x0D090C08, 0x07030602, 0x05010400);
   // Each pixel's weights in its four channels, in the rows' order.
   const __m512i weights = _mm512_set_epi16(7, 7, 7, 7, 6, 6, 6, 6, 3, 3, 3, 3, 2, 2, 2, 2,  //
                                            5, 5, 5, 5, 4, 4, 4, 4, 1, 1, 1, 1, 0, 0, 0, 0);
-  const __m512i first = _mm512_set1_epi16(1);
+  const __m512i low = _mm512_set1_epi16(0x00FF);
   auto* out = static_cast<__m512i*>(groups);
   int g = g0;
   for (; g <= g1; ++g) {
@@ -458,17 +488,18 @@ int FilterPlannedAvx512(const GroupPlan* plans, const unsigned char* texels, con
     // The nine texels from lo on: no read past them.
     const __m512i window = _mm512_maskz_loadu_epi32(0x01FF, at);
     _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::ptrdiff_t>(p.lo) * 4), _MM_HINT_T0);
-    const __m128i rel = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.rel));
-    const __m512i columns = _mm512_cvtepu8_epi32(_mm_add_epi8(_mm_shuffle_epi8(rel, order), next));
     // The texels | texel_or, less 128 as signed bytes, channel by channel.
     const __m512i texel = _mm512_shuffle_epi8(
-        _mm512_ternarylogic_epi32(_mm512_permutexvar_epi32(columns, window), texel_or, k128, 0x56), pairs);
+        _mm512_ternarylogic_epi32(_mm512_permutexvar_epi32(_mm512_load_si512(columns[g].lane), window), texel_or,
+                                  k128, 0x56),
+        pairs);
     const __m512i w = _mm512_permutexvar_epi16(
         weights, _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.wx))));
-    // c0 (256 - fx) + c1 fx - 32768 = (c0 - 128) (255 - fx) + (c1 - 128) fx +
-    // (c0 - 128): neither sum leaves the signed 16 bits.
-    const __m512i across = _mm512_add_epi16(_mm512_maddubs_epi16(w, texel), _mm512_maddubs_epi16(first, texel));
-    _mm512_storeu_si512(out + g, across);
+    // c0 (256 - fx) + c1 fx - 32640 = (c0 - 128) (255 - fx) + (c1 - 128) fx +
+    // c0: neither sum leaves the signed 16 bits. c0 is the low byte of each
+    // pair, its top bit flipped back: (pair ^ 128) & 255.
+    const __m512i c0 = _mm512_ternarylogic_epi32(texel, low, k128, 0x48);
+    _mm512_storeu_si512(out + g, _mm512_add_epi16(_mm512_maddubs_epi16(w, texel), c0));
   }
   return g;
 }
@@ -482,7 +513,11 @@ void DownOverRowAvx512(const void* u0, const void* u1, int ufy, const void* h0, 
   const auto* v1 = static_cast<const __m512i*>(u1);
   const __m512i wy = _mm512_set1_epi32((256 - fy) | (fy << 16));
   const __m512i uwy = _mm512_set1_epi32((256 - ufy) | (ufy << 16));
-  const Fade16 fade(form.modulate >> 24, form.target_or);
+  const std::uint32_t alpha = form.modulate >> 24;
+  const FadeLess128 fade(alpha, form.target_or);
+  // The upper picture's alpha becomes A as its channels are picked.
+  const __m512i pick = _mm512_load_si512(kHighWords);
+  const __m512i pick_a = _mm512_mask_blend_epi16(kAlphaWords, pick, _mm512_set1_epi16(static_cast<short>(alpha - 128)));
   // The fade takes each pixel by itself: the two pictures' pixels are
   // blended in the packs' order, in 16-bit channels from the blend down to
   // the fade, and put in place once.
@@ -490,9 +525,9 @@ void DownOverRowAvx512(const void* u0, const void* u1, int ufy, const void* h0, 
       x0, n,
       [&](int g, int g1) __attribute__((always_inline)) {
         __m512i s_lo, s_hi, d_lo, d_hi;
-        DownWords(r0, r1, g, g1, wy, &s_lo, &s_hi);
-        DownWords(v0, v1, g, g1, uwy, &d_lo, &d_hi);
-        return fade.OverWords(s_lo, s_hi, d_lo, d_hi);
+        DownWords(r0, r1, g, g1, wy, pick_a, ~kAlphaWords, &s_lo, &s_hi);
+        DownWords(v0, v1, g, g1, uwy, pick, 0xFFFFFFFFu, &d_lo, &d_hi);
+        return fade.Over(s_lo, s_hi, d_lo, d_hi);
       },
       [&](int i, __m512i v, const Lanes16& l) __attribute__((always_inline)) { l.Store(dst + i, v); });
 }
