@@ -27,10 +27,21 @@ struct Piece {
   int i;
 };
 
+// A step's lanes as far as their texels: each lane's four texels and their
+// fractions, its place along the row and its side, and where each piece's
+// pixels lie.
+struct Step {
+  __m512i c00, c10, c01, c11, fxs, fys;
+  __m512 fx;
+  __mmask16 lanes, on_right;
+  const PairRowSpan *ra, *rb;
+  std::uint32_t *dst_a, *dst_b;
+};
+
 // The lanes of a piece: its pixels' bits (eight at most, from bit 0).
 inline unsigned PieceBits(const Piece& p) {
   const int left = p.r->n - p.i;
-  return left >= 8 ? 0xFFu : (1u << left) - 1u;
+  return (1u << (left < 8 ? left : 8)) - 1u;
 }
 
 // dst + i of piece p, moved back by `lanes` pixels (as an address only: the
@@ -48,6 +59,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   const __m512 wf = _mm512_set1_ps(static_cast<float>(tex.w)), hf = _mm512_set1_ps(static_cast<float>(tex.h));
   const __m512i pitch = _mm512_set1_epi32(tex.pitch);
   const __m512i alpha_or = _mm512_set1_epi32(static_cast<int>(tex.alpha_or));
+  const __m512i or_words = _mm512_unpacklo_epi8(alpha_or, _mm512_setzero_si512());
   const __m512i one = _mm512_set1_epi32(1), k255 = _mm512_set1_epi32(255);
   const __m512i inner_x = _mm512_set1_epi32(tex.w - 2), inner_y = _mm512_set1_epi32(tex.h - 2);
   const __m512i dor = _mm512_set1_epi32(static_cast<int>(blend.dst_or));
@@ -71,24 +83,34 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   };
   // The pieces in order: each row's, eight pixels at a time.
   int k = 0, at = 0;
+  // Without branches on where a row ends: a row's length changes from row
+  // to row, and a step that guessed it wrong would be thrown away.
   auto next = [&](Piece* p) {
     if (k >= count) return false;
     *p = Piece{&rows[k], at};
     at += 8;
-    if (at >= rows[k].n) {
-      ++k;
-      at = 0;
-    }
+    const int ended = at >= rows[k].n;
+    k += ended;
+    at &= ended - 1;
     return true;
   };
-  Piece a, b;
-  while (next(&a)) {
+  // A step's pieces taken as far as their texels: the rows' and the
+  // picture's reads, which the step before blends under. Each step's chain
+  // of float steps, reads and blends is long, and a step has too many
+  // instructions for the next one's to start beside it by themselves.
+  auto fetch = [&](Step* st) __attribute__((always_inline)) {
+    Piece a, b;
+    if (!next(&a)) return false;
     // Without a second piece the first fills both halves, the second
     // neither read nor written.
     const bool two = next(&b);
     if (!two) b = a;
     const PairRowSpan& ra = *a.r;
     const PairRowSpan& rb = *b.r;
+    st->ra = &ra;
+    st->rb = &rb;
+    st->dst_a = PieceDst(a, 0);
+    st->dst_b = PieceDst(b, 8);
     const __mmask16 lanes = static_cast<__mmask16>(PieceBits(a) | (two ? PieceBits(b) << 8 : 0u));
     // The target row two on, whose pixels the pieces after the next blend onto.
     if (k + 2 < count) {
@@ -101,8 +123,11 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     const __m512i xs =
         _mm512_min_epi32(_mm512_add_epi32(Halves(ra.x0 + a.i, rb.x0 + b.i), eighths),
                          Halves(ra.x0 + ra.n - 1, rb.x0 + rb.n - 1));
+    st->lanes = lanes;
     const __mmask16 on_right = _mm512_cmpgt_epi32_mask(xs, Halves(ra.split - 1, rb.split - 1));
+    st->on_right = on_right;
     const __m512 fx = _mm512_cvtepi32_ps(xs);
+    st->fx = fx;
     // Each lane's own triangle's coordinates.
     const __m512 coords = _mm512_castpd_ps(
         _mm512_maskz_insertf64x4(0xFF, _mm512_castpd256_pd512(_mm256_castps_pd(_mm256_loadu_ps(ra.urow))),
@@ -117,18 +142,25 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     const __m512i fs = Floor16(LinearPlace16(Pin16(s)));
     const __m512i ft = Floor16(LinearPlace16(Pin16(t)));
     const __m512i x = _mm512_srai_epi32(fs, 8), y = _mm512_srai_epi32(ft, 8);
-    const __m512i fxs = _mm512_and_si512(fs, k255), fys = _mm512_and_si512(ft, k255);
-    __m512i c00, c10, c01, c11;
+    st->fxs = _mm512_and_si512(fs, k255);
+    st->fys = _mm512_and_si512(ft, k255);
+    __m512i& c00 = st->c00;
+    __m512i& c10 = st->c10;
+    __m512i& c01 = st->c01;
+    __m512i& c11 = st->c11;
     const __mmask16 outside = _mm512_cmpgt_epi32_mask(x, inner_x) | _mm512_cmpgt_epi32_mask(y, inner_y) |
                               _mm512_cmplt_epi32_mask(_mm512_or_si512(x, y), _mm512_setzero_si512());
-    if (outside == 0) {
-      LoadFootprints16(tex.bits, tex.pitch, _mm512_add_epi32(_mm512_mullo_epi32(y, pitch), _mm512_slli_epi32(x, 2)),
-                       &c00, &c10, &c01, &c11);
-    } else if (pairs_at_edges) {
-      // Past an edge of a clamped picture: the pairs read from the nearest
-      // place whose pair lies inside, then the edge's texels taken twice.
+    if (pairs_at_edges) {
+      // A clamped picture: the pairs read from the nearest place whose pair
+      // lies inside, then the texels of an edge passed taken twice. Inside
+      // the picture this moves nothing; taken for every step, it spares a
+      // branch on whether the step crosses an edge, which a streak's first
+      // and last steps often do and the rest not.
       LoadFootprints16(tex.bits, tex.pitch, ClampedOffsets16(x, y, inner_x, inner_y, pitch), &c00, &c10, &c01, &c11);
       ClampPairsAtEdges16(x, y, inner_x, inner_y, &c00, &c10, &c01, &c11);
+    } else if (outside == 0) {
+      LoadFootprints16(tex.bits, tex.pitch, _mm512_add_epi32(_mm512_mullo_epi32(y, pitch), _mm512_slli_epi32(x, 2)),
+                       &c00, &c10, &c01, &c11);
     } else {
       // Past an edge: each texel addressed (clamped or wrapped) and gathered.
       const __m512i xa = _mm512_slli_epi32(Address16(x, tex.wrap_u, tex.wmask, tex.w), 2);
@@ -140,49 +172,76 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
       c01 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xa), tex.bits, 1);
       c11 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xb), tex.bits, 1);
     }
-    __m512i texels = mix(c00, c10, c01, c11, fxs, fys);
+    return true;
+  };
+  // The texels of a fetched step blended onto its pixels.
+  auto finish = [&](const Step& st) __attribute__((always_inline)) {
+    const PairRowSpan& ra = *st.ra;
+    const PairRowSpan& rb = *st.rb;
+    const __m512i c00 = st.c00, c10 = st.c10, c01 = st.c01, c11 = st.c11, fxs = st.fxs, fys = st.fys;
+    const __m512 fx = st.fx;
+    const __mmask16 on_right = st.on_right;
     const __m512i zero = _mm512_setzero_si512();
-    if constexpr (kDiffuse) {
-      // Each lane's diffuse colour from its own triangle's planes, each
-      // channel rounded as DiffuseAt rounds it (max and min keep NaN at 0).
+    // Each piece's pixels read and written through its own half's lanes.
+    std::uint32_t* const dst_a = st.dst_a;
+    std::uint32_t* const dst_b = st.dst_b;
+    const __mmask16 lanes_a = st.lanes & 0xFF, lanes_b = st.lanes & 0xFF00;
+    auto target = [&]() __attribute__((always_inline)) {
+      return _mm512_or_si512(
+          _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes_a, dst_a), _mm512_maskz_loadu_epi32(lanes_b, dst_b)), dor);
+    };
+    auto put = [&](__m512i out) __attribute__((always_inline)) {
+      _mm512_mask_storeu_epi32(dst_a, lanes_a, out);
+      _mm512_mask_storeu_epi32(dst_b, lanes_b, out);
+    };
+    // With kDiffuse, each lane's diffuse colour from its own triangle's
+    // planes, each channel rounded as DiffuseAt rounds it (max and min keep
+    // NaN at 0).
+    [[maybe_unused]] auto channel = [&](int ch) __attribute__((always_inline)) {
       const __m512 colours_a = _mm512_loadu_ps(&ra.crow[0][0]), colours_b = _mm512_loadu_ps(&rb.crow[0][0]);
       const __m512i side = _mm512_mask_add_epi32(first_colour, on_right, first_colour, _mm512_set1_epi32(4));
-      auto channel = [&](int ch) __attribute__((always_inline)) {
-        const __m512i at_row = _mm512_add_epi32(side, _mm512_set1_epi32(ch));
-        const __m512 row = _mm512_permutex2var_ps(colours_a, at_row, colours_b);
-        const __m512i at_step = _mm512_add_epi32(at_row, _mm512_set1_epi32(8));
-        const __m512 step = _mm512_permutex2var_ps(colours_a, at_step, colours_b);
-        __m512 v = _mm512_add_ps(row, Mul16(step, fx));
-        v = _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(255.0f));
-        return _mm512_cvttps_epi32(_mm512_add_ps(v, _mm512_set1_ps(0.5f)));
-      };
-      if constexpr (kWhite) {
-        // Red, green and blue of 255 leave the texels' own (x 255 / 255
-        // rounds back to x): only their alpha is multiplied, both factors
-        // below 256 in each lane's low half, as Mul255x32 rounds it.
-        const __m512i alpha = _mm512_mulhi_epu16(
-            _mm512_add_epi32(_mm512_mullo_epi16(_mm512_srli_epi32(texels, 24), channel(0)), _mm512_set1_epi32(128)),
-            _mm512_set1_epi32(257));
-        texels = _mm512_ternarylogic_epi32(texels, _mm512_set1_epi32(0x00FFFFFF), _mm512_slli_epi32(alpha, 24), 0xEA);
-      } else {
+      const __m512i at_row = _mm512_add_epi32(side, _mm512_set1_epi32(ch));
+      const __m512 row = _mm512_permutex2var_ps(colours_a, at_row, colours_b);
+      const __m512i at_step = _mm512_add_epi32(at_row, _mm512_set1_epi32(8));
+      const __m512 step = _mm512_permutex2var_ps(colours_a, at_step, colours_b);
+      __m512 v = _mm512_add_ps(row, Mul16(step, fx));
+      v = _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(255.0f));
+      return _mm512_cvttps_epi32(_mm512_add_ps(v, _mm512_set1_ps(0.5f)));
+    };
+    if constexpr (kDiffuse && kWhite) {
+      // Red, green and blue of 255 leave the texels' own (x 255 / 255
+      // rounds back to x): only their alpha is multiplied, both factors
+      // below 256 in each lane's low half, as Mul255x32 rounds it.
+      __m512i texels = mix(c00, c10, c01, c11, fxs, fys);
+      const __m512i alpha = _mm512_mulhi_epu16(
+          _mm512_add_epi32(_mm512_mullo_epi16(_mm512_srli_epi32(texels, 24), channel(0)), _mm512_set1_epi32(128)),
+          _mm512_set1_epi32(257));
+      texels = _mm512_ternarylogic_epi32(texels, _mm512_set1_epi32(0x00FFFFFF), _mm512_slli_epi32(alpha, 24), 0xEA);
+      put(SourceAlphaBlend16(texels, target(), dor));
+    } else {
+      // The texels kept as words, a channel each, through the modulation
+      // and the blend: no packing to bytes and back between them.
+      __m512i lo, hi;
+      bilinear.OrWords(or_after, alpha_or, or_words, c00, c10, c01, c11, fxs, fys, &lo, &hi);
+      if constexpr (kDiffuse) {
         __m512i d = zero;
         for (int ch = 0; ch < 4; ++ch) d = _mm512_or_si512(d, _mm512_slli_epi32(channel(ch), 24 - 8 * ch));
-        texels = _mm512_packus_epi16(Mul255x32(_mm512_unpacklo_epi8(texels, zero), _mm512_unpacklo_epi8(d, zero)),
-                                     Mul255x32(_mm512_unpackhi_epi8(texels, zero), _mm512_unpackhi_epi8(d, zero)));
+        lo = Mul255x32(lo, _mm512_unpacklo_epi8(d, zero));
+        hi = Mul255x32(hi, _mm512_unpackhi_epi8(d, zero));
+      } else if (blend.modulate) {
+        lo = Mul255x32(lo, mod);
+        hi = Mul255x32(hi, mod);
       }
-    } else if (blend.modulate) {
-      texels = _mm512_packus_epi16(Mul255x32(_mm512_unpacklo_epi8(texels, zero), mod),
-                                   Mul255x32(_mm512_unpackhi_epi8(texels, zero), mod));
+      put(SourceAlphaBlendWords16(lo, hi, target(), dor));
     }
-    // Each piece's pixels read and written through its own half's lanes.
-    std::uint32_t* const dst_a = PieceDst(a, 0);
-    std::uint32_t* const dst_b = PieceDst(b, 8);
-    const __mmask16 lanes_a = lanes & 0xFF, lanes_b = lanes & 0xFF00;
-    const __m512i target = _mm512_or_si512(
-        _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes_a, dst_a), _mm512_maskz_loadu_epi32(lanes_b, dst_b)), dor);
-    const __m512i out = SourceAlphaBlend16(texels, target, dor);
-    _mm512_mask_storeu_epi32(dst_a, lanes_a, out);
-    _mm512_mask_storeu_epi32(dst_b, lanes_b, out);
+  };
+  Step cur, after;
+  if (!fetch(&cur)) return;
+  for (;;) {
+    const bool more = fetch(&after);
+    finish(cur);
+    if (!more) return;
+    cur = after;
   }
 }
 
