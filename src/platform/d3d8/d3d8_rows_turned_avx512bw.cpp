@@ -1,7 +1,8 @@
 // The short rows of thin turned quads (SampleBlendRowsAvx2's rows) with
-// 512-bit registers: the rows' pixels are taken eight at a time, and two
-// such pieces, of one row or of two, make one step of sixteen lanes. Rows of
-// a few pixels each then fill the lanes about as a long span does. Each
+// 512-bit registers: each step of sixteen lanes takes the next pixels of the
+// rows in turn, the rest of one row (sixteen at most) and, where that row
+// ends inside the step, the first pixels of the next row in the lanes after
+// it. Rows of a few dozen pixels then leave few lanes empty. Each
 // pixel's bytes are those of the AVX2 pass (the same float steps and
 // roundings for its place, the same texels, bilinear blend, diffuse colour
 // and blend). Built for AVX-512BW; chosen only where the processor has it.
@@ -21,38 +22,28 @@
 namespace platform::raster_simd {
 namespace {
 
-// Eight lanes' worth of a row: its pixels from i on (at most eight).
-struct Piece {
-  const PairRowSpan* r;
-  int i;
-};
-
 // A step's lanes as far as their texels: each lane's four texels and their
 // fractions, its place along the row and its side, and where each piece's
-// pixels lie.
+// pixels lie (the first piece's from lane 0, the second's after them).
 struct Step {
   __m512i c00, c10, c01, c11, fxs, fys;
   __m512 fx;
-  __mmask16 lanes, on_right;
+  __mmask16 lanes, second, on_right;  // second: the lanes of the second piece
   const PairRowSpan *ra, *rb;
   std::uint32_t *dst_a, *dst_b;
 };
 
-// The lanes of a piece: its pixels' bits (eight at most, from bit 0).
-inline unsigned PieceBits(const Piece& p) {
-  const int left = p.r->n - p.i;
-  return (1u << (left < 8 ? left : 8)) - 1u;
-}
-
-// dst + i of piece p, moved back by `lanes` pixels (as an address only: the
-// masked reads and writes touch only the piece's own pixels).
-inline std::uint32_t* PieceDst(const Piece& p, int lanes) {
-  return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uintptr_t>(p.r->dst + p.i) -
+// dst + i moved back by `lanes` pixels (as an address only: the masked reads
+// and writes touch only the piece's own pixels).
+inline std::uint32_t* PieceDst(const PairRowSpan& r, int i, int lanes) {
+  return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uintptr_t>(r.dst + i) -
                                           static_cast<std::uintptr_t>(lanes) * sizeof(std::uint32_t));
 }
 
-// Two scalars as lanes 0-7 and 8-15.
-inline __m512i Halves(int lo, int hi) { return _mm512_mask_set1_epi32(_mm512_set1_epi32(lo), 0xFF00, hi); }
+// Two scalars: lo in the lanes outside `second`, hi in those of it.
+inline __m512i Split(__mmask16 second, int lo, int hi) {
+  return _mm512_mask_set1_epi32(_mm512_set1_epi32(lo), second, hi);
+}
 
 template <bool kDiffuse, bool kWhite = false>
 void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const SpanBlend& blend) {
@@ -64,13 +55,12 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   const __m512i inner_x = _mm512_set1_epi32(tex.w - 2), inner_y = _mm512_set1_epi32(tex.h - 2);
   const __m512i dor = _mm512_set1_epi32(static_cast<int>(blend.dst_or));
   const __m512i mod = _mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(blend.mod)), _mm512_setzero_si512());
-  // Lanes 0-7 and 8-15 each counting 0..7.
-  const __m512i eighths = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  const __m512i lanes16 = Lanes16();
   // A row's coordinates are eight floats in a row (urow, ub, vrow, vb, each
   // for both sets): the first piece's as elements 0-7, the second's as 8-15.
-  const __m512i first_set = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
+  const __m512i second_set = _mm512_set1_epi32(8);
   // The diffuse colours' sixteen floats (crow, cstep): 0-15 and 16-31.
-  const __m512i first_colour = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 16, 16, 16, 16, 16, 16, 16, 16);
+  const __m512i second_colour = _mm512_set1_epi32(16);
   const bool or_after = Bilinear16::OrAfter(tex.alpha_or);
   // A clamped picture at least two texels each way has a pair of texels
   // inside it next to every place.
@@ -81,38 +71,44 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
                  __m512i fys) __attribute__((always_inline)) {
     return bilinear.Or(or_after, alpha_or, c00, c10, c01, c11, fxs, fys);
   };
-  // The pieces in order: each row's, eight pixels at a time.
+  // The pixels still to draw: row k's from `at` on, then the rows after it.
   int k = 0, at = 0;
-  // Without branches on where a row ends: a row's length changes from row
-  // to row, and a step that guessed it wrong would be thrown away.
-  auto next = [&](Piece* p) {
-    if (k >= count) return false;
-    *p = Piece{&rows[k], at};
-    at += 8;
-    const int ended = at >= rows[k].n;
-    k += ended;
-    at &= ended - 1;
-    return true;
-  };
   // A step's pieces taken as far as their texels: the rows' and the
   // picture's reads, which the step before blends under. Each step's chain
   // of float steps, reads and blends is long, and a step has too many
-  // instructions for the next one's to start beside it by themselves.
+  // instructions for the next one's to start beside it by themselves. The
+  // pieces are taken without branches on where rows end (their lengths
+  // change from row to row): a step that guessed wrong would be thrown away
+  // with the one overlapping it.
   auto fetch = [&](Step* st) __attribute__((always_inline)) {
-    Piece a, b;
-    if (!next(&a)) return false;
-    // Without a second piece the first fills both halves, the second
-    // neither read nor written.
-    const bool two = next(&b);
-    if (!two) b = a;
-    const PairRowSpan& ra = *a.r;
-    const PairRowSpan& rb = *b.r;
+    if (k >= count) return false;
+    // The first piece: the rest of row k, sixteen pixels at most.
+    const PairRowSpan& ra = rows[k];
+    const int ia = at, left = ra.n - at;
+    const int take_a = left < 16 ? left : 16;
+    const int ended = take_a == left;
+    k += ended;
+    at = (at + take_a) & (ended - 1);
+    // The second: where row k ended with lanes to spare, the next row's
+    // first pixels in them; else none (the first row standing in for it,
+    // neither read nor written).
+    const int two = ended & (take_a < 16) & (k < count);
+    const PairRowSpan& rb = two ? rows[k] : ra;
+    const int room = 16 - take_a;
+    const int take_b = two ? (rb.n < room ? rb.n : room) : 0;
+    const int ended_b = two & (take_b == rb.n);
+    k += ended_b;
+    at = two ? take_b & (ended_b - 1) : at;
+    const unsigned first_bits = (1u << take_a) - 1u;
+    const __mmask16 lanes = static_cast<__mmask16>((1u << (take_a + take_b)) - 1u);
+    const __mmask16 second = static_cast<__mmask16>(~first_bits);
     st->ra = &ra;
     st->rb = &rb;
-    st->dst_a = PieceDst(a, 0);
-    st->dst_b = PieceDst(b, 8);
-    const __mmask16 lanes = static_cast<__mmask16>(PieceBits(a) | (two ? PieceBits(b) << 8 : 0u));
-    // The target row two on, whose pixels the pieces after the next blend onto.
+    st->dst_a = PieceDst(ra, ia, 0);
+    st->dst_b = PieceDst(rb, 0, take_a);
+    st->lanes = lanes;
+    st->second = second;
+    // The target row two on, whose pixels the steps after the next blend onto.
     if (k + 2 < count) {
       const PairRowSpan& ahead = rows[k + 2];
       _mm_prefetch(reinterpret_cast<const char*>(ahead.dst), _MM_HINT_T0);
@@ -121,10 +117,9 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     // Each lane's pixel; lanes past a row's end repeat its last pixel, as in
     // the AVX2 pass (neither read nor written).
     const __m512i xs =
-        _mm512_min_epi32(_mm512_add_epi32(Halves(ra.x0 + a.i, rb.x0 + b.i), eighths),
-                         Halves(ra.x0 + ra.n - 1, rb.x0 + rb.n - 1));
-    st->lanes = lanes;
-    const __mmask16 on_right = _mm512_cmpgt_epi32_mask(xs, Halves(ra.split - 1, rb.split - 1));
+        _mm512_min_epi32(_mm512_add_epi32(Split(second, ra.x0 + ia, rb.x0 - take_a), lanes16),
+                         Split(second, ra.x0 + ra.n - 1, rb.x0 + rb.n - 1));
+    const __mmask16 on_right = _mm512_cmpgt_epi32_mask(xs, Split(second, ra.split - 1, rb.split - 1));
     st->on_right = on_right;
     const __m512 fx = _mm512_cvtepi32_ps(xs);
     st->fx = fx;
@@ -132,6 +127,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     const __m512 coords = _mm512_castpd_ps(
         _mm512_maskz_insertf64x4(0xFF, _mm512_castpd256_pd512(_mm256_castps_pd(_mm256_loadu_ps(ra.urow))),
                                  _mm256_castps_pd(_mm256_loadu_ps(rb.urow)), 1));
+    const __m512i first_set = _mm512_maskz_mov_epi32(second, second_set);
     const __m512i set = _mm512_mask_add_epi32(first_set, on_right, first_set, one);
     const __m512 urow = _mm512_permutexvar_ps(set, coords);
     const __m512 ub = _mm512_permutexvar_ps(_mm512_add_epi32(set, _mm512_set1_epi32(2)), coords);
@@ -185,7 +181,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     // Each piece's pixels read and written through its own half's lanes.
     std::uint32_t* const dst_a = st.dst_a;
     std::uint32_t* const dst_b = st.dst_b;
-    const __mmask16 lanes_a = st.lanes & 0xFF, lanes_b = st.lanes & 0xFF00;
+    const __mmask16 lanes_a = st.lanes & ~st.second, lanes_b = st.lanes & st.second;
     auto target = [&]() __attribute__((always_inline)) {
       return _mm512_or_si512(
           _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes_a, dst_a), _mm512_maskz_loadu_epi32(lanes_b, dst_b)), dor);
@@ -199,6 +195,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     // NaN at 0).
     [[maybe_unused]] auto channel = [&](int ch) __attribute__((always_inline)) {
       const __m512 colours_a = _mm512_loadu_ps(&ra.crow[0][0]), colours_b = _mm512_loadu_ps(&rb.crow[0][0]);
+      const __m512i first_colour = _mm512_maskz_mov_epi32(st.second, second_colour);
       const __m512i side = _mm512_mask_add_epi32(first_colour, on_right, first_colour, _mm512_set1_epi32(4));
       const __m512i at_row = _mm512_add_epi32(side, _mm512_set1_epi32(ch));
       const __m512 row = _mm512_permutex2var_ps(colours_a, at_row, colours_b);
