@@ -198,15 +198,18 @@ inline __m512i Mul255x32(__m512i x, __m512i f) {
 // channel by channel, s a + d (255 - a), each product rounded (Mul255x32),
 // then or-ed with dst_or: the eight-pixel span blend's bytes. Here s comes
 // as 16-bit words, a channel each (Bilinear16::Words's layout: the first two
-// pixels of each 128-bit lane in s_lo, the last two in s_hi).
+// pixels of each 128-bit lane in s_lo, the last two in s_hi). The second
+// term is taken as d less d a / 255 rounded: d a / 255 never lies halfway
+// between two whole numbers (255 is odd), so the two roundings agree and no
+// lanes of 255 - a are made.
 __attribute__((always_inline)) inline __m512i SourceAlphaBlendWords16(__m512i s_lo, __m512i s_hi, __m512i d,
                                                                      __m512i dor) {
-  const __m512i zero = _mm512_setzero_si512(), k255 = _mm512_set1_epi16(255);
+  const __m512i zero = _mm512_setzero_si512();
   // Each pixel's alpha word (its fourth) in all four of its words.
   const __m512i alphas = _mm512_broadcast_i32x4(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
   auto half = [&](__m512i sw, __m512i dw) {
     const __m512i a = _mm512_shuffle_epi8(sw, alphas);
-    return _mm512_add_epi16(Mul255x32(sw, a), Mul255x32(dw, _mm512_sub_epi16(k255, a)));
+    return _mm512_add_epi16(Mul255x32(sw, a), _mm512_sub_epi16(dw, Mul255x32(dw, a)));
   };
   const __m512i lo = half(s_lo, _mm512_unpacklo_epi8(d, zero));
   const __m512i hi = half(s_hi, _mm512_unpackhi_epi8(d, zero));
