@@ -1,7 +1,8 @@
 // The short rows of thin turned quads (SampleBlendRowsAvx2's rows) with
-// 512-bit registers: the rows' pixels are taken eight at a time, and two
-// such pieces, of one row or of two, make one step of sixteen lanes. Rows of
-// a few pixels each then fill the lanes about as a long span does. Each
+// 512-bit registers: each step of sixteen lanes takes the next pixels of the
+// rows in turn, the rest of one row (sixteen at most) and, where that row
+// ends inside the step, the first pixels of the next row in the lanes after
+// it. Rows of a few dozen pixels then leave few lanes empty. Each
 // pixel's bytes are those of the AVX2 pass (the same float steps and
 // roundings for its place, the same texels, bilinear blend, diffuse colour
 // and blend). Built for AVX-512BW; chosen only where the processor has it.
@@ -21,44 +22,45 @@
 namespace platform::raster_simd {
 namespace {
 
-// Eight lanes' worth of a row: its pixels from i on (at most eight).
-struct Piece {
-  const PairRowSpan* r;
-  int i;
+// A step's lanes as far as their texels: each lane's four texels and their
+// fractions, its place along the row and its side, and where each piece's
+// pixels lie (the first piece's from lane 0, the second's after them).
+struct Step {
+  __m512i c00, c10, c01, c11, fxs, fys;
+  __m512 fx;
+  __mmask16 lanes, second, on_right;  // second: the lanes of the second piece
+  const PairRowSpan *ra, *rb;
+  std::uint32_t *dst_a, *dst_b;
 };
 
-// The lanes of a piece: its pixels' bits (eight at most, from bit 0).
-inline unsigned PieceBits(const Piece& p) {
-  const int left = p.r->n - p.i;
-  return left >= 8 ? 0xFFu : (1u << left) - 1u;
-}
-
-// dst + i of piece p, moved back by `lanes` pixels (as an address only: the
-// masked reads and writes touch only the piece's own pixels).
-inline std::uint32_t* PieceDst(const Piece& p, int lanes) {
-  return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uintptr_t>(p.r->dst + p.i) -
+// dst + i moved back by `lanes` pixels (as an address only: the masked reads
+// and writes touch only the piece's own pixels).
+inline std::uint32_t* PieceDst(const PairRowSpan& r, int i, int lanes) {
+  return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uintptr_t>(r.dst + i) -
                                           static_cast<std::uintptr_t>(lanes) * sizeof(std::uint32_t));
 }
 
-// Two scalars as lanes 0-7 and 8-15.
-inline __m512i Halves(int lo, int hi) { return _mm512_mask_set1_epi32(_mm512_set1_epi32(lo), 0xFF00, hi); }
+// Two scalars: lo in the lanes outside `second`, hi in those of it.
+inline __m512i Split(__mmask16 second, int lo, int hi) {
+  return _mm512_mask_set1_epi32(_mm512_set1_epi32(lo), second, hi);
+}
 
 template <bool kDiffuse, bool kWhite = false>
 void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const SpanBlend& blend) {
   const __m512 wf = _mm512_set1_ps(static_cast<float>(tex.w)), hf = _mm512_set1_ps(static_cast<float>(tex.h));
   const __m512i pitch = _mm512_set1_epi32(tex.pitch);
   const __m512i alpha_or = _mm512_set1_epi32(static_cast<int>(tex.alpha_or));
+  const __m512i or_words = _mm512_unpacklo_epi8(alpha_or, _mm512_setzero_si512());
   const __m512i one = _mm512_set1_epi32(1), k255 = _mm512_set1_epi32(255);
   const __m512i inner_x = _mm512_set1_epi32(tex.w - 2), inner_y = _mm512_set1_epi32(tex.h - 2);
   const __m512i dor = _mm512_set1_epi32(static_cast<int>(blend.dst_or));
   const __m512i mod = _mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(blend.mod)), _mm512_setzero_si512());
-  // Lanes 0-7 and 8-15 each counting 0..7.
-  const __m512i eighths = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  const __m512i lanes16 = Lanes16();
   // A row's coordinates are eight floats in a row (urow, ub, vrow, vb, each
   // for both sets): the first piece's as elements 0-7, the second's as 8-15.
-  const __m512i first_set = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
+  const __m512i second_set = _mm512_set1_epi32(8);
   // The diffuse colours' sixteen floats (crow, cstep): 0-15 and 16-31.
-  const __m512i first_colour = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 16, 16, 16, 16, 16, 16, 16, 16);
+  const __m512i second_colour = _mm512_set1_epi32(16);
   const bool or_after = Bilinear16::OrAfter(tex.alpha_or);
   // A clamped picture at least two texels each way has a pair of texels
   // inside it next to every place.
@@ -69,28 +71,44 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
                  __m512i fys) __attribute__((always_inline)) {
     return bilinear.Or(or_after, alpha_or, c00, c10, c01, c11, fxs, fys);
   };
-  // The pieces in order: each row's, eight pixels at a time.
+  // The pixels still to draw: row k's from `at` on, then the rows after it.
   int k = 0, at = 0;
-  auto next = [&](Piece* p) {
+  // A step's pieces taken as far as their texels: the rows' and the
+  // picture's reads, which the step before blends under. Each step's chain
+  // of float steps, reads and blends is long, and a step has too many
+  // instructions for the next one's to start beside it by themselves. The
+  // pieces are taken without branches on where rows end (their lengths
+  // change from row to row): a step that guessed wrong would be thrown away
+  // with the one overlapping it.
+  auto fetch = [&](Step* st) __attribute__((always_inline)) {
     if (k >= count) return false;
-    *p = Piece{&rows[k], at};
-    at += 8;
-    if (at >= rows[k].n) {
-      ++k;
-      at = 0;
-    }
-    return true;
-  };
-  Piece a, b;
-  while (next(&a)) {
-    // Without a second piece the first fills both halves, the second
-    // neither read nor written.
-    const bool two = next(&b);
-    if (!two) b = a;
-    const PairRowSpan& ra = *a.r;
-    const PairRowSpan& rb = *b.r;
-    const __mmask16 lanes = static_cast<__mmask16>(PieceBits(a) | (two ? PieceBits(b) << 8 : 0u));
-    // The target row two on, whose pixels the pieces after the next blend onto.
+    // The first piece: the rest of row k, sixteen pixels at most.
+    const PairRowSpan& ra = rows[k];
+    const int ia = at, left = ra.n - at;
+    const int take_a = left < 16 ? left : 16;
+    const int ended = take_a == left;
+    k += ended;
+    at = (at + take_a) & (ended - 1);
+    // The second: where row k ended with lanes to spare, the next row's
+    // first pixels in them; else none (the first row standing in for it,
+    // neither read nor written).
+    const int two = ended & (take_a < 16) & (k < count);
+    const PairRowSpan& rb = two ? rows[k] : ra;
+    const int room = 16 - take_a;
+    const int take_b = two ? (rb.n < room ? rb.n : room) : 0;
+    const int ended_b = two & (take_b == rb.n);
+    k += ended_b;
+    at = two ? take_b & (ended_b - 1) : at;
+    const unsigned first_bits = (1u << take_a) - 1u;
+    const __mmask16 lanes = static_cast<__mmask16>((1u << (take_a + take_b)) - 1u);
+    const __mmask16 second = static_cast<__mmask16>(~first_bits);
+    st->ra = &ra;
+    st->rb = &rb;
+    st->dst_a = PieceDst(ra, ia, 0);
+    st->dst_b = PieceDst(rb, 0, take_a);
+    st->lanes = lanes;
+    st->second = second;
+    // The target row two on, whose pixels the steps after the next blend onto.
     if (k + 2 < count) {
       const PairRowSpan& ahead = rows[k + 2];
       _mm_prefetch(reinterpret_cast<const char*>(ahead.dst), _MM_HINT_T0);
@@ -99,14 +117,17 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     // Each lane's pixel; lanes past a row's end repeat its last pixel, as in
     // the AVX2 pass (neither read nor written).
     const __m512i xs =
-        _mm512_min_epi32(_mm512_add_epi32(Halves(ra.x0 + a.i, rb.x0 + b.i), eighths),
-                         Halves(ra.x0 + ra.n - 1, rb.x0 + rb.n - 1));
-    const __mmask16 on_right = _mm512_cmpgt_epi32_mask(xs, Halves(ra.split - 1, rb.split - 1));
+        _mm512_min_epi32(_mm512_add_epi32(Split(second, ra.x0 + ia, rb.x0 - take_a), lanes16),
+                         Split(second, ra.x0 + ra.n - 1, rb.x0 + rb.n - 1));
+    const __mmask16 on_right = _mm512_cmpgt_epi32_mask(xs, Split(second, ra.split - 1, rb.split - 1));
+    st->on_right = on_right;
     const __m512 fx = _mm512_cvtepi32_ps(xs);
+    st->fx = fx;
     // Each lane's own triangle's coordinates.
     const __m512 coords = _mm512_castpd_ps(
         _mm512_maskz_insertf64x4(0xFF, _mm512_castpd256_pd512(_mm256_castps_pd(_mm256_loadu_ps(ra.urow))),
                                  _mm256_castps_pd(_mm256_loadu_ps(rb.urow)), 1));
+    const __m512i first_set = _mm512_maskz_mov_epi32(second, second_set);
     const __m512i set = _mm512_mask_add_epi32(first_set, on_right, first_set, one);
     const __m512 urow = _mm512_permutexvar_ps(set, coords);
     const __m512 ub = _mm512_permutexvar_ps(_mm512_add_epi32(set, _mm512_set1_epi32(2)), coords);
@@ -117,18 +138,25 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     const __m512i fs = Floor16(LinearPlace16(Pin16(s)));
     const __m512i ft = Floor16(LinearPlace16(Pin16(t)));
     const __m512i x = _mm512_srai_epi32(fs, 8), y = _mm512_srai_epi32(ft, 8);
-    const __m512i fxs = _mm512_and_si512(fs, k255), fys = _mm512_and_si512(ft, k255);
-    __m512i c00, c10, c01, c11;
+    st->fxs = _mm512_and_si512(fs, k255);
+    st->fys = _mm512_and_si512(ft, k255);
+    __m512i& c00 = st->c00;
+    __m512i& c10 = st->c10;
+    __m512i& c01 = st->c01;
+    __m512i& c11 = st->c11;
     const __mmask16 outside = _mm512_cmpgt_epi32_mask(x, inner_x) | _mm512_cmpgt_epi32_mask(y, inner_y) |
                               _mm512_cmplt_epi32_mask(_mm512_or_si512(x, y), _mm512_setzero_si512());
-    if (outside == 0) {
-      LoadFootprints16(tex.bits, tex.pitch, _mm512_add_epi32(_mm512_mullo_epi32(y, pitch), _mm512_slli_epi32(x, 2)),
-                       &c00, &c10, &c01, &c11);
-    } else if (pairs_at_edges) {
-      // Past an edge of a clamped picture: the pairs read from the nearest
-      // place whose pair lies inside, then the edge's texels taken twice.
+    if (pairs_at_edges) {
+      // A clamped picture: the pairs read from the nearest place whose pair
+      // lies inside, then the texels of an edge passed taken twice. Inside
+      // the picture this moves nothing; taken for every step, it spares a
+      // branch on whether the step crosses an edge, which a streak's first
+      // and last steps often do and the rest not.
       LoadFootprints16(tex.bits, tex.pitch, ClampedOffsets16(x, y, inner_x, inner_y, pitch), &c00, &c10, &c01, &c11);
       ClampPairsAtEdges16(x, y, inner_x, inner_y, &c00, &c10, &c01, &c11);
+    } else if (outside == 0) {
+      LoadFootprints16(tex.bits, tex.pitch, _mm512_add_epi32(_mm512_mullo_epi32(y, pitch), _mm512_slli_epi32(x, 2)),
+                       &c00, &c10, &c01, &c11);
     } else {
       // Past an edge: each texel addressed (clamped or wrapped) and gathered.
       const __m512i xa = _mm512_slli_epi32(Address16(x, tex.wrap_u, tex.wmask, tex.w), 2);
@@ -140,49 +168,77 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
       c01 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xa), tex.bits, 1);
       c11 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xb), tex.bits, 1);
     }
-    __m512i texels = mix(c00, c10, c01, c11, fxs, fys);
+    return true;
+  };
+  // The texels of a fetched step blended onto its pixels.
+  auto finish = [&](const Step& st) __attribute__((always_inline)) {
+    const PairRowSpan& ra = *st.ra;
+    const PairRowSpan& rb = *st.rb;
+    const __m512i c00 = st.c00, c10 = st.c10, c01 = st.c01, c11 = st.c11, fxs = st.fxs, fys = st.fys;
+    const __m512 fx = st.fx;
+    const __mmask16 on_right = st.on_right;
     const __m512i zero = _mm512_setzero_si512();
-    if constexpr (kDiffuse) {
-      // Each lane's diffuse colour from its own triangle's planes, each
-      // channel rounded as DiffuseAt rounds it (max and min keep NaN at 0).
+    // Each piece's pixels read and written through its own half's lanes.
+    std::uint32_t* const dst_a = st.dst_a;
+    std::uint32_t* const dst_b = st.dst_b;
+    const __mmask16 lanes_a = st.lanes & ~st.second, lanes_b = st.lanes & st.second;
+    auto target = [&]() __attribute__((always_inline)) {
+      return _mm512_or_si512(
+          _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes_a, dst_a), _mm512_maskz_loadu_epi32(lanes_b, dst_b)), dor);
+    };
+    auto put = [&](__m512i out) __attribute__((always_inline)) {
+      _mm512_mask_storeu_epi32(dst_a, lanes_a, out);
+      _mm512_mask_storeu_epi32(dst_b, lanes_b, out);
+    };
+    // With kDiffuse, each lane's diffuse colour from its own triangle's
+    // planes, each channel rounded as DiffuseAt rounds it (max and min keep
+    // NaN at 0).
+    [[maybe_unused]] auto channel = [&](int ch) __attribute__((always_inline)) {
       const __m512 colours_a = _mm512_loadu_ps(&ra.crow[0][0]), colours_b = _mm512_loadu_ps(&rb.crow[0][0]);
+      const __m512i first_colour = _mm512_maskz_mov_epi32(st.second, second_colour);
       const __m512i side = _mm512_mask_add_epi32(first_colour, on_right, first_colour, _mm512_set1_epi32(4));
-      auto channel = [&](int ch) __attribute__((always_inline)) {
-        const __m512i at_row = _mm512_add_epi32(side, _mm512_set1_epi32(ch));
-        const __m512 row = _mm512_permutex2var_ps(colours_a, at_row, colours_b);
-        const __m512i at_step = _mm512_add_epi32(at_row, _mm512_set1_epi32(8));
-        const __m512 step = _mm512_permutex2var_ps(colours_a, at_step, colours_b);
-        __m512 v = _mm512_add_ps(row, Mul16(step, fx));
-        v = _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(255.0f));
-        return _mm512_cvttps_epi32(_mm512_add_ps(v, _mm512_set1_ps(0.5f)));
-      };
-      if constexpr (kWhite) {
-        // Red, green and blue of 255 leave the texels' own (x 255 / 255
-        // rounds back to x): only their alpha is multiplied, both factors
-        // below 256 in each lane's low half, as Mul255x32 rounds it.
-        const __m512i alpha = _mm512_mulhi_epu16(
-            _mm512_add_epi32(_mm512_mullo_epi16(_mm512_srli_epi32(texels, 24), channel(0)), _mm512_set1_epi32(128)),
-            _mm512_set1_epi32(257));
-        texels = _mm512_ternarylogic_epi32(texels, _mm512_set1_epi32(0x00FFFFFF), _mm512_slli_epi32(alpha, 24), 0xEA);
-      } else {
+      const __m512i at_row = _mm512_add_epi32(side, _mm512_set1_epi32(ch));
+      const __m512 row = _mm512_permutex2var_ps(colours_a, at_row, colours_b);
+      const __m512i at_step = _mm512_add_epi32(at_row, _mm512_set1_epi32(8));
+      const __m512 step = _mm512_permutex2var_ps(colours_a, at_step, colours_b);
+      __m512 v = _mm512_add_ps(row, Mul16(step, fx));
+      v = _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(255.0f));
+      return _mm512_cvttps_epi32(_mm512_add_ps(v, _mm512_set1_ps(0.5f)));
+    };
+    if constexpr (kDiffuse && kWhite) {
+      // Red, green and blue of 255 leave the texels' own (x 255 / 255
+      // rounds back to x): only their alpha is multiplied, both factors
+      // below 256 in each lane's low half, as Mul255x32 rounds it.
+      __m512i texels = mix(c00, c10, c01, c11, fxs, fys);
+      const __m512i alpha = _mm512_mulhi_epu16(
+          _mm512_add_epi32(_mm512_mullo_epi16(_mm512_srli_epi32(texels, 24), channel(0)), _mm512_set1_epi32(128)),
+          _mm512_set1_epi32(257));
+      texels = _mm512_ternarylogic_epi32(texels, _mm512_set1_epi32(0x00FFFFFF), _mm512_slli_epi32(alpha, 24), 0xEA);
+      put(SourceAlphaBlend16(texels, target(), dor));
+    } else {
+      // The texels kept as words, a channel each, through the modulation
+      // and the blend: no packing to bytes and back between them.
+      __m512i lo, hi;
+      bilinear.OrWords(or_after, alpha_or, or_words, c00, c10, c01, c11, fxs, fys, &lo, &hi);
+      if constexpr (kDiffuse) {
         __m512i d = zero;
         for (int ch = 0; ch < 4; ++ch) d = _mm512_or_si512(d, _mm512_slli_epi32(channel(ch), 24 - 8 * ch));
-        texels = _mm512_packus_epi16(Mul255x32(_mm512_unpacklo_epi8(texels, zero), _mm512_unpacklo_epi8(d, zero)),
-                                     Mul255x32(_mm512_unpackhi_epi8(texels, zero), _mm512_unpackhi_epi8(d, zero)));
+        lo = Mul255x32(lo, _mm512_unpacklo_epi8(d, zero));
+        hi = Mul255x32(hi, _mm512_unpackhi_epi8(d, zero));
+      } else if (blend.modulate) {
+        lo = Mul255x32(lo, mod);
+        hi = Mul255x32(hi, mod);
       }
-    } else if (blend.modulate) {
-      texels = _mm512_packus_epi16(Mul255x32(_mm512_unpacklo_epi8(texels, zero), mod),
-                                   Mul255x32(_mm512_unpackhi_epi8(texels, zero), mod));
+      put(SourceAlphaBlendWords16(lo, hi, target(), dor));
     }
-    // Each piece's pixels read and written through its own half's lanes.
-    std::uint32_t* const dst_a = PieceDst(a, 0);
-    std::uint32_t* const dst_b = PieceDst(b, 8);
-    const __mmask16 lanes_a = lanes & 0xFF, lanes_b = lanes & 0xFF00;
-    const __m512i target = _mm512_or_si512(
-        _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes_a, dst_a), _mm512_maskz_loadu_epi32(lanes_b, dst_b)), dor);
-    const __m512i out = SourceAlphaBlend16(texels, target, dor);
-    _mm512_mask_storeu_epi32(dst_a, lanes_a, out);
-    _mm512_mask_storeu_epi32(dst_b, lanes_b, out);
+  };
+  Step cur, after;
+  if (!fetch(&cur)) return;
+  for (;;) {
+    const bool more = fetch(&after);
+    finish(cur);
+    if (!more) return;
+    cur = after;
   }
 }
 

@@ -148,12 +148,15 @@ struct BlendEmit {
         dor(_mm512_set1_epi32(static_cast<int>(blend.dst_or))), dst(out), n(count), modulate(blend.modulate) {}
   __attribute__((always_inline)) void operator()(int i, __m512i s) const {
     const __m512i zero = _mm512_setzero_si512();
-    if (modulate)
-      s = _mm512_packus_epi16(Mul255x32(_mm512_unpacklo_epi8(s, zero), mod),
-                              Mul255x32(_mm512_unpackhi_epi8(s, zero), mod));
     const __mmask16 lanes = n - i >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << (n - i)) - 1u);
     const __m512i d = _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, dst + i), dor);
-    _mm512_mask_storeu_epi32(dst + i, lanes, SourceAlphaBlend16(s, d, dor));
+    // Modulated texels stay words into the blend (each below 256: packing
+    // them to bytes and widening them again would give them back as they are).
+    const __m512i out =
+        modulate ? SourceAlphaBlendWords16(Mul255x32(_mm512_unpacklo_epi8(s, zero), mod),
+                                           Mul255x32(_mm512_unpackhi_epi8(s, zero), mod), d, dor)
+                 : SourceAlphaBlend16(s, d, dor);
+    _mm512_mask_storeu_epi32(dst + i, lanes, out);
   }
   __m512i mod, dor;
   std::uint32_t* dst;

@@ -123,6 +123,17 @@ struct Bilinear16 {
 
   __attribute__((always_inline)) __m512i operator()(__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fx,
                                                     __m512i fy) const {
+    __m512i lo, hi;
+    Words(c00, c10, c01, c11, fx, fy, &lo, &hi);
+    return _mm512_packus_epi16(lo, hi);
+  }
+
+  // The blend as 16-bit words, a channel each: the first two pixels of each
+  // 128-bit lane in lo, the last two in hi, as unpacking the bytes of the
+  // blend above with zeros lays them out (every channel lies in 0 .. 255,
+  // which the packing to bytes leaves as it is).
+  __attribute__((always_inline)) void Words(__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fx,
+                                            __m512i fy, __m512i* lo_words, __m512i* hi_words) const {
     __m512i wx = _mm512_add_epi32(_mm512_sub_epi32(_mm512_slli_epi32(fx, 8), fx), k255);
     wx = _mm512_or_si512(wx, _mm512_slli_epi32(wx, 16));
     const __m512i wxl = _mm512_unpacklo_epi32(wx, wx), wxh = _mm512_unpackhi_epi32(wx, wx);
@@ -145,7 +156,8 @@ struct Bilinear16 {
     r1 = _mm512_srai_epi32(_mm512_add_epi32(r1, bias), 16);
     r2 = _mm512_srai_epi32(_mm512_add_epi32(r2, bias), 16);
     r3 = _mm512_srai_epi32(_mm512_add_epi32(r3, bias), 16);
-    return _mm512_packus_epi16(_mm512_packus_epi32(r0, r1), _mm512_packus_epi32(r2, r3));
+    *lo_words = _mm512_packus_epi32(r0, r1);
+    *hi_words = _mm512_packus_epi32(r2, r3);
   }
 
   // Whether alpha_or may be or-ed into the blend rather than into its four
@@ -159,6 +171,21 @@ struct Bilinear16 {
     return (*this)(_mm512_or_si512(c00, alpha_or), _mm512_or_si512(c10, alpha_or), _mm512_or_si512(c01, alpha_or),
                    _mm512_or_si512(c11, alpha_or), fx, fy);
   }
+  // Or's blend as Words lays it out; or_words: alpha_or's bytes widened
+  // (or-ing a byte and widening it with a zero give the same word in either
+  // order).
+  __attribute__((always_inline)) void OrWords(bool or_after, __m512i alpha_or, __m512i or_words, __m512i c00,
+                                              __m512i c10, __m512i c01, __m512i c11, __m512i fx, __m512i fy,
+                                              __m512i* lo, __m512i* hi) const {
+    if (or_after) {
+      Words(c00, c10, c01, c11, fx, fy, lo, hi);
+      *lo = _mm512_or_si512(*lo, or_words);
+      *hi = _mm512_or_si512(*hi, or_words);
+      return;
+    }
+    Words(_mm512_or_si512(c00, alpha_or), _mm512_or_si512(c10, alpha_or), _mm512_or_si512(c01, alpha_or),
+          _mm512_or_si512(c11, alpha_or), fx, fy, lo, hi);
+  }
 };
 
 // (x f + 128) * 257 >> 16 for each 16-bit x, f: x f / 255 rounded.
@@ -169,17 +196,30 @@ inline __m512i Mul255x32(__m512i x, __m512i f) {
 
 // Sixteen pixels s blended by their alpha over d (already or-ed with dst_or)
 // channel by channel, s a + d (255 - a), each product rounded (Mul255x32),
-// then or-ed with dst_or: the eight-pixel span blend's bytes.
-__attribute__((always_inline)) inline __m512i SourceAlphaBlend16(__m512i s, __m512i d, __m512i dor) {
-  const __m512i zero = _mm512_setzero_si512(), k255 = _mm512_set1_epi16(255);
+// then or-ed with dst_or: the eight-pixel span blend's bytes. Here s comes
+// as 16-bit words, a channel each (Bilinear16::Words's layout: the first two
+// pixels of each 128-bit lane in s_lo, the last two in s_hi). The second
+// term is taken as d less d a / 255 rounded: d a / 255 never lies halfway
+// between two whole numbers (255 is odd), so the two roundings agree and no
+// lanes of 255 - a are made.
+__attribute__((always_inline)) inline __m512i SourceAlphaBlendWords16(__m512i s_lo, __m512i s_hi, __m512i d,
+                                                                     __m512i dor) {
+  const __m512i zero = _mm512_setzero_si512();
+  // Each pixel's alpha word (its fourth) in all four of its words.
+  const __m512i alphas = _mm512_broadcast_i32x4(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
   auto half = [&](__m512i sw, __m512i dw) {
-    const __m512i a =
-        _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(sw, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    return _mm512_add_epi16(Mul255x32(sw, a), Mul255x32(dw, _mm512_sub_epi16(k255, a)));
+    const __m512i a = _mm512_shuffle_epi8(sw, alphas);
+    return _mm512_add_epi16(Mul255x32(sw, a), _mm512_sub_epi16(dw, Mul255x32(dw, a)));
   };
-  const __m512i lo = half(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero));
-  const __m512i hi = half(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero));
+  const __m512i lo = half(s_lo, _mm512_unpacklo_epi8(d, zero));
+  const __m512i hi = half(s_hi, _mm512_unpackhi_epi8(d, zero));
   return _mm512_or_si512(_mm512_packus_epi16(lo, hi), dor);
+}
+
+// The same with s as bytes.
+__attribute__((always_inline)) inline __m512i SourceAlphaBlend16(__m512i s, __m512i d, __m512i dor) {
+  const __m512i zero = _mm512_setzero_si512();
+  return SourceAlphaBlendWords16(_mm512_unpacklo_epi8(s, zero), _mm512_unpackhi_epi8(s, zero), d, dor);
 }
 
 }  // namespace platform::raster_simd
