@@ -478,7 +478,7 @@ void PlanGroups(const SpanTexture& tex, const SpanCoords& c, int g0, int g1, Gro
     const int first = _mm256_cvtsi256_si32(column), last = _mm256_extract_epi32(column, 7);
     const int lo = first < last ? first : last, spread = first < last ? last - first : first - last;
     GroupPlan& p = plans[g];
-    p.unused = 0;
+    p.run_end = 0;
     if (spread > 7 || lo < 0 || lo > tex.w - 9) {
       p.lo = -1;
       continue;

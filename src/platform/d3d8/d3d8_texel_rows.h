@@ -94,12 +94,13 @@ TexelOver2RowKernel TexelOver2RowKernelAvx512(const TexelRowForm& form, const Te
 // texels all lie inside the texture within the nine from column `lo`, each
 // pixel's column less lo, and its pair of byte weights across, (255 - fx) |
 // fx << 8; lo < 0 where they do not (the group is then worked out from its
-// positions).
+// positions). run_end (set by WidenPlansAvx512 on planned groups): the first
+// group after this one, among those planned with it, that is not planned.
 struct GroupPlan {
   std::int32_t lo;
   std::uint8_t rel[8];
   std::uint16_t wx[8];
-  std::uint32_t unused;
+  std::int32_t run_end;
 };
 static_assert(sizeof(GroupPlan) == 32, "a plan a vector");
 
@@ -115,8 +116,9 @@ struct alignas(64) GroupColumns {
   std::uint32_t lane[16];
 };
 
-// The columns of the planned groups among g0 .. g1 (those with lo >= 0).
-void WidenPlansAvx512(const GroupPlan* plans, int g0, int g1, GroupColumns* columns);
+// The columns of the planned groups among g0 .. g1 (those with lo >= 0),
+// and their run_end (at most g1 + 1).
+void WidenPlansAvx512(GroupPlan* plans, int g0, int g1, GroupColumns* columns);
 
 // Groups g0 .. g1 of texel row `texels` filtered across into `groups` (from
 // group 0), each by its plan and its columns, up to the first whose plan has

@@ -457,14 +457,21 @@ void DownRow(const __m512i* h0, const __m512i* h1, int fy, int x0, int n, std::u
 
 }  // namespace
 
-void WidenPlansAvx512(const GroupPlan* plans, int g0, int g1, GroupColumns* columns) {
+void WidenPlansAvx512(GroupPlan* plans, int g0, int g1, GroupColumns* columns) {
   // Each pixel's two texels (its column and the next) side by side, the
   // pixels in the rows' order 0 1 4 5 2 3 6 7.
   const __m128i order = _mm_setr_epi8(0, 0, 1, 1, 4, 4, 5, 5, 2, 2, 3, 3, 6, 6, 7, 7);
   const __m128i next = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
-  for (int g = g0; g <= g1; ++g) {
-    if (plans[g].lo < 0) continue;
-    const __m128i rel = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plans[g].rel));
+  // From the last back, each planned group's run end from the next one's.
+  int run_end = g1 + 1;
+  for (int g = g1; g >= g0; --g) {
+    GroupPlan& p = plans[g];
+    if (p.lo < 0) {
+      run_end = g;
+      continue;
+    }
+    p.run_end = run_end;
+    const __m128i rel = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.rel));
     _mm512_store_si512(columns[g].lane, _mm512_cvtepu8_epi32(_mm_add_epi8(_mm_shuffle_epi8(rel, order), next)));
   }
 }
@@ -480,10 +487,8 @@ int FilterPlannedAvx512(const GroupPlan* plans, const GroupColumns* columns, con
                                            5, 5, 5, 5, 4, 4, 4, 4, 1, 1, 1, 1, 0, 0, 0, 0);
   const __m512i low = _mm512_set1_epi16(0x00FF);
   auto* out = static_cast<__m512i*>(groups);
-  int g = g0;
-  for (; g <= g1; ++g) {
+  auto group = [&](int g) __attribute__((always_inline)) {
     const GroupPlan& p = plans[g];
-    if (p.lo < 0) break;
     const unsigned char* at = texels + static_cast<std::ptrdiff_t>(p.lo) * 4;
     // The nine texels from lo on: no read past them.
     const __m512i window = _mm512_maskz_loadu_epi32(0x01FF, at);
@@ -500,6 +505,17 @@ int FilterPlannedAvx512(const GroupPlan* plans, const GroupColumns* columns, con
     // pair, its top bit flipped back: (pair ^ 128) & 255.
     const __m512i c0 = _mm512_ternarylogic_epi32(texel, low, k128, 0x48);
     _mm512_storeu_si512(out + g, _mm512_add_epi16(_mm512_maddubs_epi16(w, texel), c0));
+  };
+  // Run by run of planned groups (a run planned apart from the one before it
+  // is its own), two groups a step: no group looks at its plan's lo.
+  int g = g0;
+  while (g <= g1 && plans[g].lo >= 0) {
+    const int end = plans[g].run_end <= g1 ? plans[g].run_end : g1 + 1;
+    for (; g + 1 < end; g += 2) {
+      group(g);
+      group(g + 1);
+    }
+    if (g < end) group(g++);
   }
   return g;
 }
