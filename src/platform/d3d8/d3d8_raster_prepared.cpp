@@ -258,9 +258,10 @@ void PlanTexelRows(const PreparedState& ps, Tri* t) {
 
 // Whether ShadeRow would take a simple triangle's rows to SampleBlendSpanAvx2
 // (texels not known to be opaque, blended by source alpha onto a 32-bit
-// target, neither copied 1:1 nor upright), and then what that takes.
+// target, neither copied 1:1 nor upright), and then what that takes; an
+// upright one is marked blend_upright instead, with the same plan.
 void PlanBlendRows(const PreparedState& ps, Tri* t) {
-  t->blend_rows = false;
+  t->blend_rows = t->blend_upright = false;
   const RasterState& st = ps.st;
   const Sampler& smp = ps.dc.samplers[0];
   if (!t->simple || t->copy || !smp.span || st.program != RasterPixelProgram::kNone) return;
@@ -268,13 +269,14 @@ void PlanBlendRows(const PreparedState& ps, Tri* t) {
   if (opaque_format && (t->copy_mode == static_cast<int>(CopyMode::kIdentity) || (t->copy_mod >> 24) == 255)) return;
   if (!ps.blends_onto_target) return;
   const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
-  if (!t->perspective && t->tex[set][1].b == 0.0f) return;
   t->blend_set = set;
   t->blend_texture = smp.span_texture;
   t->blend_texture.linear = t->linear[0];
   t->blend_form = raster_simd::SpanBlend{t->copy_mode == static_cast<int>(CopyMode::kModulate), t->copy_mod,
                                          st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
-  t->blend_rows = true;
+  const bool upright = !t->perspective && t->tex[set][1].b == 0.0f;
+  t->blend_rows = !upright;
+  t->blend_upright = upright;
 }
 
 // Row y, pixels xl..xr, of a triangle with blend_rows, with ShadeRow's
@@ -291,13 +293,13 @@ bool BlendRowInPlace(const RasterSurface& target, const Tri& t, int y, int xl, i
                       : raster_simd::SampleBlendSpanAvx2(t.blend_texture, sc, xl, n, t.blend_form, dst);
 }
 
-// Two triangles with blend_rows that sample and blend alike.
+// Two triangles with blend_rows (or blend_upright) that sample and blend alike.
 bool BlendAlike(const Tri& a, const Tri& b) {
   const raster_simd::SpanTexture &x = a.blend_texture, &y = b.blend_texture;
-  return a.blend_rows && b.blend_rows && !a.perspective && !b.perspective && a.blend_set == b.blend_set &&
-         x.bits == y.bits && x.pitch == y.pitch && x.w == y.w && x.h == y.h && x.wrap_u == y.wrap_u &&
-         x.wrap_v == y.wrap_v && x.wmask == y.wmask && x.hmask == y.hmask && x.linear == y.linear &&
-         x.alpha_or == y.alpha_or && a.blend_form.modulate == b.blend_form.modulate &&
+  return (a.blend_rows || a.blend_upright) && (b.blend_rows || b.blend_upright) && !a.perspective &&
+         !b.perspective && a.blend_set == b.blend_set && x.bits == y.bits && x.pitch == y.pitch && x.w == y.w &&
+         x.h == y.h && x.wrap_u == y.wrap_u && x.wrap_v == y.wrap_v && x.wmask == y.wmask && x.hmask == y.hmask &&
+         x.linear == y.linear && x.alpha_or == y.alpha_or && a.blend_form.modulate == b.blend_form.modulate &&
          a.blend_form.mod == b.blend_form.mod && a.blend_form.dst_or == b.blend_form.dst_or;
 }
 
@@ -376,7 +378,7 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
     PlanTexelRows(ps, &t);
     PlanBlendRows(ps, &t);
     // Kept texels are read where ShadeRow would sample them.
-    if (t.samples != nullptr) t.blend_rows = false;
+    if (t.samples != nullptr) t.blend_rows = t.blend_upright = false;
   }
   d->blend_pair = d->tris.size() == 2 && BlendAlike(d->tris[0], d->tris[1]);
   d->quad_walk = d->tris.size() == 2 && d->quad.Init(d->tris[0], d->tris[1], d->top, d->bottom);

@@ -282,6 +282,11 @@ struct Tri {
   // texture, coordinate set and steps (set when its draw is prepared; see
   // PlanBlendRows): what ShadeRow would do, without its choices at every row.
   bool blend_rows = false;
+  // Such a triangle drawn upright (v the same along a row), whose rows
+  // ShadeRow takes to the row sampler instead: blend_set, blend_texture
+  // and blend_form are set for it all the same, for a quad's gathered rows
+  // (BlendAlike), whose per-pixel sampling gives the row sampler's bytes.
+  bool blend_upright = false;
   int blend_set = 0;
   raster_simd::SpanTexture blend_texture;
   raster_simd::SpanBlend blend_form;
