@@ -254,7 +254,7 @@ struct PictureBlocks {
   }
   // Whether texels x0..x1, y0..y1 (inclusive, inside the picture) hold one
   // colour, *c.
-  bool OneColour(int x0, int y0, int x1, int y1, std::uint32_t* c) const {
+  [[gnu::always_inline]] bool OneColour(int x0, int y0, int x1, int y1, std::uint32_t* c) const {
     const int bx0 = x0 / kBlock, bx1 = x1 / kBlock + 1, by0 = y0 / kBlock, by1 = y1 / kBlock + 1;
     const std::size_t corner = static_cast<std::size_t>(by0) * bw + bx0;
     const std::uint16_t e = block[corner];
@@ -300,6 +300,9 @@ struct GroupRun {
 // triangles of a draw that share it): s0 + sx x + sy y, t0 + tx x + ty y.
 struct TexelMap {
   double s0, sx, sy, t0, tx, ty;
+  // Whether each slope is negative: the pixel of a rectangle's lesser
+  // texel position on that axis is then its far one.
+  bool sx_down, sy_down, tx_down, ty_down;
   const PictureBlocks* blocks;
   bool wrap_u, wrap_v;
   bool opaque_only;  // the texels must be opaque for the pixel not to show what lies below
@@ -325,6 +328,10 @@ bool MapThrough(const RasterVertex* v[3], int set, int w, int h, TexelMap* m) {
         &m->sy);
   solve(double{v[0]->tex[set][1]} * h, double{v[1]->tex[set][1]} * h, double{v[2]->tex[set][1]} * h, &m->t0, &m->tx,
         &m->ty);
+  m->sx_down = m->sx < 0;
+  m->sy_down = m->sy < 0;
+  m->tx_down = m->tx < 0;
+  m->ty_down = m->ty < 0;
   return true;
 }
 
@@ -343,12 +350,18 @@ bool MapFits(const TexelMap& m, const RasterVertex* v[3], int set, int w, int h)
 // LINEAR filter's two on each axis around every position, or POINT's one,
 // with a margin for the single-precision positions the rows compute.
 // False when they cannot be told (a wrapped picture read across its edge).
-bool Footprint(const TexelMap& m, int x0, int y0, int x1, int y1, int* s_lo, int* t_lo, int* s_hi, int* t_hi) {
+// Asked of every tile a group reaches: inlined into the questions.
+[[gnu::always_inline]] inline bool Footprint(const TexelMap& m, int x0, int y0, int x1, int y1, int* s_lo, int* t_lo,
+                                             int* s_hi, int* t_hi) {
   constexpr double kMargin = 1.0 / 16;
-  const double s_min = m.s0 + std::min(m.sx * x0, m.sx * x1) + std::min(m.sy * y0, m.sy * y1);
-  const double s_max = m.s0 + std::max(m.sx * x0, m.sx * x1) + std::max(m.sy * y0, m.sy * y1);
-  const double t_min = m.t0 + std::min(m.tx * x0, m.tx * x1) + std::min(m.ty * y0, m.ty * y1);
-  const double t_max = m.t0 + std::max(m.tx * x0, m.tx * x1) + std::max(m.ty * y0, m.ty * y1);
+  // A product's rounding keeps its order, so of the two products of a slope
+  // the lesser is the one with the lesser pixel (the greater for a negative
+  // slope): two products an axis rather than four and their comparisons.
+  const int xl = std::min(x0, x1), xh = std::max(x0, x1), yl = std::min(y0, y1), yh = std::max(y0, y1);
+  const double s_min = m.s0 + m.sx * (m.sx_down ? xh : xl) + m.sy * (m.sy_down ? yh : yl);
+  const double s_max = m.s0 + m.sx * (m.sx_down ? xl : xh) + m.sy * (m.sy_down ? yl : yh);
+  const double t_min = m.t0 + m.tx * (m.tx_down ? xh : xl) + m.ty * (m.ty_down ? yh : yl);
+  const double t_max = m.t0 + m.tx * (m.tx_down ? xl : xh) + m.ty * (m.ty_down ? yl : yh);
   if (!(s_min > -1.0e6 && s_max < 1.0e6 && t_min > -1.0e6 && t_max < 1.0e6)) return false;
   const int w = m.blocks->w, h = m.blocks->h;
   // Floors of values well inside int's range: truncated, one less when that
@@ -625,7 +638,9 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
   const std::size_t tiles = static_cast<std::size_t>(g->tiles_wide) * g->tiles_high;
   g->state.assign(tiles, kUntouched);
   g->colour.assign(tiles, 0);
-  auto ask = [&](const TexelMap& map, int i0, int j0, int i1, int j1, std::uint32_t* c) {
+  // Asked of up to every tile the group reaches, from three places: kept
+  // inline at each.
+  auto ask = [&](const TexelMap& map, int i0, int j0, int i1, int j1, std::uint32_t* c) __attribute__((always_inline)) {
     const int x0 = std::max<int>(i0 * kTile, clip.left), x1 = std::min<int>(i1 * kTile, clip.right) - 1;
     const int y0 = std::max<int>(j0 * kTile, clip.top), y1 = std::min<int>(j1 * kTile, clip.bottom) - 1;
     int sl, tl, sh, th;
