@@ -852,7 +852,6 @@ bool SampleRowSpanAvx2(const SpanTexture& tex, const SpanCoords& c, int x0, int 
   return true;
 }
 
-
 // ---- Texels drawn 1:1 onto a 32-bit target ----------------------------------------
 //
 // A row of texels read in place, modulated by a constant colour or not, then
@@ -1152,25 +1151,6 @@ TexelOverRowKernel TexelOverRowKernelAvx2(const TexelRowForm& form, std::uint32_
   static constexpr TexelOverRowKernel kKernels[2][2] = {{TexelOverRow<false, false>, TexelOverRow<false, true>},
                                                         {TexelOverRow<true, false>, TexelOverRow<true, true>}};
   return kKernels[form.modulate != 0xFFFFFFFFu][TargetOrCovers(form.target_or, under_or)];
-}
-
-void TexelOver2RowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
-                       const std::uint32_t* under, int n, const TexelRowForm& form, const TexelRowForm& top_form,
-                       std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
-                       const std::uint32_t* under_ahead) {
-  TexelOver2RowKernelAvx2(form, top_form, under_or)(dst, src, top, under, n, form, top_form, under_or, ahead,
-                                                    top_ahead, under_ahead);
-}
-
-void TexelRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
-                  const std::uint32_t* ahead) {
-  TexelRowKernelAvx2(form)(dst, src, n, form, ahead);
-}
-
-void TexelOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
-                      const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
-                      const std::uint32_t* under_ahead) {
-  TexelOverRowKernelAvx2(form, under_or)(dst, src, under, n, form, under_or, ahead, under_ahead);
 }
 
 namespace {

@@ -36,40 +36,7 @@ inline bool TargetOrCovers(std::uint32_t after, std::uint32_t before) {
   return (before & ~after) == 0 && (after & 0x01010101u) * 255u == after;
 }
 
-// dst[0 .. n-1] from src[0 .. n-1] by form. ahead (or null): n texels of a
-// row drawn soon, fetched into the cache on the way.
-void TexelRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
-                  const std::uint32_t* ahead);
-
-// TexelRowAvx2 for a form that blends, with the target's pixels taken as
-// under[i] | under_or (the row of an opaque copy drawn there just before),
-// not read from dst. under_ahead (or null): n texels of under's row drawn soon.
-void TexelOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
-                      const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
-                      const std::uint32_t* under_ahead);
-
-// TexelOverRowAvx2 of src (form), then TexelRowAvx2 of top (top_form, also
-// blending) over the same pixels, in one pass: the target is written once.
-// ahead, top_ahead and under_ahead: rows fetched into the cache as the row
-// goes, none null.
-void TexelOver2RowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
-                       const std::uint32_t* under, int n, const TexelRowForm& form, const TexelRowForm& top_form,
-                       std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
-                       const std::uint32_t* under_ahead);
-
-// The same three with 512-bit registers (d3d8_texel_rows_avx512bw.cpp), for
-// processors with AVX-512BW: the same bytes.
-void TexelRowAvx512(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
-                    const std::uint32_t* ahead);
-void TexelOverRowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
-                        const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
-                        const std::uint32_t* under_ahead);
-void TexelOver2RowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
-                         const std::uint32_t* under, int n, const TexelRowForm& form, const TexelRowForm& top_form,
-                         std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
-                         const std::uint32_t* under_ahead);
-
-// The kernel each of the six functions above calls for its forms (and
+// The kernel each of the six row functions below calls for its forms (and
 // under_or), picked once for rows that share them: each takes the same
 // arguments as the function and gives the same bytes.
 using TexelRowKernel = void (*)(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
@@ -89,6 +56,53 @@ TexelRowKernel TexelRowKernelAvx512(const TexelRowForm& form);
 TexelOverRowKernel TexelOverRowKernelAvx512(const TexelRowForm& form, std::uint32_t under_or);
 TexelOver2RowKernel TexelOver2RowKernelAvx512(const TexelRowForm& form, const TexelRowForm& top_form,
                                               std::uint32_t under_or);
+
+// dst[0 .. n-1] from src[0 .. n-1] by form. ahead (or null): n texels of a
+// row drawn soon, fetched into the cache on the way.
+inline void TexelRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
+                         const std::uint32_t* ahead) {
+  TexelRowKernelAvx2(form)(dst, src, n, form, ahead);
+}
+
+// TexelRowAvx2 for a form that blends, with the target's pixels taken as
+// under[i] | under_or (the row of an opaque copy drawn there just before),
+// not read from dst. under_ahead (or null): n texels of under's row drawn soon.
+inline void TexelOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
+                             const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
+                             const std::uint32_t* under_ahead) {
+  TexelOverRowKernelAvx2(form, under_or)(dst, src, under, n, form, under_or, ahead, under_ahead);
+}
+
+// TexelOverRowAvx2 of src (form), then TexelRowAvx2 of top (top_form, also
+// blending) over the same pixels, in one pass: the target is written once.
+// ahead, top_ahead and under_ahead: rows fetched into the cache as the row
+// goes, none null.
+inline void TexelOver2RowAvx2(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
+                              const std::uint32_t* under, int n, const TexelRowForm& form,
+                              const TexelRowForm& top_form, std::uint32_t under_or, const std::uint32_t* ahead,
+                              const std::uint32_t* top_ahead, const std::uint32_t* under_ahead) {
+  TexelOver2RowKernelAvx2(form, top_form, under_or)(dst, src, top, under, n, form, top_form, under_or, ahead,
+                                                    top_ahead, under_ahead);
+}
+
+// The same three with 512-bit registers (d3d8_texel_rows_avx512bw.cpp), for
+// processors with AVX-512BW: the same bytes.
+inline void TexelRowAvx512(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
+                           const std::uint32_t* ahead) {
+  TexelRowKernelAvx512(form)(dst, src, n, form, ahead);
+}
+inline void TexelOverRowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
+                               const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
+                               const std::uint32_t* under_ahead) {
+  TexelOverRowKernelAvx512(form, under_or)(dst, src, under, n, form, under_or, ahead, under_ahead);
+}
+inline void TexelOver2RowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
+                                const std::uint32_t* under, int n, const TexelRowForm& form,
+                                const TexelRowForm& top_form, std::uint32_t under_or, const std::uint32_t* ahead,
+                                const std::uint32_t* top_ahead, const std::uint32_t* under_ahead) {
+  TexelOver2RowKernelAvx512(form, top_form, under_or)(dst, src, top, under, n, form, top_form, under_or, ahead,
+                                                      top_ahead, under_ahead);
+}
 
 // How a group of eight pixels reads a texel row filtered across: where its
 // texels all lie inside the texture within the nine from column `lo`, each

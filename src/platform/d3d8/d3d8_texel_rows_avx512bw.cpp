@@ -307,25 +307,6 @@ TexelOverRowKernel TexelOverRowKernelAvx512(const TexelRowForm& form, std::uint3
   return kKernels[form.modulate != 0xFFFFFFFFu][TargetOrCovers(form.target_or, under_or)];
 }
 
-void TexelOver2RowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
-                         const std::uint32_t* under, int n, const TexelRowForm& form, const TexelRowForm& top_form,
-                         std::uint32_t under_or, const std::uint32_t* ahead, const std::uint32_t* top_ahead,
-                         const std::uint32_t* under_ahead) {
-  TexelOver2RowKernelAvx512(form, top_form, under_or)(dst, src, top, under, n, form, top_form, under_or, ahead,
-                                                      top_ahead, under_ahead);
-}
-
-void TexelRowAvx512(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
-                    const std::uint32_t* ahead) {
-  TexelRowKernelAvx512(form)(dst, src, n, form, ahead);
-}
-
-void TexelOverRowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
-                        const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
-                        const std::uint32_t* under_ahead) {
-  TexelOverRowKernelAvx512(form, under_or)(dst, src, under, n, form, under_or, ahead, under_ahead);
-}
-
 // ---- Texel rows filtered across ------------------------------------------------------
 
 namespace {
