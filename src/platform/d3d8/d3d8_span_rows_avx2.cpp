@@ -13,6 +13,8 @@
 #include "platform/d3d8/d3d8_texel_avx2.h"
 #include "platform/d3d8/d3d8_texel_rows.h"
 
+#include <new>
+
 #if defined(__AVX2__)
 #include <immintrin.h>
 
@@ -570,6 +572,16 @@ void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const AcrossPlan*
   }
 }
 
+// A filtered row's storage, each group on a cache line of its own: a group
+// split across two lines costs the 512-bit kernels, which read and write it
+// whole, a second access each time.
+__m256i* AllocateGroups() {
+  return static_cast<__m256i*>(::operator new[](2 * kAcrossGroups * sizeof(__m256i), std::align_val_t(64)));
+}
+void FreeGroups(__m256i* groups) {
+  if (groups != nullptr) ::operator delete[](groups, std::align_val_t(64));
+}
+
 struct AcrossRows {
   static constexpr int kRows = 12;
   AcrossRow rows[kRows];
@@ -578,8 +590,8 @@ struct AcrossRows {
   AcrossRow loose[2];
   AcrossPlan plans[4];
   ~AcrossRows() {
-    for (AcrossRow& r : rows) delete[] r.groups;
-    for (AcrossRow& r : loose) delete[] r.groups;
+    for (AcrossRow& r : rows) FreeGroups(r.groups);
+    for (AcrossRow& r : loose) FreeGroups(r.groups);
     for (AcrossPlan& p : plans) {
       delete[] p.groups;
       delete[] p.columns;
@@ -595,7 +607,7 @@ AcrossRows& ThreadAcrossRows() {
 void MakeGroups(AcrossRow* r) {
   // Allocated on first use (most threads never draw): the vectors' alignment
   // from the allocation's.
-  if (r->groups == nullptr) r->groups = new __m256i[2 * kAcrossGroups];
+  if (r->groups == nullptr) r->groups = AllocateGroups();
 }
 
 // Groups g0 .. g1 of a span planned into p, and widened where it is wide.

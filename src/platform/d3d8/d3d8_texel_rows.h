@@ -110,13 +110,13 @@ inline void TexelOver2RowAvx512(std::uint32_t* dst, const std::uint32_t* src, co
 // fx << 8; lo < 0 where they do not (the group is then worked out from its
 // positions). run_end (set by WidenPlansAvx512 on planned groups): the first
 // group after this one, among those planned with it, that is not planned.
-struct GroupPlan {
+struct alignas(32) GroupPlan {
   std::int32_t lo;
   std::uint8_t rel[8];
   std::uint16_t wx[8];
   std::int32_t run_end;
 };
-static_assert(sizeof(GroupPlan) == 32, "a plan a vector");
+static_assert(sizeof(GroupPlan) == 32, "a plan a vector, none across two cache lines");
 
 // A filtered row holds its pixels in groups of eight, 64 bytes a group: the
 // pixels 0 1 4 5 2 3 6 7 of it, four 16-bit channels each (c0 (256 - fx) +
