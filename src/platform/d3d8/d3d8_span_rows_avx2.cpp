@@ -613,7 +613,7 @@ void MakeGroups(AcrossRow* r) {
 // Groups g0 .. g1 of a span planned into p, and widened where it is wide.
 void PlanInto(const SpanTexture& tex, const SpanCoords& c, int g0, int g1, AcrossPlan* p) {
   PlanGroups(tex, c, g0, g1, p->groups);
-  if (p->wide) WidenPlansAvx512(p->groups, g0, g1, p->columns);
+  if (p->wide) WidenPlansAvx512(p->groups, g0, g1, tex.w, p->columns);
 }
 
 // The plans of groups g0 .. g1 of a span (and of those planned before).

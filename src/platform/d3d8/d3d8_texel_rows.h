@@ -109,7 +109,9 @@ inline void TexelOver2RowAvx512(std::uint32_t* dst, const std::uint32_t* src, co
 // pixel's column less lo, and its pair of byte weights across, (255 - fx) |
 // fx << 8; lo < 0 where they do not (the group is then worked out from its
 // positions). run_end (set by WidenPlansAvx512 on planned groups): the first
-// group after this one, among those planned with it, that is not planned.
+// group after this one, among those planned with it, that is not planned or
+// differs from it in reading its window whole (lo <= w - 16); ~that where
+// this one does not.
 struct alignas(32) GroupPlan {
   std::int32_t lo;
   std::uint8_t rel[8];
@@ -130,9 +132,9 @@ struct alignas(64) GroupColumns {
   std::uint32_t lane[16];
 };
 
-// The columns of the planned groups among g0 .. g1 (those with lo >= 0),
-// and their run_end (at most g1 + 1).
-void WidenPlansAvx512(GroupPlan* plans, int g0, int g1, GroupColumns* columns);
+// The columns of the planned groups among g0 .. g1 (those with lo >= 0) of
+// a texture w texels wide, and their run_end (at most g1 + 1).
+void WidenPlansAvx512(GroupPlan* plans, int g0, int g1, int w, GroupColumns* columns);
 
 // Groups g0 .. g1 of texel row `texels` filtered across into `groups` (from
 // group 0), each by its plan and its columns, up to the first whose plan has

@@ -438,20 +438,26 @@ void DownRow(const __m512i* h0, const __m512i* h1, int fy, int x0, int n, std::u
 
 }  // namespace
 
-void WidenPlansAvx512(GroupPlan* plans, int g0, int g1, GroupColumns* columns) {
+void WidenPlansAvx512(GroupPlan* plans, int g0, int g1, int w, GroupColumns* columns) {
   // Each pixel's two texels (its column and the next) side by side, the
   // pixels in the rows' order 0 1 4 5 2 3 6 7.
   const __m128i order = _mm_setr_epi8(0, 0, 1, 1, 4, 4, 5, 5, 2, 2, 3, 3, 6, 6, 7, 7);
   const __m128i next = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
-  // From the last back, each planned group's run end from the next one's.
+  // From the last back, each planned group's run end from the next one's: a
+  // run ends where the groups stop being planned or stop (or start) reading
+  // sixteen texels whole.
   int run_end = g1 + 1;
+  bool run_whole = false;
   for (int g = g1; g >= g0; --g) {
     GroupPlan& p = plans[g];
     if (p.lo < 0) {
       run_end = g;
       continue;
     }
-    p.run_end = run_end;
+    const bool whole = p.lo <= w - 16;
+    if (whole != run_whole && run_end != g + 1) run_end = g + 1;
+    run_whole = whole;
+    p.run_end = whole ? run_end : ~run_end;
     const __m128i rel = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.rel));
     _mm512_store_si512(columns[g].lane, _mm512_cvtepu8_epi32(_mm_add_epi8(_mm_shuffle_epi8(rel, order), next)));
   }
@@ -468,11 +474,12 @@ int FilterPlannedAvx512(const GroupPlan* plans, const GroupColumns* columns, con
                                            5, 5, 5, 5, 4, 4, 4, 4, 1, 1, 1, 1, 0, 0, 0, 0);
   const __m512i low = _mm512_set1_epi16(0x00FF);
   auto* out = static_cast<__m512i*>(groups);
-  auto group = [&](int g) __attribute__((always_inline)) {
+  // kWhole: the sixteen texels from lo lie within the row, read in one load
+  // that need not wait on a mask; else only the nine the group reads.
+  auto group = [&]<bool kWhole>(int g) __attribute__((always_inline)) {
     const GroupPlan& p = plans[g];
     const unsigned char* at = texels + static_cast<std::ptrdiff_t>(p.lo) * 4;
-    // The nine texels from lo on: no read past them.
-    const __m512i window = _mm512_maskz_loadu_epi32(0x01FF, at);
+    const __m512i window = kWhole ? _mm512_loadu_si512(at) : _mm512_maskz_loadu_epi32(0x01FF, at);
     _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::ptrdiff_t>(p.lo) * 4), _MM_HINT_T0);
     // The texels | texel_or, less 128 as signed bytes, channel by channel.
     const __m512i texel = _mm512_shuffle_epi8(
@@ -491,12 +498,19 @@ int FilterPlannedAvx512(const GroupPlan* plans, const GroupColumns* columns, con
   // is its own), two groups a step: no group looks at its plan's lo.
   int g = g0;
   while (g <= g1 && plans[g].lo >= 0) {
-    const int end = plans[g].run_end <= g1 ? plans[g].run_end : g1 + 1;
-    for (; g + 1 < end; g += 2) {
-      group(g);
-      group(g + 1);
+    const int run_end = plans[g].run_end;
+    if (run_end >= 0) {
+      const int end = run_end <= g1 ? run_end : g1 + 1;
+      for (; g + 1 < end; g += 2) {
+        group.template operator()<true>(g);
+        group.template operator()<true>(g + 1);
+      }
+      if (g < end) group.template operator()<true>(g++);
+    } else {
+      // The last few groups of the row.
+      const int end = ~run_end <= g1 ? ~run_end : g1 + 1;
+      for (; g < end; ++g) group.template operator()<false>(g);
     }
-    if (g < end) group(g++);
   }
   return g;
 }

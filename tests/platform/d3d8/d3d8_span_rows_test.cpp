@@ -11,11 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "d3d8_test_support.h"
 #include "platform/d3d8/d3d8_frame_reuse.h"
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/d3d8/d3d8_rasterizer_internal.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
+#include "platform/d3d8/d3d8_texel_rows.h"
 #include "platform/win32/processor.h"
 
 namespace {
@@ -195,6 +199,60 @@ TEST(SpanRows, RowFormGivesThePerPixelSpansBytes) {
 // A piece found stepping a quarter texel is known again on the next row of
 // the same picture; a row of another scale, start or width at the same
 // pixels is not taken for it.
+// The 512-bit filter across reads a group's sixteen texels in one load only
+// where they lie within the row: rows ending just before an unreadable page,
+// their last group reading the row's last texel, are filtered without a
+// fault, every pixel c0 (256 - fx) + c1 fx - 32640 in the rows' order.
+TEST(SpanRows, TexelRowsFilteredAcrossReadNothingPastTheRowsEnd) {
+  if ((platform::ProcessorFeatures() & platform::kProcessorAVX512BW) == 0) GTEST_SKIP() << "no AVX-512BW";
+  const long page = sysconf(_SC_PAGESIZE);
+  void* map = mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  char* const end = static_cast<char*>(map) + page;
+  ASSERT_EQ(mprotect(end, static_cast<std::size_t>(page), PROT_NONE), 0);
+  constexpr int kOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  for (int w : {9, 16, 17, 24, 40, 100}) {
+    auto* row = reinterpret_cast<std::uint32_t*>(end) - w;
+    for (int x = 0; x < w; ++x) row[x] = 0x01000000u * static_cast<std::uint32_t>(x * 37 + 5) ^ 0x00C3A512u * (x + 1);
+    for (int step : {256, 192, 131}) {  // 1/256 texel a pixel: to scale, then enlarged
+      for (std::uint32_t alpha_or : {0u, 0xFF000000u}) {
+        // The last group's nine texels end at the row's last one.
+        const int groups = 1 + (w - 9) * 256 / (8 * step);
+        auto at = [&](int x) { return (w - 9) * 256 + (x - 8 * (groups - 1)) * step; };
+        std::vector<rs::GroupPlan> plans(static_cast<std::size_t>(groups));
+        std::vector<rs::GroupColumns> columns(plans.size());
+        for (int g = 0; g < groups; ++g) {
+          rs::GroupPlan& p = plans[static_cast<std::size_t>(g)];
+          p.lo = at(8 * g) >> 8;
+          for (int k = 0; k < 8; ++k) {
+            const int a = at(8 * g + k), fx = a & 255;
+            p.rel[k] = static_cast<std::uint8_t>((a >> 8) - p.lo);
+            p.wx[k] = static_cast<std::uint16_t>((255 - fx) | fx << 8);
+          }
+        }
+        rs::WidenPlansAvx512(plans.data(), 0, groups - 1, w, columns.data());
+        std::vector<std::int16_t> out(static_cast<std::size_t>(groups) * 32);
+        const auto* texels = reinterpret_cast<const unsigned char*>(row);
+        ASSERT_EQ(rs::FilterPlannedAvx512(plans.data(), columns.data(), texels, texels, 0, groups - 1, alpha_or,
+                                          out.data()),
+                  groups);
+        int differ = 0;
+        for (int g = 0; g < groups; ++g)
+          for (int s = 0; s < 8; ++s)
+            for (int ch = 0; ch < 4; ++ch) {
+              const int a = at(8 * g + kOrder[s]), fx = a & 255;
+              const int c0 = static_cast<int>(((row[a >> 8] | alpha_or) >> (8 * ch)) & 255);
+              const int c1 = static_cast<int>(((row[(a >> 8) + 1] | alpha_or) >> (8 * ch)) & 255);
+              differ += out[static_cast<std::size_t>(g * 32 + s * 4 + ch)] != c0 * (256 - fx) + c1 * fx - 32640;
+            }
+        EXPECT_EQ(differ, 0) << w << " texels, step " << step << ", alpha or " << alpha_or;
+      }
+    }
+  }
+  munmap(map, static_cast<std::size_t>(2 * page));
+}
+
 TEST(SpanRows, QuarterStepsAreKnownOnlyForTheirOwnPositions) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
   const Picture narrow = MakePicture(64, 32), wide = MakePicture(128, 32);
