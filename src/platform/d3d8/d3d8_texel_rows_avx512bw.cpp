@@ -377,7 +377,10 @@ constexpr __mmask32 kAlphaWords = 0x88888888u;
 // packs' order; the lanes `pick` leaves out of `keep` hold pick's own.
 __attribute__((always_inline)) inline __m512i DownGroup(const __m512i* h0, const __m512i* h1, int g, __m512i wy,
                                                         __m512i pick, __mmask32 keep) {
-  const __m512i a = _mm512_loadu_si512(h0 + g), b = _mm512_loadu_si512(h1 + g);
+  __m512i a = _mm512_loadu_si512(h0 + g), b = _mm512_loadu_si512(h1 + g);
+  // Held in registers: the compiler would read each row twice, once for
+  // each unpack.
+  __asm__("" : "+v"(a), "+v"(b));
   const __m512i even = _mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), wy);
   const __m512i odd = _mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), wy);
   if (keep == 0xFFFFFFFFu) return _mm512_permutex2var_epi16(even, pick, odd);
@@ -390,41 +393,42 @@ __attribute__((always_inline)) inline __m512i DownGroup(const __m512i* h0, const
 alignas(64) constexpr std::int32_t kDownOrder[32] = {0, 1, 8, 9, 4, 5, 12, 13, 2, 3, 10, 11, 6, 7, 14, 15,
                                                      0, 1, 8, 9, 4, 5, 12, 13, 2, 3, 10, 11, 6, 7, 14, 15};
 
-// Groups g and g + 1 (g alone where it is the last, g1: the group after it
+// Groups g and g + 1 (g alone unless `both`: the group after the span's last
 // may not be held) blended down from rows h0 and h1, g's into lo and g + 1's
 // into hi, as DownGroup gives them.
-__attribute__((always_inline)) inline void DownWords(const __m512i* h0, const __m512i* h1, int g, int g1, __m512i wy,
-                                                     __m512i pick, __mmask32 keep, __m512i* lo, __m512i* hi) {
+__attribute__((always_inline)) inline void DownWords(const __m512i* h0, const __m512i* h1, int g, bool both,
+                                                     __m512i wy, __m512i pick, __mmask32 keep, __m512i* lo,
+                                                     __m512i* hi) {
   *lo = DownGroup(h0, h1, g, wy, pick, keep);
-  *hi = g < g1 ? DownGroup(h0, h1, g + 1, wy, pick, keep) : _mm512_setzero_si512();
+  *hi = both ? DownGroup(h0, h1, g + 1, wy, pick, keep) : _mm512_setzero_si512();
 }
 
 // The same as bytes, in the packs' order.
-__attribute__((always_inline)) inline __m512i DownBytes(const __m512i* h0, const __m512i* h1, int g, int g1,
+__attribute__((always_inline)) inline __m512i DownBytes(const __m512i* h0, const __m512i* h1, int g, bool both,
                                                         __m512i wy, __m512i pick, __m512i k128) {
   __m512i lo, hi;
-  DownWords(h0, h1, g, g1, wy, pick, 0xFFFFFFFFu, &lo, &hi);
+  DownWords(h0, h1, g, both, wy, pick, 0xFFFFFFFFu, &lo, &hi);
   return _mm512_xor_si512(_mm512_packs_epi16(lo, hi), k128);
 }
 
 // Pixels x0 .. x0 + n - 1, sixteen at a time: put(i, v, lanes) for pixels
-// i .. of dst, v from bytes(g) (DownBytes' order) of groups g and g + 1.
+// i .. of dst, v from bytes(g, both) (DownBytes' order) of groups g and, where
+// both, g + 1. The runs between the first and the last take both groups
+// whole, with no test of either.
 template <typename Bytes, typename Put>
 __attribute__((always_inline)) inline void DownRuns(int x0, int n, const Bytes& bytes, const Put& put) {
   const int g1 = (x0 + n - 1) >> 3;
-  int g = x0 >> 3, skip = x0 & 7, i = 0;
-  while (i < n) {
+  int g = x0 >> 3, i = 0;
+  if (const int skip = x0 & 7; skip != 0) {
     const __m512i order = _mm512_loadu_si512(kDownOrder + skip);
-    const __m512i v = _mm512_permutexvar_epi32(order, bytes(g, g1));
     const int m = 16 - skip;
-    if (n - i >= m && m == 16)
-      put(i, v, Lanes16());
-    else
-      put(i, v, Lanes16(0, n - i < m ? n - i : m));
-    i += m;
+    put(0, _mm512_permutexvar_epi32(order, bytes(g, g < g1)), Lanes16(0, n < m ? n : m));
+    i = m;
     g += 2;
-    skip = 0;
   }
+  const __m512i order = _mm512_load_si512(kDownOrder);
+  for (; n - i >= 16; i += 16, g += 2) put(i, _mm512_permutexvar_epi32(order, bytes(g, true)), Lanes16());
+  if (i < n) put(i, _mm512_permutexvar_epi32(order, bytes(g, g < g1)), Lanes16(0, n - i));
 }
 
 template <typename Put>
@@ -432,7 +436,7 @@ void DownRow(const __m512i* h0, const __m512i* h1, int fy, int x0, int n, std::u
   const __m512i wy = _mm512_set1_epi32((256 - fy) | (fy << 16));
   const __m512i pick = _mm512_load_si512(kHighWords), k128 = _mm512_set1_epi8(-128);
   DownRuns(
-      x0, n, [&](int g, int g1) __attribute__((always_inline)) { return DownBytes(h0, h1, g, g1, wy, pick, k128); },
+      x0, n, [&](int g, bool both) __attribute__((always_inline)) { return DownBytes(h0, h1, g, both, wy, pick, k128); },
       [&](int i, __m512i v, const Lanes16& l) __attribute__((always_inline)) { put.Put(dst + i, v, l); });
 }
 
@@ -534,10 +538,10 @@ void DownOverRowAvx512(const void* u0, const void* u1, int ufy, const void* h0, 
   // the fade, and put in place once.
   DownRuns(
       x0, n,
-      [&](int g, int g1) __attribute__((always_inline)) {
+      [&](int g, bool both) __attribute__((always_inline)) {
         __m512i s_lo, s_hi, d_lo, d_hi;
-        DownWords(r0, r1, g, g1, wy, pick_a, ~kAlphaWords, &s_lo, &s_hi);
-        DownWords(v0, v1, g, g1, uwy, pick, 0xFFFFFFFFu, &d_lo, &d_hi);
+        DownWords(r0, r1, g, both, wy, pick_a, ~kAlphaWords, &s_lo, &s_hi);
+        DownWords(v0, v1, g, both, uwy, pick, 0xFFFFFFFFu, &d_lo, &d_hi);
         return fade.Over(s_lo, s_hi, d_lo, d_hi);
       },
       [&](int i, __m512i v, const Lanes16& l) __attribute__((always_inline)) { l.Store(dst + i, v); });
