@@ -725,6 +725,7 @@ bool AcrossRowSpan(const DrawContext& dc, const Tri& t, int y, int xl, int xr, r
   tex->linear = true;
   tex->kept_batch = TexelsKeptBatch(dc);
   tex->wide = RowsAvx512();
+  tex->wide_bytes = RowsAvx512Vbmi();
   return true;
 }
 
@@ -882,6 +883,7 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     if (across) {
       tex.kept_batch = TexelsKeptBatch(dc);
       tex.wide = RowsAvx512();
+      tex.wide_bytes = RowsAvx512Vbmi();
     }
     if (smp.span && t.copy_mode == static_cast<int>(CopyMode::kIdentity) && SamplesIntoTarget(st, smp, y, xl, xr)) {
       auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);

@@ -54,9 +54,13 @@ extern std::atomic<bool> g_RowsAvx2;
 // The texel rows' 512-bit variant (where the AVX2 ones would run and the
 // processor has AVX-512BW).
 extern std::atomic<bool> g_RowsAvx512;
+// Those where the processor also has AVX-512 VBMI, for the kernels that
+// have a form with its byte permutes.
+extern std::atomic<bool> g_RowsAvx512Vbmi;
 
 inline bool RowsAvx2() { return g_RowsAvx2.load(std::memory_order_relaxed); }
 inline bool RowsAvx512() { return g_RowsAvx512.load(std::memory_order_relaxed); }
+inline bool RowsAvx512Vbmi() { return g_RowsAvx512Vbmi.load(std::memory_order_relaxed); }
 
 inline std::uint32_t RoundChannel(float v) {
   if (!(v > 0.0f)) return 0;

@@ -64,6 +64,9 @@ struct SpanTexture {
   // Texel rows filtered across are made and blended down with 512-bit
   // registers (the processor has AVX-512BW): the same bytes.
   bool wide = false;
+  // And the filter across takes each group's texels with one byte permute
+  // (the processor also has AVX-512 VBMI).
+  bool wide_bytes = false;
 };
 
 // Texture coordinates along a row: at pixel x, u = (urow + ub * x) * inv and

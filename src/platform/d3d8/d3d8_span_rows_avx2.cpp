@@ -462,6 +462,7 @@ struct AcrossPlan {
   float urow = 0.0f, ub = 0.0f;  // compared as bits
   int w = 0;
   bool wide = false;    // planned for the 512-bit kernels, with their columns
+  bool bytes = false;   // and those columns for the filter's byte permutes
   int lo = 0, hi = -1;  // the groups planned
   std::uint64_t used = 0;
   GroupPlan* groups = nullptr;
@@ -567,7 +568,7 @@ void FilterAcross(const SpanTexture& tex, const SpanCoords& c, const AcrossPlan*
   // from their positions. (Apart from the loop above: a call in a loop makes
   // it keep its constants in memory.)
   for (int g = g0; g <= g1;) {
-    g = FilterPlannedAvx512(plans, plan->columns, texels, ahead, g, g1, tex.alpha_or, groups);
+    g = FilterPlannedAvx512(plans, plan->columns, texels, ahead, g, g1, tex.alpha_or, plan->bytes, groups);
     for (; g <= g1 && plans[g].lo < 0; ++g) group(g);
   }
 }
@@ -613,7 +614,7 @@ void MakeGroups(AcrossRow* r) {
 // Groups g0 .. g1 of a span planned into p, and widened where it is wide.
 void PlanInto(const SpanTexture& tex, const SpanCoords& c, int g0, int g1, AcrossPlan* p) {
   PlanGroups(tex, c, g0, g1, p->groups);
-  if (p->wide) WidenPlansAvx512(p->groups, g0, g1, tex.w, p->columns);
+  if (p->wide) WidenPlansAvx512(p->groups, g0, g1, tex.w, p->bytes, p->columns);
 }
 
 // The plans of groups g0 .. g1 of a span (and of those planned before).
@@ -621,7 +622,9 @@ AcrossPlan* PlanFor(const SpanTexture& tex, const SpanCoords& c, int g0, int g1)
   AcrossRows& set = ThreadAcrossRows();
   AcrossPlan* p = nullptr;
   for (AcrossPlan& k : set.plans)
-    if (k.w == tex.w && k.wide == tex.wide && SameBits(k.urow, c.urow) && SameBits(k.ub, c.ub)) p = &k;
+    if (k.w == tex.w && k.wide == tex.wide && k.bytes == (tex.wide && tex.wide_bytes) && SameBits(k.urow, c.urow) &&
+        SameBits(k.ub, c.ub))
+      p = &k;
   if (p == nullptr) {
     p = &set.plans[0];
     for (AcrossPlan& k : set.plans)
@@ -629,6 +632,7 @@ AcrossPlan* PlanFor(const SpanTexture& tex, const SpanCoords& c, int g0, int g1)
     if (p->groups == nullptr) p->groups = new GroupPlan[kAcrossGroups];
     if (tex.wide && p->columns == nullptr) p->columns = new GroupColumns[kAcrossGroups];
     p->wide = tex.wide;
+    p->bytes = tex.wide && tex.wide_bytes;
     p->urow = c.urow;
     p->ub = c.ub;
     p->w = tex.w;

@@ -127,22 +127,26 @@ static_assert(sizeof(GroupPlan) == 32, "a plan a vector, none across two cache l
 
 // A planned group's permute of the texels from its plan's lo: each pixel's
 // column and the next, less lo, in the filtered row's order of pixels; the
-// same for every texel row the plan serves, so made once with it.
+// same for every texel row the plan serves, so made once with it. Or, for
+// the filter's byte form, the byte each byte of the group's pairs of texels
+// (b0 b1 g0 g1 r0 r1 a0 a1 a pixel) comes from.
 struct alignas(64) GroupColumns {
   std::uint32_t lane[16];
 };
 
 // The columns of the planned groups among g0 .. g1 (those with lo >= 0) of
-// a texture w texels wide, and their run_end (at most g1 + 1).
-void WidenPlansAvx512(GroupPlan* plans, int g0, int g1, int w, GroupColumns* columns);
+// a texture w texels wide, in the byte form where `bytes`, and their run_end
+// (at most g1 + 1).
+void WidenPlansAvx512(GroupPlan* plans, int g0, int g1, int w, bool bytes, GroupColumns* columns);
 
 // Groups g0 .. g1 of texel row `texels` filtered across into `groups` (from
 // group 0), each by its plan and its columns, up to the first whose plan has
 // lo < 0; alpha_or is or-ed into every texel; `ahead`: a texel row fetched
 // into the cache on the way. Returns the first group not filtered (g1 + 1
-// when all were).
+// when all were). bytes: the columns are in the byte form, taken with
+// AVX-512 VBMI's byte permute (only where the processor has it).
 int FilterPlannedAvx512(const GroupPlan* plans, const GroupColumns* columns, const unsigned char* texels,
-                        const unsigned char* ahead, int g0, int g1, std::uint32_t alpha_or, void* groups);
+                        const unsigned char* ahead, int g0, int g1, std::uint32_t alpha_or, bool bytes, void* groups);
 
 // How DownRowAvx512 puts its pixels: stored as they are; by a TexelRowForm;
 // or, for opaque texels faded by a white colour of alpha A and blended, each

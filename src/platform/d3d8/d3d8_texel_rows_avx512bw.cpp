@@ -442,11 +442,21 @@ void DownRow(const __m512i* h0, const __m512i* h1, int fy, int x0, int n, std::u
 
 }  // namespace
 
-void WidenPlansAvx512(GroupPlan* plans, int g0, int g1, int w, GroupColumns* columns) {
+namespace {
+// A pixel's two texels channel by channel, b0 b1 g0 g1 r0 r1 a0 a1, from
+// the two side by side (in each 128-bit lane).
+inline __m512i PairBytes() { return _mm512_set4_epi32(0x0F0B0E0A, 0x0D090C08, 0x07030602, 0x05010400); }
+}  // namespace
+
+void WidenPlansAvx512(GroupPlan* plans, int g0, int g1, int w, bool bytes, GroupColumns* columns) {
   // Each pixel's two texels (its column and the next) side by side, the
   // pixels in the rows' order 0 1 4 5 2 3 6 7.
   const __m128i order = _mm_setr_epi8(0, 0, 1, 1, 4, 4, 5, 5, 2, 2, 3, 3, 6, 6, 7, 7);
   const __m128i next = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
+  // The byte form: each texel's four bytes, then each pixel's channels in
+  // pairs, b0 b1 g0 g1 r0 r1 a0 a1 (the permute the dword form leaves to
+  // the filter).
+  const __m512i texel_bytes = _mm512_set1_epi32(0x03020100), pairs = PairBytes();
   // From the last back, each planned group's run end from the next one's: a
   // run ends where the groups stop being planned or stop (or start) reading
   // sixteen texels whole.
@@ -463,60 +473,119 @@ void WidenPlansAvx512(GroupPlan* plans, int g0, int g1, int w, GroupColumns* col
     run_whole = whole;
     p.run_end = whole ? run_end : ~run_end;
     const __m128i rel = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.rel));
-    _mm512_store_si512(columns[g].lane, _mm512_cvtepu8_epi32(_mm_add_epi8(_mm_shuffle_epi8(rel, order), next)));
+    __m512i lanes = _mm512_cvtepu8_epi32(_mm_add_epi8(_mm_shuffle_epi8(rel, order), next));
+    if (bytes) {
+      // Column c's bytes are 4c .. 4c + 3: 4c in each byte of its lane, plus
+      // 0 1 2 3.
+      lanes = _mm512_add_epi8(_mm512_mullo_epi32(lanes, _mm512_set1_epi32(0x04040404)), texel_bytes);
+      lanes = _mm512_shuffle_epi8(lanes, pairs);
+    }
+    _mm512_store_si512(columns[g].lane, lanes);
   }
 }
 
-int FilterPlannedAvx512(const GroupPlan* plans, const GroupColumns* columns, const unsigned char* texels,
-                        const unsigned char* ahead, int g0, int g1, std::uint32_t alpha_or, void* groups) {
-  const __m512i texel_or = _mm512_set1_epi32(static_cast<int>(alpha_or));
-  const __m512i k128 = _mm512_set1_epi8(-128);
-  // A pixel's two texels channel by channel: b0 b1 g0 g1 r0 r1 a0 a1.
-  const __m512i pairs = _mm512_set4_epi32(0x0F0B0E0A, 0x0D090C08, 0x07030602, 0x05010400);
+namespace {
+
+// The filter's two forms, each a struct whose Put<kWhole>(g) filters group
+// g: what they share.
+struct FilterGroups {
+  const GroupPlan* plans;
+  const GroupColumns* columns;
+  const unsigned char *texels, *ahead;
+  __m512i* out;
+  __m512i k128 = _mm512_set1_epi8(-128), low = _mm512_set1_epi16(0x00FF);
   // Each pixel's weights in its four channels, in the rows' order.
-  const __m512i weights = _mm512_set_epi16(7, 7, 7, 7, 6, 6, 6, 6, 3, 3, 3, 3, 2, 2, 2, 2,  //
-                                           5, 5, 5, 5, 4, 4, 4, 4, 1, 1, 1, 1, 0, 0, 0, 0);
-  const __m512i low = _mm512_set1_epi16(0x00FF);
-  auto* out = static_cast<__m512i*>(groups);
-  // kWhole: the sixteen texels from lo lie within the row, read in one load
-  // that need not wait on a mask; else only the nine the group reads.
-  auto group = [&]<bool kWhole>(int g) __attribute__((always_inline)) {
-    const GroupPlan& p = plans[g];
-    const unsigned char* at = texels + static_cast<std::ptrdiff_t>(p.lo) * 4;
-    const __m512i window = kWhole ? _mm512_loadu_si512(at) : _mm512_maskz_loadu_epi32(0x01FF, at);
-    _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<std::ptrdiff_t>(p.lo) * 4), _MM_HINT_T0);
-    // The texels | texel_or, less 128 as signed bytes, channel by channel.
-    const __m512i texel = _mm512_shuffle_epi8(
-        _mm512_ternarylogic_epi32(_mm512_permutexvar_epi32(_mm512_load_si512(columns[g].lane), window), texel_or,
-                                  k128, 0x56),
-        pairs);
+  __m512i weights = _mm512_set_epi16(7, 7, 7, 7, 6, 6, 6, 6, 3, 3, 3, 3, 2, 2, 2, 2,  //
+                                     5, 5, 5, 5, 4, 4, 4, 4, 1, 1, 1, 1, 0, 0, 0, 0);
+
+  // The sixteen texels from group g's lo (kWhole: all within the row, read
+  // in one load that need not wait on a mask), else only the nine it reads;
+  // the row `ahead` at lo fetched into the cache.
+  template <bool kWhole>
+  __attribute__((always_inline)) __m512i Window(int g) const {
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(plans[g].lo) * 4;
+    const __m512i window = kWhole ? _mm512_loadu_si512(texels + at) : _mm512_maskz_loadu_epi32(0x01FF, texels + at);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + at), _MM_HINT_T0);
+    return window;
+  }
+
+  // Group g from its texels' channels in pairs (b0 b1 g0 g1 r0 r1 a0 a1 a
+  // pixel), | alpha_or and less 128 as signed bytes.
+  __attribute__((always_inline)) void Sums(int g, __m512i texel) const {
     const __m512i w = _mm512_permutexvar_epi16(
-        weights, _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.wx))));
+        weights, _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plans[g].wx))));
     // c0 (256 - fx) + c1 fx - 32640 = (c0 - 128) (255 - fx) + (c1 - 128) fx +
     // c0: neither sum leaves the signed 16 bits. c0 is the low byte of each
     // pair, its top bit flipped back: (pair ^ 128) & 255.
     const __m512i c0 = _mm512_ternarylogic_epi32(texel, low, k128, 0x48);
     _mm512_storeu_si512(out + g, _mm512_add_epi16(_mm512_maddubs_epi16(w, texel), c0));
-  };
-  // Run by run of planned groups (a run planned apart from the one before it
-  // is its own), two groups a step: no group looks at its plan's lo.
+  }
+};
+
+// The columns' texels permuted as dwords, then each pixel's two put in pairs.
+struct DwordGroups : FilterGroups {
+  __m512i texel_or, pairs = PairBytes();
+  template <bool kWhole>
+  void Put(int g) const {
+    const __m512i v = _mm512_permutexvar_epi32(_mm512_load_si512(columns[g].lane), Window<kWhole>(g));
+    Sums(g, _mm512_shuffle_epi8(_mm512_ternarylogic_epi32(v, texel_or, k128, 0x56), pairs));
+  }
+};
+
+// The pairs taken byte by byte from the window in one permute; texel_or
+// (alpha_or) spread over the pairs' bytes as they lie.
+struct ByteGroups : FilterGroups {
+  __m512i texel_or;
+  template <bool kWhole>
+  __attribute__((target("avx512vbmi"))) void Put(int g) const {
+    const __m512i pairs = _mm512_permutexvar_epi8(_mm512_load_si512(columns[g].lane), Window<kWhole>(g));
+    Sums(g, _mm512_ternarylogic_epi32(pairs, texel_or, k128, 0x56));
+  }
+};
+
+// Run by run of planned groups (a run planned apart from the one before it
+// is its own), two groups a step: no group looks at its plan's lo. Returns
+// the first group not filtered. Inlined whole where it is called (so that
+// the byte form's permute stays in its own function).
+template <typename Groups>
+inline int FilterRuns(const GroupPlan* plans, int g0, int g1, const Groups& groups) {
   int g = g0;
   while (g <= g1 && plans[g].lo >= 0) {
     const int run_end = plans[g].run_end;
     if (run_end >= 0) {
       const int end = run_end <= g1 ? run_end : g1 + 1;
       for (; g + 1 < end; g += 2) {
-        group.template operator()<true>(g);
-        group.template operator()<true>(g + 1);
+        groups.template Put<true>(g);
+        groups.template Put<true>(g + 1);
       }
-      if (g < end) group.template operator()<true>(g++);
+      if (g < end) groups.template Put<true>(g++);
     } else {
       // The last few groups of the row.
       const int end = ~run_end <= g1 ? ~run_end : g1 + 1;
-      for (; g < end; ++g) group.template operator()<false>(g);
+      for (; g < end; ++g) groups.template Put<false>(g);
     }
   }
   return g;
+}
+
+__attribute__((flatten)) int FilterDwords(const FilterGroups& base, std::uint32_t alpha_or, int g0, int g1) {
+  const DwordGroups groups{base, _mm512_set1_epi32(static_cast<int>(alpha_or))};
+  return FilterRuns(base.plans, g0, g1, groups);
+}
+
+// Only where the processor has AVX-512 VBMI.
+__attribute__((target("avx512vbmi"), flatten)) int FilterBytes(const FilterGroups& base, std::uint32_t alpha_or,
+                                                               int g0, int g1) {
+  const ByteGroups groups{base, _mm512_shuffle_epi8(_mm512_set1_epi32(static_cast<int>(alpha_or)), PairBytes())};
+  return FilterRuns(base.plans, g0, g1, groups);
+}
+
+}  // namespace
+
+int FilterPlannedAvx512(const GroupPlan* plans, const GroupColumns* columns, const unsigned char* texels,
+                        const unsigned char* ahead, int g0, int g1, std::uint32_t alpha_or, bool bytes, void* groups) {
+  const FilterGroups base{plans, columns, texels, ahead, static_cast<__m512i*>(groups)};
+  return bytes ? FilterBytes(base, alpha_or, g0, g1) : FilterDwords(base, alpha_or, g0, g1);
 }
 
 void DownOverRowAvx512(const void* u0, const void* u1, int ufy, const void* h0, const void* h1, int fy, int x0,

@@ -33,6 +33,7 @@ unsigned Probe() {
   if (__builtin_cpu_supports("ssse3")) bits |= kProcessorSSSE3;
   if (__builtin_cpu_supports("avx2")) bits |= kProcessorAVX2;
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) bits |= kProcessorAVX512BW;
+  if ((bits & kProcessorAVX512BW) != 0 && __builtin_cpu_supports("avx512vbmi")) bits |= kProcessorAVX512VBMI;
 #endif
   return bits;
 }

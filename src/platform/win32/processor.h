@@ -18,6 +18,7 @@ enum : unsigned {
   kProcessorSSSE3 = 1u << 5,
   kProcessorAVX2 = 1u << 6,
   kProcessorAVX512BW = 1u << 7,  // AVX-512 F and BW, with the system's support
+  kProcessorAVX512VBMI = 1u << 8,  // and AVX-512 VBMI (byte permutes)
 };
 
 // The bits of this processor (or those a test forced).

@@ -202,7 +202,8 @@ TEST(SpanRows, RowFormGivesThePerPixelSpansBytes) {
 // The 512-bit filter across reads a group's sixteen texels in one load only
 // where they lie within the row: rows ending just before an unreadable page,
 // their last group reading the row's last texel, are filtered without a
-// fault, every pixel c0 (256 - fx) + c1 fx - 32640 in the rows' order.
+// fault, every pixel c0 (256 - fx) + c1 fx - 32640 in the rows' order; in
+// both forms of the filter where the processor has the byte one's VBMI.
 TEST(SpanRows, TexelRowsFilteredAcrossReadNothingPastTheRowsEnd) {
   if ((platform::ProcessorFeatures() & platform::kProcessorAVX512BW) == 0) GTEST_SKIP() << "no AVX-512BW";
   const long page = sysconf(_SC_PAGESIZE);
@@ -212,41 +213,46 @@ TEST(SpanRows, TexelRowsFilteredAcrossReadNothingPastTheRowsEnd) {
   char* const end = static_cast<char*>(map) + page;
   ASSERT_EQ(mprotect(end, static_cast<std::size_t>(page), PROT_NONE), 0);
   constexpr int kOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-  for (int w : {9, 16, 17, 24, 40, 100}) {
-    auto* row = reinterpret_cast<std::uint32_t*>(end) - w;
-    for (int x = 0; x < w; ++x) row[x] = 0x01000000u * static_cast<std::uint32_t>(x * 37 + 5) ^ 0x00C3A512u * (x + 1);
-    for (int step : {256, 192, 131}) {  // 1/256 texel a pixel: to scale, then enlarged
-      for (std::uint32_t alpha_or : {0u, 0xFF000000u}) {
-        // The last group's nine texels end at the row's last one.
-        const int groups = 1 + (w - 9) * 256 / (8 * step);
-        auto at = [&](int x) { return (w - 9) * 256 + (x - 8 * (groups - 1)) * step; };
-        std::vector<rs::GroupPlan> plans(static_cast<std::size_t>(groups));
-        std::vector<rs::GroupColumns> columns(plans.size());
-        for (int g = 0; g < groups; ++g) {
-          rs::GroupPlan& p = plans[static_cast<std::size_t>(g)];
-          p.lo = at(8 * g) >> 8;
-          for (int k = 0; k < 8; ++k) {
-            const int a = at(8 * g + k), fx = a & 255;
-            p.rel[k] = static_cast<std::uint8_t>((a >> 8) - p.lo);
-            p.wx[k] = static_cast<std::uint16_t>((255 - fx) | fx << 8);
-          }
-        }
-        rs::WidenPlansAvx512(plans.data(), 0, groups - 1, w, columns.data());
-        std::vector<std::int16_t> out(static_cast<std::size_t>(groups) * 32);
-        const auto* texels = reinterpret_cast<const unsigned char*>(row);
-        ASSERT_EQ(rs::FilterPlannedAvx512(plans.data(), columns.data(), texels, texels, 0, groups - 1, alpha_or,
-                                          out.data()),
-                  groups);
-        int differ = 0;
-        for (int g = 0; g < groups; ++g)
-          for (int s = 0; s < 8; ++s)
-            for (int ch = 0; ch < 4; ++ch) {
-              const int a = at(8 * g + kOrder[s]), fx = a & 255;
-              const int c0 = static_cast<int>(((row[a >> 8] | alpha_or) >> (8 * ch)) & 255);
-              const int c1 = static_cast<int>(((row[(a >> 8) + 1] | alpha_or) >> (8 * ch)) & 255);
-              differ += out[static_cast<std::size_t>(g * 32 + s * 4 + ch)] != c0 * (256 - fx) + c1 * fx - 32640;
+  std::vector<bool> forms = {false};
+  if (platform::ProcessorFeatures() & platform::kProcessorAVX512VBMI) forms.push_back(true);
+  for (bool bytes : forms) {
+    for (int w : {9, 16, 17, 24, 40, 100}) {
+      auto* row = reinterpret_cast<std::uint32_t*>(end) - w;
+      for (int x = 0; x < w; ++x) row[x] = 0x01000000u * static_cast<std::uint32_t>(x * 37 + 5) ^ 0x00C3A512u * (x + 1);
+      for (int step : {256, 192, 131}) {  // 1/256 texel a pixel: to scale, then enlarged
+        for (std::uint32_t alpha_or : {0u, 0xFF000000u}) {
+          // The last group's nine texels end at the row's last one.
+          const int groups = 1 + (w - 9) * 256 / (8 * step);
+          auto at = [&](int x) { return (w - 9) * 256 + (x - 8 * (groups - 1)) * step; };
+          std::vector<rs::GroupPlan> plans(static_cast<std::size_t>(groups));
+          std::vector<rs::GroupColumns> columns(plans.size());
+          for (int g = 0; g < groups; ++g) {
+            rs::GroupPlan& p = plans[static_cast<std::size_t>(g)];
+            p.lo = at(8 * g) >> 8;
+            for (int k = 0; k < 8; ++k) {
+              const int a = at(8 * g + k), fx = a & 255;
+              p.rel[k] = static_cast<std::uint8_t>((a >> 8) - p.lo);
+              p.wx[k] = static_cast<std::uint16_t>((255 - fx) | fx << 8);
             }
-        EXPECT_EQ(differ, 0) << w << " texels, step " << step << ", alpha or " << alpha_or;
+          }
+          rs::WidenPlansAvx512(plans.data(), 0, groups - 1, w, bytes, columns.data());
+          std::vector<std::int16_t> out(static_cast<std::size_t>(groups) * 32);
+          const auto* texels = reinterpret_cast<const unsigned char*>(row);
+          ASSERT_EQ(rs::FilterPlannedAvx512(plans.data(), columns.data(), texels, texels, 0, groups - 1, alpha_or,
+                                            bytes, out.data()),
+                    groups);
+          int differ = 0;
+          for (int g = 0; g < groups; ++g)
+            for (int s = 0; s < 8; ++s)
+              for (int ch = 0; ch < 4; ++ch) {
+                const int a = at(8 * g + kOrder[s]), fx = a & 255;
+                const int c0 = static_cast<int>(((row[a >> 8] | alpha_or) >> (8 * ch)) & 255);
+                const int c1 = static_cast<int>(((row[(a >> 8) + 1] | alpha_or) >> (8 * ch)) & 255);
+                differ += out[static_cast<std::size_t>(g * 32 + s * 4 + ch)] != c0 * (256 - fx) + c1 * fx - 32640;
+              }
+          EXPECT_EQ(differ, 0) << w << " texels, step " << step << ", alpha or " << alpha_or
+                               << (bytes ? ", byte form" : "");
+        }
       }
     }
   }
@@ -977,6 +983,7 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
     platform::SetD3DRasterThreads(1);
     const std::vector<std::uint32_t> pixels = scene();
     std::vector<unsigned> kernels = {features & ~platform::kProcessorAVX512BW};
+    if (features & platform::kProcessorAVX512VBMI) kernels.push_back(features & ~platform::kProcessorAVX512VBMI);
     if (features & platform::kProcessorAVX512BW) kernels.push_back(features);
     for (unsigned kernel : kernels) {
       platform::ForceProcessorFeatures(kernel);
@@ -986,7 +993,10 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
         ASSERT_EQ(spans.size(), pixels.size());
         std::size_t differ = 0;
         for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
-        EXPECT_EQ(differ, 0u) << threads << " threads" << (kernel == features ? "" : ", 512-bit rows off");
+        EXPECT_EQ(differ, 0u) << threads << " threads"
+                              << (kernel == features                                     ? ""
+                                  : (kernel & platform::kProcessorAVX512BW) != 0 ? ", VBMI off"
+                                                                                 : ", 512-bit rows off");
       }
     }
     platform::ForceProcessorFeatures(features);
