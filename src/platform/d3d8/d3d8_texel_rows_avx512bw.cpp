@@ -174,18 +174,52 @@ void TexelRow16(std::uint32_t* dst, const std::uint32_t* src, int n, const Texel
   if (i < n) g.Group(dst + i, src + i, Lanes16(i, n));
 }
 
+// Whether to ask if a group of a picture's row is settled (Settled: all
+// opaque or clear pixels). The answer saves a settled group's arithmetic but
+// costs about a tenth of a blend, and over a picture whose alpha varies
+// pixel by pixel it is never yes. After kMisses groups in a row found not
+// settled, the next kSkipped blend without asking, and one more miss after
+// them skips as many again: such a row asks once in kSkipped + 1 groups,
+// while a picture's opaque and clear runs are found within kSkipped groups.
+// Asked or not, a group's pixels are the same.
+class SettledAsker {
+ public:
+  __attribute__((always_inline)) bool Ask() {
+    if (skip_ == 0) return true;
+    --skip_;
+    return false;
+  }
+  __attribute__((always_inline)) void Answer(bool settled) {
+    if (settled) {
+      misses_ = 0;
+    } else if (++misses_ >= kMisses) {
+      skip_ = kSkipped;
+      misses_ = kMisses - 1;
+    }
+  }
+
+ private:
+  static constexpr int kMisses = 4, kSkipped = 8;
+  int misses_ = 0, skip_ = 0;
+};
+
 // The pixels a blending group of texels s leaves over the target's pixels,
 // those given in 16-bit lanes (d_lo, d_hi) and d, the same packed, made only
-// where a group without modulation is all opaque or clear pixels. k: the
-// constants of any Groups16 (a pass of two shares one set).
+// where a group without modulation is all opaque or clear pixels (when
+// `asker` asks). k: the constants of any Groups16 (a pass of two shares one
+// set).
 template <bool kModulate, typename PackedFn>
 __attribute__((always_inline)) inline __m512i OverHalvesValue(const Groups16<kModulate, true>& g, __m512i s,
                                                               __m512i d_lo, __m512i d_hi, PackedFn d,
-                                                              const Mul255Constants& k) {
+                                                              const Mul255Constants& k, SettledAsker* asker) {
   if constexpr (!kModulate) {
     s = _mm512_or_si512(s, g.either_or);
     __mmask16 opaque;
-    if (g.Settled(s, &opaque)) return _mm512_or_si512(_mm512_mask_blend_epi32(opaque, d(), s), g.dst_or);
+    if (asker->Ask()) {
+      const bool settled = g.Settled(s, &opaque);
+      asker->Answer(settled);
+      if (settled) return _mm512_or_si512(_mm512_mask_blend_epi32(opaque, d(), s), g.dst_or);
+    }
   }
   __m512i lo, hi;
   g.Source(s, k, &lo, &hi);
@@ -196,9 +230,10 @@ __attribute__((always_inline)) inline __m512i OverHalvesValue(const Groups16<kMo
 
 // The pixels a blending group of texels s leaves over the target's pixels d.
 template <bool kModulate>
-__attribute__((always_inline)) inline __m512i OverValue(const Groups16<kModulate, true>& g, __m512i s, __m512i d) {
+__attribute__((always_inline)) inline __m512i OverValue(const Groups16<kModulate, true>& g, __m512i s, __m512i d,
+                                                        SettledAsker* asker) {
   return OverHalvesValue(
-      g, s, _mm512_unpacklo_epi8(d, g.zero), _mm512_unpackhi_epi8(d, g.zero), [d] { return d; }, g.k);
+      g, s, _mm512_unpacklo_epi8(d, g.zero), _mm512_unpackhi_epi8(d, g.zero), [d] { return d; }, g.k, asker);
 }
 
 // OverValue in 16-bit lanes, unpacked as Source gives them: every lane of a
@@ -206,18 +241,22 @@ __attribute__((always_inline)) inline __m512i OverValue(const Groups16<kModulate
 // bytes. kCovered: without the target's or (see TargetOrCovers).
 template <bool kModulate, bool kCovered>
 __attribute__((always_inline)) inline void OverHalves(const Groups16<kModulate, true>& g, __m512i s, __m512i d,
-                                                      __m512i* lo, __m512i* hi) {
+                                                      __m512i* lo, __m512i* hi, SettledAsker* asker) {
   auto target_or = [&g](__m512i v) __attribute__((always_inline)) {
     return kCovered ? v : _mm512_or_si512(v, g.dst_or16);
   };
   if constexpr (!kModulate) {
     s = _mm512_or_si512(s, g.either_or);
     __mmask16 opaque;
-    if (g.Settled(s, &opaque)) {
-      const __m512i v = _mm512_mask_blend_epi32(opaque, d, s);
-      *lo = target_or(_mm512_unpacklo_epi8(v, g.zero));
-      *hi = target_or(_mm512_unpackhi_epi8(v, g.zero));
-      return;
+    if (asker->Ask()) {
+      const bool settled = g.Settled(s, &opaque);
+      asker->Answer(settled);
+      if (settled) {
+        const __m512i v = _mm512_mask_blend_epi32(opaque, d, s);
+        *lo = target_or(_mm512_unpacklo_epi8(v, g.zero));
+        *hi = target_or(_mm512_unpackhi_epi8(v, g.zero));
+        return;
+      }
     }
   }
   g.Source(s, g.k, lo, hi);
@@ -233,9 +272,10 @@ void TexelOverRow16(std::uint32_t* dst, const std::uint32_t* src, const std::uin
                     const std::uint32_t* under_ahead) {
   const Groups16<kModulate, true> g(form);
   const __m512i uor = _mm512_set1_epi32(static_cast<int>(under_or));
+  SettledAsker asker;
   auto group = [&](int i, const Lanes16& l) __attribute__((always_inline)) {
     const __m512i d = kCovered ? l.Load(under + i) : _mm512_or_si512(l.Load(under + i), uor);
-    l.Store(dst + i, OverValue(g, l.Load(src + i), d));
+    l.Store(dst + i, OverValue(g, l.Load(src + i), d, &asker));
   };
   const Lanes16 whole;
   int i = 0;
@@ -263,13 +303,15 @@ void TexelOver2Row16(std::uint32_t* dst, const std::uint32_t* src, const std::ui
   const Groups16<kModulate, true> g(form);
   const Groups16<kTopModulate, true> h(top_form);
   const __m512i uor = _mm512_set1_epi32(static_cast<int>(under_or));
+  SettledAsker asker, top_asker;
   auto group = [&](int i, const Lanes16& l) __attribute__((always_inline)) {
     // The first blend stays in 16-bit lanes for the second.
     __m512i d_lo, d_hi;
     const __m512i d = kCovered ? l.Load(under + i) : _mm512_or_si512(l.Load(under + i), uor);
-    OverHalves<kModulate, kCovered>(g, l.Load(src + i), d, &d_lo, &d_hi);
+    OverHalves<kModulate, kCovered>(g, l.Load(src + i), d, &d_lo, &d_hi, &asker);
     l.Store(dst + i, OverHalvesValue(
-                         h, l.Load(top + i), d_lo, d_hi, [&] { return _mm512_packus_epi16(d_lo, d_hi); }, g.k));
+                         h, l.Load(top + i), d_lo, d_hi, [&] { return _mm512_packus_epi16(d_lo, d_hi); }, g.k,
+                         &top_asker));
   };
   const Lanes16 whole;
   int i = 0;
