@@ -45,7 +45,9 @@ inline __m512i Split(__mmask16 second, int lo, int hi) {
   return _mm512_mask_set1_epi32(_mm512_set1_epi32(lo), second, hi);
 }
 
-template <bool kDiffuse, bool kWhite = false>
+// kPairs: the picture is clamped and at least two texels each way, so that
+// a pair of texels inside it lies next to every place.
+template <bool kDiffuse, bool kWhite, bool kPairs>
 void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const SpanBlend& blend) {
   const __m512 wf = _mm512_set1_ps(static_cast<float>(tex.w)), hf = _mm512_set1_ps(static_cast<float>(tex.h));
   const __m512i pitch = _mm512_set1_epi32(tex.pitch);
@@ -62,9 +64,9 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   // The diffuse colours' sixteen floats (crow, cstep): 0-15 and 16-31.
   const __m512i second_colour = _mm512_set1_epi32(16);
   const bool or_after = Bilinear16::OrAfter(tex.alpha_or);
-  // A clamped picture at least two texels each way has a pair of texels
-  // inside it next to every place.
-  const bool pairs_at_edges = !tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2;
+  const __m512 wf256 = Mul16(wf, _mm512_set1_ps(256.0f)), hf256 = Mul16(hf, _mm512_set1_ps(256.0f));
+  const __m512 below = _mm512_set1_ps(127.5f), far = _mm512_set1_ps(4.0e6f * 256.0f);
+  const bool modulate = blend.modulate;
   Bilinear16 bilinear;
   bilinear.Hide();
   auto mix = [&](__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fxs,
@@ -133,10 +135,28 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     const __m512 ub = _mm512_permutexvar_ps(_mm512_add_epi32(set, _mm512_set1_epi32(2)), coords);
     const __m512 vrow = _mm512_permutexvar_ps(_mm512_add_epi32(set, _mm512_set1_epi32(4)), coords);
     const __m512 vb = _mm512_permutexvar_ps(_mm512_add_epi32(set, _mm512_set1_epi32(6)), coords);
-    const __m512 s = Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf);
-    const __m512 t = Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf);
-    const __m512i fs = Floor16(LinearPlace16(Pin16(s)));
-    const __m512i ft = Floor16(LinearPlace16(Pin16(t)));
+    __m512i fs, ft;
+    if constexpr (kPairs) {
+      // A place's floor in 1/256 texel, (s - 1/2) 256 + 1/2 with s = u w,
+      // is u (256 w) - 127.5 rounded once, truncated, wherever that is at
+      // least 0 and s at most 4e6 (s - 1/2 is exact there, and so are the
+      // multiplies by 256). Everywhere else only the edge a lane lies past
+      // tells its texels (the clamped pairs below take the edge's texel
+      // twice, whatever the fraction): one less than 0 still truncates to
+      // at most 0 (0 with fraction 0 gives the first texel alone, as the
+      // edge's pair gives it), NaN converts to the least integer, as the
+      // pins take it to the low end, and places past 4e6 are held there,
+      // as the pins hold them.
+      fs = _mm512_cvttps_epi32(
+          _mm512_min_ps(far, _mm512_sub_ps(Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf256), below)));
+      ft = _mm512_cvttps_epi32(
+          _mm512_min_ps(far, _mm512_sub_ps(Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf256), below)));
+    } else {
+      const __m512 s = Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf);
+      const __m512 t = Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf);
+      fs = Floor16(LinearPlace16(Pin16(s)));
+      ft = Floor16(LinearPlace16(Pin16(t)));
+    }
     const __m512i x = _mm512_srai_epi32(fs, 8), y = _mm512_srai_epi32(ft, 8);
     st->fxs = _mm512_and_si512(fs, k255);
     st->fys = _mm512_and_si512(ft, k255);
@@ -144,9 +164,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     __m512i& c10 = st->c10;
     __m512i& c01 = st->c01;
     __m512i& c11 = st->c11;
-    const __mmask16 outside = _mm512_cmpgt_epi32_mask(x, inner_x) | _mm512_cmpgt_epi32_mask(y, inner_y) |
-                              _mm512_cmplt_epi32_mask(_mm512_or_si512(x, y), _mm512_setzero_si512());
-    if (pairs_at_edges) {
+    if constexpr (kPairs) {
       // A clamped picture: the pairs read from the nearest place whose pair
       // lies inside, then the texels of an edge passed taken twice. Inside
       // the picture this moves nothing; taken for every step, it spares a
@@ -154,7 +172,8 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
       // and last steps often do and the rest not.
       LoadFootprints16(tex.bits, tex.pitch, ClampedOffsets16(x, y, inner_x, inner_y, pitch), &c00, &c10, &c01, &c11);
       ClampPairsAtEdges16(x, y, inner_x, inner_y, &c00, &c10, &c01, &c11);
-    } else if (outside == 0) {
+    } else if ((_mm512_cmpgt_epi32_mask(x, inner_x) | _mm512_cmpgt_epi32_mask(y, inner_y) |
+                _mm512_cmplt_epi32_mask(_mm512_or_si512(x, y), _mm512_setzero_si512())) == 0) {
       LoadFootprints16(tex.bits, tex.pitch, _mm512_add_epi32(_mm512_mullo_epi32(y, pitch), _mm512_slli_epi32(x, 2)),
                        &c00, &c10, &c01, &c11);
     } else {
@@ -225,7 +244,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
         for (int ch = 0; ch < 4; ++ch) d = _mm512_or_si512(d, _mm512_slli_epi32(channel(ch), 24 - 8 * ch));
         lo = Mul255x32(lo, _mm512_unpacklo_epi8(d, zero));
         hi = Mul255x32(hi, _mm512_unpackhi_epi8(d, zero));
-      } else if (blend.modulate) {
+      } else if (modulate) {
         lo = Mul255x32(lo, mod);
         hi = Mul255x32(hi, mod);
       }
@@ -324,12 +343,21 @@ void SampleBlendRowsAvx512(const SpanTexture& tex, const PairRowSpan* rows, int 
     SampleBlendRowsAvx2(tex, rows, count, blend, diffuse, white);
     return;
   }
+  // A clamped picture at least two texels each way has a pair of texels
+  // inside it next to every place.
+  const bool pairs = !tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2;
+  auto loop = [&]<bool kDiffuse, bool kWhite>() {
+    if (pairs)
+      RowsLoop<kDiffuse, kWhite, true>(tex, rows, count, blend);
+    else
+      RowsLoop<kDiffuse, kWhite, false>(tex, rows, count, blend);
+  };
   if (diffuse && white)
-    RowsLoop<true, true>(tex, rows, count, blend);
+    loop.operator()<true, true>();
   else if (diffuse)
-    RowsLoop<true>(tex, rows, count, blend);
+    loop.operator()<true, false>();
   else
-    RowsLoop<false>(tex, rows, count, blend);
+    loop.operator()<false, false>();
 }
 
 }  // namespace platform::raster_simd
