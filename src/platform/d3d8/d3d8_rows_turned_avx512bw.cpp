@@ -63,7 +63,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   const __m512i second_set = _mm512_set1_epi32(8);
   // The diffuse colours' sixteen floats (crow, cstep): 0-15 and 16-31.
   const __m512i second_colour = _mm512_set1_epi32(16);
-  const bool or_after = Bilinear16::OrAfter(tex.alpha_or);
+  const Bilinear16::OrForm or_form = Bilinear16::FormOf(tex.alpha_or);
   const __m512 wf256 = Mul16(wf, _mm512_set1_ps(256.0f)), hf256 = Mul16(hf, _mm512_set1_ps(256.0f));
   const __m512 below = _mm512_set1_ps(127.5f), far = _mm512_set1_ps(4.0e6f * 256.0f);
   const bool modulate = blend.modulate;
@@ -71,7 +71,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   bilinear.Hide();
   auto mix = [&](__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fxs,
                  __m512i fys) __attribute__((always_inline)) {
-    return bilinear.Or(or_after, alpha_or, c00, c10, c01, c11, fxs, fys);
+    return bilinear.Or(or_form, alpha_or, c00, c10, c01, c11, fxs, fys);
   };
   // The pixels still to draw: row k's from `at` on, then the rows after it.
   int k = 0, at = 0;
@@ -238,7 +238,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
       // The texels kept as words, a channel each, through the modulation
       // and the blend: no packing to bytes and back between them.
       __m512i lo, hi;
-      bilinear.OrWords(or_after, alpha_or, or_words, c00, c10, c01, c11, fxs, fys, &lo, &hi);
+      bilinear.OrWords(or_form, alpha_or, or_words, c00, c10, c01, c11, fxs, fys, &lo, &hi);
       if constexpr (kDiffuse) {
         __m512i d = zero;
         for (int ch = 0; ch < 4; ++ch) d = _mm512_or_si512(d, _mm512_slli_epi32(channel(ch), 24 - 8 * ch));

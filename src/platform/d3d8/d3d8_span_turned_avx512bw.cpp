@@ -137,6 +137,7 @@ struct StoreEmit {
     else
       _mm512_mask_storeu_epi32(out + i, static_cast<__mmask16>((1u << (n - i)) - 1u), v);
   }
+  static constexpr bool kWords = false;
 };
 
 // Sixteen sampled texels times mod channel by channel (where modulate), then
@@ -146,17 +147,18 @@ struct BlendEmit {
   BlendEmit(const SpanBlend& blend, std::uint32_t* out, int count)
       : mod(_mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(blend.mod)), _mm512_setzero_si512())),
         dor(_mm512_set1_epi32(static_cast<int>(blend.dst_or))), dst(out), n(count), modulate(blend.modulate) {}
-  __attribute__((always_inline)) void operator()(int i, __m512i s) const {
-    const __m512i zero = _mm512_setzero_si512();
+  static constexpr bool kWords = true;
+  // The texels as Bilinear16::Words lays them out: they stay words through
+  // the modulation and the blend (each below 256, so packing them to bytes
+  // and widening them again would give them back as they are).
+  __attribute__((always_inline)) void operator()(int i, __m512i lo, __m512i hi) const {
     const __mmask16 lanes = n - i >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << (n - i)) - 1u);
     const __m512i d = _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, dst + i), dor);
-    // Modulated texels stay words into the blend (each below 256: packing
-    // them to bytes and widening them again would give them back as they are).
-    const __m512i out =
-        modulate ? SourceAlphaBlendWords16(Mul255x32(_mm512_unpacklo_epi8(s, zero), mod),
-                                           Mul255x32(_mm512_unpackhi_epi8(s, zero), mod), d, dor)
-                 : SourceAlphaBlend16(s, d, dor);
-    _mm512_mask_storeu_epi32(dst + i, lanes, out);
+    if (modulate) {
+      lo = Mul255x32(lo, mod);
+      hi = Mul255x32(hi, mod);
+    }
+    _mm512_mask_storeu_epi32(dst + i, lanes, SourceAlphaBlendWords16(lo, hi, d, dor));
   }
   __m512i mod, dor;
   std::uint32_t* dst;
@@ -226,12 +228,19 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
   auto fetch_window_ahead = [&](int first) {
     __asm__ volatile("prefetcht0 (%0,%1)\n\tprefetcht0 64(%0,%1)" : : "r"(bytes + first), "r"(window_bytes));
   };
-  const bool or_after = Bilinear16::OrAfter(tex.alpha_or);
+  const Bilinear16::OrForm or_form = Bilinear16::FormOf(tex.alpha_or);
   Bilinear16 bilinear;
   bilinear.Hide();
-  auto mix = [&](__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fxs,
+  [[maybe_unused]] const __m512i or_words = _mm512_unpacklo_epi8(alpha_or, _mm512_setzero_si512());
+  auto mix = [&](int i, __m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fxs,
                  __m512i fys) __attribute__((always_inline)) {
-    return bilinear.Or(or_after, alpha_or, c00, c10, c01, c11, fxs, fys);
+    if constexpr (Emit::kWords) {
+      __m512i lo, hi;
+      bilinear.OrWords(or_form, alpha_or, or_words, c00, c10, c01, c11, fxs, fys, &lo, &hi);
+      emit(i, lo, hi);
+    } else {
+      emit(i, bilinear.Or(or_form, alpha_or, c00, c10, c01, c11, fxs, fys));
+    }
   };
   __m512 fx = _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(x0 + begin), Lanes16()));
   const __m512 sixteen = _mm512_set1_ps(16.0f);
@@ -252,7 +261,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
     int first;
     if (kWindow && window.Read(tex.bits, tex.pitch, x, y, &c00, &c10, &c01, &c11, &first)) {
       if (ahead) fetch_window_ahead(first);
-      emit(i, mix(c00, c10, c01, c11, fxs, fys));
+      mix(i, c00, c10, c01, c11, fxs, fys);
       continue;
     }
     const __mmask16 outside = _mm512_cmpgt_epi32_mask(x, inner_x) | _mm512_cmpgt_epi32_mask(y, inner_y) |
@@ -261,7 +270,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
       const __m512i offsets = _mm512_add_epi32(_mm512_mullo_epi32(y, pitch), _mm512_slli_epi32(x, 2));
       if (ahead) fetch_ahead(offsets);
       LoadFootprints16(tex.bits, tex.pitch, offsets, &c00, &c10, &c01, &c11);
-      emit(i, mix(c00, c10, c01, c11, fxs, fys));
+      mix(i, c00, c10, c01, c11, fxs, fys);
       continue;
     }
     if (clamped_pairs) {
@@ -273,7 +282,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
       if (ahead) fetch_ahead(offsets);
       LoadFootprints16(tex.bits, tex.pitch, offsets, &c00, &c10, &c01, &c11);
       ClampPairsAtEdges16(x, y, inner_x, inner_y, &c00, &c10, &c01, &c11);
-      emit(i, mix(c00, c10, c01, c11, fxs, fys));
+      mix(i, c00, c10, c01, c11, fxs, fys);
       continue;
     }
     // Past a wrapped edge: each texel addressed and gathered.
@@ -286,7 +295,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
     c10 = _mm512_i32gather_epi32(_mm512_add_epi32(ya, xb), tex.bits, 1);
     c01 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xa), tex.bits, 1);
     c11 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xb), tex.bits, 1);
-    emit(i, mix(c00, c10, c01, c11, fxs, fys));
+    mix(i, c00, c10, c01, c11, fxs, fys);
   }
 }
 

@@ -167,25 +167,31 @@ struct Bilinear16 {
     *hi_words = _mm512_packus_epi32(r2, r3);
   }
 
-  // Whether alpha_or may be or-ed into the blend rather than into its four
-  // texels: with no bits outside 0 and 255 a byte, a channel of 255 in every
-  // texel blends to 255.
-  static bool OrAfter(std::uint32_t alpha_or) { return ((alpha_or ^ (alpha_or >> 1)) & 0x7F7F7F7Fu) == 0; }
+  // Where alpha_or goes: nowhere (0), into the blend (with no bits outside
+  // 0 and 255 a byte, a channel of 255 in every texel blends to 255), or
+  // into each of the four texels.
+  enum class OrForm { kNone, kAfter, kBefore };
+  static OrForm FormOf(std::uint32_t alpha_or) {
+    if (alpha_or == 0) return OrForm::kNone;
+    return ((alpha_or ^ (alpha_or >> 1)) & 0x7F7F7F7Fu) == 0 ? OrForm::kAfter : OrForm::kBefore;
+  }
   // The blend of the texels with alpha_or or-ed into them.
-  __attribute__((always_inline)) __m512i Or(bool or_after, __m512i alpha_or, __m512i c00, __m512i c10, __m512i c01,
+  __attribute__((always_inline)) __m512i Or(OrForm form, __m512i alpha_or, __m512i c00, __m512i c10, __m512i c01,
                                             __m512i c11, __m512i fx, __m512i fy) const {
-    if (or_after) return _mm512_or_si512((*this)(c00, c10, c01, c11, fx, fy), alpha_or);
+    if (form == OrForm::kNone) return (*this)(c00, c10, c01, c11, fx, fy);
+    if (form == OrForm::kAfter) return _mm512_or_si512((*this)(c00, c10, c01, c11, fx, fy), alpha_or);
     return (*this)(_mm512_or_si512(c00, alpha_or), _mm512_or_si512(c10, alpha_or), _mm512_or_si512(c01, alpha_or),
                    _mm512_or_si512(c11, alpha_or), fx, fy);
   }
   // Or's blend as Words lays it out; or_words: alpha_or's bytes widened
   // (or-ing a byte and widening it with a zero give the same word in either
   // order).
-  __attribute__((always_inline)) void OrWords(bool or_after, __m512i alpha_or, __m512i or_words, __m512i c00,
+  __attribute__((always_inline)) void OrWords(OrForm form, __m512i alpha_or, __m512i or_words, __m512i c00,
                                               __m512i c10, __m512i c01, __m512i c11, __m512i fx, __m512i fy,
                                               __m512i* lo, __m512i* hi) const {
-    if (or_after) {
+    if (form != OrForm::kBefore) {
       Words(c00, c10, c01, c11, fx, fy, lo, hi);
+      if (form == OrForm::kNone) return;
       *lo = _mm512_or_si512(*lo, or_words);
       *hi = _mm512_or_si512(*hi, or_words);
       return;
