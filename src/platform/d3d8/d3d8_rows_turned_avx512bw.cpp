@@ -24,11 +24,16 @@ namespace {
 
 // A step's lanes as far as their texels: each lane's four texels and their
 // fractions, its place along the row and its side, and where each piece's
-// pixels lie (the first piece's from lane 0, the second's after them).
+// pixels lie (the first piece's from lane 0, the second's after them). Over
+// a clamped picture (kPairs) the texels are not read yet: the step keeps the
+// offsets of its pairs and the lanes past each edge, and is read as it is
+// blended.
 struct Step {
   __m512i c00, c10, c01, c11, fxs, fys;
   __m512 fx;
   __mmask16 lanes, second, on_right;  // second: the lanes of the second piece
+  __mmask16 left, right, above, under;  // kPairs: the lanes past each edge
+  const int* offsets;                   // kPairs: each lane's pair's, from the picture's first
   const PairRowSpan *ra, *rb;
   std::uint32_t *dst_a, *dst_b;
 };
@@ -82,7 +87,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   // pieces are taken without branches on where rows end (their lengths
   // change from row to row): a step that guessed wrong would be thrown away
   // with the one overlapping it.
-  auto fetch = [&](Step* st) __attribute__((always_inline)) {
+  auto fetch = [&](Step* st, int* offsets) __attribute__((always_inline)) {
     if (k >= count) return false;
     // The first piece: the rest of row k, sixteen pixels at most.
     const PairRowSpan& ra = rows[k];
@@ -165,13 +170,21 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     __m512i& c01 = st->c01;
     __m512i& c11 = st->c11;
     if constexpr (kPairs) {
-      // A clamped picture: the pairs read from the nearest place whose pair
-      // lies inside, then the texels of an edge passed taken twice. Inside
-      // the picture this moves nothing; taken for every step, it spares a
-      // branch on whether the step crosses an edge, which a streak's first
-      // and last steps often do and the rest not.
-      LoadFootprints16(tex.bits, tex.pitch, ClampedOffsets16(x, y, inner_x, inner_y, pitch), &c00, &c10, &c01, &c11);
-      ClampPairsAtEdges16(x, y, inner_x, inner_y, &c00, &c10, &c01, &c11);
+      // A clamped picture: the pairs are read (as the step is blended) from
+      // the nearest place whose pair lies inside, then the texels of an edge
+      // passed taken twice. Inside the picture this moves nothing; taken
+      // for every step, it spares a branch on whether the step crosses an
+      // edge, which a streak's first and last steps often do and the rest
+      // not. Read a step later, the offsets are in memory by then: reads
+      // of them just after they were stored wait for the store, on the
+      // chain from the places to the blend.
+      _mm512_store_si512(offsets, ClampedOffsets16(x, y, inner_x, inner_y, pitch));
+      st->offsets = offsets;
+      const __m512i zero = _mm512_setzero_si512();
+      st->left = _mm512_cmplt_epi32_mask(x, zero);
+      st->right = _mm512_cmpgt_epi32_mask(x, inner_x);
+      st->above = _mm512_cmplt_epi32_mask(y, zero);
+      st->under = _mm512_cmpgt_epi32_mask(y, inner_y);
     } else if ((_mm512_cmpgt_epi32_mask(x, inner_x) | _mm512_cmpgt_epi32_mask(y, inner_y) |
                 _mm512_cmplt_epi32_mask(_mm512_or_si512(x, y), _mm512_setzero_si512())) == 0) {
       LoadFootprints16(tex.bits, tex.pitch, _mm512_add_epi32(_mm512_mullo_epi32(y, pitch), _mm512_slli_epi32(x, 2)),
@@ -193,7 +206,24 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   auto finish = [&](const Step& st) __attribute__((always_inline)) {
     const PairRowSpan& ra = *st.ra;
     const PairRowSpan& rb = *st.rb;
-    const __m512i c00 = st.c00, c10 = st.c10, c01 = st.c01, c11 = st.c11, fxs = st.fxs, fys = st.fys;
+    __m512i c00 = st.c00, c10 = st.c10, c01 = st.c01, c11 = st.c11;
+    const __m512i fxs = st.fxs, fys = st.fys;
+    if constexpr (kPairs) {
+      // Read back from memory: one load each, cheaper than taking each lane
+      // out of a register.
+      __asm__ volatile("" : : "r"(st.offsets) : "memory");
+      LoadPairs16(tex.bits, st.offsets, &c00, &c10);
+      LoadPairs16(tex.bits + tex.pitch, st.offsets, &c01, &c11);
+      // As ClampPairsAtEdges16 takes them.
+      c10 = _mm512_mask_mov_epi32(c10, st.left, c00);
+      c11 = _mm512_mask_mov_epi32(c11, st.left, c01);
+      c00 = _mm512_mask_mov_epi32(c00, st.right, c10);
+      c01 = _mm512_mask_mov_epi32(c01, st.right, c11);
+      c01 = _mm512_mask_mov_epi32(c01, st.above, c00);
+      c11 = _mm512_mask_mov_epi32(c11, st.above, c10);
+      c00 = _mm512_mask_mov_epi32(c00, st.under, c01);
+      c10 = _mm512_mask_mov_epi32(c10, st.under, c11);
+    }
     const __m512 fx = st.fx;
     const __mmask16 on_right = st.on_right;
     const __m512i zero = _mm512_setzero_si512();
@@ -251,10 +281,14 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
       put(SourceAlphaBlendWords16(lo, hi, target(), dor));
     }
   };
+  // The pairs' offsets of the step being blended and of the one after it.
+  alignas(64) int offsets[2][16];
+  int half = 0;
   Step cur, after;
-  if (!fetch(&cur)) return;
+  if (!fetch(&cur, offsets[0])) return;
   for (;;) {
-    const bool more = fetch(&after);
+    half ^= 1;
+    const bool more = fetch(&after, offsets[half]);
     finish(cur);
     if (!more) return;
     cur = after;
