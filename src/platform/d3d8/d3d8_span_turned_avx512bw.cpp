@@ -170,7 +170,15 @@ struct BlendEmit {
 // span lies within the pins and at or above 0, so that pinning leaves it as
 // it is and the floor is the truncation; (s - 1/2) 256 + 1/2 with s = u w is
 // then u (256 w) - 127.5 rounded once, as in the AVX2 loop.
-template <bool kWindow, bool kInside, class Emit>
+//
+// kHeld (with kInside, over a clamped picture at least two texels each way):
+// the same form for every place, held at 4e6 texels. Where it is below 0 or
+// past the pins, only the edge a lane lies past tells its texels (the
+// clamped pairs take the edge's texel twice, whatever the fraction): a
+// place in (-1, 0) truncates to 0 with fraction 0, the first texel alone as
+// the edge's pair gives it; NaN converts to the least integer, the low end
+// the pins take it to; places past 4e6 are held there as by the pins.
+template <bool kWindow, bool kInside, bool kHeld, class Emit>
 void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, int n, const Emit& emit,
                 const Window16& window) {
   const __m512 wf = _mm512_set1_ps(static_cast<float>(tex.w)), hf = _mm512_set1_ps(static_cast<float>(tex.h));
@@ -179,6 +187,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
   const __m512 k256 = _mm512_set1_ps(256.0f);
   const __m512 wf256 = Mul16(wf, k256), hf256 = Mul16(hf, k256);
   const __m512 below = _mm512_set1_ps(127.5f);
+  [[maybe_unused]] const __m512 far = _mm512_set1_ps(4.0e6f * 256.0f);
   const __m512i pitch = _mm512_set1_epi32(tex.pitch);
   const __m512i alpha_or = _mm512_set1_epi32(static_cast<int>(tex.alpha_or));
   const __m512i one = _mm512_set1_epi32(1), k255 = _mm512_set1_epi32(255);
@@ -246,7 +255,12 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
   const __m512 sixteen = _mm512_set1_ps(16.0f);
   for (int i = begin; i < n; i += 16, fx = _mm512_add_ps(fx, sixteen)) {
     __m512i fs, ft;
-    if constexpr (kInside) {
+    if constexpr (kHeld) {
+      fs = _mm512_cvttps_epi32(
+          _mm512_min_ps(far, _mm512_sub_ps(Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf256), below)));
+      ft = _mm512_cvttps_epi32(
+          _mm512_min_ps(far, _mm512_sub_ps(Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf256), below)));
+    } else if constexpr (kInside) {
       fs = _mm512_cvttps_epi32(_mm512_sub_ps(Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf256), below));
       ft = _mm512_cvttps_epi32(_mm512_sub_ps(Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf256), below));
     } else {
@@ -304,21 +318,30 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
 // inside form one run along the span (each place is monotonic along it), so
 // the groups before and after it (a piece starting or ending beside an edge)
 // take the loop with the pins and the groups between them the inside loop.
-// Each pixel's bytes are its own, whichever loop takes its group.
+// Each pixel's bytes are its own, whichever loop takes its group. A clamped
+// picture at least two texels each way takes the held loop for the whole
+// span, with no inside test.
 template <class Emit>
 void TurnedSpan(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const Emit& emit) {
   const Window16 window(tex.w, tex.h, c.ub * static_cast<float>(tex.w), c.vb * static_cast<float>(tex.h));
+  if (!tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2) {
+    if (window.on())
+      TurnedLoop<true, true, true>(tex, c, x0, 0, n, emit, window);
+    else
+      TurnedLoop<false, true, true>(tex, c, x0, 0, n, emit, window);
+    return;
+  }
   auto loop = [&](bool inside, int begin, int end) {
     if (begin >= end) return;
     if (window.on()) {
       if (inside)
-        TurnedLoop<true, true>(tex, c, x0, begin, end, emit, window);
+        TurnedLoop<true, true, false>(tex, c, x0, begin, end, emit, window);
       else
-        TurnedLoop<true, false>(tex, c, x0, begin, end, emit, window);
+        TurnedLoop<true, false, false>(tex, c, x0, begin, end, emit, window);
     } else if (inside) {
-      TurnedLoop<false, true>(tex, c, x0, begin, end, emit, window);
+      TurnedLoop<false, true, false>(tex, c, x0, begin, end, emit, window);
     } else {
-      TurnedLoop<false, false>(tex, c, x0, begin, end, emit, window);
+      TurnedLoop<false, false, false>(tex, c, x0, begin, end, emit, window);
     }
   };
   if (Inside16(tex, c, x0, n)) {
