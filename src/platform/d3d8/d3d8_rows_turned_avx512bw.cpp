@@ -24,11 +24,16 @@ namespace {
 
 // A step's lanes as far as their texels: each lane's four texels and their
 // fractions, its place along the row and its side, and where each piece's
-// pixels lie (the first piece's from lane 0, the second's after them).
+// pixels lie (the first piece's from lane 0, the second's after them). Over
+// a clamped picture (kPairs) the texels are not read yet: the step keeps the
+// offsets of its pairs and the lanes past each edge, and is read as it is
+// blended.
 struct Step {
   __m512i c00, c10, c01, c11, fxs, fys;
   __m512 fx;
   __mmask16 lanes, second, on_right;  // second: the lanes of the second piece
+  __mmask16 left, right, above, under;  // kPairs: the lanes past each edge
+  const int* offsets;                   // kPairs: each lane's pair's, from the picture's first
   const PairRowSpan *ra, *rb;
   std::uint32_t *dst_a, *dst_b;
 };
@@ -45,7 +50,9 @@ inline __m512i Split(__mmask16 second, int lo, int hi) {
   return _mm512_mask_set1_epi32(_mm512_set1_epi32(lo), second, hi);
 }
 
-template <bool kDiffuse, bool kWhite = false>
+// kPairs: the picture is clamped and at least two texels each way, so that
+// a pair of texels inside it lies next to every place.
+template <bool kDiffuse, bool kWhite, bool kPairs>
 void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const SpanBlend& blend) {
   const __m512 wf = _mm512_set1_ps(static_cast<float>(tex.w)), hf = _mm512_set1_ps(static_cast<float>(tex.h));
   const __m512i pitch = _mm512_set1_epi32(tex.pitch);
@@ -61,15 +68,15 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   const __m512i second_set = _mm512_set1_epi32(8);
   // The diffuse colours' sixteen floats (crow, cstep): 0-15 and 16-31.
   const __m512i second_colour = _mm512_set1_epi32(16);
-  const bool or_after = Bilinear16::OrAfter(tex.alpha_or);
-  // A clamped picture at least two texels each way has a pair of texels
-  // inside it next to every place.
-  const bool pairs_at_edges = !tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2;
+  const Bilinear16::OrForm or_form = Bilinear16::FormOf(tex.alpha_or);
+  const __m512 wf256 = Mul16(wf, _mm512_set1_ps(256.0f)), hf256 = Mul16(hf, _mm512_set1_ps(256.0f));
+  const __m512 below = _mm512_set1_ps(127.5f), far = _mm512_set1_ps(4.0e6f * 256.0f);
+  const bool modulate = blend.modulate;
   Bilinear16 bilinear;
   bilinear.Hide();
   auto mix = [&](__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fxs,
                  __m512i fys) __attribute__((always_inline)) {
-    return bilinear.Or(or_after, alpha_or, c00, c10, c01, c11, fxs, fys);
+    return bilinear.Or(or_form, alpha_or, c00, c10, c01, c11, fxs, fys);
   };
   // The pixels still to draw: row k's from `at` on, then the rows after it.
   int k = 0, at = 0;
@@ -80,7 +87,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   // pieces are taken without branches on where rows end (their lengths
   // change from row to row): a step that guessed wrong would be thrown away
   // with the one overlapping it.
-  auto fetch = [&](Step* st) __attribute__((always_inline)) {
+  auto fetch = [&](Step* st, int* offsets) __attribute__((always_inline)) {
     if (k >= count) return false;
     // The first piece: the rest of row k, sixteen pixels at most.
     const PairRowSpan& ra = rows[k];
@@ -133,10 +140,28 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     const __m512 ub = _mm512_permutexvar_ps(_mm512_add_epi32(set, _mm512_set1_epi32(2)), coords);
     const __m512 vrow = _mm512_permutexvar_ps(_mm512_add_epi32(set, _mm512_set1_epi32(4)), coords);
     const __m512 vb = _mm512_permutexvar_ps(_mm512_add_epi32(set, _mm512_set1_epi32(6)), coords);
-    const __m512 s = Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf);
-    const __m512 t = Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf);
-    const __m512i fs = Floor16(LinearPlace16(Pin16(s)));
-    const __m512i ft = Floor16(LinearPlace16(Pin16(t)));
+    __m512i fs, ft;
+    if constexpr (kPairs) {
+      // A place's floor in 1/256 texel, (s - 1/2) 256 + 1/2 with s = u w,
+      // is u (256 w) - 127.5 rounded once, truncated, wherever that is at
+      // least 0 and s at most 4e6 (s - 1/2 is exact there, and so are the
+      // multiplies by 256). Everywhere else only the edge a lane lies past
+      // tells its texels (the clamped pairs below take the edge's texel
+      // twice, whatever the fraction): one less than 0 still truncates to
+      // at most 0 (0 with fraction 0 gives the first texel alone, as the
+      // edge's pair gives it), NaN converts to the least integer, as the
+      // pins take it to the low end, and places past 4e6 are held there,
+      // as the pins hold them.
+      fs = _mm512_cvttps_epi32(
+          _mm512_min_ps(far, _mm512_sub_ps(Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf256), below)));
+      ft = _mm512_cvttps_epi32(
+          _mm512_min_ps(far, _mm512_sub_ps(Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf256), below)));
+    } else {
+      const __m512 s = Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf);
+      const __m512 t = Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf);
+      fs = Floor16(LinearPlace16(Pin16(s)));
+      ft = Floor16(LinearPlace16(Pin16(t)));
+    }
     const __m512i x = _mm512_srai_epi32(fs, 8), y = _mm512_srai_epi32(ft, 8);
     st->fxs = _mm512_and_si512(fs, k255);
     st->fys = _mm512_and_si512(ft, k255);
@@ -144,17 +169,24 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     __m512i& c10 = st->c10;
     __m512i& c01 = st->c01;
     __m512i& c11 = st->c11;
-    const __mmask16 outside = _mm512_cmpgt_epi32_mask(x, inner_x) | _mm512_cmpgt_epi32_mask(y, inner_y) |
-                              _mm512_cmplt_epi32_mask(_mm512_or_si512(x, y), _mm512_setzero_si512());
-    if (pairs_at_edges) {
-      // A clamped picture: the pairs read from the nearest place whose pair
-      // lies inside, then the texels of an edge passed taken twice. Inside
-      // the picture this moves nothing; taken for every step, it spares a
-      // branch on whether the step crosses an edge, which a streak's first
-      // and last steps often do and the rest not.
-      LoadFootprints16(tex.bits, tex.pitch, ClampedOffsets16(x, y, inner_x, inner_y, pitch), &c00, &c10, &c01, &c11);
-      ClampPairsAtEdges16(x, y, inner_x, inner_y, &c00, &c10, &c01, &c11);
-    } else if (outside == 0) {
+    if constexpr (kPairs) {
+      // A clamped picture: the pairs are read (as the step is blended) from
+      // the nearest place whose pair lies inside, then the texels of an edge
+      // passed taken twice. Inside the picture this moves nothing; taken
+      // for every step, it spares a branch on whether the step crosses an
+      // edge, which a streak's first and last steps often do and the rest
+      // not. Read a step later, the offsets are in memory by then: reads
+      // of them just after they were stored wait for the store, on the
+      // chain from the places to the blend.
+      _mm512_store_si512(offsets, ClampedOffsets16(x, y, inner_x, inner_y, pitch));
+      st->offsets = offsets;
+      const __m512i zero = _mm512_setzero_si512();
+      st->left = _mm512_cmplt_epi32_mask(x, zero);
+      st->right = _mm512_cmpgt_epi32_mask(x, inner_x);
+      st->above = _mm512_cmplt_epi32_mask(y, zero);
+      st->under = _mm512_cmpgt_epi32_mask(y, inner_y);
+    } else if ((_mm512_cmpgt_epi32_mask(x, inner_x) | _mm512_cmpgt_epi32_mask(y, inner_y) |
+                _mm512_cmplt_epi32_mask(_mm512_or_si512(x, y), _mm512_setzero_si512())) == 0) {
       LoadFootprints16(tex.bits, tex.pitch, _mm512_add_epi32(_mm512_mullo_epi32(y, pitch), _mm512_slli_epi32(x, 2)),
                        &c00, &c10, &c01, &c11);
     } else {
@@ -174,7 +206,24 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   auto finish = [&](const Step& st) __attribute__((always_inline)) {
     const PairRowSpan& ra = *st.ra;
     const PairRowSpan& rb = *st.rb;
-    const __m512i c00 = st.c00, c10 = st.c10, c01 = st.c01, c11 = st.c11, fxs = st.fxs, fys = st.fys;
+    __m512i c00 = st.c00, c10 = st.c10, c01 = st.c01, c11 = st.c11;
+    const __m512i fxs = st.fxs, fys = st.fys;
+    if constexpr (kPairs) {
+      // Read back from memory: one load each, cheaper than taking each lane
+      // out of a register.
+      __asm__ volatile("" : : "r"(st.offsets) : "memory");
+      LoadPairs16(tex.bits, st.offsets, &c00, &c10);
+      LoadPairs16(tex.bits + tex.pitch, st.offsets, &c01, &c11);
+      // As ClampPairsAtEdges16 takes them.
+      c10 = _mm512_mask_mov_epi32(c10, st.left, c00);
+      c11 = _mm512_mask_mov_epi32(c11, st.left, c01);
+      c00 = _mm512_mask_mov_epi32(c00, st.right, c10);
+      c01 = _mm512_mask_mov_epi32(c01, st.right, c11);
+      c01 = _mm512_mask_mov_epi32(c01, st.above, c00);
+      c11 = _mm512_mask_mov_epi32(c11, st.above, c10);
+      c00 = _mm512_mask_mov_epi32(c00, st.under, c01);
+      c10 = _mm512_mask_mov_epi32(c10, st.under, c11);
+    }
     const __m512 fx = st.fx;
     const __mmask16 on_right = st.on_right;
     const __m512i zero = _mm512_setzero_si512();
@@ -219,23 +268,27 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
       // The texels kept as words, a channel each, through the modulation
       // and the blend: no packing to bytes and back between them.
       __m512i lo, hi;
-      bilinear.OrWords(or_after, alpha_or, or_words, c00, c10, c01, c11, fxs, fys, &lo, &hi);
+      bilinear.OrWords(or_form, alpha_or, or_words, c00, c10, c01, c11, fxs, fys, &lo, &hi);
       if constexpr (kDiffuse) {
         __m512i d = zero;
         for (int ch = 0; ch < 4; ++ch) d = _mm512_or_si512(d, _mm512_slli_epi32(channel(ch), 24 - 8 * ch));
         lo = Mul255x32(lo, _mm512_unpacklo_epi8(d, zero));
         hi = Mul255x32(hi, _mm512_unpackhi_epi8(d, zero));
-      } else if (blend.modulate) {
+      } else if (modulate) {
         lo = Mul255x32(lo, mod);
         hi = Mul255x32(hi, mod);
       }
       put(SourceAlphaBlendWords16(lo, hi, target(), dor));
     }
   };
+  // The pairs' offsets of the step being blended and of the one after it.
+  alignas(64) int offsets[2][16];
+  int half = 0;
   Step cur, after;
-  if (!fetch(&cur)) return;
+  if (!fetch(&cur, offsets[0])) return;
   for (;;) {
-    const bool more = fetch(&after);
+    half ^= 1;
+    const bool more = fetch(&after, offsets[half]);
     finish(cur);
     if (!more) return;
     cur = after;
@@ -324,12 +377,21 @@ void SampleBlendRowsAvx512(const SpanTexture& tex, const PairRowSpan* rows, int 
     SampleBlendRowsAvx2(tex, rows, count, blend, diffuse, white);
     return;
   }
+  // A clamped picture at least two texels each way has a pair of texels
+  // inside it next to every place.
+  const bool pairs = !tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2;
+  auto loop = [&]<bool kDiffuse, bool kWhite>() {
+    if (pairs)
+      RowsLoop<kDiffuse, kWhite, true>(tex, rows, count, blend);
+    else
+      RowsLoop<kDiffuse, kWhite, false>(tex, rows, count, blend);
+  };
   if (diffuse && white)
-    RowsLoop<true, true>(tex, rows, count, blend);
+    loop.operator()<true, true>();
   else if (diffuse)
-    RowsLoop<true>(tex, rows, count, blend);
+    loop.operator()<true, false>();
   else
-    RowsLoop<false>(tex, rows, count, blend);
+    loop.operator()<false, false>();
 }
 
 }  // namespace platform::raster_simd

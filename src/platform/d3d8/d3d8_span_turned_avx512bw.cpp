@@ -137,6 +137,7 @@ struct StoreEmit {
     else
       _mm512_mask_storeu_epi32(out + i, static_cast<__mmask16>((1u << (n - i)) - 1u), v);
   }
+  static constexpr bool kWords = false;
 };
 
 // Sixteen sampled texels times mod channel by channel (where modulate), then
@@ -146,17 +147,18 @@ struct BlendEmit {
   BlendEmit(const SpanBlend& blend, std::uint32_t* out, int count)
       : mod(_mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(blend.mod)), _mm512_setzero_si512())),
         dor(_mm512_set1_epi32(static_cast<int>(blend.dst_or))), dst(out), n(count), modulate(blend.modulate) {}
-  __attribute__((always_inline)) void operator()(int i, __m512i s) const {
-    const __m512i zero = _mm512_setzero_si512();
+  static constexpr bool kWords = true;
+  // The texels as Bilinear16::Words lays them out: they stay words through
+  // the modulation and the blend (each below 256, so packing them to bytes
+  // and widening them again would give them back as they are).
+  __attribute__((always_inline)) void operator()(int i, __m512i lo, __m512i hi) const {
     const __mmask16 lanes = n - i >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << (n - i)) - 1u);
     const __m512i d = _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, dst + i), dor);
-    // Modulated texels stay words into the blend (each below 256: packing
-    // them to bytes and widening them again would give them back as they are).
-    const __m512i out =
-        modulate ? SourceAlphaBlendWords16(Mul255x32(_mm512_unpacklo_epi8(s, zero), mod),
-                                           Mul255x32(_mm512_unpackhi_epi8(s, zero), mod), d, dor)
-                 : SourceAlphaBlend16(s, d, dor);
-    _mm512_mask_storeu_epi32(dst + i, lanes, out);
+    if (modulate) {
+      lo = Mul255x32(lo, mod);
+      hi = Mul255x32(hi, mod);
+    }
+    _mm512_mask_storeu_epi32(dst + i, lanes, SourceAlphaBlendWords16(lo, hi, d, dor));
   }
   __m512i mod, dor;
   std::uint32_t* dst;
@@ -168,7 +170,15 @@ struct BlendEmit {
 // span lies within the pins and at or above 0, so that pinning leaves it as
 // it is and the floor is the truncation; (s - 1/2) 256 + 1/2 with s = u w is
 // then u (256 w) - 127.5 rounded once, as in the AVX2 loop.
-template <bool kWindow, bool kInside, class Emit>
+//
+// kHeld (with kInside, over a clamped picture at least two texels each way):
+// the same form for every place, held at 4e6 texels. Where it is below 0 or
+// past the pins, only the edge a lane lies past tells its texels (the
+// clamped pairs take the edge's texel twice, whatever the fraction): a
+// place in (-1, 0) truncates to 0 with fraction 0, the first texel alone as
+// the edge's pair gives it; NaN converts to the least integer, the low end
+// the pins take it to; places past 4e6 are held there as by the pins.
+template <bool kWindow, bool kInside, bool kHeld, class Emit>
 void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, int n, const Emit& emit,
                 const Window16& window) {
   const __m512 wf = _mm512_set1_ps(static_cast<float>(tex.w)), hf = _mm512_set1_ps(static_cast<float>(tex.h));
@@ -177,6 +187,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
   const __m512 k256 = _mm512_set1_ps(256.0f);
   const __m512 wf256 = Mul16(wf, k256), hf256 = Mul16(hf, k256);
   const __m512 below = _mm512_set1_ps(127.5f);
+  [[maybe_unused]] const __m512 far = _mm512_set1_ps(4.0e6f * 256.0f);
   const __m512i pitch = _mm512_set1_epi32(tex.pitch);
   const __m512i alpha_or = _mm512_set1_epi32(static_cast<int>(tex.alpha_or));
   const __m512i one = _mm512_set1_epi32(1), k255 = _mm512_set1_epi32(255);
@@ -226,18 +237,30 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
   auto fetch_window_ahead = [&](int first) {
     __asm__ volatile("prefetcht0 (%0,%1)\n\tprefetcht0 64(%0,%1)" : : "r"(bytes + first), "r"(window_bytes));
   };
-  const bool or_after = Bilinear16::OrAfter(tex.alpha_or);
+  const Bilinear16::OrForm or_form = Bilinear16::FormOf(tex.alpha_or);
   Bilinear16 bilinear;
   bilinear.Hide();
-  auto mix = [&](__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fxs,
+  [[maybe_unused]] const __m512i or_words = _mm512_unpacklo_epi8(alpha_or, _mm512_setzero_si512());
+  auto mix = [&](int i, __m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fxs,
                  __m512i fys) __attribute__((always_inline)) {
-    return bilinear.Or(or_after, alpha_or, c00, c10, c01, c11, fxs, fys);
+    if constexpr (Emit::kWords) {
+      __m512i lo, hi;
+      bilinear.OrWords(or_form, alpha_or, or_words, c00, c10, c01, c11, fxs, fys, &lo, &hi);
+      emit(i, lo, hi);
+    } else {
+      emit(i, bilinear.Or(or_form, alpha_or, c00, c10, c01, c11, fxs, fys));
+    }
   };
   __m512 fx = _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(x0 + begin), Lanes16()));
   const __m512 sixteen = _mm512_set1_ps(16.0f);
   for (int i = begin; i < n; i += 16, fx = _mm512_add_ps(fx, sixteen)) {
     __m512i fs, ft;
-    if constexpr (kInside) {
+    if constexpr (kHeld) {
+      fs = _mm512_cvttps_epi32(
+          _mm512_min_ps(far, _mm512_sub_ps(Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf256), below)));
+      ft = _mm512_cvttps_epi32(
+          _mm512_min_ps(far, _mm512_sub_ps(Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf256), below)));
+    } else if constexpr (kInside) {
       fs = _mm512_cvttps_epi32(_mm512_sub_ps(Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf256), below));
       ft = _mm512_cvttps_epi32(_mm512_sub_ps(Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf256), below));
     } else {
@@ -252,7 +275,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
     int first;
     if (kWindow && window.Read(tex.bits, tex.pitch, x, y, &c00, &c10, &c01, &c11, &first)) {
       if (ahead) fetch_window_ahead(first);
-      emit(i, mix(c00, c10, c01, c11, fxs, fys));
+      mix(i, c00, c10, c01, c11, fxs, fys);
       continue;
     }
     const __mmask16 outside = _mm512_cmpgt_epi32_mask(x, inner_x) | _mm512_cmpgt_epi32_mask(y, inner_y) |
@@ -261,7 +284,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
       const __m512i offsets = _mm512_add_epi32(_mm512_mullo_epi32(y, pitch), _mm512_slli_epi32(x, 2));
       if (ahead) fetch_ahead(offsets);
       LoadFootprints16(tex.bits, tex.pitch, offsets, &c00, &c10, &c01, &c11);
-      emit(i, mix(c00, c10, c01, c11, fxs, fys));
+      mix(i, c00, c10, c01, c11, fxs, fys);
       continue;
     }
     if (clamped_pairs) {
@@ -273,7 +296,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
       if (ahead) fetch_ahead(offsets);
       LoadFootprints16(tex.bits, tex.pitch, offsets, &c00, &c10, &c01, &c11);
       ClampPairsAtEdges16(x, y, inner_x, inner_y, &c00, &c10, &c01, &c11);
-      emit(i, mix(c00, c10, c01, c11, fxs, fys));
+      mix(i, c00, c10, c01, c11, fxs, fys);
       continue;
     }
     // Past a wrapped edge: each texel addressed and gathered.
@@ -286,7 +309,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
     c10 = _mm512_i32gather_epi32(_mm512_add_epi32(ya, xb), tex.bits, 1);
     c01 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xa), tex.bits, 1);
     c11 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xb), tex.bits, 1);
-    emit(i, mix(c00, c10, c01, c11, fxs, fys));
+    mix(i, c00, c10, c01, c11, fxs, fys);
   }
 }
 
@@ -295,21 +318,30 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
 // inside form one run along the span (each place is monotonic along it), so
 // the groups before and after it (a piece starting or ending beside an edge)
 // take the loop with the pins and the groups between them the inside loop.
-// Each pixel's bytes are its own, whichever loop takes its group.
+// Each pixel's bytes are its own, whichever loop takes its group. A clamped
+// picture at least two texels each way takes the held loop for the whole
+// span, with no inside test.
 template <class Emit>
 void TurnedSpan(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const Emit& emit) {
   const Window16 window(tex.w, tex.h, c.ub * static_cast<float>(tex.w), c.vb * static_cast<float>(tex.h));
+  if (!tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2) {
+    if (window.on())
+      TurnedLoop<true, true, true>(tex, c, x0, 0, n, emit, window);
+    else
+      TurnedLoop<false, true, true>(tex, c, x0, 0, n, emit, window);
+    return;
+  }
   auto loop = [&](bool inside, int begin, int end) {
     if (begin >= end) return;
     if (window.on()) {
       if (inside)
-        TurnedLoop<true, true>(tex, c, x0, begin, end, emit, window);
+        TurnedLoop<true, true, false>(tex, c, x0, begin, end, emit, window);
       else
-        TurnedLoop<true, false>(tex, c, x0, begin, end, emit, window);
+        TurnedLoop<true, false, false>(tex, c, x0, begin, end, emit, window);
     } else if (inside) {
-      TurnedLoop<false, true>(tex, c, x0, begin, end, emit, window);
+      TurnedLoop<false, true, false>(tex, c, x0, begin, end, emit, window);
     } else {
-      TurnedLoop<false, false>(tex, c, x0, begin, end, emit, window);
+      TurnedLoop<false, false, false>(tex, c, x0, begin, end, emit, window);
     }
   };
   if (Inside16(tex, c, x0, n)) {

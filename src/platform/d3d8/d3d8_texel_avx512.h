@@ -114,12 +114,13 @@ __attribute__((always_inline)) inline void ClampPairsAtEdges16(__m512i x, __m512
 // + c11 fx) fy + 32768) >> 16, channel by channel, as the AVX2 Bilinear
 // works it out on each 128-bit lane.
 struct Bilinear16 {
-  __m512i k255 = _mm512_set1_epi32(255), k256 = _mm512_set1_epi32(256);
+  __m512i k256 = _mm512_set1_epi32(256);
   __m512i bias8 = _mm512_set1_epi8(static_cast<char>(0x80)), first = _mm512_set1_epi16(1);
   __m512i bias = _mm512_set1_epi32(32768 * 256 + 32768);
+  __m512i low_bytes = _mm512_set1_epi16(0x00FF);
   // Made values the compiler does not know: the loop keeps them rather than
   // making each again at every turn.
-  void Hide() { __asm__("" : "+v"(k255), "+v"(k256), "+v"(bias8), "+v"(first), "+v"(bias)); }
+  void Hide() { __asm__("" : "+v"(k256), "+v"(bias8), "+v"(first), "+v"(bias), "+v"(low_bytes)); }
 
   __attribute__((always_inline)) __m512i operator()(__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fx,
                                                     __m512i fy) const {
@@ -134,9 +135,15 @@ struct Bilinear16 {
   // which the packing to bytes leaves as it is).
   __attribute__((always_inline)) void Words(__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fx,
                                             __m512i fy, __m512i* lo_words, __m512i* hi_words) const {
-    __m512i wx = _mm512_add_epi32(_mm512_sub_epi32(_mm512_slli_epi32(fx, 8), fx), k255);
-    wx = _mm512_or_si512(wx, _mm512_slli_epi32(wx, 16));
-    const __m512i wxl = _mm512_unpacklo_epi32(wx, wx), wxh = _mm512_unpackhi_epi32(wx, wx);
+    // Each pixel's weights as the byte pair 255 - fx, fx, four times over
+    // (a pair for each channel), the first two pixels of each 128-bit lane
+    // in wxl and the last two in wxh: each fx byte spread by one shuffle,
+    // then its low copies turned to 255 - fx.
+    const __m512i spread_lo = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4, 4, 4));
+    const __m512i spread_hi =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(8, 8, 8, 8, 8, 8, 8, 8, 12, 12, 12, 12, 12, 12, 12, 12));
+    const __m512i wxl = _mm512_xor_si512(_mm512_shuffle_epi8(fx, spread_lo), low_bytes);
+    const __m512i wxh = _mm512_xor_si512(_mm512_shuffle_epi8(fx, spread_hi), low_bytes);
     auto across = [&](__m512i c0, __m512i c1, __m512i* lo, __m512i* hi) {
       c0 = _mm512_xor_si512(c0, bias8);
       c1 = _mm512_xor_si512(c1, bias8);
@@ -160,25 +167,31 @@ struct Bilinear16 {
     *hi_words = _mm512_packus_epi32(r2, r3);
   }
 
-  // Whether alpha_or may be or-ed into the blend rather than into its four
-  // texels: with no bits outside 0 and 255 a byte, a channel of 255 in every
-  // texel blends to 255.
-  static bool OrAfter(std::uint32_t alpha_or) { return ((alpha_or ^ (alpha_or >> 1)) & 0x7F7F7F7Fu) == 0; }
+  // Where alpha_or goes: nowhere (0), into the blend (with no bits outside
+  // 0 and 255 a byte, a channel of 255 in every texel blends to 255), or
+  // into each of the four texels.
+  enum class OrForm { kNone, kAfter, kBefore };
+  static OrForm FormOf(std::uint32_t alpha_or) {
+    if (alpha_or == 0) return OrForm::kNone;
+    return ((alpha_or ^ (alpha_or >> 1)) & 0x7F7F7F7Fu) == 0 ? OrForm::kAfter : OrForm::kBefore;
+  }
   // The blend of the texels with alpha_or or-ed into them.
-  __attribute__((always_inline)) __m512i Or(bool or_after, __m512i alpha_or, __m512i c00, __m512i c10, __m512i c01,
+  __attribute__((always_inline)) __m512i Or(OrForm form, __m512i alpha_or, __m512i c00, __m512i c10, __m512i c01,
                                             __m512i c11, __m512i fx, __m512i fy) const {
-    if (or_after) return _mm512_or_si512((*this)(c00, c10, c01, c11, fx, fy), alpha_or);
+    if (form == OrForm::kNone) return (*this)(c00, c10, c01, c11, fx, fy);
+    if (form == OrForm::kAfter) return _mm512_or_si512((*this)(c00, c10, c01, c11, fx, fy), alpha_or);
     return (*this)(_mm512_or_si512(c00, alpha_or), _mm512_or_si512(c10, alpha_or), _mm512_or_si512(c01, alpha_or),
                    _mm512_or_si512(c11, alpha_or), fx, fy);
   }
   // Or's blend as Words lays it out; or_words: alpha_or's bytes widened
   // (or-ing a byte and widening it with a zero give the same word in either
   // order).
-  __attribute__((always_inline)) void OrWords(bool or_after, __m512i alpha_or, __m512i or_words, __m512i c00,
+  __attribute__((always_inline)) void OrWords(OrForm form, __m512i alpha_or, __m512i or_words, __m512i c00,
                                               __m512i c10, __m512i c01, __m512i c11, __m512i fx, __m512i fy,
                                               __m512i* lo, __m512i* hi) const {
-    if (or_after) {
+    if (form != OrForm::kBefore) {
       Words(c00, c10, c01, c11, fx, fy, lo, hi);
+      if (form == OrForm::kNone) return;
       *lo = _mm512_or_si512(*lo, or_words);
       *hi = _mm512_or_si512(*hi, or_words);
       return;

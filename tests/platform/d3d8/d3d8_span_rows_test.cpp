@@ -632,6 +632,122 @@ TEST(SpanRows, GatheredShortRowsSixteenLanesAStepGiveTheEightLanePassBytes) {
   }
 }
 
+// Gathered short rows over a clamped picture whose places lie far past it
+// (beyond the pins at 4e6 texels, out to infinity), are not numbers, or
+// lie within a step of the first texel's centre, where the floor of a
+// place just below it and its truncation part: the 512-bit pass gives the
+// AVX2 pass's bytes there too, with and without a modulation.
+TEST(SpanRows, GatheredShortRowsFarPastOrAtAClampedEdgeGiveTheEightLanePassBytes) {
+  if (!HasAvx2() || (platform::ProcessorFeatures() & platform::kProcessorAVX512BW) == 0)
+    GTEST_SKIP() << "no AVX-512BW";
+  const Picture p = MakePicture(64, 32);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  // Texels across (s) and down (t) at the row's first pixel, and a pixel on.
+  struct Place {
+    float s0, t0, ds, dt;
+  };
+  const Place places[] = {
+      {3.9e6f, 5.0f, 2.0e4f, 0.3f},     {-3.9e6f, 5.0f, -2.0e4f, 0.3f},   {5.0f, 1.0e12f, 0.5f, 1.0e10f},
+      {20.0f, -1.0e12f, 1.0f, -1.0e11f}, {nan, 5.0f, 0.5f, 0.2f},         {5.0f, 3.0f, 0.4f, nan},
+      {inf, 5.0f, 0.0f, 0.1f},          {-inf, 5.0f, 0.0f, 0.1f},         {30.0f, inf, 0.2f, 0.0f},
+      {0.4979f, 0.4979f, 3.0e-6f, 2.0e-6f}, {0.49806f, 9.0f, -4.0e-6f, 0.5f}, {9.0f, 0.49799f, 0.7f, 1.0e-6f},
+      {63.49f, 31.49f, 0.003f, 0.002f}, {1.0e-30f, -1.0e-30f, 1.0e-31f, 0.0f}, {-0.004f, -0.3f, 0.0002f, 0.02f},
+  };
+  std::mt19937 rng(8192);
+  constexpr int kPitch = 96, kCount = 6;
+  int k = 0;
+  for (const Place& at : places) {
+    for (const bool modulate : {false, true}) {
+      const rs::SpanTexture t = SpanOf(p, false, true, false);
+      rs::SpanBlend blend;
+      blend.modulate = modulate;
+      blend.mod = Hash(k, 7) | 0x80000000u;
+      std::vector<std::uint32_t> target(static_cast<std::size_t>(kPitch) * kCount);
+      for (std::size_t i = 0; i < target.size(); ++i) target[i] = Hash(static_cast<int>(i), k + 11);
+      std::vector<std::uint32_t> wide = target;
+      std::vector<rs::PairRowSpan> rows(kCount), rows_wide(kCount);
+      for (int y = 0; y < kCount; ++y) {
+        rs::PairRowSpan& r = rows[static_cast<std::size_t>(y)];
+        PlaceRow(rng, &r);
+        for (int side = 0; side < 2; ++side) {
+          // The second side a little further on, as a quad's other triangle.
+          const float s0 = at.s0 + static_cast<float>(side) * at.ds, t0 = at.t0 + static_cast<float>(y) * at.dt;
+          r.ub[side] = at.ds / 64.0f;
+          r.vb[side] = at.dt / 32.0f;
+          r.urow[side] = s0 / 64.0f - r.ub[side] * static_cast<float>(r.x0);
+          r.vrow[side] = t0 / 32.0f - r.vb[side] * static_cast<float>(r.x0);
+        }
+        r.dst = target.data() + static_cast<std::size_t>(y) * kPitch + 10 + r.x0;
+        rows_wide[static_cast<std::size_t>(y)] = r;
+        rows_wide[static_cast<std::size_t>(y)].dst = wide.data() + (r.dst - target.data());
+      }
+      rs::SampleBlendRowsAvx2(t, rows.data(), kCount, blend, false);
+      rs::SampleBlendRowsAvx512(t, rows_wide.data(), kCount, blend, false);
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < target.size(); ++i) differ += target[i] != wide[i];
+      EXPECT_EQ(differ, 0u) << "place " << (&at - places) << " (" << at.s0 << ", " << at.t0 << " + " << at.ds << ", "
+                            << at.dt << " a pixel)" << (modulate ? ", modulated" : "");
+      ++k;
+    }
+  }
+}
+
+// Turned spans over a clamped picture whose places lie far past it (beyond
+// the pins, out to infinity), are not numbers, or lie within a step of the
+// first texel's centre, across the window's sizes: the 512-bit sampler
+// stores and blends the AVX2 sampler's bytes there too.
+TEST(SpanRows, TurnedSpansFarPastOrAtAClampedEdgeGiveTheEightPixelSamplersBytes) {
+  if (!HasAvx2() || (platform::ProcessorFeatures() & platform::kProcessorAVX512BW) == 0)
+    GTEST_SKIP() << "no AVX-512BW";
+  const Picture p = MakePicture(64, 32);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  // Texels across (s) and down (t) at the span's first pixel, and a pixel on.
+  struct Place {
+    float s0, t0, ds, dt;
+  };
+  const Place places[] = {
+      {3.9e6f, 5.0f, 2.0e4f, 0.3f},      {-3.9e6f, 5.0f, -2.0e4f, 0.3f},      {5.0f, 1.0e12f, 0.5f, 1.0e10f},
+      {20.0f, -1.0e12f, 1.0f, -1.0e11f},  {nan, 5.0f, 0.5f, 0.2f},             {5.0f, 3.0f, 0.4f, nan},
+      {inf, 5.0f, 0.5f, 0.1f},           {-inf, 5.0f, 0.5f, 0.1f},            {30.0f, inf, 0.2f, 0.1f},
+      {0.4979f, 0.4979f, 3.0e-6f, 2.0e-6f}, {0.49806f, 9.0f, -4.0e-6f, 0.05f},  {9.0f, 0.49799f, 0.7f, 1.0e-6f},
+      {-6.0f, -1.0f, 0.6f, 0.1f},        {70.0f, 34.0f, -0.9f, -0.15f},       {-0.004f, 30.0f, 1.9f, 0.2f},
+      {60.0f, 0.2f, -1.9f, 0.05f},
+  };
+  constexpr int kN = 53;
+  int k = 0;
+  for (const Place& at : places) {
+    for (const bool modulate : {false, true}) {
+      const rs::SpanTexture t = SpanOf(p, false, true, false);
+      const int x0 = 7 - k;
+      rs::SpanCoords c;
+      c.ub = at.ds / 64.0f;
+      c.vb = at.dt / 32.0f;
+      c.urow = at.s0 / 64.0f - c.ub * static_cast<float>(x0);
+      c.vrow = at.t0 / 32.0f - c.vb * static_cast<float>(x0);
+      std::vector<std::uint32_t> narrow(kN, 0x5A5A5A5Au), wide(kN, 0xA5A5A5A5u);
+      rs::SampleSpanAvx2(t, c, x0, kN, narrow.data());
+      rs::SampleSpanAvx512(t, c, x0, kN, wide.data());
+      rs::SpanBlend blend;
+      blend.modulate = modulate;
+      blend.mod = Hash(k, 9) | 0x80000000u;
+      std::vector<std::uint32_t> under(kN);
+      for (int i = 0; i < kN; ++i) under[static_cast<std::size_t>(i)] = Hash(i, k + 13);
+      std::vector<std::uint32_t> under_wide = under;
+      const bool blended = rs::SampleBlendSpanAvx2(t, c, x0, kN, blend, under.data());
+      const bool blended_wide = rs::SampleBlendSpanAvx512(t, c, x0, kN, blend, under_wide.data());
+      std::size_t differ = 0;
+      for (int i = 0; i < kN; ++i) {
+        differ += narrow[static_cast<std::size_t>(i)] != wide[static_cast<std::size_t>(i)];
+        differ += under[static_cast<std::size_t>(i)] != under_wide[static_cast<std::size_t>(i)];
+      }
+      EXPECT_EQ(blended, blended_wide) << "place " << (&at - places);
+      EXPECT_EQ(differ, 0u) << "place " << (&at - places) << " (" << at.s0 << ", " << at.t0 << " + " << at.ds << ", "
+                            << at.dt << " a pixel)" << (modulate ? ", modulated" : "");
+      ++k;
+    }
+  }
+}
+
 // Gathered short rows under a diffuse colour that fades by its alpha alone
 // (red, green and blue 255 on both sides): the pass told so multiplies only
 // the texels' alpha, and gives the bytes of the full per-channel pass, with
