@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <unordered_map>
 
 #include "platform/d3d8/d3d8_device.h"
@@ -456,6 +457,42 @@ void Unite(const std::pair<int, int>* a, const std::pair<int, int>* ea, const st
   }
 }
 
+// Appends to *cut, as runs of columns from x on, the tiles of a row of n
+// that both runs write with one and the same colour (states sa and sb,
+// colours ca and cb): sixteen tiles a step, as most of a turning picture's
+// tiles are kept or most are not.
+void SameSolidTiles(const std::uint8_t* sa, const std::uint8_t* sb, const std::uint32_t* ca, const std::uint32_t* cb,
+                    int n, int x, std::vector<std::pair<int, int>>* cut) {
+  auto add = [&](int from, int to) {
+    const int l = x + from * kTile, r = x + to * kTile;
+    if (!cut->empty() && cut->back().second == l)
+      cut->back().second = r;
+    else
+      cut->emplace_back(l, r);
+  };
+  int k = 0;
+  const __m128i solid = _mm_set1_epi8(static_cast<char>(kSolid));
+  for (; k + 16 <= n; k += 16) {
+    auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(load(sa + k), solid), _mm_cmpeq_epi8(load(sb + k), solid));
+    const __m128i c0 = _mm_cmpeq_epi32(load(ca + k), load(cb + k));
+    const __m128i c1 = _mm_cmpeq_epi32(load(ca + k + 4), load(cb + k + 4));
+    const __m128i c2 = _mm_cmpeq_epi32(load(ca + k + 8), load(cb + k + 8));
+    const __m128i c3 = _mm_cmpeq_epi32(load(ca + k + 12), load(cb + k + 12));
+    const __m128i same = _mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(both, same)));
+    // Each run of set bits is a run of kept tiles.
+    while (bits != 0) {
+      const int from = __builtin_ctz(bits);
+      const int len = __builtin_ctz(~(bits >> from));
+      add(k + from, k + from + len);
+      bits &= ~(((1u << len) - 1u) << from);
+    }
+  }
+  for (; k < n; ++k)
+    if (sa[k] == kSolid && sb[k] == kSolid && ca[k] == cb[k]) add(k, k + 1);
+}
+
 }  // namespace
 
 struct KeptRunDamage::Impl {
@@ -790,18 +827,8 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
         // Both runs' tiles of this row from column i0 on.
         const std::size_t ka = static_cast<std::size_t>(j - a.tile_y) * a.tiles_wide + (i0 - a.tile_x);
         const std::size_t kb = static_cast<std::size_t>(j - b->tile_y) * b->tiles_wide + (i0 - b->tile_x);
-        const std::uint8_t* sa = a.state.data() + ka;
-        const std::uint8_t* sb = b->state.data() + kb;
-        const std::uint32_t* ca = a.colour.data() + ka;
-        const std::uint32_t* cb = b->colour.data() + kb;
-        for (int n = 0; n < i1 - i0; ++n) {
-          if (sa[n] != kSolid || sb[n] != kSolid || ca[n] != cb[n]) continue;
-          const int x = (i0 + n) * kTile;
-          if (!m.cut.empty() && m.cut.back().second == x)
-            m.cut.back().second += kTile;
-          else
-            m.cut.emplace_back(x, x + kTile);
-        }
+        SameSolidTiles(a.state.data() + ka, b->state.data() + kb, a.colour.data() + ka, b->colour.data() + kb,
+                       i1 - i0, i0 * kTile, &m.cut);
       }
       for (int y = std::max(top, j * kTile); y < std::min(bottom, j * kTile + kTile); ++y) {
         auto [ra, ea] = RowOf(a.rows, y);
