@@ -460,6 +460,22 @@ void Unite(const std::pair<int, int>* a, const std::pair<int, int>* ea, const st
   }
 }
 
+// Sorts a row's pieces by their first columns before they are joined
+// (pieces of the same first column join alike in either order): by
+// insertion, as a row holds a few, mostly in order already.
+void SortRow(std::pair<int, int>* a, std::pair<int, int>* e) {
+  for (std::pair<int, int>* q = a + 1; q < e; ++q) {
+    if (q[-1].first <= q->first) continue;
+    const std::pair<int, int> r = *q;
+    std::pair<int, int>* at = q;
+    do {
+      *at = at[-1];
+      --at;
+    } while (at > a && at[-1].first > r.first);
+    *at = r;
+  }
+}
+
 // Appends to *cut, as runs of columns from x on, the tiles of a row of n
 // that both runs write with one and the same colour (states sa and sb,
 // colours ca and cb): sixteen tiles a step, as most of a turning picture's
@@ -661,7 +677,7 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
   for (std::size_t k = 0; k + 1 < rows.starts.size(); ++k) {
     const std::size_t from = rows.starts[k], to = rows.starts[k + 1];
     rows.starts[k] = static_cast<std::uint32_t>(out);
-    std::sort(rows.runs.begin() + static_cast<std::ptrdiff_t>(from), rows.runs.begin() + static_cast<std::ptrdiff_t>(to));
+    SortRow(rows.runs.data() + from, rows.runs.data() + to);
     const std::size_t row_start = out;
     for (std::size_t q = from; q < to; ++q) {
       const std::pair<int, int> r = rows.runs[q];
@@ -927,7 +943,7 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
   for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
     const std::size_t from = starts[k], to = starts[k + 1];
     starts[k] = static_cast<std::uint32_t>(out);
-    std::sort(runs.begin() + static_cast<std::ptrdiff_t>(from), runs.begin() + static_cast<std::ptrdiff_t>(to));
+    SortRow(runs.data() + from, runs.data() + to);
     const std::size_t row_start = out;
     for (std::size_t q = from; q < to; ++q) {
       const std::pair<int, int> r = runs[q];
