@@ -507,6 +507,7 @@ class Device8 final : public IDirect3DDevice8 {
   KeptRunDamage kept_damage_;            // RunKeptDraws: what moved pictures change
   RowSpans redrawn_rows_;                // RunKeptDraws: the pixels drawn again
   std::vector<RECT> standing_rects_;     // DrawKeptRowSpans: the rectangles that stand
+  std::vector<RECT> standing_across_;    // DrawKeptRowSpans: those across the current row
   std::vector<char> kept_alike_;         // RunKeptDraws: draw i samples as the last run's did
   // The sampled texels of the draws that sample as the last run's, each with
   // the draw they were sampled for and the run count when last used.

@@ -1040,7 +1040,22 @@ void Device8::DrawKeptRowSpans(std::int64_t pixels, UnderLayer* under) {
     std::vector<std::pair<int, int>> runs;
     runs.reserve(spans.runs.size() + 2 * keep.size() * static_cast<std::size_t>(spans.bottom - spans.top));
     pixels = 0;
+    // The rectangles across the row, taken again where one starts or ends.
+    std::vector<RECT>& across = standing_across_;
+    int again = spans.top;
     for (int y = spans.top; y < spans.bottom; ++y) {
+      if (y == again) {
+        across.clear();
+        again = spans.bottom;
+        for (const RECT& c : keep) {
+          if (y < c.top) {
+            again = std::min(again, static_cast<int>(c.top));
+          } else if (y < c.bottom) {
+            across.push_back(c);
+            again = std::min(again, static_cast<int>(c.bottom));
+          }
+        }
+      }
       const std::size_t k = static_cast<std::size_t>(y - spans.top);
       const std::uint32_t from = spans.starts[k], to = spans.starts[k + 1];
       spans.starts[k] = static_cast<std::uint32_t>(runs.size());
@@ -1049,9 +1064,9 @@ void Device8::DrawKeptRowSpans(std::int64_t pixels, UnderLayer* under) {
         const int b = spans.runs[i].second;
         // The rectangles in order of their left edges: what lies left of
         // one is drawn, and the run goes on from its right edge.
-        for (const RECT& c : keep) {
+        for (const RECT& c : across) {
           if (a >= b) break;
-          if (y < c.top || y >= c.bottom || c.right <= a) continue;
+          if (c.right <= a) continue;
           if (c.left >= b) break;
           if (c.left > a) runs.emplace_back(a, static_cast<int>(c.left));
           a = std::max(a, static_cast<int>(c.right));

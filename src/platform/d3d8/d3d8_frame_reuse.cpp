@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <unordered_map>
 
 #include "platform/d3d8/d3d8_device.h"
@@ -252,10 +253,9 @@ struct PictureBlocks {
   std::uint32_t ColourOf(std::size_t b, std::uint16_t e) const {
     return e >> 8 != kUnnamed ? palette[e >> 8] : colour[b];
   }
-  // Whether texels x0..x1, y0..y1 (inclusive, inside the picture) hold one
+  // Whether blocks bx0..bx1 - 1, by0..by1 - 1 (inside the picture) hold one
   // colour, *c.
-  [[gnu::always_inline]] bool OneColour(int x0, int y0, int x1, int y1, std::uint32_t* c) const {
-    const int bx0 = x0 / kBlock, bx1 = x1 / kBlock + 1, by0 = y0 / kBlock, by1 = y1 / kBlock + 1;
+  [[gnu::always_inline]] bool OneColour(int bx0, int by0, int bx1, int by1, std::uint32_t* c) const {
     const std::size_t corner = static_cast<std::size_t>(by0) * bw + bx0;
     const std::uint16_t e = block[corner];
     const int side = e & 0xFF;
@@ -300,11 +300,13 @@ struct GroupRun {
 // triangles of a draw that share it): s0 + sx x + sy y, t0 + tx x + ty y.
 struct TexelMap {
   double s0, sx, sy, t0, tx, ty;
-  // Whether each slope is negative: the pixel of a rectangle's lesser
-  // texel position on that axis is then its far one.
-  bool sx_down, sy_down, tx_down, ty_down;
+  // The same by pairs, s then t, as the questions take them.
+  double st0[2], st_x[2], st_y[2];
   const PictureBlocks* blocks;
   bool wrap_u, wrap_v;
+  // The picture's last texel on each axis, s then t, twice; and all ones on
+  // the axes that wrap.
+  std::int32_t last[4], wraps[4];
   bool opaque_only;  // the texels must be opaque for the pixel not to show what lies below
 };
 
@@ -328,10 +330,12 @@ bool MapThrough(const RasterVertex* v[3], int set, int w, int h, TexelMap* m) {
         &m->sy);
   solve(double{v[0]->tex[set][1]} * h, double{v[1]->tex[set][1]} * h, double{v[2]->tex[set][1]} * h, &m->t0, &m->tx,
         &m->ty);
-  m->sx_down = m->sx < 0;
-  m->sy_down = m->sy < 0;
-  m->tx_down = m->tx < 0;
-  m->ty_down = m->ty < 0;
+  m->st0[0] = m->s0;
+  m->st0[1] = m->t0;
+  m->st_x[0] = m->sx;
+  m->st_x[1] = m->tx;
+  m->st_y[0] = m->sy;
+  m->st_y[1] = m->ty;
   return true;
 }
 
@@ -348,46 +352,46 @@ bool MapFits(const TexelMap& m, const RasterVertex* v[3], int set, int w, int h)
 
 // The texels the pixels x0..x1, y0..y1 read through map m, at most: the
 // LINEAR filter's two on each axis around every position, or POINT's one,
-// with a margin for the single-precision positions the rows compute.
-// False when they cannot be told (a wrapped picture read across its edge).
-// Asked of every tile a group reaches: inlined into the questions.
-[[gnu::always_inline]] inline bool Footprint(const TexelMap& m, int x0, int y0, int x1, int y1, int* s_lo, int* t_lo,
-                                             int* s_hi, int* t_hi) {
+// with a margin for the single-precision positions the rows compute; as
+// the 4 x 4 blocks holding them, first and last on each axis (bx0, by0,
+// bx1, by1 in b). False when they cannot be told (a wrapped picture read
+// across its edge). Asked of every tile a group reaches: inlined into the
+// questions, s and t side by side.
+[[gnu::always_inline]] inline bool Footprint(const TexelMap& m, int x0, int y0, int x1, int y1, std::int32_t b[4]) {
   constexpr double kMargin = 1.0 / 16;
-  // A product's rounding keeps its order, so of the two products of a slope
-  // the lesser is the one with the lesser pixel (the greater for a negative
-  // slope): two products an axis rather than four and their comparisons.
   const int xl = std::min(x0, x1), xh = std::max(x0, x1), yl = std::min(y0, y1), yh = std::max(y0, y1);
-  const double s_min = m.s0 + m.sx * (m.sx_down ? xh : xl) + m.sy * (m.sy_down ? yh : yl);
-  const double s_max = m.s0 + m.sx * (m.sx_down ? xl : xh) + m.sy * (m.sy_down ? yl : yh);
-  const double t_min = m.t0 + m.tx * (m.tx_down ? xh : xl) + m.ty * (m.ty_down ? yh : yl);
-  const double t_max = m.t0 + m.tx * (m.tx_down ? xl : xh) + m.ty * (m.ty_down ? yl : yh);
-  if (!(s_min > -1.0e6 && s_max < 1.0e6 && t_min > -1.0e6 && t_max < 1.0e6)) return false;
-  const int w = m.blocks->w, h = m.blocks->h;
-  // Floors of values well inside int's range: truncated, one less when that
-  // went up (a library floor is a call on the base instruction set).
-  auto floor_int = [](double v) {
-    const int i = static_cast<int>(v);
-    return i - (static_cast<double>(i) > v ? 1 : 0);
+  // A product's rounding keeps its order, so the lesser of a slope's two
+  // products is the one at the lesser pixel (the greater for a negative
+  // slope), and the least of the rectangle's positions on an axis is the
+  // sum of the lesser products.
+  const __m128d sx = _mm_loadu_pd(m.st_x), sy = _mm_loadu_pd(m.st_y);
+  const __m128d pxl = _mm_mul_pd(sx, _mm_set1_pd(xl)), pxh = _mm_mul_pd(sx, _mm_set1_pd(xh));
+  const __m128d pyl = _mm_mul_pd(sy, _mm_set1_pd(yl)), pyh = _mm_mul_pd(sy, _mm_set1_pd(yh));
+  const __m128d base = _mm_loadu_pd(m.st0);
+  const __m128d lo = _mm_add_pd(_mm_add_pd(base, _mm_min_pd(pxl, pxh)), _mm_min_pd(pyl, pyh));
+  const __m128d hi = _mm_add_pd(_mm_add_pd(base, _mm_max_pd(pxl, pxh)), _mm_max_pd(pyl, pyh));
+  if (_mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(lo, _mm_set1_pd(-1.0e6)), _mm_cmplt_pd(hi, _mm_set1_pd(1.0e6)))) != 3)
+    return false;
+  // Floors of values well inside int's range: truncated, one less where
+  // that went up.
+  auto floors = [](__m128d v) {
+    const __m128i i = _mm_cvttpd_epi32(v);
+    const __m128i up = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(i), v));
+    return _mm_add_epi32(i, _mm_shuffle_epi32(up, _MM_SHUFFLE(3, 3, 2, 0)));
   };
-  int sl = floor_int(s_min - 0.5 - kMargin), sh = floor_int(s_max - 0.5 + kMargin) + 1;
-  int tl = floor_int(t_min - 0.5 - kMargin), th = floor_int(t_max - 0.5 + kMargin) + 1;
-  if (m.wrap_u) {
-    if (sl < 0 || sh >= w) return false;
-  } else {
-    sl = std::clamp(sl, 0, w - 1);
-    sh = std::clamp(sh, 0, w - 1);
-  }
-  if (m.wrap_v) {
-    if (tl < 0 || th >= h) return false;
-  } else {
-    tl = std::clamp(tl, 0, h - 1);
-    th = std::clamp(th, 0, h - 1);
-  }
-  *s_lo = sl;
-  *s_hi = sh;
-  *t_lo = tl;
-  *t_hi = th;
+  const __m128i low = floors(_mm_sub_pd(_mm_sub_pd(lo, _mm_set1_pd(0.5)), _mm_set1_pd(kMargin)));
+  const __m128i high = _mm_sub_epi32(floors(_mm_add_pd(_mm_sub_pd(hi, _mm_set1_pd(0.5)), _mm_set1_pd(kMargin))),
+                                     _mm_set1_epi32(-1));
+  __m128i r = _mm_unpacklo_epi64(low, high);  // s and t, least then greatest
+  // Inside the picture: clamped, or on a wrapping axis, false past an edge.
+  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.last));
+  const __m128i past = _mm_or_si128(_mm_srai_epi32(r, 31), _mm_cmpgt_epi32(r, last));
+  if (_mm_movemask_epi8(_mm_and_si128(past, _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.wraps)))) != 0)
+    return false;
+  r = _mm_andnot_si128(_mm_srai_epi32(r, 31), r);
+  const __m128i over = _mm_cmpgt_epi32(r, last);
+  r = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, r));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm_srli_epi32(r, 2));
   return true;
 }
 
@@ -454,6 +458,58 @@ void Unite(const std::pair<int, int>* a, const std::pair<int, int>* ea, const st
     else
       out->push_back(r);
   }
+}
+
+// Sorts a row's pieces by their first columns before they are joined
+// (pieces of the same first column join alike in either order): by
+// insertion, as a row holds a few, mostly in order already.
+void SortRow(std::pair<int, int>* a, std::pair<int, int>* e) {
+  for (std::pair<int, int>* q = a + 1; q < e; ++q) {
+    if (q[-1].first <= q->first) continue;
+    const std::pair<int, int> r = *q;
+    std::pair<int, int>* at = q;
+    do {
+      *at = at[-1];
+      --at;
+    } while (at > a && at[-1].first > r.first);
+    *at = r;
+  }
+}
+
+// Appends to *cut, as runs of columns from x on, the tiles of a row of n
+// that both runs write with one and the same colour (states sa and sb,
+// colours ca and cb): sixteen tiles a step, as most of a turning picture's
+// tiles are kept or most are not.
+void SameSolidTiles(const std::uint8_t* sa, const std::uint8_t* sb, const std::uint32_t* ca, const std::uint32_t* cb,
+                    int n, int x, std::vector<std::pair<int, int>>* cut) {
+  auto add = [&](int from, int to) {
+    const int l = x + from * kTile, r = x + to * kTile;
+    if (!cut->empty() && cut->back().second == l)
+      cut->back().second = r;
+    else
+      cut->emplace_back(l, r);
+  };
+  int k = 0;
+  const __m128i solid = _mm_set1_epi8(static_cast<char>(kSolid));
+  for (; k + 16 <= n; k += 16) {
+    auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(load(sa + k), solid), _mm_cmpeq_epi8(load(sb + k), solid));
+    const __m128i c0 = _mm_cmpeq_epi32(load(ca + k), load(cb + k));
+    const __m128i c1 = _mm_cmpeq_epi32(load(ca + k + 4), load(cb + k + 4));
+    const __m128i c2 = _mm_cmpeq_epi32(load(ca + k + 8), load(cb + k + 8));
+    const __m128i c3 = _mm_cmpeq_epi32(load(ca + k + 12), load(cb + k + 12));
+    const __m128i same = _mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(both, same)));
+    // Each run of set bits is a run of kept tiles.
+    while (bits != 0) {
+      const int from = __builtin_ctz(bits);
+      const int len = __builtin_ctz(~(bits >> from));
+      add(k + from, k + from + len);
+      bits &= ~(((1u << len) - 1u) << from);
+    }
+  }
+  for (; k < n; ++k)
+    if (sa[k] == kSolid && sb[k] == kSolid && ca[k] == cb[k]) add(k, k + 1);
 }
 
 }  // namespace
@@ -561,6 +617,10 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
         map.blocks = blocks;
         map.wrap_u = smp.address_u == D3DTADDRESS_WRAP;
         map.wrap_v = smp.address_v == D3DTADDRESS_WRAP;
+        for (int a = 0; a < 4; ++a) {
+          map.last[a] = (a % 2 == 0 ? blocks->w : blocks->h) - 1;
+          map.wraps[a] = (a % 2 == 0 ? map.wrap_u : map.wrap_v) ? -1 : 0;
+        }
         map.opaque_only = over != Overwrites::kYes;
         maps.push_back(map);
         extents.resize(maps.size() * static_cast<std::size_t>(bands), {INT_MAX, INT_MIN});
@@ -617,7 +677,7 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
   for (std::size_t k = 0; k + 1 < rows.starts.size(); ++k) {
     const std::size_t from = rows.starts[k], to = rows.starts[k + 1];
     rows.starts[k] = static_cast<std::uint32_t>(out);
-    std::sort(rows.runs.begin() + static_cast<std::ptrdiff_t>(from), rows.runs.begin() + static_cast<std::ptrdiff_t>(to));
+    SortRow(rows.runs.data() + from, rows.runs.data() + to);
     const std::size_t row_start = out;
     for (std::size_t q = from; q < to; ++q) {
       const std::pair<int, int> r = rows.runs[q];
@@ -640,11 +700,13 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
   g->colour.assign(tiles, 0);
   // Asked of up to every tile the group reaches, from three places: kept
   // inline at each.
+  const int clip_l = static_cast<int>(clip.left), clip_t = static_cast<int>(clip.top);
+  const int clip_r = static_cast<int>(clip.right), clip_b = static_cast<int>(clip.bottom);
   auto ask = [&](const TexelMap& map, int i0, int j0, int i1, int j1, std::uint32_t* c) __attribute__((always_inline)) {
-    const int x0 = std::max<int>(i0 * kTile, clip.left), x1 = std::min<int>(i1 * kTile, clip.right) - 1;
-    const int y0 = std::max<int>(j0 * kTile, clip.top), y1 = std::min<int>(j1 * kTile, clip.bottom) - 1;
-    int sl, tl, sh, th;
-    return Footprint(map, x0, y0, x1, y1, &sl, &tl, &sh, &th) && map.blocks->OneColour(sl, tl, sh, th, c) &&
+    const int x0 = std::max(i0 * kTile, clip_l), x1 = std::min(i1 * kTile, clip_r) - 1;
+    const int y0 = std::max(j0 * kTile, clip_t), y1 = std::min(j1 * kTile, clip_b) - 1;
+    alignas(16) std::int32_t b[4];
+    return Footprint(map, x0, y0, x1, y1, b) && map.blocks->OneColour(b[0], b[1], b[2] + 1, b[3] + 1, c) &&
            (!map.opaque_only || (*c >> 24) == 255);
   };
   auto mark = [&](int i, int j, bool one, std::uint32_t c) {
@@ -790,18 +852,8 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
         // Both runs' tiles of this row from column i0 on.
         const std::size_t ka = static_cast<std::size_t>(j - a.tile_y) * a.tiles_wide + (i0 - a.tile_x);
         const std::size_t kb = static_cast<std::size_t>(j - b->tile_y) * b->tiles_wide + (i0 - b->tile_x);
-        const std::uint8_t* sa = a.state.data() + ka;
-        const std::uint8_t* sb = b->state.data() + kb;
-        const std::uint32_t* ca = a.colour.data() + ka;
-        const std::uint32_t* cb = b->colour.data() + kb;
-        for (int n = 0; n < i1 - i0; ++n) {
-          if (sa[n] != kSolid || sb[n] != kSolid || ca[n] != cb[n]) continue;
-          const int x = (i0 + n) * kTile;
-          if (!m.cut.empty() && m.cut.back().second == x)
-            m.cut.back().second += kTile;
-          else
-            m.cut.emplace_back(x, x + kTile);
-        }
+        SameSolidTiles(a.state.data() + ka, b->state.data() + kb, a.colour.data() + ka, b->colour.data() + kb,
+                       i1 - i0, i0 * kTile, &m.cut);
       }
       for (int y = std::max(top, j * kTile); y < std::min(bottom, j * kTile + kTile); ++y) {
         auto [ra, ea] = RowOf(a.rows, y);
@@ -891,7 +943,7 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
   for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
     const std::size_t from = starts[k], to = starts[k + 1];
     starts[k] = static_cast<std::uint32_t>(out);
-    std::sort(runs.begin() + static_cast<std::ptrdiff_t>(from), runs.begin() + static_cast<std::ptrdiff_t>(to));
+    SortRow(runs.data() + from, runs.data() + to);
     const std::size_t row_start = out;
     for (std::size_t q = from; q < to; ++q) {
       const std::pair<int, int> r = runs[q];

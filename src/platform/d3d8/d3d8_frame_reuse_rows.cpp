@@ -4,6 +4,7 @@
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/d3d8/d3d8_rasterizer_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::raster {
@@ -21,9 +22,14 @@ RowRuns RunsOf(const RowSpans& spans, int y) {
 }
 
 // Calls use(a, b) for the columns a..b (inclusive) of a..b within the runs.
+// The runs ending left of a reach none of them: among many (a row crossing
+// several turning pictures' rims), they are passed over by halves.
 template <typename Use>
 void WithinRuns(const RowRuns& runs, int a, int b, Use&& use) {
-  for (const std::pair<int, int>* r = runs.begin; r != runs.end && r->first <= b; ++r) {
+  const std::pair<int, int>* from = runs.begin;
+  if (runs.end - from > 2)
+    from = std::partition_point(from, runs.end, [a](const std::pair<int, int>& r) { return r.second <= a; });
+  for (const std::pair<int, int>* r = from; r != runs.end && r->first <= b; ++r) {
     const int l = std::max(a, r->first), h = std::min(b, r->second - 1);
     if (l <= h) use(l, h);
   }

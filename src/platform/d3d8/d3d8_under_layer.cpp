@@ -114,12 +114,16 @@ std::int64_t UnderLayer::CopyInto(const std::vector<RecordedDraw>& run, const Ro
   // The tiles the spans reach that hold nothing yet.
   wanted_.assign(drawn_.size(), 0);
   bool any = false;
+  const int left = static_cast<int>(area_.left), right = static_cast<int>(area_.right);
   for (int y = y0; y < y1; ++y) {
     const std::size_t k = static_cast<std::size_t>(y - spans.top);
     const std::size_t row = static_cast<std::size_t>(y / kTile) * tiles_wide_;
     for (std::uint32_t i = spans.starts[k]; i < spans.starts[k + 1]; ++i) {
-      const int a = std::max<int>(spans.runs[i].first, area_.left), b = std::min<int>(spans.runs[i].second, area_.right);
-      for (int tx = a / kTile; a < b && tx <= (b - 1) / kTile; ++tx)
+      const int a = std::max(spans.runs[i].first, left), b = std::min(spans.runs[i].second, right);
+      if (a >= b) continue;
+      // Columns within the area, none left of 0.
+      const unsigned t1 = static_cast<unsigned>(b - 1) / kTile;
+      for (unsigned tx = static_cast<unsigned>(a) / kTile; tx <= t1; ++tx)
         if (!drawn_[row + tx]) {
           wanted_[row + tx] = 1;
           any = true;
@@ -134,7 +138,7 @@ std::int64_t UnderLayer::CopyInto(const std::vector<RecordedDraw>& run, const Ro
     BYTE* to = target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch;
     const BYTE* from = surface_.bits + static_cast<std::ptrdiff_t>(y) * surface_.pitch;
     for (std::uint32_t i = spans.starts[k]; i < spans.starts[k + 1]; ++i) {
-      const int a = std::max<int>(spans.runs[i].first, area_.left), b = std::min<int>(spans.runs[i].second, area_.right);
+      const int a = std::max(spans.runs[i].first, left), b = std::min(spans.runs[i].second, right);
       if (a >= b) continue;
       std::memcpy(to + static_cast<std::ptrdiff_t>(a) * bpp, from + static_cast<std::ptrdiff_t>(a) * bpp,
                   static_cast<std::size_t>(b - a) * static_cast<std::size_t>(bpp));
