@@ -230,11 +230,18 @@ void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
                     offsetof(RasterVertex, b) == offsetof(RasterVertex, r) + 8 &&
                     offsetof(RasterVertex, a) == offsetof(RasterVertex, r) + 12,
                 "a vertex's channels are read four at a time, r g b a");
-  t->perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
-  double q[3];
-  for (int i = 0; i < 3; ++i) q[i] = t->perspective ? static_cast<double>(v[i]->rhw) : 1.0;
+  const bool perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
+  t->perspective = perspective;
   const PlaneBasis basis(v);
-  t->q = t->perspective ? MakePlane(basis, q[0], q[1], q[2]) : ConstantPlane(basis, 1.0);
+  // Each corner's q (1 without perspective, by which a value is itself: no
+  // product is taken then).
+  __m128d qs[3];
+  if (perspective) {
+    for (int i = 0; i < 3; ++i) qs[i] = _mm_set1_pd(static_cast<double>(v[i]->rhw));
+    t->q = MakePlane(basis, v[0]->rhw, v[1]->rhw, v[2]->rhw);
+  } else {
+    t->q = ConstantPlane(basis, 1.0);
+  }
   // Channels equal at the three corners round alike (a NaN is equal to
   // none), the four compared a step.
   __m128 rgba[3];
@@ -254,31 +261,30 @@ void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
   }
   // Two planes a step (MakePlanePair): the channels r g and b a, and a
   // set's two coordinates.
-  __m128d qs[3];
-  for (int i = 0; i < 3; ++i) qs[i] = _mm_set1_pd(q[i]);
   if (t->const_color) {
     std::memset(static_cast<void*>(t->col), 0, sizeof(t->col));
   } else {
     __m128d rg[3], ba[3];
     for (int i = 0; i < 3; ++i) {
-      rg[i] = _mm_mul_pd(_mm_cvtps_pd(rgba[i]), qs[i]);
-      ba[i] = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(rgba[i], rgba[i])), qs[i]);
+      rg[i] = _mm_cvtps_pd(rgba[i]);
+      ba[i] = _mm_cvtps_pd(_mm_movehl_ps(rgba[i], rgba[i]));
+      if (perspective) {
+        rg[i] = _mm_mul_pd(rg[i], qs[i]);
+        ba[i] = _mm_mul_pd(ba[i], qs[i]);
+      }
     }
     MakePlanePair(basis, rg[0], rg[1], rg[2], &t->col[1], &t->col[2]);
     MakePlanePair(basis, ba[0], ba[1], ba[2], &t->col[3], &t->col[0]);
   }
   // The coordinate sets the pixels read (the others stay zero, never read).
-  // Without perspective each q is 1, by which a coordinate is itself.
-  for (int s = 0; s < 4; ++s) {
-    if (!(f.used_sets & (1u << s))) {
-      std::memset(static_cast<void*>(t->tex[s]), 0, sizeof(t->tex[s]));
-      continue;
-    }
+  std::memset(static_cast<void*>(t->tex), 0, sizeof(t->tex));
+  for (unsigned sets = f.used_sets & 15u; sets != 0; sets &= sets - 1) {
+    const int s = std::countr_zero(sets);
     __m128d uv[3];
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
       uv[i] = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v[i]->tex[s]))));
-      if (t->perspective) uv[i] = _mm_mul_pd(uv[i], qs[i]);
-    }
+    if (perspective)
+      for (int i = 0; i < 3; ++i) uv[i] = _mm_mul_pd(uv[i], qs[i]);
     MakePlanePair(basis, uv[0], uv[1], uv[2], &t->tex[s][0], &t->tex[s][1]);
   }
 }
@@ -347,10 +353,10 @@ void ClassifyStageRows(const SetupFacts& f, Tri* t) { t->stage_rows = f.stage_ro
 // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
 // One textured stage with a constant colour: the texel needs at most a
 // constant multiply, whatever the mapping.
-void ClassifySimple(const RasterState& st, const SetupFacts& f, Tri* t) {
+void ClassifySimple(const SetupFacts& f, Tri* t) {
   t->simple = false;
   if (f.fixed_textured && t->const_color) {
-    t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
+    t->copy_mode = static_cast<int>(CopyOfFacts(f, t->color, &t->copy_mod));
     t->simple = f.later_inert && t->copy_mode != static_cast<int>(CopyMode::kGeneric);
   }
 }
@@ -428,7 +434,7 @@ bool ClassifyTexelCopy(const RasterState& st, const SetupFacts& f, const TriCorn
       t->copy = t->const_color;
       t->off_s = static_cast<int>(ks);
       t->off_t = static_cast<int>(kt);
-      t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
+      t->copy_mode = static_cast<int>(CopyOfFacts(f, t->color, &t->copy_mod));
     }
   }
   return true;
@@ -473,6 +479,36 @@ void ClassifyMaskRows(const RasterState& st, const SetupFacts& f, const TriCorne
                static_cast<int>(std::min<std::int64_t>(xmax, st.clip.right - 1)), &t->mask_rows);
 }
 
+// ClassifyCopy's reading of stage 0 but for the diffuse colour: where the
+// colour's channels and then the alpha come from (the texel's alone, the
+// diffuse colour's or the texture factor's), or generic.
+void CopyFacts(const RasterState& st, SetupFacts* f) {
+  const RasterStage& s = st.stages[0];
+  auto is_tex = [](DWORD arg) { return arg == D3DTA_TEXTURE; };
+  auto part = [&](DWORD op, DWORD arg1, DWORD arg2, std::uint32_t mask) {
+    auto arg_const = [&](DWORD arg) {
+      if (arg & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)) return false;
+      const DWORD a = arg & D3DTA_SELECTMASK;
+      if (a == D3DTA_DIFFUSE || a == D3DTA_CURRENT) {
+        f->copy_diffuse |= mask;
+        return true;
+      }
+      if (a == D3DTA_TFACTOR) {
+        f->copy_fixed |= st.texture_factor & mask;
+        return true;
+      }
+      return false;
+    };
+    if ((op == D3DTOP_SELECTARG1 && is_tex(arg1)) || (op == D3DTOP_SELECTARG2 && is_tex(arg2))) {
+      f->copy_fixed |= mask;
+      return true;
+    }
+    return op == D3DTOP_MODULATE && ((is_tex(arg1) && arg_const(arg2)) || (is_tex(arg2) && arg_const(arg1)));
+  };
+  f->copy_generic = !part(s.color_op, s.color_arg1, s.color_arg2, 0x00FFFFFFu) ||
+                    !part(s.alpha_op, s.alpha_arg1, s.alpha_arg2, 0xFF000000u);
+}
+
 SetupFacts FactsOfState(const RasterState& st) {
   SetupFacts f;
   const bool fixed = st.program == RasterPixelProgram::kNone;
@@ -506,6 +542,7 @@ SetupFacts FactsOfState(const RasterState& st) {
         (rs.alpha_op != D3DTOP_DISABLE && !RowStagePart(rs.alpha_op, rs.alpha_arg1, rs.alpha_arg2)))
       f.stage_rows = false;
   }
+  CopyFacts(st, &f);
   return f;
 }
 
@@ -518,7 +555,7 @@ bool SetupTri(const RasterState& st, const SetupFacts& facts, const RasterVertex
   ChooseStageFilters(st, facts, v, corners, t);
   // The fast paths, from the most special.
   ClassifyProgramRows(st, corners, t);
-  ClassifySimple(st, facts, t);
+  ClassifySimple(facts, t);
   ClassifyDiffuseRows(facts, t);
   ClassifySolid(facts, t);
   const bool stage0_copy = ClassifyTexelCopy(st, facts, corners, t);
