@@ -289,25 +289,28 @@ void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
   }
 }
 
-// Minification or magnification per stage, from the texel area a pixel covers.
+static bool LinearFilter(DWORD filter) { return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC; }
+
+// Minification or magnification per stage, from the texel area a pixel
+// covers; filters alike either way (the facts' filters_alike) need no areas.
 void ChooseStageFilters(const RasterState& st, const SetupFacts& f, const RasterVertex* v[3], const TriCorners& k,
                         Tri* t) {
+  for (unsigned stages = f.filters_alike & 0xFFu; stages != 0; stages &= stages - 1) {
+    const int s = std::countr_zero(stages);
+    t->linear[s] = (f.alike_linear >> s) & 1u;
+  }
+  const unsigned unlike = f.textured_stages & ~f.filters_alike & 0xFFu;
+  if (unlike == 0) return;
   double screen_area = static_cast<double>(k.area) / (kSub * kSub);
-  for (unsigned stages = f.textured_stages & 0xFFu; stages != 0; stages &= stages - 1) {
+  for (unsigned stages = unlike; stages != 0; stages &= stages - 1) {
     const int s = std::countr_zero(stages);
     const RasterStage& rs = st.stages[s];
-    auto linear = [](DWORD filter) { return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC; };
-    // Filters alike either way need no areas.
-    if (linear(rs.sampler.min_filter) == linear(rs.sampler.mag_filter)) {
-      t->linear[s] = linear(rs.sampler.mag_filter);
-      continue;
-    }
     int set = StageSet(st, s) & 3;
     double du1 = v[1]->tex[set][0] - v[0]->tex[set][0], dv1 = v[1]->tex[set][1] - v[0]->tex[set][1];
     double du2 = v[2]->tex[set][0] - v[0]->tex[set][0], dv2 = v[2]->tex[set][1] - v[0]->tex[set][1];
     double tex_area = std::fabs(du1 * dv2 - du2 * dv1) * rs.sampler.width * rs.sampler.height;
     bool minify = tex_area > screen_area;
-    t->linear[s] = linear(minify ? rs.sampler.min_filter : rs.sampler.mag_filter);
+    t->linear[s] = LinearFilter(minify ? rs.sampler.min_filter : rs.sampler.mag_filter);
   }
 }
 
@@ -520,7 +523,14 @@ SetupFacts FactsOfState(const RasterState& st) {
   for (int s = 0; fixed && s < f.active; ++s)
     if (StageUsesTexture(st.stages[s])) f.used_sets |= 1u << (st.stages[s].tex_coord_index & 3);
   for (int s = 0; s < 8; ++s)
-    if (st.stages[s].has_texture) f.textured_stages |= 1u << s;
+    if (st.stages[s].has_texture) {
+      f.textured_stages |= 1u << s;
+      const RasterSampler& smp = st.stages[s].sampler;
+      if (LinearFilter(smp.min_filter) == LinearFilter(smp.mag_filter)) {
+        f.filters_alike |= 1u << s;
+        if (LinearFilter(smp.mag_filter)) f.alike_linear |= 1u << s;
+      }
+    }
   const RasterStage& s0 = st.stages[0];
   f.fixed_textured = fixed && f.active >= 1 && StageUsesTexture(s0);
   bool textured = false;
@@ -553,15 +563,27 @@ bool SetupTri(const RasterState& st, const SetupFacts& facts, const RasterVertex
   if (!SetupEdges(st, v, t, &corners)) return false;
   SetupPlanes(facts, v, t);
   ChooseStageFilters(st, facts, v, corners, t);
-  // The fast paths, from the most special.
-  ClassifyProgramRows(st, corners, t);
+  // The fast paths, from the most special (those whose state rules them
+  // out only cleared).
+  if (st.program != RasterPixelProgram::kNone) {
+    ClassifyProgramRows(st, corners, t);
+  } else {
+    t->program_rows.usable = false;
+    t->streak_rows = false;
+  }
   ClassifySimple(facts, t);
   ClassifyDiffuseRows(facts, t);
   ClassifySolid(facts, t);
   const bool stage0_copy = ClassifyTexelCopy(st, facts, corners, t);
   ClassifyStageRows(facts, t);
-  ClassifyStageCopies(st, facts, corners, stage0_copy, t);
-  ClassifyMaskRows(st, facts, corners, t);
+  if (t->stage_rows && (stage0_copy || facts.active > 1))
+    ClassifyStageCopies(st, facts, corners, stage0_copy, t);
+  else
+    t->stage_copy = 0;
+  if (t->stage_rows && (t->stage_copy & 2u) && facts.active == 2)
+    ClassifyMaskRows(st, facts, corners, t);
+  else
+    t->mask_rows = MaskRowPlan{};
   return true;
 }
 

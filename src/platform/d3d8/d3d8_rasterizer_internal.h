@@ -333,6 +333,10 @@ struct SetupFacts {
   // the modulation copy_fixed | (diffuse & copy_diffuse) (see CopyOfFacts).
   bool copy_generic = true;
   std::uint32_t copy_fixed = 0, copy_diffuse = 0;
+  // Of the textured stages, those whose minification and magnification
+  // filters are alike (bit s), and of those the linear ones: their filter
+  // needs no areas.
+  unsigned filters_alike = 0, alike_linear = 0;
 };
 SetupFacts FactsOfState(const RasterState& st);
 // ClassifyCopy(st, diffuse, mod) for the state whose facts these are.
