@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -341,10 +342,10 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   d->right = st.clip.left - 1;
   // The state's facts, worked out again only where a row-path switch has
   // moved since (the tests turn them).
-  SetupFacts again;
   const bool same_paths = ps.facts_diffuse_rows == D3DDiffuseRowPath() && ps.facts_stage_rows == D3DStageRowPath();
+  std::optional<SetupFacts> again;
   if (!same_paths) again = FactsOfState(st);
-  const SetupFacts& facts = same_paths ? ps.facts : again;
+  const SetupFacts& facts = same_paths ? ps.facts : *again;
   for (std::size_t i = 0; i < triangle_count; ++i) {
     // Set up in place; its slot taken again when it draws nothing.
     Tri& t = d->tris[made];
@@ -384,7 +385,9 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
   d->quad_walk = d->tris.size() == 2 && d->quad.Init(d->tris[0], d->tris[1], d->top, d->bottom);
   d->blends_to_nothing =
       d->blend_pair && d->tris[0].blend_form.modulate && (d->tris[0].blend_form.mod >> 24) == 0;
-  d->pair_rects.assign(d->tris.size(), PreparedDraw::PairRect{});
+  // Mostly the slot's draw had as many triangles: cleared where they lie.
+  if (d->pair_rects.size() != d->tris.size()) d->pair_rects.resize(d->tris.size());
+  std::fill(d->pair_rects.begin(), d->pair_rects.end(), PreparedDraw::PairRect{});
   for (std::size_t k = 0; k + 1 < d->tris.size(); ++k) {
     PreparedDraw::PairRect& r = d->pair_rects[k];
     // A turned pair (a streak of rain) is told by its edges without the call.

@@ -230,11 +230,18 @@ void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
                     offsetof(RasterVertex, b) == offsetof(RasterVertex, r) + 8 &&
                     offsetof(RasterVertex, a) == offsetof(RasterVertex, r) + 12,
                 "a vertex's channels are read four at a time, r g b a");
-  t->perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
-  double q[3];
-  for (int i = 0; i < 3; ++i) q[i] = t->perspective ? static_cast<double>(v[i]->rhw) : 1.0;
+  const bool perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
+  t->perspective = perspective;
   const PlaneBasis basis(v);
-  t->q = t->perspective ? MakePlane(basis, q[0], q[1], q[2]) : ConstantPlane(basis, 1.0);
+  // Each corner's q (1 without perspective, by which a value is itself: no
+  // product is taken then).
+  __m128d qs[3];
+  if (perspective) {
+    for (int i = 0; i < 3; ++i) qs[i] = _mm_set1_pd(static_cast<double>(v[i]->rhw));
+    t->q = MakePlane(basis, v[0]->rhw, v[1]->rhw, v[2]->rhw);
+  } else {
+    t->q = ConstantPlane(basis, 1.0);
+  }
   // Channels equal at the three corners round alike (a NaN is equal to
   // none), the four compared a step.
   __m128 rgba[3];
@@ -254,54 +261,56 @@ void SetupPlanes(const SetupFacts& f, const RasterVertex* v[3], Tri* t) {
   }
   // Two planes a step (MakePlanePair): the channels r g and b a, and a
   // set's two coordinates.
-  __m128d qs[3];
-  for (int i = 0; i < 3; ++i) qs[i] = _mm_set1_pd(q[i]);
   if (t->const_color) {
     std::memset(static_cast<void*>(t->col), 0, sizeof(t->col));
   } else {
     __m128d rg[3], ba[3];
     for (int i = 0; i < 3; ++i) {
-      rg[i] = _mm_mul_pd(_mm_cvtps_pd(rgba[i]), qs[i]);
-      ba[i] = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(rgba[i], rgba[i])), qs[i]);
+      rg[i] = _mm_cvtps_pd(rgba[i]);
+      ba[i] = _mm_cvtps_pd(_mm_movehl_ps(rgba[i], rgba[i]));
+      if (perspective) {
+        rg[i] = _mm_mul_pd(rg[i], qs[i]);
+        ba[i] = _mm_mul_pd(ba[i], qs[i]);
+      }
     }
     MakePlanePair(basis, rg[0], rg[1], rg[2], &t->col[1], &t->col[2]);
     MakePlanePair(basis, ba[0], ba[1], ba[2], &t->col[3], &t->col[0]);
   }
   // The coordinate sets the pixels read (the others stay zero, never read).
-  // Without perspective each q is 1, by which a coordinate is itself.
-  for (int s = 0; s < 4; ++s) {
-    if (!(f.used_sets & (1u << s))) {
-      std::memset(static_cast<void*>(t->tex[s]), 0, sizeof(t->tex[s]));
-      continue;
-    }
+  std::memset(static_cast<void*>(t->tex), 0, sizeof(t->tex));
+  for (unsigned sets = f.used_sets & 15u; sets != 0; sets &= sets - 1) {
+    const int s = std::countr_zero(sets);
     __m128d uv[3];
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
       uv[i] = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v[i]->tex[s]))));
-      if (t->perspective) uv[i] = _mm_mul_pd(uv[i], qs[i]);
-    }
+    if (perspective)
+      for (int i = 0; i < 3; ++i) uv[i] = _mm_mul_pd(uv[i], qs[i]);
     MakePlanePair(basis, uv[0], uv[1], uv[2], &t->tex[s][0], &t->tex[s][1]);
   }
 }
 
-// Minification or magnification per stage, from the texel area a pixel covers.
+static bool LinearFilter(DWORD filter) { return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC; }
+
+// Minification or magnification per stage, from the texel area a pixel
+// covers; filters alike either way (the facts' filters_alike) need no areas.
 void ChooseStageFilters(const RasterState& st, const SetupFacts& f, const RasterVertex* v[3], const TriCorners& k,
                         Tri* t) {
+  for (unsigned stages = f.filters_alike & 0xFFu; stages != 0; stages &= stages - 1) {
+    const int s = std::countr_zero(stages);
+    t->linear[s] = (f.alike_linear >> s) & 1u;
+  }
+  const unsigned unlike = f.textured_stages & ~f.filters_alike & 0xFFu;
+  if (unlike == 0) return;
   double screen_area = static_cast<double>(k.area) / (kSub * kSub);
-  for (unsigned stages = f.textured_stages & 0xFFu; stages != 0; stages &= stages - 1) {
+  for (unsigned stages = unlike; stages != 0; stages &= stages - 1) {
     const int s = std::countr_zero(stages);
     const RasterStage& rs = st.stages[s];
-    auto linear = [](DWORD filter) { return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC; };
-    // Filters alike either way need no areas.
-    if (linear(rs.sampler.min_filter) == linear(rs.sampler.mag_filter)) {
-      t->linear[s] = linear(rs.sampler.mag_filter);
-      continue;
-    }
     int set = StageSet(st, s) & 3;
     double du1 = v[1]->tex[set][0] - v[0]->tex[set][0], dv1 = v[1]->tex[set][1] - v[0]->tex[set][1];
     double du2 = v[2]->tex[set][0] - v[0]->tex[set][0], dv2 = v[2]->tex[set][1] - v[0]->tex[set][1];
     double tex_area = std::fabs(du1 * dv2 - du2 * dv1) * rs.sampler.width * rs.sampler.height;
     bool minify = tex_area > screen_area;
-    t->linear[s] = linear(minify ? rs.sampler.min_filter : rs.sampler.mag_filter);
+    t->linear[s] = LinearFilter(minify ? rs.sampler.min_filter : rs.sampler.mag_filter);
   }
 }
 
@@ -347,10 +356,10 @@ void ClassifyStageRows(const SetupFacts& f, Tri* t) { t->stage_rows = f.stage_ro
 // 1:1 texel copies on stage 0 (fixed function, affine, later stages inert).
 // One textured stage with a constant colour: the texel needs at most a
 // constant multiply, whatever the mapping.
-void ClassifySimple(const RasterState& st, const SetupFacts& f, Tri* t) {
+void ClassifySimple(const SetupFacts& f, Tri* t) {
   t->simple = false;
   if (f.fixed_textured && t->const_color) {
-    t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
+    t->copy_mode = static_cast<int>(CopyOfFacts(f, t->color, &t->copy_mod));
     t->simple = f.later_inert && t->copy_mode != static_cast<int>(CopyMode::kGeneric);
   }
 }
@@ -428,7 +437,7 @@ bool ClassifyTexelCopy(const RasterState& st, const SetupFacts& f, const TriCorn
       t->copy = t->const_color;
       t->off_s = static_cast<int>(ks);
       t->off_t = static_cast<int>(kt);
-      t->copy_mode = static_cast<int>(ClassifyCopy(st, t->color, &t->copy_mod));
+      t->copy_mode = static_cast<int>(CopyOfFacts(f, t->color, &t->copy_mod));
     }
   }
   return true;
@@ -473,6 +482,36 @@ void ClassifyMaskRows(const RasterState& st, const SetupFacts& f, const TriCorne
                static_cast<int>(std::min<std::int64_t>(xmax, st.clip.right - 1)), &t->mask_rows);
 }
 
+// ClassifyCopy's reading of stage 0 but for the diffuse colour: where the
+// colour's channels and then the alpha come from (the texel's alone, the
+// diffuse colour's or the texture factor's), or generic.
+void CopyFacts(const RasterState& st, SetupFacts* f) {
+  const RasterStage& s = st.stages[0];
+  auto is_tex = [](DWORD arg) { return arg == D3DTA_TEXTURE; };
+  auto part = [&](DWORD op, DWORD arg1, DWORD arg2, std::uint32_t mask) {
+    auto arg_const = [&](DWORD arg) {
+      if (arg & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)) return false;
+      const DWORD a = arg & D3DTA_SELECTMASK;
+      if (a == D3DTA_DIFFUSE || a == D3DTA_CURRENT) {
+        f->copy_diffuse |= mask;
+        return true;
+      }
+      if (a == D3DTA_TFACTOR) {
+        f->copy_fixed |= st.texture_factor & mask;
+        return true;
+      }
+      return false;
+    };
+    if ((op == D3DTOP_SELECTARG1 && is_tex(arg1)) || (op == D3DTOP_SELECTARG2 && is_tex(arg2))) {
+      f->copy_fixed |= mask;
+      return true;
+    }
+    return op == D3DTOP_MODULATE && ((is_tex(arg1) && arg_const(arg2)) || (is_tex(arg2) && arg_const(arg1)));
+  };
+  f->copy_generic = !part(s.color_op, s.color_arg1, s.color_arg2, 0x00FFFFFFu) ||
+                    !part(s.alpha_op, s.alpha_arg1, s.alpha_arg2, 0xFF000000u);
+}
+
 SetupFacts FactsOfState(const RasterState& st) {
   SetupFacts f;
   const bool fixed = st.program == RasterPixelProgram::kNone;
@@ -484,7 +523,14 @@ SetupFacts FactsOfState(const RasterState& st) {
   for (int s = 0; fixed && s < f.active; ++s)
     if (StageUsesTexture(st.stages[s])) f.used_sets |= 1u << (st.stages[s].tex_coord_index & 3);
   for (int s = 0; s < 8; ++s)
-    if (st.stages[s].has_texture) f.textured_stages |= 1u << s;
+    if (st.stages[s].has_texture) {
+      f.textured_stages |= 1u << s;
+      const RasterSampler& smp = st.stages[s].sampler;
+      if (LinearFilter(smp.min_filter) == LinearFilter(smp.mag_filter)) {
+        f.filters_alike |= 1u << s;
+        if (LinearFilter(smp.mag_filter)) f.alike_linear |= 1u << s;
+      }
+    }
   const RasterStage& s0 = st.stages[0];
   f.fixed_textured = fixed && f.active >= 1 && StageUsesTexture(s0);
   bool textured = false;
@@ -506,6 +552,7 @@ SetupFacts FactsOfState(const RasterState& st) {
         (rs.alpha_op != D3DTOP_DISABLE && !RowStagePart(rs.alpha_op, rs.alpha_arg1, rs.alpha_arg2)))
       f.stage_rows = false;
   }
+  CopyFacts(st, &f);
   return f;
 }
 
@@ -516,15 +563,27 @@ bool SetupTri(const RasterState& st, const SetupFacts& facts, const RasterVertex
   if (!SetupEdges(st, v, t, &corners)) return false;
   SetupPlanes(facts, v, t);
   ChooseStageFilters(st, facts, v, corners, t);
-  // The fast paths, from the most special.
-  ClassifyProgramRows(st, corners, t);
-  ClassifySimple(st, facts, t);
+  // The fast paths, from the most special (those whose state rules them
+  // out only cleared).
+  if (st.program != RasterPixelProgram::kNone) {
+    ClassifyProgramRows(st, corners, t);
+  } else {
+    t->program_rows.usable = false;
+    t->streak_rows = false;
+  }
+  ClassifySimple(facts, t);
   ClassifyDiffuseRows(facts, t);
   ClassifySolid(facts, t);
   const bool stage0_copy = ClassifyTexelCopy(st, facts, corners, t);
   ClassifyStageRows(facts, t);
-  ClassifyStageCopies(st, facts, corners, stage0_copy, t);
-  ClassifyMaskRows(st, facts, corners, t);
+  if (t->stage_rows && (stage0_copy || facts.active > 1))
+    ClassifyStageCopies(st, facts, corners, stage0_copy, t);
+  else
+    t->stage_copy = 0;
+  if (t->stage_rows && (t->stage_copy & 2u) && facts.active == 2)
+    ClassifyMaskRows(st, facts, corners, t);
+  else
+    t->mask_rows = MaskRowPlan{};
   return true;
 }
 

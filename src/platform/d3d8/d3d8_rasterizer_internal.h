@@ -333,8 +333,22 @@ struct SetupFacts {
   bool diffuse_rows = false;
   DiffuseSource diffuse_color = kFromOther, diffuse_alpha = kFromOther;
   bool stage_rows = false;
+  // ClassifyCopy of the state, whatever the diffuse colour: generic, or
+  // the modulation copy_fixed | (diffuse & copy_diffuse) (see CopyOfFacts).
+  bool copy_generic = true;
+  std::uint32_t copy_fixed = 0, copy_diffuse = 0;
+  // Of the textured stages, those whose minification and magnification
+  // filters are alike (bit s), and of those the linear ones: their filter
+  // needs no areas.
+  unsigned filters_alike = 0, alike_linear = 0;
 };
 SetupFacts FactsOfState(const RasterState& st);
+// ClassifyCopy(st, diffuse, mod) for the state whose facts these are.
+inline CopyMode CopyOfFacts(const SetupFacts& f, std::uint32_t diffuse, std::uint32_t* mod) {
+  if (f.copy_generic) return CopyMode::kGeneric;
+  *mod = f.copy_fixed | (diffuse & f.copy_diffuse);
+  return *mod == 0xFFFFFFFFu ? CopyMode::kIdentity : CopyMode::kModulate;
+}
 // SetupTri with the facts of st made beforehand; the caller counts the
 // triangles planned for stage rows (CountStageRowPlan).
 bool SetupTri(const RasterState& st, const SetupFacts& facts, const RasterVertex* a, const RasterVertex* b,

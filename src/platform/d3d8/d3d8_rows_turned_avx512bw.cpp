@@ -344,6 +344,13 @@ void QuadRowBoundsAvx512(const QuadEdges& e, int from, int rows, int cl, int cr,
   };
   const bool first_right = e.right[0];
   const int left = first_right ? 0 : 1;
+  // The side each other edge bounds, as a mask of all lanes or none: the
+  // rows then take no branch on it.
+  __mmask8 on_right[5], on_left[5];
+  for (int k = 1; k < 5; ++k) {
+    on_right[k] = e.right[k] ? 0xFF : 0;
+    on_left[k] = static_cast<__mmask8>(~on_right[k]);
+  }
   for (int i = 0; i < rows; i += 8) {
     // The shared edge: the left triangle ends at it, the right one begins
     // one after.
@@ -358,10 +365,8 @@ void QuadRowBoundsAvx512(const QuadEdges& e, int from, int rows, int cl, int cr,
     for (int k = 1; k < 5; ++k) {
       const int t = k < 3 ? 0 : 1;
       const __m512d q = floor_div(k);
-      if (e.right[k])
-        hi_t[t] = _mm512_min_pd(hi_t[t], q);
-      else
-        lo_t[t] = _mm512_max_pd(lo_t[t], _mm512_sub_pd(zero, q));
+      hi_t[t] = _mm512_mask_min_pd(hi_t[t], on_right[k], hi_t[t], q);
+      lo_t[t] = _mm512_mask_max_pd(lo_t[t], on_left[k], lo_t[t], _mm512_sub_pd(zero, q));
     }
     for (int t = 0; t < 2; ++t) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(&lo[t][i]), _mm512_cvtpd_epi32(_mm512_min_pd(lo_t[t], above)));

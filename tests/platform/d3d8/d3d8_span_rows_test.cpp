@@ -877,6 +877,99 @@ TEST(TriangleSetup, OneColourRoundsEachChannelToItsByte) {
     }
 }
 
+// Under perspective (1/w unlike at the corners) a colour's planes are of
+// the colour times 1/w: over the plane of 1/w, each gives back each
+// corner's own colour there.
+TEST(TriangleSetup, PerspectiveColourPlanesGiveTheCornersColours) {
+  platform::RasterState st;
+  st.cull = D3DCULL_NONE;
+  st.clip = RECT{0, 0, 16, 16};
+  platform::RasterVertex v[3];
+  const float corner[3][2] = {{1, 1}, {12, 2}, {3, 11}}, rhw[3] = {1.0f, 0.5f, 0.125f};
+  const float colour[3][4] = {{255, 10, 200, 40}, {30, 250, 0, 120}, {128, 60, 90, 255}};  // a r g b
+  for (int i = 0; i < 3; ++i) {
+    v[i].x = corner[i][0];
+    v[i].y = corner[i][1];
+    v[i].rhw = rhw[i];
+    v[i].a = colour[i][0];
+    v[i].r = colour[i][1];
+    v[i].g = colour[i][2];
+    v[i].b = colour[i][3];
+  }
+  platform::raster::Tri t;
+  ASSERT_TRUE(platform::raster::SetupTri(st, &v[0], &v[1], &v[2], &t));
+  ASSERT_TRUE(t.perspective);
+  ASSERT_FALSE(t.const_color);
+  auto at = [](const platform::raster::Plane& p, const float* xy) { return p.a + p.b * xy[0] + p.c * xy[1]; };
+  for (int i = 0; i < 3; ++i)
+    for (int ch = 0; ch < 4; ++ch)
+      EXPECT_NEAR(at(t.col[ch], corner[i]) / at(t.q, corner[i]), colour[i][ch], 0.01f) << i << " " << ch;
+}
+
+// A one-colour triangle over a texture takes its copy form (how stage 0
+// modulates the texel) from the state's facts worked out once a state: the
+// form ClassifyCopy gives for its colour, over texels selected, modulated by
+// the diffuse or current colour or the texture factor, with argument
+// modifiers and other operations generic.
+TEST(TriangleSetup, CopyFormIsTheStatesForTheColour) {
+  platform::RasterState st;
+  st.cull = D3DCULL_NONE;
+  st.clip = RECT{0, 0, 16, 16};
+  st.texture_factor = 0x5A3C7E91u;
+  const std::uint32_t texel = 0;
+  st.stages[0].has_texture = true;
+  st.stages[0].sampler.bits = reinterpret_cast<const BYTE*>(&texel);
+  st.stages[0].sampler.width = st.stages[0].sampler.height = 1;
+  st.stages[0].sampler.pitch = 4;
+  const struct {
+    DWORD op, arg1, arg2;
+  } parts[] = {{D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+               {D3DTOP_SELECTARG2, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+               {D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+               {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+               {D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE},
+               {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR},
+               {D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTA_TEXTURE},
+               {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE | D3DTA_COMPLEMENT},
+               {D3DTOP_MODULATE, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE, D3DTA_TEXTURE},
+               {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TEXTURE},
+               {D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+               {D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE}};
+  const float colours[2][4] = {{255, 255, 255, 255}, {0x80, 0xC8, 0x21, 0x07}};  // a r g b
+  int seen[3] = {};
+  for (const auto& colour : parts)
+    for (const auto& alpha : parts)
+      for (const auto& c : colours) {
+        if (colour.op == D3DTOP_DISABLE) continue;  // no stage: no texel to copy
+        platform::RasterStage& s0 = st.stages[0];
+        s0.color_op = colour.op;
+        s0.color_arg1 = colour.arg1;
+        s0.color_arg2 = colour.arg2;
+        s0.alpha_op = alpha.op;
+        s0.alpha_arg1 = alpha.arg1;
+        s0.alpha_arg2 = alpha.arg2;
+        platform::RasterVertex v[3];
+        const float corner[3][2] = {{1, 1}, {12, 2}, {3, 11}};
+        for (int i = 0; i < 3; ++i) {
+          v[i].x = corner[i][0];
+          v[i].y = corner[i][1];
+          v[i].a = c[0];
+          v[i].r = c[1];
+          v[i].g = c[2];
+          v[i].b = c[3];
+        }
+        platform::raster::Tri t;
+        ASSERT_TRUE(platform::raster::SetupTri(st, &v[0], &v[1], &v[2], &t));
+        std::uint32_t mod = 0xFFFFFFFFu;
+        const auto mode = platform::raster::ClassifyCopy(st, t.color, &mod);
+        EXPECT_EQ(t.copy_mode, static_cast<int>(mode)) << colour.op << " " << alpha.op;
+        EXPECT_EQ(t.copy_mod, mod) << colour.op << " " << alpha.op;
+        ++seen[static_cast<int>(mode)];
+      }
+  // Every form is met: identity, modulation and generic.
+  for (int m = 0; m < 3; ++m) EXPECT_GT(seen[m], 0) << m;
+}
+
 // The quad walker against the pair walker: a quad's two triangles (either
 // diagonal, either winding, corners anywhere including off the clip and on
 // the pixel grid, some long enough that the doubles would not hold their
