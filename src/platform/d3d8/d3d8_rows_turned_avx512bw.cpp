@@ -142,20 +142,10 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
     const __m512 vb = _mm512_permutexvar_ps(_mm512_add_epi32(set, _mm512_set1_epi32(6)), coords);
     __m512i fs, ft;
     if constexpr (kPairs) {
-      // A place's floor in 1/256 texel, (s - 1/2) 256 + 1/2 with s = u w,
-      // is u (256 w) - 127.5 rounded once, truncated, wherever that is at
-      // least 0 and s at most 4e6 (s - 1/2 is exact there, and so are the
-      // multiplies by 256). Everywhere else only the edge a lane lies past
-      // tells its texels (the clamped pairs below take the edge's texel
-      // twice, whatever the fraction): one less than 0 still truncates to
-      // at most 0 (0 with fraction 0 gives the first texel alone, as the
-      // edge's pair gives it), NaN converts to the least integer, as the
-      // pins take it to the low end, and places past 4e6 are held there,
-      // as the pins hold them.
-      fs = _mm512_cvttps_epi32(
-          _mm512_min_ps(far, _mm512_sub_ps(Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf256), below)));
-      ft = _mm512_cvttps_epi32(
-          _mm512_min_ps(far, _mm512_sub_ps(Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf256), below)));
+      // Over a clamped picture the place's floor in one rounding, held at
+      // 4e6 texels: only the edge a lane lies past tells its texels there.
+      fs = HeldFloor16(urow, ub, fx, wf256, below, far);
+      ft = HeldFloor16(vrow, vb, fx, hf256, below, far);
     } else {
       const __m512 s = Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf);
       const __m512 t = Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf);

@@ -172,12 +172,7 @@ struct BlendEmit {
 // then u (256 w) - 127.5 rounded once, as in the AVX2 loop.
 //
 // kHeld (with kInside, over a clamped picture at least two texels each way):
-// the same form for every place, held at 4e6 texels. Where it is below 0 or
-// past the pins, only the edge a lane lies past tells its texels (the
-// clamped pairs take the edge's texel twice, whatever the fraction): a
-// place in (-1, 0) truncates to 0 with fraction 0, the first texel alone as
-// the edge's pair gives it; NaN converts to the least integer, the low end
-// the pins take it to; places past 4e6 are held there as by the pins.
+// the same form for every place, held at 4e6 texels (HeldFloor16).
 template <bool kWindow, bool kInside, bool kHeld, class Emit>
 void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, int n, const Emit& emit,
                 const Window16& window) {
@@ -256,13 +251,11 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
   for (int i = begin; i < n; i += 16, fx = _mm512_add_ps(fx, sixteen)) {
     __m512i fs, ft;
     if constexpr (kHeld) {
-      fs = _mm512_cvttps_epi32(
-          _mm512_min_ps(far, _mm512_sub_ps(Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf256), below)));
-      ft = _mm512_cvttps_epi32(
-          _mm512_min_ps(far, _mm512_sub_ps(Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf256), below)));
+      fs = HeldFloor16(urow, ub, fx, wf256, below, far);
+      ft = HeldFloor16(vrow, vb, fx, hf256, below, far);
     } else if constexpr (kInside) {
-      fs = _mm512_cvttps_epi32(_mm512_sub_ps(Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf256), below));
-      ft = _mm512_cvttps_epi32(_mm512_sub_ps(Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf256), below));
+      fs = _mm512_cvttps_epi32(ScaledPlace16(urow, ub, fx, wf256, below));
+      ft = _mm512_cvttps_epi32(ScaledPlace16(vrow, vb, fx, hf256, below));
     } else {
       const __m512 s = Mul16(_mm512_add_ps(urow, Mul16(ub, fx)), wf);
       const __m512 t = Mul16(_mm512_add_ps(vrow, Mul16(vb, fx)), hf);

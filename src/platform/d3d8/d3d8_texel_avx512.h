@@ -48,6 +48,27 @@ inline __m512 LinearPlace16(__m512 s) {
   return _mm512_add_ps(Mul16(_mm512_sub_ps(s, half), _mm512_set1_ps(256.0f)), half);
 }
 
+// The place row + step x as its floor before truncation, in 1/256 texel:
+// (s - 1/2) 256 + 1/2 with s = (row + step x) size is (row + step x)
+// (256 size) - 127.5 rounded once (size256 = 256 size, below = 127.5),
+// wherever s lies within the pins and the result is at least 0: s - 1/2 is
+// exact there, and so are the multiplies by 256. Truncated, it is the floor
+// LinearPlace16 and Floor16 give such a place.
+inline __m512 ScaledPlace16(__m512 row, __m512 step, __m512 x, __m512 size256, __m512 below) {
+  return _mm512_sub_ps(Mul16(_mm512_add_ps(row, Mul16(step, x)), size256), below);
+}
+
+// ScaledPlace16 truncated and held at 4e6 texels (far = 4e6 256), for a
+// clamped picture at least two texels each way, whose clamped pairs take
+// an edge's texel twice whatever the fraction: there only the edge a lane
+// lies past tells its texels where the place is below 0 or past the pins.
+// A place in (-1, 0) truncates to 0 with fraction 0, the first texel alone
+// as the edge's pair gives it; NaN converts to the least integer, the low
+// end the pins take it to; places past 4e6 are held there as by the pins.
+inline __m512i HeldFloor16(__m512 row, __m512 step, __m512 x, __m512 size256, __m512 below, __m512 far) {
+  return _mm512_cvttps_epi32(_mm512_min_ps(far, ScaledPlace16(row, step, x, size256, below)));
+}
+
 // The texels at offsets and 4 bytes after them, from row `base`, as two
 // vectors in lane order: sixteen 64-bit reads. The pairs of pixels
 // 0 1 | 4 5 | 8 9 | 12 13 and 2 3 | 6 7 | 10 11 | 14 15 share a register,
