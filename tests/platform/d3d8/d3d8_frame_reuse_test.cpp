@@ -993,6 +993,76 @@ TEST_F(MovedPictures, APictureOfManyColoursKeepsOnlyTilesOfTheSameColour) {
   EXPECT_LT(drawn[3] - drawn[1], 2u * kW * kH);
 }
 
+// A picture squeezed to some 130 texels a pixel and turned a little, near
+// the target's lower right corner. The rows find a pixel's place in it as
+// its row's u at the target's left edge, some sixteen picture widths away,
+// plus the steps across, in floats: that far out a float holds u only to
+// 1/256 texel. The picture is a black band between white ends, and at one
+// pixel of each case the sum lands 1/256 texel past the band's edge while
+// the true place, as the damage finder works it out in doubles, lies just
+// inside: 0.00005 texel past the centre of the band's first texel (the
+// first of a 4 x 4 block), or 0.0002 texel short of its last one's. The
+// pixel takes 1/256 of a white texel, one step up from black, and its tile,
+// black by the doubles, must still be drawn again when the picture comes
+// there from 40 texels further inside the band: without the finder's margin
+// below (above) the doubles' place, the tile keeps the last frame's black.
+TEST_F(MovedPictures, APixelReadingPastABlockInFloatsIsDrawnAgain) {
+  constexpr int kPicW = 2048, kPicH = 8, kBandFrom = 256, kBandTo = 1792;
+  struct Case {
+    float u[3];  // the last frame's u at the three corners
+    float from;  // the two frames before it: u moved by this many texels
+  };
+  const Case cases[] = {
+      {{-5.26759815f, 3.59801579f, -0.675117016f}, 40.0f},  // tile's first pixel (264, 192) at texel 256
+      {{-5.18903303f, 3.71622705f, -2.70969963f}, -40.0f},  // tile's last pixel (287, 191) at texel 1791
+  };
+  const float corners[3][2] = {{200.0f, 140.0f}, {340.0f, 150.0f}, {215.0f, 270.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    auto run = [&](bool reuse) {
+      Release();
+      ReleasePieces();
+      Make(platform::DefaultCapsProfile(), kW, kH);
+      platform::SetD3DFrameReuse(reuse);
+      platform::SetD3DRasterThreads(1);
+      IDirect3DTexture8* band = Texture(kPicW, kPicH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+      D3DLOCKED_RECT lr{};
+      EXPECT_EQ(band->LockRect(0, &lr, nullptr, 0), D3D_OK);
+      for (int y = 0; y < kPicH; ++y)
+        for (int x = 0; x < kPicW; ++x) {
+          const std::uint32_t v = x >= kBandFrom && x < kBandTo ? 0xFF000000u : 0xFFFFFFFFu;
+          std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &v, 4);
+        }
+      band->UnlockRect(0);
+      std::vector<std::vector<std::uint32_t>> frames;
+      platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) { frames.push_back(f.pixels); });
+      for (float from : {c.from, c.from, 0.0f}) {
+        TL1 v[3];
+        for (int k = 0; k < 3; ++k)
+          v[k] = TL1{corners[k][0], corners[k][1], 0, 1, 0xFFFFFFFFu, c.u[k] + from / kPicW, 0.5f};
+        dev_->BeginScene();
+        States();
+        dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+        dev_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+        dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        dev_->SetTexture(0, band);
+        EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TL1)), D3D_OK);
+        dev_->SetTexture(0, nullptr);
+        dev_->EndScene();
+        EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+      }
+      platform::SetD3DPresentHook(nullptr);
+      band->Release();
+      return frames;
+    };
+    const auto full = run(false);
+    const auto kept = run(true);
+    ASSERT_EQ(full.size(), kept.size());
+    for (std::size_t i = 0; i < full.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
+  }
+}
+
 }  // namespace
 
 // Sparks that move every frame, drawn additively over a picture and a
