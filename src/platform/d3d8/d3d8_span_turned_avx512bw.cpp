@@ -311,32 +311,36 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
 // inside form one run along the span (each place is monotonic along it), so
 // the groups before and after it (a piece starting or ending beside an edge)
 // take the loop with the pins and the groups between them the inside loop.
-// Each pixel's bytes are its own, whichever loop takes its group. A clamped
-// picture at least two texels each way takes the held loop for the whole
-// span, with no inside test.
+// Each pixel's bytes are its own, whichever loop takes its group. Over a
+// clamped picture at least two texels each way the groups beside an edge
+// take the held loop, and a short span (a thin streak's row) takes it whole,
+// with no inside test: the test would cost more than the hold it spares.
 template <class Emit>
 void TurnedSpan(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const Emit& emit) {
+  constexpr int kHeldWhole = 128;
   const Window16 window(tex.w, tex.h, c.ub * static_cast<float>(tex.w), c.vb * static_cast<float>(tex.h));
-  if (!tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2) {
-    if (window.on())
-      TurnedLoop<true, true, true>(tex, c, x0, 0, n, emit, window);
-    else
-      TurnedLoop<false, true, true>(tex, c, x0, 0, n, emit, window);
-    return;
-  }
+  const bool held = !tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2;
   auto loop = [&](bool inside, int begin, int end) {
     if (begin >= end) return;
     if (window.on()) {
       if (inside)
         TurnedLoop<true, true, false>(tex, c, x0, begin, end, emit, window);
+      else if (held)
+        TurnedLoop<true, true, true>(tex, c, x0, begin, end, emit, window);
       else
         TurnedLoop<true, false, false>(tex, c, x0, begin, end, emit, window);
     } else if (inside) {
       TurnedLoop<false, true, false>(tex, c, x0, begin, end, emit, window);
+    } else if (held) {
+      TurnedLoop<false, true, true>(tex, c, x0, begin, end, emit, window);
     } else {
       TurnedLoop<false, false, false>(tex, c, x0, begin, end, emit, window);
     }
   };
+  if (held && n < kHeldWhole) {
+    loop(false, 0, n);
+    return;
+  }
   if (Inside16(tex, c, x0, n)) {
     loop(true, 0, n);
     return;

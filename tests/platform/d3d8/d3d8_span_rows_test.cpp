@@ -713,37 +713,40 @@ TEST(SpanRows, TurnedSpansFarPastOrAtAClampedEdgeGiveTheEightPixelSamplersBytes)
       {-6.0f, -1.0f, 0.6f, 0.1f},        {70.0f, 34.0f, -0.9f, -0.15f},       {-0.004f, 30.0f, 1.9f, 0.2f},
       {60.0f, 0.2f, -1.9f, 0.05f},
   };
-  constexpr int kN = 53;
   int k = 0;
-  for (const Place& at : places) {
-    for (const bool modulate : {false, true}) {
-      const rs::SpanTexture t = SpanOf(p, false, true, false);
-      const int x0 = 7 - k;
-      rs::SpanCoords c;
-      c.ub = at.ds / 64.0f;
-      c.vb = at.dt / 32.0f;
-      c.urow = at.s0 / 64.0f - c.ub * static_cast<float>(x0);
-      c.vrow = at.t0 / 32.0f - c.vb * static_cast<float>(x0);
-      std::vector<std::uint32_t> narrow(kN, 0x5A5A5A5Au), wide(kN, 0xA5A5A5A5u);
-      rs::SampleSpanAvx2(t, c, x0, kN, narrow.data());
-      rs::SampleSpanAvx512(t, c, x0, kN, wide.data());
-      rs::SpanBlend blend;
-      blend.modulate = modulate;
-      blend.mod = Hash(k, 9) | 0x80000000u;
-      std::vector<std::uint32_t> under(kN);
-      for (int i = 0; i < kN; ++i) under[static_cast<std::size_t>(i)] = Hash(i, k + 13);
-      std::vector<std::uint32_t> under_wide = under;
-      const bool blended = rs::SampleBlendSpanAvx2(t, c, x0, kN, blend, under.data());
-      const bool blended_wide = rs::SampleBlendSpanAvx512(t, c, x0, kN, blend, under_wide.data());
-      std::size_t differ = 0;
-      for (int i = 0; i < kN; ++i) {
-        differ += narrow[static_cast<std::size_t>(i)] != wide[static_cast<std::size_t>(i)];
-        differ += under[static_cast<std::size_t>(i)] != under_wide[static_cast<std::size_t>(i)];
+  // A short span takes the held loop whole, a long one only in its groups
+  // beside an edge.
+  for (const int kN : {53, 157}) {
+    for (const Place& at : places) {
+      for (const bool modulate : {false, true}) {
+        const rs::SpanTexture t = SpanOf(p, false, true, false);
+        const int x0 = 7 - k;
+        rs::SpanCoords c;
+        c.ub = at.ds / 64.0f;
+        c.vb = at.dt / 32.0f;
+        c.urow = at.s0 / 64.0f - c.ub * static_cast<float>(x0);
+        c.vrow = at.t0 / 32.0f - c.vb * static_cast<float>(x0);
+        std::vector<std::uint32_t> narrow(kN, 0x5A5A5A5Au), wide(kN, 0xA5A5A5A5u);
+        rs::SampleSpanAvx2(t, c, x0, kN, narrow.data());
+        rs::SampleSpanAvx512(t, c, x0, kN, wide.data());
+        rs::SpanBlend blend;
+        blend.modulate = modulate;
+        blend.mod = Hash(k, 9) | 0x80000000u;
+        std::vector<std::uint32_t> under(kN);
+        for (int i = 0; i < kN; ++i) under[static_cast<std::size_t>(i)] = Hash(i, k + 13);
+        std::vector<std::uint32_t> under_wide = under;
+        const bool blended = rs::SampleBlendSpanAvx2(t, c, x0, kN, blend, under.data());
+        const bool blended_wide = rs::SampleBlendSpanAvx512(t, c, x0, kN, blend, under_wide.data());
+        std::size_t differ = 0;
+        for (int i = 0; i < kN; ++i) {
+          differ += narrow[static_cast<std::size_t>(i)] != wide[static_cast<std::size_t>(i)];
+          differ += under[static_cast<std::size_t>(i)] != under_wide[static_cast<std::size_t>(i)];
+        }
+        EXPECT_EQ(blended, blended_wide) << "place " << (&at - places);
+        EXPECT_EQ(differ, 0u) << kN << " pixels, place " << (&at - places) << " (" << at.s0 << ", " << at.t0
+                              << " + " << at.ds << ", " << at.dt << " a pixel)" << (modulate ? ", modulated" : "");
+        ++k;
       }
-      EXPECT_EQ(blended, blended_wide) << "place " << (&at - places);
-      EXPECT_EQ(differ, 0u) << "place " << (&at - places) << " (" << at.s0 << ", " << at.t0 << " + " << at.ds << ", "
-                            << at.dt << " a pixel)" << (modulate ? ", modulated" : "");
-      ++k;
     }
   }
 }
