@@ -632,6 +632,24 @@ TEST(SpanRows, GatheredShortRowsSixteenLanesAStepGiveTheEightLanePassBytes) {
   }
 }
 
+// A place over a clamped 64 x 32 picture: texels across (s) and down (t) at
+// a row's or span's first pixel, and a pixel on.
+struct EdgePlace {
+  float s0, t0, ds, dt;
+};
+
+// The places both 512-bit passes are asked first, then a test's own: far
+// past the pins at 4e6 texels, a 1e12 texels away, and not numbers.
+std::vector<EdgePlace> FarPlacesThen(std::initializer_list<EdgePlace> own) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<EdgePlace> places = {
+      {3.9e6f, 5.0f, 2.0e4f, 0.3f},      {-3.9e6f, 5.0f, -2.0e4f, 0.3f}, {5.0f, 1.0e12f, 0.5f, 1.0e10f},
+      {20.0f, -1.0e12f, 1.0f, -1.0e11f}, {nan, 5.0f, 0.5f, 0.2f},        {5.0f, 3.0f, 0.4f, nan},
+  };
+  places.insert(places.end(), own);
+  return places;
+}
+
 // Gathered short rows over a clamped picture whose places lie far past it
 // (beyond the pins at 4e6 texels, out to infinity), are not numbers, or
 // lie within a step of the first texel's centre, where the floor of a
@@ -641,22 +659,16 @@ TEST(SpanRows, GatheredShortRowsFarPastOrAtAClampedEdgeGiveTheEightLanePassBytes
   if (!HasAvx2() || (platform::ProcessorFeatures() & platform::kProcessorAVX512BW) == 0)
     GTEST_SKIP() << "no AVX-512BW";
   const Picture p = MakePicture(64, 32);
-  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  // Texels across (s) and down (t) at the row's first pixel, and a pixel on.
-  struct Place {
-    float s0, t0, ds, dt;
-  };
-  const Place places[] = {
-      {3.9e6f, 5.0f, 2.0e4f, 0.3f},     {-3.9e6f, 5.0f, -2.0e4f, 0.3f},   {5.0f, 1.0e12f, 0.5f, 1.0e10f},
-      {20.0f, -1.0e12f, 1.0f, -1.0e11f}, {nan, 5.0f, 0.5f, 0.2f},         {5.0f, 3.0f, 0.4f, nan},
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<EdgePlace> places = FarPlacesThen({
       {inf, 5.0f, 0.0f, 0.1f},          {-inf, 5.0f, 0.0f, 0.1f},         {30.0f, inf, 0.2f, 0.0f},
       {0.4979f, 0.4979f, 3.0e-6f, 2.0e-6f}, {0.49806f, 9.0f, -4.0e-6f, 0.5f}, {9.0f, 0.49799f, 0.7f, 1.0e-6f},
       {63.49f, 31.49f, 0.003f, 0.002f}, {1.0e-30f, -1.0e-30f, 1.0e-31f, 0.0f}, {-0.004f, -0.3f, 0.0002f, 0.02f},
-  };
+  });
   std::mt19937 rng(8192);
   constexpr int kPitch = 96, kCount = 6;
   int k = 0;
-  for (const Place& at : places) {
+  for (const EdgePlace& at : places) {
     for (const bool modulate : {false, true}) {
       const rs::SpanTexture t = SpanOf(p, false, true, false);
       rs::SpanBlend blend;
@@ -685,8 +697,8 @@ TEST(SpanRows, GatheredShortRowsFarPastOrAtAClampedEdgeGiveTheEightLanePassBytes
       rs::SampleBlendRowsAvx512(t, rows_wide.data(), kCount, blend, false);
       std::size_t differ = 0;
       for (std::size_t i = 0; i < target.size(); ++i) differ += target[i] != wide[i];
-      EXPECT_EQ(differ, 0u) << "place " << (&at - places) << " (" << at.s0 << ", " << at.t0 << " + " << at.ds << ", "
-                            << at.dt << " a pixel)" << (modulate ? ", modulated" : "");
+      EXPECT_EQ(differ, 0u) << "place " << (&at - places.data()) << " (" << at.s0 << ", " << at.t0 << " + " << at.ds
+                            << ", " << at.dt << " a pixel)" << (modulate ? ", modulated" : "");
       ++k;
     }
   }
@@ -700,24 +712,18 @@ TEST(SpanRows, TurnedSpansFarPastOrAtAClampedEdgeGiveTheEightPixelSamplersBytes)
   if (!HasAvx2() || (platform::ProcessorFeatures() & platform::kProcessorAVX512BW) == 0)
     GTEST_SKIP() << "no AVX-512BW";
   const Picture p = MakePicture(64, 32);
-  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  // Texels across (s) and down (t) at the span's first pixel, and a pixel on.
-  struct Place {
-    float s0, t0, ds, dt;
-  };
-  const Place places[] = {
-      {3.9e6f, 5.0f, 2.0e4f, 0.3f},      {-3.9e6f, 5.0f, -2.0e4f, 0.3f},      {5.0f, 1.0e12f, 0.5f, 1.0e10f},
-      {20.0f, -1.0e12f, 1.0f, -1.0e11f},  {nan, 5.0f, 0.5f, 0.2f},             {5.0f, 3.0f, 0.4f, nan},
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<EdgePlace> places = FarPlacesThen({
       {inf, 5.0f, 0.5f, 0.1f},           {-inf, 5.0f, 0.5f, 0.1f},            {30.0f, inf, 0.2f, 0.1f},
       {0.4979f, 0.4979f, 3.0e-6f, 2.0e-6f}, {0.49806f, 9.0f, -4.0e-6f, 0.05f},  {9.0f, 0.49799f, 0.7f, 1.0e-6f},
       {-6.0f, -1.0f, 0.6f, 0.1f},        {70.0f, 34.0f, -0.9f, -0.15f},       {-0.004f, 30.0f, 1.9f, 0.2f},
       {60.0f, 0.2f, -1.9f, 0.05f},
-  };
+  });
   int k = 0;
   // A short span takes the held loop whole, a long one only in its groups
   // beside an edge.
   for (const int kN : {53, 157}) {
-    for (const Place& at : places) {
+    for (const EdgePlace& at : places) {
       for (const bool modulate : {false, true}) {
         const rs::SpanTexture t = SpanOf(p, false, true, false);
         const int x0 = 7 - k;
@@ -742,8 +748,8 @@ TEST(SpanRows, TurnedSpansFarPastOrAtAClampedEdgeGiveTheEightPixelSamplersBytes)
           differ += narrow[static_cast<std::size_t>(i)] != wide[static_cast<std::size_t>(i)];
           differ += under[static_cast<std::size_t>(i)] != under_wide[static_cast<std::size_t>(i)];
         }
-        EXPECT_EQ(blended, blended_wide) << "place " << (&at - places);
-        EXPECT_EQ(differ, 0u) << kN << " pixels, place " << (&at - places) << " (" << at.s0 << ", " << at.t0
+        EXPECT_EQ(blended, blended_wide) << "place " << (&at - places.data());
+        EXPECT_EQ(differ, 0u) << kN << " pixels, place " << (&at - places.data()) << " (" << at.s0 << ", " << at.t0
                               << " + " << at.ds << ", " << at.dt << " a pixel)" << (modulate ? ", modulated" : "");
         ++k;
       }
