@@ -128,7 +128,8 @@ void DrawRowSpansHidden(const PreparedDraw* draws, std::size_t count, const Rast
   // Short rows added by their own colour (a flame's particles over a still
   // picture) are gathered, in order, and drawn in one pass.
   AddRowGather gather(&scratch->add_rows);
-  std::vector<BandEntry>& entries = rows.Entries();
+  const BandEntry* entries = rows.Entries();
+  SpanWalker* walkers = rows.Walkers();
   std::vector<RowPiece>& pieces = scratch->pieces;
   std::size_t piece_count = 0;
   bool stale = true;  // the pieces are not those of the current row
@@ -145,10 +146,10 @@ void DrawRowSpansHidden(const PreparedDraw* draws, std::size_t count, const Rast
     if (runs.begin == runs.end) {
       if (rows.Walking()) {
         for (std::uint32_t k : rows.Active()) {
-          BandEntry& e = entries[k];
+          const BandEntry& e = entries[k];
           if (!e.walks) continue;
           std::int64_t xl = e.left, xr = e.right;
-          e.walker.Next(&xl, &xr);
+          walkers[k].Next(&xl, &xr);
         }
         stale = true;
       }
@@ -158,7 +159,7 @@ void DrawRowSpansHidden(const PreparedDraw* draws, std::size_t count, const Rast
     if (stale || rows.Walking() || row_lo < lo || row_hi > hi) {
       lo = row_lo;
       hi = row_hi;
-      piece_count = HiddenRowPieces(entries, rows.Active(), scratch->cover, pieces, lo, hi);
+      piece_count = HiddenRowPieces(entries, walkers, rows.Active(), scratch->cover, pieces, lo, hi);
       stale = false;
     }
     for (std::size_t k = piece_count; k-- > 0;) {

@@ -1372,7 +1372,7 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
     if (a > b) continue;
     if (d.state == nullptr) {
       entries.push_back(BandEntry{&d, nullptr, a, b, static_cast<int>(d.fill.left),
-                                  static_cast<int>(d.fill.right) - 1, true, false, SpanWalker(), RowTexels()});
+                                  static_cast<int>(d.fill.right) - 1, true, false, RowTexels()});
       continue;
     }
     const RECT& clip = d.state->st.clip;
@@ -1387,7 +1387,7 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
         top = std::max(a, top);
         bottom = std::min(b, bottom);
         if (top <= bottom) {
-          entries.push_back(BandEntry{&d, &t, top, bottom, l, r, t.opaque, false, SpanWalker(), EntryTexels(d, t)});
+          entries.push_back(BandEntry{&d, &t, top, bottom, l, r, t.opaque, false, EntryTexels(d, t)});
           ++rect_entries;
         }
         continue;
@@ -1395,28 +1395,16 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
       const int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
       if (ta <= tb)
         entries.push_back(BandEntry{&d, &t, ta, tb, static_cast<int>(clip.left), static_cast<int>(clip.right) - 1,
-                                    t.opaque, true, SpanWalker(), EntryTexels(d, t)});
+                                    t.opaque, true, EntryTexels(d, t)});
     }
   }
   if (rect_entries > 0) CountCopyRectEntry(rect_entries);
 }
 
-void CutBandEntries(const std::vector<BandEntry>& all, int row0, int row1, std::vector<BandEntry>* out) {
-  std::vector<BandEntry>& entries = *out;
-  entries.clear();
-  for (const BandEntry& e : all) {
-    const int top = std::max(row0, e.top), bottom = std::min(row1, e.bottom);
-    if (top > bottom) continue;
-    entries.push_back(e);
-    entries.back().top = top;
-    entries.back().bottom = bottom;
-  }
-}
-
 // The pieces of row y left to shade, last draw first: each active entry's
 // columns outside the cover of the opaque entries after it. Returns the
 // number of pieces.
-std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<std::uint32_t>& active,
+std::size_t HiddenRowPieces(const BandEntry* entries, SpanWalker* walkers, const std::vector<std::uint32_t>& active,
                             std::vector<std::pair<int, int>>& cover, std::vector<RowPiece>& pieces, int from,
                             int to) {
   cover.clear();
@@ -1431,11 +1419,11 @@ std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<s
     p.tx = &e.tx;
   };
   for (std::size_t n = active.size(); n-- > 0;) {
-    BandEntry& e = entries[active[n]];
+    const BandEntry& e = entries[active[n]];
     int a = e.left, b = e.right;
     if (e.walks) {
       std::int64_t xl = a, xr = b;
-      if (!e.walker.Next(&xl, &xr)) continue;
+      if (!walkers[active[n]].Next(&xl, &xr)) continue;
       a = static_cast<int>(xl);
       b = static_cast<int>(xr);
     }
@@ -1506,7 +1494,7 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
       continue;
     }
     if (changed || rows.Walking()) {
-      piece_count = HiddenRowPieces(rows.Entries(), rows.Active(), scratch->cover, pieces);
+      piece_count = HiddenRowPieces(rows.Entries(), rows.Walkers(), rows.Active(), scratch->cover, pieces);
       scratch->copy_plan.valid = false;
     }
     for (std::size_t k = piece_count; k-- > 0;) {

@@ -963,6 +963,7 @@ struct BandScratch {
   std::uint32_t buf[kChunk];
   // The rows of a batch with hidden spans.
   std::vector<BandEntry> entries;
+  std::vector<SpanWalker> walkers;  // of the walked entries over the band, by entry
   std::vector<std::uint32_t> starts, active;
   std::vector<std::pair<int, int>> cover;
   std::vector<RowPiece> pieces;
@@ -1006,15 +1007,16 @@ struct RowPiece {
 };
 
 // One triangle, pair of triangles or fill of the draws over a band, walked
-// row by row.
+// row by row. Read only once made: a batch's entries serve every band and
+// thread at once, and a walked triangle's walker is the band's own
+// (BandScratch::walkers, by the entry's index).
 struct BandEntry {
   const PreparedDraw* d;
   const Tri* tri;   // null for a fill
-  int top, bottom;  // its rows within the band
+  int top, bottom;  // its rows (within the rows it was collected for)
   int left, right;  // its columns: the fill's, the rectangle's, or the clip's for a walked triangle
   bool opaque;
   bool walks;  // a triangle whose columns change from row to row
-  SpanWalker walker;
   RowTexels tx;
 };
 
@@ -1081,30 +1083,35 @@ bool DrawBlurPassRows(const PreparedDraw* draws, const std::uint32_t* list, std:
 void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1,
                         std::vector<BandEntry>* out);
 
-// The entries of `all` (CollectBandEntries over more rows) cut to rows
-// row0..row1: the draws' triangles, far apart in memory, are read once for
-// a batch, not again for each band.
-void CutBandEntries(const std::vector<BandEntry>& all, int row0, int row1, std::vector<BandEntry>* out);
-
-// The entries of a batch's draws over rows row0..row1 (scratch's), walked
-// down row by row: at each row those past their last row leave and those
-// starting there join, the entries over the row kept in draw order.
+// The entries of a batch's draws over rows row0..row1, walked down row by
+// row: at each row those past their last row leave and those starting there
+// join, the entries over the row kept in draw order. They are collected into
+// scratch's, or read where they lie in `all` (collected over more rows: the
+// draws' triangles, far apart in memory, are read once for a batch, not
+// again for each band, and no band copies them).
 class ActiveEntries {
  public:
   ActiveEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1, BandScratch* scratch,
                 const std::vector<BandEntry>* all = nullptr)
-      : entries_(scratch->entries), starts_(scratch->starts), active_(scratch->active), last_row_(row1 + 1),
-        end_row_(row1 + 1) {
-    if (all != nullptr)
-      CutBandEntries(*all, row0, row1, &entries_);
-    else
-      CollectBandEntries(draws, count, row0, row1, &entries_);
-    // By their first row, draw order among equals (sorted in place: a
-    // stable sort would take a buffer for every band).
-    starts_.resize(entries_.size());
-    for (std::size_t k = 0; k < entries_.size(); ++k) starts_[k] = static_cast<std::uint32_t>(k);
+      : walkers_(scratch->walkers), starts_(scratch->starts), active_(scratch->active), first_row_(row0),
+        last_row_(row1 + 1), end_row_(row1 + 1) {
+    if (all == nullptr) {
+      CollectBandEntries(draws, count, row0, row1, &scratch->entries);
+      all = &scratch->entries;
+    }
+    entries_ = all->data();
+    if (walkers_.size() < all->size()) walkers_.resize(all->size());
+    // Those over the rows, by their first row there, draw order among
+    // equals (sorted in place: a stable sort would take a buffer for every
+    // band).
+    starts_.clear();
+    for (std::size_t k = 0; k < all->size(); ++k) {
+      const BandEntry& e = entries_[k];
+      if (e.top <= row1 && e.bottom >= row0) starts_.push_back(static_cast<std::uint32_t>(k));
+    }
     std::sort(starts_.begin(), starts_.end(), [&](std::uint32_t l, std::uint32_t r) {
-      return entries_[l].top != entries_[r].top ? entries_[l].top < entries_[r].top : l < r;
+      const int tl = Top(entries_[l]), tr = Top(entries_[r]);
+      return tl != tr ? tl < tr : l < r;
     });
     active_.clear();
   }
@@ -1127,11 +1134,11 @@ class ActiveEntries {
       }
       active_.resize(kept);
     }
-    for (; next_ < starts_.size() && entries_[starts_[next_]].top == y; ++next_) {
+    for (; next_ < starts_.size() && Top(entries_[starts_[next_]]) == y; ++next_) {
       const std::uint32_t k = starts_[next_];
-      BandEntry& e = entries_[k];
+      const BandEntry& e = entries_[k];
       if (e.walks) {
-        e.walker = SpanWalker(*e.tri, y);
+        walkers_[k] = SpanWalker(*e.tri, y);
         ++walking_;
       }
       active_.insert(std::upper_bound(active_.begin(), active_.end(), k), k);
@@ -1147,23 +1154,29 @@ class ActiveEntries {
   bool Done() const { return active_.empty() && next_ == starts_.size(); }
   // Some entry over the current row is a walked triangle.
   bool Walking() const { return walking_ > 0; }
-  std::vector<BandEntry>& Entries() { return entries_; }
+  const BandEntry* Entries() const { return entries_; }
+  // The walkers of the walked entries, by entry.
+  SpanWalker* Walkers() { return walkers_.data(); }
   const std::vector<std::uint32_t>& Active() const { return active_; }
 
  private:
-  std::vector<BandEntry>& entries_;
+  int Top(const BandEntry& e) const { return std::max(e.top, first_row_); }
+
+  const BandEntry* entries_ = nullptr;
+  std::vector<SpanWalker>& walkers_;
   std::vector<std::uint32_t>& starts_;
   std::vector<std::uint32_t>& active_;
   std::size_t next_ = 0;
-  int walking_ = 0;     // active entries that are walked
-  int last_row_;        // the first row after some active entry's last
+  int walking_ = 0;  // active entries that are walked
+  const int first_row_;
+  int last_row_;  // the first row after some active entry's last
   const int end_row_;
 };
 
 // The pieces of the current row left to shade, last draw first (the
 // walked entries move on to the next row); returns their number. Only
 // columns from..to count: an entry outside them is passed over (but walked).
-std::size_t HiddenRowPieces(std::vector<BandEntry>& entries, const std::vector<std::uint32_t>& active,
+std::size_t HiddenRowPieces(const BandEntry* entries, SpanWalker* walkers, const std::vector<std::uint32_t>& active,
                             std::vector<std::pair<int, int>>& cover, std::vector<RowPiece>& pieces,
                             int from = INT_MIN, int to = INT_MAX);
 
