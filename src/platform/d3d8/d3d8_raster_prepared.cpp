@@ -1478,15 +1478,17 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
   scratch->copy_plan.valid = false;
   std::vector<RowPiece>& pieces = scratch->pieces;
   std::size_t piece_count = 0;
-  // The end of the rows taken so far: a few rows at a time, each take one
-  // atomic exchange.
-  constexpr int kRowsTaken = 4;
+  // The end of the rows taken so far: an eighth of those left at a time,
+  // and at least a few. Each take is one atomic exchange, which waits for
+  // the rows' stores before it to reach the cache; the rows held ahead are
+  // few when few are left, so the threads still finish close together.
+  constexpr int kRowsTaken = 4, kPartTaken = 8;
   int taken_end = shared != nullptr ? row0 : row1 + 1;
   for (int y = row0; y <= row1; ++y) {
     if (y >= taken_end) {
       // Only the owner takes rows from the top, so they start at y.
       int first = 0;
-      if (!shared->Take(kRowsTaken, &first, &taken_end)) break;
+      if (!shared->Take(kRowsTaken, &first, &taken_end, kPartTaken)) break;
     }
     const bool changed = rows.Advance(y);
     if (rows.Empty()) {

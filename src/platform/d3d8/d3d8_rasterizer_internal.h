@@ -786,15 +786,17 @@ class SharedRows {
   void Reset(int first, int end) { rows_.store(Pack(first, end), std::memory_order_relaxed); }
   // The rows not taken yet (first >= end when none is left).
   void Left(int* first, int* end) const { Unpack(rows_.load(std::memory_order_acquire), first, end); }
-  // The owner's next rows: up to `count` from the first not taken, [*first,
-  // *end); false when none is left.
-  bool Take(int count, int* first, int* end) {
+  // The owner's next rows: up to `count` from the first not taken, or with
+  // `part` the part-th of those left where that is more, [*first, *end);
+  // false when none is left.
+  bool Take(int count, int* first, int* end, int part = 0) {
     std::uint64_t w = rows_.load(std::memory_order_acquire);
     for (;;) {
       int a, b;
       Unpack(w, &a, &b);
       if (a >= b) return false;
-      const int e = b - a > count ? a + count : b;
+      const int n = part > 0 ? std::max(count, (b - a) / part) : count;
+      const int e = b - a > n ? a + n : b;
       if (rows_.compare_exchange_weak(w, Pack(e, b), std::memory_order_acq_rel, std::memory_order_acquire)) {
         *first = a;
         *end = e;
@@ -1061,8 +1063,9 @@ void DrawRows(const PreparedDraw& d, const RasterSurface& target, int row0, int 
 // pieces, which are found once.
 // all (or null): the entries of the draws over all rows of the batch
 // (CollectBandEntries), for a batch cut into many bands. shared (or null):
-// the rows row0..row1 are taken from it a few at a time (its first row
-// row0), and the drawing stops where no row is left to take.
+// the rows row0..row1 are taken from it an eighth of those left at a time,
+// and at least a few (its first row row0), and the drawing stops where no
+// row is left to take.
 void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSurface& target, int row0, int row1,
                     BandScratch* scratch, const std::vector<BandEntry>* all = nullptr, SharedRows* shared = nullptr);
 

@@ -46,6 +46,30 @@ TEST(SharedRows, OwnerTakesFromTheTopAndOthersFromTheBottom) {
   EXPECT_EQ(end, 102);
 }
 
+TEST(SharedRows, OwnerTakesAPartOfWhatIsLeftAndNeverFewerThanItsCount) {
+  SharedRows rows;
+  rows.Reset(10, 110);
+  int first = -1, end = -1;
+  // An eighth of the 100 rows left, then of the 88 left; a steal leaves 16,
+  // whose eighth is under the count.
+  const int takes[][2] = {{10, 22}, {22, 33}};
+  for (const auto& t : takes) {
+    ASSERT_TRUE(rows.Take(4, &first, &end, 8));
+    EXPECT_EQ(first, t[0]);
+    EXPECT_EQ(end, t[1]);
+  }
+  ASSERT_TRUE(rows.Steal([](int, int) { return 49; }, &first, &end));
+  ASSERT_TRUE(rows.Take(4, &first, &end, 8));
+  EXPECT_EQ(first, 33);
+  EXPECT_EQ(end, 37);
+  // The last rows whole.
+  rows.Reset(0, 3);
+  ASSERT_TRUE(rows.Take(4, &first, &end, 8));
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(end, 3);
+  EXPECT_FALSE(rows.Take(4, &first, &end, 8));
+}
+
 TEST(SharedRows, EveryRowGoesToOneThreadWhileTheyRace) {
   constexpr int kFirst = 7, kEnd = 20007;
   for (int round = 0; round < 20; ++round) {
