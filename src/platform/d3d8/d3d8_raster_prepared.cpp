@@ -538,59 +538,48 @@ static void JoinOverlappingCalls(std::vector<CopyUnderPlan::Call>& calls) {
   }
 }
 
-// Row y of an opaque copy of texels, pieces[k], and the blended 1:1
-// pictures drawn right after it, pieces[k - 1], pieces[k - 2] and so on (a
-// background and the pictures over it): where a picture is the first over a
-// pixel of the copy, it is blended over the copy's texels, read from the
-// texture rather than the target; its other pixels are blended in place, as
-// drawn; and the copy's pixels no picture covers are copied last. Each pixel
-// takes the copy and then the pictures over it in turn, so the bytes are
-// those of drawing the pieces one after the other, but the copy is written
-// only where nothing covers it. Returns the pieces drawn: 0 (none) when
-// pieces[k] is not such a copy or pieces[k - 1] not such a picture.
-//
-// The kernel calls of a row are kept in `plan` and made again for the rows
-// after it, their texel rows a pitch further down each, for as long as the
-// pieces stay (the caller drops the plan when they change) and every texel
-// row read, and the one fetched ahead of it, stays inside its texture.
-std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterSurface& target, int y,
-                            CopyUnderPlan* plan) {
+// The calls of a kept plan made again for row y (after plan->y, up to
+// plan->last), each reading its texel rows dy rows further down. Every texel
+// row of a kept plan has its row two further down inside its texture (see
+// `holds` in RecordCopyUnder), fetched ahead.
+static void ReplayCopyUnder(CopyUnderPlan* plan, std::uint32_t* row, int y) {
+  const std::ptrdiff_t dy = y - plan->y;
+  plan->y = y;
+  auto down = [](const std::uint32_t* p, std::ptrdiff_t bytes) {
+    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const BYTE*>(p) + bytes);
+  };
+  const std::ptrdiff_t under_pitch = plan->under_pitch, u = dy * under_pitch;
+  const std::uint32_t under_or = plan->under_or;
+  for (CopyUnderPlan::Call& c : plan->calls) {
+    const std::ptrdiff_t pitch = c.pitch;
+    const std::uint32_t* src = down(c.src, dy * pitch);
+    c.src = src;
+    if (c.under == nullptr) {
+      c.row_kernel(row + c.x, src, c.n, *c.form, down(src, 2 * pitch));
+      continue;
+    }
+    const std::uint32_t* under = down(c.under, u);
+    c.under = under;
+    if (c.top != nullptr) {
+      const std::ptrdiff_t top_pitch = c.top_pitch;
+      const std::uint32_t* top = down(c.top, dy * top_pitch);
+      c.top = top;
+      c.over2_kernel(row + c.x, src, top, under, c.n, *c.form, *c.top_form, under_or, down(src, 2 * pitch),
+                     down(top, 2 * top_pitch), down(under, 2 * under_pitch));
+      continue;
+    }
+    c.over_kernel(row + c.x, src, under, c.n, *c.form, under_or, down(src, 2 * pitch), down(under, 2 * under_pitch));
+  }
+}
+
+// CopyUnderBlends for a row that does not follow a kept plan's: the calls
+// worked out from the pieces, made, and kept where they hold for the rows
+// after it.
+static std::size_t RecordCopyUnder(const RowPiece* pieces, std::size_t k, std::uint32_t* row, int y,
+                                   CopyUnderPlan* plan) {
   const RowPiece& under = pieces[k];
   if (k == 0 || under.tx->texels == nullptr || under.tx->form.blend || under.tx->form.modulate != 0xFFFFFFFFu)
     return 0;
-  auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
-  if (plan->valid && plan->k == k && y > plan->y && y <= plan->last) {
-    // Every texel row of a kept plan has its row two further down inside
-    // its texture (see `holds`), fetched ahead.
-    const std::ptrdiff_t dy = y - plan->y;
-    plan->y = y;
-    auto down = [](const std::uint32_t*& p, std::ptrdiff_t bytes) {
-      p = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const BYTE*>(p) + bytes);
-    };
-    auto ahead = [](const std::uint32_t* p, std::ptrdiff_t pitch) {
-      return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const BYTE*>(p) + 2 * pitch);
-    };
-    const std::ptrdiff_t u = dy * plan->under_pitch;
-    for (CopyUnderPlan::Call& c : plan->calls) {
-      const std::ptrdiff_t pitch = c.tx->pitch;
-      down(c.src, dy * pitch);
-      if (c.under == nullptr) {
-        c.row_kernel(row + c.x, c.src, c.n, c.tx->form, ahead(c.src, pitch));
-        continue;
-      }
-      down(c.under, u);
-      if (c.top != nullptr) {
-        const std::ptrdiff_t top_pitch = c.top_tx->pitch;
-        down(c.top, dy * top_pitch);
-        c.over2_kernel(row + c.x, c.src, c.top, c.under, c.n, c.tx->form, c.top_tx->form, plan->under_or,
-                       ahead(c.src, pitch), ahead(c.top, top_pitch), ahead(c.under, plan->under_pitch));
-        continue;
-      }
-      c.over_kernel(row + c.x, c.src, c.under, c.n, c.tx->form, plan->under_or, ahead(c.src, pitch),
-                    ahead(c.under, plan->under_pitch));
-    }
-    return plan->drawn;
-  }
   const bool wide = RowsAvx512();
   const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
   const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
@@ -716,6 +705,12 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
       JoinOverlappingCalls(plan->calls);
       for (CopyUnderPlan::Call& c : plan->calls) {
         const raster_simd::TexelRowForm& f = c.tx->form;
+        c.pitch = c.tx->pitch;
+        c.form = &f;
+        if (c.top != nullptr) {
+          c.top_pitch = c.top_tx->pitch;
+          c.top_form = &c.top_tx->form;
+        }
         if (c.under == nullptr)
           c.row_kernel = wide ? raster_simd::TexelRowKernelAvx512(f) : raster_simd::TexelRowKernelAvx2(f);
         else if (c.top == nullptr)
@@ -734,6 +729,33 @@ std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterS
     plan->under_pitch = under.tx->pitch;
   }
   return k - j + 1;
+}
+
+// Row y of an opaque copy of texels, pieces[k], and the blended 1:1
+// pictures drawn right after it, pieces[k - 1], pieces[k - 2] and so on (a
+// background and the pictures over it): where a picture is the first over a
+// pixel of the copy, it is blended over the copy's texels, read from the
+// texture rather than the target; its other pixels are blended in place, as
+// drawn; and the copy's pixels no picture covers are copied last. Each pixel
+// takes the copy and then the pictures over it in turn, so the bytes are
+// those of drawing the pieces one after the other, but the copy is written
+// only where nothing covers it. Returns the pieces drawn: 0 (none) when
+// pieces[k] is not such a copy or pieces[k - 1] not such a picture.
+//
+// The kernel calls of a row are kept in `plan` and made again for the rows
+// after it, their texel rows a pitch further down each, for as long as the
+// pieces stay (the caller drops the plan when they change) and every texel
+// row read, and the one fetched ahead of it, stays inside its texture.
+std::size_t CopyUnderBlends(const RowPiece* pieces, std::size_t k, const RasterSurface& target, int y,
+                            CopyUnderPlan* plan) {
+  auto* row = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
+  // A kept plan is of these pieces (the caller drops it when they change),
+  // which were such a copy and pictures when it was made.
+  if (plan->valid && plan->k == k && y > plan->y && y <= plan->last) {
+    ReplayCopyUnder(plan, row, y);
+    return plan->drawn;
+  }
+  return RecordCopyUnder(pieces, k, row, y, plan);
 }
 
 // A row of a triangle: in place where it copies texels 1:1, else shaded.

@@ -943,6 +943,11 @@ struct CopyUnderPlan {
     // Set: a second picture blended over src's in the same pass.
     const std::uint32_t* top = nullptr;
     const RowTexels* top_tx = nullptr;
+    // For the rows after the first, what they read of tx and top_tx: the
+    // pitches, and the forms where they lie.
+    std::ptrdiff_t pitch = 0, top_pitch = 0;
+    const raster_simd::TexelRowForm* form = nullptr;
+    const raster_simd::TexelRowForm* top_form = nullptr;
     // The kernel the rows after the first are drawn with, picked for the
     // call's forms: the one of in place, over the copy or two over it.
     raster_simd::TexelRowKernel row_kernel = nullptr;
@@ -1117,10 +1122,29 @@ class ActiveEntries {
       return tl != tr ? tl < tr : l < r;
     });
     active_.clear();
+    next_top_ = starts_.empty() ? INT_MAX : Top(entries_[starts_[0]]);
   }
 
-  // Moves to row y; whether an entry left or joined.
-  bool Advance(int y) {
+  // Moves to row y (the rows one after the other); whether an entry left or
+  // joined. Most rows neither end an entry nor start one.
+  bool Advance(int y) { return y >= last_row_ || y >= next_top_ ? Move(y) : false; }
+
+  // No entry over the current row.
+  bool Empty() const { return active_.empty(); }
+  // No entry over the current row nor any later one.
+  bool Done() const { return active_.empty() && next_ == starts_.size(); }
+  // Some entry over the current row is a walked triangle.
+  bool Walking() const { return walking_ > 0; }
+  const BandEntry* Entries() const { return entries_; }
+  // The walkers of the walked entries, by entry.
+  SpanWalker* Walkers() { return walkers_.data(); }
+  const std::vector<std::uint32_t>& Active() const { return active_; }
+
+ private:
+  int Top(const BandEntry& e) const { return std::max(e.top, first_row_); }
+
+  // Advance where some entry may leave or join at row y.
+  bool Move(int y) {
     bool changed = false;
     if (y >= last_row_) {
       std::size_t kept = 0;
@@ -1148,22 +1172,9 @@ class ActiveEntries {
       last_row_ = std::min(last_row_, e.bottom + 1);
       changed = true;
     }
+    next_top_ = next_ < starts_.size() ? Top(entries_[starts_[next_]]) : INT_MAX;
     return changed;
   }
-
-  // No entry over the current row.
-  bool Empty() const { return active_.empty(); }
-  // No entry over the current row nor any later one.
-  bool Done() const { return active_.empty() && next_ == starts_.size(); }
-  // Some entry over the current row is a walked triangle.
-  bool Walking() const { return walking_ > 0; }
-  const BandEntry* Entries() const { return entries_; }
-  // The walkers of the walked entries, by entry.
-  SpanWalker* Walkers() { return walkers_.data(); }
-  const std::vector<std::uint32_t>& Active() const { return active_; }
-
- private:
-  int Top(const BandEntry& e) const { return std::max(e.top, first_row_); }
 
   const BandEntry* entries_ = nullptr;
   std::vector<SpanWalker>& walkers_;
@@ -1174,6 +1185,7 @@ class ActiveEntries {
   const int first_row_;
   int last_row_;  // the first row after some active entry's last
   const int end_row_;
+  int next_top_ = INT_MAX;  // the first row of the next entry to join
 };
 
 // The pieces of the current row left to shade, last draw first (the

@@ -764,6 +764,14 @@ TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
     const std::uint32_t alpha = kind == 0 ? 0xFFu : kind == 1 ? 0u : h >> 24;
     return (alpha << 24) | (h & 0x00FFFFFFu);
   });
+  // The same texels in a texture twice as wide: its rows lie a different
+  // pitch apart.
+  IDirect3DTexture8* wide = Pattern(64, 8, D3DFMT_A8R8G8B8, [](int x, int y) {
+    const std::uint32_t h = Hash(x, y);
+    const int kind = (x / 4 + y) % 3;
+    const std::uint32_t alpha = kind == 0 ? 0xFFu : kind == 1 ? 0u : h >> 24;
+    return (alpha << 24) | (h & 0x00FFFFFFu);
+  });
   IDirect3DTexture8* white = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
   IDirect3DTexture8* rt = Texture(64, 8, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
   IDirect3DSurface8* back = nullptr;
@@ -784,51 +792,54 @@ TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
                                          {46, 63, 0xFFFFFFFFu, false}, {36, 41, 0x80FF8040u, false},
                                          {2, 25, 0xFFFFFFFFu, false}};
   for (bool alpha_target : {false, true})
-    for (int between : {-1, 3}) {
-      SCOPED_TRACE(testing::Message() << "alpha target " << alpha_target << ", general draw before picture "
-                                      << between);
-      dev_->SetRenderTarget(alpha_target ? Level0(rt) : back, nullptr);
-      auto render = [&](bool general) {
-        ClearTarget(0x40A05020u);
-        dev_->BeginScene();
-        Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
-        Stage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
-        dev_->SetTexture(0, under);
-        Quad(3.5f, -0.5f, 51.5f, 7.5f, 0xFFFFFFFFu, 48.0f / 64.0f, 1.0f);
-        dev_->SetTexture(0, over);
-        for (std::size_t i = 0; i < pictures.size(); ++i) {
-          std::vector<Picture> draws = {pictures[i]};
-          // A picture through the per-pixel code among the others.
-          if (static_cast<int>(i) == between) draws.insert(draws.begin(), Picture{20, 35, 0xFFFFFFFFu, true});
-          for (const Picture& p : draws) {
-            const bool slow = general || p.general;
-            dev_->SetTexture(1, slow ? white : nullptr);
-            Stage(1, slow ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT,
-                  slow ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
-            const int w = p.right - p.left + 1;
-            Quad(static_cast<float>(p.left) - 0.5f, -0.5f, static_cast<float>(p.right) + 0.5f, 7.5f, p.color,
-                 static_cast<float>(w) / 32.0f, 1.0f);
+    for (int between : {-1, 3})
+      for (bool mixed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "alpha target " << alpha_target << ", general draw before picture "
+                                        << between << ", every other picture from the wide texture " << mixed);
+        dev_->SetRenderTarget(alpha_target ? Level0(rt) : back, nullptr);
+        auto render = [&](bool general) {
+          ClearTarget(0x40A05020u);
+          dev_->BeginScene();
+          Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+          Stage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
+          dev_->SetTexture(0, under);
+          Quad(3.5f, -0.5f, 51.5f, 7.5f, 0xFFFFFFFFu, 48.0f / 64.0f, 1.0f);
+          for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const bool from_wide = mixed && i % 2 == 1;
+            dev_->SetTexture(0, from_wide ? wide : over);
+            std::vector<Picture> draws = {pictures[i]};
+            // A picture through the per-pixel code among the others.
+            if (static_cast<int>(i) == between) draws.insert(draws.begin(), Picture{20, 35, 0xFFFFFFFFu, true});
+            for (const Picture& p : draws) {
+              const bool slow = general || p.general;
+              dev_->SetTexture(1, slow ? white : nullptr);
+              Stage(1, slow ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT,
+                    slow ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
+              const int w = p.right - p.left + 1;
+              Quad(static_cast<float>(p.left) - 0.5f, -0.5f, static_cast<float>(p.right) + 0.5f, 7.5f, p.color,
+                   static_cast<float>(w) / (from_wide ? 64.0f : 32.0f), 1.0f);
+            }
           }
-        }
-        dev_->SetTexture(1, nullptr);
-        dev_->EndScene();
-        std::vector<std::uint32_t> out;
-        for (int y = 0; y < 8; ++y)
-          for (int x = 0; x < 64; ++x) out.push_back(TargetPixel(x, y));
-        return out;
-      };
-      const std::vector<std::uint32_t> fast = render(false);
-      const std::vector<std::uint32_t> general = render(true);
-      EXPECT_EQ(Differ(fast, general), 0u);
-      // The copy shows where no picture lies, opaque.
-      EXPECT_EQ(fast[2 * 64 + 43], Hash(2, 39) | 0xFF000000u);
-    }
+          dev_->SetTexture(1, nullptr);
+          dev_->EndScene();
+          std::vector<std::uint32_t> out;
+          for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 64; ++x) out.push_back(TargetPixel(x, y));
+          return out;
+        };
+        const std::vector<std::uint32_t> fast = render(false);
+        const std::vector<std::uint32_t> general = render(true);
+        EXPECT_EQ(Differ(fast, general), 0u);
+        // The copy shows where no picture lies, opaque.
+        EXPECT_EQ(fast[2 * 64 + 43], Hash(2, 39) | 0xFF000000u);
+      }
   dev_->SetRenderTarget(back, nullptr);
   back->Release();
   rt->Release();
   dev_->SetTexture(0, nullptr);
   under->Release();
   over->Release();
+  wide->Release();
   white->Release();
 }
 
