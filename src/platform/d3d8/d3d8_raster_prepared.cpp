@@ -1381,10 +1381,32 @@ static RowTexels EntryTexels(const PreparedDraw& d, const Tri& t) {
 }
 
 // The entries of the draws over rows row0..row1, in draw order.
+// Whether two entries are the same, field by field.
+static bool SameEntry(const BandEntry& a, const BandEntry& b) {
+  const RowTexels &x = a.tx, &y = b.tx;
+  return a.d == b.d && a.tri == b.tri && a.top == b.top && a.bottom == b.bottom && a.left == b.left &&
+         a.right == b.right && a.opaque == b.opaque && a.walks == b.walks && x.texels == y.texels &&
+         x.pitch == y.pitch && x.width == y.width && x.height == y.height && x.off_s == y.off_s &&
+         x.off_t == y.off_t && x.form.texel_or == y.form.texel_or && x.form.modulate == y.form.modulate &&
+         x.form.source_or == y.form.source_or && x.form.target_or == y.form.target_or &&
+         x.form.blend == y.form.blend;
+}
+
 void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1,
                         std::vector<BandEntry>* out) {
   std::vector<BandEntry>& entries = *out;
-  entries.clear();
+  // An entry the same as the one in its place is left as it is: the band
+  // threads of the batch before read them all, and a line written again
+  // would be taken from each of their caches in turn (a frame drawn again
+  // has the same entries).
+  std::size_t n = 0;
+  auto put = [&](const BandEntry& e) {
+    if (n == entries.size())
+      entries.push_back(e);
+    else if (!SameEntry(entries[n], e))
+      entries[n] = e;
+    ++n;
+  };
   const bool rects = D3DCopyRectRows();
   // Counted once for the band: the band threads share the counter.
   int rect_entries = 0;
@@ -1393,7 +1415,7 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
     const int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
     if (a > b) continue;
     if (d.state == nullptr) {
-      entries.push_back(BandEntry{&d, nullptr, a, b, static_cast<int>(d.fill.left),
+      put(BandEntry{&d, nullptr, a, b, static_cast<int>(d.fill.left),
                                   static_cast<int>(d.fill.right) - 1, true, false, RowTexels()});
       continue;
     }
@@ -1409,17 +1431,18 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
         top = std::max(a, top);
         bottom = std::min(b, bottom);
         if (top <= bottom) {
-          entries.push_back(BandEntry{&d, &t, top, bottom, l, r, t.opaque, false, EntryTexels(d, t)});
+          put(BandEntry{&d, &t, top, bottom, l, r, t.opaque, false, EntryTexels(d, t)});
           ++rect_entries;
         }
         continue;
       }
       const int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
       if (ta <= tb)
-        entries.push_back(BandEntry{&d, &t, ta, tb, static_cast<int>(clip.left), static_cast<int>(clip.right) - 1,
+        put(BandEntry{&d, &t, ta, tb, static_cast<int>(clip.left), static_cast<int>(clip.right) - 1,
                                     t.opaque, true, EntryTexels(d, t)});
     }
   }
+  entries.resize(n);
   if (rect_entries > 0) CountCopyRectEntry(rect_entries);
 }
 
