@@ -506,16 +506,18 @@ bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr)
 static void JoinOverlappingCalls(std::vector<CopyUnderPlan::Call>& calls) {
   using Call = CopyUnderPlan::Call;
   for (std::size_t j = 0; j < calls.size(); ++j) {
-    const Call over = calls[j];
-    if (over.under != nullptr || !over.tx->form.blend || over.tx->form.modulate != 0xFFFFFFFFu) continue;
+    const Call& o = calls[j];
+    if (o.under != nullptr || !o.tx->form.blend || o.tx->form.modulate != 0xFFFFFFFFu) continue;
     // The last call before it over any of its pixels.
     std::size_t i = j;
-    while (i > 0 && (calls[i - 1].x >= over.x + over.n || calls[i - 1].x + calls[i - 1].n <= over.x)) --i;
+    while (i > 0 && (calls[i - 1].x >= o.x + o.n || calls[i - 1].x + calls[i - 1].n <= o.x)) --i;
     if (i == 0) continue;
-    const Call below = calls[i - 1];
-    if (below.under == nullptr || below.top != nullptr || below.tx->form.modulate != 0xFFFFFFFFu ||
-        over.x < below.x || over.x + over.n > below.x + below.n)
+    const Call& b = calls[i - 1];
+    if (b.under == nullptr || b.top != nullptr || b.tx->form.modulate != 0xFFFFFFFFu || o.x < b.x ||
+        o.x + o.n > b.x + b.n)
       continue;
+    // Copied only for a join: the calls move as it is made.
+    const Call over = o, below = b;
     auto part = [&](int x, int n) {
       Call c = below;
       c.x = x;
