@@ -336,6 +336,15 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
   // A key made from this batch's copy of ps's state holds one equal to it,
   // and so to this one.
   same = same && (key.state == ps->key_state || SameState(*key.state, state));
+  if (same && key.state != ps->key_state) {
+    // Equal copies: the draws of ps take one of them, so that the next
+    // draws of ps this time, and the same draws the next time, find it
+    // without comparing (forty glyphs of one state compare once).
+    if (ps->key_state == nullptr)
+      ps->key_state = key.state;
+    else
+      key.state = ps->key_state;
+  }
   if (same) {
     // Set up from the same state and vertices: the same triangles.
     d->state = ps;
