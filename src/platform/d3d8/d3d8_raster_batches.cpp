@@ -172,20 +172,24 @@ struct RasterBatch::Impl {
       t.state_linear = std::memcmp(t.linear, ps.linear, sizeof(ps.linear)) == 0;
       const Overwrites over = TriOverwrites(replacing, t);
       t.opaque = over == Overwrites::kYes;
-      if (over == Overwrites::kIfPictureOpaque) {
+      // Asked once a state: its picture is the same for all its draws.
+      if (over == Overwrites::kIfPictureOpaque && ps.opaque_texture < 0) {
         const Sampler& smp = ps.dc.samplers[0];
         const bool plain = !smp.present || !D3DFormatHasAlpha(smp.format) || smp.opaque;
-        // Reading the picture through pays only where the draw covers
-        // enough of the earlier ones.
-        const std::int64_t w = std::min(d.right, box_right) - std::max(d.left, box_left) + 1;
-        const std::int64_t h = std::min(d.bottom, box_bottom) - std::max(d.top, box_top) + 1;
-        const bool worth = w > 0 && h > 0 && w * h * 4 >= static_cast<std::int64_t>(smp.w) * smp.h;
         // A picture the device has read through already (glyphs, a window
         // drawn every frame) is not read again.
-        if (ps.opaque_texture < 0 && (plain || smp.translucent)) ps.opaque_texture = plain ? 1 : 0;
-        if (ps.opaque_texture < 0 && worth) ps.opaque_texture = TextureOpaque(smp) ? 1 : 0;
-        t.opaque = ps.opaque_texture == 1;
+        if (plain || smp.translucent) {
+          ps.opaque_texture = plain ? 1 : 0;
+        } else {
+          // Reading the picture through pays only where the draw covers
+          // enough of the earlier ones.
+          const std::int64_t w = std::min(d.right, box_right) - std::max(d.left, box_left) + 1;
+          const std::int64_t h = std::min(d.bottom, box_bottom) - std::max(d.top, box_top) + 1;
+          if (w > 0 && h > 0 && w * h * 4 >= static_cast<std::int64_t>(smp.w) * smp.h)
+            ps.opaque_texture = TextureOpaque(smp) ? 1 : 0;
+        }
       }
+      if (over == Overwrites::kIfPictureOpaque) t.opaque = ps.opaque_texture == 1;
       if (t.opaque && (draws_used > 0 || &t != &d.tris.front())) {
         hides = true;
         hide_end = draws_used + 1;
