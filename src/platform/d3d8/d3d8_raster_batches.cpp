@@ -49,6 +49,18 @@ int PixelCost(const RasterState& st, const Tri& t) {
   return t.linear[0] ? 11 : 6;
 }
 
+// The same bytes (memcmp's answer), a vertex in four 16-byte compares.
+bool SameVertexBytes(const RasterVertex& a, const RasterVertex& b) {
+  static_assert(sizeof(RasterVertex) == 64);
+  const auto* pa = reinterpret_cast<const __m128i*>(&a);
+  const auto* pb = reinterpret_cast<const __m128i*>(&b);
+  const __m128i e0 = _mm_cmpeq_epi8(_mm_loadu_si128(pa), _mm_loadu_si128(pb));
+  const __m128i e1 = _mm_cmpeq_epi8(_mm_loadu_si128(pa + 1), _mm_loadu_si128(pb + 1));
+  const __m128i e2 = _mm_cmpeq_epi8(_mm_loadu_si128(pa + 2), _mm_loadu_si128(pb + 2));
+  const __m128i e3 = _mm_cmpeq_epi8(_mm_loadu_si128(pa + 3), _mm_loadu_si128(pb + 3));
+  return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3))) == 0xFFFF;
+}
+
 // Kept by each thread, so that its vectors keep their memory.
 BandScratch& ThreadScratch() {
   thread_local BandScratch scratch;
@@ -335,8 +347,7 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
   // Kept sampled texels belong to this frame's redraw: such a draw is set up
   // afresh and not kept.
   bool same = samples == nullptr && key.valid && key.paths == paths && key.vertices.size() == triangle_count * 3;
-  for (std::size_t i = 0; same && i < triangle_count * 3; ++i)
-    same = std::memcmp(&key.vertices[i], &vertices[indices[i]], sizeof(RasterVertex)) == 0;
+  for (std::size_t i = 0; same && i < triangle_count * 3; ++i) same = SameVertexBytes(key.vertices[i], vertices[indices[i]]);
   // A key made from this batch's copy of ps's state holds one equal to it,
   // and so to this one.
   same = same && (key.state == ps->key_state || SameState(*key.state, state));

@@ -347,6 +347,34 @@ TEST_F(Deferred, ALayerDrawnAgainKeepsItsSetUpOnlyWhileNothingChanges) {
   third->Release();
 }
 
+// A layer whose picture alone scrolls within its quad (the same corners and
+// colour, other texture coordinates) is set up again, and equals the same
+// frame set up afresh.
+TEST_F(Deferred, ALayerWhosePictureScrollsWithinItsQuadIsSetUpAgain) {
+  IDirect3DTexture8* picture = Cell(3);
+  IDirect3DTexture8* other = Cell(9);
+  auto draw = [&](IDirect3DTexture8* t, float u0) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4080C0u, 1.0f, 0);
+    LayerStates();
+    dev_->SetTexture(0, t);
+    EXPECT_EQ(d3d8_test::DrawTL1Quad(dev_, 3.5f, 2.5f, 3.5f + kCellW, 2.5f + kCellH, 0xFFFFFFFFu, u0, u0 + 0.5f),
+              D3D_OK);
+    dev_->SetTexture(0, nullptr);
+    return Back();
+  };
+  draw(other, 0.0f);
+  const std::vector<std::uint32_t> scrolled = draw(picture, 0.25f);
+  draw(other, 0.0f);
+  draw(picture, 0.0f);
+  const int before = platform::D3DKeptTriangleSetups();
+  EXPECT_EQ(draw(picture, 0.25f), scrolled);
+  EXPECT_EQ(platform::D3DKeptTriangleSetups() - before, 0);
+  EXPECT_EQ(draw(picture, 0.25f), scrolled);
+  EXPECT_EQ(platform::D3DKeptTriangleSetups() - before, 0);
+  picture->Release();
+  other->Release();
+}
+
 // A translucent picture drawn frame after frame (a glyph of a message window
 // under a moving scene) is read through for its alpha by the batch only until
 // the device has read that version itself, and again once it changes; each
