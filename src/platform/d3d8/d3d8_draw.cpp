@@ -1,6 +1,7 @@
 // Vertex processing of the device's draw calls: vertex formats, the native
 // vertex programs and the viewport transform, then the rasteriser.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -297,7 +298,11 @@ const RasterState* Device8::BuildRasterState() {
     rs.stage_limit =
         static_cast<int>(std::min<DWORD>(d3d_->profile().max_texture_blend_stages, kD3DMaxTextureStages));
   }
-  for (DWORD s = 0; s < kD3DMaxTextureStages; ++s) {
+  // The stages a setter changed, and those holding a texture.
+  static_assert(kD3DMaxTextureStages <= 30);
+  std::uint32_t stages = (changed >> 2 | textured_stages_) & ((1u << kD3DMaxTextureStages) - 1);
+  for (; stages != 0; stages &= stages - 1) {
+    const DWORD s = static_cast<DWORD>(std::countr_zero(stages));
     RasterStage& o = rs.stages[s];
     Texture8* tex = state_.textures[s];
     if (changed & ChangedStage(s)) {
@@ -310,6 +315,7 @@ const RasterState* Device8::BuildRasterState() {
       o.alpha_arg2 = st[D3DTSS_ALPHAARG2];
       o.tex_coord_index = st[D3DTSS_TEXCOORDINDEX] & 7;
       o.has_texture = tex != nullptr && tex->level(0) != nullptr;
+      textured_stages_ = (textured_stages_ & ~(1u << s)) | (o.has_texture ? 1u << s : 0u);
       o.sampler = RasterSampler{};
       if (o.has_texture) {
         o.sampler.address_u = st[D3DTSS_ADDRESSU];

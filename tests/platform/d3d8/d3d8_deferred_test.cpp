@@ -267,6 +267,42 @@ TEST_F(Deferred, APictureThatStopsBeingOpaqueBlendsAgain) {
   kept->Release();
 }
 
+// The same, with the picture left on its stage from frame to frame once it
+// is known to be opaque: no setter says that it changed, and every draw
+// still sees what it now holds.
+TEST_F(Deferred, APictureLeftOnItsStageIsLookedAtAgainAtEveryDraw) {
+  auto frame = [&]() {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4080C0u, 1.0f, 0);
+    LayerStates();
+    Quad(3.5f, 2.5f, 3.5f + kCellW, 2.5f + kCellH, 0xFFFFFFFFu);
+    return Back();
+  };
+  std::vector<std::uint32_t> opaque, blended;
+  for (const std::uint32_t alpha : {0xFFu, 0x40u}) {
+    IDirect3DTexture8* t = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    FillCell(t, alpha);
+    dev_->SetTexture(0, t);
+    (alpha == 0xFF ? opaque : blended) = frame();
+    dev_->SetTexture(0, nullptr);
+    t->Release();
+  }
+  ASSERT_NE(opaque, blended);
+  IDirect3DTexture8* kept = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  FillCell(kept, 0xFF);
+  dev_->SetTexture(0, kept);
+  EXPECT_EQ(frame(), opaque);
+  // Set anew after the device has looked at it once: it is now known opaque.
+  dev_->SetTexture(0, nullptr);
+  dev_->SetTexture(0, kept);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(frame(), opaque) << "frame " << i;
+  FillCell(kept, 0x40);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(frame(), blended) << "frame " << i;
+  FillCell(kept, 0xFF);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(frame(), opaque) << "frame " << i;
+  dev_->SetTexture(0, nullptr);
+  kept->Release();
+}
+
 // A layer drawn again the next frame takes its triangles as set up the frame
 // before, while anything that sets them up differently (a vertex moved,
 // another colour, picture, filter or blending) sets
