@@ -471,9 +471,11 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
 void Device8::SubmitTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx,
                               std::size_t count) {
   if (count == 0) return;
+  // rs is the state just built: textured_stages_ names its stages with a
+  // texture, the only ones that can read the target or need holding.
   bool reads_target = false;
-  for (Texture8* t : state_.textures)
-    if (t != nullptr && t->level(0) == target_) reads_target = true;
+  for (std::uint32_t m = textured_stages_; m != 0; m &= m - 1)
+    if (state_.textures[std::countr_zero(m)]->level(0) == target_) reads_target = true;
   if (reads_target || !D3DDeferredDrawing()) {
     FlushDraws();
     RasterizeTriangles(rs, v, idx, count);
@@ -481,9 +483,8 @@ void Device8::SubmitTriangles(const RasterState& rs, const RasterVertex* v, cons
     return;
   }
   SetPendingTarget();
-  for (DWORD s = 0; s < kD3DMaxTextureStages; ++s) {
-    Texture8* t = state_.textures[s];
-    if (t == nullptr || !rs.stages[s].has_texture) continue;
+  for (std::uint32_t m = textured_stages_; m != 0; m &= m - 1) {
+    Texture8* t = state_.textures[std::countr_zero(m)];
     // From the last one held: the tiles of a few pictures take turns.
     if (std::find(pending_textures_.rbegin(), pending_textures_.rend(), t) != pending_textures_.rend()) continue;
     t->AddRef();

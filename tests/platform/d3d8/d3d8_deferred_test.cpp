@@ -204,6 +204,38 @@ TEST_F(Deferred, RenderTargetTextureOrderingsMatchDrawingAtOnce) {
 
 }  // namespace
 
+// A draw that samples the target it draws into is drawn at once, after the
+// draws recorded before it: here its rows sample rows that an opaque draw
+// before it (which the batch would draw row by row with it) writes.
+TEST_F(Deferred, ADrawSamplingItsOwnTargetSeesTheDrawsBeforeIt) {
+  auto frames = [&](bool deferred) {
+    platform::SetD3DDeferredDrawing(deferred);
+    IDirect3DTexture8* cell = Cell(5);
+    IDirect3DTexture8* target = Texture(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+    EXPECT_EQ(dev_->SetRenderTarget(Level0(target), nullptr), D3D_OK);
+    D3DVIEWPORT8 vp{0, 0, 16, 16, 0.0f, 1.0f};
+    dev_->SetViewport(&vp);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+    LayerStates();
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev_->SetTexture(0, cell);
+    Quad(-0.5f, 7.5f, 15.5f, 15.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, target);
+    Quad(-0.5f, -0.5f, 15.5f, 7.5f, 0xFFFFFFFFu);
+    ToBack();
+    D3DVIEWPORT8 whole{0, 0, kW, kH, 0.0f, 1.0f};
+    dev_->SetViewport(&whole);
+    Quad(-0.5f, -0.5f, 15.5f, 15.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, nullptr);
+    std::vector<std::uint32_t> out = Back();
+    target->Release();
+    cell->Release();
+    return out;
+  };
+  const std::vector<std::uint32_t> at_once = frames(false);
+  EXPECT_TRUE(frames(true) == at_once);
+}
+
 // A device takes no texture, target or copy of another device's: its
 // recorded draws could not be drawn before the other device writes them.
 TEST_F(Deferred, ResourcesOfAnotherDeviceAreRefused) {
