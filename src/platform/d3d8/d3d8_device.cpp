@@ -624,7 +624,14 @@ HRESULT Device8::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 HRESULT Device8::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
   if (HRESULT hr = D3DInjectedFailure("SetTexture")) return hr;
   if (stage >= kD3DMaxTextureStages) return D3DERR_INVALIDCALL;
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   Texture8* t = nullptr;
+  if (texture != nullptr && texture == static_cast<IDirect3DBaseTexture8*>(state_.textures[stage])) {
+    // The texture the stage holds (a picture drawn in many pieces, each set
+    // again): this device's, and nothing a draw reads of the stage changes.
+    D3DRecord("SetTexture", {stage, 1u});
+    return D3D_OK;
+  }
   if (texture != nullptr) {
     t = dynamic_cast<Texture8*>(texture);
     if (t == nullptr) return D3DERR_INVALIDCALL;
@@ -632,7 +639,6 @@ HRESULT Device8::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
     // writes it, nor ours before that one does.
     if (t->owner() != shared_.get()) return D3DERR_INVALIDCALL;
   }
-  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   if (t != nullptr) t->AddRef();
   if (state_.textures[stage] != nullptr) state_.textures[stage]->Release();
   state_.textures[stage] = t;

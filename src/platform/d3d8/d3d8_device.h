@@ -452,6 +452,8 @@ class Device8 final : public IDirect3DDevice8 {
   // The last draw's state and the groups changed since (under the lock).
   RasterState built_state_;
   std::uint32_t state_changed_ = kChangedAll;
+  // The stages of built_state_ with a texture (bit s for stage s).
+  std::uint32_t textured_stages_ = 0;
   std::vector<VertexShaderEntry> vertex_shaders_;  // handle = (index << 1) | 1 + base
   std::vector<ShaderProgramId> pixel_shaders_;     // handle = index + 1
   // Recorded draws, their target and the textures they read (one reference

@@ -1,6 +1,7 @@
 // Vertex processing of the device's draw calls: vertex formats, the native
 // vertex programs and the viewport transform, then the rasteriser.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -297,7 +298,11 @@ const RasterState* Device8::BuildRasterState() {
     rs.stage_limit =
         static_cast<int>(std::min<DWORD>(d3d_->profile().max_texture_blend_stages, kD3DMaxTextureStages));
   }
-  for (DWORD s = 0; s < kD3DMaxTextureStages; ++s) {
+  // The stages a setter changed, and those holding a texture.
+  static_assert(kD3DMaxTextureStages <= 30);
+  std::uint32_t stages = (changed >> 2 | textured_stages_) & ((1u << kD3DMaxTextureStages) - 1);
+  for (; stages != 0; stages &= stages - 1) {
+    const DWORD s = static_cast<DWORD>(std::countr_zero(stages));
     RasterStage& o = rs.stages[s];
     Texture8* tex = state_.textures[s];
     if (changed & ChangedStage(s)) {
@@ -310,6 +315,7 @@ const RasterState* Device8::BuildRasterState() {
       o.alpha_arg2 = st[D3DTSS_ALPHAARG2];
       o.tex_coord_index = st[D3DTSS_TEXCOORDINDEX] & 7;
       o.has_texture = tex != nullptr && tex->level(0) != nullptr;
+      textured_stages_ = (textured_stages_ & ~(1u << s)) | (o.has_texture ? 1u << s : 0u);
       o.sampler = RasterSampler{};
       if (o.has_texture) {
         o.sampler.address_u = st[D3DTSS_ADDRESSU];
@@ -465,9 +471,11 @@ HRESULT Device8::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* d
 void Device8::SubmitTriangles(const RasterState& rs, const RasterVertex* v, const std::uint32_t* idx,
                               std::size_t count) {
   if (count == 0) return;
+  // rs is the state just built: textured_stages_ names its stages with a
+  // texture, the only ones that can read the target or need holding.
   bool reads_target = false;
-  for (Texture8* t : state_.textures)
-    if (t != nullptr && t->level(0) == target_) reads_target = true;
+  for (std::uint32_t m = textured_stages_; m != 0; m &= m - 1)
+    if (state_.textures[std::countr_zero(m)]->level(0) == target_) reads_target = true;
   if (reads_target || !D3DDeferredDrawing()) {
     FlushDraws();
     RasterizeTriangles(rs, v, idx, count);
@@ -475,9 +483,8 @@ void Device8::SubmitTriangles(const RasterState& rs, const RasterVertex* v, cons
     return;
   }
   SetPendingTarget();
-  for (DWORD s = 0; s < kD3DMaxTextureStages; ++s) {
-    Texture8* t = state_.textures[s];
-    if (t == nullptr || !rs.stages[s].has_texture) continue;
+  for (std::uint32_t m = textured_stages_; m != 0; m &= m - 1) {
+    Texture8* t = state_.textures[std::countr_zero(m)];
     // From the last one held: the tiles of a few pictures take turns.
     if (std::find(pending_textures_.rbegin(), pending_textures_.rend(), t) != pending_textures_.rend()) continue;
     t->AddRef();

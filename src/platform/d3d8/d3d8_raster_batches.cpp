@@ -49,6 +49,18 @@ int PixelCost(const RasterState& st, const Tri& t) {
   return t.linear[0] ? 11 : 6;
 }
 
+// The same bytes (memcmp's answer), a vertex in four 16-byte compares.
+bool SameVertexBytes(const RasterVertex& a, const RasterVertex& b) {
+  static_assert(sizeof(RasterVertex) == 64);
+  const auto* pa = reinterpret_cast<const __m128i*>(&a);
+  const auto* pb = reinterpret_cast<const __m128i*>(&b);
+  const __m128i e0 = _mm_cmpeq_epi8(_mm_loadu_si128(pa), _mm_loadu_si128(pb));
+  const __m128i e1 = _mm_cmpeq_epi8(_mm_loadu_si128(pa + 1), _mm_loadu_si128(pb + 1));
+  const __m128i e2 = _mm_cmpeq_epi8(_mm_loadu_si128(pa + 2), _mm_loadu_si128(pb + 2));
+  const __m128i e3 = _mm_cmpeq_epi8(_mm_loadu_si128(pa + 3), _mm_loadu_si128(pb + 3));
+  return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3))) == 0xFFFF;
+}
+
 // Kept by each thread, so that its vectors keep their memory.
 BandScratch& ThreadScratch() {
   thread_local BandScratch scratch;
@@ -172,20 +184,24 @@ struct RasterBatch::Impl {
       t.state_linear = std::memcmp(t.linear, ps.linear, sizeof(ps.linear)) == 0;
       const Overwrites over = TriOverwrites(replacing, t);
       t.opaque = over == Overwrites::kYes;
-      if (over == Overwrites::kIfPictureOpaque) {
+      // Asked once a state: its picture is the same for all its draws.
+      if (over == Overwrites::kIfPictureOpaque && ps.opaque_texture < 0) {
         const Sampler& smp = ps.dc.samplers[0];
         const bool plain = !smp.present || !D3DFormatHasAlpha(smp.format) || smp.opaque;
-        // Reading the picture through pays only where the draw covers
-        // enough of the earlier ones.
-        const std::int64_t w = std::min(d.right, box_right) - std::max(d.left, box_left) + 1;
-        const std::int64_t h = std::min(d.bottom, box_bottom) - std::max(d.top, box_top) + 1;
-        const bool worth = w > 0 && h > 0 && w * h * 4 >= static_cast<std::int64_t>(smp.w) * smp.h;
         // A picture the device has read through already (glyphs, a window
         // drawn every frame) is not read again.
-        if (ps.opaque_texture < 0 && (plain || smp.translucent)) ps.opaque_texture = plain ? 1 : 0;
-        if (ps.opaque_texture < 0 && worth) ps.opaque_texture = TextureOpaque(smp) ? 1 : 0;
-        t.opaque = ps.opaque_texture == 1;
+        if (plain || smp.translucent) {
+          ps.opaque_texture = plain ? 1 : 0;
+        } else {
+          // Reading the picture through pays only where the draw covers
+          // enough of the earlier ones.
+          const std::int64_t w = std::min(d.right, box_right) - std::max(d.left, box_left) + 1;
+          const std::int64_t h = std::min(d.bottom, box_bottom) - std::max(d.top, box_top) + 1;
+          if (w > 0 && h > 0 && w * h * 4 >= static_cast<std::int64_t>(smp.w) * smp.h)
+            ps.opaque_texture = TextureOpaque(smp) ? 1 : 0;
+        }
       }
+      if (over == Overwrites::kIfPictureOpaque) t.opaque = ps.opaque_texture == 1;
       if (t.opaque && (draws_used > 0 || &t != &d.tris.front())) {
         hides = true;
         hide_end = draws_used + 1;
@@ -331,11 +347,19 @@ void RasterBatch::AddTriangles(const RasterState& state, const RasterVertex* ver
   // Kept sampled texels belong to this frame's redraw: such a draw is set up
   // afresh and not kept.
   bool same = samples == nullptr && key.valid && key.paths == paths && key.vertices.size() == triangle_count * 3;
-  for (std::size_t i = 0; same && i < triangle_count * 3; ++i)
-    same = std::memcmp(&key.vertices[i], &vertices[indices[i]], sizeof(RasterVertex)) == 0;
+  for (std::size_t i = 0; same && i < triangle_count * 3; ++i) same = SameVertexBytes(key.vertices[i], vertices[indices[i]]);
   // A key made from this batch's copy of ps's state holds one equal to it,
   // and so to this one.
   same = same && (key.state == ps->key_state || SameState(*key.state, state));
+  if (same && key.state != ps->key_state) {
+    // Equal copies: the draws of ps take one of them, so that the next
+    // draws of ps this time, and the same draws the next time, find it
+    // without comparing (forty glyphs of one state compare once).
+    if (ps->key_state == nullptr)
+      ps->key_state = key.state;
+    else
+      key.state = ps->key_state;
+  }
   if (same) {
     // Set up from the same state and vertices: the same triangles.
     d->state = ps;

@@ -204,6 +204,38 @@ TEST_F(Deferred, RenderTargetTextureOrderingsMatchDrawingAtOnce) {
 
 }  // namespace
 
+// A draw that samples the target it draws into is drawn at once, after the
+// draws recorded before it: here its rows sample rows that an opaque draw
+// before it (which the batch would draw row by row with it) writes.
+TEST_F(Deferred, ADrawSamplingItsOwnTargetSeesTheDrawsBeforeIt) {
+  auto frames = [&](bool deferred) {
+    platform::SetD3DDeferredDrawing(deferred);
+    IDirect3DTexture8* cell = Cell(5);
+    IDirect3DTexture8* target = Texture(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+    EXPECT_EQ(dev_->SetRenderTarget(Level0(target), nullptr), D3D_OK);
+    D3DVIEWPORT8 vp{0, 0, 16, 16, 0.0f, 1.0f};
+    dev_->SetViewport(&vp);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+    LayerStates();
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev_->SetTexture(0, cell);
+    Quad(-0.5f, 7.5f, 15.5f, 15.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, target);
+    Quad(-0.5f, -0.5f, 15.5f, 7.5f, 0xFFFFFFFFu);
+    ToBack();
+    D3DVIEWPORT8 whole{0, 0, kW, kH, 0.0f, 1.0f};
+    dev_->SetViewport(&whole);
+    Quad(-0.5f, -0.5f, 15.5f, 15.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, nullptr);
+    std::vector<std::uint32_t> out = Back();
+    target->Release();
+    cell->Release();
+    return out;
+  };
+  const std::vector<std::uint32_t> at_once = frames(false);
+  EXPECT_TRUE(frames(true) == at_once);
+}
+
 // A device takes no texture, target or copy of another device's: its
 // recorded draws could not be drawn before the other device writes them.
 TEST_F(Deferred, ResourcesOfAnotherDeviceAreRefused) {
@@ -264,6 +296,42 @@ TEST_F(Deferred, APictureThatStopsBeingOpaqueBlendsAgain) {
   ASSERT_EQ(dev_->CopyRects(Level0(source), nullptr, 0, Level0(kept), nullptr), D3D_OK);
   EXPECT_EQ(frame(kept), blended);
   source->Release();
+  kept->Release();
+}
+
+// The same, with the picture left on its stage from frame to frame once it
+// is known to be opaque: no setter says that it changed, and every draw
+// still sees what it now holds.
+TEST_F(Deferred, APictureLeftOnItsStageIsLookedAtAgainAtEveryDraw) {
+  auto frame = [&]() {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4080C0u, 1.0f, 0);
+    LayerStates();
+    Quad(3.5f, 2.5f, 3.5f + kCellW, 2.5f + kCellH, 0xFFFFFFFFu);
+    return Back();
+  };
+  std::vector<std::uint32_t> opaque, blended;
+  for (const std::uint32_t alpha : {0xFFu, 0x40u}) {
+    IDirect3DTexture8* t = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    FillCell(t, alpha);
+    dev_->SetTexture(0, t);
+    (alpha == 0xFF ? opaque : blended) = frame();
+    dev_->SetTexture(0, nullptr);
+    t->Release();
+  }
+  ASSERT_NE(opaque, blended);
+  IDirect3DTexture8* kept = Texture(kCellW, kCellH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  FillCell(kept, 0xFF);
+  dev_->SetTexture(0, kept);
+  EXPECT_EQ(frame(), opaque);
+  // Set anew after the device has looked at it once: it is now known opaque.
+  dev_->SetTexture(0, nullptr);
+  dev_->SetTexture(0, kept);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(frame(), opaque) << "frame " << i;
+  FillCell(kept, 0x40);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(frame(), blended) << "frame " << i;
+  FillCell(kept, 0xFF);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(frame(), opaque) << "frame " << i;
+  dev_->SetTexture(0, nullptr);
   kept->Release();
 }
 
@@ -345,6 +413,34 @@ TEST_F(Deferred, ALayerDrawnAgainKeepsItsSetUpOnlyWhileNothingChanges) {
   first->Release();
   second->Release();
   third->Release();
+}
+
+// A layer whose picture alone scrolls within its quad (the same corners and
+// colour, other texture coordinates) is set up again, and equals the same
+// frame set up afresh.
+TEST_F(Deferred, ALayerWhosePictureScrollsWithinItsQuadIsSetUpAgain) {
+  IDirect3DTexture8* picture = Cell(3);
+  IDirect3DTexture8* other = Cell(9);
+  auto draw = [&](IDirect3DTexture8* t, float u0) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4080C0u, 1.0f, 0);
+    LayerStates();
+    dev_->SetTexture(0, t);
+    EXPECT_EQ(d3d8_test::DrawTL1Quad(dev_, 3.5f, 2.5f, 3.5f + kCellW, 2.5f + kCellH, 0xFFFFFFFFu, u0, u0 + 0.5f),
+              D3D_OK);
+    dev_->SetTexture(0, nullptr);
+    return Back();
+  };
+  draw(other, 0.0f);
+  const std::vector<std::uint32_t> scrolled = draw(picture, 0.25f);
+  draw(other, 0.0f);
+  draw(picture, 0.0f);
+  const int before = platform::D3DKeptTriangleSetups();
+  EXPECT_EQ(draw(picture, 0.25f), scrolled);
+  EXPECT_EQ(platform::D3DKeptTriangleSetups() - before, 0);
+  EXPECT_EQ(draw(picture, 0.25f), scrolled);
+  EXPECT_EQ(platform::D3DKeptTriangleSetups() - before, 0);
+  picture->Release();
+  other->Release();
 }
 
 // A translucent picture drawn frame after frame (a glyph of a message window

@@ -492,6 +492,28 @@ TEST_F(DeviceFixture, RecorderSeesStateChangesAndDrawsInOrder) {
   EXPECT_EQ(std::memcmp(calls[3].vertices.data(), v, sizeof(v)), 0);
 }
 
+// A texture set again on the stage that holds it is still a call of its own,
+// and the stage still holds one reference to it.
+TEST_F(DeviceFixture, RecorderSeesATextureSetAgainOnItsStage) {
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  platform::D3DStartRecording();
+  EXPECT_EQ(dev_->SetTexture(0, t), D3D_OK);
+  EXPECT_EQ(dev_->SetTexture(0, t), D3D_OK);
+  EXPECT_EQ(dev_->SetTexture(1, t), D3D_OK);
+  EXPECT_EQ(dev_->SetTexture(0, t), D3D_OK);
+  platform::D3DStopRecording();
+  auto calls = platform::D3DRecordedCalls();
+  ASSERT_EQ(calls.size(), 4u);
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    EXPECT_EQ(calls[i].Text(), i == 2 ? "SetTexture(1, 1)" : "SetTexture(0, 1)") << i;
+  EXPECT_EQ(t->AddRef(), 4u);  // ours twice, and one a stage
+  EXPECT_EQ(t->Release(), 3u);
+  EXPECT_EQ(dev_->SetTexture(0, nullptr), D3D_OK);
+  EXPECT_EQ(dev_->SetTexture(1, nullptr), D3D_OK);
+  EXPECT_EQ(t->Release(), 0u);
+}
+
 TEST_F(DeviceFixture, ResourceValidation) {
   IDirect3DVertexBuffer8* vb = nullptr;
   ASSERT_EQ(dev_->CreateVertexBuffer(80, D3DUSAGE_DYNAMIC, 0x102, D3DPOOL_DEFAULT, &vb), D3D_OK);
