@@ -53,6 +53,13 @@ class Raster : public d3d8_test::DeviceFixture {
     t->Release();
     return v;
   }
+  // The target's top left w x h pixels, row by row.
+  std::vector<std::uint32_t> TargetPixels(int w, int h) {
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out.push_back(TargetPixel(x, y));
+    return out;
+  }
   void ClearTarget(std::uint32_t c) { dev_->Clear(0, nullptr, D3DCLEAR_TARGET, c, 1.0f, 0); }
   // Pictures of pic blended by their alpha times the diffuse colour, over
   // the back buffer or (alpha_target) an A8R8G8B8 target of w x h.
@@ -178,10 +185,7 @@ TEST_F(Raster, MinAndMagFiltersFollowTheTexelsAPixelCovers) {
     dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, mag);
     ClearTarget(0);
     Quad(0.3f, 0.2f, 0.3f + size, 0.2f + size, 0xFFFFFFFF);
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) out.push_back(TargetPixel(x, y));
-    return out;
+    return TargetPixels(16, 16);
   };
   for (float size : {16.0f, 4.0f})
     for (DWORD min : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
@@ -669,10 +673,7 @@ TEST_F(Raster, PicturesCopiedOneToOneAgreeWithTheGeneralPath) {
             D3DTA_TEXTURE, D3DTA_CURRENT);
       ClearTarget(0x40A05020u);
       Quad(0.5f, 0.5f, 13.5f, 15.5f, c.color, 13.0f / 16.0f, 15.0f / 16.0f);
-      std::vector<std::uint32_t> out;
-      for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) out.push_back(TargetPixel(x, y));
-      return out;
+      return TargetPixels(16, 16);
     };
     const std::vector<std::uint32_t> fast = render(false);
     const std::vector<std::uint32_t> general = render(true);
@@ -728,10 +729,7 @@ TEST_F(Raster, PicturesBlendedOverAnOpaqueCopyAgreeWithTheGeneralPath) {
         Quad(2.5f, 1.5f, 15.5f, 14.5f, color, 13.0f / 16.0f, 13.0f / 16.0f);
         dev_->SetTexture(1, nullptr);
         dev_->EndScene();
-        std::vector<std::uint32_t> out;
-        for (int y = 0; y < 16; ++y)
-          for (int x = 0; x < 16; ++x) out.push_back(TargetPixel(x, y));
-        return out;
+        return TargetPixels(16, 16);
       };
       const std::vector<std::uint32_t> fast = render(false);
       const std::vector<std::uint32_t> general = render(true);
@@ -822,10 +820,7 @@ TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
           }
           dev_->SetTexture(1, nullptr);
           dev_->EndScene();
-          std::vector<std::uint32_t> out;
-          for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 64; ++x) out.push_back(TargetPixel(x, y));
-          return out;
+          return TargetPixels(64, 8);
         };
         const std::vector<std::uint32_t> fast = render(false);
         const std::vector<std::uint32_t> general = render(true);
@@ -958,10 +953,7 @@ TEST_F(Programs, DrawsOfOneSceneKeepTheirOwnConstants) {
       ClipQuad(vs, false);
     }
     dev_->EndScene();
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) out.push_back(TargetPixel(x, y));
-    return out;
+    return TargetPixels(16, 16);
   };
   const std::vector<std::uint32_t> second = render({0.7f});
   EXPECT_NE(render({0.2f}), second);
