@@ -425,7 +425,7 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
   // Pairs of texels side by side need no addressing where every lane's lie
   // inside the texture.
   const __m256i inner_x = _mm256_set1_epi32(tex.w - 2), inner_y = _mm256_set1_epi32(tex.h - 2);
-  const bool clamped_pairs = !tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2;
+  const bool clamped_pairs = tex.PairsEverywhere();
   const __m256 eight = _mm256_set1_ps(8.0f);
   const auto floor_of = [](__m256 a) { return kInside ? _mm256_cvttps_epi32(a) : FloorAvx(a); };
   // Inside, (s - 1/2) 256 + 1/2 with s = u w is u (256 w) - 127.5 rounded

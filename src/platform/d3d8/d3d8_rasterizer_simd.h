@@ -67,6 +67,11 @@ struct SpanTexture {
   // And the filter across takes each group's texels with one byte permute
   // (the processor also has AVX-512 VBMI).
   bool wide_bytes = false;
+
+  // Clamped and at least two texels each way: a pair of texels inside the
+  // picture lies next to every place, read whole and its texels past an
+  // edge taken again from the edge's.
+  bool PairsEverywhere() const { return !wrap_u && !wrap_v && w >= 2 && h >= 2; }
 };
 
 // Texture coordinates along a row: at pixel x, u = (urow + ub * x) * inv and

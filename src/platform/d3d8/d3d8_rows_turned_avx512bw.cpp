@@ -204,15 +204,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
       __asm__ volatile("" : : "r"(st.offsets) : "memory");
       LoadPairs16(tex.bits, st.offsets, &c00, &c10);
       LoadPairs16(tex.bits + tex.pitch, st.offsets, &c01, &c11);
-      // As ClampPairsAtEdges16 takes them.
-      c10 = _mm512_mask_mov_epi32(c10, st.left, c00);
-      c11 = _mm512_mask_mov_epi32(c11, st.left, c01);
-      c00 = _mm512_mask_mov_epi32(c00, st.right, c10);
-      c01 = _mm512_mask_mov_epi32(c01, st.right, c11);
-      c01 = _mm512_mask_mov_epi32(c01, st.above, c00);
-      c11 = _mm512_mask_mov_epi32(c11, st.above, c10);
-      c00 = _mm512_mask_mov_epi32(c00, st.under, c01);
-      c10 = _mm512_mask_mov_epi32(c10, st.under, c11);
+      ClampPairsPast16(st.left, st.right, st.above, st.under, &c00, &c10, &c01, &c11);
     }
     const __m512 fx = st.fx;
     const __mmask16 on_right = st.on_right;
@@ -372,9 +364,7 @@ void SampleBlendRowsAvx512(const SpanTexture& tex, const PairRowSpan* rows, int 
     SampleBlendRowsAvx2(tex, rows, count, blend, diffuse, white);
     return;
   }
-  // A clamped picture at least two texels each way has a pair of texels
-  // inside it next to every place.
-  const bool pairs = !tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2;
+  const bool pairs = tex.PairsEverywhere();
   auto loop = [&]<bool kDiffuse, bool kWhite>() {
     if (pairs)
       RowsLoop<kDiffuse, kWhite, true>(tex, rows, count, blend);

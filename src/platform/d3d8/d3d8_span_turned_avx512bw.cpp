@@ -187,7 +187,7 @@ void TurnedLoop(const SpanTexture tex, const SpanCoords c, int x0, int begin, in
   const __m512i alpha_or = _mm512_set1_epi32(static_cast<int>(tex.alpha_or));
   const __m512i one = _mm512_set1_epi32(1), k255 = _mm512_set1_epi32(255);
   const __m512i inner_x = _mm512_set1_epi32(tex.w - 2), inner_y = _mm512_set1_epi32(tex.h - 2);
-  const bool clamped_pairs = !tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2;
+  const bool clamped_pairs = tex.PairsEverywhere();
   // Texels a few target rows below fetched into the cache ahead of their
   // turn, as the AVX2 loop fetches them (large pictures only).
   constexpr long long kAheadBytes = 64 << 10;
@@ -319,7 +319,7 @@ template <class Emit>
 void TurnedSpan(const SpanTexture& tex, const SpanCoords& c, int x0, int n, const Emit& emit) {
   constexpr int kHeldWhole = 128;
   const Window16 window(tex.w, tex.h, c.ub * static_cast<float>(tex.w), c.vb * static_cast<float>(tex.h));
-  const bool held = !tex.wrap_u && !tex.wrap_v && tex.w >= 2 && tex.h >= 2;
+  const bool held = tex.PairsEverywhere();
   auto loop = [&](bool inside, int begin, int end) {
     if (begin >= end) return;
     if (window.on()) {

@@ -112,23 +112,29 @@ __attribute__((always_inline)) inline __m512i ClampedOffsets16(__m512i x, __m512
   return _mm512_add_epi32(_mm512_mullo_epi32(py, pitch), _mm512_slli_epi32(px, 2));
 }
 
-// Footprints read at ClampedOffsets16: a lane left of (above) the picture
-// takes its first column (row) twice and one right of (below) it its last,
-// as clamping each texel's address would give.
-__attribute__((always_inline)) inline void ClampPairsAtEdges16(__m512i x, __m512i y, __m512i inner_x, __m512i inner_y,
-                                                              __m512i* c00, __m512i* c10, __m512i* c01,
-                                                              __m512i* c11) {
-  const __m512i zero = _mm512_setzero_si512();
-  const __mmask16 left = _mm512_cmplt_epi32_mask(x, zero), right = _mm512_cmpgt_epi32_mask(x, inner_x);
+// Footprints read at ClampedOffsets16, for the lanes past each edge: a lane
+// left of (above) the picture takes its first column (row) twice and one
+// right of (below) it its last, as clamping each texel's address would give.
+__attribute__((always_inline)) inline void ClampPairsPast16(__mmask16 left, __mmask16 right, __mmask16 above,
+                                                           __mmask16 under, __m512i* c00, __m512i* c10,
+                                                           __m512i* c01, __m512i* c11) {
   *c10 = _mm512_mask_mov_epi32(*c10, left, *c00);
   *c11 = _mm512_mask_mov_epi32(*c11, left, *c01);
   *c00 = _mm512_mask_mov_epi32(*c00, right, *c10);
   *c01 = _mm512_mask_mov_epi32(*c01, right, *c11);
-  const __mmask16 above = _mm512_cmplt_epi32_mask(y, zero), under = _mm512_cmpgt_epi32_mask(y, inner_y);
   *c01 = _mm512_mask_mov_epi32(*c01, above, *c00);
   *c11 = _mm512_mask_mov_epi32(*c11, above, *c10);
   *c00 = _mm512_mask_mov_epi32(*c00, under, *c01);
   *c10 = _mm512_mask_mov_epi32(*c10, under, *c11);
+}
+
+// The same for places x, y (texel columns and rows of the pairs' first).
+__attribute__((always_inline)) inline void ClampPairsAtEdges16(__m512i x, __m512i y, __m512i inner_x, __m512i inner_y,
+                                                              __m512i* c00, __m512i* c10, __m512i* c01,
+                                                              __m512i* c11) {
+  const __m512i zero = _mm512_setzero_si512();
+  ClampPairsPast16(_mm512_cmplt_epi32_mask(x, zero), _mm512_cmpgt_epi32_mask(x, inner_x),
+                   _mm512_cmplt_epi32_mask(y, zero), _mm512_cmpgt_epi32_mask(y, inner_y), c00, c10, c01, c11);
 }
 
 // Sixteen pixels of ((c00 (256 - fx) + c10 fx) (256 - fy) + (c01 (256 - fx)
