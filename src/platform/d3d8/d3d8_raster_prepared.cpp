@@ -1383,17 +1383,6 @@ static RowTexels EntryTexels(const PreparedDraw& d, const Tri& t) {
 }
 
 // The entries of the draws over rows row0..row1, in draw order.
-// Whether two entries are the same, field by field.
-static bool SameEntry(const BandEntry& a, const BandEntry& b) {
-  const RowTexels &x = a.tx, &y = b.tx;
-  return a.d == b.d && a.tri == b.tri && a.top == b.top && a.bottom == b.bottom && a.left == b.left &&
-         a.right == b.right && a.opaque == b.opaque && a.walks == b.walks && x.texels == y.texels &&
-         x.pitch == y.pitch && x.width == y.width && x.height == y.height && x.off_s == y.off_s &&
-         x.off_t == y.off_t && x.form.texel_or == y.form.texel_or && x.form.modulate == y.form.modulate &&
-         x.form.source_or == y.form.source_or && x.form.target_or == y.form.target_or &&
-         x.form.blend == y.form.blend;
-}
-
 void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, int row1,
                         std::vector<BandEntry>* out) {
   std::vector<BandEntry>& entries = *out;
@@ -1405,7 +1394,7 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
   auto put = [&](const BandEntry& e) {
     if (n == entries.size())
       entries.push_back(e);
-    else if (!SameEntry(entries[n], e))
+    else if (entries[n] != e)
       entries[n] = e;
     ++n;
   };
@@ -1417,8 +1406,8 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
     const int a = std::max(row0, d.top), b = std::min(row1, d.bottom);
     if (a > b) continue;
     if (d.state == nullptr) {
-      put(BandEntry{&d, nullptr, a, b, static_cast<int>(d.fill.left),
-                                  static_cast<int>(d.fill.right) - 1, true, false, RowTexels()});
+      put(BandEntry{&d, nullptr, a, b, static_cast<int>(d.fill.left), static_cast<int>(d.fill.right) - 1, true, false,
+                    RowTexels()});
       continue;
     }
     const RECT& clip = d.state->st.clip;
@@ -1440,8 +1429,8 @@ void CollectBandEntries(const PreparedDraw* draws, std::size_t count, int row0, 
       }
       const int ta = std::max(a, t.y0), tb = std::min(b, t.y1);
       if (ta <= tb)
-        put(BandEntry{&d, &t, ta, tb, static_cast<int>(clip.left), static_cast<int>(clip.right) - 1,
-                                    t.opaque, true, EntryTexels(d, t)});
+        put(BandEntry{&d, &t, ta, tb, static_cast<int>(clip.left), static_cast<int>(clip.right) - 1, t.opaque, true,
+                      EntryTexels(d, t)});
     }
   }
   entries.resize(n);

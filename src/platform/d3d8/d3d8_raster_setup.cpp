@@ -482,7 +482,7 @@ void ClassifyMaskRows(const RasterState& st, const SetupFacts& f, const TriCorne
                static_cast<int>(std::min<std::int64_t>(xmax, st.clip.right - 1)), &t->mask_rows);
 }
 
-// ClassifyCopy's reading of stage 0 but for the diffuse colour: where the
+// The copy form's reading of stage 0 but for the diffuse colour: where the
 // colour's channels and then the alpha come from (the texel's alone, the
 // diffuse colour's or the texture factor's), or generic.
 void CopyFacts(const RasterState& st, SetupFacts* f) {

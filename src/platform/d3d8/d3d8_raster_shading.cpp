@@ -69,54 +69,6 @@ inline std::uint32_t RunStages(const DrawContext& dc, std::uint32_t diffuse, con
   return current;
 }
 
-// Stage 0 of a 1:1 copy with a constant diffuse colour: how the texel turns
-// into the output. kIdentity: the texel itself; kModulate: texel times a
-// constant per channel; kGeneric: the full stage evaluation.
-
-CopyMode ClassifyCopy(const RasterState& st, std::uint32_t diffuse, std::uint32_t* mod) {
-  const RasterStage& s = st.stages[0];
-  auto arg_const = [&](DWORD arg, std::uint32_t* out) {
-    if (arg & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)) return false;
-    DWORD a = arg & D3DTA_SELECTMASK;
-    if (a == D3DTA_DIFFUSE || a == D3DTA_CURRENT) {
-      *out = diffuse;
-      return true;
-    }
-    if (a == D3DTA_TFACTOR) {
-      *out = st.texture_factor;
-      return true;
-    }
-    return false;
-  };
-  auto is_tex = [](DWORD arg) { return arg == D3DTA_TEXTURE; };
-  // Colour channels.
-  std::uint32_t cm, am;
-  if (s.color_op == D3DTOP_SELECTARG1 && is_tex(s.color_arg1)) {
-    cm = 0x00FFFFFFu;
-  } else if (s.color_op == D3DTOP_SELECTARG2 && is_tex(s.color_arg2)) {
-    cm = 0x00FFFFFFu;
-  } else if (s.color_op == D3DTOP_MODULATE && is_tex(s.color_arg1) && arg_const(s.color_arg2, &cm)) {
-    cm &= 0x00FFFFFFu;
-  } else if (s.color_op == D3DTOP_MODULATE && is_tex(s.color_arg2) && arg_const(s.color_arg1, &cm)) {
-    cm &= 0x00FFFFFFu;
-  } else {
-    return CopyMode::kGeneric;
-  }
-  if (s.alpha_op == D3DTOP_SELECTARG1 && is_tex(s.alpha_arg1)) {
-    am = 0xFF000000u;
-  } else if (s.alpha_op == D3DTOP_SELECTARG2 && is_tex(s.alpha_arg2)) {
-    am = 0xFF000000u;
-  } else if (s.alpha_op == D3DTOP_MODULATE && is_tex(s.alpha_arg1) && arg_const(s.alpha_arg2, &am)) {
-    am &= 0xFF000000u;
-  } else if (s.alpha_op == D3DTOP_MODULATE && is_tex(s.alpha_arg2) && arg_const(s.alpha_arg1, &am)) {
-    am &= 0xFF000000u;
-  } else {
-    return CopyMode::kGeneric;
-  }
-  *mod = cm | am;
-  return *mod == 0xFFFFFFFFu ? CopyMode::kIdentity : CopyMode::kModulate;
-}
-
 void ModulateRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t mod, std::uint32_t src_or) {
   if (RowsAvx2()) {
     raster_simd::ModulateRowAvx2(dst, src, n, mod, src_or);

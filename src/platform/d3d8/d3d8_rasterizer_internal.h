@@ -214,8 +214,10 @@ void WriteSpan(const RasterState& st, int x, int y, const std::uint32_t* src, in
 
 // ---- Triangle setup (d3d8_raster_setup.cpp) -----------------------------------
 
+// Stage 0 of a 1:1 copy with a constant diffuse colour: how the texel turns
+// into the output. kIdentity: the texel itself; kModulate: texel times a
+// constant per channel; kGeneric: the full stage evaluation (see CopyOfFacts).
 enum class CopyMode { kIdentity, kModulate, kGeneric };
-CopyMode ClassifyCopy(const RasterState& st, std::uint32_t diffuse, std::uint32_t* mod);
 
 // Where a part (colour or alpha) of stage 0's result comes from when the
 // stage reads only the texel and the diffuse colour.
@@ -333,7 +335,7 @@ struct SetupFacts {
   bool diffuse_rows = false;
   DiffuseSource diffuse_color = kFromOther, diffuse_alpha = kFromOther;
   bool stage_rows = false;
-  // ClassifyCopy of the state, whatever the diffuse colour: generic, or
+  // The copy form of the state, whatever the diffuse colour: generic, or
   // the modulation copy_fixed | (diffuse & copy_diffuse) (see CopyOfFacts).
   bool copy_generic = true;
   std::uint32_t copy_fixed = 0, copy_diffuse = 0;
@@ -343,7 +345,8 @@ struct SetupFacts {
   unsigned filters_alike = 0, alike_linear = 0;
 };
 SetupFacts FactsOfState(const RasterState& st);
-// ClassifyCopy(st, diffuse, mod) for the state whose facts these are.
+// The copy form (and its modulation, mod) of a one-colour triangle of the
+// diffuse colour under the state whose facts these are.
 inline CopyMode CopyOfFacts(const SetupFacts& f, std::uint32_t diffuse, std::uint32_t* mod) {
   if (f.copy_generic) return CopyMode::kGeneric;
   *mod = f.copy_fixed | (diffuse & f.copy_diffuse);
@@ -1002,6 +1005,7 @@ struct RowTexels {
   const BYTE* texels = nullptr;
   int pitch = 0, width = 0, height = 0, off_s = 0, off_t = 0;
   raster_simd::TexelRowForm form;
+  friend bool operator==(const RowTexels&, const RowTexels&) = default;
 };
 
 // A piece of a row left to shade: pixels a..b of a triangle, or of a fill
@@ -1025,6 +1029,7 @@ struct BandEntry {
   bool opaque;
   bool walks;  // a triangle whose columns change from row to row
   RowTexels tx;
+  friend bool operator==(const BandEntry&, const BandEntry&) = default;
 };
 
 bool SameState(const RasterState& a, const RasterState& b);

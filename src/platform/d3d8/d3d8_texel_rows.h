@@ -22,6 +22,7 @@ struct TexelRowForm {
   std::uint32_t source_or = 0;
   std::uint32_t target_or = 0;
   bool blend = false;
+  friend bool operator==(const TexelRowForm&, const TexelRowForm&) = default;
 };
 
 // Whether the bits `before` ors into pixels on their way to a blend's

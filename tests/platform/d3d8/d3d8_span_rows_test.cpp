@@ -915,9 +915,39 @@ TEST(TriangleSetup, PerspectiveColourPlanesGiveTheCornersColours) {
       EXPECT_NEAR(at(t.col[ch], corner[i]) / at(t.q, corner[i]), colour[i][ch], 0.01f) << i << " " << ch;
 }
 
+// The copy form read straight from stage 0 for a diffuse colour: each of
+// the colour and the alpha the texel selected, or the texel modulated by
+// the diffuse or current colour or the texture factor (no argument
+// modifier), else generic.
+platform::raster::CopyMode StageZeroCopyForm(const platform::RasterState& st, std::uint32_t diffuse,
+                                             std::uint32_t* mod) {
+  using platform::raster::CopyMode;
+  const platform::RasterStage& s = st.stages[0];
+  auto constant = [&](DWORD arg, std::uint32_t* out) {
+    if (arg & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)) return false;
+    const DWORD a = arg & D3DTA_SELECTMASK;
+    if (a != D3DTA_DIFFUSE && a != D3DTA_CURRENT && a != D3DTA_TFACTOR) return false;
+    *out = a == D3DTA_TFACTOR ? st.texture_factor : diffuse;
+    return true;
+  };
+  // The part's multiplier of the texel, or false where it has none.
+  auto part = [&](DWORD op, DWORD arg1, DWORD arg2, std::uint32_t* out) {
+    *out = 0xFFFFFFFFu;
+    if (op == D3DTOP_SELECTARG1) return arg1 == D3DTA_TEXTURE;
+    if (op == D3DTOP_SELECTARG2) return arg2 == D3DTA_TEXTURE;
+    if (op != D3DTOP_MODULATE) return false;
+    return (arg1 == D3DTA_TEXTURE && constant(arg2, out)) || (arg2 == D3DTA_TEXTURE && constant(arg1, out));
+  };
+  std::uint32_t colour, alpha;
+  if (!part(s.color_op, s.color_arg1, s.color_arg2, &colour) || !part(s.alpha_op, s.alpha_arg1, s.alpha_arg2, &alpha))
+    return CopyMode::kGeneric;
+  *mod = (colour & 0x00FFFFFFu) | (alpha & 0xFF000000u);
+  return *mod == 0xFFFFFFFFu ? CopyMode::kIdentity : CopyMode::kModulate;
+}
+
 // A one-colour triangle over a texture takes its copy form (how stage 0
 // modulates the texel) from the state's facts worked out once a state: the
-// form ClassifyCopy gives for its colour, over texels selected, modulated by
+// form stage 0 gives for its colour, over texels selected, modulated by
 // the diffuse or current colour or the texture factor, with argument
 // modifiers and other operations generic.
 TEST(TriangleSetup, CopyFormIsTheStatesForTheColour) {
@@ -970,7 +1000,7 @@ TEST(TriangleSetup, CopyFormIsTheStatesForTheColour) {
         platform::raster::Tri t;
         ASSERT_TRUE(platform::raster::SetupTri(st, &v[0], &v[1], &v[2], &t));
         std::uint32_t mod = 0xFFFFFFFFu;
-        const auto mode = platform::raster::ClassifyCopy(st, t.color, &mod);
+        const auto mode = StageZeroCopyForm(st, t.color, &mod);
         EXPECT_EQ(t.copy_mode, static_cast<int>(mode)) << colour.op << " " << alpha.op;
         EXPECT_EQ(t.copy_mod, mod) << colour.op << " " << alpha.op;
         ++seen[static_cast<int>(mode)];
