@@ -453,19 +453,29 @@ const DrawContext& TriContext(const PreparedState& ps, const Tri& t, BandScratch
   return scratch->dc;
 }
 
+// How far down the texel row fetched ahead of a 1:1 row lies: the row drawn
+// next reads it, and a picture's rows lie too far apart for the processor's
+// own prefetch to start early on each. One row: fetched two rows ahead, the
+// lines of a frame's pictures and background crowd the first-level cache
+// before their turn (a frame of three pictures over a background on one
+// thread: 330 -> 312 us).
+constexpr int kTexelRowsAhead = 1;
+
+// A texel row `rows` rows below p, which has the given pitch.
+inline const std::uint32_t* RowsDown(const void* p, std::ptrdiff_t rows, std::ptrdiff_t pitch) {
+  return reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(p) + rows * pitch);
+}
+
 // The texels of row y, pixels xl..xr, of a triangle with texel_rows, and
-// those two rows down (null past the texture); null where the row's texels
-// leave the texture, or without AVX2. Two rows down: the rows drawn next
-// read them, and a picture's rows lie too far apart for the processor's own
-// prefetch to start early.
+// those kTexelRowsAhead rows down (null past the texture); null where the
+// row's texels leave the texture, or without AVX2.
 const std::uint32_t* TexelSource(const DrawContext& dc, const Tri& t, int y, int xl, int xr,
                                  const std::uint32_t** ahead) {
   const Sampler& smp = dc.samplers[0];
   const int sx = xl + t.off_s, sy = y + t.off_t, n = xr - xl + 1;
   if (sx < 0 || sy < 0 || sy >= smp.h || sx + n > smp.w || n <= 0 || !RowsAvx2()) return nullptr;
   const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(sy) * smp.pitch + static_cast<std::ptrdiff_t>(sx) * 4;
-  *ahead = sy + 2 < smp.h ? reinterpret_cast<const std::uint32_t*>(row + 2 * static_cast<std::ptrdiff_t>(smp.pitch))
-                          : nullptr;
+  *ahead = sy + kTexelRowsAhead < smp.h ? RowsDown(row, kTexelRowsAhead, smp.pitch) : nullptr;
   return reinterpret_cast<const std::uint32_t*>(row);
 }
 
@@ -476,8 +486,7 @@ static const std::uint32_t* PieceTexels(const RowPiece& piece, int y, int xl, in
   const int sx = xl + p.off_s, sy = y + p.off_t, n = xr - xl + 1;
   if (sx < 0 || sy < 0 || sy >= p.height || sx + n > p.width || n <= 0 || !RowsAvx2()) return nullptr;
   const BYTE* row = p.texels + static_cast<std::ptrdiff_t>(sy) * p.pitch + static_cast<std::ptrdiff_t>(sx) * 4;
-  *ahead = sy + 2 < p.height ? reinterpret_cast<const std::uint32_t*>(row + 2 * static_cast<std::ptrdiff_t>(p.pitch))
-                             : nullptr;
+  *ahead = sy + kTexelRowsAhead < p.height ? RowsDown(row, kTexelRowsAhead, p.pitch) : nullptr;
   return reinterpret_cast<const std::uint32_t*>(row);
 }
 
@@ -542,35 +551,34 @@ static void JoinOverlappingCalls(std::vector<CopyUnderPlan::Call>& calls) {
 
 // The calls of a kept plan made again for row y (after plan->y, up to
 // plan->last), each reading its texel rows dy rows further down. Every texel
-// row of a kept plan has its row two further down inside its texture (see
-// `holds` in RecordCopyUnder), fetched ahead.
+// row of a kept plan has the row kTexelRowsAhead further down inside its
+// texture (see `holds` in RecordCopyUnder), fetched ahead.
 static void ReplayCopyUnder(CopyUnderPlan* plan, std::uint32_t* row, int y) {
   const std::ptrdiff_t dy = y - plan->y;
   plan->y = y;
-  auto down = [](const std::uint32_t* p, std::ptrdiff_t bytes) {
-    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const BYTE*>(p) + bytes);
-  };
-  const std::ptrdiff_t under_pitch = plan->under_pitch, u = dy * under_pitch;
+  const std::ptrdiff_t under_pitch = plan->under_pitch;
   const std::uint32_t under_or = plan->under_or;
   for (CopyUnderPlan::Call& c : plan->calls) {
     const std::ptrdiff_t pitch = c.pitch;
-    const std::uint32_t* src = down(c.src, dy * pitch);
+    const std::uint32_t* src = RowsDown(c.src, dy, pitch);
     c.src = src;
     if (c.under == nullptr) {
-      c.row_kernel(row + c.x, src, c.n, *c.form, down(src, 2 * pitch));
+      c.row_kernel(row + c.x, src, c.n, *c.form, RowsDown(src, kTexelRowsAhead, pitch));
       continue;
     }
-    const std::uint32_t* under = down(c.under, u);
+    const std::uint32_t* under = RowsDown(c.under, dy, under_pitch);
     c.under = under;
     if (c.top != nullptr) {
       const std::ptrdiff_t top_pitch = c.top_pitch;
-      const std::uint32_t* top = down(c.top, dy * top_pitch);
+      const std::uint32_t* top = RowsDown(c.top, dy, top_pitch);
       c.top = top;
-      c.over2_kernel(row + c.x, src, top, under, c.n, *c.form, *c.top_form, under_or, down(src, 2 * pitch),
-                     down(top, 2 * top_pitch), down(under, 2 * under_pitch));
+      c.over2_kernel(row + c.x, src, top, under, c.n, *c.form, *c.top_form, under_or,
+                     RowsDown(src, kTexelRowsAhead, pitch), RowsDown(top, kTexelRowsAhead, top_pitch),
+                     RowsDown(under, kTexelRowsAhead, under_pitch));
       continue;
     }
-    c.over_kernel(row + c.x, src, under, c.n, *c.form, under_or, down(src, 2 * pitch), down(under, 2 * under_pitch));
+    c.over_kernel(row + c.x, src, under, c.n, *c.form, under_or, RowsDown(src, kTexelRowsAhead, pitch),
+                  RowsDown(under, kTexelRowsAhead, under_pitch));
   }
 }
 
@@ -597,7 +605,7 @@ static std::size_t RecordCopyUnder(const RowPiece* pieces, std::size_t k, std::u
   // its texture, with the one fetched ahead of it.
   int last = INT_MAX;
   auto holds = [&](const RowPiece& p, const std::uint32_t* ahead) {
-    last = ahead != nullptr ? std::min(last, p.tx->height - 3 - p.tx->off_t) : y;
+    last = ahead != nullptr ? std::min(last, p.tx->height - 1 - kTexelRowsAhead - p.tx->off_t) : y;
   };
   if (record) plan->calls.clear();
   // Written field by field into place: a call built aside and copied in
