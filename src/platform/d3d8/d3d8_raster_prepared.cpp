@@ -499,7 +499,9 @@ bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr)
   if (src == nullptr) return false;
   const RasterSurface& target = dc.st->target;
   auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
-  if (RowsAvx512())
+  if (RowsAvx512Vbmi())
+    raster_simd::TexelRowAvx512Vbmi(dst, src, xr - xl + 1, t.texel_form, ahead);
+  else if (RowsAvx512())
     raster_simd::TexelRowAvx512(dst, src, xr - xl + 1, t.texel_form, ahead);
   else
     raster_simd::TexelRowAvx2(dst, src, xr - xl + 1, t.texel_form, ahead);
@@ -590,9 +592,13 @@ static std::size_t RecordCopyUnder(const RowPiece* pieces, std::size_t k, std::u
   const RowPiece& under = pieces[k];
   if (k == 0 || under.tx->texels == nullptr || under.tx->form.blend || under.tx->form.modulate != 0xFFFFFFFFu)
     return 0;
-  const bool wide = RowsAvx512();
-  const auto row_kernel = wide ? raster_simd::TexelRowAvx512 : raster_simd::TexelRowAvx2;
-  const auto over_kernel = wide ? raster_simd::TexelOverRowAvx512 : raster_simd::TexelOverRowAvx2;
+  const bool wide = RowsAvx512(), permutes = RowsAvx512Vbmi();
+  const auto row_kernel = permutes ? raster_simd::TexelRowAvx512Vbmi
+                          : wide   ? raster_simd::TexelRowAvx512
+                                   : raster_simd::TexelRowAvx2;
+  const auto over_kernel = permutes ? raster_simd::TexelOverRowAvx512Vbmi
+                           : wide   ? raster_simd::TexelOverRowAvx512
+                                    : raster_simd::TexelOverRowAvx2;
   const std::uint32_t* u_ahead = nullptr;
   const std::uint32_t* usrc = nullptr;
   const raster_simd::TexelRowForm& uf = under.tx->form;
@@ -722,9 +728,9 @@ static std::size_t RecordCopyUnder(const RowPiece* pieces, std::size_t k, std::u
           c.top_form = &c.top_tx->form;
         }
         if (c.under == nullptr)
-          c.row_kernel = wide ? raster_simd::TexelRowKernelAvx512(f) : raster_simd::TexelRowKernelAvx2(f);
+          c.row_kernel = wide ? raster_simd::TexelRowKernelAvx512(f, permutes) : raster_simd::TexelRowKernelAvx2(f);
         else if (c.top == nullptr)
-          c.over_kernel = wide ? raster_simd::TexelOverRowKernelAvx512(f, under_or)
+          c.over_kernel = wide ? raster_simd::TexelOverRowKernelAvx512(f, under_or, permutes)
                                : raster_simd::TexelOverRowKernelAvx2(f, under_or);
         else
           c.over2_kernel = wide ? raster_simd::TexelOver2RowKernelAvx512(f, c.top_tx->form, under_or)

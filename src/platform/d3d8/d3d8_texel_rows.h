@@ -53,8 +53,11 @@ TexelRowKernel TexelRowKernelAvx2(const TexelRowForm& form);
 TexelOverRowKernel TexelOverRowKernelAvx2(const TexelRowForm& form, std::uint32_t under_or);
 TexelOver2RowKernel TexelOver2RowKernelAvx2(const TexelRowForm& form, const TexelRowForm& top_form,
                                             std::uint32_t under_or);
-TexelRowKernel TexelRowKernelAvx512(const TexelRowForm& form);
-TexelOverRowKernel TexelOverRowKernelAvx512(const TexelRowForm& form, std::uint32_t under_or);
+// byte_permutes: the processor has AVX-512 VBMI too, whose byte permutes
+// blend groups of one alpha under a form that modulates only the alpha.
+TexelRowKernel TexelRowKernelAvx512(const TexelRowForm& form, bool byte_permutes = false);
+TexelOverRowKernel TexelOverRowKernelAvx512(const TexelRowForm& form, std::uint32_t under_or,
+                                            bool byte_permutes = false);
 TexelOver2RowKernel TexelOver2RowKernelAvx512(const TexelRowForm& form, const TexelRowForm& top_form,
                                               std::uint32_t under_or);
 
@@ -96,6 +99,17 @@ inline void TexelOverRowAvx512(std::uint32_t* dst, const std::uint32_t* src, con
                                const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                                const std::uint32_t* under_ahead) {
   TexelOverRowKernelAvx512(form, under_or)(dst, src, under, n, form, under_or, ahead, under_ahead);
+}
+// The first two with AVX-512 VBMI's byte permutes as well (only where the
+// processor has it): the same bytes.
+inline void TexelRowAvx512Vbmi(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
+                               const std::uint32_t* ahead) {
+  TexelRowKernelAvx512(form, true)(dst, src, n, form, ahead);
+}
+inline void TexelOverRowAvx512Vbmi(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
+                                   const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
+                                   const std::uint32_t* under_ahead) {
+  TexelOverRowKernelAvx512(form, under_or, true)(dst, src, under, n, form, under_or, ahead, under_ahead);
 }
 inline void TexelOver2RowAvx512(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top,
                                 const std::uint32_t* under, int n, const TexelRowForm& form,

@@ -294,6 +294,150 @@ void TexelOverRow16(std::uint32_t* dst, const std::uint32_t* src, const std::uin
   if (i < n) group(i, Lanes16(i, n));
 }
 
+// ---- Blends of one alpha a group --------------------------------------------
+
+// round(x * a / 255) for every weight a (a row) and byte x.
+struct ByteProductTable {
+  alignas(64) std::uint8_t row[256][256];
+};
+constexpr ByteProductTable MakeByteProducts() {
+  ByteProductTable t{};
+  for (int a = 0; a < 256; ++a)
+    for (int x = 0; x < 256; ++x) t.row[a][x] = static_cast<std::uint8_t>((x * a + 128) * 257 >> 16);
+  return t;
+}
+constexpr ByteProductTable kByteProducts = MakeByteProducts();
+
+// A form that modulates only the alpha (its colour 0xFF in the three colour
+// channels, which then stay as they are) blends all four channels of a
+// pixel by the pixel's one alpha. Where the sixteen pixels of a group share
+// it, as over a faded picture or a window of one alpha, each product is a
+// byte looked up in that alpha's row of kByteProducts by AVX-512 VBMI's byte
+// permutes, instead of widened, multiplied and packed again. s over d is
+// round(s a / 255) + d - round(d a / 255) channel by channel, which lies in
+// 0..255, so the bytes' sum and difference wrap nowhere: the bytes are
+// Groups16's. The weight's row is read again only when the group's alpha
+// changes.
+class OneAlphaGroups {
+ public:
+  explicit OneAlphaGroups(const TexelRowForm& form)
+      : alpha_(_mm512_set1_epi32(static_cast<int>(0xFF000000u))),
+        texel_or_(_mm512_set1_epi32(static_cast<int>(form.texel_or))),
+        source_or_(_mm512_set1_epi32(static_cast<int>(form.source_or))),
+        target_or_(_mm512_set1_epi32(static_cast<int>(form.target_or))),
+        seen_(_mm512_set1_epi32(1)),  // no alpha: the first group reads its row
+        modulated_(kByteProducts.row[form.modulate >> 24]),
+        alpha_or_(form.source_or >> 24) {}
+
+  // Whether a form's blends are taken here.
+  static bool Takes(const TexelRowForm& form) {
+    return form.blend && form.modulate != 0xFFFFFFFFu && (form.modulate & 0x00FFFFFFu) == 0x00FFFFFFu;
+  }
+
+  // The pixels texels s leave over the target's pixels d, in lanes `live`;
+  // false (nothing made) where the group's alphas differ.
+  __attribute__((target("avx512vbmi"), always_inline)) bool Over(__m512i s, __m512i d, __mmask16 live,
+                                                                 __m512i* out) {
+    const __m512i u = _mm512_or_si512(s, texel_or_);
+    const __m512i raw = _mm512_and_si512(u, alpha_);
+    if (_mm512_mask_cmpneq_epi32_mask(live, raw, seen_) != 0) {
+      const __m512i first = _mm512_broadcastd_epi32(_mm512_castsi512_si128(raw));
+      if (_mm512_mask_cmpneq_epi32_mask(live, raw, first) != 0) return false;
+      seen_ = first;
+      const auto texel_alpha = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(raw))) >> 24;
+      const std::uint32_t a = modulated_[texel_alpha] | alpha_or_;
+      weight_ = _mm512_set1_epi32(static_cast<int>(a << 24));
+      for (int k = 0; k < 4; ++k) products_[k] = _mm512_load_si512(kByteProducts.row[a] + 64 * k);
+    }
+    // The source pixels: the texels' colour, or'ed, under the one alpha.
+    const __m512i source = _mm512_ternarylogic_epi32(alpha_, weight_, _mm512_or_si512(u, source_or_), 0xCA);
+    *out = _mm512_or_si512(_mm512_sub_epi8(_mm512_add_epi8(Products(source), d), Products(d)), target_or_);
+    return true;
+  }
+
+ private:
+  // Each byte's product with the weight.
+  __attribute__((target("avx512vbmi"), always_inline)) __m512i Products(__m512i x) const {
+    const __m512i low = _mm512_permutex2var_epi8(products_[0], x, products_[1]);
+    const __m512i high = _mm512_permutex2var_epi8(products_[2], x, products_[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
+  }
+
+  __m512i alpha_, texel_or_, source_or_, target_or_;
+  __m512i seen_;          // the alpha bytes of the last group of one alpha
+  __m512i weight_{};      // its weight, as a pixel's alpha byte
+  __m512i products_[4]{};  // the weight's row of kByteProducts
+  const std::uint8_t* modulated_;  // a texel alpha's byte after modulation
+  std::uint32_t alpha_or_;
+};
+
+// A group of texels s blended over the target's pixels d through `one`
+// where its alphas agree, else through g.
+__attribute__((target("avx512vbmi"), always_inline)) inline __m512i OneAlphaOrBlend(
+    const Groups16<true, true>& g, OneAlphaGroups* one, SettledAsker* asker, __m512i s, __m512i d, __mmask16 live) {
+  if (asker->Ask()) {
+    __m512i out;
+    const bool agree = one->Over(s, d, live, &out);
+    asker->Answer(agree);
+    if (agree) return out;
+  }
+  return g.Blend(s, d);
+}
+
+// TexelRow16<true, true> for the forms OneAlphaGroups takes.
+__attribute__((target("avx512vbmi"))) void OneAlphaRow16(std::uint32_t* dst, const std::uint32_t* src, int n,
+                                                          const TexelRowForm& form, const std::uint32_t* ahead) {
+  const Groups16<true, true> g(form);
+  OneAlphaGroups one(form);
+  SettledAsker asker;
+  auto group = [&](int i, const Lanes16& l) __attribute__((target("avx512vbmi"), always_inline)) {
+    l.Store(dst + i, OneAlphaOrBlend(g, &one, &asker, l.Load(src + i), l.Load(dst + i), l.mask));
+  };
+  const Lanes16 whole;
+  int i = 0;
+  if (ahead != nullptr) {
+    for (; i + 16 <= n; i += 16) {
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+      group(i, whole);
+    }
+    if (i < n) _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+  }
+  for (; i + 16 <= n; i += 16) group(i, whole);
+  if (i < n) group(i, Lanes16(i, n));
+}
+
+// TexelOverRow16<true, kCovered> for the forms OneAlphaGroups takes.
+template <bool kCovered>
+__attribute__((target("avx512vbmi"))) void OneAlphaOverRow16(std::uint32_t* dst, const std::uint32_t* src,
+                                                              const std::uint32_t* under, int n,
+                                                              const TexelRowForm& form, std::uint32_t under_or,
+                                                              const std::uint32_t* ahead,
+                                                              const std::uint32_t* under_ahead) {
+  const Groups16<true, true> g(form);
+  OneAlphaGroups one(form);
+  SettledAsker asker;
+  const __m512i uor = _mm512_set1_epi32(static_cast<int>(under_or));
+  auto group = [&](int i, const Lanes16& l) __attribute__((target("avx512vbmi"), always_inline)) {
+    const __m512i d = kCovered ? l.Load(under + i) : _mm512_or_si512(l.Load(under + i), uor);
+    l.Store(dst + i, OneAlphaOrBlend(g, &one, &asker, l.Load(src + i), d, l.mask));
+  };
+  const Lanes16 whole;
+  int i = 0;
+  if (ahead != nullptr && under_ahead != nullptr) {
+    for (; i + 16 <= n; i += 16) {
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(under_ahead + i), _MM_HINT_T0);
+      group(i, whole);
+    }
+    if (i < n) {
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(under_ahead + i), _MM_HINT_T0);
+    }
+  }
+  for (; i + 16 <= n; i += 16) group(i, whole);
+  if (i < n) group(i, Lanes16(i, n));
+}
+
 // kCovered: the upper row's target or covers under_or and the lower row's
 // (TargetOrCovers), which are then left out.
 template <bool kModulate, bool kTopModulate, bool kCovered>
@@ -337,16 +481,19 @@ TexelOver2RowKernel TexelOver2RowKernelAvx512(const TexelRowForm& form, const Te
   return kKernels[mod][top_mod][TargetOrCovers(top_form.target_or, under_or | form.target_or)];
 }
 
-TexelRowKernel TexelRowKernelAvx512(const TexelRowForm& form) {
+TexelRowKernel TexelRowKernelAvx512(const TexelRowForm& form, bool byte_permutes) {
+  if (byte_permutes && OneAlphaGroups::Takes(form)) return OneAlphaRow16;
   static constexpr TexelRowKernel kKernels[2][2] = {{TexelRow16<false, false>, TexelRow16<false, true>},
                                                     {TexelRow16<true, false>, TexelRow16<true, true>}};
   return kKernels[form.modulate != 0xFFFFFFFFu][form.blend];
 }
 
-TexelOverRowKernel TexelOverRowKernelAvx512(const TexelRowForm& form, std::uint32_t under_or) {
+TexelOverRowKernel TexelOverRowKernelAvx512(const TexelRowForm& form, std::uint32_t under_or, bool byte_permutes) {
+  const bool covered = TargetOrCovers(form.target_or, under_or);
+  if (byte_permutes && OneAlphaGroups::Takes(form)) return covered ? OneAlphaOverRow16<true> : OneAlphaOverRow16<false>;
   static constexpr TexelOverRowKernel kKernels[2][2] = {{TexelOverRow16<false, false>, TexelOverRow16<false, true>},
                                                         {TexelOverRow16<true, false>, TexelOverRow16<true, true>}};
-  return kKernels[form.modulate != 0xFFFFFFFFu][TargetOrCovers(form.target_or, under_or)];
+  return kKernels[form.modulate != 0xFFFFFFFFu][covered];
 }
 
 // ---- Texel rows filtered across ------------------------------------------------------

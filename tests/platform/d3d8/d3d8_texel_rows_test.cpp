@@ -68,6 +68,8 @@ std::vector<Kernels> AvailableKernels() {
     out.push_back({"AVX2", rs::TexelRowAvx2, rs::TexelOverRowAvx2, rs::TexelOver2RowAvx2});
   if ((f & platform::kProcessorAVX2) && (f & platform::kProcessorAVX512BW))
     out.push_back({"AVX-512", rs::TexelRowAvx512, rs::TexelOverRowAvx512, rs::TexelOver2RowAvx512});
+  if ((f & platform::kProcessorAVX2) && (f & platform::kProcessorAVX512BW) && (f & platform::kProcessorAVX512VBMI))
+    out.push_back({"AVX-512 VBMI", rs::TexelRowAvx512Vbmi, rs::TexelOverRowAvx512Vbmi, rs::TexelOver2RowAvx512});
   return out;
 }
 
@@ -153,6 +155,67 @@ TEST(TexelRows, OverRowsTakeTheTargetFromTheCopysTexels) {
           EXPECT_EQ(differ, 0);
         }
     }
+}
+
+// Forms that fade only the alpha, over rows whose groups share one alpha
+// (a faded picture, a window) and change it group by group, half a group
+// in, or after a long stretch of alphas that vary pixel by pixel: every
+// kernel gives the form's bytes, in place and over a copy.
+TEST(TexelRows, FadedAlphasGiveTheFormsBytesGroupByGroup) {
+  const std::vector<Kernels> kernels = AvailableKernels();
+  if (kernels.empty()) GTEST_SKIP() << "no AVX2";
+  constexpr std::uint32_t kGuard = 0x5AA55AA5u;
+  std::vector<rs::TexelRowForm> forms;
+  for (std::uint32_t modulate : {0x00FFFFFFu, 0x80FFFFFFu, 0xFEFFFFFFu})
+    for (std::uint32_t texel_or : {0u, 0xFF000000u})
+      for (std::uint32_t source_or : {0u, 0x01000000u, 0x00000080u}) {
+        rs::TexelRowForm f;
+        f.texel_or = texel_or;
+        f.modulate = modulate;
+        f.source_or = source_or;
+        f.target_or = 0xFF000000u;
+        f.blend = true;
+        forms.push_back(f);
+      }
+  // The alpha of pixel x in each kind of row.
+  auto alpha = [](int kind, int x) -> std::uint32_t {
+    switch (kind) {
+      case 0: return 200;                                    // one alpha throughout
+      case 1: return (x / 16 * 37) & 255;                    // a new one each group
+      case 2: return ((x + 8) / 16 * 91) & 255;              // a new one half a group in
+      default: return x < 400 ? Hash(x, 3) >> 24 : 90;      // pixel by pixel, then one
+    }
+  };
+  for (const Kernels& k : kernels)
+    for (const rs::TexelRowForm& f : forms)
+      for (int kind = 0; kind < 4; ++kind)
+        for (int n : {5, 48, 61, 640}) {
+          SCOPED_TRACE(testing::Message() << k.name << ", " << Describe(f) << ", kind " << kind << ", " << n
+                                          << " pixels");
+          std::vector<std::uint32_t> src(static_cast<std::size_t>(n)), under(src), next(src);
+          std::vector<std::uint32_t> dst(static_cast<std::size_t>(n) + 16, kGuard);
+          for (int x = 0; x < n; ++x) {
+            src[x] = alpha(kind, x) << 24 | (Hash(x, n) & 0x00FFFFFFu);
+            under[x] = Hash(x, 5 * n);
+            dst[x] = Hash(n, x);
+          }
+          std::vector<std::uint32_t> in_place(dst);
+          for (int x = 0; x < n; ++x) in_place[x] = Model(f, src[x], dst[x]);
+          std::vector<std::uint32_t> row(dst);
+          k.row(row.data(), src.data(), n, f, next.data());
+          int differ = 0;
+          for (std::size_t i = 0; i < row.size(); ++i) differ += row[i] != in_place[i];
+          EXPECT_EQ(differ, 0) << "in place";
+          for (std::uint32_t under_or : {0u, 0xFF000000u}) {
+            row = dst;
+            std::vector<std::uint32_t> expected(dst);
+            for (int x = 0; x < n; ++x) expected[x] = Model(f, src[x], under[x] | under_or);
+            k.over(row.data(), src.data(), under.data(), n, f, under_or, next.data(), next.data());
+            differ = 0;
+            for (std::size_t i = 0; i < row.size(); ++i) differ += row[i] != expected[i];
+            EXPECT_EQ(differ, 0) << "over a copy, under_or " << std::hex << under_or;
+          }
+        }
 }
 
 // Two pictures over a copy in one pass: the bytes of the first blended over
