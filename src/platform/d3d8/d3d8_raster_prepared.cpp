@@ -1528,11 +1528,13 @@ void DrawRowsHidden(const PreparedDraw* draws, std::size_t count, const RasterSu
   scratch->copy_plan.valid = false;
   std::vector<RowPiece>& pieces = scratch->pieces;
   std::size_t piece_count = 0;
-  // The end of the rows taken so far: an eighth of those left at a time,
+  // The end of the rows taken so far: a third of those left at a time,
   // and at least a few. Each take is one atomic exchange, which waits for
-  // the rows' stores before it to reach the cache; the rows held ahead are
-  // few when few are left, so the threads still finish close together.
-  constexpr int kRowsTaken = 4, kPartTaken = 8;
+  // the rows' stores before it to reach the cache (an eighth at a time, a
+  // frame's run took some twenty, and four threads drew it 2-4 % slower);
+  // the rows held ahead are few when few are left, so the threads still
+  // finish close together.
+  constexpr int kRowsTaken = 4, kPartTaken = 3;
   int taken_end = shared != nullptr ? row0 : row1 + 1;
   for (int y = row0; y <= row1; ++y) {
     if (y >= taken_end) {
