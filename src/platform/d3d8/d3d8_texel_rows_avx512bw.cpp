@@ -69,14 +69,36 @@ struct Lanes16 {
   __mmask16 mask = 0xFFFF;
 };
 
-template <bool kModulate, bool kBlend>
+// How a kernel makes its source pixels from the texels, leaving out the
+// steps the form makes nothing of: as they are; or'ed (texel_or |
+// source_or); modulated, with neither or; or by the whole form.
+enum class Src { kPlain, kOr, kModulate, kModulateOr };
+
+inline Src SourceOf(const TexelRowForm& form) {
+  const bool ored = (form.texel_or | form.source_or) != 0;
+  if (form.modulate == 0xFFFFFFFFu) return ored ? Src::kOr : Src::kPlain;
+  return ored ? Src::kModulateOr : Src::kModulate;
+}
+
+// Whether a target's or sets whole channels (each byte 0 or 255), which a
+// blend then puts in through the target's widened pixels (Groups16's fill).
+inline bool WholeChannels(std::uint32_t v) { return (v & 0x01010101u) * 255u == v; }
+
+// kFill: the form's target or sets whole channels (WholeChannels), and a
+// blend puts them in as it widens the target's pixels, with no or after it:
+// those channels' lanes take 64 in their high byte (fill), so every blend
+// of them, source lanes and weights in 0..255, lands in 0x4000 - 256 ..
+// 0x40FF + 255, which packing saturates to 255, the or's own byte.
+template <Src kSrc, bool kBlend, bool kFill = true>
 struct Groups16 {
-  __m512i zero, tex_or, dst_or, dst_or16, mod, src_or16, either_or, opaque_min;
+  static constexpr bool kModulates = kSrc == Src::kModulate || kSrc == Src::kModulateOr;
+  __m512i zero, fill, tex_or, dst_or, dst_or16, mod, src_or16, either_or, opaque_min;
   Mul255Constants k;
   bool keep_clear;  // a clear group leaves the target as it is
 
   explicit Groups16(const TexelRowForm& form)
       : zero(_mm512_setzero_si512()),
+        fill(kFill ? _mm512_set1_epi32(static_cast<int>(form.target_or & 0x40404040u)) : zero),
         tex_or(_mm512_set1_epi32(static_cast<int>(form.texel_or))),
         dst_or(_mm512_set1_epi32(static_cast<int>(form.target_or))),
         dst_or16(_mm512_unpacklo_epi8(dst_or, zero)),
@@ -86,18 +108,36 @@ struct Groups16 {
         opaque_min(_mm512_set1_epi32(static_cast<int>(0xFF000000u))),
         keep_clear(form.target_or == 0) {}
 
+  // Texels s or'ed as the form says, where they are not modulated.
+  __attribute__((always_inline)) __m512i Ored(__m512i s) const {
+    return kSrc == Src::kOr ? _mm512_or_si512(s, either_or) : s;
+  }
+
   // The source pixels widened, as the blend takes them: modulated (and
   // or'ed) when the form says so. c: the constants of any Groups16 (a pass
   // of two shares one set).
   __attribute__((always_inline)) void Source(__m512i s, const Mul255Constants& c, __m512i* lo, __m512i* hi) const {
-    if constexpr (kModulate) {
+    if constexpr (kSrc == Src::kModulateOr) {
       s = _mm512_or_si512(s, tex_or);
       *lo = _mm512_or_si512(Mul255Lanes(_mm512_unpacklo_epi8(s, _mm512_setzero_si512()), mod, c), src_or16);
       *hi = _mm512_or_si512(Mul255Lanes(_mm512_unpackhi_epi8(s, _mm512_setzero_si512()), mod, c), src_or16);
+    } else if constexpr (kSrc == Src::kModulate) {
+      *lo = Mul255Lanes(_mm512_unpacklo_epi8(s, _mm512_setzero_si512()), mod, c);
+      *hi = Mul255Lanes(_mm512_unpackhi_epi8(s, _mm512_setzero_si512()), mod, c);
     } else {
       *lo = _mm512_unpacklo_epi8(s, _mm512_setzero_si512());
       *hi = _mm512_unpackhi_epi8(s, _mm512_setzero_si512());
     }
+  }
+
+  // The target's pixels d widened for a blend, kFill's channels filled.
+  __attribute__((always_inline)) __m512i TargetLo(__m512i d) const { return _mm512_unpacklo_epi8(d, fill); }
+  __attribute__((always_inline)) __m512i TargetHi(__m512i d) const { return _mm512_unpackhi_epi8(d, fill); }
+
+  // A blend's lanes packed, with the target's or.
+  __attribute__((always_inline)) __m512i Packed(__m512i lo, __m512i hi) const {
+    const __m512i v = _mm512_packus_epi16(lo, hi);
+    return kFill ? v : _mm512_or_si512(v, dst_or);
   }
 
   // Whether every pixel of texels s (or'ed, without modulation) is opaque or
@@ -112,9 +152,9 @@ struct Groups16 {
   __attribute__((always_inline)) __m512i Blend(__m512i s, __m512i d) const {
     __m512i lo, hi;
     Source(s, k, &lo, &hi);
-    lo = OverLanes(lo, _mm512_unpacklo_epi8(d, zero), k);
-    hi = OverLanes(hi, _mm512_unpackhi_epi8(d, zero), k);
-    return _mm512_or_si512(_mm512_packus_epi16(lo, hi), dst_or);
+    lo = OverLanes(lo, TargetLo(d), k);
+    hi = OverLanes(hi, TargetHi(d), k);
+    return Packed(lo, hi);
   }
 
   __attribute__((always_inline)) void Group(std::uint32_t* dst, const std::uint32_t* src, const Lanes16& l) const {
@@ -122,8 +162,8 @@ struct Groups16 {
   }
   // The group's texels s.
   __attribute__((always_inline)) void Put(std::uint32_t* dst, __m512i s, const Lanes16& l) const {
-    if constexpr (!kModulate) {
-      s = _mm512_or_si512(s, either_or);
+    if constexpr (!kModulates) {
+      s = Ored(s);
       if constexpr (kBlend) {
         // Opaque and clear groups, common in pictures, need no arithmetic.
         const __mmask16 opaque = _mm512_cmpge_epu32_mask(s, opaque_min);
@@ -157,10 +197,10 @@ struct Groups16 {
   }
 };
 
-template <bool kModulate, bool kBlend>
+template <Src kSrc, bool kBlend>
 void TexelRow16(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
                 const std::uint32_t* ahead) {
-  const Groups16<kModulate, kBlend> g(form);
+  const Groups16<kSrc, kBlend> g(form);
   const Lanes16 whole;
   int i = 0;
   if (ahead != nullptr) {
@@ -208,12 +248,12 @@ class SettledAsker {
 // where a group without modulation is all opaque or clear pixels (when
 // `asker` asks). k: the constants of any Groups16 (a pass of two shares one
 // set).
-template <bool kModulate, typename PackedFn>
-__attribute__((always_inline)) inline __m512i OverHalvesValue(const Groups16<kModulate, true>& g, __m512i s,
+template <Src kSrc, typename PackedFn>
+__attribute__((always_inline)) inline __m512i OverHalvesValue(const Groups16<kSrc, true>& g, __m512i s,
                                                               __m512i d_lo, __m512i d_hi, PackedFn d,
                                                               const Mul255Constants& k, SettledAsker* asker) {
-  if constexpr (!kModulate) {
-    s = _mm512_or_si512(s, g.either_or);
+  if constexpr (!g.kModulates) {
+    s = g.Ored(s);
     __mmask16 opaque;
     if (asker->Ask()) {
       const bool settled = g.Settled(s, &opaque);
@@ -225,52 +265,53 @@ __attribute__((always_inline)) inline __m512i OverHalvesValue(const Groups16<kMo
   g.Source(s, k, &lo, &hi);
   lo = OverLanes(lo, d_lo, k);
   hi = OverLanes(hi, d_hi, k);
-  return _mm512_or_si512(_mm512_packus_epi16(lo, hi), g.dst_or);
+  return g.Packed(lo, hi);
 }
 
 // The pixels a blending group of texels s leaves over the target's pixels d.
-template <bool kModulate>
-__attribute__((always_inline)) inline __m512i OverValue(const Groups16<kModulate, true>& g, __m512i s, __m512i d,
+template <Src kSrc>
+__attribute__((always_inline)) inline __m512i OverValue(const Groups16<kSrc, true>& g, __m512i s, __m512i d,
                                                         SettledAsker* asker) {
-  return OverHalvesValue(
-      g, s, _mm512_unpacklo_epi8(d, g.zero), _mm512_unpackhi_epi8(d, g.zero), [d] { return d; }, g.k, asker);
+  return OverHalvesValue(g, s, g.TargetLo(d), g.TargetHi(d), [d] { return d; }, g.k, asker);
 }
 
 // OverValue in 16-bit lanes, unpacked as Source gives them: every lane of a
 // blend lies in 0..255, so these are the lanes of unpacking OverValue's
-// bytes. kCovered: without the target's or (see TargetOrCovers).
-template <bool kModulate, bool kCovered>
-__attribute__((always_inline)) inline void OverHalves(const Groups16<kModulate, true>& g, __m512i s, __m512i d,
-                                                      __m512i* lo, __m512i* hi, SettledAsker* asker) {
+// bytes, but for the channels `fill` fills (see Groups16), those of the
+// target or of the blend that takes them. kCovered: without the target's or
+// (see TargetOrCovers).
+template <Src kSrc, bool kCovered>
+__attribute__((always_inline)) inline void OverHalves(const Groups16<kSrc, true>& g, __m512i s, __m512i d,
+                                                      __m512i fill, __m512i* lo, __m512i* hi, SettledAsker* asker) {
   auto target_or = [&g](__m512i v) __attribute__((always_inline)) {
     return kCovered ? v : _mm512_or_si512(v, g.dst_or16);
   };
-  if constexpr (!kModulate) {
-    s = _mm512_or_si512(s, g.either_or);
+  if constexpr (!g.kModulates) {
+    s = g.Ored(s);
     __mmask16 opaque;
     if (asker->Ask()) {
       const bool settled = g.Settled(s, &opaque);
       asker->Answer(settled);
       if (settled) {
         const __m512i v = _mm512_mask_blend_epi32(opaque, d, s);
-        *lo = target_or(_mm512_unpacklo_epi8(v, g.zero));
-        *hi = target_or(_mm512_unpackhi_epi8(v, g.zero));
+        *lo = target_or(_mm512_unpacklo_epi8(v, fill));
+        *hi = target_or(_mm512_unpackhi_epi8(v, fill));
         return;
       }
     }
   }
   g.Source(s, g.k, lo, hi);
-  *lo = target_or(OverLanes(*lo, _mm512_unpacklo_epi8(d, g.zero), g.k));
-  *hi = target_or(OverLanes(*hi, _mm512_unpackhi_epi8(d, g.zero), g.k));
+  *lo = target_or(OverLanes(*lo, _mm512_unpacklo_epi8(d, fill), g.k));
+  *hi = target_or(OverLanes(*hi, _mm512_unpackhi_epi8(d, fill), g.k));
 }
 
 // kCovered: the target's or covers under_or (TargetOrCovers), which is then
 // left out.
-template <bool kModulate, bool kCovered>
+template <Src kSrc, bool kCovered>
 void TexelOverRow16(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                     const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                     const std::uint32_t* under_ahead) {
-  const Groups16<kModulate, true> g(form);
+  const Groups16<kSrc, true> g(form);
   const __m512i uor = _mm512_set1_epi32(static_cast<int>(under_or));
   SettledAsker asker;
   auto group = [&](int i, const Lanes16& l) __attribute__((always_inline)) {
@@ -296,19 +337,19 @@ void TexelOverRow16(std::uint32_t* dst, const std::uint32_t* src, const std::uin
 
 // kCovered: the upper row's target or covers under_or and the lower row's
 // (TargetOrCovers), which are then left out.
-template <bool kModulate, bool kTopModulate, bool kCovered>
+template <Src kSrc, Src kTopSrc, bool kCovered>
 void TexelOver2Row16(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top, const std::uint32_t* under,
                      int n, const TexelRowForm& form, const TexelRowForm& top_form, std::uint32_t under_or,
                      const std::uint32_t* ahead, const std::uint32_t* top_ahead, const std::uint32_t* under_ahead) {
-  const Groups16<kModulate, true> g(form);
-  const Groups16<kTopModulate, true> h(top_form);
+  const Groups16<kSrc, true> g(form);
+  const Groups16<kTopSrc, true> h(top_form);
   const __m512i uor = _mm512_set1_epi32(static_cast<int>(under_or));
   SettledAsker asker, top_asker;
   auto group = [&](int i, const Lanes16& l) __attribute__((always_inline)) {
     // The first blend stays in 16-bit lanes for the second.
     __m512i d_lo, d_hi;
     const __m512i d = kCovered ? l.Load(under + i) : _mm512_or_si512(l.Load(under + i), uor);
-    OverHalves<kModulate, kCovered>(g, l.Load(src + i), d, &d_lo, &d_hi, &asker);
+    OverHalves<kSrc, kCovered>(g, l.Load(src + i), d, h.fill, &d_lo, &d_hi, &asker);
     l.Store(dst + i, OverHalvesValue(
                          h, l.Load(top + i), d_lo, d_hi, [&] { return _mm512_packus_epi16(d_lo, d_hi); }, g.k,
                          &top_asker));
@@ -326,27 +367,50 @@ void TexelOver2Row16(std::uint32_t* dst, const std::uint32_t* src, const std::ui
 
 }  // namespace
 
+// A target or that does not set whole channels (no 32-bit target's) takes
+// the AVX2 kernels: the same bytes.
+
+namespace {
+// The pass of two makes any modulated source by the whole form.
+constexpr Src kOver2Srcs[] = {Src::kPlain, Src::kOr, Src::kModulateOr};
+inline int Over2Src(const TexelRowForm& form) {
+  const Src src = SourceOf(form);
+  return src == Src::kPlain ? 0 : src == Src::kOr ? 1 : 2;
+}
+template <Src kSrc, Src kTopSrc>
+constexpr TexelOver2RowKernel kOver2Pair[2] = {TexelOver2Row16<kSrc, kTopSrc, false>,
+                                               TexelOver2Row16<kSrc, kTopSrc, true>};
+template <Src kSrc>
+constexpr const TexelOver2RowKernel* kOver2Row[3] = {kOver2Pair<kSrc, kOver2Srcs[0]>, kOver2Pair<kSrc, kOver2Srcs[1]>,
+                                                     kOver2Pair<kSrc, kOver2Srcs[2]>};
+}  // namespace
+
 TexelOver2RowKernel TexelOver2RowKernelAvx512(const TexelRowForm& form, const TexelRowForm& top_form,
                                               std::uint32_t under_or) {
-  const bool mod = form.modulate != 0xFFFFFFFFu, top_mod = top_form.modulate != 0xFFFFFFFFu;
-  static constexpr TexelOver2RowKernel kKernels[2][2][2] = {
-      {{TexelOver2Row16<false, false, false>, TexelOver2Row16<false, false, true>},
-       {TexelOver2Row16<false, true, false>, TexelOver2Row16<false, true, true>}},
-      {{TexelOver2Row16<true, false, false>, TexelOver2Row16<true, false, true>},
-       {TexelOver2Row16<true, true, false>, TexelOver2Row16<true, true, true>}}};
-  return kKernels[mod][top_mod][TargetOrCovers(top_form.target_or, under_or | form.target_or)];
+  if (!WholeChannels(top_form.target_or)) return TexelOver2RowKernelAvx2(form, top_form, under_or);
+  static constexpr const TexelOver2RowKernel* const* kKernels[3] = {
+      kOver2Row<kOver2Srcs[0]>, kOver2Row<kOver2Srcs[1]>, kOver2Row<kOver2Srcs[2]>};
+  return kKernels[Over2Src(form)][Over2Src(top_form)][TargetOrCovers(top_form.target_or, under_or | form.target_or)];
 }
 
 TexelRowKernel TexelRowKernelAvx512(const TexelRowForm& form) {
-  static constexpr TexelRowKernel kKernels[2][2] = {{TexelRow16<false, false>, TexelRow16<false, true>},
-                                                    {TexelRow16<true, false>, TexelRow16<true, true>}};
-  return kKernels[form.modulate != 0xFFFFFFFFu][form.blend];
+  if (!WholeChannels(form.target_or)) return TexelRowKernelAvx2(form);
+  static constexpr TexelRowKernel kKernels[4][2] = {
+      {TexelRow16<Src::kPlain, false>, TexelRow16<Src::kPlain, true>},
+      {TexelRow16<Src::kOr, false>, TexelRow16<Src::kOr, true>},
+      {TexelRow16<Src::kModulate, false>, TexelRow16<Src::kModulate, true>},
+      {TexelRow16<Src::kModulateOr, false>, TexelRow16<Src::kModulateOr, true>}};
+  return kKernels[static_cast<int>(SourceOf(form))][form.blend];
 }
 
 TexelOverRowKernel TexelOverRowKernelAvx512(const TexelRowForm& form, std::uint32_t under_or) {
-  static constexpr TexelOverRowKernel kKernels[2][2] = {{TexelOverRow16<false, false>, TexelOverRow16<false, true>},
-                                                        {TexelOverRow16<true, false>, TexelOverRow16<true, true>}};
-  return kKernels[form.modulate != 0xFFFFFFFFu][TargetOrCovers(form.target_or, under_or)];
+  if (!WholeChannels(form.target_or)) return TexelOverRowKernelAvx2(form, under_or);
+  static constexpr TexelOverRowKernel kKernels[4][2] = {
+      {TexelOverRow16<Src::kPlain, false>, TexelOverRow16<Src::kPlain, true>},
+      {TexelOverRow16<Src::kOr, false>, TexelOverRow16<Src::kOr, true>},
+      {TexelOverRow16<Src::kModulate, false>, TexelOverRow16<Src::kModulate, true>},
+      {TexelOverRow16<Src::kModulateOr, false>, TexelOverRow16<Src::kModulateOr, true>}};
+  return kKernels[static_cast<int>(SourceOf(form))][TargetOrCovers(form.target_or, under_or)];
 }
 
 // ---- Texel rows filtered across ------------------------------------------------------
@@ -668,11 +732,13 @@ void DownRowAvx512(const void* h0, const void* h1, int fy, int x0, int n, std::u
   } else if (put == DownPut::kFade) {
     DownRow(r0, r1, fy, x0, n, dst, Fade16(form.modulate >> 24, form.target_or));
   } else if (form.modulate != 0xFFFFFFFFu) {
-    form.blend ? DownRow(r0, r1, fy, x0, n, dst, Groups16<true, true>(form))
-               : DownRow(r0, r1, fy, x0, n, dst, Groups16<true, false>(form));
+    !form.blend                         ? DownRow(r0, r1, fy, x0, n, dst, Groups16<Src::kModulateOr, false>(form))
+    : WholeChannels(form.target_or) ? DownRow(r0, r1, fy, x0, n, dst, Groups16<Src::kModulateOr, true>(form))
+                                        : DownRow(r0, r1, fy, x0, n, dst, Groups16<Src::kModulateOr, true, false>(form));
   } else {
-    form.blend ? DownRow(r0, r1, fy, x0, n, dst, Groups16<false, true>(form))
-               : DownRow(r0, r1, fy, x0, n, dst, Groups16<false, false>(form));
+    !form.blend                         ? DownRow(r0, r1, fy, x0, n, dst, Groups16<Src::kOr, false>(form))
+    : WholeChannels(form.target_or) ? DownRow(r0, r1, fy, x0, n, dst, Groups16<Src::kOr, true>(form))
+                                        : DownRow(r0, r1, fy, x0, n, dst, Groups16<Src::kOr, true, false>(form));
   }
 }
 
