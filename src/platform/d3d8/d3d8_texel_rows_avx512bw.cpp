@@ -45,9 +45,11 @@ inline __m512i AlphaLanes(__m512i x) {
 // round(s a / 255) + round(d (255 - a) / 255), the second term taken as
 // d - round(d a / 255) (d a / 255 never lies halfway between two whole
 // numbers, 255 being odd, so the two roundings agree).
-inline __m512i OverLanes(__m512i s, __m512i d, const Mul255Constants& k) {
-  const __m512i a = AlphaLanes(s);
+inline __m512i OverLanes(__m512i s, __m512i d, __m512i a, const Mul255Constants& k) {
   return _mm512_sub_epi16(_mm512_add_epi16(Mul255Lanes(s, a, k), d), Mul255Lanes(d, a, k));
+}
+inline __m512i OverLanes(__m512i s, __m512i d, const Mul255Constants& k) {
+  return OverLanes(s, d, AlphaLanes(s), k);
 }
 
 // Sixteen pixels from column i of a row of n: whole vectors, or the row's
@@ -71,13 +73,20 @@ struct Lanes16 {
 
 // How a kernel makes its source pixels from the texels, leaving out the
 // steps the form makes nothing of: as they are; or'ed (texel_or |
-// source_or); modulated, with neither or; or by the whole form.
-enum class Src { kPlain, kOr, kModulate, kModulateOr };
+// source_or); modulated, with neither or; or by the whole form. And kAlpha,
+// for a blend of texels, with neither or, by a colour whose channels are
+// 255 (round(c 255 / 255) is c: only the alpha changes) onto a target
+// whose or sets its alpha (the source's own alpha then makes no
+// difference): each pixel's alpha times the colour's, once a pixel, weighs
+// the texels as they are.
+enum class Src { kPlain, kOr, kModulate, kModulateOr, kAlpha };
 
 inline Src SourceOf(const TexelRowForm& form) {
   const bool ored = (form.texel_or | form.source_or) != 0;
   if (form.modulate == 0xFFFFFFFFu) return ored ? Src::kOr : Src::kPlain;
-  return ored ? Src::kModulateOr : Src::kModulate;
+  if (ored) return Src::kModulateOr;
+  const bool alpha_only = (form.modulate & 0x00FFFFFFu) == 0x00FFFFFFu && (form.target_or >> 24) == 0xFFu;
+  return alpha_only && form.blend ? Src::kAlpha : Src::kModulate;
 }
 
 // Whether a target's or sets whole channels (each byte 0 or 255), which a
@@ -91,7 +100,8 @@ inline bool WholeChannels(std::uint32_t v) { return (v & 0x01010101u) * 255u == 
 // 0x40FF + 255, which packing saturates to 255, the or's own byte.
 template <Src kSrc, bool kBlend, bool kFill = true>
 struct Groups16 {
-  static constexpr bool kModulates = kSrc == Src::kModulate || kSrc == Src::kModulateOr;
+  static constexpr bool kModulates = kSrc != Src::kPlain && kSrc != Src::kOr;
+  static_assert(kBlend || kSrc != Src::kAlpha, "kAlpha leaves the source's alpha as it was");
   __m512i zero, fill, tex_or, dst_or, dst_or16, mod, src_or16, either_or, opaque_min;
   Mul255Constants k;
   bool keep_clear;  // a clear group leaves the target as it is
@@ -102,7 +112,8 @@ struct Groups16 {
         tex_or(_mm512_set1_epi32(static_cast<int>(form.texel_or))),
         dst_or(_mm512_set1_epi32(static_cast<int>(form.target_or))),
         dst_or16(_mm512_unpacklo_epi8(dst_or, zero)),
-        mod(_mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(form.modulate)), zero)),
+        mod(kSrc == Src::kAlpha ? _mm512_set1_epi32(static_cast<int>(form.modulate >> 24))
+                                : _mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(form.modulate)), zero)),
         src_or16(_mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(form.source_or)), zero)),
         either_or(_mm512_set1_epi32(static_cast<int>(form.texel_or | form.source_or))),
         opaque_min(_mm512_set1_epi32(static_cast<int>(0xFF000000u))),
@@ -148,12 +159,33 @@ struct Groups16 {
     return _kortestc_mask16_u8(*opaque, _mm512_testn_epi32_mask(s, opaque_min));
   }
 
+  // Texels s (or'ed where the form ors them) blended over target pixels
+  // widened (d_lo, d_hi), in the same lanes.
+  __attribute__((always_inline)) void Over(__m512i s, __m512i d_lo, __m512i d_hi, const Mul255Constants& c,
+                                           __m512i* lo, __m512i* hi) const {
+    if constexpr (kSrc == Src::kAlpha) {
+      // Each pixel's alpha times the colour's in the low byte of its dword
+      // (the high half: 0 times it, rounding to 0), spread over the lanes
+      // of the pixels each half holds: bytes 0, 4 (low) and 8, 12 (high) of
+      // every 128-bit lane.
+      const __m512i a = Mul255Lanes(_mm512_srli_epi32(s, 24), mod, c);
+      const __m512i spread_lo = _mm512_set4_epi64(0x8004800480048004, 0x8000800080008000, 0x8004800480048004,
+                                                  0x8000800080008000);
+      const __m512i spread_hi = _mm512_set4_epi64(0x800C800C800C800C, 0x8008800880088008, 0x800C800C800C800C,
+                                                  0x8008800880088008);
+      *lo = OverLanes(_mm512_unpacklo_epi8(s, zero), d_lo, _mm512_shuffle_epi8(a, spread_lo), c);
+      *hi = OverLanes(_mm512_unpackhi_epi8(s, zero), d_hi, _mm512_shuffle_epi8(a, spread_hi), c);
+      return;
+    }
+    Source(s, c, lo, hi);
+    *lo = OverLanes(*lo, d_lo, c);
+    *hi = OverLanes(*hi, d_hi, c);
+  }
+
   // The blended pixels of s over the target pixels d.
   __attribute__((always_inline)) __m512i Blend(__m512i s, __m512i d) const {
     __m512i lo, hi;
-    Source(s, k, &lo, &hi);
-    lo = OverLanes(lo, TargetLo(d), k);
-    hi = OverLanes(hi, TargetHi(d), k);
+    Over(s, TargetLo(d), TargetHi(d), k, &lo, &hi);
     return Packed(lo, hi);
   }
 
@@ -262,9 +294,7 @@ __attribute__((always_inline)) inline __m512i OverHalvesValue(const Groups16<kSr
     }
   }
   __m512i lo, hi;
-  g.Source(s, k, &lo, &hi);
-  lo = OverLanes(lo, d_lo, k);
-  hi = OverLanes(hi, d_hi, k);
+  g.Over(s, d_lo, d_hi, k, &lo, &hi);
   return g.Packed(lo, hi);
 }
 
@@ -300,9 +330,9 @@ __attribute__((always_inline)) inline void OverHalves(const Groups16<kSrc, true>
       }
     }
   }
-  g.Source(s, g.k, lo, hi);
-  *lo = target_or(OverLanes(*lo, _mm512_unpacklo_epi8(d, fill), g.k));
-  *hi = target_or(OverLanes(*hi, _mm512_unpackhi_epi8(d, fill), g.k));
+  g.Over(s, _mm512_unpacklo_epi8(d, fill), _mm512_unpackhi_epi8(d, fill), g.k, lo, hi);
+  *lo = target_or(*lo);
+  *hi = target_or(*hi);
 }
 
 // kCovered: the target's or covers under_or (TargetOrCovers), which is then
@@ -395,21 +425,23 @@ TexelOver2RowKernel TexelOver2RowKernelAvx512(const TexelRowForm& form, const Te
 
 TexelRowKernel TexelRowKernelAvx512(const TexelRowForm& form) {
   if (!WholeChannels(form.target_or)) return TexelRowKernelAvx2(form);
-  static constexpr TexelRowKernel kKernels[4][2] = {
+  static constexpr TexelRowKernel kKernels[5][2] = {
       {TexelRow16<Src::kPlain, false>, TexelRow16<Src::kPlain, true>},
       {TexelRow16<Src::kOr, false>, TexelRow16<Src::kOr, true>},
       {TexelRow16<Src::kModulate, false>, TexelRow16<Src::kModulate, true>},
-      {TexelRow16<Src::kModulateOr, false>, TexelRow16<Src::kModulateOr, true>}};
+      {TexelRow16<Src::kModulateOr, false>, TexelRow16<Src::kModulateOr, true>},
+      {TexelRow16<Src::kModulate, false>, TexelRow16<Src::kAlpha, true>}};
   return kKernels[static_cast<int>(SourceOf(form))][form.blend];
 }
 
 TexelOverRowKernel TexelOverRowKernelAvx512(const TexelRowForm& form, std::uint32_t under_or) {
   if (!WholeChannels(form.target_or)) return TexelOverRowKernelAvx2(form, under_or);
-  static constexpr TexelOverRowKernel kKernels[4][2] = {
+  static constexpr TexelOverRowKernel kKernels[5][2] = {
       {TexelOverRow16<Src::kPlain, false>, TexelOverRow16<Src::kPlain, true>},
       {TexelOverRow16<Src::kOr, false>, TexelOverRow16<Src::kOr, true>},
       {TexelOverRow16<Src::kModulate, false>, TexelOverRow16<Src::kModulate, true>},
-      {TexelOverRow16<Src::kModulateOr, false>, TexelOverRow16<Src::kModulateOr, true>}};
+      {TexelOverRow16<Src::kModulateOr, false>, TexelOverRow16<Src::kModulateOr, true>},
+      {TexelOverRow16<Src::kAlpha, false>, TexelOverRow16<Src::kAlpha, true>}};
   return kKernels[static_cast<int>(SourceOf(form))][TargetOrCovers(form.target_or, under_or)];
 }
 
