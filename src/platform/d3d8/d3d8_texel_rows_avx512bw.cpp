@@ -234,6 +234,21 @@ void TexelRow16(std::uint32_t* dst, const std::uint32_t* src, int n, const Texel
                 const std::uint32_t* ahead) {
   const Groups16<kSrc, kBlend> g(form);
   const Lanes16 whole;
+  if (n <= 32) {
+    // A short row (a glyph's): its one or two groups with no loop to set up.
+    if (n > 16) {
+      if (ahead != nullptr) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 16), _MM_HINT_T0);
+      }
+      g.Group(dst, src, whole);
+      g.Group(dst + 16, src + 16, Lanes16(16, n));
+    } else {
+      if (ahead != nullptr) _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+      g.Group(dst, src, Lanes16(0, n));
+    }
+    return;
+  }
   int i = 0;
   if (ahead != nullptr) {
     for (; i + 16 <= n; i += 16) {
