@@ -97,7 +97,8 @@ inline bool WholeChannels(std::uint32_t v) { return (v & 0x01010101u) * 255u == 
 // blend puts them in as it widens the target's pixels, with no or after it:
 // those channels' lanes take 64 in their high byte (fill), so every blend
 // of them, source lanes and weights in 0..255, lands in 0x4000 - 256 ..
-// 0x40FF + 255, which packing saturates to 255, the or's own byte.
+// 0x40FF + 255 (and the pass of two's second blend of those in 0x3E00 ..
+// 0x42FF), which packing saturates to 255, the or's own byte.
 template <Src kSrc, bool kBlend, bool kFill = true>
 struct Groups16 {
   static constexpr bool kModulates = kSrc != Src::kPlain && kSrc != Src::kOr;
