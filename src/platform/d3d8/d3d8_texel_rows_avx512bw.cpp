@@ -45,9 +45,11 @@ inline __m512i AlphaLanes(__m512i x) {
 // round(s a / 255) + round(d (255 - a) / 255), the second term taken as
 // d - round(d a / 255) (d a / 255 never lies halfway between two whole
 // numbers, 255 being odd, so the two roundings agree).
-inline __m512i OverLanes(__m512i s, __m512i d, const Mul255Constants& k) {
-  const __m512i a = AlphaLanes(s);
+inline __m512i OverLanes(__m512i s, __m512i d, __m512i a, const Mul255Constants& k) {
   return _mm512_sub_epi16(_mm512_add_epi16(Mul255Lanes(s, a, k), d), Mul255Lanes(d, a, k));
+}
+inline __m512i OverLanes(__m512i s, __m512i d, const Mul255Constants& k) {
+  return OverLanes(s, d, AlphaLanes(s), k);
 }
 
 // Sixteen pixels from column i of a row of n: whole vectors, or the row's
@@ -69,35 +71,85 @@ struct Lanes16 {
   __mmask16 mask = 0xFFFF;
 };
 
-template <bool kModulate, bool kBlend>
+// How a kernel makes its source pixels from the texels, leaving out the
+// steps the form makes nothing of: as they are; or'ed (texel_or |
+// source_or); modulated, with neither or; or by the whole form. And kAlpha,
+// for a blend of texels, with neither or, by a colour whose channels are
+// 255 (round(c 255 / 255) is c: only the alpha changes) onto a target
+// whose or sets its alpha (the source's own alpha then makes no
+// difference): each pixel's alpha times the colour's, once a pixel, weighs
+// the texels as they are.
+enum class Src { kPlain, kOr, kModulate, kModulateOr, kAlpha };
+
+inline Src SourceOf(const TexelRowForm& form) {
+  const bool ored = (form.texel_or | form.source_or) != 0;
+  if (form.modulate == 0xFFFFFFFFu) return ored ? Src::kOr : Src::kPlain;
+  if (ored) return Src::kModulateOr;
+  const bool alpha_only = (form.modulate & 0x00FFFFFFu) == 0x00FFFFFFu && (form.target_or >> 24) == 0xFFu;
+  return alpha_only && form.blend ? Src::kAlpha : Src::kModulate;
+}
+
+// Whether a target's or sets whole channels (each byte 0 or 255), which a
+// blend then puts in through the target's widened pixels (Groups16's fill).
+inline bool WholeChannels(std::uint32_t v) { return (v & 0x01010101u) * 255u == v; }
+
+// kFill: the form's target or sets whole channels (WholeChannels), and a
+// blend puts them in as it widens the target's pixels, with no or after it:
+// those channels' lanes take 64 in their high byte (fill), so every blend
+// of them, source lanes and weights in 0..255, lands in 0x4000 - 256 ..
+// 0x40FF + 255 (and the pass of two's second blend of those in 0x3E00 ..
+// 0x42FF), which packing saturates to 255, the or's own byte.
+template <Src kSrc, bool kBlend, bool kFill = true>
 struct Groups16 {
-  __m512i zero, tex_or, dst_or, dst_or16, mod, src_or16, either_or, opaque_min;
+  static constexpr bool kModulates = kSrc != Src::kPlain && kSrc != Src::kOr;
+  static_assert(kBlend || kSrc != Src::kAlpha, "kAlpha leaves the source's alpha as it was");
+  __m512i zero, fill, tex_or, dst_or, dst_or16, mod, src_or16, either_or, opaque_min;
   Mul255Constants k;
   bool keep_clear;  // a clear group leaves the target as it is
 
   explicit Groups16(const TexelRowForm& form)
       : zero(_mm512_setzero_si512()),
+        fill(kFill ? _mm512_set1_epi32(static_cast<int>(form.target_or & 0x40404040u)) : zero),
         tex_or(_mm512_set1_epi32(static_cast<int>(form.texel_or))),
         dst_or(_mm512_set1_epi32(static_cast<int>(form.target_or))),
         dst_or16(_mm512_unpacklo_epi8(dst_or, zero)),
-        mod(_mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(form.modulate)), zero)),
+        mod(kSrc == Src::kAlpha ? _mm512_set1_epi32(static_cast<int>(form.modulate >> 24))
+                                : _mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(form.modulate)), zero)),
         src_or16(_mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(form.source_or)), zero)),
         either_or(_mm512_set1_epi32(static_cast<int>(form.texel_or | form.source_or))),
         opaque_min(_mm512_set1_epi32(static_cast<int>(0xFF000000u))),
         keep_clear(form.target_or == 0) {}
 
+  // Texels s or'ed as the form says, where they are not modulated.
+  __attribute__((always_inline)) __m512i Ored(__m512i s) const {
+    return kSrc == Src::kOr ? _mm512_or_si512(s, either_or) : s;
+  }
+
   // The source pixels widened, as the blend takes them: modulated (and
   // or'ed) when the form says so. c: the constants of any Groups16 (a pass
   // of two shares one set).
   __attribute__((always_inline)) void Source(__m512i s, const Mul255Constants& c, __m512i* lo, __m512i* hi) const {
-    if constexpr (kModulate) {
+    if constexpr (kSrc == Src::kModulateOr) {
       s = _mm512_or_si512(s, tex_or);
       *lo = _mm512_or_si512(Mul255Lanes(_mm512_unpacklo_epi8(s, _mm512_setzero_si512()), mod, c), src_or16);
       *hi = _mm512_or_si512(Mul255Lanes(_mm512_unpackhi_epi8(s, _mm512_setzero_si512()), mod, c), src_or16);
+    } else if constexpr (kSrc == Src::kModulate) {
+      *lo = Mul255Lanes(_mm512_unpacklo_epi8(s, _mm512_setzero_si512()), mod, c);
+      *hi = Mul255Lanes(_mm512_unpackhi_epi8(s, _mm512_setzero_si512()), mod, c);
     } else {
       *lo = _mm512_unpacklo_epi8(s, _mm512_setzero_si512());
       *hi = _mm512_unpackhi_epi8(s, _mm512_setzero_si512());
     }
+  }
+
+  // The target's pixels d widened for a blend, kFill's channels filled.
+  __attribute__((always_inline)) __m512i TargetLo(__m512i d) const { return _mm512_unpacklo_epi8(d, fill); }
+  __attribute__((always_inline)) __m512i TargetHi(__m512i d) const { return _mm512_unpackhi_epi8(d, fill); }
+
+  // A blend's lanes packed, with the target's or.
+  __attribute__((always_inline)) __m512i Packed(__m512i lo, __m512i hi) const {
+    const __m512i v = _mm512_packus_epi16(lo, hi);
+    return kFill ? v : _mm512_or_si512(v, dst_or);
   }
 
   // Whether every pixel of texels s (or'ed, without modulation) is opaque or
@@ -108,13 +160,34 @@ struct Groups16 {
     return _kortestc_mask16_u8(*opaque, _mm512_testn_epi32_mask(s, opaque_min));
   }
 
+  // Texels s (or'ed where the form ors them) blended over target pixels
+  // widened (d_lo, d_hi), in the same lanes.
+  __attribute__((always_inline)) void Over(__m512i s, __m512i d_lo, __m512i d_hi, const Mul255Constants& c,
+                                           __m512i* lo, __m512i* hi) const {
+    if constexpr (kSrc == Src::kAlpha) {
+      // Each pixel's alpha times the colour's in the low byte of its dword
+      // (the high half: 0 times it, rounding to 0), spread over the lanes
+      // of the pixels each half holds: bytes 0, 4 (low) and 8, 12 (high) of
+      // every 128-bit lane.
+      const __m512i a = Mul255Lanes(_mm512_srli_epi32(s, 24), mod, c);
+      const __m512i spread_lo = _mm512_set4_epi64(0x8004800480048004, 0x8000800080008000, 0x8004800480048004,
+                                                  0x8000800080008000);
+      const __m512i spread_hi = _mm512_set4_epi64(0x800C800C800C800C, 0x8008800880088008, 0x800C800C800C800C,
+                                                  0x8008800880088008);
+      *lo = OverLanes(_mm512_unpacklo_epi8(s, zero), d_lo, _mm512_shuffle_epi8(a, spread_lo), c);
+      *hi = OverLanes(_mm512_unpackhi_epi8(s, zero), d_hi, _mm512_shuffle_epi8(a, spread_hi), c);
+      return;
+    }
+    Source(s, c, lo, hi);
+    *lo = OverLanes(*lo, d_lo, c);
+    *hi = OverLanes(*hi, d_hi, c);
+  }
+
   // The blended pixels of s over the target pixels d.
   __attribute__((always_inline)) __m512i Blend(__m512i s, __m512i d) const {
     __m512i lo, hi;
-    Source(s, k, &lo, &hi);
-    lo = OverLanes(lo, _mm512_unpacklo_epi8(d, zero), k);
-    hi = OverLanes(hi, _mm512_unpackhi_epi8(d, zero), k);
-    return _mm512_or_si512(_mm512_packus_epi16(lo, hi), dst_or);
+    Over(s, TargetLo(d), TargetHi(d), k, &lo, &hi);
+    return Packed(lo, hi);
   }
 
   __attribute__((always_inline)) void Group(std::uint32_t* dst, const std::uint32_t* src, const Lanes16& l) const {
@@ -122,8 +195,8 @@ struct Groups16 {
   }
   // The group's texels s.
   __attribute__((always_inline)) void Put(std::uint32_t* dst, __m512i s, const Lanes16& l) const {
-    if constexpr (!kModulate) {
-      s = _mm512_or_si512(s, either_or);
+    if constexpr (!kModulates) {
+      s = Ored(s);
       if constexpr (kBlend) {
         // Opaque and clear groups, common in pictures, need no arithmetic.
         const __mmask16 opaque = _mm512_cmpge_epu32_mask(s, opaque_min);
@@ -157,21 +230,66 @@ struct Groups16 {
   }
 };
 
-template <bool kModulate, bool kBlend>
-void TexelRow16(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
-                const std::uint32_t* ahead) {
-  const Groups16<kModulate, kBlend> g(form);
+// group(i, lanes) for the groups of a row of n pixels from column 0, whole
+// ones and then the part one, the row `ahead` (if any) fetched into the
+// cache a group at a time as they go.
+template <typename Group>
+__attribute__((always_inline)) inline void RowGroups(int n, const std::uint32_t* ahead, Group&& group) {
   const Lanes16 whole;
   int i = 0;
   if (ahead != nullptr) {
     for (; i + 16 <= n; i += 16) {
       _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
-      g.Group(dst + i, src + i, whole);
+      group(i, whole);
     }
     if (i < n) _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
   }
-  for (; i + 16 <= n; i += 16) g.Group(dst + i, src + i, whole);
-  if (i < n) g.Group(dst + i, src + i, Lanes16(i, n));
+  for (; i + 16 <= n; i += 16) group(i, whole);
+  if (i < n) group(i, Lanes16(i, n));
+}
+
+// RowGroups over a copy: the picture's row ahead and the copy's both.
+template <typename Group>
+__attribute__((always_inline)) inline void OverCopyGroups(int n, const std::uint32_t* ahead,
+                                                          const std::uint32_t* under_ahead, Group&& group) {
+  const Lanes16 whole;
+  int i = 0;
+  if (ahead != nullptr && under_ahead != nullptr) {
+    for (; i + 16 <= n; i += 16) {
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(under_ahead + i), _MM_HINT_T0);
+      group(i, whole);
+    }
+    if (i < n) {
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(under_ahead + i), _MM_HINT_T0);
+    }
+  }
+  for (; i + 16 <= n; i += 16) group(i, whole);
+  if (i < n) group(i, Lanes16(i, n));
+}
+
+template <Src kSrc, bool kBlend>
+void TexelRow16(std::uint32_t* dst, const std::uint32_t* src, int n, const TexelRowForm& form,
+                const std::uint32_t* ahead) {
+  const Groups16<kSrc, kBlend> g(form);
+  const Lanes16 whole;
+  if (n <= 32) {
+    // A short row (a glyph's): its one or two groups with no loop to set up.
+    if (n > 16) {
+      if (ahead != nullptr) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 16), _MM_HINT_T0);
+      }
+      g.Group(dst, src, whole);
+      g.Group(dst + 16, src + 16, Lanes16(16, n));
+    } else {
+      if (ahead != nullptr) _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+      g.Group(dst, src, Lanes16(0, n));
+    }
+    return;
+  }
+  RowGroups(n, ahead, [&](int i, const Lanes16& l) __attribute__((always_inline)) { g.Group(dst + i, src + i, l); });
 }
 
 // Whether to ask if a group of a picture's row is settled (Settled: all
@@ -208,12 +326,12 @@ class SettledAsker {
 // where a group without modulation is all opaque or clear pixels (when
 // `asker` asks). k: the constants of any Groups16 (a pass of two shares one
 // set).
-template <bool kModulate, typename PackedFn>
-__attribute__((always_inline)) inline __m512i OverHalvesValue(const Groups16<kModulate, true>& g, __m512i s,
+template <Src kSrc, typename PackedFn>
+__attribute__((always_inline)) inline __m512i OverHalvesValue(const Groups16<kSrc, true>& g, __m512i s,
                                                               __m512i d_lo, __m512i d_hi, PackedFn d,
                                                               const Mul255Constants& k, SettledAsker* asker) {
-  if constexpr (!kModulate) {
-    s = _mm512_or_si512(s, g.either_or);
+  if constexpr (!g.kModulates) {
+    s = g.Ored(s);
     __mmask16 opaque;
     if (asker->Ask()) {
       const bool settled = g.Settled(s, &opaque);
@@ -222,76 +340,60 @@ __attribute__((always_inline)) inline __m512i OverHalvesValue(const Groups16<kMo
     }
   }
   __m512i lo, hi;
-  g.Source(s, k, &lo, &hi);
-  lo = OverLanes(lo, d_lo, k);
-  hi = OverLanes(hi, d_hi, k);
-  return _mm512_or_si512(_mm512_packus_epi16(lo, hi), g.dst_or);
+  g.Over(s, d_lo, d_hi, k, &lo, &hi);
+  return g.Packed(lo, hi);
 }
 
 // The pixels a blending group of texels s leaves over the target's pixels d.
-template <bool kModulate>
-__attribute__((always_inline)) inline __m512i OverValue(const Groups16<kModulate, true>& g, __m512i s, __m512i d,
+template <Src kSrc>
+__attribute__((always_inline)) inline __m512i OverValue(const Groups16<kSrc, true>& g, __m512i s, __m512i d,
                                                         SettledAsker* asker) {
-  return OverHalvesValue(
-      g, s, _mm512_unpacklo_epi8(d, g.zero), _mm512_unpackhi_epi8(d, g.zero), [d] { return d; }, g.k, asker);
+  return OverHalvesValue(g, s, g.TargetLo(d), g.TargetHi(d), [d] { return d; }, g.k, asker);
 }
 
 // OverValue in 16-bit lanes, unpacked as Source gives them: every lane of a
 // blend lies in 0..255, so these are the lanes of unpacking OverValue's
-// bytes. kCovered: without the target's or (see TargetOrCovers).
-template <bool kModulate, bool kCovered>
-__attribute__((always_inline)) inline void OverHalves(const Groups16<kModulate, true>& g, __m512i s, __m512i d,
-                                                      __m512i* lo, __m512i* hi, SettledAsker* asker) {
+// bytes, but for the channels `fill` fills (see Groups16), those of the
+// target or of the blend that takes them. kCovered: without the target's or
+// (see TargetOrCovers).
+template <Src kSrc, bool kCovered>
+__attribute__((always_inline)) inline void OverHalves(const Groups16<kSrc, true>& g, __m512i s, __m512i d,
+                                                      __m512i fill, __m512i* lo, __m512i* hi, SettledAsker* asker) {
   auto target_or = [&g](__m512i v) __attribute__((always_inline)) {
     return kCovered ? v : _mm512_or_si512(v, g.dst_or16);
   };
-  if constexpr (!kModulate) {
-    s = _mm512_or_si512(s, g.either_or);
+  if constexpr (!g.kModulates) {
+    s = g.Ored(s);
     __mmask16 opaque;
     if (asker->Ask()) {
       const bool settled = g.Settled(s, &opaque);
       asker->Answer(settled);
       if (settled) {
         const __m512i v = _mm512_mask_blend_epi32(opaque, d, s);
-        *lo = target_or(_mm512_unpacklo_epi8(v, g.zero));
-        *hi = target_or(_mm512_unpackhi_epi8(v, g.zero));
+        *lo = target_or(_mm512_unpacklo_epi8(v, fill));
+        *hi = target_or(_mm512_unpackhi_epi8(v, fill));
         return;
       }
     }
   }
-  g.Source(s, g.k, lo, hi);
-  *lo = target_or(OverLanes(*lo, _mm512_unpacklo_epi8(d, g.zero), g.k));
-  *hi = target_or(OverLanes(*hi, _mm512_unpackhi_epi8(d, g.zero), g.k));
+  g.Over(s, _mm512_unpacklo_epi8(d, fill), _mm512_unpackhi_epi8(d, fill), g.k, lo, hi);
+  *lo = target_or(*lo);
+  *hi = target_or(*hi);
 }
 
 // kCovered: the target's or covers under_or (TargetOrCovers), which is then
 // left out.
-template <bool kModulate, bool kCovered>
+template <Src kSrc, bool kCovered>
 void TexelOverRow16(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                     const TexelRowForm& form, std::uint32_t under_or, const std::uint32_t* ahead,
                     const std::uint32_t* under_ahead) {
-  const Groups16<kModulate, true> g(form);
+  const Groups16<kSrc, true> g(form);
   const __m512i uor = _mm512_set1_epi32(static_cast<int>(under_or));
   SettledAsker asker;
-  auto group = [&](int i, const Lanes16& l) __attribute__((always_inline)) {
+  OverCopyGroups(n, ahead, under_ahead, [&](int i, const Lanes16& l) __attribute__((always_inline)) {
     const __m512i d = kCovered ? l.Load(under + i) : _mm512_or_si512(l.Load(under + i), uor);
     l.Store(dst + i, OverValue(g, l.Load(src + i), d, &asker));
-  };
-  const Lanes16 whole;
-  int i = 0;
-  if (ahead != nullptr && under_ahead != nullptr) {
-    for (; i + 16 <= n; i += 16) {
-      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(under_ahead + i), _MM_HINT_T0);
-      group(i, whole);
-    }
-    if (i < n) {
-      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(under_ahead + i), _MM_HINT_T0);
-    }
-  }
-  for (; i + 16 <= n; i += 16) group(i, whole);
-  if (i < n) group(i, Lanes16(i, n));
+  });
 }
 
 // ---- Blends of one alpha a group --------------------------------------------
@@ -336,8 +438,7 @@ class OneAlphaGroups {
 
   // The pixels texels s leave over the target's pixels d, in lanes `live`;
   // false (nothing made) where the group's alphas differ.
-  __attribute__((target("avx512vbmi"), always_inline)) bool Over(__m512i s, __m512i d, __mmask16 live,
-                                                                 __m512i* out) {
+  __attribute__((target("avx512vbmi"))) bool Over(__m512i s, __m512i d, __mmask16 live, __m512i* out) {
     const __m512i u = _mm512_or_si512(s, texel_or_);
     const __m512i raw = _mm512_and_si512(u, alpha_);
     if (_mm512_mask_cmpneq_epi32_mask(live, raw, seen_) != 0) {
@@ -357,7 +458,7 @@ class OneAlphaGroups {
 
  private:
   // Each byte's product with the weight.
-  __attribute__((target("avx512vbmi"), always_inline)) __m512i Products(__m512i x) const {
+  __attribute__((target("avx512vbmi"))) __m512i Products(__m512i x) const {
     const __m512i low = _mm512_permutex2var_epi8(products_[0], x, products_[1]);
     const __m512i high = _mm512_permutex2var_epi8(products_[2], x, products_[3]);
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
@@ -373,8 +474,9 @@ class OneAlphaGroups {
 
 // A group of texels s blended over the target's pixels d through `one`
 // where its alphas agree, else through g.
-__attribute__((target("avx512vbmi"), always_inline)) inline __m512i OneAlphaOrBlend(
-    const Groups16<true, true>& g, OneAlphaGroups* one, SettledAsker* asker, __m512i s, __m512i d, __mmask16 live) {
+template <Src kSrc>
+__attribute__((target("avx512vbmi"))) inline __m512i OneAlphaOrBlend(
+    const Groups16<kSrc, true>& g, OneAlphaGroups* one, SettledAsker* asker, __m512i s, __m512i d, __mmask16 live) {
   if (asker->Ask()) {
     __m512i out;
     const bool agree = one->Over(s, d, live, &out);
@@ -384,75 +486,53 @@ __attribute__((target("avx512vbmi"), always_inline)) inline __m512i OneAlphaOrBl
   return g.Blend(s, d);
 }
 
-// TexelRow16<true, true> for the forms OneAlphaGroups takes.
-__attribute__((target("avx512vbmi"))) void OneAlphaRow16(std::uint32_t* dst, const std::uint32_t* src, int n,
-                                                          const TexelRowForm& form, const std::uint32_t* ahead) {
-  const Groups16<true, true> g(form);
+// TexelRow16<kSrc, true> for the forms OneAlphaGroups takes. (Flattened:
+// the groups' calls inline here, under the byte permutes' target.)
+template <Src kSrc>
+__attribute__((target("avx512vbmi"), flatten)) void OneAlphaRow16(std::uint32_t* dst, const std::uint32_t* src,
+                                                                   int n, const TexelRowForm& form,
+                                                                   const std::uint32_t* ahead) {
+  const Groups16<kSrc, true> g(form);
   OneAlphaGroups one(form);
   SettledAsker asker;
-  auto group = [&](int i, const Lanes16& l) __attribute__((target("avx512vbmi"), always_inline)) {
+  RowGroups(n, ahead, [&](int i, const Lanes16& l) {
     l.Store(dst + i, OneAlphaOrBlend(g, &one, &asker, l.Load(src + i), l.Load(dst + i), l.mask));
-  };
-  const Lanes16 whole;
-  int i = 0;
-  if (ahead != nullptr) {
-    for (; i + 16 <= n; i += 16) {
-      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
-      group(i, whole);
-    }
-    if (i < n) _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
-  }
-  for (; i + 16 <= n; i += 16) group(i, whole);
-  if (i < n) group(i, Lanes16(i, n));
+  });
 }
 
-// TexelOverRow16<true, kCovered> for the forms OneAlphaGroups takes.
-template <bool kCovered>
-__attribute__((target("avx512vbmi"))) void OneAlphaOverRow16(std::uint32_t* dst, const std::uint32_t* src,
-                                                              const std::uint32_t* under, int n,
-                                                              const TexelRowForm& form, std::uint32_t under_or,
-                                                              const std::uint32_t* ahead,
-                                                              const std::uint32_t* under_ahead) {
-  const Groups16<true, true> g(form);
+// TexelOverRow16<kSrc, kCovered> for the forms OneAlphaGroups takes.
+template <Src kSrc, bool kCovered>
+__attribute__((target("avx512vbmi"), flatten)) void OneAlphaOverRow16(std::uint32_t* dst, const std::uint32_t* src,
+                                                                       const std::uint32_t* under, int n,
+                                                                       const TexelRowForm& form,
+                                                                       std::uint32_t under_or,
+                                                                       const std::uint32_t* ahead,
+                                                                       const std::uint32_t* under_ahead) {
+  const Groups16<kSrc, true> g(form);
   OneAlphaGroups one(form);
   SettledAsker asker;
   const __m512i uor = _mm512_set1_epi32(static_cast<int>(under_or));
-  auto group = [&](int i, const Lanes16& l) __attribute__((target("avx512vbmi"), always_inline)) {
+  OverCopyGroups(n, ahead, under_ahead, [&](int i, const Lanes16& l) {
     const __m512i d = kCovered ? l.Load(under + i) : _mm512_or_si512(l.Load(under + i), uor);
     l.Store(dst + i, OneAlphaOrBlend(g, &one, &asker, l.Load(src + i), d, l.mask));
-  };
-  const Lanes16 whole;
-  int i = 0;
-  if (ahead != nullptr && under_ahead != nullptr) {
-    for (; i + 16 <= n; i += 16) {
-      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(under_ahead + i), _MM_HINT_T0);
-      group(i, whole);
-    }
-    if (i < n) {
-      _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(under_ahead + i), _MM_HINT_T0);
-    }
-  }
-  for (; i + 16 <= n; i += 16) group(i, whole);
-  if (i < n) group(i, Lanes16(i, n));
+  });
 }
 
 // kCovered: the upper row's target or covers under_or and the lower row's
 // (TargetOrCovers), which are then left out.
-template <bool kModulate, bool kTopModulate, bool kCovered>
+template <Src kSrc, Src kTopSrc, bool kCovered>
 void TexelOver2Row16(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* top, const std::uint32_t* under,
                      int n, const TexelRowForm& form, const TexelRowForm& top_form, std::uint32_t under_or,
                      const std::uint32_t* ahead, const std::uint32_t* top_ahead, const std::uint32_t* under_ahead) {
-  const Groups16<kModulate, true> g(form);
-  const Groups16<kTopModulate, true> h(top_form);
+  const Groups16<kSrc, true> g(form);
+  const Groups16<kTopSrc, true> h(top_form);
   const __m512i uor = _mm512_set1_epi32(static_cast<int>(under_or));
   SettledAsker asker, top_asker;
   auto group = [&](int i, const Lanes16& l) __attribute__((always_inline)) {
     // The first blend stays in 16-bit lanes for the second.
     __m512i d_lo, d_hi;
     const __m512i d = kCovered ? l.Load(under + i) : _mm512_or_si512(l.Load(under + i), uor);
-    OverHalves<kModulate, kCovered>(g, l.Load(src + i), d, &d_lo, &d_hi, &asker);
+    OverHalves<kSrc, kCovered>(g, l.Load(src + i), d, h.fill, &d_lo, &d_hi, &asker);
     l.Store(dst + i, OverHalvesValue(
                          h, l.Load(top + i), d_lo, d_hi, [&] { return _mm512_packus_epi16(d_lo, d_hi); }, g.k,
                          &top_asker));
@@ -470,30 +550,67 @@ void TexelOver2Row16(std::uint32_t* dst, const std::uint32_t* src, const std::ui
 
 }  // namespace
 
+// A target or that does not set whole channels (no 32-bit target's) takes
+// the AVX2 kernels: the same bytes.
+
+namespace {
+// The pass of two makes any modulated source by the whole form.
+constexpr Src kOver2Srcs[] = {Src::kPlain, Src::kOr, Src::kModulateOr};
+inline int Over2Src(const TexelRowForm& form) {
+  const Src src = SourceOf(form);
+  return src == Src::kPlain ? 0 : src == Src::kOr ? 1 : 2;
+}
+template <Src kSrc, Src kTopSrc>
+constexpr TexelOver2RowKernel kOver2Pair[2] = {TexelOver2Row16<kSrc, kTopSrc, false>,
+                                               TexelOver2Row16<kSrc, kTopSrc, true>};
+template <Src kSrc>
+constexpr const TexelOver2RowKernel* kOver2Row[3] = {kOver2Pair<kSrc, kOver2Srcs[0]>, kOver2Pair<kSrc, kOver2Srcs[1]>,
+                                                     kOver2Pair<kSrc, kOver2Srcs[2]>};
+}  // namespace
+
 TexelOver2RowKernel TexelOver2RowKernelAvx512(const TexelRowForm& form, const TexelRowForm& top_form,
                                               std::uint32_t under_or) {
-  const bool mod = form.modulate != 0xFFFFFFFFu, top_mod = top_form.modulate != 0xFFFFFFFFu;
-  static constexpr TexelOver2RowKernel kKernels[2][2][2] = {
-      {{TexelOver2Row16<false, false, false>, TexelOver2Row16<false, false, true>},
-       {TexelOver2Row16<false, true, false>, TexelOver2Row16<false, true, true>}},
-      {{TexelOver2Row16<true, false, false>, TexelOver2Row16<true, false, true>},
-       {TexelOver2Row16<true, true, false>, TexelOver2Row16<true, true, true>}}};
-  return kKernels[mod][top_mod][TargetOrCovers(top_form.target_or, under_or | form.target_or)];
+  if (!WholeChannels(top_form.target_or)) return TexelOver2RowKernelAvx2(form, top_form, under_or);
+  static constexpr const TexelOver2RowKernel* const* kKernels[3] = {
+      kOver2Row<kOver2Srcs[0]>, kOver2Row<kOver2Srcs[1]>, kOver2Row<kOver2Srcs[2]>};
+  return kKernels[Over2Src(form)][Over2Src(top_form)][TargetOrCovers(top_form.target_or, under_or | form.target_or)];
 }
 
 TexelRowKernel TexelRowKernelAvx512(const TexelRowForm& form, bool byte_permutes) {
-  if (byte_permutes && OneAlphaGroups::Takes(form)) return OneAlphaRow16;
-  static constexpr TexelRowKernel kKernels[2][2] = {{TexelRow16<false, false>, TexelRow16<false, true>},
-                                                    {TexelRow16<true, false>, TexelRow16<true, true>}};
-  return kKernels[form.modulate != 0xFFFFFFFFu][form.blend];
+  if (!WholeChannels(form.target_or)) return TexelRowKernelAvx2(form);
+  const Src src = SourceOf(form);
+  if (byte_permutes && OneAlphaGroups::Takes(form)) {
+    static constexpr TexelRowKernel kOneAlpha[3] = {OneAlphaRow16<Src::kModulate>, OneAlphaRow16<Src::kModulateOr>,
+                                                    OneAlphaRow16<Src::kAlpha>};
+    return kOneAlpha[static_cast<int>(src) - static_cast<int>(Src::kModulate)];
+  }
+  static constexpr TexelRowKernel kKernels[5][2] = {
+      {TexelRow16<Src::kPlain, false>, TexelRow16<Src::kPlain, true>},
+      {TexelRow16<Src::kOr, false>, TexelRow16<Src::kOr, true>},
+      {TexelRow16<Src::kModulate, false>, TexelRow16<Src::kModulate, true>},
+      {TexelRow16<Src::kModulateOr, false>, TexelRow16<Src::kModulateOr, true>},
+      {TexelRow16<Src::kModulate, false>, TexelRow16<Src::kAlpha, true>}};
+  return kKernels[static_cast<int>(src)][form.blend];
 }
 
 TexelOverRowKernel TexelOverRowKernelAvx512(const TexelRowForm& form, std::uint32_t under_or, bool byte_permutes) {
+  if (!WholeChannels(form.target_or)) return TexelOverRowKernelAvx2(form, under_or);
+  const Src src = SourceOf(form);
   const bool covered = TargetOrCovers(form.target_or, under_or);
-  if (byte_permutes && OneAlphaGroups::Takes(form)) return covered ? OneAlphaOverRow16<true> : OneAlphaOverRow16<false>;
-  static constexpr TexelOverRowKernel kKernels[2][2] = {{TexelOverRow16<false, false>, TexelOverRow16<false, true>},
-                                                        {TexelOverRow16<true, false>, TexelOverRow16<true, true>}};
-  return kKernels[form.modulate != 0xFFFFFFFFu][covered];
+  if (byte_permutes && OneAlphaGroups::Takes(form)) {
+    static constexpr TexelOverRowKernel kOneAlpha[3][2] = {
+        {OneAlphaOverRow16<Src::kModulate, false>, OneAlphaOverRow16<Src::kModulate, true>},
+        {OneAlphaOverRow16<Src::kModulateOr, false>, OneAlphaOverRow16<Src::kModulateOr, true>},
+        {OneAlphaOverRow16<Src::kAlpha, false>, OneAlphaOverRow16<Src::kAlpha, true>}};
+    return kOneAlpha[static_cast<int>(src) - static_cast<int>(Src::kModulate)][covered];
+  }
+  static constexpr TexelOverRowKernel kKernels[5][2] = {
+      {TexelOverRow16<Src::kPlain, false>, TexelOverRow16<Src::kPlain, true>},
+      {TexelOverRow16<Src::kOr, false>, TexelOverRow16<Src::kOr, true>},
+      {TexelOverRow16<Src::kModulate, false>, TexelOverRow16<Src::kModulate, true>},
+      {TexelOverRow16<Src::kModulateOr, false>, TexelOverRow16<Src::kModulateOr, true>},
+      {TexelOverRow16<Src::kAlpha, false>, TexelOverRow16<Src::kAlpha, true>}};
+  return kKernels[static_cast<int>(src)][covered];
 }
 
 // ---- Texel rows filtered across ------------------------------------------------------
@@ -815,11 +932,13 @@ void DownRowAvx512(const void* h0, const void* h1, int fy, int x0, int n, std::u
   } else if (put == DownPut::kFade) {
     DownRow(r0, r1, fy, x0, n, dst, Fade16(form.modulate >> 24, form.target_or));
   } else if (form.modulate != 0xFFFFFFFFu) {
-    form.blend ? DownRow(r0, r1, fy, x0, n, dst, Groups16<true, true>(form))
-               : DownRow(r0, r1, fy, x0, n, dst, Groups16<true, false>(form));
+    !form.blend                         ? DownRow(r0, r1, fy, x0, n, dst, Groups16<Src::kModulateOr, false>(form))
+    : WholeChannels(form.target_or) ? DownRow(r0, r1, fy, x0, n, dst, Groups16<Src::kModulateOr, true>(form))
+                                        : DownRow(r0, r1, fy, x0, n, dst, Groups16<Src::kModulateOr, true, false>(form));
   } else {
-    form.blend ? DownRow(r0, r1, fy, x0, n, dst, Groups16<false, true>(form))
-               : DownRow(r0, r1, fy, x0, n, dst, Groups16<false, false>(form));
+    !form.blend                         ? DownRow(r0, r1, fy, x0, n, dst, Groups16<Src::kOr, false>(form))
+    : WholeChannels(form.target_or) ? DownRow(r0, r1, fy, x0, n, dst, Groups16<Src::kOr, true>(form))
+                                        : DownRow(r0, r1, fy, x0, n, dst, Groups16<Src::kOr, true, false>(form));
   }
 }
 

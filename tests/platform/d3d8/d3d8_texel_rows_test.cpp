@@ -76,7 +76,7 @@ std::vector<Kernels> AvailableKernels() {
 std::vector<rs::TexelRowForm> Forms() {
   std::vector<rs::TexelRowForm> forms;
   for (std::uint32_t texel_or : {0u, 0xFF000000u})
-    for (std::uint32_t modulate : {0xFFFFFFFFu, 0x80FFFFFFu, 0xFF80C040u})
+    for (std::uint32_t modulate : {0xFFFFFFFFu, 0x80FFFFFFu, 0x00FFFFFFu, 0xFF80C040u})
       for (std::uint32_t target_or : {0u, 0xFF000000u})
         for (bool blend : {false, true}) {
           rs::TexelRowForm f;
