@@ -441,7 +441,7 @@ class OneAlphaGroups {
   __attribute__((target("avx512vbmi"))) bool Over(__m512i s, __m512i d, __mmask16 live, __m512i* out) {
     const __m512i u = _mm512_or_si512(s, texel_or_);
     const __m512i raw = _mm512_and_si512(u, alpha_);
-    if (_mm512_mask_cmpneq_epi32_mask(live, raw, seen_) != 0) {
+    if (_mm512_mask_cmpneq_epi32_mask(live, raw, seen_) != 0) [[unlikely]] {
       const __m512i first = _mm512_broadcastd_epi32(_mm512_castsi512_si128(raw));
       if (_mm512_mask_cmpneq_epi32_mask(live, raw, first) != 0) return false;
       seen_ = first;
