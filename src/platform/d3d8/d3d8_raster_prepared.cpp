@@ -499,12 +499,7 @@ bool TexelRowInPlace(const DrawContext& dc, const Tri& t, int y, int xl, int xr)
   if (src == nullptr) return false;
   const RasterSurface& target = dc.st->target;
   auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
-  if (RowsAvx512Vbmi())
-    raster_simd::TexelRowAvx512Vbmi(dst, src, xr - xl + 1, t.texel_form, ahead);
-  else if (RowsAvx512())
-    raster_simd::TexelRowAvx512(dst, src, xr - xl + 1, t.texel_form, ahead);
-  else
-    raster_simd::TexelRowAvx2(dst, src, xr - xl + 1, t.texel_form, ahead);
+  TexelRowWidest(dst, src, xr - xl + 1, t.texel_form, ahead);
   return true;
 }
 

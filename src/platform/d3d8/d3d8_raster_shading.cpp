@@ -523,12 +523,7 @@ bool KeptSamplesRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, 
   auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
   if (t.sampled_rows && RowsAvx2()) {
     // Modulated and written in one pass.
-    if (RowsAvx512Vbmi())
-      raster_simd::TexelRowAvx512Vbmi(dst + xl, texels, xr - xl + 1, t.texel_form, nullptr);
-    else if (RowsAvx512())
-      raster_simd::TexelRowAvx512(dst + xl, texels, xr - xl + 1, t.texel_form, nullptr);
-    else
-      raster_simd::TexelRowAvx2(dst + xl, texels, xr - xl + 1, t.texel_form, nullptr);
+    TexelRowWidest(dst + xl, texels, xr - xl + 1, t.texel_form, nullptr);
     return true;
   }
   for (int x0 = xl; x0 <= xr; x0 += kChunk) {

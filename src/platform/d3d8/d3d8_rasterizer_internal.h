@@ -62,6 +62,18 @@ inline bool RowsAvx2() { return g_RowsAvx2.load(std::memory_order_relaxed); }
 inline bool RowsAvx512() { return g_RowsAvx512.load(std::memory_order_relaxed); }
 inline bool RowsAvx512Vbmi() { return g_RowsAvx512Vbmi.load(std::memory_order_relaxed); }
 
+// A 1:1 row of texels onto the target through the widest kernel the
+// processor runs (where RowsAvx2 holds): the same bytes from each.
+inline void TexelRowWidest(std::uint32_t* dst, const std::uint32_t* src, int n, const raster_simd::TexelRowForm& form,
+                           const std::uint32_t* ahead) {
+  if (RowsAvx512Vbmi())
+    raster_simd::TexelRowAvx512Vbmi(dst, src, n, form, ahead);
+  else if (RowsAvx512())
+    raster_simd::TexelRowAvx512(dst, src, n, form, ahead);
+  else
+    raster_simd::TexelRowAvx2(dst, src, n, form, ahead);
+}
+
 inline std::uint32_t RoundChannel(float v) {
   if (!(v > 0.0f)) return 0;
   if (v >= 255.0f) return 255;
