@@ -61,6 +61,15 @@ class Raster : public d3d8_test::DeviceFixture {
     return out;
   }
   void ClearTarget(std::uint32_t c) { dev_->Clear(0, nullptr, D3DCLEAR_TARGET, c, 1.0f, 0); }
+  // A scene begun over a cleared target, `under` on stage 0 modulated by the
+  // diffuse colour and stage 1 off: the copy a test draws its pictures over.
+  void BeginCopyScene(IDirect3DTexture8* under) {
+    ClearTarget(0x40A05020u);
+    dev_->BeginScene();
+    Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Stage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
+    dev_->SetTexture(0, under);
+  }
   // Pictures of pic blended by their alpha times the diffuse colour, over
   // the back buffer or (alpha_target) an A8R8G8B8 target of w x h.
   void StartBlendedPictures(bool alpha_target, int w, int h, IDirect3DTexture8* pic) {
@@ -715,11 +724,7 @@ TEST_F(Raster, PicturesBlendedOverAnOpaqueCopyAgreeWithTheGeneralPath) {
       else
         dev_->SetRenderTarget(back, nullptr);
       auto render = [&](bool general) {
-        ClearTarget(0x40A05020u);
-        dev_->BeginScene();
-        Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
-        Stage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
-        dev_->SetTexture(0, under);
+        BeginCopyScene(under);
         Quad(-0.5f, -0.5f, 15.5f, 15.5f, 0xFFFFFFFFu);
         // Columns 3..15 of rows 2..14: a group and a part group, inside the copy's row.
         dev_->SetTexture(0, over);
@@ -756,20 +761,17 @@ TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
   Make(platform::DefaultCapsProfile(), 64, 8);
   dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   IDirect3DTexture8* under = Pattern(64, 8, D3DFMT_X8R8G8B8, [](int x, int y) { return Hash(y, x); });
-  IDirect3DTexture8* over = Pattern(32, 8, D3DFMT_A8R8G8B8, [](int x, int y) {
+  // Runs of four opaque, clear and mixed texels.
+  auto texel = [](int x, int y) {
     const std::uint32_t h = Hash(x, y);
     const int kind = (x / 4 + y) % 3;
     const std::uint32_t alpha = kind == 0 ? 0xFFu : kind == 1 ? 0u : h >> 24;
     return (alpha << 24) | (h & 0x00FFFFFFu);
-  });
+  };
+  IDirect3DTexture8* over = Pattern(32, 8, D3DFMT_A8R8G8B8, texel);
   // The same texels in a texture twice as wide: its rows lie a different
   // pitch apart.
-  IDirect3DTexture8* wide = Pattern(64, 8, D3DFMT_A8R8G8B8, [](int x, int y) {
-    const std::uint32_t h = Hash(x, y);
-    const int kind = (x / 4 + y) % 3;
-    const std::uint32_t alpha = kind == 0 ? 0xFFu : kind == 1 ? 0u : h >> 24;
-    return (alpha << 24) | (h & 0x00FFFFFFu);
-  });
+  IDirect3DTexture8* wide = Pattern(64, 8, D3DFMT_A8R8G8B8, texel);
   IDirect3DTexture8* white = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
   IDirect3DTexture8* rt = Texture(64, 8, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
   IDirect3DSurface8* back = nullptr;
@@ -796,11 +798,7 @@ TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
                                         << between << ", every other picture from the wide texture " << mixed);
         dev_->SetRenderTarget(alpha_target ? Level0(rt) : back, nullptr);
         auto render = [&](bool general) {
-          ClearTarget(0x40A05020u);
-          dev_->BeginScene();
-          Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
-          Stage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
-          dev_->SetTexture(0, under);
+          BeginCopyScene(under);
           Quad(3.5f, -0.5f, 51.5f, 7.5f, 0xFFFFFFFFu, 48.0f / 64.0f, 1.0f);
           for (std::size_t i = 0; i < pictures.size(); ++i) {
             const bool from_wide = mixed && i % 2 == 1;
