@@ -157,7 +157,9 @@ class BandPool {
       }
       // Spin a little for the next run before sleeping.
       std::uint64_t seen = Gen(claim_.load(std::memory_order_acquire));
-      auto until = Clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+      const auto spun = Clock::now();
+      const auto yield_from = spun + std::chrono::microseconds(kYieldAfterMicroseconds);
+      const auto until = spun + std::chrono::microseconds(kSpinMicroseconds);
       bool fresh = false;
       for (unsigned spins = 1; !fresh && spin_.load(std::memory_order_relaxed); ++spins) {
         std::uint64_t w = claim_.load(std::memory_order_acquire);
@@ -168,10 +170,14 @@ class BandPool {
         }
         _mm_pause();
         if ((spins & 63) == 0) {
-          if (Clock::now() >= until) break;
+          const auto now = Clock::now();
+          if (now >= until) break;
           // On a busy machine the thread that prepares the next run may be
-          // waiting for this processor.
-          std::this_thread::yield();
+          // waiting for this processor. Not at once, though: a yield is a
+          // system call, a microsecond or more under some hypervisors, and
+          // the next run, which usually comes within the time the next
+          // frame's draws take to record, would wait for it to return.
+          if (now >= yield_from) std::this_thread::yield();
         }
       }
       if (fresh) continue;
@@ -183,7 +189,7 @@ class BandPool {
     }
   }
 
-  static constexpr int kSpinMicroseconds = 300;
+  static constexpr int kSpinMicroseconds = 300, kYieldAfterMicroseconds = 50;
 
   alignas(64) std::atomic<std::uint64_t> claim_{0};
   alignas(64) std::atomic<int> done_{0};
