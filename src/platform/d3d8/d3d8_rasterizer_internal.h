@@ -849,6 +849,30 @@ class SharedRows {
   alignas(64) std::atomic<std::uint64_t> rows_{0};
 };
 
+// The runs of a pass taken so far (at most 32): each thread that joins the
+// pass takes one, the one it drew the last time when that is free, so that
+// a frame drawn again and again is shared out the same way every time.
+class RunClaims {
+ public:
+  void Reset() { taken_.store(0, std::memory_order_relaxed); }
+  // A run of 0 .. count - 1 no one has taken: `preferred` if it is one and
+  // free, else the first free one from `given` on; -1 when all are taken
+  // (each of count calls gets one of its own).
+  int Claim(int preferred, int given, int count) {
+    if (preferred >= 0 && preferred < count && TryClaim(preferred)) return preferred;
+    for (int i = 0; i < count; ++i)
+      if (const int r = (given + i) % count; TryClaim(r)) return r;
+    return -1;
+  }
+
+ private:
+  bool TryClaim(int r) {
+    const std::uint32_t bit = 1u << r;
+    return (taken_.fetch_or(bit, std::memory_order_relaxed) & bit) == 0;
+  }
+  alignas(64) std::atomic<std::uint32_t> taken_{0};
+};
+
 // ---- Prepared draws -------------------------------------------------------------------
 
 // The state of one or more draws, clipped to the target, with its samplers.
@@ -990,6 +1014,8 @@ struct BandScratch {
   std::vector<std::pair<int, int>> cover;
   std::vector<RowPiece> pieces;
   CopyUnderPlan copy_plan;
+  // The run of a pass on several threads this thread drew last (RunClaims).
+  int run = -1;
   // The short rows of a quad's two triangles, drawn together.
   std::vector<raster_simd::PairRowSpan> pair_rows;
   // The short rows of a quad added by its own colour, drawn together.

@@ -1,6 +1,7 @@
 // A run of rows shared between its owner, who draws it from the top a few
 // rows at a time, and threads that take the lower part of what is left:
-// every row goes to exactly one of them.
+// every row goes to exactly one of them. And the runs of a pass, each taken
+// by one thread, the one it drew the last time where it can.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 
 namespace {
 
+using platform::raster::RunClaims;
 using platform::raster::SharedRows;
 
 TEST(SharedRows, OwnerTakesFromTheTopAndOthersFromTheBottom) {
@@ -100,6 +102,39 @@ TEST(SharedRows, EveryRowGoesToOneThreadWhileTheyRace) {
     EXPECT_TRUE(owner_in_order) << "round " << round;
     int wrong = 0;
     for (int y = 0; y < kEnd; ++y) wrong += taken[static_cast<std::size_t>(y)].load() != (y >= kFirst ? 1 : 0);
+    ASSERT_EQ(wrong, 0) << "round " << round;
+  }
+}
+
+TEST(RunClaims, EachThreadTakesItsLastRunWhenFreeElseTheNextFreeOne) {
+  RunClaims claims;
+  claims.Reset();
+  // {preferred, given, expected}: a run taken already, or none preferred, or
+  // one past the pass's runs, gives the first free one from `given` on,
+  // round to the start.
+  const int calls[][3] = {{2, 0, 2}, {2, 0, 0}, {-1, 3, 3}, {7, 3, 1}, {1, 1, -1}};
+  for (const auto& c : calls) EXPECT_EQ(claims.Claim(c[0], c[1], 4), c[2]) << c[0] << ", " << c[1];
+  claims.Reset();
+  EXPECT_EQ(claims.Claim(1, 0, 4), 1);
+}
+
+TEST(RunClaims, EveryRunGoesToOneThreadWhileTheyRace) {
+  constexpr int kRuns = 8;
+  for (int round = 0; round < 50; ++round) {
+    RunClaims claims;
+    claims.Reset();
+    std::vector<std::atomic<int>> taken(kRuns);
+    std::vector<std::thread> threads;
+    // Threads that all drew one of three runs last time, and one that drew
+    // none; each joins with the run the pool handed it.
+    for (int t = 0; t < kRuns; ++t)
+      threads.emplace_back([&, t] {
+        const int run = claims.Claim(t == 0 ? -1 : t % 3, t, kRuns);
+        if (run >= 0) taken[static_cast<std::size_t>(run)].fetch_add(1);
+      });
+    for (std::thread& t : threads) t.join();
+    int wrong = 0;
+    for (const std::atomic<int>& n : taken) wrong += n.load() != 1;
     ASSERT_EQ(wrong, 0) << "round " << round;
   }
 }
