@@ -588,12 +588,6 @@ static std::size_t RecordCopyUnder(const RowPiece* pieces, std::size_t k, std::u
   if (k == 0 || under.tx->texels == nullptr || under.tx->form.blend || under.tx->form.modulate != 0xFFFFFFFFu)
     return 0;
   const bool wide = RowsAvx512(), permutes = RowsAvx512Vbmi();
-  const auto row_kernel = permutes ? raster_simd::TexelRowAvx512Vbmi
-                          : wide   ? raster_simd::TexelRowAvx512
-                                   : raster_simd::TexelRowAvx2;
-  const auto over_kernel = permutes ? raster_simd::TexelOverRowAvx512Vbmi
-                           : wide   ? raster_simd::TexelOverRowAvx512
-                                    : raster_simd::TexelOverRowAvx2;
   const std::uint32_t* u_ahead = nullptr;
   const std::uint32_t* usrc = nullptr;
   const raster_simd::TexelRowForm& uf = under.tx->form;
@@ -648,7 +642,7 @@ static std::size_t RecordCopyUnder(const RowPiece* pieces, std::size_t k, std::u
       if (a > b) return;
       const std::uint32_t* src = osrc + (a - over.a);
       const std::uint32_t* ahead = at(o_ahead, a - over.a);
-      row_kernel(row + a, src, b - a + 1, of, ahead);
+      TexelRowWidest(row + a, src, b - a + 1, of, ahead);
       if (record) keep(a, b - a + 1, src, nullptr, over.tx);
     };
     auto over_copy = [&](int a, int b) {
@@ -657,7 +651,7 @@ static std::size_t RecordCopyUnder(const RowPiece* pieces, std::size_t k, std::u
       const std::uint32_t* below = usrc + (a - under.a);
       const std::uint32_t* ahead = at(o_ahead, a - over.a);
       const std::uint32_t* below_ahead = at(u_ahead, a - under.a);
-      over_kernel(row + a, src, below, b - a + 1, of, under_or, ahead, below_ahead);
+      TexelOverRowWidest(row + a, src, below, b - a + 1, of, under_or, ahead, below_ahead);
       if (record) keep(a, b - a + 1, src, below, over.tx);
     };
     const int a = std::max(over.a, under.a), b = std::min(over.b, under.b);
@@ -704,7 +698,7 @@ static std::size_t RecordCopyUnder(const RowPiece* pieces, std::size_t k, std::u
     if (x <= e) {
       const std::uint32_t* src = usrc + (x - under.a);
       const std::uint32_t* ahead = at(u_ahead, x - under.a);
-      row_kernel(row + x, src, e - x + 1, uf, ahead);
+      TexelRowWidest(row + x, src, e - x + 1, uf, ahead);
       if (record) keep(x, e - x + 1, src, nullptr, under.tx);
     }
     if (i < n_covered) x = covered[i].second + 1;

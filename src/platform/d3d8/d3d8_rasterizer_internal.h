@@ -73,6 +73,17 @@ inline void TexelRowWidest(std::uint32_t* dst, const std::uint32_t* src, int n, 
   else
     raster_simd::TexelRowAvx2(dst, src, n, form, ahead);
 }
+// The same for a row of texels over a copy's row (TexelOverRowAvx2).
+inline void TexelOverRowWidest(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
+                               const raster_simd::TexelRowForm& form, std::uint32_t under_or,
+                               const std::uint32_t* ahead, const std::uint32_t* under_ahead) {
+  if (RowsAvx512Vbmi())
+    raster_simd::TexelOverRowAvx512Vbmi(dst, src, under, n, form, under_or, ahead, under_ahead);
+  else if (RowsAvx512())
+    raster_simd::TexelOverRowAvx512(dst, src, under, n, form, under_or, ahead, under_ahead);
+  else
+    raster_simd::TexelOverRowAvx2(dst, src, under, n, form, under_or, ahead, under_ahead);
+}
 
 inline std::uint32_t RoundChannel(float v) {
   if (!(v > 0.0f)) return 0;
