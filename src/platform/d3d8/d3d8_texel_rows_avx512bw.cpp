@@ -330,7 +330,7 @@ template <Src kSrc, typename PackedFn>
 __attribute__((always_inline)) inline __m512i OverHalvesValue(const Groups16<kSrc, true>& g, __m512i s,
                                                               __m512i d_lo, __m512i d_hi, PackedFn d,
                                                               const Mul255Constants& k, SettledAsker* asker) {
-  if constexpr (!g.kModulates) {
+  if constexpr (!Groups16<kSrc, true>::kModulates) {
     s = g.Ored(s);
     __mmask16 opaque;
     if (asker->Ask()) {
@@ -362,7 +362,7 @@ __attribute__((always_inline)) inline void OverHalves(const Groups16<kSrc, true>
   auto target_or = [&g](__m512i v) __attribute__((always_inline)) {
     return kCovered ? v : _mm512_or_si512(v, g.dst_or16);
   };
-  if constexpr (!g.kModulates) {
+  if constexpr (!Groups16<kSrc, true>::kModulates) {
     s = g.Ored(s);
     __mmask16 opaque;
     if (asker->Ask()) {
