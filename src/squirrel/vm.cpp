@@ -22,6 +22,30 @@ void MarkV(const Value& v, std::vector<Obj*>& gray) {
 
 bool IsDelegable(const Value& v) { return v.type == OT_TABLE || v.type == OT_INSTANCE || v.type == OT_USERDATA; }
 
+// A call frame on top of frames, every field set in place: a record built
+// aside and copied in makes the copy wait for the narrow stores of its flags.
+// A native frame runs no code (ip is null). The frame is plain (its return
+// takes the quick path) when it is a script frame with no generator and no
+// variable arguments; whoever makes it a constructor or entry frame, or gives
+// it a trap, clears that.
+__attribute__((always_inline)) inline CallInfo& PushFrame(FrameStack& frames, Obj* func, const uint32_t* ip,
+                                                          SQInteger base, SQInteger vargsBase, SQInteger nvargs,
+                                                          SQInteger nativeTraps, Generator* gen, bool native) {
+  CallInfo& ci = frames.push_uninitialized();
+  ci.func = func;
+  ci.ip = ip;
+  ci.base = base;
+  ci.vargsBase = vargsBase;
+  ci.nvargs = nvargs;
+  ci.nativeTraps = nativeTraps;
+  ci.gen = gen;
+  ci.native = native;
+  ci.ctor = false;
+  ci.entry = false;
+  ci.plain = !native && gen == nullptr && nvargs == 0;
+  return ci;
+}
+
 }  // namespace
 
 namespace sqimpl {
@@ -667,16 +691,10 @@ bool SQVM::ResumeGenerator(Generator* g, Value* out) {
   Reserve(n + cl->P()->stackSize + 4);
   for (auto& v : g->saved) stack[static_cast<size_t>(top++)] = std::move(v);
   g->saved.clear();
-  CallInfo ci{};
-  ci.func = cl;
-  ci.ip = cl->P()->code.data() + g->pc;
-  ci.base = funcIdx + 1;
-  ci.gen = g;
-  ci.vargsBase = static_cast<SQInteger>(vargs.size());
-  ci.nvargs = static_cast<SQInteger>(g->vargs.size());
+  PushFrame(frames, cl, cl->P()->code.data() + g->pc, funcIdx + 1, static_cast<SQInteger>(vargs.size()),
+            static_cast<SQInteger>(g->vargs.size()), 0, g, false);
   for (auto& a : g->vargs) vargs.push_back(std::move(a));
   g->vargs.clear();
-  frames.push_back(ci);
   for (auto& t : g->traps) traps.push_back({static_cast<SQInteger>(frames.size()), t.stackTop + funcIdx + 1, t.catchPc});
   g->traps.clear();
   g->state = kGenRunning;
@@ -816,20 +834,7 @@ bool SQVM::CallNative(SQInteger funcIdx, SQInteger nargs, bool fromLoop, bool* s
   // natives get some headroom so that an error handler can still run at the limit
   if (frames.size() >= kMaxFrames + 64) return Error("stack overflow");
   const SQInteger nativeTraps = static_cast<SQInteger>(traps.size());
-  // Filled in place: a record built aside and copied in makes the copy wait
-  // for the narrow stores of its flags.
-  CallInfo& ci = frames.push_uninitialized();
-  ci.func = nc;
-  ci.ip = nullptr;
-  ci.base = funcIdx + 1;
-  ci.vargsBase = static_cast<SQInteger>(vargs.size());
-  ci.nvargs = 0;
-  ci.nativeTraps = nativeTraps;
-  ci.gen = nullptr;
-  ci.native = true;
-  ci.ctor = false;
-  ci.entry = false;
-  ci.plain = false;
+  PushFrame(frames, nc, nullptr, funcIdx + 1, static_cast<SQInteger>(vargs.size()), 0, nativeTraps, nullptr, true);
   bool prevCan = canSuspend;
   canSuspend = fromLoop;
   suspendRequested = false;
@@ -943,14 +948,7 @@ bool SQVM::StartCall(SQInteger funcIdx, SQInteger nargs, bool* pushedFrame) {
       if (frames.size() >= kMaxFrames) return Error("stack overflow");
       if (!Step()) return false;
       Reserve(p->stackSize + 8);
-      CallInfo ci{};
-      ci.func = cl;
-      ci.ip = p->code.data();
-      ci.base = base;
-      ci.vargsBase = vbase;
-      ci.nvargs = nvargs;
-      ci.plain = nvargs == 0;
-      frames.push_back(ci);
+      PushFrame(frames, cl, p->code.data(), base, vbase, nvargs, 0, nullptr, false);
       *pushedFrame = true;
       return true;
     }
@@ -1645,18 +1643,7 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             Reserve(p->stackSize + 8);
             ip = p->code.data();
             base = funcIdx + 1;
-            CallInfo& nci = frames.push_uninitialized();
-            nci.func = cl;
-            nci.ip = ip;
-            nci.base = base;
-            nci.vargsBase = static_cast<SQInteger>(vargs.size());
-            nci.nvargs = 0;
-            nci.nativeTraps = 0;
-            nci.gen = nullptr;
-            nci.native = false;
-            nci.ctor = false;
-            nci.entry = false;
-            nci.plain = true;
+            PushFrame(frames, cl, ip, base, static_cast<SQInteger>(vargs.size()), 0, 0, nullptr, false);
             closure = cl;
             proto = p;
             NEXT();
@@ -1674,18 +1661,8 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
             nc->refs++;  // held while it runs, whatever the native does to its slot
             Reserve(20);
             const SQInteger nativeTraps = static_cast<SQInteger>(traps.size());
-            CallInfo& nci = frames.push_uninitialized();
-            nci.func = nc;
-            nci.ip = nullptr;
-            nci.base = funcIdx + 1;
-            nci.vargsBase = static_cast<SQInteger>(vargs.size());
-            nci.nvargs = 0;
-            nci.nativeTraps = nativeTraps;
-            nci.gen = nullptr;
-            nci.native = true;
-            nci.ctor = false;
-            nci.entry = false;
-            nci.plain = false;
+            PushFrame(frames, nc, nullptr, funcIdx + 1, static_cast<SQInteger>(vargs.size()), 0, nativeTraps, nullptr,
+                      true);
             const bool prevCan = canSuspend;
             canSuspend = resumable;
             suspendRequested = false;
@@ -2297,7 +2274,6 @@ SQVM::CallOutcome SQVM::Execute(SQInteger entryDepth, bool resumable, bool raise
       vargs.resize(static_cast<size_t>(c.vargsBase));
       frames.pop_back();
     }
-    while (!traps.empty() && traps.back().frameDepth > entryDepth) traps.pop_back();
     SetTop(funcIdx);
     return kCallError;
   }

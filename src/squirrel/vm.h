@@ -107,19 +107,12 @@ class FrameStack {
       Sync(n);
     }
   }
-  // A cleared record on top.
-  __attribute__((always_inline)) CallInfo& emplace_back() {
-    CallInfo& c = push_uninitialized();
-    c = CallInfo{};
-    return c;
-  }
-  // A record on top whose every field the caller sets.
+  // A record on top whose every field the caller sets (PushFrame in vm.cpp).
   __attribute__((always_inline)) CallInfo& push_uninitialized() {
     if (__builtin_expect(back_ + 1 == last_, 0)) Grow();
     ++n_;
     return *++back_;
   }
-  void push_back(const CallInfo& c) { emplace_back() = c; }
   void pop_back() {
     --back_;
     --n_;
