@@ -60,6 +60,15 @@ struct FuncState {
 // Deep enough for any real script, shallow enough for a small thread stack.
 constexpr int kMaxNesting = 200;
 
+// The superinstructions (one instruction for a common run of plain ones) can
+// be left out of a build: the plain forms then run on their own, and the
+// conformance scripts check both.
+#ifdef VESK_SQ_NO_SUPERINSTRUCTIONS
+constexpr bool kSuperinstructions = false;
+#else
+constexpr bool kSuperinstructions = true;
+#endif
+
 class Compiler {
  public:
   Compiler(SQVM* v, const char* src, size_t size, const char* sourceName)
@@ -165,7 +174,7 @@ class Compiler {
   }
   size_t EmitJump(Op op, SQInteger delta) {
     // 'compare; jump if false' becomes one instruction unless something jumps in between.
-    if (op == OP_JZ && Pc() > 1 && fs_->lastTarget != Pc() && fs_->lastCompare == Pc() - 2) {
+    if (kSuperinstructions && op == OP_JZ && Pc() > 1 && fs_->lastTarget != Pc() && fs_->lastCompare == Pc() - 2) {
       // the comparison's word takes the jump offset above its kind
       uint32_t& cmp = fs_->proto->code[Pc() - 2];
       cmp = MakeInstr(OP_JCMP2, InstrArg(cmp));
@@ -173,7 +182,7 @@ class Compiler {
       Adjust(delta);
       return Pc() - 1;
     }
-    if (op == OP_JZ && Pc() > 0 && fs_->lastTarget != Pc()) {
+    if (kSuperinstructions && op == OP_JZ && Pc() > 0 && fs_->lastTarget != Pc()) {
       uint32_t& prev = fs_->proto->code.back();
       Op fused = OP_LOADNULL;
       switch (InstrOp(prev)) {
@@ -231,6 +240,7 @@ class Compiler {
   // The last two instructions load the operands of op: one instruction
   // reading both in place replaces the three.
   bool FuseBinary(Op op) {
+    if (!kSuperinstructions) return false;
     Op fused;
     int kind = -1;
     switch (op) {
@@ -262,6 +272,7 @@ class Compiler {
   }
   // Whether the field e's local object and key are still the last two loads.
   bool FieldOperands(const Expression& e) const {
+    if (!kSuperinstructions) return false;
     if (!e.localField || Pc() != static_cast<size_t>(e.idx) + 2) return false;
     size_t at = Pc() - 2;
     const auto& code = fs_->proto->code;
@@ -270,6 +281,7 @@ class Compiler {
   }
   // Reads a field whose object is a local and whose key is one load.
   bool FuseGet() {
+    if (!kSuperinstructions) return false;
     if (Pc() < 2) return false;
     size_t at = Pc() - 2;
     const auto& code = fs_->proto->code;
@@ -306,7 +318,8 @@ class Compiler {
   void EmitDiscard() {
     auto& code = fs_->proto->code;
     size_t pc = Pc();
-    if (fs_->lastTarget != pc && pc > 0 && InstrOp(code[pc - 1]) == OP_STORELOCAL && fs_->lastStore == pc - 1) {
+    if (kSuperinstructions && fs_->lastTarget != pc && pc > 0 && InstrOp(code[pc - 1]) == OP_STORELOCAL &&
+        fs_->lastStore == pc - 1) {
       code[pc - 1] = MakeInstr(OP_MOVELOCAL, InstrArg(code[pc - 1]));
       Adjust(-1);
       return;
@@ -387,6 +400,15 @@ class Compiler {
       Op t = InstrOp(code[static_cast<size_t>(target)]);
       if (t == OP_RETURN || t == OP_RETURNNULL) code[i] = code[static_cast<size_t>(target)];
     }
+    if (kSuperinstructions) FuseOverFunction();
+    fs_->proto->nameCache.resize(fs_->proto->constants.size());
+    for (auto& l : fs_->locals) fs_->proto->locals[l.infoIndex].endPc = static_cast<SQInteger>(Pc());
+    fs_->proto->stackSize += 4;
+    fs_ = fs_->parent;
+  }
+  // The superinstructions chosen once the function's code is whole.
+  void FuseOverFunction() {
+    auto& code = fs_->proto->code;
     // Loading a local to return it returns it at once (the return stays for
     // any jump to it).
     for (size_t i = 0; i + 1 < code.size(); i += HasSecondWord(InstrOp(code[i])) ? 2 : 1) {
@@ -408,10 +430,6 @@ class Compiler {
       Op lk = op == OP_JCMP2 ? OP_JCMPLK : op == OP_ADD2 ? OP_ADDLK : OP_SUBLK;
       code[i] = MakeInstr(lk, InstrArg(code[i]));
     }
-    fs_->proto->nameCache.resize(k.size());
-    for (auto& l : fs_->locals) fs_->proto->locals[l.infoIndex].endPc = static_cast<SQInteger>(Pc());
-    fs_->proto->stackSize += 4;
-    fs_ = fs_->parent;
   }
   SQInteger DeclareLocal(const std::string& name) {
     // The value for the new local is the top of the stack (or the slot about to be filled).
@@ -536,7 +554,7 @@ class Compiler {
             size_t rhsStart = Pc();
             uint32_t writes = LocalWrites(e.idx);
             AssignExpr();
-            if (LocalWrites(e.idx) == writes && e.idx <= static_cast<int32_t>(kOperandMax)) {
+            if (kSuperinstructions && LocalWrites(e.idx) == writes && e.idx <= static_cast<int32_t>(kOperandMax)) {
               NoteLocalWrite(e.idx);
               fs_->lastArith = Emit(OP_ARITHLOCAL, MakeArithLocal(static_cast<uint32_t>(e.idx), op), 0);
               return;
@@ -666,7 +684,7 @@ class Compiler {
       Resolve(r);
       if (lhsOne && Pc() == rhsStart + 1 && FuseBinary(op)) continue;
       // 'x + 1' and 'x - 1' become one instruction
-      if ((op == OP_ADD || op == OP_SUB) && Pc() == rhsStart + 1 &&
+      if (kSuperinstructions && (op == OP_ADD || op == OP_SUB) && Pc() == rhsStart + 1 &&
           InstrOp(fs_->proto->code.back()) == OP_LOADINT) {
         int32_t k = InstrArg(fs_->proto->code.back());
         fs_->proto->code.back() = MakeInstr(op == OP_ADD ? OP_ADDI : OP_SUBI, k);
@@ -763,7 +781,7 @@ class Compiler {
     Nest n(this);
     if (e.kind == kField) {
       Emit(OP_PREPCALL, 0, 0);
-    } else if (e.kind == kName) {
+    } else if (kSuperinstructions && e.kind == kName) {
       Emit(OP_PREPNAME, e.idx, 2);
       e.kind = kValue;
     } else {

@@ -30,7 +30,13 @@ TEST_P(SquirrelConformance, OutputMatches) {
   EXPECT_EQ(squirrel_test::RunScript(src, GetParam() + ".nut"), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, SquirrelConformance, ::testing::ValuesIn(ScriptNames()),
+// The program built without the superinstructions names its run apart.
+#ifdef VESK_SQ_NO_SUPERINSTRUCTIONS
+#define VESK_SQ_SCRIPTS PlainScripts
+#else
+#define VESK_SQ_SCRIPTS Scripts
+#endif
+INSTANTIATE_TEST_SUITE_P(VESK_SQ_SCRIPTS, SquirrelConformance, ::testing::ValuesIn(ScriptNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
