@@ -13,7 +13,7 @@
 #include "platform/win32/input_state.h"
 #include "platform/win32/window.h"
 #include "screens/scene_factory.h"
-#include "screens/start_up/change_window_manager.h"
+#include "screens/system/change_window_manager.h"
 #include "sound/sound_group.h"
 #include "sound/wave_sound.h"
 #include "talk/script_tool_helper.h"

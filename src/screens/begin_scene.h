@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "screens/story/game_task.h"
+#include "screens/system/game_task.h"
 #include "scriptframe/game_frame_with_script.h"
 
 class CBeginSceneBase : public IGameTask {

@@ -6,7 +6,7 @@
 
 #include "base/mediator.h"
 #include "gamebase/task.h"
-#include "screens/start_up/change_window.h"
+#include "screens/system/change_window.h"
 #include "support/trace_capture.h"
 
 using namespace VeskGameSDK4th::Base;

@@ -21,7 +21,7 @@
 #include "platform/win32/time.h"
 #include "platform/win32/window.h"
 #include "screens/config/config_scene.h"
-#include "screens/start_up/change_window_manager.h"
+#include "screens/system/change_window_manager.h"
 #include "talk/config_data.h"
 #include "writers/bmp_writer.h"
 

@@ -7,7 +7,7 @@
 #include "graphics/texture_draw.h"
 #include "platform/win32/time.h"
 #include "screens/app.h"
-#include "screens/start_up/change_window_manager.h"
+#include "screens/system/change_window_manager.h"
 #include "sound/sound_group.h"
 #include "talk/config_slots.h"
 #include "talk/talk_manager.h"

@@ -16,8 +16,8 @@
 #include "gamebase/motion_texture_families.h"
 #include "graphics/texture_multi.h"
 #include "screens/gallery/cg_view_table.h"
-#include "screens/story/game_task.h"
 #include "screens/system/button_manager.h"
+#include "screens/system/game_task.h"
 
 class CInnerCgViewScene : public IGameTask {
  public:

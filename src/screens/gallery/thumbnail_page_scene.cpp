@@ -2,7 +2,7 @@
 
 #include "graphics/d3d_device.h"
 #include "screens/app.h"
-#include "screens/start_up/change_window_manager.h"
+#include "screens/system/change_window_manager.h"
 #include "screens/system/screen_common.h"
 #include "talk/config_slots.h"
 

@@ -12,10 +12,10 @@
 #include "gamebase/divide_texture.h"
 #include "graphics/texture_multi.h"
 #include "screens/gallery/cascade_fade.h"
-#include "screens/start_up/change_window.h"
-#include "screens/story/game_task.h"
 #include "screens/system/button_manager.h"
+#include "screens/system/change_window.h"
 #include "screens/system/confirmation_window.h"
+#include "screens/system/game_task.h"
 #include "screens/system/menu_bar.h"
 #include "screens/system/system_screen_parts.h"
 

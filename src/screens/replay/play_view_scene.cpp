@@ -6,7 +6,7 @@
 #include "graphics/d3d_device.h"
 #include "screens/app.h"
 #include "screens/scene_factory.h"
-#include "screens/start_up/change_window_manager.h"
+#include "screens/system/change_window_manager.h"
 #include "sound/sound_group.h"
 #include "talk/save_slots.h"
 #include "talk/config_slots.h"

@@ -4,7 +4,7 @@
 #include "graphics/d3d_device.h"
 #include "platform/win32/time.h"
 #include "screens/app.h"
-#include "screens/start_up/change_window_manager.h"
+#include "screens/system/change_window_manager.h"
 #include "screens/system/screen_common.h"
 #include "talk/config_slots.h"
 #include "talk/talk_manager.h"

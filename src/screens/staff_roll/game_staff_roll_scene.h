@@ -14,7 +14,7 @@
 #include "gamebase/divide_texture.h"
 #include "graphics/texture_multi.h"
 #include "screens/staff_roll/fire_emitter.h"
-#include "screens/story/game_task.h"
+#include "screens/system/game_task.h"
 #include "sound/sound_ex.h"
 
 class CApp;

@@ -4,7 +4,7 @@
 
 #include "base/matrix.h"
 #include "platform/win32/window.h"
-#include "screens/start_up/change_window_manager.h"
+#include "screens/system/change_window_manager.h"
 
 namespace screen {
 namespace {

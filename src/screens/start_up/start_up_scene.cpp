@@ -7,7 +7,7 @@
 #include "screens/app.h"
 #include "screens/scene_factory.h"
 #include "screens/screen_files.h"
-#include "screens/start_up/change_window_manager.h"
+#include "screens/system/change_window_manager.h"
 #include "screens/system/screen_common.h"
 #include "talk/config_slots.h"
 

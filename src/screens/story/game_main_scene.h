@@ -13,8 +13,8 @@
 #include "base/mediator.h"
 #include "gamebase/scene_task_control.h"
 #include "gamebase/task_factory.h"
-#include "screens/story/game_task.h"
 #include "screens/story/story_event_list.h"
+#include "screens/system/game_task.h"
 #include "transitions/trans3d_factory.h"
 
 class CGameMainScene;

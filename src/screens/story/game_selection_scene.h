@@ -14,11 +14,11 @@
 #include "base/counter.h"
 #include "gamebase/button.h"
 #include "graphics/texture_multi.h"
-#include "screens/start_up/change_window.h"
 #include "screens/story/choice_frame.h"
-#include "screens/story/game_task.h"
 #include "screens/system/button_manager.h"
+#include "screens/system/change_window.h"
 #include "screens/system/confirmation_window.h"
+#include "screens/system/game_task.h"
 #include "talk/game_data.h"
 #include "talk/talk_message_manager.h"
 

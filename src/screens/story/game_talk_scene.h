@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "base/win_msg_hook.h"
-#include "screens/start_up/change_window.h"
-#include "screens/story/game_task.h"
+#include "screens/system/change_window.h"
 #include "screens/system/confirmation_window.h"
+#include "screens/system/game_task.h"
 #include "talk/game_data.h"
 #include "talk/talk_message_manager.h"
 

@@ -3,7 +3,7 @@
 // target: the exit, the title or the main game in one of its modes.
 #pragma once
 
-#include "screens/story/game_task.h"
+#include "screens/system/game_task.h"
 
 class CJumpSceneBase : public IGameTask {
  public:

@@ -1,6 +1,6 @@
 // What the system screens share: the 1280-wide design scale, the menu
 // emblem's coin turn, the button sounds and the title's return mark. The
-// list screens' two animations live in cascade_fade.h (included here).
+// list screens' two animations live with the gallery, in cascade_fade.h.
 #pragma once
 
 #include <memory>
@@ -13,7 +13,6 @@
 #include "gamebase/divide_texture.h"
 #include "graphics/texture_multi.h"
 #include "platform/d3d8/d3d8_types.h"
-#include "screens/gallery/cascade_fade.h"
 
 class CApp;
 class CButtonManager;

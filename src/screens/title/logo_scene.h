@@ -11,7 +11,7 @@
 #include "base/counter.h"
 #include "gamebase/divide_texture.h"
 #include "graphics/texture_multi.h"
-#include "screens/story/game_task.h"
+#include "screens/system/game_task.h"
 
 class CLogoScene : public IGameTask {
  public:

@@ -15,7 +15,7 @@
 #include "platform/win32/window.h"
 #include "screens/app.h"
 #include "screens/scene_factory.h"
-#include "screens/start_up/change_window_manager.h"
+#include "screens/system/change_window_manager.h"
 #include "screens/system/screen_common.h"
 #include "sound/sound_group.h"
 #include "talk/config_slots.h"

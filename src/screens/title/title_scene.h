@@ -16,10 +16,10 @@
 #include "gamebase/divide_texture.h"
 #include "gamebase/motion_texture_families.h"
 #include "graphics/texture_multi.h"
-#include "screens/start_up/change_window.h"
-#include "screens/story/game_task.h"
 #include "screens/system/button_manager.h"
+#include "screens/system/change_window.h"
 #include "screens/system/confirmation_window.h"
+#include "screens/system/game_task.h"
 #include "screens/title/squash_bounce.h"
 
 // "http://" and the setting's value.

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/string_util.h"
-#include "screens/start_up/change_window_manager.h"
+#include "screens/system/change_window_manager.h"
 #include "support/trace_capture.h"
 #include "talk_scene_fixture.h"
 #include "writers/read_file.h"

@@ -5,7 +5,7 @@
 #include <list>
 
 #include "base/critical_section.h"
-#include "screens/start_up/change_window.h"
+#include "screens/system/change_window.h"
 
 class CChangeWindowManager {
  public:

@@ -1,4 +1,4 @@
-#include "screens/start_up/change_window_manager.h"
+#include "screens/system/change_window_manager.h"
 
 #include <gtest/gtest.h>
 
