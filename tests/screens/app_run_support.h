@@ -44,6 +44,7 @@
 #include "support/trace_capture.h"
 #include "support/user_folder.h"
 #include "talk/config_data.h"
+#include "talk/config_slots.h"
 #include "talk/fake_script_tool.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
@@ -309,9 +310,9 @@ class DemoRun : public AppRun {
   void SaveDesignSizeConfig(const std::function<void(CConfigData&)>& edit = nullptr) {
     SaveDemoConfig(
         [&edit](CConfigData& config) {
-          config.m_GlobalValue[4] = 1;
-          config.m_Config[30] = 1;
-          config.m_Config[52] = 0;
+          config.m_GlobalValue[VeskGameSDK4th::GameLibrary::kGlobalStartUpDone] = 1;
+          config.m_Config[VeskGameSDK4th::GameLibrary::kConfigStartWithLogo] = 1;
+          config.m_Config[VeskGameSDK4th::GameLibrary::kConfigAspect43] = 0;
           if (edit) edit(config);
         },
         0);

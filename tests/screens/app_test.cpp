@@ -23,7 +23,11 @@
 #include "screens/config/config_scene.h"
 #include "screens/system/change_window_manager.h"
 #include "talk/config_data.h"
+#include "talk/config_slots.h"
 #include "writers/bmp_writer.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 
 namespace {
 
@@ -51,9 +55,9 @@ TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
     WriteSettings("");
     if (c.saved) {
       SaveConfig([&](CConfigData& config) {
-        config.m_GlobalValue[4] = c.global4;
-        config.m_Config[30] = c.config30;
-        config.m_Config[50] = c.config50;
+        config.m_GlobalValue[kGlobalStartUpDone] = c.global4;
+        config.m_Config[kConfigStartWithLogo] = c.config30;
+        config.m_Config[kConfigScreenMode] = c.config50;
       });
     }
     Run([&](int n, CApp* app) {
@@ -61,21 +65,22 @@ TEST_F(AppRun, FirstSceneByTheSavedConfiguration) {
         EXPECT_EQ(Queued(app, SceneRequest::kJump), std::vector<int>{c.kind});
         EXPECT_EQ(Queued(app, SceneRequest::kBeginTransition), std::vector<int>{c.transition});
         EXPECT_EQ(app->m_RequestedScreenMode, c.config50After);
-        EXPECT_EQ(app->m_ConfigData.m_Config[50], c.config50After);
+        EXPECT_EQ(app->m_ConfigData.m_Config[kConfigScreenMode], c.config50After);
         // The start-up screen's first frame does not wait for the talk
         // manager; any other first scene has it from the start.
         EXPECT_EQ(app->m_pTalkManager == nullptr, c.kind == SceneKind::kStartUp);
         // Desktop sizes the window cannot take are marked.
         const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
         for (int i = 0; i < kWindowSizeCount; ++i)
-          EXPECT_EQ(app->m_ConfigData.m_GlobalValue[20 + i], FitsScreenSize(w, i, h) ? 0 : 1) << i;
+          EXPECT_EQ(app->m_ConfigData.m_GlobalValue[kGlobalTooLarge + i], FitsScreenSize(w, i, h) ? 0 : 1) << i;
         // Full-screen sizes: the desktop's own mode is one the display offers.
         for (int i = 0; i < kWindowSizeCount; ++i) {
           const SIZE size = WindowSizeOfIndex(i);
           if (size.cx == w && size.cy == h) {
-            EXPECT_EQ(app->m_ConfigData.m_GlobalValue[30 + i], 1) << i;
+            EXPECT_EQ(app->m_ConfigData.m_GlobalValue[kGlobalFullScreenSize + i], 1) << i;
           }
-          EXPECT_TRUE(app->m_ConfigData.m_GlobalValue[30 + i] == 0 || app->m_ConfigData.m_GlobalValue[30 + i] == 1);
+          EXPECT_TRUE(app->m_ConfigData.m_GlobalValue[kGlobalFullScreenSize + i] == 0 ||
+                      app->m_ConfigData.m_GlobalValue[kGlobalFullScreenSize + i] == 1);
         }
         return true;
       }
@@ -100,7 +105,7 @@ TEST_F(AppRun, UnderTheScriptToolTheBeginScriptSceneOpens) {
   for (int startUpDone : {1, 0}) {
     SCOPED_TRACE(startUpDone);
     WriteSettings("");
-    SaveConfig([&](CConfigData& config) { config.m_GlobalValue[4] = startUpDone; });
+    SaveConfig([&](CConfigData& config) { config.m_GlobalValue[kGlobalStartUpDone] = startUpDone; });
     Run(
         [&](int, CApp* app) {
           EXPECT_EQ(Queued(app, SceneRequest::kJump), std::vector<int>{SceneKind::kBeginScript});
@@ -147,7 +152,7 @@ TEST_F(AppRun, TextEntryCaretIsWhiteAndAsWideAsTheFontIsHigh) {
       EXPECT_EQ(entry.GetTextTexture().GetFont().m_Height, classes[index][1]) << classes[index][0];
       if (++index == std::size(classes)) return false;
     }
-    app->m_ConfigData.m_Config[53] = classes[index][0];
+    app->m_ConfigData.m_Config[kConfigSizeClass] = classes[index][0];
     return true;
   });
   EXPECT_EQ(index, std::size(classes));
@@ -346,7 +351,7 @@ TEST_F(AppRun, DisplayModeComesBackAfterASizeChangeExceptTwentyFourBits) {
   Run([&](int n, CApp* app) {
     if (n < 2) return true;
     if (requestedAt == 0) {
-      app->m_ConfigData.m_Config[0] = cases[index].mode;
+      app->m_ConfigData.m_Config[kConfigDisplayMode] = cases[index].mode;
       app->m_RequestedScreenMode = app->m_RequestedScreenMode == 0 ? 12 : 0;
       requestedAt = n;
       return true;
@@ -354,7 +359,7 @@ TEST_F(AppRun, DisplayModeComesBackAfterASizeChangeExceptTwentyFourBits) {
     seen.push_back(app->GetScreenMode());
     // Back to windowed for the next case.
     app->ChangeScreenMode(0);
-    app->m_ConfigData.m_Config[0] = 0;
+    app->m_ConfigData.m_Config[kConfigDisplayMode] = 0;
     requestedAt = 0;
     return ++index < static_cast<int>(std::size(cases));
   });
@@ -374,11 +379,11 @@ TEST_F(AppRun, AWindowSwitchReachesTheConfiguration) {
         app->ChangeScreenMode(16);
         break;
       case 4:
-        seen.push_back(app->m_ConfigData.m_Config[0]);
+        seen.push_back(app->m_ConfigData.m_Config[kConfigDisplayMode]);
         app->ChangeScreenMode(0);
         break;
       case 6:
-        seen.push_back(app->m_ConfigData.m_Config[0]);
+        seen.push_back(app->m_ConfigData.m_Config[kConfigDisplayMode]);
         return false;
     }
     return true;
@@ -397,7 +402,7 @@ TEST_F(AppRun, DecideAndCancelKeysFollowTheSwapSetting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.swap) + " " + std::to_string(c.key));
     WriteSettings("");
-    SaveConfig([&](CConfigData& config) { config.m_Config[20] = c.swap; });
+    SaveConfig([&](CConfigData& config) { config.m_Config[kConfigSwapDecideKeys] = c.swap; });
     platform::ClearKeyState();  // the key state is the process's
     bool pushed = false, other = true;
     Run([&](int n, CApp* app) {
@@ -439,7 +444,7 @@ TEST_F(AppRun, EveryKeyBindingActsAcrossTheSwap) {
   constexpr int kRows = static_cast<int>(std::size(rows));
   for (int startSwapped : {0, 1}) {
     WriteSettings("");
-    SaveConfig([&](CConfigData& config) { config.m_Config[20] = startSwapped; });
+    SaveConfig([&](CConfigData& config) { config.m_Config[kConfigSwapDecideKeys] = startSwapped; });
     platform::ClearKeyState();  // the key state is the process's
     // Three rounds over the rows: as started, swapped by the screen, swapped back.
     const bool swappedInRound[3] = {startSwapped != 0, startSwapped == 0, startSwapped != 0};

@@ -12,8 +12,11 @@
 #include "screens/app_run_support.h"
 #include "support/trace_capture.h"
 #include "talk/config_data.h"
+#include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace {
 
@@ -230,8 +233,8 @@ TEST_F(DemoRun, AScreenSizeChangeKeepsTheWaitingMessage) {
     if (changedAt < 0) {
       // As the configuration screen would: 1280 x 720, 16:9, size class 0.
       before = *waiting;
-      app->m_ConfigData.m_Config[52] = 0;
-      app->m_ConfigData.m_Config[53] = 0;
+      app->m_ConfigData.m_Config[kConfigAspect43] = 0;
+      app->m_ConfigData.m_Config[kConfigSizeClass] = 0;
       app->m_RequestedScreenMode = 0;
       changedAt = n;
       return true;

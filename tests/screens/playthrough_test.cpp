@@ -41,6 +41,7 @@ using VeskGameSDK4th::GameBase::CButton;
 using VeskGameSDK4th::GameLibrary::CGameData;
 using VeskGameSDK4th::GameLibrary::CTalkManager;
 using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 
 // A frame as an 8-bit RGB PNG, so that a failed step leaves a picture of what
@@ -127,8 +128,8 @@ TEST_F(DemoRun, PlaysTheWholeGame) {
     if (n == 1) {
       CConfigData& config = app->m_ConfigData;
       config.m_GlobalValue[kGlobalStartUpDone] = 1;
-      config.m_Config[30] = 1;
-      config.m_Config[7] = 0;
+      config.m_Config[kConfigStartWithLogo] = 1;
+      config.m_Config[kConfigSkipReadOnly] = 0;
       config.m_GlobalValue[kGlobalStaffRollSeen] = 1;
     }
     return n < 4;
@@ -396,23 +397,23 @@ TEST_F(DemoRun, PlaysTheWholeGame) {
        });
   step("right click 2", [&](CApp* app) { return config(app) && pass > markedAt + kGuarded; },
        [&](CApp* app) {
-         EXPECT_EQ(app->m_ConfigData.m_Config[2], 0);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigWaits], 0);
          press(app, config(app)->GetControlButton(3));
        });
   step("voices go on as the text advances", [&](CApp* app) { return config(app) != nullptr; },
        [&](CApp* app) {
-         EXPECT_EQ(app->m_ConfigData.m_Config[11], 2);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigRightClick], 2);
          press(app, config(app)->GetVoiceButton(lay::kKeepOnAdvance));
        });
   step("the text speed one up", [&](CApp* app) { return config(app) != nullptr; },
        [&](CApp* app) {
-         EXPECT_EQ(app->m_ConfigData.m_Config[24], 0);
-         EXPECT_EQ(app->m_ConfigData.m_Config[4], 50);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigStopVoiceOnErase], 0);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigTextSpeed], 50);
          press(app, config(app)->GetStepButton(3));
        });
   step("back to the story", [&](CApp* app) { return config(app) != nullptr; },
        [&](CApp* app) {
-         EXPECT_EQ(app->m_ConfigData.m_Config[4], 51);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigTextSpeed], 51);
          press(app, config(app)->GetCommandButton(lay::kBack));
        });
   step("the story at the new size; on past part 06", [&](CApp* app) { return Waiting(app, story(app)) != nullptr; },
@@ -451,7 +452,7 @@ TEST_F(DemoRun, PlaysTheWholeGame) {
   step("no viewer; the wide picture's cell, pointer at the left",
        [&](CApp* app) { return gallery(app) != nullptr && pass > markedAt + 30; },
        [&](CApp* app) {
-         EXPECT_EQ(app->m_ConfigData.m_Config[36], -1);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigGalleryReturn], -1);
          const POINT wide = CCgViewScene::FramePosition(2);
          clickAt(app, wide.x + 100, wide.y + 50);
        });
@@ -609,11 +610,11 @@ TEST_F(DemoRun, PlaysTheWholeGame) {
   ASSERT_TRUE(archive.Load(saveFolder + "cfg.sav"));
   CConfigData saved;
   saved.Serialize(archive);
-  EXPECT_EQ(saved.m_Config[2], 0);
-  EXPECT_EQ(saved.m_Config[11], 2);
-  EXPECT_EQ(saved.m_Config[24], 0);
-  EXPECT_EQ(saved.m_Config[4], 51);
-  EXPECT_EQ(saved.m_Config[52], 0);
+  EXPECT_EQ(saved.m_Config[kConfigWaits], 0);
+  EXPECT_EQ(saved.m_Config[kConfigRightClick], 2);
+  EXPECT_EQ(saved.m_Config[kConfigStopVoiceOnErase], 0);
+  EXPECT_EQ(saved.m_Config[kConfigTextSpeed], 51);
+  EXPECT_EQ(saved.m_Config[kConfigAspect43], 0);
   EXPECT_EQ(saved.m_GlobalValue[kGlobalStaffRollSeen], 1);
   ASSERT_GE(saved.m_SoundViewPlayed.size(), 6u);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(saved.m_SoundViewPlayed[static_cast<std::size_t>(i)], i < 4 ? 1 : 0) << i;

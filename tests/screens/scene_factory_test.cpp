@@ -11,6 +11,9 @@
 #include "screens/story/game_main_scene.h"
 #include "screens/story/scene_jump_tasks.h"
 #include "screens_test_support.h"
+#include "talk/config_slots.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace screens_test {
 namespace {
@@ -130,13 +133,13 @@ TEST_F(SceneFactoryTest, TheGallerysViewerWithNothingSeenReturnsToItsCaller) {
   // cancel key would, taking its 100 off the gallery's mark.
   App().RequestJumpScene(SceneKind::kGameMain, 0, 0);
   StepUntil([&] { return Scenes().GetCurrentScene() == SceneKind::kGameMain; });
-  Config(36) = 103;
+  Config(kConfigGalleryReturn) = 103;
   App().RequestCallScene(SceneKind::kInnerCgView, 2);
   Step();
   ASSERT_EQ(Scenes().GetCurrentScene(), SceneKind::kInnerCgView);
   StepUntil([&] { return Scenes().GetCurrentScene() != SceneKind::kInnerCgView; });
   EXPECT_EQ(Scenes().GetCurrentScene(), SceneKind::kGameMain);
-  EXPECT_EQ(Config(36), 3);
+  EXPECT_EQ(Config(kConfigGalleryReturn), 3);
 }
 
 }  // namespace

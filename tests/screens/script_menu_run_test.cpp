@@ -15,8 +15,11 @@
 #include "scriptframe/execute_script_scene.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "scriptframe/game_script.h"
+#include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace {
 
@@ -142,7 +145,7 @@ TEST_F(ScriptMenuRun, TheMenuIsDrawnPlaysItsMusicAndReachesItsScreens) {
   const std::vector<WalkStep> steps = {
       EnterTitle([](CApp* app) {
         // A music volume of its own, so that the level shows it.
-        Frame(app)->m_ConfigData.m_Config[8] = 60;
+        Frame(app)->m_ConfigData.m_Config[kConfigMusicVolume] = 60;
         Frame(app)->ApplyConfig();
       }),
       {"the menu", onMenu, [](CApp*) {}},
@@ -156,7 +159,7 @@ TEST_F(ScriptMenuRun, TheMenuIsDrawnPlaysItsMusicAndReachesItsScreens) {
            auto* music = Menu(app)->m_SoundPool.Find(CGameScript::SoundKey(0));
            musicPlays = music != nullptr && music->m_Sound.IsPlay() && music->m_Sound.IsLoop();
            musicLevel = music ? music->m_Sound.GetVolumeLevel() : -1;
-           musicConfig = Frame(app)->m_ConfigData.m_Config[8];
+           musicConfig = Frame(app)->m_ConfigData.m_Config[kConfigMusicVolume];
          }
          for (std::int16_t sample : mixed) loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
          return cells.size() >= 2;

@@ -22,9 +22,12 @@
 #include "scriptframe/menus/execute_sound_view_scene.h"
 #include "support/trace_capture.h"
 #include "talk/config_data.h"
+#include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_msg_task.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace {
 
@@ -439,7 +442,7 @@ TEST_F(ToolRun, TheSettingsScreenEditsAndReturns) {
       // Hold the key on the music slider and move right.
       {"hold the music slider", now,
        [](CApp* app) {
-         EXPECT_EQ(Frame(app)->m_ConfigData.m_Config[1], 0);
+         EXPECT_EQ(Frame(app)->m_ConfigData.m_Config[kConfigEffects], 0);
          platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(190, 383));
          platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(190, 383));
        },
@@ -451,7 +454,7 @@ TEST_F(ToolRun, TheSettingsScreenEditsAndReturns) {
        [](CApp* app) { platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONUP, 0, MAKELPARAM(230, 383)); }, 3},
       {"dragged; OK", now,
        [&](CApp* app) {
-         EXPECT_EQ(Frame(app)->m_ConfigData.m_Config[8], 25);
+         EXPECT_EQ(Frame(app)->m_ConfigData.m_Config[kConfigMusicVolume], 25);
          EXPECT_TRUE(Near(Pixel(229, 385), pal::kFrameSliderKnob)) << std::hex << Pixel(229, 385);
          EXPECT_NE(readOut(), readOutBefore);
          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 726, 561);
@@ -480,8 +483,8 @@ TEST_F(ToolRun, TheSettingsScreenEditsAndReturns) {
   ASSERT_TRUE(saved.Load(folder_.Path() + "/home/VeskDemo/save/cfg.sav"));
   CConfigData config;
   config.Serialize(saved);
-  EXPECT_EQ(config.m_Config[1], 0);
-  EXPECT_EQ(config.m_Config[8], 25);
+  EXPECT_EQ(config.m_Config[kConfigEffects], 0);
+  EXPECT_EQ(config.m_Config[kConfigMusicVolume], 25);
 }
 
 // A right click whose action is the settings screen (configuration value
@@ -503,7 +506,7 @@ TEST_F(ToolRun, TheRightClickOpensTheSettingsScreenAndComesBack) {
       {"the first message; a right click", [](CApp* app) { return !WaitingScript(app).empty(); },
        [&](CApp* app) {
          before = text(app);
-         Frame(app)->m_ConfigData.m_Config[11] = 1;
+         Frame(app)->m_ConfigData.m_Config[kConfigRightClick] = 1;
          Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 400, 300);
        }},
       {"the settings screen; its right click", [&](CApp* app) { return settled(app, Kind::kConfig); },
@@ -576,7 +579,7 @@ TEST_F(ToolRun, TheMusicRoomPlaysAHeardTrackAndReturns) {
          ASSERT_NE(scene, nullptr);
          EXPECT_EQ(scene->GetCurrentTrack(), 6);
          EXPECT_TRUE(scene->GetMusic().IsPlay());
-         EXPECT_EQ(scene->GetMusic().GetVolumeLevel(), Frame(app)->m_ConfigData.m_Config[8] * 10);
+         EXPECT_EQ(scene->GetMusic().GetVolumeLevel(), Frame(app)->m_ConfigData.m_Config[kConfigMusicVolume] * 10);
          EXPECT_TRUE(Near(Pixel(486, 266), pal::kFrameSoundStates[0])) << std::hex << Pixel(486, 266);
          EXPECT_TRUE(Near(Pixel(46, 246), pal::FrameSoundPicture(0))) << std::hex << Pixel(46, 246);
          Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 198, 498);

@@ -16,10 +16,13 @@
 #include "platform/win32/messages.h"
 #include "scriptframe_test_support.h"
 #include "support/trace_capture.h"
+#include "talk/config_slots.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_msg_task.h"
 #include "talk/talk_msg_win_task.h"
 #include "writers/audio_writer.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace {
 
@@ -110,9 +113,9 @@ class FrameTalkSceneTest : public scriptframe_test::FrameTest {
     ASSERT_TRUE(F().m_SystemSound1.Load("sys\\004.ogg"));
     ASSERT_TRUE(F().m_SystemSound2.Load("sys\\001.ogg"));
     ASSERT_TRUE(F().m_SystemSound3.Load("sys\\002.ogg"));
-    Config(1) = 0;    // the window appears at once
-    Config(4) = 100;  // whole texts
-    Config(14) = 1;   // questions
+    Config(kConfigEffects) = 0;      // the window appears at once
+    Config(kConfigTextSpeed) = 100;  // whole texts
+    Config(kConfigConfirm) = 1;      // questions
     replay_ = replay;
     ASSERT_TRUE(F().CallFastTalkScene(script, replay, 0, 0));
     int n = 0;
@@ -224,7 +227,7 @@ constexpr int kCall = SceneRequest::kCall, kJump = SceneRequest::kJump;
 // with the questions turned off.
 TEST_F(FrameTalkSceneTest, TheRolesPlayTheirSoundsAndCallTheirScreens) {
   Start();
-  Config(14) = 0;
+  Config(kConfigConfirm) = 0;
   struct Case {
     int role;
     const char* sound;
@@ -317,7 +320,7 @@ TEST_F(FrameTalkSceneTest, AutoTurnsPagesWhileThePointerRestsOnTheWindow) {
   WriteScript("scr\\long.txt", "ShowMsg s0=\"n\" s1=\"a\"\nShowMsg s0=\"n\" s1=\"b\"\nShowMsg s0=\"n\" s1=\"c\"\n"
                                 "ShowMsg s0=\"n\" s1=\"d\"\nShowMsg s0=\"n\" s1=\"e\"\n");
   Start(false, "scr\\long.txt");
-  Config(5) = 50;  // a one-letter page waits 28 frames
+  Config(kConfigAutoSpeed) = 50;  // a one-letter page waits 28 frames
   ClickRole(Role::kAuto);
   ASSERT_TRUE(Talk().IsAutoMode());
   const std::pair<const char*, POINT> rests[] = {
@@ -352,7 +355,7 @@ TEST_F(FrameTalkSceneTest, TheRightClickFollowsTheConfiguration) {
   };
   for (const auto& [action, request] : cases) {
     SCOPED_TRACE(action);
-    Config(11) = action;
+    Config(kConfigRightClick) = action;
     const std::string before = Text();
     Click(600, 300, true);
     EXPECT_EQ(TakeRequest(), request);
@@ -364,7 +367,7 @@ TEST_F(FrameTalkSceneTest, TheRightClickFollowsTheConfiguration) {
   }
   EXPECT_FALSE(Talk().m_WindowShown);
   // With the window hidden the right click calls nothing.
-  Config(11) = 3;
+  Config(kConfigRightClick) = 3;
   Click(600, 300, true);
   EXPECT_EQ(TakeRequest(), Queued{});
 }
@@ -374,7 +377,7 @@ TEST_F(FrameTalkSceneTest, TheRightClickFollowsTheConfiguration) {
 // sounds and release both buttons; nothing reaches the talk manager meanwhile.
 TEST_F(FrameTalkSceneTest, TheQuestionsOpenAndNoOrCancelPutsThemAway) {
   Start();
-  Config(11) = 3;
+  Config(kConfigRightClick) = 3;
   struct Case {
     int role;
     int kind;

@@ -15,6 +15,9 @@
 #include "writers/audio_writer.h"
 #include "support/trace_capture.h"
 #include "talk/config_data.h"
+#include "talk/config_slots.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace {
 
@@ -402,7 +405,7 @@ TEST_F(GameFrameTest, SystemSoundsPlayAtHalfTheEffectVolume) {
   MakeFrame();
   ASSERT_TRUE(F().m_SystemSound1.Load("sys\\004.ogg"));
   for (auto [volume, level] : {std::pair{100, 500}, std::pair{0, 0}, std::pair{50, 250}}) {
-    F().m_ConfigData.m_Config[9] = volume;
+    F().m_ConfigData.m_Config[kConfigEffectVolume] = volume;
     F().PlaySystemSound1();
     EXPECT_EQ(F().m_SystemSound1.GetVolumeLevel(), level) << volume;
     EXPECT_EQ(F().m_SystemSound1.GetPanLevel(), 0);
@@ -414,7 +417,7 @@ struct CountingListener : INotifyUpdateConfig {
   int seenMode = -1;
   void OnUpdateConfig(const CConfigData& config) override {
     ++calls;
-    seenMode = config.m_Config[0];
+    seenMode = config.m_Config[kConfigDisplayMode];
   }
 };
 
@@ -424,17 +427,17 @@ TEST_F(GameFrameTest, DisplayModeFollowsTheWindowWithinOneUpdate) {
   F().AddNotifyUpdateConfig(&listener);
   modeWindow_.mode = 32;  // the window switched by itself
   Updates(1);
-  EXPECT_EQ(F().m_ConfigData.m_Config[0], 32);
+  EXPECT_EQ(F().m_ConfigData.m_Config[kConfigDisplayMode], 32);
   EXPECT_EQ(listener.calls, 1);
   EXPECT_EQ(listener.seenMode, 32);
   EXPECT_EQ(modeWindow_.changes, 0);
 
   // A mode the window cannot take comes back as the window's own.
-  F().m_ConfigData.m_Config[0] = 24;
+  F().m_ConfigData.m_Config[kConfigDisplayMode] = 24;
   F().ApplyConfig();
   EXPECT_EQ(modeWindow_.changes, 1);
   Updates(1);
-  EXPECT_EQ(F().m_ConfigData.m_Config[0], 0);
+  EXPECT_EQ(F().m_ConfigData.m_Config[kConfigDisplayMode], 0);
   EXPECT_EQ(listener.seenMode, 0);
   F().RemoveNotifyUpdateConfig(&listener);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/trace_capture.h"
+#include "talk/config_slots.h"
 #include "talk/talk_test_support.h"
 
 using namespace VeskGameSDK4th::GameLibrary;
@@ -24,8 +25,8 @@ TEST(ConfigData, ResetGivesTheDefaults) {
   for (auto [index, value] : defaults) expected[index] = value;
   for (int t = 0; t <= 98; ++t) expected[100 + t] = 100;
   EXPECT_EQ(c.m_Config, expected);
-  EXPECT_EQ(c.m_GlobalValue[3], 1);
-  EXPECT_EQ(c.m_GlobalValue[6], 0);  // no "sys_1" here
+  EXPECT_EQ(c.m_GlobalValue[kGlobalStarted], 1);
+  EXPECT_EQ(c.m_GlobalValue[kGlobalSys1], 0);  // no "sys_1" here
   EXPECT_EQ(Stored(c).size(), 96000u);
 }
 
@@ -33,9 +34,9 @@ TEST(ConfigData, VoiceTypeVolumeStaysInsideTheSettings) {
   talk_test::UserFolder folder;
   CConfigData c;
   c.Reset();
-  c.m_Config[100] = 11;
-  c.m_Config[999] = 33;
-  c.m_Config[0] = 44;
+  c.m_Config[kConfigVoiceTypeVolume] = 11;
+  c.m_Config[kConfigVoiceTypeVolume + 899] = 33;
+  c.m_Config[kConfigVoiceTypeVolume - 100] = 44;
   struct Case {
     int type;
     int volume;
@@ -120,7 +121,7 @@ TEST(ConfigData, Sys1FlagChoosesTheGalleryList) {
     if (k.extra != nullptr) folder.Write(k.extra, "#p 0 alt.bmp\nx x b.bmp\n##\n");
     CConfigData c;
     c.Reset();
-    EXPECT_EQ(c.m_GlobalValue[6], k.flag) << k.what;
+    EXPECT_EQ(c.m_GlobalValue[kGlobalSys1], k.flag) << k.what;
     EXPECT_EQ(c.GetCgViewTable().empty() ? "" : c.GetCgViewTable()[0].thumbnail, k.thumbnail) << k.what;
   }
 }
@@ -221,7 +222,7 @@ TEST(ConfigData, ScreenSizeFollowsTheScreenMode) {
   const Case cases[] = {{0, 1280, 720},  {1, 1024, 576},  {2, 800, 450},  {10, 1280, 960},
                         {11, 1024, 768}, {12, 800, 600}, {5, 800, 600}, {-1, 800, 600}};
   for (const Case& k : cases) {
-    c.m_Config[50] = k.mode;
+    c.m_Config[kConfigScreenMode] = k.mode;
     c.UpdateScreenSize();
     EXPECT_EQ(c.m_ScreenWidth, k.width) << k.mode;
     EXPECT_EQ(c.m_ScreenHeight, k.height) << k.mode;
@@ -234,7 +235,9 @@ struct Listener : INotifyUpdateConfig {
   std::vector<int>* calls;
   int id;
   Listener(std::vector<int>* c, int i) : calls(c), id(i) {}
-  void OnUpdateConfig(const CConfigData& config) override { calls->push_back(id * 1000 + config.m_Config[4]); }
+  void OnUpdateConfig(const CConfigData& config) override {
+    calls->push_back(id * 1000 + config.m_Config[kConfigTextSpeed]);
+  }
 };
 
 }  // namespace
@@ -252,7 +255,7 @@ TEST(ConfigData, ListenersAreToldOnceEachInOrder) {
   EXPECT_EQ(calls, (std::vector<int>{1050, 2050}));
   calls.clear();
   c.RemoveNotifyUpdateConfig(&a);
-  c.m_Config[4] = 70;
+  c.m_Config[kConfigTextSpeed] = 70;
   c.NotifyUpdateConfig();
   EXPECT_EQ(calls, (std::vector<int>{2070}));
 }
@@ -262,8 +265,8 @@ TEST(ConfigData, SaveAndLoadKeepSettingsValuesAndReadMarks) {
   {
     CConfigData c;
     c.Reset();
-    c.m_Config[4] = 77;
-    c.m_Config[50] = 11;
+    c.m_Config[kConfigTextSpeed] = 77;
+    c.m_Config[kConfigScreenMode] = 11;
     c.m_GlobalValue[9999] = -5;
     c.m_GlobalString[999] = "last";
     c.m_CgViewSeen[1234] = 1;
@@ -276,7 +279,7 @@ TEST(ConfigData, SaveAndLoadKeepSettingsValuesAndReadMarks) {
   }
   CConfigData back;
   ASSERT_TRUE(back.Load());
-  EXPECT_EQ(back.m_Config[4], 77);
+  EXPECT_EQ(back.m_Config[kConfigTextSpeed], 77);
   EXPECT_EQ(back.m_GlobalValue[9999], -5);
   EXPECT_EQ(back.m_GlobalString[999], "last");
   EXPECT_EQ(back.m_CgViewSeen[1234], 1);
@@ -296,17 +299,17 @@ TEST(ConfigData, FailedLoadGivesTheDefaults) {
 
   CConfigData c;
   c.Reset();
-  c.m_Config[4] = 1;
+  c.m_Config[kConfigTextSpeed] = 1;
   EXPECT_FALSE(c.Load());  // no saved file yet
   EXPECT_EQ(Stored(c), defaults);
 
   // A block cut short does not unpack.
-  c.m_Config[4] = 1;
+  c.m_Config[kConfigTextSpeed] = 1;
   ASSERT_TRUE(c.Save());
   auto file = folder.ReadBytes("home/Morvel/save/cfg.sav");
   file.resize(file.size() / 2);
   folder.WriteBytes("home/Morvel/save/cfg.sav", file);
-  c.m_Config[4] = 2;
+  c.m_Config[kConfigTextSpeed] = 2;
   EXPECT_FALSE(c.Load());
   EXPECT_EQ(Stored(c), defaults);
 }
@@ -370,7 +373,7 @@ TEST(ConfigData, CopyToTakesThePersistentPart) {
   CConfigData a, b;
   a.Reset();
   b.Reset();
-  a.m_Config[7] = 1;
+  a.m_Config[kConfigSkipReadOnly] = 1;
   a.m_GlobalString[0] = "g";
   a.m_CgViewSeen[5] = 1;
   a.m_ScreenWidth = 1280;

@@ -23,6 +23,7 @@
 #include "support/trace_capture.h"
 #include "talk/cg/talk_cg_image_manager.h"
 #include "talk/cg/talk_cg_image_zangeki.h"
+#include "talk/config_slots.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_script_compiler.h"
 #include "talk/talk_selection_manager.h"
@@ -57,14 +58,14 @@ class TalkManagerTest : public talk_test::TalkDeviceTest {
   void SetUp() override {
     TalkDeviceTest::SetUp();
     config_.m_Fps = 60;
-    config_.m_Config[1] = 1;    // effects
-    config_.m_Config[2] = 1;    // waits
-    config_.m_Config[4] = 50;   // text speed
-    config_.m_Config[7] = 0;    // skip everything
-    config_.m_Config[10] = 100;
-    config_.m_Config[11] = 0;   // the right button hides the window
-    config_.m_Config[12] = 100;  // wait speed
-    config_.m_Config[100] = 100;
+    config_.m_Config[kConfigEffects] = 1;
+    config_.m_Config[kConfigWaits] = 1;
+    config_.m_Config[kConfigTextSpeed] = 50;
+    config_.m_Config[kConfigSkipReadOnly] = 0;  // skip everything
+    config_.m_Config[kConfigVoiceVolume] = 100;
+    config_.m_Config[kConfigRightClick] = 0;  // the right button hides the window
+    config_.m_Config[kConfigWaitSpeed] = 100;
+    config_.m_Config[kConfigVoiceTypeVolume] = 100;
     WriteSolid("win.bmp", 100, 40, 0xFF808080u);
     WriteSolid("plate.bmp", 64, 64, 0xFF404040u);
     WriteSolid("sel_a.bmp", 20, 30, 0xFFFF0000u);  // 3 rows of 10
@@ -137,7 +138,7 @@ TEST_F(TalkManagerTest, AutoWaitFollowsAutoSpeedAndTextLength) {
   };
   for (const Case& c : {Case{50, 32, 125}, Case{100, 32, 0}, Case{0, 16, 125}, Case{99, 0, 25}, Case{50, 7, 46}}) {
     SCOPED_TRACE(c.speed);
-    config_.m_Config[5] = c.speed;
+    config_.m_Config[kConfigAutoSpeed] = c.speed;
     M().SetAutoWait(std::string(c.bytes, 'a'));
     EXPECT_EQ(M().GetAutoWait(), c.wait);
   }
@@ -159,8 +160,8 @@ TEST_F(TalkManagerTest, WaitsHoldTheScriptForScaledFrames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     manager_.reset();
-    config_.m_Config[12] = c.waitSpeed;
-    config_.m_Config[2] = c.waitsOn ? 1 : 0;
+    config_.m_Config[kConfigWaitSpeed] = c.waitSpeed;
+    config_.m_Config[kConfigWaits] = c.waitsOn ? 1 : 0;
     Play(std::string("Wait i0=1000 i1=") + (c.absolute ? "1" : "0") + "\nComment\n");
     Frames(1);  // runs the Wait
     ASSERT_FALSE(M().GetCommandControl()->IsAtEnd());
@@ -194,7 +195,7 @@ TEST_F(TalkManagerTest, WaitsEndOnTheirCutsOnly) {
 TEST_F(TalkManagerTest, TextSpeedAddsTypingSteps) {
   auto framesToType = [&](int speed) {
     manager_.reset();
-    config_.m_Config[4] = speed;
+    config_.m_Config[kConfigTextSpeed] = speed;
     M();  // applies the speed
     Msgs().SetMessage(Msg("abcdefghijklmnopqrstuvwxyz0123456789"));
     M()._ShowMsgWindowForMessage();
@@ -219,7 +220,7 @@ TEST_F(TalkManagerTest, TextSpeedAddsTypingSteps) {
   EXPECT_GE(at100, at50);  // no extra steps: the command shows it all instead
   EXPECT_EQ(Msgs().GetData().m_ShowWait, 1);
   EXPECT_EQ(Msgs().GetData().m_ShowMotionFrames, 25);
-  config_.m_Config[4] = 20;
+  config_.m_Config[kConfigTextSpeed] = 20;
   config_.NotifyUpdateConfig();
   EXPECT_EQ(Msgs().GetData().m_ShowWait, 7);
   EXPECT_EQ(Msgs().GetData().m_ShowMotionFrames, 10);
@@ -233,7 +234,7 @@ TEST_F(TalkManagerTest, AFlashWithoutFadeOutStartsHoldingAtEveryWaitSpeed) {
   };
   for (const Case& c : {Case{50, -1, 2}, Case{200, -1, 2}, Case{100, -1, 2}, Case{50, 10, 1}}) {
     SCOPED_TRACE(c.waitSpeed);
-    config_.m_Config[12] = c.waitSpeed;
+    config_.m_Config[kConfigWaitSpeed] = c.waitSpeed;
     ASSERT_TRUE(M().BeginCgFlush(40, c.fadeOut, 20, -1));
     EXPECT_EQ(M().GetCgImageManager()->GetTaskControl().GetFadePhase(), c.phase);
     M().GetCgImageManager()->EndTransition();
@@ -264,14 +265,14 @@ TEST_F(TalkManagerTest, DecideTypesThenErasesAndTheScriptGoesOn) {
 }
 
 TEST_F(TalkManagerTest, AutoModeAdvancesAfterItsWait) {
-  config_.m_Config[5] = 100;  // no wait
+  config_.m_Config[kConfigAutoSpeed] = 100;  // no wait
   Say("auto");
   M().SetAutoMode(true);
   M().SetAutoWait("auto");
   EXPECT_TRUE(M().InputMouse(false, false, -1, -1));
   EXPECT_TRUE(Msgs().IsTextErasing());
 
-  config_.m_Config[5] = 99;
+  config_.m_Config[kConfigAutoSpeed] = 99;
   Frames(30);
   Say("again");
   M().SetAutoWait("again");  // 25 frames: the 25th input turns the page
@@ -284,20 +285,20 @@ TEST_F(TalkManagerTest, AutoModeAdvancesAfterItsWait) {
 }
 
 TEST_F(TalkManagerTest, AutoModeWaitsForAnAudibleVoice) {
-  config_.m_Config[5] = 100;
+  config_.m_Config[kConfigAutoSpeed] = 100;
   M().SetAutoMode(true);
   Say("voiced", "voice\\v.wav");
   ASSERT_TRUE(Msgs().IsVoiceBusy());
   Idle();
   EXPECT_FALSE(Msgs().IsTextErasing());
   // Voice type 0 at volume 0 cannot be heard: the page turns.
-  config_.m_Config[100] = 0;
+  config_.m_Config[kConfigVoiceTypeVolume] = 0;
   Idle();
   EXPECT_TRUE(Msgs().IsTextErasing());
 }
 
 TEST_F(TalkManagerTest, SkippingReadLinesStopsAtTheFirstUnreadOne) {
-  config_.m_Config[7] = 1;
+  config_.m_Config[kConfigSkipReadOnly] = 1;
   Play("Wait\nWait\nWait\nWait\nWait\n");
   const auto& commands = M().GetCommandControl()->GetCommands();
   std::vector<std::int32_t> ids;
@@ -329,7 +330,7 @@ TEST_F(TalkManagerTest, SkipKeysAndSkipModeAdvanceMessages) {
   EXPECT_TRUE(Msgs().IsTextErasing());
   keys_.push[4] = false;
   // The right button skips only with its setting, and not while the log keys are held.
-  config_.m_Config[11] = 2;
+  config_.m_Config[kConfigRightClick] = 2;
   keys_.push[1] = true;
   EXPECT_TRUE(M().IsSkip());
   M().m_LogKeyHold = true;
@@ -341,7 +342,7 @@ TEST_F(TalkManagerTest, ACancelWhileSkippingOrInAutoOnlyEndsTheMode) {
   for (bool autoMode : {false, true}) {
     SCOPED_TRACE(autoMode);
     manager_.reset();
-    config_.m_Config[5] = 0;  // long auto wait
+    config_.m_Config[kConfigAutoSpeed] = 0;  // long auto wait
     Say("stay");
     if (autoMode)
       M().SetAutoMode(true);
@@ -378,7 +379,7 @@ TEST_F(TalkManagerTest, AHiddenWindowIsShownByTheNextInput) {
 }
 
 TEST_F(TalkManagerTest, ChoicesTakeTheClickBeforeTheMessage) {
-  config_.m_Config[4] = 50;
+  config_.m_Config[kConfigTextSpeed] = 50;
   Say("choose");
   CTalkSelectionManager& sel = *M().GetSelectionManager();
   sel.SetChoices(2, {"sel_a.bmp", "sel_a.bmp"});
@@ -526,8 +527,8 @@ TEST_F(TalkManagerTest, MultiVoiceListsSkipEmptyLinesAndBareNames) {
 
 TEST_F(TalkManagerTest, MultiVoicePlaysItsNamesInTurn) {
   folder_.WriteBytes("voice/w.wav", vesk_test::WaveBytes({}, vesk_test::SampleBytes(vesk_test::Pattern16(2, 4410))));
-  config_.m_Config[10] = 80;
-  config_.m_Config[100] = 50;
+  config_.m_Config[kConfigVoiceVolume] = 80;
+  config_.m_Config[kConfigVoiceTypeVolume] = 50;
   M().GetMultiVoiceList() = {"voice\\v.wav", "voice\\missing.wav", "voice\\w.wav"};
   M()._StartMultiVoice(100, 30);
   CSoundEx& sound = M().GetMultiVoiceSound();

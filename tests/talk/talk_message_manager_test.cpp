@@ -17,8 +17,11 @@
 #include "platform/dsound/dsound_hooks.h"
 #include "sound/direct_sound.h"
 #include "support/trace_capture.h"
+#include "talk/config_slots.h"
 #include "talk_device_test.h"
 #include "writers/audio_writer.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace {
 
@@ -84,7 +87,7 @@ class MessageTest : public talk_test::TalkDeviceTest {
 
 TEST_F(MessageTest, LayoutScalesToTheScreenAndMovesDownOnSquareScreens) {
   config_.m_ScreenWidth = 1024;  // s = 0.8
-  config_.m_Config[52] = 1;
+  config_.m_Config[kConfigAspect43] = 1;
   auto& m = Make(
       "MsgWinFilename win.bmp\nMsgWinPosX 100\nMsgWinPosY 50\nMsgWinSquareMovement 40\n"
       "MsgWinSquarePosX 10\nMsgWinSquarePosY 20\nMsgWaitMarkFilename mark.bmp\nMsgWaitMarkPattern 4\n"
@@ -325,12 +328,12 @@ TEST_F(MessageTest, ButtonsReactInOrderAndHelpPicturesFollowTheMouse) {
   EXPECT_EQ(h1->GetState(), CMotionTextureBase::kPlayReverse);
 
   // With help pictures switched off they animate but are not drawn.
-  config_.m_Config[13] = 0;
+  config_.m_Config[kConfigShowHelp] = 0;
   platform::D3DStartRecording();
   InScene([&] { m.Draw(); });
   const auto off = platform::D3DRecordedCalls().size();
   platform::D3DClearRecording();
-  config_.m_Config[13] = 1;
+  config_.m_Config[kConfigShowHelp] = 1;
   InScene([&] { m.Draw(); });
   EXPECT_GT(platform::D3DRecordedCalls().size(), off);
   platform::D3DStopRecording();
@@ -371,11 +374,11 @@ TEST_F(MessageTest, BacklogKeepsTheNewestAndPages) {
 }
 
 TEST_F(MessageTest, VoicesFollowTheSettings) {
-  config_.m_Config[10] = 80;
-  config_.m_Config[107] = 80;
-  config_.m_Config[108] = 0;
-  config_.m_Config[24] = 0;
-  config_.m_Config[25] = 0;
+  config_.m_Config[kConfigVoiceVolume] = 80;
+  config_.m_Config[kConfigVoiceTypeVolume + 7] = 80;
+  config_.m_Config[kConfigVoiceTypeVolume + 8] = 0;
+  config_.m_Config[kConfigStopVoiceOnErase] = 0;
+  config_.m_Config[kConfigLeaving] = 0;
   auto& m = Make("MsgWinFilename win.bmp\n");
   m.SetMessage(Msg("a", "voice\\v.wav", 7, 100));
   EXPECT_TRUE(m.IsVoiceBusy());  // not started yet
@@ -388,7 +391,7 @@ TEST_F(MessageTest, VoicesFollowTheSettings) {
   m.EraseText();
   Frames(3);
   EXPECT_TRUE(voice.IsPlay());
-  config_.m_Config[25] = 1;
+  config_.m_Config[kConfigLeaving] = 1;
   m.SetMessage(Msg("a", "voice\\v.wav", 7, 100));
   m.ShowTextNow();
   m.Update();
@@ -425,8 +428,8 @@ TEST_F(MessageTest, VoicesFollowTheSettings) {
 }
 
 TEST_F(MessageTest, SavedWindowComesBackWithoutSpeaking) {
-  config_.m_Config[10] = 100;
-  config_.m_Config[107] = 100;
+  config_.m_Config[kConfigVoiceVolume] = 100;
+  config_.m_Config[kConfigVoiceTypeVolume + 7] = 100;
   auto& m = Make("MsgWinFilename win.bmp\nMsgWinShowType 1\n");
   m.SetCharWait(3);
   m.SetShowMotion(1, 5);
@@ -464,7 +467,7 @@ TEST_F(MessageTest, SavedWindowComesBackWithoutSpeaking) {
 }
 
 TEST_F(MessageTest, WindowAlphaStaysInTheColourByte) {
-  config_.m_Config[6] = 300;
+  config_.m_Config[kConfigWindowAlpha] = 300;
   auto& m = Make("MsgWinFilename win.bmp\n");
   m.ShowWindowNow();
   m.Update();

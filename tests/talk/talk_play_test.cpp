@@ -20,6 +20,7 @@
 #include "sound/direct_sound.h"
 #include "support/trace_capture.h"
 #include "talk/cg/talk_cg_image_manager.h"
+#include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_script_compiler.h"
@@ -81,16 +82,16 @@ class TalkPlayTest : public gamebase_test::GameBaseDeviceTest {
     config_.m_ScreenWidth = kW;
     config_.m_ScreenHeight = kH;
     config_.m_Fps = 60;
-    config_.m_Config[1] = 1;
-    config_.m_Config[2] = 1;
-    config_.m_Config[4] = 50;
-    config_.m_Config[5] = 100;
-    config_.m_Config[7] = 0;
-    config_.m_Config[8] = 100;
-    config_.m_Config[9] = 100;
-    config_.m_Config[10] = 100;
-    config_.m_Config[12] = 100;
-    config_.m_Config[100] = 100;
+    config_.m_Config[kConfigEffects] = 1;
+    config_.m_Config[kConfigWaits] = 1;
+    config_.m_Config[kConfigTextSpeed] = 50;
+    config_.m_Config[kConfigAutoSpeed] = 100;
+    config_.m_Config[kConfigSkipReadOnly] = 0;
+    config_.m_Config[kConfigMusicVolume] = 100;
+    config_.m_Config[kConfigEffectVolume] = 100;
+    config_.m_Config[kConfigVoiceVolume] = 100;
+    config_.m_Config[kConfigWaitSpeed] = 100;
+    config_.m_Config[kConfigVoiceTypeVolume] = 100;
 
     WriteSolid("bg/blue.bmp", kW, kH, 0xFF000000u | kBlue);
     WriteSolid("bg/green.bmp", kW, kH, 0xFF000000u | kGreen);

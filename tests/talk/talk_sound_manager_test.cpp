@@ -15,9 +15,12 @@
 #include "support/temp_game_folder.h"
 #include "support/trace_capture.h"
 #include "support/wait_for.h"
+#include "talk/config_slots.h"
 #include "talk/talk_test_support.h"
 #include "talk_sound_test_app.h"
 #include "writers/audio_writer.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace {
 
@@ -91,9 +94,9 @@ class TalkSoundTest : public sound_test::SoundDeviceTest {
 };
 
 TEST_F(TalkSoundTest, LevelsFollowTheSettingsOfEachGroup) {
-  config_->m_Config[10] = 70;   // voices
-  config_->m_Config[107] = 50;  // voice type 7
-  config_->m_Config[199] = 90;  // second voices
+  config_->m_Config[kConfigVoiceVolume] = 70;
+  config_->m_Config[kConfigVoiceTypeVolume + 7] = 50;
+  config_->m_Config[kConfigSubVoiceVolume] = 90;  // second voices
   struct Case {
     int group, channel;
     const char* file;
@@ -118,11 +121,11 @@ TEST_F(TalkSoundTest, LevelsFollowTheSettingsOfEachGroup) {
     EXPECT_EQ(manager_->GetSoundData(c.group, c.channel).m_Volume, c.volume);
   }
   // A settings change reaches every channel.
-  config_->m_Config[8] = 100;
+  config_->m_Config[kConfigMusicVolume] = 100;
   config_->NotifyUpdateConfig();
   EXPECT_EQ(Volume(0, 0), V(800));
   // Huge saved settings stay in range.
-  config_->m_Config[8] = 0x7FFFFFFF;
+  config_->m_Config[kConfigMusicVolume] = 0x7FFFFFFF;
   config_->NotifyUpdateConfig();
   EXPECT_EQ(Volume(0, 0), V(1000));
 }

@@ -27,9 +27,12 @@
 #include "talk/commands/talk_command_table.h"
 #include "talk/commands/talk_commands_common.h"
 #include "talk/config_data.h"
+#include "talk/config_slots.h"
 #include "talk/script_command_control.h"
 #include "talk/talk_manager.h"
 #include "writers/temp_folder.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace {
 
@@ -275,9 +278,9 @@ class DemogenPlay : public d3d_test::DeviceTest {
     VeskGameSDK4th::Base::CAppInitializer::SetProcessCommandLine("vesk");
     init_ = std::make_unique<VeskGameSDK4th::Base::CAppInitializer>(nullptr, nullptr, "", 1);
     config_.Reset();
-    config_.m_Config[52] = 1;  // 4:3, as the demo opens
-    config_.m_Config[53] = 2;
-    config_.m_Config[50] = 12;
+    config_.m_Config[kConfigAspect43] = 1;  // 4:3, as the demo opens
+    config_.m_Config[kConfigSizeClass] = 2;
+    config_.m_Config[kConfigScreenMode] = 12;
     config_.UpdateScreenSize();
   }
   void TearDown() override {

@@ -13,6 +13,10 @@
 #include "screens/app_run_support.h"
 #include "screens/config/config_layout.h"
 #include "screens/config/config_scene.h"
+#include "talk/config_slots.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 
 namespace screens_test {
 namespace {
@@ -68,9 +72,9 @@ class ConfigOptionsRun : public DemoRun {
 TEST_F(ConfigOptionsRun, EveryOptionChangesItsValueAtOnce) {
   SaveDemoConfig(
       [](CConfigData& config) {
-        config.m_GlobalValue[4] = 1;
-        config.m_Config[30] = 1;
-        config.m_Config[52] = 0;
+        config.m_GlobalValue[kGlobalStartUpDone] = 1;
+        config.m_Config[kConfigStartWithLogo] = 1;
+        config.m_Config[kConfigAspect43] = 0;
       },
       0);
   using Get = std::function<CButton&(CConfigScene*)>;
@@ -267,9 +271,9 @@ TEST_F(ConfigOptionsRun, EveryOptionChangesItsValueAtOnce) {
   // Written by the program as it ended.
   CConfigData saved;
   ReadSavedConfig(saved);
-  EXPECT_EQ(saved.m_Config[12], 200);
-  EXPECT_EQ(saved.m_Config[11], 0);
-  EXPECT_EQ(saved.m_Config[24], 1);
+  EXPECT_EQ(saved.m_Config[kConfigWaitSpeed], 200);
+  EXPECT_EQ(saved.m_Config[kConfigRightClick], 0);
+  EXPECT_EQ(saved.m_Config[kConfigStopVoiceOnErase], 1);
 }
 
 // At 800 x 600: a size click rebuilds the window at once, undo brings the
@@ -278,13 +282,13 @@ TEST_F(ConfigOptionsRun, EveryOptionChangesItsValueAtOnce) {
 TEST_F(ConfigOptionsRun, SizesUndoDefaultAndTheKeyLayout) {
   SaveDemoConfig(
       [](CConfigData& config) {
-        config.m_GlobalValue[4] = 1;
-        config.m_GlobalValue[10] = 5;
-        config.m_Config[30] = 1;
-        config.m_Config[51] = 12;
-        config.m_Config[52] = 1;
-        config.m_Config[53] = 2;
-        config.m_Config[4] = 33;
+        config.m_GlobalValue[kGlobalStartUpDone] = 1;
+        config.m_GlobalValue[kGlobalStartUpSize] = 5;
+        config.m_Config[kConfigStartWithLogo] = 1;
+        config.m_Config[kConfigChosenScreenMode] = 12;
+        config.m_Config[kConfigAspect43] = 1;
+        config.m_Config[kConfigSizeClass] = 2;
+        config.m_Config[kConfigTextSpeed] = 33;
       },
       12);
   int loadsBefore = 0;
@@ -295,7 +299,7 @@ TEST_F(ConfigOptionsRun, SizesUndoDefaultAndTheKeyLayout) {
       {"1024 x 576", Ready,
        [](CApp* app) {
          EXPECT_FLOAT_EQ(Scale(app), 0.625f);
-         app->m_ConfigData.m_GlobalValue[21] = 0;
+         app->m_ConfigData.m_GlobalValue[kGlobalTooLarge + 1] = 0;
          Press(app, Config(app)->GetDisplayButton(5));
        }},
       {"rebuilt at s = 0.8; undo", [](CApp* app) { return Client(app).cx == 1024 && Ready(app); },
@@ -352,8 +356,8 @@ TEST_F(ConfigOptionsRun, SizesUndoDefaultAndTheKeyLayout) {
   Play(steps);
   CConfigData saved;
   ReadSavedConfig(saved);
-  EXPECT_EQ(saved.m_Config[20], 1);
-  EXPECT_EQ(saved.m_Config[50], 12);
+  EXPECT_EQ(saved.m_Config[kConfigSwapDecideKeys], 1);
+  EXPECT_EQ(saved.m_Config[kConfigScreenMode], 12);
 }
 
 }  // namespace

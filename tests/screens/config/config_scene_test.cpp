@@ -12,6 +12,10 @@
 #include "screens/config/config_layout.h"
 #include "screens/config/config_scene.h"
 #include "support/trace_capture.h"
+#include "talk/config_slots.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 
 namespace screens_test {
 namespace {
@@ -65,19 +69,19 @@ class ConfigSceneRun : public DemoRun {
 TEST_F(ConfigSceneRun, ShowsTheSettingsFollowsTheVoicePageAndASizeChange) {
   SaveDemoConfig(
       [](CConfigData& config) {
-        config.m_GlobalValue[4] = 1;
-        config.m_Config[30] = 1;
-        config.m_Config[51] = 12;
-        config.m_Config[52] = 1;
-        config.m_Config[53] = 2;
-        config.m_Config[1] = 0;
-        config.m_Config[7] = 1;
-        config.m_Config[11] = 2;
-        config.m_Config[20] = 1;
-        config.m_Config[200] = 2;
-        config.m_Config[4] = 7;
-        config.m_Config[6] = 100;
-        config.m_Config[12] = 7;
+        config.m_GlobalValue[kGlobalStartUpDone] = 1;
+        config.m_Config[kConfigStartWithLogo] = 1;
+        config.m_Config[kConfigChosenScreenMode] = 12;
+        config.m_Config[kConfigAspect43] = 1;
+        config.m_Config[kConfigSizeClass] = 2;
+        config.m_Config[kConfigEffects] = 0;
+        config.m_Config[kConfigSkipReadOnly] = 1;
+        config.m_Config[kConfigRightClick] = 2;
+        config.m_Config[kConfigSwapDecideKeys] = 1;
+        config.m_Config[kConfigVoicePreset] = 2;
+        config.m_Config[kConfigTextSpeed] = 7;
+        config.m_Config[kConfigWindowAlpha] = 100;
+        config.m_Config[kConfigWaitSpeed] = 7;
       },
       12);
   vesk_test::TraceCapture trace;
@@ -96,8 +100,8 @@ TEST_F(ConfigSceneRun, ShowsTheSettingsFollowsTheVoicePageAndASizeChange) {
   const std::vector<Step> steps = {
       {"the title's configuration", [](CApp* app) { return TitleMenu(app) != nullptr; },
        [](CApp* app) {
-         app->m_ConfigData.m_GlobalValue[20] = 1;
-         app->m_ConfigData.m_GlobalValue[35] = 0;
+         app->m_ConfigData.m_GlobalValue[kGlobalTooLarge] = 1;
+         app->m_ConfigData.m_GlobalValue[kGlobalFullScreenSize + 5] = 0;
          const float s = Scale(app);
          ClickAt(app, At(580, s), At(363 + 46 * 3 + 20, s));
        }},
@@ -163,7 +167,7 @@ TEST_F(ConfigSceneRun, ShowsTheSettingsFollowsTheVoicePageAndASizeChange) {
          EXPECT_TRUE(config->GetHelpImage(21).IsMoved());
          EXPECT_FALSE(config->GetHelpImage(19).IsMoved());
          EXPECT_FALSE(config->GetHelpImage(0).IsMoved());
-         app->m_ConfigData.m_Config[12] = 200;
+         app->m_ConfigData.m_Config[kConfigWaitSpeed] = 200;
        }},
       {"shown, then switched off",
        [](CApp* app) {
@@ -177,7 +181,7 @@ TEST_F(ConfigSceneRun, ShowsTheSettingsFollowsTheVoicePageAndASizeChange) {
          EXPECT_TRUE(Near(At(s, 459 + 1, 603), pal::DataDigit(0)));
          EXPECT_TRUE(Near(At(s, 474 + 1, 603), pal::DataDigit(0)));
          EXPECT_TRUE(Near(At(s, 88 - 6 + 400 + 6, 624 + 12), pal::kConfigKnob));
-         app->m_ConfigData.m_Config[13] = 0;
+         app->m_ConfigData.m_Config[kConfigShowHelp] = 0;
        }},
       {"not drawn while it still runs", [](CApp* app) { return Config(app) != nullptr; },
        [&](CApp* app) {
@@ -185,7 +189,7 @@ TEST_F(ConfigSceneRun, ShowsTheSettingsFollowsTheVoicePageAndASizeChange) {
          const float s = Scale(app);
          EXPECT_TRUE(config->GetHelpImage(20).IsMoved());
          EXPECT_FALSE(Near(At(s, 555 + 8, 407 + 2), pal::ConfigHelp(20)));
-         app->m_ConfigData.m_Config[13] = 1;
+         app->m_ConfigData.m_Config[kConfigShowHelp] = 1;
          config->OpenVoicePage();
        }},
       {"a right click while the page slides in", [](CApp* app) { return Config(app) != nullptr; },
@@ -215,9 +219,9 @@ TEST_F(ConfigSceneRun, ShowsTheSettingsFollowsTheVoicePageAndASizeChange) {
          EXPECT_FALSE(config->IsLeaving());
          EXPECT_TRUE(lockedWhileMoving);
          app->m_ConfigData.AddNotifyUpdateConfig(&probe);
-         app->m_ConfigData.m_Config[4] = 30;
-         app->m_ConfigData.m_Config[52] = 0;
-         app->m_ConfigData.m_Config[53] = 1;
+         app->m_ConfigData.m_Config[kConfigTextSpeed] = 30;
+         app->m_ConfigData.m_Config[kConfigAspect43] = 0;
+         app->m_ConfigData.m_Config[kConfigSizeClass] = 1;
          app->m_RequestedScreenMode = 1;
        }},
       {"everything at s = 0.8", [](CApp* app) { return Client(app).cx == 1024 && Config(app) != nullptr; },
@@ -233,8 +237,8 @@ TEST_F(ConfigSceneRun, ShowsTheSettingsFollowsTheVoicePageAndASizeChange) {
          EXPECT_TRUE(Looks(config->GetDisplayButton(5), pal::kConfigDisplay, 5, pal::kChecked));
          EXPECT_FALSE(config->GetParts().HasBand());
          // The entry copy stays the one taken on entry; the screen and the probe still listen.
-         EXPECT_EQ(config->GetConfigOnEntry().m_Config[4], 7);
-         EXPECT_EQ(config->GetConfigOnEntry().m_Config[50], 12);
+         EXPECT_EQ(config->GetConfigOnEntry().m_Config[kConfigTextSpeed], 7);
+         EXPECT_EQ(config->GetConfigOnEntry().m_Config[kConfigScreenMode], 12);
          EXPECT_EQ(config->GetUndoScreenIndex(), -1);
          const int before = probe.calls;
          app->ApplyConfigVolumes();
@@ -246,7 +250,7 @@ TEST_F(ConfigSceneRun, ShowsTheSettingsFollowsTheVoicePageAndASizeChange) {
        [&](CApp* app) {
          CTitleScene* title = TitleMenu(app);
          EXPECT_FALSE(title->GetMainButton(3).IsCheck());
-         EXPECT_EQ(app->m_ConfigData.m_Config[35], 0);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigTitleReturn], 0);
        }},
   };
   passLimit_ = 4000;
@@ -259,9 +263,9 @@ TEST_F(ConfigSceneRun, ShowsTheSettingsFollowsTheVoicePageAndASizeChange) {
 TEST_F(ConfigSceneRun, FullScreenDisablesTheSizesWithoutAMode) {
   SaveDemoConfig(
       [](CConfigData& config) {
-        config.m_GlobalValue[4] = 1;
-        config.m_Config[30] = 1;
-        config.m_Config[52] = 0;
+        config.m_GlobalValue[kGlobalStartUpDone] = 1;
+        config.m_Config[kConfigStartWithLogo] = 1;
+        config.m_Config[kConfigAspect43] = 0;
       },
       0);
   const std::vector<Step> steps = {
@@ -275,11 +279,11 @@ TEST_F(ConfigSceneRun, FullScreenDisablesTheSizesWithoutAMode) {
            data.m_GlobalValue[static_cast<std::size_t>(20 + i)] = 0;
            data.m_GlobalValue[static_cast<std::size_t>(30 + i)] = i % 2;
          }
-         data.m_GlobalValue[30] = 0;
-         data.m_Config[0] = 32;
+         data.m_GlobalValue[kGlobalFullScreenSize] = 0;
+         data.m_Config[kConfigDisplayMode] = 32;
          config->BeforeChangeWindow();
          config->AfterChangeWindowDone();
-         data.m_Config[0] = 0;
+         data.m_Config[kConfigDisplayMode] = 0;
          EXPECT_FALSE(config->GetDisplayButton(4).IsDisable());  // the current size
          for (int i = 1; i < 6; ++i) EXPECT_EQ(config->GetDisplayButton(4 + i).IsDisable(), i % 2 == 0) << i;
          for (int b = 1; b <= 3; ++b) EXPECT_FALSE(config->GetDisplayButton(b).IsDisable()) << b;

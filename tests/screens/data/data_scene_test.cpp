@@ -20,10 +20,14 @@
 #include "screens/story/game_selection_scene.h"
 #include "screens/story/game_talk_scene.h"
 #include "screens/system/menu_bar.h"
+#include "talk/config_slots.h"
 #include "talk/save_slots.h"
 #include "talk/talk_message_manager.h"
 #include "writers/bmp_writer.h"
 #include "writers/read_file.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 
 namespace screens_test {
 namespace {
@@ -171,7 +175,7 @@ TEST_F(DataSceneRun, SaveFromTheStoryAndLoadFromTheTitle) {
        },
        [&](CApp* app) {
          CDataScene* save = Screen(app, SceneKind::kSave);
-         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[0], 0);
+         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[kGlobalLastSaveSlot], 0);
          // The three files, the thumbnail 154 x 87 at 24 bits showing the story's background.
          for (const char* name : {"\\save001.sav", "\\save001s.sav", "\\save001.bmp"}) {
            std::string native;
@@ -426,7 +430,7 @@ TEST_F(DataSceneRun, DamagedSlotsAreShownBrokenAndCanBeSavedOver) {
        [](CApp* app) {
          CDataScene* save = Screen(app, SceneKind::kSave);
          EXPECT_TRUE(save->HasThumbnail(1));
-         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[0], 1);
+         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[kGlobalLastSaveSlot], 1);
          EXPECT_EQ(save->GetSlotState(2), SlotState::kBroken);
        }},
   };
@@ -437,7 +441,7 @@ TEST_F(DataSceneRun, DamagedSlotsAreShownBrokenAndCanBeSavedOver) {
 // Confirmations off: saving to an empty slot and overwriting act at once,
 // and so does loading.
 TEST_F(DataSceneRun, WithoutConfirmationsSlotsActAtOnce) {
-  SaveDemoConfig([](CConfigData& config) { config.m_Config[14] = 0; }, 0);
+  SaveDemoConfig([](CConfigData& config) { config.m_Config[kConfigConfirm] = 0; }, 0);
   std::vector<int> jumps;
   watch_ = [&](CApp* app) {
     if (app->m_pSceneTaskControl == nullptr) return;
@@ -486,7 +490,7 @@ TEST_F(DataSceneRun, WithoutConfirmationsSlotsActAtOnce) {
 // the slots out to the left and in from the right, a lower one the other
 // way. The screen opens on the page of the last written slot (95: page 10).
 TEST_F(DataSceneRun, PagesTurnBySliding) {
-  SaveDemoConfig([](CConfigData& config) { config.m_GlobalValue[0] = 95; }, 0);
+  SaveDemoConfig([](CConfigData& config) { config.m_GlobalValue[kGlobalLastSaveSlot] = 95; }, 0);
   struct Frame {
     int phase;
     int slide;

@@ -10,6 +10,9 @@
 #include "screens/app_run_support.h"
 #include "screens/gallery/cg_view_scene.h"
 #include "screens/gallery/inner_cg_view_scene.h"
+#include "talk/config_slots.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace screens_test {
 namespace {
@@ -102,7 +105,7 @@ TEST_F(GalleryRun, GridPagesThroughTheCascadeAndTheViewerReturnsToTheClickedCell
          CCgViewScene* g = Gallery(app);
          EXPECT_EQ(g->GetCategory(), 5);
          EXPECT_EQ(g->GetPage(), 0);
-         EXPECT_EQ(app->m_ConfigData.m_Config[36], -1);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigGalleryReturn], -1);
          EXPECT_TRUE(g->GetCategoryButton(5).IsCheck());
          for (int k = 0; k < 5; ++k) EXPECT_TRUE(g->GetCategoryButton(k).IsDisable()) << k;
          // Thirteen items: two tabs, the first checked.
@@ -184,14 +187,14 @@ TEST_F(GalleryRun, GridPagesThroughTheCascadeAndTheViewerReturnsToTheClickedCell
          EXPECT_EQ(app->m_CgViewIndex, 1);
          EXPECT_EQ(v->GetPicture(), 1);
          EXPECT_EQ(v->GetPictureName(), "bg\\demo_bg2.bmp");
-         EXPECT_EQ(app->m_ConfigData.m_Config[36], 101);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigGalleryReturn], 101);
          ClickAt(app, ViewerButton(CInnerCgViewScene::kBack));
        }},
       {"the same cell, unchecked", [](CApp* app) { return Gallery(app) != nullptr; },
        [&](CApp* app) {
          CCgViewScene* g = Gallery(app);
          EXPECT_FALSE(app->m_CgViewReturn);
-         EXPECT_EQ(app->m_ConfigData.m_Config[36], -1);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigGalleryReturn], -1);
          EXPECT_EQ(g->GetClickedCell(), 1);
          EXPECT_FALSE(g->GetFrame(1).IsCheck());
          EXPECT_FALSE(g->GetFrame(1).IsDisable());
@@ -201,7 +204,7 @@ TEST_F(GalleryRun, GridPagesThroughTheCascadeAndTheViewerReturnsToTheClickedCell
          RightClick(app);
        }},
       {"the title's extra menu again", [](CApp* app) { return TitleIn(app, CTitleScene::kExtraMenu) != nullptr; },
-       [](CApp* app) { EXPECT_EQ(app->m_ConfigData.m_Config[35], 0); }},
+       [](CApp* app) { EXPECT_EQ(app->m_ConfigData.m_Config[kConfigTitleReturn], 0); }},
   };
   passLimit_ = 3000;
   Play(steps);
@@ -318,7 +321,7 @@ TEST_F(GalleryRun, ViewerStepsPansAdvancesHidesAndReturnsToTheItemsPage) {
          CCgViewScene* g = Current<CCgViewScene>(app, kGallery);
          EXPECT_FALSE(g->GetCascade().IsRunning());
          EXPECT_EQ(g->GetPage(), 0);
-         EXPECT_EQ(app->m_ConfigData.m_Config[36], -1);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigGalleryReturn], -1);
          for (int c = 0; c < 3; ++c) EXPECT_FALSE(g->GetFrame(c).IsCheck()) << c;
        }},
   };

@@ -14,7 +14,11 @@
 #include "base/script_reader.h"
 #include "screens/screens_test_support.h"
 #include "support/trace_capture.h"
+#include "talk/config_slots.h"
 #include "talk/talk_manager.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 
 namespace screens_test {
 namespace {
@@ -220,14 +224,14 @@ TEST_F(PlayViewSceneTest, AClickSavesTheGameAndCallsTheReplay) {
   App().m_SelectionGameData.m_SystemValue[301] = 8;
   CPlayViewScene& scene = Open();
   EXPECT_NE(App().m_pPlayViewTalkManager, nullptr);
-  EXPECT_EQ(Config(36), -1);
+  EXPECT_EQ(Config(kConfigGalleryReturn), -1);
   Frame();
   Click(Inside(CPlayViewScene::ThumbnailButtonPosition(1)));
 
   EXPECT_TRUE(Called(SceneKind::kJumpToGameMainPlayView));
-  EXPECT_EQ(App().m_ConfigData.m_GlobalValue[201], 1);
-  EXPECT_EQ(App().m_ConfigData.m_GlobalValue[202], 60001);
-  EXPECT_EQ(Config(36), 101);
+  EXPECT_EQ(App().m_ConfigData.m_GlobalValue[kGlobalReplayRunning], 1);
+  EXPECT_EQ(App().m_ConfigData.m_GlobalValue[kGlobalReplayStart], 60001);
+  EXPECT_EQ(Config(kConfigGalleryReturn), 101);
   EXPECT_TRUE(scene.GetThumbnailButton(1).IsCheck());
   const std::string folder = VeskGameSDK4th::Base::GetUserDataDirectory() + "\\save";
   VeskGameSDK4th::GameLibrary::CGameData game, selection;
@@ -242,14 +246,14 @@ TEST_F(PlayViewSceneTest, AClickSavesTheGameAndCallsTheReplay) {
 
   // As the main game leaves the replay.
   Scenes().ClearRequestQueue();
-  Config(36) -= 100;
+  Config(kConfigGalleryReturn) -= 100;
   scene.Update();
   EXPECT_FALSE(scene.GetThumbnailButton(1).IsCheck());
-  EXPECT_EQ(Config(36), -1);
+  EXPECT_EQ(Config(kConfigGalleryReturn), -1);
 
   StopScenes();
   EXPECT_EQ(App().m_pPlayViewTalkManager, nullptr);
-  EXPECT_EQ(App().m_ConfigData.m_GlobalValue[201], 0);
+  EXPECT_EQ(App().m_ConfigData.m_GlobalValue[kGlobalReplayRunning], 0);
 }
 
 // Nothing may start a replay that could not put the game back at its end.
@@ -268,8 +272,8 @@ TEST_F(PlayViewSceneTest, AGameThatCannotBeSavedStartsNoReplay) {
 
   EXPECT_TRUE(trace.Contains("no replay"));
   EXPECT_FALSE(Called(SceneKind::kJumpToGameMainPlayView));
-  EXPECT_EQ(App().m_ConfigData.m_GlobalValue[201], 0);
-  EXPECT_EQ(Config(36), -1);
+  EXPECT_EQ(App().m_ConfigData.m_GlobalValue[kGlobalReplayRunning], 0);
+  EXPECT_EQ(Config(kConfigGalleryReturn), -1);
   EXPECT_FALSE(scene.GetThumbnailButton(0).IsCheck());
   EXPECT_EQ(App().m_GameData.m_SystemValue[300], 7);
   EXPECT_FALSE(App().m_GameData.m_Saved);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "support/user_folder.h"
+#include "talk/config_slots.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 using VeskGameSDK4th::GameLibrary::CConfigData;
 
@@ -16,8 +19,8 @@ TEST(ChangeWindowType, ReadsTheSavedConfiguration) {
   }
   CConfigData saved;
   saved.Reset();
-  saved.m_Config[30] = 0;
-  saved.m_Config[50] = 11;
+  saved.m_Config[kConfigStartWithLogo] = 0;
+  saved.m_Config[kConfigScreenMode] = 11;
   ASSERT_TRUE(saved.Save());
   CChangeWindowType type;
   EXPECT_EQ(type.GetConfig(VeskGameSDK4th::GameLibrary::kConfigStartWithLogo), 0);

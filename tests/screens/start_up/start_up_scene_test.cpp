@@ -14,6 +14,10 @@
 #include "demogen/demo_palette.h"
 #include "platform/win32/display_modes.h"
 #include "screens/app_run_support.h"
+#include "talk/config_slots.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 
 namespace screens_test {
 namespace {
@@ -136,7 +140,7 @@ TEST_F(StartUpRun, PickKeepAndTheLogoFollowsAtTheNewSize) {
       {"OK", Choosing,
        [&](CApp* app, CStartUpScene* scene) {
          EXPECT_EQ(scene->GetSelectedSize(), 1);
-         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[10], 1);
+         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[kGlobalStartUpSize], 1);
          for (int i = 0; i < 6; ++i) EXPECT_EQ(scene->GetSizeButton(i).IsCheck(), i == 1) << i;
          // The picked cell shows its checked look; the one before is back to normal.
          const POINT one = CellFill(SizeButton(1)), four = CellFill(SizeButton(4));
@@ -158,7 +162,7 @@ TEST_F(StartUpRun, PickKeepAndTheLogoFollowsAtTheNewSize) {
          // The rebuilt screen keeps the choice.
          EXPECT_EQ(scene->GetSelectedSize(), 1);
          EXPECT_TRUE(scene->GetSizeButton(1).IsCheck());
-         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[4], 0);
+         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[kGlobalStartUpDone], 0);
          Answer(app, 0);
        }},
   };
@@ -171,7 +175,7 @@ TEST_F(StartUpRun, PickKeepAndTheLogoFollowsAtTheNewSize) {
       for (int kind : Queued(app, SceneRequest::kJump))
         if (kind == SceneKind::kLogo && logoAt < 0) {
           logoAt = n;
-          EXPECT_EQ(app->m_ConfigData.m_GlobalValue[4], 1);
+          EXPECT_EQ(app->m_ConfigData.m_GlobalValue[kGlobalStartUpDone], 1);
         }
       if (Current<CLogoScene>(app, SceneKind::kLogo)) {
         sawLogo_ = true;
@@ -200,13 +204,13 @@ TEST_F(StartUpRun, PickKeepAndTheLogoFollowsAtTheNewSize) {
   EXPECT_LE(logoAt - keptAt, 33);
   CConfigData saved;
   ReadSavedConfig(saved);
-  EXPECT_EQ(saved.m_Config[30], 1);
-  EXPECT_EQ(saved.m_Config[50], 1);
-  EXPECT_EQ(saved.m_Config[51], 1);
-  EXPECT_EQ(saved.m_Config[52], 0);
-  EXPECT_EQ(saved.m_Config[53], 1);
-  EXPECT_EQ(saved.m_GlobalValue[4], 1);
-  EXPECT_EQ(saved.m_GlobalValue[10], 1);
+  EXPECT_EQ(saved.m_Config[kConfigStartWithLogo], 1);
+  EXPECT_EQ(saved.m_Config[kConfigScreenMode], 1);
+  EXPECT_EQ(saved.m_Config[kConfigChosenScreenMode], 1);
+  EXPECT_EQ(saved.m_Config[kConfigAspect43], 0);
+  EXPECT_EQ(saved.m_Config[kConfigSizeClass], 1);
+  EXPECT_EQ(saved.m_GlobalValue[kGlobalStartUpDone], 1);
+  EXPECT_EQ(saved.m_GlobalValue[kGlobalStartUpSize], 1);
 }
 
 TEST_F(StartUpRun, DecliningGoesBackTo800By600WithTheSizeStillPicked) {
@@ -237,7 +241,7 @@ TEST_F(StartUpRun, DecliningGoesBackTo800By600WithTheSizeStillPicked) {
   EXPECT_TRUE(sawLogo_);
   CConfigData saved;
   ReadSavedConfig(saved);
-  EXPECT_EQ(saved.m_Config[50], 1);
+  EXPECT_EQ(saved.m_Config[kConfigScreenMode], 1);
 }
 
 TEST_F(StartUpRun, TheBoxWritesWhetherTheScreenOpensAgain) {
@@ -249,7 +253,7 @@ TEST_F(StartUpRun, TheBoxWritesWhetherTheScreenOpensAgain) {
          EXPECT_FALSE(scene->GetBoxButton().IsCheck());
          ClickAt(app, kBox);
        }},
-      {"ticked", [](CApp* app, CStartUpScene*) { return app->m_ConfigData.m_Config[30] == 0; },
+      {"ticked", [](CApp* app, CStartUpScene*) { return app->m_ConfigData.m_Config[kConfigStartWithLogo] == 0; },
        [&](CApp* app, CStartUpScene* scene) {
          ++checks;
          EXPECT_TRUE(scene->GetBoxButton().IsCheck());
@@ -258,7 +262,7 @@ TEST_F(StartUpRun, TheBoxWritesWhetherTheScreenOpensAgain) {
        }},
       {"untick it", [](CApp* app, CStartUpScene*) { return !app->m_SystemSound[0].IsPlay(); },
        [](CApp* app, CStartUpScene*) { ClickAt(app, kBox); }},
-      {"unticked", [](CApp* app, CStartUpScene*) { return app->m_ConfigData.m_Config[30] == 1; },
+      {"unticked", [](CApp* app, CStartUpScene*) { return app->m_ConfigData.m_Config[kConfigStartWithLogo] == 1; },
        [&](CApp* app, CStartUpScene* scene) {
          ++checks;
          EXPECT_FALSE(scene->GetBoxButton().IsCheck());
@@ -266,7 +270,8 @@ TEST_F(StartUpRun, TheBoxWritesWhetherTheScreenOpensAgain) {
          EXPECT_FALSE(playing(app, 0));
          ClickAt(app, kBox);
        }},
-      {"ticked again, leave", [](CApp* app, CStartUpScene*) { return app->m_ConfigData.m_Config[30] == 0; },
+      {"ticked again, leave",
+       [](CApp* app, CStartUpScene*) { return app->m_ConfigData.m_Config[kConfigStartWithLogo] == 0; },
        [](CApp* app, CStartUpScene*) { ClickAt(app, SizeButton(5)); }},
       {"OK", Choosing, [](CApp* app, CStartUpScene*) { ClickAt(app, kOk); }},
       {"keep", [this](CApp*, CStartUpScene* s) { return Asking(s); }, [this](CApp* app, CStartUpScene*) { Answer(app, 0); }},
@@ -276,7 +281,7 @@ TEST_F(StartUpRun, TheBoxWritesWhetherTheScreenOpensAgain) {
   // The box stays ticked: the screen opens at the next start.
   CConfigData saved;
   ReadSavedConfig(saved);
-  EXPECT_EQ(saved.m_Config[30], 0);
+  EXPECT_EQ(saved.m_Config[kConfigStartWithLogo], 0);
 }
 
 // Channels within 4 of each other.

@@ -14,8 +14,11 @@
 #include "screens/screens_test_support.h"
 #include "screens/story/game_talk_scene.h"
 #include "support/trace_capture.h"
+#include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 #include "writers/read_file.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace screens_test {
 namespace {
@@ -131,7 +134,7 @@ TEST_F(GameMainSceneTest, ReplayEndsWithTheSavedGameBackAndTheCallerReturned) {
   }
   Global(202) = 60000;
   Global(201) = 1;
-  Config(36) = 103;
+  Config(kConfigGalleryReturn) = 103;
   App().CreatePlayViewTalkManager();
   App().RequestJumpScene(SceneKind::kTitle, 0, 0);  // the caller, kept alive
   Step();
@@ -146,8 +149,8 @@ TEST_F(GameMainSceneTest, ReplayEndsWithTheSavedGameBackAndTheCallerReturned) {
   EXPECT_EQ(System(101), 9999);
 
   scene.NextStory();
-  EXPECT_EQ(Config(25), 1);
-  EXPECT_EQ(Config(36), 3);
+  EXPECT_EQ(Config(kConfigLeaving), 1);
+  EXPECT_EQ(Config(kConfigGalleryReturn), 3);
   EXPECT_EQ(System(7), 42);
   EXPECT_EQ(App().m_SelectionGameData.m_SystemValue[90], 1);
   EXPECT_EQ(LastRequest(Scenes()).first, int{SceneRequest::kReturn});
@@ -174,7 +177,7 @@ TEST_F(GameMainSceneTest, AReplayEndPutsBackOnlyWhatItCanRead) {
   std::replace(damaged.begin(), damaged.end(), '\\', '/');
   std::ofstream(damaged, std::ios::trunc) << "not a saved game";
   Global(202) = 60000;
-  Config(36) = 100;
+  Config(kConfigGalleryReturn) = 100;
   App().CreatePlayViewTalkManager();
   CGameMainScene& scene = Start(SceneKind::kGameMainPlayView);
   App().m_SelectionGameData.m_SystemValue[90] = 5;  // what the replay left
@@ -183,7 +186,7 @@ TEST_F(GameMainSceneTest, AReplayEndPutsBackOnlyWhatItCanRead) {
   EXPECT_EQ(System(7), 42);
   EXPECT_EQ(App().m_SelectionGameData.m_SystemValue[90], 5);
   EXPECT_TRUE(trace.Contains("play_view2.sav could not be read"));
-  EXPECT_EQ(Config(36), 0);
+  EXPECT_EQ(Config(kConfigGalleryReturn), 0);
 }
 
 // The events of "cfg\story_event.ini" come up in place of the script of their
@@ -336,7 +339,7 @@ TEST_F(ThumbnailTest, FourThreeScreensGiveTheirTopBandAndWideScreensTheWholePict
   for (const Case& c : {Case{1, 0xFF0000u}, Case{0, 0x00FF00u}}) {
     SCOPED_TRACE(c.layout);
     std::remove(path.c_str());
-    Config(52) = c.layout;
+    Config(kConfigAspect43) = c.layout;
     ASSERT_TRUE(scene.CaptureThumbnail(path));
     const std::vector<std::uint8_t> bmp = vesk_test::ReadBytes(path);
     ASSERT_EQ(bmp.size(), 54u + 87u * ((154 * 3 + 3) / 4 * 4));
@@ -347,7 +350,7 @@ TEST_F(ThumbnailTest, FourThreeScreensGiveTheirTopBandAndWideScreensTheWholePict
   }
   // Another layout value writes nothing.
   std::remove(path.c_str());
-  Config(52) = 2;
+  Config(kConfigAspect43) = 2;
   EXPECT_FALSE(scene.CaptureThumbnail(path));
   EXPECT_TRUE(vesk_test::ReadBytes(path).empty());
 }

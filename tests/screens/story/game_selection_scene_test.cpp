@@ -11,8 +11,11 @@
 #include "base/string_util.h"
 #include "screens/system/change_window_manager.h"
 #include "support/trace_capture.h"
+#include "talk/config_slots.h"
 #include "talk_scene_fixture.h"
 #include "writers/read_file.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace screens_test {
 namespace {
@@ -270,7 +273,7 @@ TEST_F(ChoiceSceneTest, WindowButtonsAndTheRightClickKeepTheirMeaning) {
                                              {4, SceneKind::kLoad}};
   for (const auto& [setting, called] : rightClicks) {
     SCOPED_TRACE(setting);
-    Config(11) = setting;
+    Config(kConfigRightClick) = setting;
     Click(600, 600, true);
     if (called < 0) {
       EXPECT_TRUE(Scenes().GetRequestQueue().empty());
@@ -352,7 +355,7 @@ TEST_F(ChoiceSceneTest, AReplayWhoseTalkEngineIsGoneEnds) {
   choice->Update();
   choice->Draw();
   EXPECT_EQ(LastAppRequest().first, int{SceneRequest::kReturn});
-  EXPECT_EQ(Config(25), 0);
+  EXPECT_EQ(Config(kConfigLeaving), 0);
 }
 
 }  // namespace
@@ -440,8 +443,8 @@ TEST_F(DemoRun, AScreenSizeChangeDuringTheChoiceShowsItAgain) {
     audio_.Pump(735);
     CGameSelectionScene* choice = CurrentChoice(app);
     if (choice != nullptr && choice->GetState() == CGameSelectionScene::kChoosing && changedAt < 0) {
-      app->m_ConfigData.m_Config[52] = 0;
-      app->m_ConfigData.m_Config[53] = 1;
+      app->m_ConfigData.m_Config[kConfigAspect43] = 0;
+      app->m_ConfigData.m_Config[kConfigSizeClass] = 1;
       app->m_RequestedScreenMode = 1;
       changedAt = n;
       return true;

@@ -23,7 +23,10 @@
 #include "talk/talk_msg_win_task.h"
 #include "writers/audio_writer.h"
 
+#include "talk/config_slots.h"
 #include "talk_scene_fixture.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace screens_test {
 namespace {
@@ -115,17 +118,17 @@ TEST_F(TalkSceneTest, LeavingQuestionsJumpThroughTheirTasks) {
   };
   for (const Case& c : {Case{kTitle, SceneKind::kJumpToTitle, 1}, Case{kExit, SceneKind::kJumpToExit, 0}}) {
     SCOPED_TRACE(kRoleNames[c.role]);
-    Config(25) = 0;
+    Config(kConfigLeaving) = 0;
     ClickRole(c.role);
     Frame();
     EXPECT_EQ(LastAppRequest(), std::make_pair(int{SceneRequest::kJump}, c.jump));
-    EXPECT_EQ(Config(25), c.leaving);
+    EXPECT_EQ(Config(kConfigLeaving), c.leaving);
     Scenes().ClearRequestQueue();
     Scene()->GetConfirmationWindow()->Close();
     Frame();
   }
   // "BackSelection" waits for a choice snapshot.
-  Config(25) = 0;
+  Config(kConfigLeaving) = 0;
   ClickRole(kBackSelection);
   Frame();
   EXPECT_TRUE(Scenes().GetRequestQueue().empty());
@@ -143,7 +146,7 @@ TEST_F(TalkSceneTest, AnOpenQuestionHoldsTheTalkAndNoOrCancelCloseIt) {
   WritePicture("obj/a003_001.bmp", 20, 10);
   WritePicture("obj/a003_002.bmp", 40, 50);
   StartStory();
-  Config(14) = 1;
+  Config(kConfigConfirm) = 1;
   CConfirmationWindow& window = *Scene()->GetConfirmationWindow();
   for (bool byCancel : {false, true}) {
     SCOPED_TRACE(byCancel);
@@ -177,7 +180,7 @@ TEST_F(TalkSceneTest, RightClickOpensOnlyTheScreenItIsSetTo) {
                                        {3, SceneKind::kSave}, {4, SceneKind::kLoad}, {7, -1}};
   for (const auto& [setting, called] : cases) {
     SCOPED_TRACE(setting);
-    Config(11) = setting;
+    Config(kConfigRightClick) = setting;
     Click(600, 300, true);
     if (called < 0) {
       EXPECT_TRUE(Scenes().GetRequestQueue().empty());
@@ -208,7 +211,7 @@ TEST_F(TalkSceneTest, TheEndOfAScriptMovesTheStoryOnOnce) {
   EXPECT_EQ(App().m_GameData.m_SystemValue[101], 2);
 
   // Leaving for the title: the end of the script does not move the story.
-  Config(25) = 1;
+  Config(kConfigLeaving) = 1;
   CGameTalkScene* second = Scene();
   for (int i = 0; i < 5 && !Talk().IsScriptEnd(); ++i) {
     Click(600, 300);
@@ -249,17 +252,17 @@ TEST_F(TalkSceneTest, ReplaysOfferNoWayOutButExitWhichEndsThemWithoutAQuestion) 
     Frame();
     EXPECT_TRUE(Scenes().GetRequestQueue().empty());
   }
-  Config(11) = 1;
+  Config(kConfigRightClick) = 1;
   Click(600, 300, true);
   EXPECT_TRUE(Scenes().GetRequestQueue().empty());
 
-  Config(14) = 1;
+  Config(kConfigConfirm) = 1;
   ClickRole(kExit);
   EXPECT_TRUE(Scenes().GetRequestQueue().empty());
   Frame();
   EXPECT_EQ(LastAppRequest().first, int{SceneRequest::kReturn});
   EXPECT_EQ(Scene()->GetConfirmationWindow()->GetState(), CConfirmationWindow::kClosed);
-  EXPECT_EQ(Config(25), 0);
+  EXPECT_EQ(Config(kConfigLeaving), 0);
 }
 
 // A screen-size change takes the replay's talk engine away: the replay ends.

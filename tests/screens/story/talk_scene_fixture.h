@@ -14,6 +14,7 @@
 #include "screens/screens_test_support.h"
 #include "screens/story/game_main_scene.h"
 #include "screens/story/game_talk_scene.h"
+#include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_msg_task.h"
@@ -70,9 +71,10 @@ class TalkSceneTest : public AppTest {
     WriteScript("scr\\ep_08_00_06.txt", "ShowMsg s0=\"n\" s1=\"replay\"\n");
     App().m_ConfigData.m_ScreenWidth = 1280;
     App().m_ConfigData.m_ScreenHeight = 720;
-    Config(1) = 0;    // the window appears at once
-    Config(4) = 100;  // whole texts
-    Config(14) = 0;   // questions answer yes at once unless a test turns them on
+    using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+    Config(kConfigEffects) = 0;      // the window appears at once
+    Config(kConfigTextSpeed) = 100;  // whole texts
+    Config(kConfigConfirm) = 0;      // questions answer yes at once unless a test turns them on
     App().CreateTalkManager();
     Scenes();
   }
@@ -96,7 +98,7 @@ class TalkSceneTest : public AppTest {
   // screen does.
   void StartReplay() {
     App().CreatePlayViewTalkManager();
-    App().m_ConfigData.m_GlobalValue[202] = 60000;
+    App().m_ConfigData.m_GlobalValue[VeskGameSDK4th::GameLibrary::kGlobalReplayStart] = 60000;
     App().RequestJumpScene(SceneKind::kTitle, 0, 0);
     Frame();
     App().RequestCallScene(SceneKind::kGameMainPlayView, 0);

@@ -8,6 +8,9 @@
 
 #include "screens/screens_test_support.h"
 #include "support/recording_texture.h"
+#include "talk/config_slots.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace screens_test {
 namespace {
@@ -77,7 +80,7 @@ TEST_F(ButtonManagerTest, OnlyTheFirstButtonUnderThePointerReacts) {
 TEST_F(ButtonManagerTest, InactiveManagerKeepsButtonsAwayButStepsAndDrawsExplanations) {
   MakeButtons({0});
   manager_.SetOwner(&App());
-  Config(13) = 1;
+  Config(kConfigShowHelp) = 1;
   manager_.Add(&buttons_[0], &explanations_[0]);
   Frame(5, 5, true);
   EXPECT_FALSE(buttons_[0].IsCheck());
@@ -96,7 +99,7 @@ TEST_F(ButtonManagerTest, InactiveManagerKeepsButtonsAwayButStepsAndDrawsExplana
   EXPECT_EQ(texture_.Calls().back().color, 0x50FFFFFFu);
 
   // Explanations off: not drawn, still stepped.
-  Config(13) = 0;
+  Config(kConfigShowHelp) = 0;
   explanations_[0].Clear();
   manager_.Draw();
   Frame(-1, -1);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "screens/screens_test_support.h"
+#include "talk/config_slots.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace screens_test {
 namespace {
@@ -16,7 +19,7 @@ class ConfirmationWindowTest : public AppTest {
     WritePicture("obj/a003_000.bmp", 70, 10);
     WritePicture("obj/a003_001.bmp", 20, 10);
     WritePicture("obj/a003_002.bmp", 40, 50);  // answer looks of 20 x 10
-    Config(14) = 1;
+    Config(kConfigConfirm) = 1;
   }
   // Updates until the state changes; the number of updates taken.
   int UpdateUntilStateLeaves(CConfirmationWindow& w, int state, int limit = 200) {
@@ -31,7 +34,7 @@ class ConfirmationWindowTest : public AppTest {
 };
 
 TEST_F(ConfirmationWindowTest, ConfirmationsOffAnswerYesAtOnceAndShowNothing) {
-  Config(14) = 0;
+  Config(kConfigConfirm) = 0;
   CConfirmationWindow w(&App());
   w.Open(CConfirmationWindow::kQuitGame);
   EXPECT_EQ(w.GetState(), CConfirmationWindow::kOpen);

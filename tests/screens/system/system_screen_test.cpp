@@ -24,9 +24,13 @@
 #include "screens/system/menu_bar.h"
 #include "screens/system/random_background.h"
 #include "sound/sound_group.h"
+#include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_sound_manager.h"
 #include "writers/bmp_writer.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 
 namespace screens_test {
 namespace {
@@ -251,7 +255,7 @@ TEST_F(SystemScreenRun, FromTheTitleTheBarLeadsBetweenScreensBackAndAway) {
          CTitleScene* title = TitleMenu(app);
          EXPECT_FALSE(title->GetMainButton(1).IsCheck());
          EXPECT_FALSE(title->GetMainButton(3).IsCheck());
-         EXPECT_EQ(app->m_ConfigData.m_Config[35], 0);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigTitleReturn], 0);
          ClickAt(app, TitleButton(3));
        }},
       {"ask for the title", [](CApp* app) { return Idle<CConfigScene>(app, SceneKind::kConfig) != nullptr; },
@@ -376,8 +380,8 @@ TEST_F(SystemScreenRun, FromTheStoryOverAReplayLockedAndResized) {
          EXPECT_EQ(requests_.back(), (Request{{SceneKind::kLoad}, 1, 30}));
          app->m_PlayViewSceneCount = 0;
          // 800 x 600, a 4:3 size, as the configuration screen would ask for it.
-         app->m_ConfigData.m_Config[52] = 1;
-         app->m_ConfigData.m_Config[53] = 2;
+         app->m_ConfigData.m_Config[kConfigAspect43] = 1;
+         app->m_ConfigData.m_Config[kConfigSizeClass] = 2;
          app->m_RequestedScreenMode = 12;
        }},
       {"the bar at the new scale",
@@ -416,10 +420,10 @@ TEST_F(SystemScreenRun, FromTheStoryOverAReplayLockedAndResized) {
 TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
   SaveDemoConfig(
       [](CConfigData& config) {
-        config.m_GlobalValue[4] = 1;
-        config.m_Config[30] = 1;
-        config.m_Config[52] = 0;
-        config.m_Config[60] = 60;
+        config.m_GlobalValue[kGlobalStartUpDone] = 1;
+        config.m_Config[kConfigStartWithLogo] = 1;
+        config.m_Config[kConfigAspect43] = 0;
+        config.m_Config[kConfigSoundRoomVolume] = 60;
         config.SetSoundViewPlayed("bgm\\bgm29.ogg");
         config.SetSoundViewPlayed("bgm\\bgm01.ogg");
       },
@@ -605,19 +609,19 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
       {"drag to the left", room,
        [&](CApp* app) {
          EXPECT_TRUE(room(app)->IsVolumeDragging());
-         EXPECT_EQ(app->m_ConfigData.m_Config[60], 50);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigSoundRoomVolume], 50);
          platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 700));
        }},
       {"zero; drag to the right", room,
        [&](CApp* app) {
-         EXPECT_EQ(app->m_ConfigData.m_Config[60], 0);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigSoundRoomVolume], 0);
          EXPECT_EQ(room(app)->GetSound().GetVolumeLevel(), 0);
          platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(900, 600));
          platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONUP, 0, MAKELPARAM(900, 600));
        }},
       {"a hundred, the drag over; press outside and move in", room,
        [&](CApp* app) {
-         EXPECT_EQ(app->m_ConfigData.m_Config[60], 100);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigSoundRoomVolume], 100);
          EXPECT_EQ(room(app)->GetSound().GetVolumeLevel(), 1000);
          EXPECT_FALSE(room(app)->IsVolumeDragging());
          platform::PostInputMessage(app->GetHWnd(), WM_MOUSEMOVE, 0, MAKELPARAM(100, 560));
@@ -630,7 +634,7 @@ TEST_F(SystemScreenRun, SoundRoomPlaysThePlayedTracks) {
       {"no drag", room,
        [&](CApp* app) {
          EXPECT_FALSE(room(app)->IsVolumeDragging());
-         EXPECT_EQ(app->m_ConfigData.m_Config[60], 100);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigSoundRoomVolume], 100);
          EXPECT_TRUE(room(app)->IsPlaying());
          platform::PostInputMessage(app->GetHWnd(), WM_LBUTTONUP, 0, MAKELPARAM(200, 600));
        }},
@@ -772,9 +776,9 @@ TEST_F(SystemScreenRun, AReplayFromTheStoryPutsTheGameBack) {
       {"part 06 replays", [](CApp* app) { return ReplayWaiting(app) != nullptr; },
        [&](CApp* app) {
          EXPECT_NE(ReplayWaiting(app)->find("Part six"), std::string::npos);
-         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[201], 1);
-         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[202], 60000);
-         EXPECT_EQ(app->m_ConfigData.m_Config[36], 100);
+         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[kGlobalReplayRunning], 1);
+         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[kGlobalReplayStart], 60000);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigGalleryReturn], 100);
          const std::string folder = CGameMainScene::SaveFolder();
          VeskGameSDK4th::GameLibrary::CGameData saved;
          EXPECT_TRUE(saved.Load(folder + "\\play_view.sav"));
@@ -791,7 +795,7 @@ TEST_F(SystemScreenRun, AReplayFromTheStoryPutsTheGameBack) {
          CPlayViewScene* scene = list(app);
          EXPECT_FALSE(scene->GetThumbnailButton(0).IsCheck());
          EXPECT_FALSE(scene->GetThumbnailButton(0).IsDisable());
-         EXPECT_EQ(app->m_ConfigData.m_Config[36], -1);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigGalleryReturn], -1);
          EXPECT_FALSE(app->m_BgmSound.IsPlay());  // the story's music is not the list's to restart
          ClickAt(app, Item(CMenuBar::kBack));
        }},
@@ -802,7 +806,7 @@ TEST_F(SystemScreenRun, AReplayFromTheStoryPutsTheGameBack) {
          EXPECT_TRUE(game == gameBefore) << FirstDifference(game, gameBefore) << " of " << game.size();
          EXPECT_TRUE(selection == selectionBefore) << FirstDifference(selection, selectionBefore);
          EXPECT_EQ(app->m_pPlayViewTalkManager, nullptr);
-         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[201], 0);
+         EXPECT_EQ(app->m_ConfigData.m_GlobalValue[kGlobalReplayRunning], 0);
        }},
   };
   passLimit_ = 12000;
@@ -814,9 +818,9 @@ TEST_F(SystemScreenRun, AReplayFromTheStoryPutsTheGameBack) {
 TEST_F(SystemScreenRun, AReplayFromTheTitleBringsTheTitleMusicBack) {
   SaveDemoConfig(
       [](CConfigData& config) {
-        config.m_GlobalValue[4] = 1;
-        config.m_Config[30] = 1;
-        config.m_Config[52] = 0;
+        config.m_GlobalValue[kGlobalStartUpDone] = 1;
+        config.m_Config[kConfigStartWithLogo] = 1;
+        config.m_Config[kConfigAspect43] = 0;
         config.m_ReadChecker.Mark("scr\\ep_08_00_06.txt", play_view::kScriptEndMark);
       },
       0);

@@ -8,6 +8,10 @@
 
 #include "demogen/demo_palette.h"
 #include "screens/app_run_support.h"
+#include "talk/config_slots.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 
 namespace screens_test {
 namespace {
@@ -17,9 +21,9 @@ class LogoRun : public DemoRun {
   void SetUp() override {
     DemoRun::SetUp();
     SaveDemoConfig([](CConfigData& config) {
-      config.m_GlobalValue[4] = 1;
-      config.m_Config[30] = 1;
-      config.m_Config[52] = 0;
+      config.m_GlobalValue[kGlobalStartUpDone] = 1;
+      config.m_Config[kConfigStartWithLogo] = 1;
+      config.m_Config[kConfigAspect43] = 0;
     }, 0);  // 1280 x 720: design pixels are screen pixels
   }
 };

@@ -16,6 +16,10 @@
 #include "screens/gallery/cg_view_scene.h"
 #include "screens/replay/play_view_scene.h"
 #include "screens/sound_room/sound_view_scene.h"
+#include "talk/config_slots.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
+using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 
 namespace screens_test {
 namespace {
@@ -46,10 +50,10 @@ class TitleRun : public DemoRun {
   void SetUp() override {
     DemoRun::SetUp();
     SaveDemoConfig([](CConfigData& config) {
-      config.m_GlobalValue[4] = 1;
-      config.m_GlobalValue[2] = 1;  // the start menu is offered
-      config.m_Config[30] = 1;
-      config.m_Config[52] = 0;
+      config.m_GlobalValue[kGlobalStartUpDone] = 1;
+      config.m_GlobalValue[kGlobalStartMenu] = 1;  // the start menu is offered
+      config.m_Config[kConfigStartWithLogo] = 1;
+      config.m_Config[kConfigAspect43] = 0;
     }, 0);  // 1280 x 720: design pixels are screen pixels
     platform::SetProcessLauncher([this](const std::vector<std::string>& argv) {
       launched_.push_back(argv);
@@ -120,20 +124,20 @@ TEST_F(TitleRun, MenusFlipInAndEveryButtonLeadsWhereItShould) {
       {"back from load, configuration", CTitleScene::kMainMenu,
        [&](CApp* app, CTitleScene* title) {
          EXPECT_FALSE(title->GetMainButton(1).IsCheck());
-         EXPECT_EQ(app->m_ConfigData.m_Config[35], 0);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigTitleReturn], 0);
          click(MainButton(3))(app, title);
        }},
       {"back from configuration, extra menu", CTitleScene::kMainMenu,
        [&](CApp* app, CTitleScene* title) {
          EXPECT_FALSE(title->GetMainButton(3).IsCheck());
-         EXPECT_EQ(app->m_ConfigData.m_Config[35], 0);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigTitleReturn], 0);
          click(MainButton(2))(app, title);
        }},
       {"gallery", CTitleScene::kExtraMenu, click(SubButton(2))},
       {"replay", CTitleScene::kExtraMenu,
        [&](CApp* app, CTitleScene* title) {
          EXPECT_FALSE(title->GetSubButton(2).IsCheck());
-         EXPECT_EQ(app->m_ConfigData.m_Config[35], 0);
+         EXPECT_EQ(app->m_ConfigData.m_Config[kConfigTitleReturn], 0);
          click(SubButton(3))(app, title);
        }},
       {"sound room", CTitleScene::kExtraMenu, click(SubButton(4))},

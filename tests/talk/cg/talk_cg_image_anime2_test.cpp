@@ -6,7 +6,10 @@
 #include <array>
 #include <climits>
 
+#include "talk/config_slots.h"
 #include "talk_cg_test_support.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace cg_test {
 namespace {
@@ -146,7 +149,7 @@ TEST_F(CgAnime2Test, FramesDrawTheirCellOffsetAndAlphaAtTheScreenSize) {
   } sizes[] = {{0, 20}, {1, 16}, {2, 12}, {3, 0}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(s.sizeClass);
-    config_.m_Config[53] = s.sizeClass;
+    config_.m_Config[kConfigSizeClass] = s.sizeClass;
     InScene([&] { layer->Draw(); });
     box = LitBox();
     EXPECT_EQ(std::max<LONG>(box.right - box.left, 0), s.width);

@@ -10,8 +10,11 @@
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/win32/time.h"
 #include "sound/direct_show.h"
+#include "talk/config_slots.h"
 #include "talk_cg_test_support.h"
 #include "writers/movie_writer.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace cg_test {
 namespace {
@@ -97,7 +100,7 @@ TEST_F(CgMovieTest, TheEffectVolumeSettingSetsTheMoviesSound) {
   } cases[] = {{50, -1001}, {0, -10000}, {100, 0}, {1000, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.percent);
-    config_.m_Config[9] = c.percent;
+    config_.m_Config[kConfigEffectVolume] = c.percent;
     CTalkCgImageMovie& layer = Layer("op.nut");
     ASSERT_NE(layer.GetMovie().m_pBasicAudio, nullptr);
     long volume = 1, balance = 1;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "talk/config_slots.h"
 #include "talk_cg_test_support.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace cg_test {
 namespace {
@@ -93,7 +96,7 @@ TEST_F(CgNoiseTest, TheHalfWindowIsDrawnDoubledAndScaledByTheScreenSize) {
   const struct { int screenClass, right, bottom; } sizes[] = {{1, 32, 24}, {2, 25, 19}, {3, 0, 0}, {-1, 0, 0}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(s.screenClass);
-    config_.m_Config[53] = s.screenClass;
+    config_.m_Config[kConfigSizeClass] = s.screenClass;
     InScene([&] { layer->Draw(); });
     EXPECT_NEAR(LitBox().right, s.right, 1);
     EXPECT_NEAR(LitBox().bottom, s.bottom, 1);

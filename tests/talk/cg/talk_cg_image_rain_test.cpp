@@ -12,8 +12,11 @@
 #include "gamebase/motion_texture.h"
 #include "graphics/viewport.h"
 #include "platform/win32/time.h"
+#include "talk/config_slots.h"
 #include "talk_cg_grain_model.h"
 #include "talk_cg_test_support.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace cg_test {
 namespace {
@@ -76,7 +79,7 @@ TEST_F(CgRainTest, DropListsFollowThePlainModel) {
 
     for (int screenClass : {0, 1, 2}) {
       SCOPED_TRACE(screenClass);
-      config_.m_Config[53] = screenClass;
+      config_.m_Config[kConfigSizeClass] = screenClass;
       auto spray = Make<CTalkCgImageRainEx>(c.seed);
       ASSERT_TRUE(spray->Create(c.speed, c.limit, 640, 360, 0));
       GrainModel sprayModel = Model(GrainModel::kSpray, c.seed, c.speed, c.limit);
@@ -218,7 +221,7 @@ TEST_F(CgRainTest, SprayQuadsLieWhereTheDropMatrixPutsThem) {
 
 TEST_F(CgRainTest, TheSprayCentreFollowsTheScreenSize) {
   for (int screenClass : {0, 2}) {
-    config_.m_Config[53] = screenClass;
+    config_.m_Config[kConfigSizeClass] = screenClass;
     // A small speed keeps the drops near their spawn point.
     auto moving = Make<CTalkCgImageRainEx>(6);
     ASSERT_TRUE(moving->Create(2, 10, 800, 400, 0));

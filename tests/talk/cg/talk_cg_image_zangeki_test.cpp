@@ -10,8 +10,11 @@
 #include "platform/win32/time.h"
 #include "sound/direct_sound.h"
 #include "talk/cg/talk_cg_image_zangeki_sequences.h"
+#include "talk/config_slots.h"
 #include "talk_cg_test_support.h"
 #include "writers/audio_writer.h"
+
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
 namespace cg_test {
 namespace {
@@ -31,7 +34,7 @@ class CgZangekiTest : public CgDeviceTest {
   void SetUp() override {
     CgDeviceTest::SetUp();
     ASSERT_TRUE(CDirectSoundManager::Initialize(Hwnd()));
-    config_.m_Config[9] = 80;
+    config_.m_Config[kConfigEffectVolume] = 80;
     const auto tone = vesk_test::Tone16(1, 22050, 2205, 440.0, 0.3);
     for (const char* name : kSounds)
       folder_.WriteBytes(std::string("se/") + name + ".ogg", vesk_test::OggVorbisBytes(1, 22050, tone));
@@ -243,7 +246,7 @@ TEST_F(CgZangekiTest, TheFirstSequenceBurstsSparksAtItsCuts) {
 }
 
 TEST_F(CgZangekiTest, EffectVolumeZeroPlaysSilently) {
-  config_.m_Config[9] = 0;
+  config_.m_Config[kConfigEffectVolume] = 0;
   auto layer = Layer(1, 1, 0);
   layer->Update();
   CZangekiBase* sequence = layer->GetZangeki();

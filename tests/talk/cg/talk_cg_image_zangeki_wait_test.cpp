@@ -9,6 +9,7 @@
 
 #include "talk/cg/talk_cg_image_manager.h"
 #include "talk/cg/talk_cg_image_zangeki.h"
+#include "talk/config_slots.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_script_compiler.h"
 #include "writers/talk_script_writer.h"
@@ -23,9 +24,9 @@ class ZangekiWaitTest : public talk_test::TalkDeviceTest {
   void SetUp() override {
     TalkDeviceTest::SetUp();
     config_.m_Fps = 60;
-    config_.m_Config[1] = 1;
-    config_.m_Config[2] = 1;    // waits on
-    config_.m_Config[12] = 100;  // wait speed
+    config_.m_Config[kConfigEffects] = 1;
+    config_.m_Config[kConfigWaits] = 1;
+    config_.m_Config[kConfigWaitSpeed] = 100;
     WriteSolid("win.bmp", 100, 40, 0xFF808080u);
     folder_.Write("cfg/init.ini", "MsgWinFilename win.bmp\nMsgFontSize 16\nMsgMaxCharNum 40\nMsgMaxLineNum 3\n");
     MakeInitializer();

@@ -19,6 +19,7 @@
 #include "talk/config_data.h"
 #include "talk/cg/talk_cg_image.h"
 #include "talk/cg/talk_cg_image_manager.h"
+#include "talk/config_slots.h"
 
 namespace cg_test {
 
@@ -66,7 +67,7 @@ class CgDeviceTest : public d3d_test::DeviceTest {
     return *manager_;
   }
   void SetEffects(bool on) {
-    config_.m_Config[1] = on ? 1 : 0;
+    config_.m_Config[VeskGameSDK4th::GameLibrary::kConfigEffects] = on ? 1 : 0;
     config_.NotifyUpdateConfig();
   }
   void WriteSolid(const std::string& name, int width, int height, std::uint32_t argb) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "talk/config_slots.h"
 #include "talk/talk_script_compiler.h"
 #include "talk_commands_test_support.h"
 #include "transitions/trans3d_simple.h"
@@ -42,7 +43,7 @@ TEST_F(EffectCommandTest, PlainFlashRunsItsTimeAndWaitsAFifthOfASecondLonger) {
   EXPECT_FALSE(talk_->GetTalkData().m_WaitUntilInput);
   EXPECT_EQ(TransitionLength(100), 30);
   // Both scale with the wait speed.
-  config_.m_Config[12] = 50;
+  config_.m_Config[kConfigWaitSpeed] = 50;
   EXPECT_EQ(Run(Flash(500, false, 0, false, 0, 0, 0)), 1);
   EXPECT_EQ(WaitFrames(), 18);
   EXPECT_EQ(TransitionLength(100), 15);
@@ -59,7 +60,7 @@ TEST_F(EffectCommandTest, FadeFlashWaitsByItsMode) {
   const Case cases[] = {{0, 100, 0}, {1, 100, 10}, {2, 100, 30}, {3, 100, 40}, {4, 100, 7}, {2, 50, 15}, {3, 200, 80}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " speed " << c.speed);
-    config_.m_Config[12] = c.speed;
+    config_.m_Config[kConfigWaitSpeed] = c.speed;
     EXPECT_EQ(Run(Flash(20, true, 10, true, 10, c.mode, 7)), 1);
     EXPECT_EQ(WaitFrames(), c.wait);
     EXPECT_EQ(G3D::GetTrans3DFlashColor().FlashRed, 0x1A0);
@@ -73,7 +74,7 @@ TEST_F(EffectCommandTest, FadeFlashWithoutFadeOutStartsInItsHoldAtEveryWaitSpeed
   // "No fade-out" is not a length: it must not become 0 (or -2) on the way.
   for (int speed : {50, 100, 200}) {
     SCOPED_TRACE(speed);
-    config_.m_Config[12] = speed;
+    config_.m_Config[kConfigWaitSpeed] = speed;
     EXPECT_EQ(Run(Flash(200, false, 0, true, 100, 3, 0)), 1);
     EXPECT_EQ(Cg().GetTaskControl().GetFadePhase(), 2);
     // Only hold and fade-in are waited for: 12 + 6 frames.

@@ -6,6 +6,7 @@
 
 #include "support/trace_capture.h"
 #include "talk/commands/talk_commands_common.h"
+#include "talk/config_slots.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_msg_task.h"
 #include "talk_commands_test_support.h"
@@ -87,7 +88,7 @@ TEST_F(MessageCommandTest, MessageGoesToTheWindowAndTheLog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.speed << (c.skip ? " skipping" : ""));
     CTalkManager manager(&config_, &pool_, nullptr, nullptr, false);
-    config_.m_Config[4] = c.speed;
+    config_.m_Config[kConfigTextSpeed] = c.speed;
     manager.GetTalkData().m_SkipMode = c.skip;
     manager.m_WindowShown = false;
     TALK_COMMAND command = ShowMsg("x", "");
@@ -128,7 +129,7 @@ TEST_F(MessageCommandTest, WaitHoldsTheFramesOfItsTimeTimesTheWaitSpeed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fps << " fps " << c.ms << " ms speed " << c.speed);
     config_.m_Fps = c.fps;
-    config_.m_Config[12] = c.speed;
+    config_.m_Config[kConfigWaitSpeed] = c.speed;
     EXPECT_EQ(Run(Command(2, {c.ms, c.absolute ? 1 : 0})), 1);
     EXPECT_EQ(talk_->GetTalkData().m_WaitFrames, c.frames);
     EXPECT_EQ(talk_->GetTalkData().m_WaitAbsolute, c.absolute);
@@ -141,11 +142,11 @@ TEST_F(MessageCommandTest, WaitHoldsTheFramesOfItsTimeTimesTheWaitSpeed) {
 }
 
 TEST_F(MessageCommandTest, HideWindowMovesOutOrVanishesWhenSkipping) {
-  config_.m_Config[1] = 0;  // the window comes at once
+  config_.m_Config[kConfigEffects] = 0;  // the window comes at once
   ASSERT_EQ(Run(Command(3)), 1);
   for (int i = 0; i < 3; ++i) Messages().Update();
   ASSERT_EQ(Messages().GetWinTask()->GetWindowState(), CTalkMsgWinTask::kShown);
-  config_.m_Config[1] = 1;
+  config_.m_Config[kConfigEffects] = 1;
   EXPECT_EQ(Run(Command(4)), 1);
   EXPECT_EQ(Messages().GetWindowRequest(), 3);
   // Asked again while an immediate hide is pending, the motion is not asked.

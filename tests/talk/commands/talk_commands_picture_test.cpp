@@ -9,6 +9,7 @@
 #include "base/critical_lock.h"
 #include "base/sin_table.h"
 #include "talk/commands/talk_commands_picture.h"
+#include "talk/config_slots.h"
 #include "talk_commands_test_support.h"
 #include "transitions/trans3d_bitmap_fade.h"
 
@@ -151,7 +152,7 @@ TEST_F(PictureCommandTest, UpdateCgFadesOverItsTimeTimesTheWaitSpeed) {
   };
   for (const Case& c : {Case{100, 30}, Case{50, 15}, Case{200, 60}}) {
     SCOPED_TRACE(c.waitSpeed);
-    config_.m_Config[12] = c.waitSpeed;
+    config_.m_Config[kConfigWaitSpeed] = c.waitSpeed;
     EXPECT_EQ(Run(Command(10, {}, {"bg\\a.bmp"})), 2);  // LoadBg
     EXPECT_EQ(Run(Command(9, {1, 500})), 1);
     int n = 0;

@@ -12,6 +12,7 @@
 #include "talk/cg/talk_cg_image_manager.h"
 #include "talk/talk_manager.h"
 #include "talk/cg/talk_cg_test_support.h"
+#include "talk/config_slots.h"
 
 namespace command_test {
 
@@ -41,8 +42,8 @@ class TalkCommandTest : public cg_test::CgDeviceTest {
   void SetUp() override {
     cg_test::CgDeviceTest::SetUp();
     config_.m_Fps = 60;
-    config_.m_Config[12] = 100;  // wait speed
-    config_.m_Config[7] = 0;     // skip mode skips every line
+    config_.m_Config[kConfigWaitSpeed] = 100;
+    config_.m_Config[kConfigSkipReadOnly] = 0;  // skip mode skips every line
     talk_ = std::make_unique<CTalkManager>(&config_, &pool_, nullptr, nullptr, playView_);
   }
   void TearDown() override {
