@@ -46,6 +46,7 @@ void CSquirrel::Close() {
   }
   m_FuncObjs.clear();
   m_LineMaps.clear();
+  m_Reported.clear();
 }
 
 bool CSquirrel::FindOrigin(const std::string& source, int line, int column, ScriptLineMap::Origin* origin) const {
@@ -109,6 +110,84 @@ int CSquirrel::GetArgCount() const {
 void ReportArgCount(const CSquirrel& host, const std::string& name, int takes, int given) {
   host.ReportAtCaller(name + " takes " + std::to_string(takes) + (takes == 1 ? " argument" : " arguments") +
                       ", given " + std::to_string(given));
+}
+
+namespace {
+
+const char* KindArticle(const char* kind) {
+  return kind[0] == 'i' ? "an" : "a";
+}
+
+}  // namespace
+
+void CSquirrel::CheckArgKind(const std::string& name, int index, const char* takes) const {
+  if (!m_VM || index < 0) return;
+  const SQInteger position = static_cast<SQInteger>(index) + 2;
+  if (position > sq_gettop(m_VM)) return;
+  const SQObjectType type = sq_gettype(m_VM, position);
+  const std::string wanted = takes;
+  if ((wanted == "int" && type == OT_INTEGER) || (wanted == "float" && type == OT_FLOAT) ||
+      (wanted == "bool" && type == OT_BOOL) || (wanted == "string" && type == OT_STRING))
+    return;
+  std::string given;
+  switch (type) {
+    case OT_NULL: given = "null"; break;
+    case OT_INTEGER: {
+      SQInteger value = 0;
+      sq_getinteger(m_VM, position, &value);
+      given = "an int (" + std::to_string(value) + (wanted == "float" ? "; write " + std::to_string(value) + ".0)" : ")");
+      break;
+    }
+    case OT_FLOAT: {
+      SQFloat value = 0.0f;
+      sq_getfloat(m_VM, position, &value);
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+      given = std::string("a float (") + text;
+      if (wanted == "int" && (value >= 2147483648.0f || value < -2147483648.0f)) given += ", past the int range";
+      given += ")";
+      break;
+    }
+    case OT_BOOL: {
+      SQBool value = SQFalse;
+      sq_getbool(m_VM, position, &value);
+      given = std::string("a bool (") + (value ? "true" : "false") + ")";
+      break;
+    }
+    case OT_STRING: {
+      const SQChar* text = nullptr;
+      sq_getstring(m_VM, position, &text);
+      std::string shown = text ? text : "";
+      if (shown.size() > 40) {
+        std::size_t cut = 0;
+        while (cut < 37) cut += platform::IsShiftJisLead(static_cast<unsigned char>(shown[cut])) ? 2 : 1;
+        shown = shown.substr(0, cut) + "...";
+      }
+      given = "a string (\"" + shown + "\")";
+      break;
+    }
+    case OT_TABLE: given = "a table"; break;
+    case OT_ARRAY: given = "an array"; break;
+    case OT_CLOSURE:
+    case OT_NATIVECLOSURE: given = "a function"; break;
+    case OT_CLASS: given = "a class"; break;
+    case OT_INSTANCE: given = "an instance"; break;
+    case OT_GENERATOR: given = "a generator"; break;
+    case OT_THREAD: given = "a thread"; break;
+    default: given = "a value of another kind"; break;
+  }
+  static constexpr const char* kReadsAs[][2] = {{"int", "0"}, {"float", "0.0"}, {"bool", "false"}, {"string", "\"\""}};
+  const char* readsAs = "";
+  for (const auto& row : kReadsAs)
+    if (wanted == row[0]) readsAs = row[1];
+  ReportOnceAtCaller(name + " argument " + std::to_string(index + 1) + " takes " + KindArticle(takes) + " " + wanted +
+                     ", given " + given + "; it reads as " + readsAs);
+}
+
+void CSquirrel::ReportOnceAtCaller(const std::string& text) const {
+  const std::string where = CallerPosition();
+  if (!m_Reported.insert(where + "\n" + text).second) return;
+  ReportAtCaller(text);
 }
 
 bool CSquirrel::IsSuspended() const { return m_VM && sq_getvmstate(m_VM) == SQ_VMSTATE_SUSPENDED; }

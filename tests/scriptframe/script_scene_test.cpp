@@ -441,6 +441,54 @@ TEST_F(ScriptSceneTest, MakersMistakesAreOneLineAtTheScriptsLine) {
   EXPECT_EQ(Senario(5), 7);
 }
 
+// A value of another kind than a native reads: one line naming the native,
+// the argument, the kind it takes and the kind given, at the script's line,
+// once per place; the call goes on with the neutral value.
+TEST_F(ScriptSceneTest, ValuesOfTheWrongKindAreNamedAtTheScriptsLine) {
+  struct Case {
+    const char* name;
+    const char* call;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a string for an int", "SetSpritePos(1, \"100\", 200)",
+       "SetSpritePos argument 2 takes an int, given a string (\"100\"); it reads as 0"},
+      {"a table for a picture name", "LoadSprite(2, {}, true)",
+       "LoadSprite argument 2 takes a string, given a table; it reads as \"\""},
+      {"null", "SetSpriteBright(1, null)", "SetSpriteBright argument 2 takes an int, given null; it reads as 0"},
+      {"an int for a bool", "SetSpriteLinear(1, 1)",
+       "SetSpriteLinear argument 2 takes a bool, given an int (1); it reads as false"},
+      {"an int for a float", "SetSpriteScale(1, 2, 2.0, 0, 0)",
+       "SetSpriteScale argument 2 takes a float, given an int (2; write 2.0); it reads as 0.0"},
+      {"a number past the int range", "SetSpritePos(1, 0, 3e9)",
+       "SetSpritePos argument 3 takes an int, given a float (3e+09, past the int range); it reads as 0"},
+      {"ints for the message box's texts", "MessageBox(1, 2, 3, 4)",
+       "MessageBox argument 1 takes a string, given an int (1); it reads as \"\""},
+      {"a negative id", "LoadSound(-3, \"se\\\\no.ogg\", 0)",
+       "LoadSound: id -3 is negative; ids are 0 or more (the call goes on)"},
+      {"a sound never loaded", "PlaySound(77, 0, 0.0)",
+       "PlaySound: sound 77 was never loaded (LoadSound); the call does nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    // Twice a frame, for three frames: said once.
+    Start(std::string("function main() {\n  while (true) {\n    ") + c.call + ";\n    " + c.call +
+          ";\n    Suspend();\n  }\n}\n");
+    Updates(3);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = std::string("vesk: s.nut:3: ") + c.line + "\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+    EXPECT_NE(err.find(std::string("vesk: s.nut:4: ") + c.line + "\n"), std::string::npos) << err;
+    frame_.reset();
+  }
+  // The sound loaded, released and asked for again is no mistake of that kind.
+  testing::internal::CaptureStderr();
+  Start("function main() {\n  LoadSound(4, \"x.ogg\", 0);\n  ReleaseSound(4);\n  PlaySound(4, 0, 0.0);\n}\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: s.nut:2: cannot load the sound x.ogg\n");
+}
+
 // A picture asked for every frame is named once.
 TEST_F(ScriptSceneTest, AMissingPictureIsNamedOnce) {
   testing::internal::CaptureStderr();
