@@ -311,6 +311,36 @@ bool ReadScriptFile(const std::string& name, ScriptIncludeList* included, std::s
   return ReadScriptFile(name, included, out, LoadScriptFileBytes, map);
 }
 
+namespace {
+
+// Valid UTF-8 with at least one sequence past ASCII.
+bool IsUtf8BeyondAscii(const std::string& bytes) {
+  bool beyond = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    int more = 0;
+    if (c < 0x80) more = 0;
+    else if (c >= 0xC2 && c <= 0xDF) more = 1;
+    else if (c >= 0xE0 && c <= 0xEF) more = 2;
+    else if (c >= 0xF0 && c <= 0xF4) more = 3;
+    else return false;
+    if (more > 0 && i + static_cast<std::size_t>(more) >= bytes.size()) return false;
+    for (int k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return false;
+    beyond = beyond || more > 0;
+    i += static_cast<std::size_t>(more) + 1;
+  }
+  return beyond;
+}
+
+}  // namespace
+
+std::string ScriptEncodingHint(const std::string& key) {
+  std::string bytes;
+  if (key.empty() || !LoadScriptFileBytes(key, &bytes) || !IsUtf8BeyondAscii(bytes)) return "";
+  return "(" + key + " is saved as UTF-8, but scene scripts are read as Shift-JIS: save it as Shift-JIS)";
+}
+
 bool LoadScriptFileBytes(const std::string& key, std::string* bytes) {
   Base::File::CFile file;
   if (file.Load(key) != 1) return false;

@@ -75,6 +75,11 @@ bool ReadScriptFile(const std::string& name, ScriptIncludeList* included, std::s
 // "FILE:LINE: cannot include NAME" or "FILE: cannot be read".
 const std::string& LastScriptReadError();
 
+// For a script that does not compile: a hint when the file with that key is
+// valid UTF-8 holding bytes past ASCII (a UTF-8 lead byte reads as a
+// Shift-JIS one and can swallow a closing quote); "" otherwise.
+std::string ScriptEncodingHint(const std::string& key);
+
 // The file layer's source: the whole file read through CFile.
 bool LoadScriptFileBytes(const std::string& key, std::string* bytes);
 

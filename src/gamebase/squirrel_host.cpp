@@ -55,6 +55,16 @@ bool CSquirrel::FindOrigin(const std::string& source, int line, int column, Scri
   return false;
 }
 
+SQBool CSquirrel::MapLine(void* user, const SQChar* source, SQInteger line, SQChar* name, SQInteger size,
+                          SQInteger* mapped) {
+  const auto* host = static_cast<const CSquirrel*>(user);
+  ScriptLineMap::Origin origin;
+  if (!host || !source || size <= 0 || !host->FindOrigin(source, static_cast<int>(line), 0, &origin)) return SQFalse;
+  std::snprintf(name, static_cast<std::size_t>(size), "%s", origin.key.c_str());
+  *mapped = origin.line;
+  return SQTrue;
+}
+
 std::string CSquirrel::CallerPosition() const {
   if (!m_VM) return "";
   // Natives have no line; the first frame with one is the script's.

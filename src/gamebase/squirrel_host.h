@@ -71,6 +71,10 @@ class CSquirrel {
   // script's compiled text came from: the maker's file and line. False for
   // a source the host did not load.
   bool FindOrigin(const std::string& source, int line, int column, ScriptLineMap::Origin* origin) const;
+  // FindOrigin for the machine's call-stack printer (sqstd_printcallstackmapped),
+  // user being the host.
+  static SQBool MapLine(void* user, const SQChar* source, SQInteger line, SQChar* name, SQInteger size,
+                        SQInteger* mapped);
   bool IsSuspended() const;
   // The maker's file and line of the innermost script function now running
   // (the caller of a native), as "FILE:LINE"; empty outside a script call.

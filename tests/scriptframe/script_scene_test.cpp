@@ -533,4 +533,36 @@ TEST_F(ScriptSceneTest, WithTheDebugWindowAnErrorIsPrintedOnce) {
   window.Hide();
 }
 
+// With the debug window on, the call stack under a script error gives each
+// frame's file and line as written, also after an include.
+TEST_F(ScriptSceneTest, TheCallStackNamesEachFramesFileAndLineAsWritten) {
+  auto& window = VeskGameSDK4th::Base::Auxiliary::CDebugWindow::GetInstance();
+  window.Show();
+  folder_.Write("inc.nut", "// helpers\n\nfunction Twice(x) {\n  return x * 2;\n}\n");
+  testing::internal::CaptureStderr();
+  Start("// one\n#include \"inc.nut\"\n\nfunction main() {\n  local y = Twice(\"a\");\n  return y;\n}\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  window.Hide();
+  EXPECT_NE(err.find("vesk: script error: inc.nut:4: arith op"), std::string::npos) << err;
+  for (const char* frame : {"*FUNCTION [Twice()] inc.nut line [4]", "*FUNCTION [main()] s.nut line [5]"})
+    EXPECT_NE(err.find(frame), std::string::npos) << frame << "\n" << err;
+}
+
+// A scene script saved as UTF-8 with Japanese in a string fails to compile;
+// the line says why.
+TEST_F(ScriptSceneTest, AUtf8ScriptThatDoesNotCompileSaysScriptsAreShiftJis) {
+  testing::internal::CaptureStderr();
+  Start("function main() {\n  local text = \"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\";\n}\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vesk: script error: s.nut:2: newline in a constant (s.nut is saved as UTF-8, but scene scripts are read "
+            "as Shift-JIS: save it as Shift-JIS)\n");
+  // A Shift-JIS script with the same mistake gets no such hint.
+  frame_.reset();
+  testing::internal::CaptureStderr();
+  Start("function main() {\n  local text = \"\x93\xFA\x96\x7B;\n}\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("s.nut:2: newline in a constant"), std::string::npos) << err;
+  EXPECT_EQ(err.find("UTF-8"), std::string::npos) << err;
+}
+
 }  // namespace
