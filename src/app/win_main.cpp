@@ -142,6 +142,25 @@ bool WarnAboutSettings() {
   return known;
 }
 
+// Started by the script tool, the program plays the scripts it names even
+// when the tool's block cannot be reached; without the block and without
+// scripts on the command line there is nothing it could play.
+bool CheckScriptToolLink() {
+  using VeskGameSDK4th::GameLibrary::CScriptToolHelper;
+  const CScriptToolHelper* tool = CScriptToolHelper::GetInstance();
+  if (!tool->IsAttached() || tool->GetLinkFailure().empty()) return true;
+  if (CScriptToolHelper::HasCommandLineScripts()) {
+    MakerTrace("vesk: warning: script tool: the tool's block cannot be reached (%s); playing the scripts named after "
+               "SCRIPT_TOOL_EXECUTE without it",
+               tool->GetLinkFailure().c_str());
+    return true;
+  }
+  MakerTrace("vesk: script tool: the tool's block cannot be reached (%s), and no script is named after "
+             "SCRIPT_TOOL_EXECUTE: nothing to play (name the scripts, e.g. SCRIPT_TOOL_EXECUTE scr\\a.txt)",
+             tool->GetLinkFailure().c_str());
+  return false;
+}
+
 // A folder without a story that loads would open a black window and close
 // it as if all went well.
 bool CheckPlayableStory() {
@@ -190,6 +209,7 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int
   if (::chdir(File::GetGameFolder().c_str()) != 0) DebugTrace("WinMain() ゲームフォルダに移動できません");
 
   VeskGameSDK4th::GameLibrary::CScriptToolHelper::GetInstance()->Attach();
+  if (!CheckScriptToolLink()) return 1;
 
   CSingleApp single;
   single._Create();

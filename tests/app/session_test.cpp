@@ -270,6 +270,34 @@ TEST_F(ProgramTest, MissingSettingsAndUnwritableUserFolderAreSaidOnceAndPlayGoes
   EXPECT_EQ(std::count(others.begin(), others.end(), '\n'), 2) << r.err;
 }
 
+// Started by the script tool where the tool's block has no folder for its
+// lock (no XDG_RUNTIME_DIR, a user folder that cannot be written): the named
+// scripts still play, and the program ends when they have; with none named
+// it cannot play anything and says why.
+TEST_F(ProgramTest, ToolModeDoesNotHangOnWhereItsLockCanLive) {
+  WriteSettings("AppName\tToolLockTest\n");
+  std::ofstream(dir_.File("plain")) << "x";
+  ProgramOptions o = Headless();
+  o.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", dir_.File("plain") + "/data"},
+           {"XDG_RUNTIME_DIR", std::nullopt}};
+  o.time_limit_ms = 60000;
+  const std::string reason = "vesk: warning: script tool: the tool's block cannot be reached (XDG_RUNTIME_DIR is not set, "
+                             "and its lock " + dir_.File("plain") + "/data/vesk-mutex-";
+  // The story's first part has no command: tool mode ends at once.
+  auto r = RunProgram({VESK_PROGRAM, game_, "SCRIPT_TOOL_EXECUTE", "scr\\ep_08_00_00.txt"}, o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("); playing the scripts named after SCRIPT_TOOL_EXECUTE without it\n"), std::string::npos) << r.err;
+  r = RunProgram({VESK_PROGRAM, game_, "SCRIPT_TOOL_EXECUTE"}, o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err.rfind("vesk: script tool: the tool's block cannot be reached (XDG_RUNTIME_DIR is not set", 0), 0u)
+      << r.err;
+  EXPECT_NE(r.err.find("no script is named after SCRIPT_TOOL_EXECUTE: nothing to play"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
 TEST_F(ProgramTest, AGameFolderWithoutAFixedPictureNamesIt) {
   // The demo as a maker starts from it, without the start-up screen's
   // background: the first screen of a first start.
