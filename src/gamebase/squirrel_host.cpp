@@ -21,6 +21,12 @@ bool CSquirrel::LoadScript(const std::string& fileName) {
   if (!_ReadScriptFile(fileName, included, buffer, &map)) return false;
   std::erase_if(m_LineMaps, [&](const auto& entry) { return entry.first == fileName; });
   m_LineMaps.emplace_back(fileName, std::move(map));
+  // The language wraps them silently; the maker hears of it at the line.
+  for (const ScriptNumberPastRange& number : FindNumbersPastIntRange(buffer)) {
+    ScriptLineMap::Origin origin;
+    if (!FindOrigin(fileName, number.line, 0, &origin)) origin = {fileName, number.line};
+    MakerTrace("vesk: %s:%d: %s", origin.key.c_str(), origin.line, DescribeNumberPastRange(number).c_str());
+  }
   if (buffer.size() > static_cast<std::size_t>(INT32_MAX)) {
     DebugTrace("CSquirrel::LoadScript() script too large <%s>", fileName.c_str());
     return false;

@@ -460,7 +460,7 @@ TEST_F(ScriptSceneTest, ValuesOfTheWrongKindAreNamedAtTheScriptsLine) {
        "SetSpriteLinear argument 2 takes a bool, given an int (1); it reads as false"},
       {"an int for a float", "SetSpriteScale(1, 2, 2.0, 0, 0)",
        "SetSpriteScale argument 2 takes a float, given an int (2; write 2.0); it reads as 0.0"},
-      {"a number past the int range", "SetSpritePos(1, 0, 3e9)",
+      {"a float past the int range", "SetSpritePos(1, 0, 3e9)",
        "SetSpritePos argument 3 takes an int, given a float (3e+09, past the int range); it reads as 0"},
       {"ints for the message box's texts", "MessageBox(1, 2, 3, 4)",
        "MessageBox argument 1 takes a string, given an int (1); it reads as \"\""},
@@ -483,6 +483,13 @@ TEST_F(ScriptSceneTest, ValuesOfTheWrongKindAreNamedAtTheScriptsLine) {
     EXPECT_NE(err.find(std::string("vesk: s.nut:4: ") + c.line + "\n"), std::string::npos) << err;
     frame_.reset();
   }
+  // A number written past the int range wraps: said once, at its line, as
+  // the script loads.
+  testing::internal::CaptureStderr();
+  Start("// positions\nfunction main() {\n  SetSpritePos(1, 3000000000, 0);\n}\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vesk: s.nut:3: the number 3000000000 is past the int range (it wraps to -1294967296)\n");
+  frame_.reset();
   // The sound loaded, released and asked for again is no mistake of that kind.
   testing::internal::CaptureStderr();
   Start("function main() {\n  LoadSound(4, \"x.ogg\", 0);\n  ReleaseSound(4);\n  PlaySound(4, 0, 0.0);\n}\n");

@@ -97,6 +97,8 @@ TEST_F(SqTest, ReadsAsTheEngineAndNamesTheFileAndLineAsWritten) {
       {"Japanese in a UTF-8 string", "\nprint(\"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\");\n", 1, "",
        "scene\\t.txt:2: newline in a constant (scene\\t.txt is saved as UTF-8, but scene scripts are read as "
        "Shift-JIS: save it as Shift-JIS)\n"},
+      {"a number past the int range", "\nprint(3000000000);\n", 0, "-1294967296",
+       "scene\\t.txt:2: warning: the number 3000000000 is past the int range (it wraps to -1294967296)\n"},
       {"the step limit", "/* first */\nwhile (true) {}\n", 1, "", "scene\\t.txt:2: step limit exceeded\n"},
   };
   vesk_test::ProgramOptions inGame;

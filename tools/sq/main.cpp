@@ -228,6 +228,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", platform::ShiftJisToUtf8(GameBase::LastScriptReadError()).c_str());
     return 2;
   }
+  for (const GameBase::ScriptNumberPastRange& number : GameBase::FindNumbersPastIntRange(src))
+    ReportAt(g_Key, number.line, 0, "warning: " + GameBase::DescribeNumberPastRange(number));
   HSQUIRRELVM v = sq_open(GameFrameWithScript::CExecuteScriptScene::kInitialStack);
   sq_setprintfunc(v, PrintFunc);
   sq_setcompilererrorhandler(v, CompileErrorHandler);
