@@ -136,6 +136,12 @@ const char* KindArticle(const char* kind) {
 
 }  // namespace
 
+SQObjectType CSquirrel::ArgType(int index) const {
+  if (!m_VM || index < 0) return OT_NULL;
+  const SQInteger position = static_cast<SQInteger>(index) + 2;
+  return position > sq_gettop(m_VM) ? OT_NULL : sq_gettype(m_VM, position);
+}
+
 void CSquirrel::CheckArgKind(const std::string& name, int index, const char* takes) const {
   if (!m_VM || index < 0) return;
   const SQInteger position = static_cast<SQInteger>(index) + 2;

@@ -114,6 +114,9 @@ class CSquirrel {
   // value of another kind than `takes` ("int", "float", "bool", "string"),
   // which the getters then read as 0, 0.0, false or "".
   void CheckArgKind(const std::string& name, int index, const char* takes) const;
+  // The script type of argument index of the running native (OT_NULL when
+  // there is none).
+  SQObjectType ArgType(int index) const;
   // ReportAtCaller once per text and position: a script that repeats its
   // mistake every frame says so once.
   void ReportOnceAtCaller(const std::string& text) const;
@@ -210,9 +213,18 @@ class CSqTypedFuncObj : public ISqFuncObj {
       return text;
     }
   }
+  template <class A>
+  static constexpr SQObjectType _Kind() {
+    if constexpr (std::is_same_v<A, int>) return OT_INTEGER;
+    else if constexpr (std::is_same_v<A, float>) return OT_FLOAT;
+    else if constexpr (std::is_same_v<A, bool>) return OT_BOOL;
+    else return OT_STRING;
+  }
+  // The usual call costs one type look-up an argument; a mismatch is said.
   template <std::size_t... I>
   void _CheckKinds(int given, std::index_sequence<I...>) {
-    ((static_cast<int>(I) < given
+    ((static_cast<int>(I) < given &&
+              m_Host->ArgType(static_cast<int>(I)) != _Kind<std::tuple_element_t<I, typename Traits::Args>>()
           ? m_Host->CheckArgKind(m_Name, static_cast<int>(I), SqTypeName<std::tuple_element_t<I, typename Traits::Args>>())
           : void()),
      ...);
