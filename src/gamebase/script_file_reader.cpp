@@ -393,7 +393,8 @@ std::vector<ScriptNumberPastRange> FindNumbersPastIntRange(const std::string& te
         ++i;
       }
       const std::string number = text.substr(start, i - start);
-      const bool decimal = number.find_first_not_of("0123456789") == std::string::npos && (number[0] != '0' || number.size() == 1);
+      const bool decimal = number.find_first_not_of("0123456789") == std::string::npos &&
+                           (number[0] != '0' || number.size() == 1);
       if (decimal) {
         std::size_t first = number.find_first_not_of('0');
         const std::string digits = first == std::string::npos ? "0" : number.substr(first);

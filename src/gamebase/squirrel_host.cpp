@@ -157,7 +157,8 @@ void CSquirrel::CheckArgKind(const std::string& name, int index, const char* tak
     case OT_INTEGER: {
       SQInteger value = 0;
       sq_getinteger(m_VM, position, &value);
-      given = "an int (" + std::to_string(value) + (wanted == "float" ? "; write " + std::to_string(value) + ".0)" : ")");
+      given = "an int (" + std::to_string(value) +
+              (wanted == "float" ? "; write " + std::to_string(value) + ".0)" : ")");
       break;
     }
     case OT_FLOAT: {

@@ -225,7 +225,8 @@ class CSqTypedFuncObj : public ISqFuncObj {
   void _CheckKinds(int given, std::index_sequence<I...>) {
     ((static_cast<int>(I) < given &&
               m_Host->ArgType(static_cast<int>(I)) != _Kind<std::tuple_element_t<I, typename Traits::Args>>()
-          ? m_Host->CheckArgKind(m_Name, static_cast<int>(I), SqTypeName<std::tuple_element_t<I, typename Traits::Args>>())
+          ? m_Host->CheckArgKind(m_Name, static_cast<int>(I),
+                                 SqTypeName<std::tuple_element_t<I, typename Traits::Args>>())
           : void()),
      ...);
   }

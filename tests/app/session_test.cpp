@@ -281,14 +281,16 @@ TEST_F(ProgramTest, ToolModeDoesNotHangOnWhereItsLockCanLive) {
   o.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", dir_.File("plain") + "/data"},
            {"XDG_RUNTIME_DIR", std::nullopt}};
   o.time_limit_ms = 60000;
-  const std::string reason = "vesk: warning: script tool: the tool's block cannot be reached (XDG_RUNTIME_DIR is not set, "
-                             "and its lock " + dir_.File("plain") + "/data/vesk-mutex-";
+  const std::string reason =
+      "vesk: warning: script tool: the tool's block cannot be reached (XDG_RUNTIME_DIR is not set, and its lock " +
+      dir_.File("plain") + "/data/vesk-mutex-";
   // The story's first part has no command: tool mode ends at once.
   auto r = RunProgram({VESK_PROGRAM, game_, "SCRIPT_TOOL_EXECUTE", "scr\\ep_08_00_00.txt"}, o);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("); playing the scripts named after SCRIPT_TOOL_EXECUTE without it\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("); playing the scripts named after SCRIPT_TOOL_EXECUTE without it\n"), std::string::npos)
+      << r.err;
   r = RunProgram({VESK_PROGRAM, game_, "SCRIPT_TOOL_EXECUTE"}, o);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 1);

@@ -247,7 +247,8 @@ TEST(ScriptFileReader, FindsTheDecimalNumbersPastTheIntRange) {
     for (const auto& n : FindNumbersPastIntRange(c.text)) found.emplace_back(n.line, n.digits);
     EXPECT_EQ(found, c.found);
   }
-  EXPECT_EQ(DescribeNumberPastRange({1, "3000000000"}), "the number 3000000000 is past the int range (it wraps to -1294967296)");
+  EXPECT_EQ(DescribeNumberPastRange({1, "3000000000"}),
+            "the number 3000000000 is past the int range (it wraps to -1294967296)");
 }
 
 }  // namespace

@@ -125,11 +125,13 @@ TEST_F(TalkcTest, ValuesOutOfRangeAndSourcesThatAreNoSourcesAreSaid) {
   const Case cases[] = {
       {"a volume", "Wait time=5\nPlayBGM channel=0 file=\"b.ogg\" volume=300\n",
        ":2: warning: PlayBGM volume=300 is outside volume's range 0..100\n"},
-      {"a channel", "\nStopSE channel=-7 fadeOut=0\n", ":2: warning: StopSE channel=-7 is outside channel's range 0..29\n"},
+      {"a channel", "\nStopSE channel=-7 fadeOut=0\n",
+       ":2: warning: StopSE channel=-7 is outside channel's range 0..29\n"},
       {"a voice channel", "PlayVoice channel=29 file=\"v.ogg\"\n",
        ":1: warning: PlayVoice channel=29 is outside channel's range 0..28\n"},
       {"a pan by position", "SetSEPan i1=101\n", ":1: warning: SetSEPan i1=101 is outside pan's range -100..100\n"},
-      {"an empty source", "", ":1: warning: the source holds no command; the compiled script ends as soon as it starts\n"},
+      {"an empty source", "",
+       ":1: warning: the source holds no command; the compiled script ends as soon as it starts\n"},
       {"only comments", "// later\n\n", ":3: warning: the source holds no command"},
   };
   for (const Case& c : cases) {

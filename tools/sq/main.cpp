@@ -108,7 +108,8 @@ void ReportAt(const std::string& source, int line, int column, const std::string
   const std::string hint = encoding ? GameBase::ScriptEncodingHint(origin.key) : "";
   std::fflush(stdout);
   std::fprintf(stderr, "%s:%d: %s%s\n", platform::ShiftJisToUtf8(origin.key).c_str(), origin.line,
-               platform::ShiftJisToUtf8(message).c_str(), platform::ShiftJisToUtf8(hint.empty() ? "" : " " + hint).c_str());
+               platform::ShiftJisToUtf8(message).c_str(),
+               platform::ShiftJisToUtf8(hint.empty() ? "" : " " + hint).c_str());
 }
 
 // The call stack's frames at the file and line as written.
