@@ -204,12 +204,13 @@ void CSquirrel::CheckArgKind(const std::string& name, int index, const char* tak
   for (const auto& row : kReadsAs)
     if (wanted == row[0]) readsAs = row[1];
   ReportOnceAtCaller(name + " argument " + std::to_string(index + 1) + " takes " + KindArticle(takes) + " " + wanted +
-                     ", given " + given + "; it reads as " + readsAs);
+                         ", given " + given + "; it reads as " + readsAs,
+                     name + " " + std::to_string(index));
 }
 
-void CSquirrel::ReportOnceAtCaller(const std::string& text) const {
+void CSquirrel::ReportOnceAtCaller(const std::string& text, const std::string& kind) const {
   const std::string where = CallerPosition();
-  if (!m_Reported.insert(where + "\n" + text).second) return;
+  if (!m_Reported.insert(where + "\n" + (kind.empty() ? text : kind)).second) return;
   ReportAtCaller(text);
 }
 

@@ -117,9 +117,10 @@ class CSquirrel {
   // The script type of argument index of the running native (OT_NULL when
   // there is none).
   SQObjectType ArgType(int index) const;
-  // ReportAtCaller once per text and position: a script that repeats its
-  // mistake every frame says so once.
-  void ReportOnceAtCaller(const std::string& text) const;
+  // ReportAtCaller once per position and kind of mistake (`kind`, or the
+  // text itself when empty): a script that repeats its mistake every frame,
+  // with whatever values, says so once.
+  void ReportOnceAtCaller(const std::string& text, const std::string& kind = "") const;
   // The host whose native runs on this thread (null outside natives), so that
   // a native of another object can report at its script's position.
   static CSquirrel* GetCalling();

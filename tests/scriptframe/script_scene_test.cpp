@@ -490,6 +490,13 @@ TEST_F(ScriptSceneTest, ValuesOfTheWrongKindAreNamedAtTheScriptsLine) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "vesk: s.nut:3: the number 3000000000 is past the int range (it wraps to -1294967296)\n");
   frame_.reset();
+  // A value that changes every frame is said once all the same.
+  testing::internal::CaptureStderr();
+  Start("function main() {\n  for (local i = 0; ; ++i) {\n    SetSpritePos(1, i.tofloat(), 0);\n    Suspend();\n  }\n}\n");
+  Updates(3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vesk: s.nut:3: SetSpritePos argument 2 takes an int, given a float (0); it reads as 0\n");
+  frame_.reset();
   // The sound loaded, released and asked for again is no mistake of that kind.
   testing::internal::CaptureStderr();
   Start("function main() {\n  LoadSound(4, \"x.ogg\", 0);\n  ReleaseSound(4);\n  PlaySound(4, 0, 0.0);\n}\n");
