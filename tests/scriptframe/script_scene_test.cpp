@@ -492,7 +492,8 @@ TEST_F(ScriptSceneTest, ValuesOfTheWrongKindAreNamedAtTheScriptsLine) {
   frame_.reset();
   // A value that changes every frame is said once all the same.
   testing::internal::CaptureStderr();
-  Start("function main() {\n  for (local i = 0; ; ++i) {\n    SetSpritePos(1, i.tofloat(), 0);\n    Suspend();\n  }\n}\n");
+  Start(
+      "function main() {\n  for (local i = 0; ; ++i) {\n    SetSpritePos(1, i.tofloat(), 0);\n    Suspend();\n  }\n}\n");
   Updates(3);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "vesk: s.nut:3: SetSpritePos argument 2 takes an int, given a float (0); it reads as 0\n");
