@@ -61,6 +61,14 @@ void Run(const std::uint8_t* data, std::size_t size) {
   for (const std::string& key : included)
     if (key != kNames[0] && key != kNames[1] && key != kNames[2]) ++unknown;
   if (unknown > (read ? 0u : 1u) || included.size() - unknown > 3 || out.size() > size) __builtin_trap();
+  // The numbers past the int range the host names: digits at a line of the
+  // text, and past the range.
+  for (const auto& number : VeskGameSDK4th::GameBase::FindNumbersPastIntRange(out)) {
+    if (number.line < 1 || static_cast<std::size_t>(number.line) > outLines || number.digits.size() < 10 ||
+        number.digits.find_first_not_of("0123456789") != std::string::npos)
+      __builtin_trap();
+    if (VeskGameSDK4th::GameBase::DescribeNumberPastRange(number).empty()) __builtin_trap();
+  }
 }
 
 std::vector<vesk_fuzz::Bytes> Seeds() {
@@ -73,6 +81,7 @@ std::vector<vesk_fuzz::Bytes> Seeds() {
       "#include \"..\\..\\etc\\passwd\"\n" + nul2 + "/* unclosed",
       "# lone hash\n#include",
       "\x82",
+      "x = 3000000000 + -2147483648;\ns = \"4000000000\\\"\x95\\\"; t = @\"5000000000\"\"\";",
   };
   for (const std::string& t : texts) seeds.push_back(vesk_fuzz::ToBytes(t));
   return seeds;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/my_app_base.h"
+#include "app/settings_keys.h"
 #include "app/single_app.h"
 #include "base/app_initializer.h"
 #include "base/cpuid.h"
@@ -105,9 +106,10 @@ void WarnWithoutSettings() {
 // Settings the program would take silently in another sense than meant: a
 // file that is no settings file at all, and a user folder name that cannot
 // be used as written. One warning each, naming what is used instead.
-void WarnAboutSettings() {
+// True when the file is a settings file worth checking key by key.
+bool WarnAboutSettings() {
   CScriptReader reader;
-  if (!reader.Open("cfg\\init.ini")) return;
+  if (!reader.Open("cfg\\init.ini")) return false;
   bool known = false;
   bool userFolderSet = false;
   std::string userFolderValue;
@@ -125,7 +127,7 @@ void WarnAboutSettings() {
   if (!known)
     MakerTrace("vesk: warning: cfg/init.ini sets none of AppName, WindowTitle and UserDataDirectory (is it a "
                "settings file?); playing with default settings");
-  if (!userFolderSet) return;
+  if (!userFolderSet) return known;
   const std::string used = GetUserDataDirectoryName();
   std::string native;
   if (!platform::EnginePathToNative(GetUserDataDirectory(), &native)) native = File::SjisToNative(GetUserDataDirectory());
@@ -133,10 +135,30 @@ void WarnAboutSettings() {
   if (userFolderValue.empty()) problem = "has no value";
   else if (userFolderBlank) problem = "\"" + userFolderValue + "\" holds a blank";
   else if (used != userFolderValue) problem = "\"" + userFolderValue + "\" is not a single folder name";
-  if (problem.empty()) return;
-  MakerTrace("vesk: warning: cfg/init.ini: UserDataDirectory %s (it takes one folder name: no blanks, no \\ / :, "
-             "not . or ..); the user folder is %s",
-             problem.c_str(), native.c_str());
+  if (!problem.empty())
+    MakerTrace("vesk: warning: cfg/init.ini: UserDataDirectory %s (it takes one folder name: no blanks, no \\ / :, "
+               "not . or ..); the user folder is %s",
+               problem.c_str(), native.c_str());
+  return known;
+}
+
+// Started by the script tool, the program plays the scripts it names even
+// when the tool's block cannot be reached; without the block and without
+// scripts on the command line there is nothing it could play.
+bool CheckScriptToolLink() {
+  using VeskGameSDK4th::GameLibrary::CScriptToolHelper;
+  const CScriptToolHelper* tool = CScriptToolHelper::GetInstance();
+  if (!tool->IsAttached() || tool->GetLinkFailure().empty()) return true;
+  if (CScriptToolHelper::HasCommandLineScripts()) {
+    MakerTrace("vesk: warning: script tool: the tool's block cannot be reached (%s); playing the scripts named after "
+               "SCRIPT_TOOL_EXECUTE without it",
+               tool->GetLinkFailure().c_str());
+    return true;
+  }
+  MakerTrace("vesk: script tool: the tool's block cannot be reached (%s), and no script is named after "
+             "SCRIPT_TOOL_EXECUTE: nothing to play (name the scripts, e.g. SCRIPT_TOOL_EXECUTE scr\\a.txt)",
+             tool->GetLinkFailure().c_str());
+  return false;
 }
 
 // A folder without a story that loads would open a black window and close
@@ -187,6 +209,7 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int
   if (::chdir(File::GetGameFolder().c_str()) != 0) DebugTrace("WinMain() ゲームフォルダに移動できません");
 
   VeskGameSDK4th::GameLibrary::CScriptToolHelper::GetInstance()->Attach();
+  if (!CheckScriptToolLink()) return 1;
 
   CSingleApp single;
   single._Create();
@@ -213,8 +236,9 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR command_line, int
   CheckUserFolder();
   Auxiliary::CDebugWindow::GetInstance().StartLog();
   WarnWithoutSettings();
-  WarnAboutSettings();
+  const bool settingsFile = WarnAboutSettings();
   if (!CheckPlayableStory()) return 1;
+  if (settingsFile) VeskGameSDK4th::App::WarnAboutSettingKeys();
   // The script tool plays through the script frame, which has no fixed files.
   if (!VeskGameSDK4th::GameLibrary::CScriptToolHelper::GetInstance()->IsAttached()) screen::ReportMissingFixedFiles();
   // Reading the font configuration takes a while: it runs beside the

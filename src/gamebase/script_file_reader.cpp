@@ -311,6 +311,119 @@ bool ReadScriptFile(const std::string& name, ScriptIncludeList* included, std::s
   return ReadScriptFile(name, included, out, LoadScriptFileBytes, map);
 }
 
+namespace {
+
+// Valid UTF-8 with at least one sequence past ASCII.
+bool IsUtf8BeyondAscii(const std::string& bytes) {
+  bool beyond = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    int more = 0;
+    if (c < 0x80) more = 0;
+    else if (c >= 0xC2 && c <= 0xDF) more = 1;
+    else if (c >= 0xE0 && c <= 0xEF) more = 2;
+    else if (c >= 0xF0 && c <= 0xF4) more = 3;
+    else return false;
+    if (more > 0 && i + static_cast<std::size_t>(more) >= bytes.size()) return false;
+    for (int k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return false;
+    beyond = beyond || more > 0;
+    i += static_cast<std::size_t>(more) + 1;
+  }
+  return beyond;
+}
+
+}  // namespace
+
+std::vector<ScriptNumberPastRange> FindNumbersPastIntRange(const std::string& text) {
+  std::vector<ScriptNumberPastRange> found;
+  const auto at = [&](std::size_t i) -> char { return i < text.size() ? text[i] : '\0'; };
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto isWord = [&](char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  };
+  int line = 1;
+  bool minus = false;  // the last thing before was a '-'
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+      ++i;
+      continue;
+    }
+    if (c == '"' || c == '\'' || (c == '@' && at(i + 1) == '"')) {
+      // Strings as the lexer reads them: escapes and two-byte characters
+      // inside, doubled quotes in a verbatim one.
+      const bool verbatim = c == '@';
+      const char quote = verbatim ? '"' : c;
+      i += verbatim ? 2 : 1;
+      while (i < text.size()) {
+        const char d = text[i];
+        if (d == quote) {
+          if (verbatim && at(i + 1) == quote) {
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        if (d == '\n') {
+          if (!verbatim) break;
+          ++line;
+        }
+        if (!verbatim && (IsLead(d) || d == '\\') && at(i + 1) != '\n' && i + 1 < text.size()) {
+          i += 2;
+          continue;
+        }
+        ++i;
+      }
+      minus = false;
+      continue;
+    }
+    if (isWord(c) && !isDigit(c)) {
+      while (i < text.size() && isWord(text[i])) ++i;
+      minus = false;
+      continue;
+    }
+    if (isDigit(c)) {
+      const std::size_t start = i;
+      while (i < text.size() && (isWord(text[i]) || text[i] == '.')) {
+        // An exponent's sign belongs to the number.
+        if ((text[i] == 'e' || text[i] == 'E') && (at(i + 1) == '+' || at(i + 1) == '-')) ++i;
+        ++i;
+      }
+      const std::string number = text.substr(start, i - start);
+      const bool decimal = number.find_first_not_of("0123456789") == std::string::npos &&
+                           (number[0] != '0' || number.size() == 1);
+      if (decimal) {
+        std::size_t first = number.find_first_not_of('0');
+        const std::string digits = first == std::string::npos ? "0" : number.substr(first);
+        const std::string limit = minus ? "2147483648" : "2147483647";
+        if (digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit))
+          found.push_back({line, number});
+      }
+      minus = false;
+      continue;
+    }
+    if (c != ' ' && c != '\t' && c != '\r') minus = c == '-';
+    ++i;
+  }
+  return found;
+}
+
+std::string DescribeNumberPastRange(const ScriptNumberPastRange& number) {
+  std::uint32_t wrapped = 0;
+  for (char d : number.digits) wrapped = wrapped * 10u + static_cast<std::uint32_t>(d - '0');
+  return "the number " + number.digits + " is past the int range (it wraps to " +
+         std::to_string(static_cast<std::int32_t>(wrapped)) + ")";
+}
+
+std::string ScriptEncodingHint(const std::string& key) {
+  std::string bytes;
+  if (key.empty() || !LoadScriptFileBytes(key, &bytes) || !IsUtf8BeyondAscii(bytes)) return "";
+  return "(" + key + " is saved as UTF-8, but scene scripts are read as Shift-JIS: save it as Shift-JIS)";
+}
+
 bool LoadScriptFileBytes(const std::string& key, std::string* bytes) {
   Base::File::CFile file;
   if (file.Load(key) != 1) return false;

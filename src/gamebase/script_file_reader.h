@@ -75,6 +75,22 @@ bool ReadScriptFile(const std::string& name, ScriptIncludeList* included, std::s
 // "FILE:LINE: cannot include NAME" or "FILE: cannot be read".
 const std::string& LastScriptReadError();
 
+// For a script that does not compile: a hint when the file with that key is
+// valid UTF-8 holding bytes past ASCII (a UTF-8 lead byte reads as a
+// Shift-JIS one and can swallow a closing quote); "" otherwise.
+std::string ScriptEncodingHint(const std::string& key);
+
+// Decimal numbers of a preprocessed script past the int range (the language
+// wraps them without a word: 3000000000 is -1294967296), each with its line
+// in the text (1-based). -2147483648 is in range.
+struct ScriptNumberPastRange {
+  int line = 0;
+  std::string digits;
+};
+std::vector<ScriptNumberPastRange> FindNumbersPastIntRange(const std::string& text);
+// "the number D is past the int range (it wraps to W)".
+std::string DescribeNumberPastRange(const ScriptNumberPastRange& number);
+
 // The file layer's source: the whole file read through CFile.
 bool LoadScriptFileBytes(const std::string& key, std::string* bytes);
 

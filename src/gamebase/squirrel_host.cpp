@@ -21,6 +21,12 @@ bool CSquirrel::LoadScript(const std::string& fileName) {
   if (!_ReadScriptFile(fileName, included, buffer, &map)) return false;
   std::erase_if(m_LineMaps, [&](const auto& entry) { return entry.first == fileName; });
   m_LineMaps.emplace_back(fileName, std::move(map));
+  // The language wraps them silently; the maker hears of it at the line.
+  for (const ScriptNumberPastRange& number : FindNumbersPastIntRange(buffer)) {
+    ScriptLineMap::Origin origin;
+    if (!FindOrigin(fileName, number.line, 0, &origin)) origin = {fileName, number.line};
+    MakerTrace("vesk: %s:%d: %s", origin.key.c_str(), origin.line, DescribeNumberPastRange(number).c_str());
+  }
   if (buffer.size() > static_cast<std::size_t>(INT32_MAX)) {
     DebugTrace("CSquirrel::LoadScript() script too large <%s>", fileName.c_str());
     return false;
@@ -46,12 +52,23 @@ void CSquirrel::Close() {
   }
   m_FuncObjs.clear();
   m_LineMaps.clear();
+  m_Reported.clear();
 }
 
 bool CSquirrel::FindOrigin(const std::string& source, int line, int column, ScriptLineMap::Origin* origin) const {
   for (const auto& [name, map] : m_LineMaps)
     if (name == source) return map.Find(line, column, origin);
   return false;
+}
+
+SQBool CSquirrel::MapLine(void* user, const SQChar* source, SQInteger line, SQChar* name, SQInteger size,
+                          SQInteger* mapped) {
+  const auto* host = static_cast<const CSquirrel*>(user);
+  ScriptLineMap::Origin origin;
+  if (!host || !source || size <= 0 || !host->FindOrigin(source, static_cast<int>(line), 0, &origin)) return SQFalse;
+  std::snprintf(name, static_cast<std::size_t>(size), "%s", origin.key.c_str());
+  *mapped = origin.line;
+  return SQTrue;
 }
 
 std::string CSquirrel::CallerPosition() const {
@@ -109,6 +126,92 @@ int CSquirrel::GetArgCount() const {
 void ReportArgCount(const CSquirrel& host, const std::string& name, int takes, int given) {
   host.ReportAtCaller(name + " takes " + std::to_string(takes) + (takes == 1 ? " argument" : " arguments") +
                       ", given " + std::to_string(given));
+}
+
+namespace {
+
+const char* KindArticle(const char* kind) {
+  return kind[0] == 'i' ? "an" : "a";
+}
+
+}  // namespace
+
+SQObjectType CSquirrel::ArgType(int index) const {
+  if (!m_VM || index < 0) return OT_NULL;
+  const SQInteger position = static_cast<SQInteger>(index) + 2;
+  return position > sq_gettop(m_VM) ? OT_NULL : sq_gettype(m_VM, position);
+}
+
+void CSquirrel::CheckArgKind(const std::string& name, int index, const char* takes) const {
+  if (!m_VM || index < 0) return;
+  const SQInteger position = static_cast<SQInteger>(index) + 2;
+  if (position > sq_gettop(m_VM)) return;
+  const SQObjectType type = sq_gettype(m_VM, position);
+  const std::string wanted = takes;
+  if ((wanted == "int" && type == OT_INTEGER) || (wanted == "float" && type == OT_FLOAT) ||
+      (wanted == "bool" && type == OT_BOOL) || (wanted == "string" && type == OT_STRING))
+    return;
+  std::string given;
+  switch (type) {
+    case OT_NULL: given = "null"; break;
+    case OT_INTEGER: {
+      SQInteger value = 0;
+      sq_getinteger(m_VM, position, &value);
+      given = "an int (" + std::to_string(value) +
+              (wanted == "float" ? "; write " + std::to_string(value) + ".0)" : ")");
+      break;
+    }
+    case OT_FLOAT: {
+      SQFloat value = 0.0f;
+      sq_getfloat(m_VM, position, &value);
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+      given = std::string("a float (") + text;
+      if (wanted == "int" && (value >= 2147483648.0f || value < -2147483648.0f)) given += ", past the int range";
+      given += ")";
+      break;
+    }
+    case OT_BOOL: {
+      SQBool value = SQFalse;
+      sq_getbool(m_VM, position, &value);
+      given = std::string("a bool (") + (value ? "true" : "false") + ")";
+      break;
+    }
+    case OT_STRING: {
+      const SQChar* text = nullptr;
+      sq_getstring(m_VM, position, &text);
+      std::string shown = text ? text : "";
+      if (shown.size() > 40) {
+        std::size_t cut = 0;
+        while (cut < 37) cut += platform::IsShiftJisLead(static_cast<unsigned char>(shown[cut])) ? 2 : 1;
+        shown = shown.substr(0, cut) + "...";
+      }
+      given = "a string (\"" + shown + "\")";
+      break;
+    }
+    case OT_TABLE: given = "a table"; break;
+    case OT_ARRAY: given = "an array"; break;
+    case OT_CLOSURE:
+    case OT_NATIVECLOSURE: given = "a function"; break;
+    case OT_CLASS: given = "a class"; break;
+    case OT_INSTANCE: given = "an instance"; break;
+    case OT_GENERATOR: given = "a generator"; break;
+    case OT_THREAD: given = "a thread"; break;
+    default: given = "a value of another kind"; break;
+  }
+  static constexpr const char* kReadsAs[][2] = {{"int", "0"}, {"float", "0.0"}, {"bool", "false"}, {"string", "\"\""}};
+  const char* readsAs = "";
+  for (const auto& row : kReadsAs)
+    if (wanted == row[0]) readsAs = row[1];
+  ReportOnceAtCaller(name + " argument " + std::to_string(index + 1) + " takes " + KindArticle(takes) + " " + wanted +
+                         ", given " + given + "; it reads as " + readsAs,
+                     name + " " + std::to_string(index));
+}
+
+void CSquirrel::ReportOnceAtCaller(const std::string& text, const std::string& kind) const {
+  const std::string where = CallerPosition();
+  if (!m_Reported.insert(where + "\n" + (kind.empty() ? text : kind)).second) return;
+  ReportAtCaller(text);
 }
 
 bool CSquirrel::IsSuspended() const { return m_VM && sq_getvmstate(m_VM) == SQ_VMSTATE_SUSPENDED; }

@@ -3,8 +3,10 @@
 // of the natives registered on it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -69,6 +71,10 @@ class CSquirrel {
   // script's compiled text came from: the maker's file and line. False for
   // a source the host did not load.
   bool FindOrigin(const std::string& source, int line, int column, ScriptLineMap::Origin* origin) const;
+  // FindOrigin for the machine's call-stack printer (sqstd_printcallstackmapped),
+  // user being the host.
+  static SQBool MapLine(void* user, const SQChar* source, SQInteger line, SQChar* name, SQInteger size,
+                        SQInteger* mapped);
   bool IsSuspended() const;
   // The maker's file and line of the innermost script function now running
   // (the caller of a native), as "FILE:LINE"; empty outside a script call.
@@ -104,6 +110,17 @@ class CSquirrel {
   bool RegisterNative(const std::string& name, typename SqMethodTraits<decltype(Method)>::Object* object);
   // The number of script arguments of the native now running.
   int GetArgCount() const;
+  // Reports argument index of the running native when the script gave a
+  // value of another kind than `takes` ("int", "float", "bool", "string"),
+  // which the getters then read as 0, 0.0, false or "".
+  void CheckArgKind(const std::string& name, int index, const char* takes) const;
+  // The script type of argument index of the running native (OT_NULL when
+  // there is none).
+  SQObjectType ArgType(int index) const;
+  // ReportAtCaller once per position and kind of mistake (`kind`, or the
+  // text itself when empty): a script that repeats its mistake every frame,
+  // with whatever values, says so once.
+  void ReportOnceAtCaller(const std::string& text, const std::string& kind = "") const;
   // The host whose native runs on this thread (null outside natives), so that
   // a native of another object can report at its script's position.
   static CSquirrel* GetCalling();
@@ -136,6 +153,7 @@ class CSquirrel {
   std::vector<std::unique_ptr<ISqFuncObj>> m_FuncObjs;
   // By the name each script was compiled under.
   std::vector<std::pair<std::string, ScriptLineMap>> m_LineMaps;
+  mutable std::set<std::string> m_Reported;
 };
 
 // "NAME takes N arguments, given M" at the caller's position.
@@ -144,12 +162,23 @@ void ReportArgCount(const CSquirrel& host, const std::string& name, int takes, i
 // position when a native runs, else without one.
 void ReportAtScript(const std::string& text);
 
+// The script's name of a native's argument or result type.
+template <class T>
+constexpr const char* SqTypeName() {
+  if constexpr (std::is_same_v<T, int>) return "int";
+  else if constexpr (std::is_same_v<T, float>) return "float";
+  else if constexpr (std::is_same_v<T, bool>) return "bool";
+  else if constexpr (std::is_same_v<T, std::string>) return "string";
+  else return "";  // void, and SqRawResult, which the machine takes as it is
+}
+
 // The binding of a plain typed method: it reads the script's arguments in
 // order through the host's typed getters (int, float, bool, std::string;
 // another type reads as 0, 0.0, false or ""), calls the method and pushes
 // its result (none for void; SqRawResult goes back to the machine as it is).
 // A call with too few or too many arguments still runs (the missing ones read
-// as above) and is reported once per call with the script's file and line.
+// as above) and is reported once per call with the script's file and line;
+// an argument of another kind is reported once per place in the script.
 template <auto Method>
 class CSqTypedFuncObj : public ISqFuncObj {
  public:
@@ -165,6 +194,7 @@ class CSqTypedFuncObj : public ISqFuncObj {
     CSquirrel::CCallingScope calling(m_Host);
     const int given = m_Host->GetArgCount();
     if (given != kArgCount) ReportArgCount(*m_Host, m_Name, kArgCount, given);
+    _CheckKinds(std::min(given, kArgCount), std::make_index_sequence<kArgCount>{});
     return _Call(std::make_index_sequence<kArgCount>{});
   }
 
@@ -183,6 +213,23 @@ class CSqTypedFuncObj : public ISqFuncObj {
       host.GetArgString(text, index);
       return text;
     }
+  }
+  template <class A>
+  static constexpr SQObjectType _Kind() {
+    if constexpr (std::is_same_v<A, int>) return OT_INTEGER;
+    else if constexpr (std::is_same_v<A, float>) return OT_FLOAT;
+    else if constexpr (std::is_same_v<A, bool>) return OT_BOOL;
+    else return OT_STRING;
+  }
+  // The usual call costs one type look-up an argument; a mismatch is said.
+  template <std::size_t... I>
+  void _CheckKinds(int given, std::index_sequence<I...>) {
+    ((static_cast<int>(I) < given &&
+              m_Host->ArgType(static_cast<int>(I)) != _Kind<std::tuple_element_t<I, typename Traits::Args>>()
+          ? m_Host->CheckArgKind(m_Name, static_cast<int>(I),
+                                 SqTypeName<std::tuple_element_t<I, typename Traits::Args>>())
+          : void()),
+     ...);
   }
   void _Push(int value) { m_Host->PushInt(value); }
   void _Push(float value) { m_Host->PushFloat(value); }
@@ -211,16 +258,6 @@ class CSqTypedFuncObj : public ISqFuncObj {
   CSquirrel* m_Host;
   std::string m_Name;
 };
-
-// The script's name of a native's argument or result type.
-template <class T>
-constexpr const char* SqTypeName() {
-  if constexpr (std::is_same_v<T, int>) return "int";
-  else if constexpr (std::is_same_v<T, float>) return "float";
-  else if constexpr (std::is_same_v<T, bool>) return "bool";
-  else if constexpr (std::is_same_v<T, std::string>) return "string";
-  else return "";  // void, and SqRawResult, which the machine takes as it is
-}
 
 template <auto Method>
 SqNativeInfo DescribeNative(const std::string& name) {

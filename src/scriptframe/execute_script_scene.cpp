@@ -106,13 +106,14 @@ void CExecuteScriptScene::OnUpdateConfig(const GameLibrary::CConfigData& config)
 }
 
 void CExecuteScriptScene::_ReportError(const std::string& source, int line, int column,
-                                       const std::string& message) {
+                                       const std::string& message, bool encoding) {
   GameBase::ScriptLineMap::Origin origin;
   if (!m_Script.m_Squirrel.FindOrigin(source, line, column, &origin)) {
     origin.key = source.empty() ? m_ScriptFile : source;
     origin.line = line;
   }
-  ReportLine(origin.key + ":" + std::to_string(origin.line) + ": " + message);
+  const std::string hint = encoding ? GameBase::ScriptEncodingHint(origin.key) : "";
+  ReportLine(origin.key + ":" + std::to_string(origin.line) + ": " + message + (hint.empty() ? "" : " " + hint));
 }
 
 void CExecuteScriptScene::ReportLine(const std::string& text) {
@@ -125,7 +126,7 @@ void CExecuteScriptScene::_CompileError(HSQUIRRELVM vm, const SQChar* desc, cons
   // The one line names it; the debug window shows that line too.
   if (CExecuteScriptScene* scene = SceneOf(vm))
     scene->_ReportError(source ? source : "", static_cast<int>(line), column > 0 ? static_cast<int>(column) : 1,
-                        desc ? desc : "");
+                        desc ? desc : "", true);
 }
 
 SQInteger CExecuteScriptScene::_RuntimeError(HSQUIRRELVM vm) {
@@ -144,10 +145,11 @@ SQInteger CExecuteScriptScene::_RuntimeError(HSQUIRRELVM vm) {
       break;
     }
   }
-  if (CExecuteScriptScene* scene = SceneOf(vm)) scene->_ReportError(source, line, 0, message);
+  CExecuteScriptScene* scene = SceneOf(vm);
+  if (scene) scene->_ReportError(source, line, 0, message);
   // The error itself is that one line; the debug window adds where it came
-  // from.
-  sqstd_printcallstack(vm);
+  // from, each frame at its file and line as written.
+  sqstd_printcallstackmapped(vm, &GameBase::CSquirrel::MapLine, scene ? &scene->m_Script.m_Squirrel : nullptr);
   return 0;
 }
 

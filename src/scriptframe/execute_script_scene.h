@@ -35,7 +35,9 @@ class CExecuteScriptScene : public IExecuteScene, public GameLibrary::INotifyUpd
 
   // The maker's message of a script error: "vesk: script error: FILE:LINE:
   // MESSAGE" on stderr and in the log.
-  void _ReportError(const std::string& source, int line, int column, const std::string& message);
+  // encoding: a compile error, which a UTF-8 file may explain.
+  void _ReportError(const std::string& source, int line, int column, const std::string& message,
+                    bool encoding = false);
   // "vesk: script error: TEXT" on stderr and in the log.
   void ReportLine(const std::string& text);
 

@@ -53,12 +53,14 @@ bool CGameScript::_Create(CGameScript_TaskPool<T>& pool, std::int32_t id, std::u
 }
 
 bool CGameScript::LoadSprite(int id, const std::string& file, bool flag) {
+  _CheckId(__func__, id);
   GameBase::CTexturePool::CRequester requester(m_Squirrel.CallerPosition());
   return _Create(m_SpritePool, id, std::make_unique<CGameScript_SpriteTask>(m_pTexturePool),
                  [&](CGameScript_SpriteTask& t) { return t.Load(file, flag); });
 }
 
 bool CGameScript::LoadDivideSprite(int id, const std::string& file, bool flag, int columns, int rows) {
+  _CheckId(__func__, id);
   GameBase::CTexturePool::CRequester requester(m_Squirrel.CallerPosition());
   return _Create(m_DivideSpritePool, id, std::make_unique<CGameScript_DivideSpriteTask>(m_pTexturePool),
                  [&](CGameScript_DivideSpriteTask& t) { return t.Load(file, flag, columns, rows); });
@@ -68,6 +70,7 @@ bool CGameScript::LoadButtonSprite(int id, int mode, const std::string& file, bo
                                    int normalColumn, int normalRow, int overColumn, int overRow, int checkedColumn,
                                    int checkedRow, int checkedOverColumn, int checkedOverRow, int disabledColumn,
                                    int disabledRow) {
+  _CheckId(__func__, id);
   GameBase::CTexturePool::CRequester requester(m_Squirrel.CallerPosition());
   return _Create(m_ButtonSpritePool, id, std::make_unique<CGameScript_ButtonSpriteTask>(m_pTexturePool),
                  [&](CGameScript_ButtonSpriteTask& t) {
@@ -80,6 +83,7 @@ bool CGameScript::LoadButtonSprite(int id, int mode, const std::string& file, bo
 bool CGameScript::LoadParticleSprite(int id, const std::string& file0, const std::string& file1,
                                      const std::string& file2, const std::string& file3, const std::string& file4,
                                      int angle, int speed, int emitters) {
+  _CheckId(__func__, id);
   const int width = m_pConfigData ? m_pConfigData->m_ScreenWidth : 0;
   const int height = m_pConfigData ? m_pConfigData->m_ScreenHeight : 0;
   GameBase::CTexturePool::CRequester requester(m_Squirrel.CallerPosition());
@@ -91,6 +95,8 @@ bool CGameScript::LoadParticleSprite(int id, const std::string& file0, const std
 }
 
 bool CGameScript::LoadSound(int id, const std::string& file, int group) {
+  _CheckId(__func__, id);
+  m_SoundIdsLoaded.insert(id);
   auto task = std::make_unique<CGameScript_SoundTask>();
   if (group == Base::kSoundGroupMusic || group == Base::kSoundGroupEffect || group == Base::kSoundGroupVoice) {
     task->m_Group = group;
@@ -109,6 +115,20 @@ bool CGameScript::LoadSound(int id, const std::string& file, int group) {
   // never take each other's place.
   m_SoundPool.Add(SoundKey(id), std::move(task));
   return true;
+}
+
+CGameScript_SoundTask* CGameScript::_FindSound(int id, const char* native) const {
+  CGameScript_SoundTask* sound = m_SoundPool.Find(SoundKey(id));
+  if (sound == nullptr && !m_SoundIdsLoaded.contains(id))
+    m_Squirrel.ReportOnceAtCaller(std::string(native) + ": sound " + std::to_string(id) +
+                                  " was never loaded (LoadSound); the call does nothing");
+  return sound;
+}
+
+void CGameScript::_CheckId(const char* native, int id) const {
+  if (id < 0)
+    m_Squirrel.ReportOnceAtCaller(std::string(native) + ": id " + std::to_string(id) +
+                                  " is negative; ids are 0 or more (the call goes on)");
 }
 
 void CGameScript::_SetGroupVolume(int group, int level) {

@@ -241,7 +241,13 @@ class CGameScript : public GameBase::ITask {
   std::set<std::string> m_ReportedSounds;
   // The volume each group was last given, for the sounds loaded later.
   std::array<std::int32_t, 3> m_GroupVolumes{1000, 1000, 1000};
-  CGameScript_SoundTask* _FindSound(int id) const { return m_SoundPool.Find(SoundKey(id)); }
+  // The live sound under the script's id; an id no "LoadSound" was ever
+  // given is the script's mistake, said once at its place.
+  CGameScript_SoundTask* _FindSound(int id, const char* native) const;
+  // Every id "LoadSound" was given, loaded or not.
+  std::set<int> m_SoundIdsLoaded;
+  // Ids below zero are the script's mistake, said once at its place.
+  void _CheckId(const char* native, int id) const;
 };
 
 }  // namespace VeskGameSDK4th::GameFrameWithScript

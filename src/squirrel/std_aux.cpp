@@ -52,7 +52,9 @@ void CompilerHandler(HSQUIRRELVM v, const SQChar* desc, const SQChar* source, SQ
 
 extern "C" {
 
-void sqstd_printcallstack(HSQUIRRELVM v) {
+void sqstd_printcallstack(HSQUIRRELVM v) { sqstd_printcallstackmapped(v, nullptr, nullptr); }
+
+void sqstd_printcallstackmapped(HSQUIRRELVM v, SQSTDLINEMAPFUNCTION map, void* user) {
   if (!v->S()->print) return;
   std::string out = "\nCALLSTACK\n";
   SQInteger n = static_cast<SQInteger>(v->frames.size());
@@ -67,8 +69,15 @@ void sqstd_printcallstack(HSQUIRRELVM v) {
       FuncProto* p = static_cast<Closure*>(ci.func)->P();
       std::string name = p->name.type == OT_STRING ? std::string(p->name.Str()->View()) : "unknown";
       std::string src = p->source.type == OT_STRING ? std::string(p->source.Str()->View()) : "unknown";
-      std::snprintf(buf, sizeof buf, "*FUNCTION [%s()] %s line [%d]\n", name.c_str(), src.c_str(),
-                    p->LineAt(ci.ip - p->code.data() - 1));
+      SQInteger line = p->LineAt(ci.ip - p->code.data() - 1);
+      SQChar written[260];
+      SQInteger writtenLine = 0;
+      if (map && map(user, src.c_str(), line, written, static_cast<SQInteger>(sizeof written), &writtenLine)) {
+        written[sizeof written - 1] = 0;
+        src = written;
+        line = writtenLine;
+      }
+      std::snprintf(buf, sizeof buf, "*FUNCTION [%s()] %s line [%d]\n", name.c_str(), src.c_str(), line);
     }
     out += buf;
   }

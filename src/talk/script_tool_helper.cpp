@@ -1,12 +1,18 @@
 #include "talk/script_tool_helper.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/app_initializer.h"
 #include "base/little_endian.h"
 #include "base/singleton.h"
 #include "platform/win32/shift_jis.h"
+#include "platform/win32/sync.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -67,12 +73,28 @@ CScriptToolHelper::~CScriptToolHelper() {
 
 void CScriptToolHelper::Attach() {
   m_Attached = false;
+  m_LinkFailure.clear();
   if (Base::CAppInitializer::GetCommandLineArg(1) != kAttachArgument) return;
+  m_Attached = true;
   if (m_Client.Lock()) {
     m_Client.GetView()[CScriptToolInterface::kAttachedOffset] = 1;
-    m_Attached = true;
+  } else {
+    m_LinkFailure = _LinkFailureReason();
   }
   m_Client.Unlock();
+}
+
+std::string CScriptToolHelper::_LinkFailureReason() const {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string noRuntime = runtime == nullptr || *runtime == '\0' ? "XDG_RUNTIME_DIR is not set, and " : "";
+  if (m_Client.GetName().empty()) return "its shared block cannot be made";
+  const std::string name = m_Client.GetName() + Base::File::CFileMapping::kMutexSuffix;
+  const std::string lock = platform::NamedMutexPath(name.c_str());
+  if (lock.empty()) return noRuntime + "there is no user folder for its lock";
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return noRuntime + "its lock " + lock + " cannot be made (" + std::strerror(errno) + ")";
+  ::close(fd);
+  return "its lock " + lock + " cannot be taken";
 }
 
 void CScriptToolHelper::NotifyScriptToolPlayScript(const std::string& fileName) {

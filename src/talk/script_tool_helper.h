@@ -73,9 +73,13 @@ class CScriptToolHelper {
   CScriptToolHelper(const CScriptToolHelper&) = delete;
   CScriptToolHelper& operator=(const CScriptToolHelper&) = delete;
 
-  // Argument 1 "SCRIPT_TOOL_EXECUTE": marks the block attached.
+  // Argument 1 "SCRIPT_TOOL_EXECUTE": marks the block attached. The program
+  // plays as the tool asks also when the block cannot be reached (its lock
+  // has no folder, say): the scripts named on the command line still play.
   void Attach();
   bool IsAttached() const { return m_Attached; }
+  // Why the tool's block cannot be reached while attached; "" when it can.
+  const std::string& GetLinkFailure() const { return m_LinkFailure; }
 
   // While attached: the script now playing (at most 259 bytes are kept, never
   // half a character) and the id of the command now running.
@@ -93,8 +97,12 @@ class CScriptToolHelper {
   static bool HasCommandLineScripts() { return HasCommandLineScript(); }
 
  private:
+  // The reason the block's lock cannot be had.
+  std::string _LinkFailureReason() const;
+
   CScriptToolInterfaceClient m_Client;
   bool m_Attached = false;
+  std::string m_LinkFailure;
 };
 
 // The process's link, as the talk manager and the command step report to it.

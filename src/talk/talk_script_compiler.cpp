@@ -258,7 +258,17 @@ class LineParser {
   bool Argument(const std::string& key, TalkArgType type, int index) {
     if (!Once(PositionalKey(type, index), key)) return false;
     switch (type) {
-      case TalkArgType::kInt: return IntValue(key, &m_P->command.ints[index]);
+      case TalkArgType::kInt: {
+        std::int32_t& value = m_P->command.ints[index];
+        if (!IntValue(key, &value)) return false;
+        const TalkArgInfo* arg = m_Info != nullptr ? FindTalkArg(*m_Info, type, index) : nullptr;
+        int low = 0, high = 0;
+        if (arg != nullptr && m_Warnings && TalkArgRange(*m_Info, *arg, &low, &high) && (value < low || value > high))
+          m_Warnings->push_back("line " + std::to_string(m_Line) + ": " + m_Info->name + " " + key + "=" +
+                                std::to_string(value) + " is outside " + arg->name + "'s range " +
+                                std::to_string(low) + ".." + std::to_string(high));
+        return true;
+      }
       case TalkArgType::kStr: return StringValue(key, &m_P->command.strings[index]);
       case TalkArgType::kBranch: return JumpValue(key, &m_P->branches[index]);
     }
@@ -356,6 +366,9 @@ bool CompileTalkScript(const std::string& source, std::vector<TALK_COMMAND>* com
     list.push_back(std::move(p));
   }
   if (!waiting.empty()) return Fail(error, waiting.front().second, "label without a command");
+  if (list.empty() && warnings)
+    warnings->push_back("line " + std::to_string(line) +
+                        ": the source holds no command; the compiled script ends as soon as it starts");
 
   bool hasStart = false;
   std::set<std::int32_t> used;

@@ -146,8 +146,9 @@ TEST_F(ProgramTest, ASecondStartSaysItIsAlreadyRunning) {
   if (runtime) ::setenv("XDG_RUNTIME_DIR", runtimeValue.c_str(), 1);
 }
 
-// Stderr without the lines that name a bare folder's missing fixed files and
-// the screens they leave undrawable: what is left is what a test counts.
+// Stderr without the lines that name a bare folder's missing fixed files,
+// the screens they leave undrawable and the settings it lacks: what is left
+// is what a test counts.
 std::string WithoutMissingFixedFiles(const std::string& err) {
   std::string others;
   for (std::size_t at = 0, end; at < err.size(); at = end + 1) {
@@ -155,7 +156,7 @@ std::string WithoutMissingFixedFiles(const std::string& err) {
     if (end == std::string::npos) end = err.size();
     const std::string line = err.substr(at, end - at);
     if (line.find("(a fixed file of the game's screens)") == std::string::npos &&
-        line.find(" cannot draw: ") == std::string::npos)
+        line.find(" cannot draw: ") == std::string::npos && line.find("cfg/init.ini has no ") == std::string::npos)
       others += line + "\n";
   }
   return others;
@@ -196,6 +197,39 @@ TEST_F(ProgramTest, SettingsThatCannotBeUsedAsWrittenAreNamedOnce) {
   }
 }
 
+// Keys written otherwise than the game reads them: one warning at each line,
+// naming the nearest key; each key a story needs and the file lacks, once.
+TEST_F(ProgramTest, SettingKeysTheGameDoesNotReadAreNamedAtTheirLines) {
+  WriteSettings("// the demo's, by hand\nAppName\tKeyTest\nMsgWinFileName\tsys\\msg_win.bmp\n"
+                "\tMsgWinPosY\t550\nMsgWinPosY\xE3\x80\x80" "550\nMsgFontSize\nMsgMaxCharNum\t40 chars\n"
+                "MsgMaxLineNum\t2\nWindowWidth\t1280\nWindowHeight\t720\n#PhaseWinFilename\nsys\\p.bmp\n##\n");
+  ProgramOptions o = Headless();
+  o.signal_when = [](const std::string& err) { return err.find("has no MsgWinFilename") != std::string::npos; };
+  auto r = RunProgram({VESK_PROGRAM, game_}, o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const char* lines[] = {
+      "vesk: warning: cfg/init.ini:3: \"MsgWinFileName\" is no key the game reads; it is ignored (the nearest key is "
+      "MsgWinFilename)\n",
+      "vesk: warning: cfg/init.ini:4: the line starts with a tab or a comma, so its key reads as empty and the line is "
+      "ignored (write the key first)\n",
+      "vesk: warning: cfg/init.ini:5: \"MsgWinPosY\xE3\x80\x80" "550\" is no key the game reads; it is ignored (the "
+      "nearest key is MsgWinPosY)\n",
+      "vesk: warning: cfg/init.ini:6: MsgFontSize has no value; it reads as empty (0)\n",
+      "vesk: warning: cfg/init.ini:7: MsgMaxCharNum \"40\" is followed by \"chars\", which is not read (a value holds "
+      "no blanks)\n",
+      "vesk: warning: cfg/init.ini has no MsgWinFilename (the message window's picture); it reads as empty (0)\n",
+  };
+  for (const char* line : lines) EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+  // Nothing about the keys written as read, the phase list or the other keys.
+  EXPECT_EQ(r.err.find("MsgMaxLineNum"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("p.bmp"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("init.ini has no MsgFontSize"), std::string::npos) << r.err;
+  std::size_t warnings = 0;
+  for (std::size_t at = 0; (at = r.err.find("cfg/init.ini", at)) != std::string::npos; ++at) ++warnings;
+  EXPECT_EQ(warnings, std::size(lines)) << r.err;
+}
+
 // The window and the game each read the saved settings at start: damaged,
 // they are reported once.
 TEST_F(ProgramTest, DamagedSavedSettingsAreReportedOnce) {
@@ -234,6 +268,36 @@ TEST_F(ProgramTest, MissingSettingsAndUnwritableUserFolderAreSaidOnceAndPlayGoes
   // Besides the fixed files this bare folder lacks, each named once.
   const std::string others = WithoutMissingFixedFiles(r.err);
   EXPECT_EQ(std::count(others.begin(), others.end(), '\n'), 2) << r.err;
+}
+
+// Started by the script tool where the tool's block has no folder for its
+// lock (no XDG_RUNTIME_DIR, a user folder that cannot be written): the named
+// scripts still play, and the program ends when they have; with none named
+// it cannot play anything and says why.
+TEST_F(ProgramTest, ToolModeDoesNotHangOnWhereItsLockCanLive) {
+  WriteSettings("AppName\tToolLockTest\n");
+  std::ofstream(dir_.File("plain")) << "x";
+  ProgramOptions o = Headless();
+  o.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", dir_.File("plain") + "/data"},
+           {"XDG_RUNTIME_DIR", std::nullopt}};
+  o.time_limit_ms = 60000;
+  const std::string reason =
+      "vesk: warning: script tool: the tool's block cannot be reached (XDG_RUNTIME_DIR is not set, and its lock " +
+      dir_.File("plain") + "/data/vesk-mutex-";
+  // The story's first part has no command: tool mode ends at once.
+  auto r = RunProgram({VESK_PROGRAM, game_, "SCRIPT_TOOL_EXECUTE", "scr\\ep_08_00_00.txt"}, o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("); playing the scripts named after SCRIPT_TOOL_EXECUTE without it\n"), std::string::npos)
+      << r.err;
+  r = RunProgram({VESK_PROGRAM, game_, "SCRIPT_TOOL_EXECUTE"}, o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err.rfind("vesk: script tool: the tool's block cannot be reached (XDG_RUNTIME_DIR is not set", 0), 0u)
+      << r.err;
+  EXPECT_NE(r.err.find("no script is named after SCRIPT_TOOL_EXECUTE: nothing to play"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 TEST_F(ProgramTest, AGameFolderWithoutAFixedPictureNamesIt) {

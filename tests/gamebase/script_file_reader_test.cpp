@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/temp_game_folder.h"
 #include "support/trace_capture.h"
@@ -12,6 +15,8 @@
 
 namespace {
 
+using VeskGameSDK4th::GameBase::DescribeNumberPastRange;
+using VeskGameSDK4th::GameBase::FindNumbersPastIntRange;
 using VeskGameSDK4th::GameBase::ReadScriptFile;
 using VeskGameSDK4th::GameBase::ScriptIncludeList;
 using Files = std::map<std::string, std::string>;
@@ -216,6 +221,34 @@ TEST(ScriptFileReader, ALeadByteBeforeALineFeedKeepsTheLineNumbers) {
     ASSERT_TRUE(map.Find(line, 0, &origin));
     EXPECT_EQ(origin.line, line);
   }
+}
+
+// Decimal numbers the language would wrap: found with their lines, and
+// nothing else that merely looks like one.
+TEST(ScriptFileReader, FindsTheDecimalNumbersPastTheIntRange) {
+  struct Case {
+    const char* text;
+    std::vector<std::pair<int, std::string>> found;
+  };
+  const Case cases[] = {
+      {"x = 3000000000;", {{1, "3000000000"}}},
+      {"a(1,\n  2147483648);\nb(2147483647);", {{2, "2147483648"}}},
+      {"x = -2147483648; y = - 2147483649;", {{1, "2147483649"}}},
+      {"x = 99999999999999999999;", {{1, "99999999999999999999"}}},
+      // Floats, hex, octal, names, strings (with escapes and two-byte
+      // characters) and verbatim strings hold none.
+      {"x = 3000000000.0 + 3e10 + 1.5e+20 + 0xFFFFFFFF + 0777 + a3000000000;", {}},
+      {"s = \"3000000000 \\\" 4000000000\"; t = @\"5000000000\"\"6000000000\"; u = '9';", {}},
+      {"s = \"\x95\\\"; x = 7000000000;", {{1, "7000000000"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::pair<int, std::string>> found;
+    for (const auto& n : FindNumbersPastIntRange(c.text)) found.emplace_back(n.line, n.digits);
+    EXPECT_EQ(found, c.found);
+  }
+  EXPECT_EQ(DescribeNumberPastRange({1, "3000000000"}),
+            "the number 3000000000 is past the int range (it wraps to -1294967296)");
 }
 
 }  // namespace

@@ -282,6 +282,44 @@ TEST_F(ToolRun, AScriptErrorIsOneLineAndTheGameGoesOn) {
   EXPECT_EQ(err.find("vesk: script error"), err.rfind("vesk: script error")) << err;
 }
 
+// The demo's title script with values a native does not read as given:
+// each said once, at its line, while the menu goes on frame by frame.
+TEST_F(ToolRun, ValuesOfTheWrongKindInTheTitleScriptAreNamedAtTheirLines) {
+  folder_.Write("scene/title.txt",
+                "function scene() {\n  LoadSprite(2, {}, true);\n  while (true) {\n    SetSpritePos(1, \"100\", 200);\n"
+                "    PlaySound(77, 0, 0.0);\n    MessageBox(1, 2, 3, 4);\n    Suspend();\n  }\n}\n");
+  int at = -1, last = 0;
+  const std::string err = RunCapturingStderr(
+      [&](int n, CApp* app) {
+        audio_.Pump(735);
+        CGameFrameWithScript* frame = Frame(app);
+        if (frame == nullptr) return true;
+        if (at < 0) {
+          if (WaitingScript(app).empty()) return true;
+          at = n;
+          frame->JumpClearTitleScene();
+          return true;
+        }
+        last = n;
+        return n < at + 200;
+      },
+      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(exitCode_, 0);
+  EXPECT_EQ(last, at + 200);
+  for (const char* line : {
+           "vesk: scene\\title.txt:2: LoadSprite argument 2 takes a string, given a table; it reads as \"\"\n",
+           "vesk: scene\\title.txt:4: SetSpritePos argument 2 takes an int, given a string (\"100\"); it reads as 0\n",
+           "vesk: scene\\title.txt:5: PlaySound: sound 77 was never loaded (LoadSound); the call does nothing\n",
+           "vesk: scene\\title.txt:6: MessageBox argument 1 takes a string, given an int (1); it reads as \"\"\n",
+           "vesk: scene\\title.txt:6: MessageBox argument 2 takes a string, given an int (2); it reads as \"\"\n",
+       }) {
+    const std::size_t found = err.find(line);
+    EXPECT_NE(found, std::string::npos) << line << err;
+    EXPECT_EQ(found, err.rfind(line)) << line << err;
+  }
+}
+
 // A question box whose pictures do not load is named by its files, and Exit
 // on the message window still asks (in the system's box) and ends the game.
 TEST_F(ToolRun, ExitStillAsksWhenTheQuestionBoxHasNoPictures) {

@@ -441,6 +441,69 @@ TEST_F(ScriptSceneTest, MakersMistakesAreOneLineAtTheScriptsLine) {
   EXPECT_EQ(Senario(5), 7);
 }
 
+// A value of another kind than a native reads: one line naming the native,
+// the argument, the kind it takes and the kind given, at the script's line,
+// once per place; the call goes on with the neutral value.
+TEST_F(ScriptSceneTest, ValuesOfTheWrongKindAreNamedAtTheScriptsLine) {
+  struct Case {
+    const char* name;
+    const char* call;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a string for an int", "SetSpritePos(1, \"100\", 200)",
+       "SetSpritePos argument 2 takes an int, given a string (\"100\"); it reads as 0"},
+      {"a table for a picture name", "LoadSprite(2, {}, true)",
+       "LoadSprite argument 2 takes a string, given a table; it reads as \"\""},
+      {"null", "SetSpriteBright(1, null)", "SetSpriteBright argument 2 takes an int, given null; it reads as 0"},
+      {"an int for a bool", "SetSpriteLinear(1, 1)",
+       "SetSpriteLinear argument 2 takes a bool, given an int (1); it reads as false"},
+      {"an int for a float", "SetSpriteScale(1, 2, 2.0, 0, 0)",
+       "SetSpriteScale argument 2 takes a float, given an int (2; write 2.0); it reads as 0.0"},
+      {"a float past the int range", "SetSpritePos(1, 0, 3e9)",
+       "SetSpritePos argument 3 takes an int, given a float (3e+09, past the int range); it reads as 0"},
+      {"ints for the message box's texts", "MessageBox(1, 2, 3, 4)",
+       "MessageBox argument 1 takes a string, given an int (1); it reads as \"\""},
+      {"a negative id", "LoadSound(-3, \"se\\\\no.ogg\", 0)",
+       "LoadSound: id -3 is negative; ids are 0 or more (the call goes on)"},
+      {"a sound never loaded", "PlaySound(77, 0, 0.0)",
+       "PlaySound: sound 77 was never loaded (LoadSound); the call does nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    // Twice a frame, for three frames: said once.
+    Start(std::string("function main() {\n  while (true) {\n    ") + c.call + ";\n    " + c.call +
+          ";\n    Suspend();\n  }\n}\n");
+    Updates(3);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = std::string("vesk: s.nut:3: ") + c.line + "\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+    EXPECT_NE(err.find(std::string("vesk: s.nut:4: ") + c.line + "\n"), std::string::npos) << err;
+    frame_.reset();
+  }
+  // A number written past the int range wraps: said once, at its line, as
+  // the script loads.
+  testing::internal::CaptureStderr();
+  Start("// positions\nfunction main() {\n  SetSpritePos(1, 3000000000, 0);\n}\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vesk: s.nut:3: the number 3000000000 is past the int range (it wraps to -1294967296)\n");
+  frame_.reset();
+  // A value that changes every frame is said once all the same.
+  testing::internal::CaptureStderr();
+  Start(
+      "function main() {\n  for (local i = 0; ; ++i) {\n    SetSpritePos(1, i.tofloat(), 0);\n    Suspend();\n  }\n}\n");
+  Updates(3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vesk: s.nut:3: SetSpritePos argument 2 takes an int, given a float (0); it reads as 0\n");
+  frame_.reset();
+  // The sound loaded, released and asked for again is no mistake of that kind.
+  testing::internal::CaptureStderr();
+  Start("function main() {\n  LoadSound(4, \"x.ogg\", 0);\n  ReleaseSound(4);\n  PlaySound(4, 0, 0.0);\n}\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: s.nut:2: cannot load the sound x.ogg\n");
+}
+
 // A picture asked for every frame is named once.
 TEST_F(ScriptSceneTest, AMissingPictureIsNamedOnce) {
   testing::internal::CaptureStderr();
@@ -483,6 +546,38 @@ TEST_F(ScriptSceneTest, WithTheDebugWindowAnErrorIsPrintedOnce) {
     frame_.reset();
   }
   window.Hide();
+}
+
+// With the debug window on, the call stack under a script error gives each
+// frame's file and line as written, also after an include.
+TEST_F(ScriptSceneTest, TheCallStackNamesEachFramesFileAndLineAsWritten) {
+  auto& window = VeskGameSDK4th::Base::Auxiliary::CDebugWindow::GetInstance();
+  window.Show();
+  folder_.Write("inc.nut", "// helpers\n\nfunction Twice(x) {\n  return x * 2;\n}\n");
+  testing::internal::CaptureStderr();
+  Start("// one\n#include \"inc.nut\"\n\nfunction main() {\n  local y = Twice(\"a\");\n  return y;\n}\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  window.Hide();
+  EXPECT_NE(err.find("vesk: script error: inc.nut:4: arith op"), std::string::npos) << err;
+  for (const char* frame : {"*FUNCTION [Twice()] inc.nut line [4]", "*FUNCTION [main()] s.nut line [5]"})
+    EXPECT_NE(err.find(frame), std::string::npos) << frame << "\n" << err;
+}
+
+// A scene script saved as UTF-8 with Japanese in a string fails to compile;
+// the line says why.
+TEST_F(ScriptSceneTest, AUtf8ScriptThatDoesNotCompileSaysScriptsAreShiftJis) {
+  testing::internal::CaptureStderr();
+  Start("function main() {\n  local text = \"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\";\n}\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vesk: script error: s.nut:2: newline in a constant (s.nut is saved as UTF-8, but scene scripts are read "
+            "as Shift-JIS: save it as Shift-JIS)\n");
+  // A Shift-JIS script with the same mistake gets no such hint.
+  frame_.reset();
+  testing::internal::CaptureStderr();
+  Start("function main() {\n  local text = \"\x93\xFA\x96\x7B;\n}\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("s.nut:2: newline in a constant"), std::string::npos) << err;
+  EXPECT_EQ(err.find("UTF-8"), std::string::npos) << err;
 }
 
 }  // namespace

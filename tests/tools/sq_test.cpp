@@ -93,7 +93,13 @@ TEST_F(SqTest, ReadsAsTheEngineAndNamesTheFileAndLineAsWritten) {
        "// one\n#include \"common.txt\"\nprint(Twice(\"a\"));\n", 1, "",
        "scene\\common.txt:2: arith op * on between 'string' and 'integer'\n"},
       {"// inside a string starts a comment", "\nprint(\"http://x\");\n", 1, "", "scene\\t.txt:2: newline in a constant\n"},
-      {"a missing include", "#include \"nothere.txt\"\n", 2, "", "sq: cannot read scene/t.txt\n"},
+      {"a missing include", "// one\n\n#include \"nothere.txt\"\n", 2, "",
+       "scene\\t.txt:3: cannot include scene\\nothere.txt\n"},
+      {"Japanese in a UTF-8 string", "\nprint(\"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\");\n", 1, "",
+       "scene\\t.txt:2: newline in a constant (scene\\t.txt is saved as UTF-8, but scene scripts are read as "
+       "Shift-JIS: save it as Shift-JIS)\n"},
+      {"a number past the int range", "\nprint(3000000000);\n", 0, "-1294967296",
+       "scene\\t.txt:2: warning: the number 3000000000 is past the int range (it wraps to -1294967296)\n"},
       {"the step limit", "/* first */\nwhile (true) {}\n", 1, "", "scene\\t.txt:2: step limit exceeded\n"},
   };
   vesk_test::ProgramOptions inGame;
@@ -108,8 +114,27 @@ TEST_F(SqTest, ReadsAsTheEngineAndNamesTheFileAndLineAsWritten) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     if (c.status == 1) {
       EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    } else if (c.status == 2) {
+      EXPECT_EQ(r.err, c.err);  // that one line only
     }
   }
+}
+
+// Under an error after an include, the call stack gives each frame's file
+// and line as written, not the lines of the text with the include expanded.
+TEST_F(SqTest, TheCallStackNamesEachFramesFileAndLineAsWritten) {
+  std::filesystem::create_directories(dir_.File("scene"));
+  Script("scene/common.txt", "// helpers\n\nfunction Twice(x) {\n  return x * 2;\n}\n");
+  Script("scene/t.txt",
+         "// one\n#include \"common.txt\"\n\nfunction Run() {\n  local y = Twice(\"a\");\n  return y;\n}\nRun();\n");
+  vesk_test::ProgramOptions inGame;
+  inGame.working_folder = dir_.path();
+  auto r = RunProgram({SQ_PROGRAM, "scene/t.txt"}, inGame);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err.rfind("scene\\common.txt:4: arith op * on between 'string' and 'integer'\n", 0), 0u) << r.err;
+  for (const char* frame : {"*FUNCTION [Twice()] scene\\common.txt line [4]\n",
+                            "*FUNCTION [Run()] scene\\t.txt line [5]\n", "*FUNCTION [main()] scene\\t.txt line [8]\n"})
+    EXPECT_NE(r.err.find(frame), std::string::npos) << frame << r.err;
 }
 
 TEST_F(SqTest, NativesListsEveryNativeWithItsTypes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,50 @@ TEST_F(TalkcTest, DumpWritesNamesAndCompilesBack) {
   Put("b.txt", r.out);
   ASSERT_EQ(Talkc({Path("b.txt"), Path("b.scr")}).exit_code, 0);
   EXPECT_EQ(ReadText(Path("b.scr")), ReadText(Path("a.scr")));
+}
+
+// Values the engine makes nothing of, and sources that are no sources: a
+// warning at the file and line (the script is still written), or a refusal
+// that says what the file is.
+TEST_F(TalkcTest, ValuesOutOfRangeAndSourcesThatAreNoSourcesAreSaid) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"a volume", "Wait time=5\nPlayBGM channel=0 file=\"b.ogg\" volume=300\n",
+       ":2: warning: PlayBGM volume=300 is outside volume's range 0..100\n"},
+      {"a channel", "\nStopSE channel=-7 fadeOut=0\n",
+       ":2: warning: StopSE channel=-7 is outside channel's range 0..29\n"},
+      {"a voice channel", "PlayVoice channel=29 file=\"v.ogg\"\n",
+       ":1: warning: PlayVoice channel=29 is outside channel's range 0..28\n"},
+      {"a pan by position", "SetSEPan i1=101\n", ":1: warning: SetSEPan i1=101 is outside pan's range -100..100\n"},
+      {"an empty source", "",
+       ":1: warning: the source holds no command; the compiled script ends as soon as it starts\n"},
+      {"only comments", "// later\n\n", ":3: warning: the source holds no command"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("a.txt", c.text);
+    fs::remove(Path("a.scr"));
+    const auto r = Talkc({Path("a.txt"), Path("a.scr")});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.rfind(Path("a.txt") + c.warning, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(fs::exists(Path("a.scr")));
+  }
+  // The edges of each range are no mistake.
+  Put("a.txt", "PlayBGM channel=29 volume=0 pan=-100\nPlayVoice channel=28 volume=100 pan=100\n");
+  auto r = Talkc({Path("a.txt"), Path("a.scr")});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  // A compiled script given as the source.
+  r = Talkc({Path("a.scr"), Path("b.scr")});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "talkc: " + Path("a.scr") + " is a compiled talk script, not a source; talkc --dump " +
+                       Path("a.scr") + " prints its text\n");
+  EXPECT_FALSE(fs::exists(Path("b.scr")));
 }
 
 // The line with every named argument written by its position instead;

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "base/debug_window.h"
 #include "base/file/data_path.h"
 #include "gamebase/script_file_reader.h"
 #include "gamebase/squirrel_host.h"
@@ -98,16 +97,28 @@ std::string ShortenCallStack(const std::string& text) {
 GameBase::ScriptLineMap g_Map;
 std::string g_Key;
 
-// "FILE:LINE: message" with the file and line as the maker wrote them.
-void ReportAt(const std::string& source, int line, int column, const std::string& message) {
+// "FILE:LINE: message" with the file and line as the maker wrote them;
+// encoding: a compile error, which a UTF-8 file may explain.
+void ReportAt(const std::string& source, int line, int column, const std::string& message, bool encoding = false) {
   GameBase::ScriptLineMap::Origin origin;
   if (source != g_Key || !g_Map.Find(line, column, &origin)) {
     origin.key = source.empty() ? g_Key : source;
     origin.line = line;
   }
+  const std::string hint = encoding ? GameBase::ScriptEncodingHint(origin.key) : "";
   std::fflush(stdout);
-  std::fprintf(stderr, "%s:%d: %s\n", platform::ShiftJisToUtf8(origin.key).c_str(), origin.line,
-               platform::ShiftJisToUtf8(message).c_str());
+  std::fprintf(stderr, "%s:%d: %s%s\n", platform::ShiftJisToUtf8(origin.key).c_str(), origin.line,
+               platform::ShiftJisToUtf8(message).c_str(),
+               platform::ShiftJisToUtf8(hint.empty() ? "" : " " + hint).c_str());
+}
+
+// The call stack's frames at the file and line as written.
+SQBool MapLine(void*, const SQChar* source, SQInteger line, SQChar* name, SQInteger size, SQInteger* mapped) {
+  GameBase::ScriptLineMap::Origin origin;
+  if (!source || source != g_Key || size <= 0 || !g_Map.Find(static_cast<int>(line), 0, &origin)) return SQFalse;
+  std::snprintf(name, static_cast<std::size_t>(size), "%s", origin.key.c_str());
+  *mapped = origin.line;
+  return SQTrue;
 }
 
 SQInteger RuntimeErrorHandler(HSQUIRRELVM v) {
@@ -123,7 +134,7 @@ SQInteger RuntimeErrorHandler(HSQUIRRELVM v) {
   g_Captured.clear();
   SQPRINTFUNCTION print = sq_getprintfunc(v);
   sq_setprintfunc(v, CaptureFunc);
-  sqstd_printcallstack(v);
+  sqstd_printcallstackmapped(v, MapLine, nullptr);
   sq_setprintfunc(v, print);
   std::fflush(stdout);
   std::fprintf(stderr, "\nAN ERROR HAS OCCURED [%s]\n%s", message, ShortenCallStack(g_Captured).c_str());
@@ -132,7 +143,8 @@ SQInteger RuntimeErrorHandler(HSQUIRRELVM v) {
 }
 
 void CompileErrorHandler(HSQUIRRELVM, const SQChar* desc, const SQChar* source, SQInteger line, SQInteger column) {
-  ReportAt(source ? source : "", static_cast<int>(line), column > 0 ? static_cast<int>(column) : 1, desc ? desc : "");
+  ReportAt(source ? source : "", static_cast<int>(line), column > 0 ? static_cast<int>(column) : 1, desc ? desc : "",
+           true);
 }
 
 int Usage(std::FILE* out, int status) {
@@ -209,15 +221,16 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--natives") == 0) return ListNatives();
   if (argc != 2 || argv[1][0] == '-') return Usage(stderr, 2);
   if (!PlaceScript(argv[1], &g_Key)) return 2;
-  // The reader's own lines name an include that cannot be read.
-  Base::Auxiliary::CDebugWindow::GetInstance().Show();
   GameBase::ScriptIncludeList included;
   std::string src;
   if (!GameBase::ReadScriptFile(g_Key, &included, &src, &g_Map)) {
-    std::fprintf(stderr, "sq: cannot read %s\n", argv[1]);
+    // One line, as the game says it: the include that cannot be read, at
+    // its file and line.
+    std::fprintf(stderr, "%s\n", platform::ShiftJisToUtf8(GameBase::LastScriptReadError()).c_str());
     return 2;
   }
-  Base::Auxiliary::CDebugWindow::GetInstance().Hide();
+  for (const GameBase::ScriptNumberPastRange& number : GameBase::FindNumbersPastIntRange(src))
+    ReportAt(g_Key, number.line, 0, "warning: " + GameBase::DescribeNumberPastRange(number));
   HSQUIRRELVM v = sq_open(GameFrameWithScript::CExecuteScriptScene::kInitialStack);
   sq_setprintfunc(v, PrintFunc);
   sq_setcompilererrorhandler(v, CompileErrorHandler);

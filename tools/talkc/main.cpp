@@ -106,6 +106,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "talkc: cannot read %s\n", argv[1]);
     return 1;
   }
+  if (input.compare(0, CScriptCommandControl::kMagicSize,
+                    std::string(CScriptCommandControl::kMagic, CScriptCommandControl::kMagicSize)) == 0) {
+    std::fprintf(stderr, "talkc: %s is a compiled talk script, not a source; talkc --dump %s prints its text\n",
+                 argv[1], argv[1]);
+    return 1;
+  }
   std::vector<TALK_COMMAND> commands;
   std::string error;
   std::vector<std::string> warnings;

@@ -24,101 +24,101 @@ int PanLevel(int pan) { return std::clamp(pan, -100, 100) * 10; }
 void CGameScript::ReleaseSound(int id) { m_SoundPool.Release(SoundKey(id)); }
 
 bool CGameScript::PlaySound(int id, int count, float start) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   // Any count below one loops, as 0 does.
   return s != nullptr && s->m_Sound.PlayRepeat(count < 0 ? 0 : count, start);
 }
 
 bool CGameScript::StopSound(int id) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr && s->m_Sound.Stop();
 }
 
 bool CGameScript::PauseSound(int id) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr && s->m_Sound.Pause();
 }
 
 bool CGameScript::ReplaySound(int id) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr && s->m_Sound.Replay();
 }
 
 bool CGameScript::FadeInSound(int id, int count, int milliseconds, float start) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr && s->m_Sound.FadeIn(count < 0 ? 0 : count, Milliseconds(milliseconds), start);
 }
 
 bool CGameScript::FadeOutSound(int id, int milliseconds) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr && s->m_Sound.FadeOut(Milliseconds(milliseconds));
 }
 
 void CGameScript::FadeVolumeSound(int id, int volume, int milliseconds) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   if (s == nullptr) return;
   s->m_Volume = Base::VolumeLevel(volume);
   s->m_Sound.FadeVolume(s->GroupLevel(s->m_Volume), Milliseconds(milliseconds));
 }
 
 void CGameScript::FadePanSound(int id, int pan, int milliseconds) {
-  if (auto* s = _FindSound(id)) s->m_Sound.FadePan(PanLevel(pan), Milliseconds(milliseconds));
+  if (auto* s = _FindSound(id, __func__)) s->m_Sound.FadePan(PanLevel(pan), Milliseconds(milliseconds));
 }
 
 bool CGameScript::SetCurrentPosSound(int id, float seconds) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr && s->m_Sound.SetCurrentPos(seconds);
 }
 
 float CGameScript::GetCurrentPosSound(int id) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr ? static_cast<float>(s->m_Sound.GetCurrentPos()) : 0.0f;
 }
 
 bool CGameScript::SetVolumeSound(int id, int volume) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   if (s == nullptr) return false;
   s->SetVolumeLevel(Base::VolumeLevel(volume));
   return true;
 }
 
 int CGameScript::GetVolumeSound(int id) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr ? s->m_Sound.GetVolumeLevel() / 10 : 0;
 }
 
 bool CGameScript::SetPanSound(int id, int pan) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr && s->m_Sound.SetPanLevel(PanLevel(pan));
 }
 
 int CGameScript::GetPanSound(int id) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr ? s->m_Sound.GetPanLevel() / 10 : 0;
 }
 
 bool CGameScript::SetFrequencySound(int id, int frequency) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr && s->m_Sound.SetFrequency(frequency);
 }
 
 int CGameScript::GetFrequencySound(int id) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr ? s->m_Sound.GetFrequency() : 0;
 }
 
 bool CGameScript::IsPlaySound(int id) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr && s->m_Sound.IsPlay();
 }
 
 bool CGameScript::IsPauseSound(int id) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr && s->m_Sound.IsPause();
 }
 
 bool CGameScript::IsLoopSound(int id) {
-  auto* s = _FindSound(id);
+  auto* s = _FindSound(id, __func__);
   return s != nullptr && s->m_Sound.IsLoop();
 }
 

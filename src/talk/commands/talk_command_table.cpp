@@ -76,4 +76,27 @@ const TalkArgInfo* FindTalkArg(const TalkCommandInfo& command, TalkArgType type,
   return nullptr;
 }
 
+bool TalkArgRange(const TalkCommandInfo& command, const TalkArgInfo& arg, int* low, int* high) {
+  if (arg.type != TalkArgType::kInt) return false;
+  const std::string_view name = arg.name;
+  if (name == "volume" || name == "voiceVolume") {
+    *low = 0, *high = 100;
+    return true;
+  }
+  if (name == "pan" || name == "voicePan") {
+    *low = -100, *high = 100;
+    return true;
+  }
+  if (name == "channel") {
+    // The talk engine's 30 channels a group; a voice command's channel n
+    // is channel n + 1 of its group.
+    const std::string_view command_name = command.name;
+    const bool voice = command_name == "PlayVoice" || command_name == "StopVoice" ||
+                       command_name == "SetVoiceVolume" || command_name == "SetVoicePan";
+    *low = 0, *high = voice ? 28 : 29;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace VeskGameSDK4th::GameLibrary

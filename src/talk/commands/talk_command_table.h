@@ -178,5 +178,9 @@ const TalkCommandInfo* FindTalkCommand(const std::string& name);
 const TalkArgInfo* FindTalkArg(const TalkCommandInfo& command, std::string_view name);
 // The argument of a command that a field of the record holds; null when none does.
 const TalkArgInfo* FindTalkArg(const TalkCommandInfo& command, TalkArgType type, int index);
+// The values a number argument means something at: volumes 0..100, pans
+// -100..100, a sound channel 0..29 (a voice channel 0..28, the voice
+// commands adding one). False for an argument without such a range.
+bool TalkArgRange(const TalkCommandInfo& command, const TalkArgInfo& arg, int* low, int* high);
 
 }  // namespace VeskGameSDK4th::GameLibrary

@@ -1,0 +1,145 @@
+#include "app/settings_keys.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+#include "base/debug_trace.h"
+#include "base/script_reader.h"
+
+namespace VeskGameSDK4th::App {
+
+namespace {
+
+constexpr std::string_view kPlainKeys[] = {
+    // The program and its window.
+    "AppName", "DebugMode", "WindowWidth", "WindowHeight", "WindowTitle", "UserDataDirectory", "FPS", "DownLoadURL",
+    // The script frame.
+    "EntryPointScriptFilename", "TitleSceneScriptFilename", "SaveSmallImageSizeW", "SaveSmallImageSizeH",
+    "PhaseWinPosX", "PhaseWinPosY", "#PhaseWinFilename",
+    // The message window.
+    "MsgWinFilename", "MsgWinPosX", "MsgWinPosY", "MsgWinShowType", "MsgWinSquareFilename", "MsgWinSquarePosX",
+    "MsgWinSquarePosY", "MsgWinSquareMovement", "MsgWinButtonPlateFilename", "MsgWinButtonPlatePosX",
+    "MsgWinButtonPlatePosY", "MsgWinButtonPlateBottomPosX", "MsgWinButtonPlateBottomPosY", "MsgWinButtonShowType",
+    "MsgWinButtonPlateDisable", "MsgWinButtonPlatePlayViewFilename", "MsgWinButtonPlatePlayViewPosX",
+    "MsgWinButtonPlatePlayViewPosY", "MsgWinButtonPlatePlayViewDisable", "MsgButtonDeclFilename",
+    "MsgButtonPlayViewDeclFilename", "MsgWaitMarkFilename", "MsgWaitMarkPosX", "MsgWaitMarkPosY",
+    "MsgWaitMarkPattern", "MsgWaitMarkSpeed", "MsgFont", "MsgFontType", "MsgFontSize", "MsgFontQuality",
+    "MsgMaxCharNum", "MsgMaxLineNum", "MsgCharInterval", "MsgLineInterval", "MsgStringPosX", "MsgStringPosY",
+    "MsgNamePosX", "MsgNamePosY", "MsgColorR", "MsgColorG", "MsgColorB", "MsgShadowColorR", "MsgShadowColorG",
+    "MsgShadowColorB", "MsgShadowBright", "MsgNameColorR", "MsgNameColorG", "MsgNameColorB", "MsgLogColorR",
+    "MsgLogColorG", "MsgLogColorB", "MsgLogShadowColorR", "MsgLogShadowColorG", "MsgLogShadowColorB",
+    "MsgLogShadowBright",
+    // The choices (and SelectButton1PosX to SelectButton9PosY below).
+    "SelectPlateFilename", "SelectPlatePosX", "SelectPlatePosY", "SelectPlateDivideNum"};
+
+// Without these the story shows no text or no window: each one missing is
+// worth a word even though the game still starts.
+struct Required {
+  const char* key;
+  const char* what;
+};
+constexpr Required kRequired[] = {
+    {"WindowWidth", "the window's width in screen mode 0"},
+    {"WindowHeight", "the window's height in screen mode 0"},
+    {"MsgWinFilename", "the message window's picture"},
+    {"MsgFontSize", "the message text's size"},
+    {"MsgMaxCharNum", "the characters of a message line"},
+    {"MsgMaxLineNum", "the lines of a message"},
+};
+
+const std::vector<std::string>& KnownKeys() {
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> all(std::begin(kPlainKeys), std::end(kPlainKeys));
+    for (int i = 1; i <= 9; ++i)
+      for (const char* axis : {"X", "Y"}) all.push_back("SelectButton" + std::to_string(i) + "Pos" + axis);
+    return all;
+  }();
+  return keys;
+}
+
+// Edit distance, a change of letter case costing 1 and any other edit 2.
+int Distance(const std::string& a, const std::string& b) {
+  std::vector<int> row(b.size() + 1), next(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j) * 2;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    next[0] = static_cast<int>(i) * 2;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const unsigned char x = static_cast<unsigned char>(a[i - 1]), y = static_cast<unsigned char>(b[j - 1]);
+      const int change = x == y ? 0 : std::tolower(x) == std::tolower(y) ? 1 : 2;
+      next[j] = std::min({row[j - 1] + change, row[j] + 2, next[j - 1] + 2});
+    }
+    std::swap(row, next);
+  }
+  return row[b.size()];
+}
+
+void Warn(int line, const std::string& text) {
+  MakerTrace("vesk: warning: cfg/init.ini:%d: %s", line, text.c_str());
+}
+
+}  // namespace
+
+bool IsKnownSettingKey(const std::string& key) {
+  const auto& keys = KnownKeys();
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+std::string NearestSettingKey(const std::string& key) {
+  std::string best;
+  int bestDistance = 0;
+  for (const std::string& known : KnownKeys()) {
+    const int d = Distance(key, known);
+    if (best.empty() || d < bestDistance) best = known, bestDistance = d;
+  }
+  return best;
+}
+
+void WarnAboutSettingKeys() {
+  Base::CScriptReader reader;
+  if (!reader.Open("cfg\\init.ini")) return;
+  std::array<bool, std::size(kRequired)> found{};
+  bool inPhaseList = false;
+  std::string fields[3];
+  while (reader.ReadLine(fields, 3)) {
+    const int line = reader.GetLineNumber();
+    const std::string& key = fields[0];
+    // The phase pictures' list: one file a line up to "##".
+    if (inPhaseList) {
+      if (key == "##") inPhaseList = false;
+      continue;
+    }
+    if (key == "#PhaseWinFilename") {
+      inPhaseList = true;
+      continue;
+    }
+    if (key.empty()) {
+      Warn(line, "the line starts with a tab or a comma, so its key reads as empty and the line is ignored (write "
+                 "the key first)");
+      continue;
+    }
+    if (!IsKnownSettingKey(key)) {
+      Warn(line, "\"" + key + "\" is no key the game reads; it is ignored (the nearest key is " +
+                     NearestSettingKey(key) + ")");
+      continue;
+    }
+    for (std::size_t i = 0; i < std::size(kRequired); ++i)
+      if (key == kRequired[i].key) found[i] = true;
+    // The user folder's value has a warning of its own.
+    if (key == "UserDataDirectory") continue;
+    if (fields[1].empty()) {
+      Warn(line, key + " has no value; it reads as empty (0)");
+    } else if (!fields[2].empty()) {
+      Warn(line, key + " \"" + fields[1] + "\" is followed by \"" + fields[2] +
+                     "\", which is not read (a value holds no blanks)");
+    }
+  }
+  for (std::size_t i = 0; i < std::size(kRequired); ++i)
+    if (!found[i])
+      MakerTrace("vesk: warning: cfg/init.ini has no %s (%s); it reads as empty (0)", kRequired[i].key,
+                 kRequired[i].what);
+}
+
+}  // namespace VeskGameSDK4th::App
