@@ -407,8 +407,10 @@ TEST_F(ScriptSceneTest, MakersMistakesAreOneLineAtTheScriptsLine) {
        "vesk: s.nut:2: SetLocalSenarioData takes 2 arguments, given 3"},
       {"too few arguments", "s.nut", "function main() {\n\n  SetLocalSenarioData(5);\n}\n",
        "vesk: s.nut:3: SetLocalSenarioData takes 2 arguments, given 1"},
-      {"a misspelt transition", "s.nut", "function main() {\n  ReturnScene(\"Trans_Fdae\", 10);\n}\n",
-       "vesk: s.nut:2: ReturnScene: no transition 'Trans_Fdae'; the scene changes without one"},
+      {"a misspelt transition", "s.nut", "function main() {\n  CallScene(\"Talk\", \"Trans_Fdae\", 10);\n}\n",
+       "vesk: s.nut:2: CallScene: no transition 'Trans_Fdae'; the scene changes without one"},
+      {"a return with no calling scene", "s.nut", "function main() {\n  ReturnScene(\"Trans_Fade\", 10);\n}\n",
+       "vesk: s.nut:2: ReturnScene: no scene called this one; the scene stays"},
       {"an unknown scene name", "s.nut", "function main() {\n  JumpScene(\"Titel\", \"\", 0);\n}\n",
        "vesk: s.nut:2: JumpScene: 'Titel' is no scene name and no script file that opens; the scene stays"},
       {"no user scenes", "s.nut", "function main() {\n  JumpUserScene(1, \"\", 0);\n}\n",
@@ -423,6 +425,8 @@ TEST_F(ScriptSceneTest, MakersMistakesAreOneLineAtTheScriptsLine) {
       {"a missing sound", "s.nut", "function main() {\n  LoadSound(1, \"se\\\\no.ogg\", 0);\n}\n",
        "vesk: s.nut:2: cannot load the sound se\\no.ogg"},
   };
+  // The talk scene called in one case reads the question box's layout.
+  folder_.Write("cfg/MessageBox.ini", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     vesk_test::TraceCapture trace;

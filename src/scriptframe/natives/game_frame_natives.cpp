@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/file/file.h"
+#include "gamebase/scene_task_control.h"
 #include "gamebase/squirrel_host.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "talk/config_slots.h"
@@ -252,7 +253,14 @@ void CGameFrameWithScript::ScriptCallFastTalkScene(const std::string& file, bool
     GameBase::ReportAtScript("CallFastTalkScene: cannot play the talk script " + file + "; the scene stays");
 }
 void CGameFrameWithScript::ScriptReturnScene(const std::string& transition, int frames) {
-  ReturnScene(TransitionOf("ReturnScene", transition), frames);
+  const int trans = TransitionOf("ReturnScene", transition);
+  // With no calling scene the return would leave no scene at all: a black
+  // window that takes no input.
+  if (!m_pSceneTaskControl->CanReturn()) {
+    GameBase::ReportAtScript("ReturnScene: no scene called this one; the scene stays");
+    return;
+  }
+  ReturnScene(trans, frames);
 }
 
 void CGameFrameWithScript::SetGlobalData(int index, int value) { Write(m_ConfigData.m_GlobalValue, index, value); }
