@@ -123,7 +123,9 @@ TEST_F(ToolRun, AMissingScriptIsReportedAndTheNextPlays) {
       {"SCRIPT_TOOL_EXECUTE", "scr\\none.txt", "scr\\tool_02.txt"});
   EXPECT_FALSE(hitLimit_);
   EXPECT_EQ(seen, std::vector<std::string>{"scr\\tool_02.txt"});
-  EXPECT_NE(err.find("scr\\none.txt"), std::string::npos) << err;
+  EXPECT_NE(err.find("vesk: script tool: cannot play scr\\none.txt: it is missing; going on with the next\n"),
+            std::string::npos)
+      << err;
   EXPECT_EQ(err.find("tool_02"), std::string::npos) << err;
 }
 
@@ -301,7 +303,7 @@ TEST_F(ToolRun, ExitStillAsksWhenTheQuestionBoxHasNoPictures) {
   platform::SetMessageBoxHandler(nullptr);
   EXPECT_TRUE(played);
   EXPECT_EQ(questions, std::vector<std::string>{"Quit the game?"});
-  EXPECT_NE(err.find("vesk: cannot load the picture sys\\msgbox.bmp\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("vesk: cannot load the picture sys\\msgbox.bmp: it is missing\n"), std::string::npos) << err;
   EXPECT_NE(err.find("vesk: the question box #msgbox_exit of cfg\\MessageBox.ini cannot show: its picture "
                      "sys\\msgbox.bmp does not load\n"),
             std::string::npos)

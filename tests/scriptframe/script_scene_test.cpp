@@ -416,14 +416,14 @@ TEST_F(ScriptSceneTest, MakersMistakesAreOneLineAtTheScriptsLine) {
       {"no user scenes", "s.nut", "function main() {\n  JumpUserScene(1, \"\", 0);\n}\n",
        "vesk: s.nut:2: JumpUserScene: this game has no user scenes; the scene stays"},
       {"a missing talk script", "s.nut", "function main() {\n  CallTalkScene(\"scr\\\\no.txt\", false, \"\", 0);\n}\n",
-       "vesk: s.nut:2: CallTalkScene: cannot play the talk script scr\\no.txt; the scene stays"},
+       "vesk: s.nut:2: CallTalkScene: cannot play the talk script scr\\no.txt: it is missing; the scene stays"},
       {"a missing picture", "s.nut", "function main() {\n  LoadSprite(1, \"obj\\\\no.bmp\", false);\n}\n",
-       "vesk: s.nut:2: cannot load the picture obj\\no.bmp"},
+       "vesk: s.nut:2: cannot load the picture obj\\no.bmp: it is missing"},
       {"a missing divided picture", "s.nut",
        "function main() {\n  LoadDivideSprite(1, \"obj\\\\no.bmp\", false, 2, 2);\n}\n",
-       "vesk: s.nut:2: cannot load the picture obj\\no.bmp"},
+       "vesk: s.nut:2: cannot load the picture obj\\no.bmp: it is missing"},
       {"a missing sound", "s.nut", "function main() {\n  LoadSound(1, \"se\\\\no.ogg\", 0);\n}\n",
-       "vesk: s.nut:2: cannot load the sound se\\no.ogg"},
+       "vesk: s.nut:2: cannot load the sound se\\no.ogg: it is missing"},
   };
   // The talk scene called in one case reads the question box's layout.
   folder_.Write("cfg/MessageBox.ini", "");
@@ -450,7 +450,7 @@ TEST_F(ScriptSceneTest, AMissingPictureIsNamedOnce) {
   testing::internal::CaptureStderr();
   Start("function main() {\n  while (true) {\n    LoadSprite(1, \"no.bmp\", false);\n    Suspend();\n  }\n}\n");
   Updates(3);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: s.nut:3: cannot load the picture no.bmp\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: s.nut:3: cannot load the picture no.bmp: it is missing\n");
 }
 
 // A fast call keeps its caller under the scene's kind, so a script scene
