@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gamebase/scene_task_control.h"
 #include "screens/app_run_support.h"
 #include "scriptframe/game_frame_with_script.h"
+#include "support/talk_script_file.h"
+#include "writers/talk_script_writer.h"
 
 namespace {
 
@@ -89,6 +92,77 @@ TEST_F(ToolRun, AGarbageLayoutFileIsNamedAndItsScreenLeavesOnCancel) {
                        "begin with #); nothing of it is used\n"),
             1u)
       << err;
+}
+
+// Story parts that do not load, each named with the reason, while the story
+// goes on with the next part: a text source copied in place of its compiled
+// script, a missing part and a damaged one.
+TEST_F(ToolRun, AStoryPartThatDoesNotLoadIsNamedWithItsReason) {
+  folder_.Write("scr/ep_08_00_00.txt", "ShowMsg speaker=\"A\" text=\"the source, not compiled\"\n");
+  std::filesystem::remove(folder_.Path() + "/scr/ep_08_00_01.txt");
+  std::string compiled = folder_.Read("scr/ep_08_00_02.txt");
+  ASSERT_GT(compiled.size(), 200u);
+  folder_.Write("scr/ep_08_00_02.txt", compiled.substr(0, compiled.size() - 100));
+  bool waited = false;
+  const std::string err = CapturingStderr([&] {
+    Run([&](int n, CApp* app) {
+      audio_.Pump(735);
+      if (PassLogoAndTitle(app, n)) return true;
+      waited = WaitingMessage(app) != nullptr;
+      return !waited;
+    });
+  });
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_TRUE(waited);
+  const char* lines[] = {
+      "vesk: the story part scr\\ep_08_00_00.txt does not play: it is not a compiled talk script (a text source is "
+      "compiled with talkc); the story goes on with the next part\n",
+      "vesk: the story part scr\\ep_08_00_01.txt does not play: it is missing; the story goes on with the next part\n",
+      "vesk: the story part scr\\ep_08_00_02.txt does not play: it is damaged (",
+  };
+  for (const char* line : lines) EXPECT_EQ(Count(err, line), 1u) << line << "\n" << err;
+}
+
+// What a talk script asks for at run time and cannot have: each one line
+// with the script, the command's place (as `talkc --dump` counts them, the
+// compiler's opening comment first) and name, and the file (with the archive
+// that holds it); the script plays on.
+TEST_F(ToolRun, TalkScriptMistakesAreOneLineAtTheirCommand) {
+  const std::string ogg = folder_.Read("se/demo_se.ogg");
+  ASSERT_GT(ogg.size(), 1000u);
+  folder_.Write("se/cut.ogg", ogg.substr(0, ogg.size() - 300));
+  const std::string music = folder_.Read("bgm/track2.ogg");
+  ASSERT_GT(music.size(), 3000u);
+  folder_.Write("bgm/cut.ogg", music.substr(0, music.size() - 300));
+  folder_.Write("ev.pak", "not an archive at all");
+  std::string longText;
+  for (int i = 0; i < 80; ++i) longText += "many words ";
+  vesk_test::WriteCompiledTalkScript(folder_, "scr\\bad_01.txt",
+                                     "PlayBGM channel=0 file=\"bgm\\\\none.ogg\" volume=80\n"
+                                     "PlaySE channel=0 file=\"se\\\\cut.ogg\" volume=80\n"
+                                     "PlayBGM channel=1 file=\"bgm\\\\cut.ogg\" volume=80\n"
+                                     "LoadBg file=\"bg\\\\none.bmp\"\n"
+                                     "LoadBg file=\"ev\\\\in_pack.bmp\"\n"
+                                     "UpdateCg kind=1 time=0\n"
+                                     "ShowMsg speaker=\"Tool\" text=\"" + longText + "\" voice=\"none\"\n");
+  const std::vector<WalkStep> steps = {
+      {"the message", [](CApp* app) { return WaitingScript(app) == "scr\\bad_01.txt"; }, [](CApp*) {}},
+  };
+  bool played = false;
+  const std::string err = CapturingStderr(
+      [&] { played = PlayToolSteps(steps, {"scr\\bad_01.txt"}, [this](int, CApp*) { audio_.Pump(735); }); });
+  EXPECT_TRUE(played);
+  const std::string at = "vesk: scr\\bad_01.txt, command ";
+  const std::string lines[] = {
+      at + "2 (PlayBGM): cannot play the music bgm\\none.ogg: it is missing\n",
+      at + "3 (PlaySE): cannot play the sound effect se\\cut.ogg: it is cut short (",
+      at + "4 (PlayBGM): cannot play the music bgm\\cut.ogg: it is cut short (",
+      at + "5 (LoadBg): cannot load the picture bg\\none.bmp: it is missing\n",
+      at + "6 (LoadBg): cannot load the picture ev\\in_pack.bmp: its archive ev.pak is damaged",
+      at + "8 (ShowMsg): cannot play the voice voice\\none.ogg: it is missing",
+      at + "8 (ShowMsg): the message is longer than the window's ",
+  };
+  for (const std::string& line : lines) EXPECT_EQ(Count(err, line), 1u) << line << "\n" << err;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "gamebase/squirrel_host.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "talk/config_slots.h"
+#include "talk/talk_manager.h"
 
 namespace VeskGameSDK4th::GameFrameWithScript {
 
@@ -242,15 +243,23 @@ void CGameFrameWithScript::ScriptCallFastUserScene(int n, const std::string& tra
   const int trans = TransitionOf("CallFastUserScene", transition);
   if (_HasUserScenes("CallFastUserScene")) CallFastUserScene(n, trans, frames);
 }
+std::string CGameFrameWithScript::_TalkLoadError(bool replay) const {
+  const CTalkManager* talk = GetTalkManager(replay);
+  const std::string why = talk != nullptr ? talk->GetLoadError() : std::string();
+  return why.empty() ? "it does not load" : why;
+}
+
 void CGameFrameWithScript::ScriptCallTalkScene(const std::string& file, bool replay, const std::string& transition,
                                                int frames) {
   if (!CallTalkScene(file, replay, TransitionOf("CallTalkScene", transition), frames))
-    GameBase::ReportAtScript("CallTalkScene: cannot play the talk script " + file + "; the scene stays");
+    GameBase::ReportAtScript("CallTalkScene: cannot play the talk script " + file + ": " + _TalkLoadError(replay) +
+                             "; the scene stays");
 }
 void CGameFrameWithScript::ScriptCallFastTalkScene(const std::string& file, bool replay,
                                                    const std::string& transition, int frames) {
   if (!CallFastTalkScene(file, replay, TransitionOf("CallFastTalkScene", transition), frames))
-    GameBase::ReportAtScript("CallFastTalkScene: cannot play the talk script " + file + "; the scene stays");
+    GameBase::ReportAtScript("CallFastTalkScene: cannot play the talk script " + file + ": " + _TalkLoadError(replay) +
+                             "; the scene stays");
 }
 void CGameFrameWithScript::ScriptReturnScene(const std::string& transition, int frames) {
   const int trans = TransitionOf("ReturnScene", transition);
