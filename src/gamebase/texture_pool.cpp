@@ -3,6 +3,7 @@
 #include "base/critical_lock.h"
 #include "base/debug_trace.h"
 #include "base/file/compress_file.h"
+#include "base/path_util.h"
 #include "graphics/image_file.h"
 
 namespace VeskGameSDK4th::GameBase {
@@ -56,10 +57,13 @@ CTexturePool::CTextureMulti* CTexturePool::GetTexture(const std::string& fileNam
     // A picture asked for every frame is named once, not every frame.
     if (!fileName.empty() && !t_bQuiet && m_Reported.insert(fileName).second) {
       const std::string why = WhyPictureDoesNotLoad(fileName);
+      // A game file as the game names it; one of the user folder by its place there.
+      const std::string name =
+          Base::UserFileName(fileName) + (Base::IsInUserFolder(fileName) ? " in the user folder" : "");
       if (t_pRequester != nullptr && !t_pRequester->empty()) {
-        MakerTrace("vesk: %s: cannot load the picture %s: %s", t_pRequester->c_str(), fileName.c_str(), why.c_str());
+        MakerTrace("vesk: %s: cannot load the picture %s: %s", t_pRequester->c_str(), name.c_str(), why.c_str());
       } else {
-        MakerTrace("vesk: cannot load the picture %s: %s", fileName.c_str(), why.c_str());
+        MakerTrace("vesk: cannot load the picture %s: %s", name.c_str(), why.c_str());
       }
     }
     return nullptr;

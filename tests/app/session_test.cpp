@@ -207,8 +207,9 @@ TEST_F(ProgramTest, DamagedSavedSettingsAreReportedOnce) {
   auto r = RunProgram({VESK_PROGRAM, game_}, o);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  const std::string line = "vesk: warning: the saved settings " + home_ +
-                           "/DamagedTest/save/cfg.sav are damaged; starting with the default settings\n";
+  const std::string line =
+      "vesk: warning: the saved settings save/cfg.sav in the user folder are damaged; starting with the default "
+      "settings\n";
   const std::size_t at = r.err.find(line);
   EXPECT_NE(at, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << r.err;

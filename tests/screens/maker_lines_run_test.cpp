@@ -12,6 +12,8 @@
 #include "screens/app_run_support.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "support/talk_script_file.h"
+#include "talk/game_data.h"
+#include "talk/talk_message_manager.h"
 #include "writers/talk_script_writer.h"
 
 namespace {
@@ -163,6 +165,39 @@ TEST_F(ToolRun, TalkScriptMistakesAreOneLineAtTheirCommand) {
       at + "8 (ShowMsg): the message is longer than the window's ",
   };
   for (const std::string& line : lines) EXPECT_EQ(Count(err, line), 1u) << line << "\n" << err;
+}
+
+// Damaged files of the user folder met by the script frame: the read marks at
+// start, a saved game and a thumbnail on the load screen; each one line,
+// named by its place in the user folder.
+TEST_F(ToolRun, DamagedUserFilesAreNamedOnceEach) {
+  using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
+  const std::string save = folder_.Path() + "/home/VeskDemo/save/";
+  std::filesystem::create_directories(save);
+  folder_.Write("home/VeskDemo/save/read.sav", "not read marks");
+  folder_.Write("home/VeskDemo/save/save001.sav", "not a saved game");
+  VeskGameSDK4th::GameLibrary::CGameData record;
+  record.Clear();
+  ASSERT_TRUE(record.Save(save + "save002.sav", true));
+  folder_.Write("home/VeskDemo/save/save002.bmp", "not a picture");
+  const std::vector<WalkStep> steps = {
+      {"the first message", [](CApp* app) { return !WaitingScript(app).empty(); }, [](CApp*) {}, 3},
+      PressWindowButton("Load on the message window", CTalkMessageManager::kLoad, 200),
+      {"the load screen", [](CApp* app) { return Settled(Frame(app), Kind::kLoad); }, [](CApp*) {}, 5, 200},
+  };
+  bool played = false;
+  const std::string err = CapturingStderr(
+      [&] { played = PlayToolSteps(steps, {"scr\\tool_01.txt"}, [this](int, CApp*) { audio_.Pump(735); }); });
+  EXPECT_TRUE(played);
+  const std::string warning = "vesk: warning: the ";
+  for (const std::string& line :
+       {warning + "read-marks file save/read.sav in the user folder is damaged; the marks start over",
+        warning + "saved game save/save001.sav in the user folder is damaged; it cannot be loaded\n",
+        warning + "thumbnail save/save002.bmp in the user folder is damaged; its slot shows without a picture\n"})
+    EXPECT_EQ(Count(err, line), 1u) << line << "\n" << err;
+  // No path of this machine, no engine's backslashes.
+  EXPECT_EQ(err.find(folder_.Path()), std::string::npos) << err;
+  EXPECT_EQ(err.find("save\\"), std::string::npos) << err;
 }
 
 }  // namespace
