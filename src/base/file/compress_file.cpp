@@ -153,7 +153,7 @@ std::string WhyNotLoaded(const std::string& name) {
     if (index->ReadEntry(*single, &data)) return std::string();
     DataPath pack = path;
     pack.sjis.back() = SingleFilePackName(path.sjis.back());
-    return "its archive " + pack.SjisFrom(path.gameDepth) + " is damaged (the file does not unpack)";
+    return "its archive " + pack.SjisFrom(path.gameDepth) + " is damaged: " + LastPackProblem();
   }
   // The nearest folder archive stands for the path, as the reader finds it.
   for (std::size_t depth = path.native.size() - 1; depth > path.gameDepth; --depth) {
@@ -166,10 +166,16 @@ std::string WhyNotLoaded(const std::string& name) {
     if (!ResolveExisting(pack, &native, &isFolder) || isFolder) continue;
     const std::string packName = pack.SjisFrom(path.gameDepth);
     auto index = CPackIndex::Get(native, CPackIndex::Kind::Folder);
-    if (!index) return "its archive " + packName + " is damaged (its index does not read)";
+    if (!index) {
+      // The cache keeps no reason: read it again for one.
+      CPackIndex::Read(native, CPackIndex::Kind::Folder);
+      const std::string& why = LastPackProblem();
+      return "its archive " + packName + " is damaged: " + (why.empty() ? "its index does not read" : why);
+    }
     const PackEntry* entry = index->Find(path.SjisFrom(depth));
     if (entry == nullptr) return "it is missing from its archive " + packName;
-    if (!index->ReadEntry(*entry, &data)) return "its archive " + packName + " is damaged (the file does not unpack)";
+    if (!index->ReadEntry(*entry, &data))
+      return "its archive " + packName + " is damaged: " + LastPackProblem();
     return std::string();
   }
   return "it is missing";
