@@ -104,12 +104,17 @@ TEST_F(ProgramTest, NoDisplayIsOneLineAndStatusOne) {
 TEST_F(ProgramTest, GameFolderPathThatIsNoFolderIsStatusTwo) {
   // A mistyped name without a slash is no game folder either: it must not
   // play the current folder.
-  for (const std::string& path : {dir_.File("missing/game"), game_ + "/cfg/init.ini", std::string("nosuchdir")}) {
+  for (const std::string& path : {dir_.File("missing/game"), std::string("nosuchdir")}) {
     WriteSettings("AppName\tFolderTest\n");
     auto r = RunProgram({VESK_PROGRAM, path}, Headless());
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err, "vesk: " + path + ": no such game folder\n");
   }
+  // A file of the game (the settings, a script) is told as a file.
+  const std::string file = game_ + "/cfg/init.ini";
+  auto r = RunProgram({VESK_PROGRAM, file}, Headless());
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "vesk: " + file + " is a file, not a game folder (give the folder that holds it)\n");
 }
 
 TEST_F(ProgramTest, HelpPrintsTheUsage) {
