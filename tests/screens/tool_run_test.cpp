@@ -287,13 +287,16 @@ TEST_F(ToolRun, ExitStillAsksWhenTheQuestionBoxHasNoPictures) {
   using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
   std::filesystem::remove(folder_.Path() + "/sys/msgbox.bmp");
   std::vector<std::string> questions;
+  // No the first time, yes the second.
   platform::SetMessageBoxHandler([&](const platform::MessageBoxCall& call) {
     questions.push_back(call.text);
-    return IDYES;
+    return questions.size() == 1 ? IDNO : IDYES;
   });
   const std::vector<WalkStep> steps = {
       {"the first message", [](CApp* app) { return !WaitingScript(app).empty(); }, [](CApp*) {}},
       PressWindowButton("Exit on the message window", CTalkMessageManager::kExit),
+      {"asked once", [&](CApp*) { return questions.size() == 1; }, [](CApp*) {}, 1, 200},
+      PressWindowButton("Exit again", CTalkMessageManager::kExit),
   };
   bool played = false;
   const std::string err = CapturingStderr([&] {
@@ -302,12 +305,15 @@ TEST_F(ToolRun, ExitStillAsksWhenTheQuestionBoxHasNoPictures) {
   });
   platform::SetMessageBoxHandler(nullptr);
   EXPECT_TRUE(played);
-  EXPECT_EQ(questions, std::vector<std::string>{"Quit the game?"});
-  EXPECT_NE(err.find("vesk: cannot load the picture sys\\msgbox.bmp: it is missing\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("vesk: the question box #msgbox_exit of cfg\\MessageBox.ini cannot show: its picture "
-                     "sys\\msgbox.bmp does not load\n"),
-            std::string::npos)
-      << err;
+  EXPECT_EQ(questions, (std::vector<std::string>{"Quit the game?", "Quit the game?"}));
+  // Named once, not at every ask.
+  for (const char* line : {"vesk: cannot load the picture sys\\msgbox.bmp: it is missing\n",
+                                 "vesk: the question box #msgbox_exit of cfg\\MessageBox.ini cannot show: its picture "
+                                 "sys\\msgbox.bmp does not load\n"}) {
+    const std::size_t at = err.find(line);
+    EXPECT_NE(at, std::string::npos) << line << err;
+    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << line << err;
+  }
   EXPECT_EQ(err.find("kind"), std::string::npos) << err;
 }
 
