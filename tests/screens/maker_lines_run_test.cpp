@@ -14,6 +14,7 @@
 #include "support/talk_script_file.h"
 #include "talk/game_data.h"
 #include "talk/talk_message_manager.h"
+#include "writers/bmp_writer.h"
 #include "writers/talk_script_writer.h"
 
 namespace {
@@ -137,6 +138,14 @@ TEST_F(ToolRun, TalkScriptMistakesAreOneLineAtTheirCommand) {
   ASSERT_GT(music.size(), 3000u);
   folder_.Write("bgm/cut.ogg", music.substr(0, music.size() - 300));
   folder_.Write("ev.pak", "not an archive at all");
+  // Pictures of kinds the reader does not take: 16 bits a pixel, and 32 with
+  // bit fields.
+  std::vector<std::uint8_t> deep = vesk_test::MakeBmp(8, 8, 24, std::vector<std::uint32_t>(64, 0x808080));
+  deep[28] = 16;
+  folder_.WriteBytes("bg/deep.bmp", deep);
+  std::vector<std::uint8_t> fields = vesk_test::MakeBmp(8, 8, 32, std::vector<std::uint32_t>(64, 0x808080));
+  fields[30] = 3;
+  folder_.WriteBytes("bg/fields.bmp", fields);
   std::string longText;
   for (int i = 0; i < 80; ++i) longText += "many words ";
   vesk_test::WriteCompiledTalkScript(folder_, "scr\\bad_01.txt",
@@ -145,6 +154,8 @@ TEST_F(ToolRun, TalkScriptMistakesAreOneLineAtTheirCommand) {
                                      "PlayBGM channel=1 file=\"bgm\\\\cut.ogg\" volume=80\n"
                                      "LoadBg file=\"bg\\\\none.bmp\"\n"
                                      "LoadBg file=\"ev\\\\in_pack.bmp\"\n"
+                                     "LoadBg file=\"bg\\\\deep.bmp\"\n"
+                                     "LoadBg file=\"bg\\\\fields.bmp\"\n"
                                      "UpdateCg kind=1 time=0\n"
                                      "ShowMsg speaker=\"Tool\" text=\"" + longText + "\" voice=\"none\"\n");
   const std::vector<WalkStep> steps = {
@@ -161,8 +172,11 @@ TEST_F(ToolRun, TalkScriptMistakesAreOneLineAtTheirCommand) {
       at + "4 (PlayBGM): cannot play the music bgm\\cut.ogg: it is cut short (",
       at + "5 (LoadBg): cannot load the picture bg\\none.bmp: it is missing\n",
       at + "6 (LoadBg): cannot load the picture ev\\in_pack.bmp: its archive ev.pak is damaged",
-      at + "8 (ShowMsg): cannot play the voice voice\\none.ogg: it is missing",
-      at + "8 (ShowMsg): the message is longer than the window's ",
+      at + "7 (LoadBg): cannot load the picture bg\\deep.bmp: it is a 16-bit BMP (8, 24 and 32-bit BMPs load)\n",
+      at + "8 (LoadBg): cannot load the picture bg\\fields.bmp: it is compressed (bit fields; only uncompressed BMPs "
+           "load)\n",
+      at + "10 (ShowMsg): cannot play the voice voice\\none.ogg: it is missing",
+      at + "10 (ShowMsg): the message is longer than the window's ",
   };
   for (const std::string& line : lines) EXPECT_EQ(Count(err, line), 1u) << line << "\n" << err;
 }
