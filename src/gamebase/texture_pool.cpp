@@ -19,7 +19,11 @@ thread_local bool t_bQuiet = false;
 
 std::string WhyPictureDoesNotLoad(const std::string& fileName) {
   std::string why = Base::File::WhyNotLoaded(fileName);
-  if (why.empty()) why = Base::Graphics::LastImageRefusal();
+  if (why.empty()) {
+    // The file is there: its reader says what it refuses.
+    Base::Graphics::CImageFile image;
+    if (!image.Load(fileName)) why = Base::Graphics::LastImageRefusal();
+  }
   return why.empty() ? "it does not load" : why;
 }
 

@@ -266,6 +266,31 @@ TEST_F(ProgramTest, AGameFolderWithoutAFixedPictureNamesIt) {
   EXPECT_EQ(r.err.find("has no"), r.err.rfind("has no")) << r.err;
 }
 
+// A fixed picture that is there but of a kind the reader does not take: the
+// screen that cannot draw says why.
+TEST_F(ProgramTest, AFixedPictureOfAnotherDepthSaysWhy) {
+  const std::string demo = dir_.File("demo");
+  ProgramOptions gen;
+  ASSERT_EQ(RunProgram({DEMOGEN_PROGRAM, demo}, gen).exit_code, 0);
+  std::string bytes;
+  {
+    std::ifstream in(demo + "/obj/a000_000.bmp", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(bytes.size(), 30u);
+  bytes[28] = 16;
+  std::ofstream(demo + "/obj/a000_000.bmp", std::ios::binary) << bytes;
+  ProgramOptions o = Headless();
+  o.signal_when = [](const std::string& err) { return err.find("cannot draw") != std::string::npos; };
+  o.time_limit_ms = 60000;
+  auto r = RunProgram({VESK_PROGRAM, demo}, o);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("vesk: the start-up screen cannot draw: obj\\a000_000.bmp does not load from " + demo +
+                       "; obj\\a000_000.bmp: it is a 16-bit BMP (8, 24 and 32-bit BMPs load)\n"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(ProgramTest, AFolderWithNothingToPlayIsSaidWithStatusOne) {
   WriteSettings("AppName\tNothingTest\n");
   const std::string line = "vesk: " + game_ +
