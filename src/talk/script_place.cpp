@@ -6,10 +6,8 @@
 namespace VeskGameSDK4th::GameLibrary {
 
 namespace {
-thread_local const CScriptPlace* t_Place = nullptr;
-}  // namespace
 
-namespace {
+thread_local const CScriptPlace* t_Place = nullptr;
 
 std::string WhereOf(const std::string& script, std::size_t index, int code) {
   const TalkCommandInfo* info = FindTalkCommand(code);

@@ -35,7 +35,7 @@ class CScriptPlace {
 
 // One line on stderr and in the log for the game's maker: "vesk: " and the
 // running command's place, then the text ("vesk: scr\a.txt, command 7
-// (PlayBgm): cannot play the music bgm\x.ogg: it is missing").
+// (PlayBGM): cannot play the music bgm\x.ogg: it is missing").
 void TalkMakerTrace(const std::string& text);
 
 }  // namespace VeskGameSDK4th::GameLibrary
