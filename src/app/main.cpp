@@ -42,9 +42,13 @@ int main(int argc, char** argv) {
     // tool's mode in the current folder: a typing error there would otherwise
     // play the current folder as the game.
     struct stat st;
-    const bool folder = ::stat(argv[1], &st) == 0 && S_ISDIR(st.st_mode);
+    const bool exists = ::stat(argv[1], &st) == 0;
+    const bool folder = exists && S_ISDIR(st.st_mode);
     if (!folder && first != VeskGameSDK4th::GameLibrary::CScriptToolHelper::kAttachArgument) {
-      std::fprintf(stderr, "vesk: %s: no such game folder\n", argv[1]);
+      if (exists)
+        std::fprintf(stderr, "vesk: %s is a file, not a game folder (give the folder that holds it)\n", argv[1]);
+      else
+        std::fprintf(stderr, "vesk: %s: no such game folder\n", argv[1]);
       return 2;
     }
   }

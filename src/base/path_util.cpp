@@ -111,6 +111,20 @@ std::string GetUserDataDirectoryName() {
 
 std::string GetUserDataDirectory() { return CollapseBackslashes(GetAppDataFolder() + "\\" + GetUserDataDirectoryName()); }
 
+bool IsInUserFolder(const std::string& path) {
+  // Relative names lie in the game folder.
+  if (path.empty() || (path[0] != '/' && path[0] != '\\')) return false;
+  const std::string name = File::TraceName(path);
+  const std::string user = File::TraceName(GetUserDataDirectory());
+  return !user.empty() && user != "/" && name.size() > user.size() + 1 && name.compare(0, user.size(), user) == 0 &&
+         name[user.size()] == '/';
+}
+
+std::string UserFileName(const std::string& path) {
+  if (!IsInUserFolder(path)) return File::TraceName(path);
+  return File::TraceName(path).substr(File::TraceName(GetUserDataDirectory()).size() + 1);
+}
+
 std::string GetParentFolder(const std::string& path) {
   const std::string s = CollapseBackslashes(ToBackslash(path));
   std::size_t cut = std::string::npos;

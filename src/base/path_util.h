@@ -27,6 +27,11 @@ std::string GetAppDataFolder();
 std::string GetUserDataDirectory();
 // The folder name that GetUserDataDirectory joins: the setting, or "Morvel".
 std::string GetUserDataDirectoryName();
+// A file's name as a line for the game's maker gives it: inside the user
+// folder relative to it with '/' ("save/save001.sav"), else as TraceName.
+std::string UserFileName(const std::string& path);
+// True when UserFileName gives the name relative to the user folder.
+bool IsInUserFolder(const std::string& path);
 // The path without its last name: "C:\a\b" is the parent of "C:\a\b\c.txt"
 // and of "C:\a\b\c\"; a root ("C:\", "\") and a bare name are their own
 // parents; the parent of "\\server\share" is "\\server".

@@ -53,6 +53,35 @@ void CSceneTaskControl::ClearSceneStack() {
   m_Stack.clear();
 }
 
+bool CSceneTaskControl::CanReturn() const {
+  bool hasCurrent = m_bHasCurrent;
+  std::size_t depth = m_Stack.size();
+  for (const SceneRequest& r : m_Queue) {
+    switch (r.kind) {
+      case SceneRequest::kJump:
+        if (!r.sceneKinds.empty()) hasCurrent = true;
+        break;
+      case SceneRequest::kCall:
+      case SceneRequest::kCallFast:
+        if (r.sceneKinds.empty()) break;
+        depth += (hasCurrent ? 1 : 0) + r.sceneKinds.size() - 1;
+        hasCurrent = true;
+        break;
+      case SceneRequest::kReturn:
+        hasCurrent = depth > 0;
+        if (depth > 0) --depth;
+        break;
+      case SceneRequest::kClear:
+        depth = 0;
+        hasCurrent = false;
+        break;
+      default:
+        break;
+    }
+  }
+  return depth > 0;
+}
+
 void CSceneTaskControl::Update() {
   _ProcessQueue();
   m_bTransitionRequested = false;

@@ -68,6 +68,9 @@ class CSceneTaskControl : public ITask {
 
   bool IsInTransition() { return m_Tasks.IsInTransition() || m_bTransitionRequested; }
   void ClearSceneStack();
+  // Whether a return queued now would bring a scene back: the stack as the
+  // requests already queued will leave it holds a calling scene.
+  bool CanReturn() const;
 
   // Direct access for the script frame, which re-enters saved chains of scenes.
   std::deque<SceneRequest>& GetRequestQueue() { return m_Queue; }

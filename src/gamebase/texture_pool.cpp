@@ -2,6 +2,9 @@
 
 #include "base/critical_lock.h"
 #include "base/debug_trace.h"
+#include "base/file/compress_file.h"
+#include "base/path_util.h"
+#include "graphics/image_file.h"
 
 namespace VeskGameSDK4th::GameBase {
 
@@ -10,8 +13,22 @@ using Base::CCriticalLock;
 namespace {
 
 thread_local const std::string* t_pRequester = nullptr;
+thread_local bool t_bQuiet = false;
 
 }  // namespace
+
+std::string WhyPictureDoesNotLoad(const std::string& fileName) {
+  std::string why = Base::File::WhyNotLoaded(fileName);
+  if (why.empty()) {
+    // The file is there: its reader says what it refuses.
+    Base::Graphics::CImageFile image;
+    if (!image.Load(fileName)) why = Base::Graphics::LastImageRefusal();
+  }
+  return why.empty() ? "it does not load" : why;
+}
+
+CTexturePool::CQuiet::CQuiet() : m_bOuter(t_bQuiet) { t_bQuiet = true; }
+CTexturePool::CQuiet::~CQuiet() { t_bQuiet = m_bOuter; }
 
 CTexturePool::CRequester::CRequester(std::string where) : m_Where(std::move(where)), m_pOuter(t_pRequester) {
   t_pRequester = &m_Where;
@@ -42,11 +59,15 @@ CTexturePool::CTextureMulti* CTexturePool::GetTexture(const std::string& fileNam
   entry->texture.SetColorKey(kColorKey);
   if (!_Load(entry.get())) {
     // A picture asked for every frame is named once, not every frame.
-    if (!fileName.empty() && m_Reported.insert(fileName).second) {
+    if (!fileName.empty() && !t_bQuiet && m_Reported.insert(fileName).second) {
+      const std::string why = WhyPictureDoesNotLoad(fileName);
+      // A game file as the game names it; one of the user folder by its place there.
+      const std::string name =
+          Base::UserFileName(fileName) + (Base::IsInUserFolder(fileName) ? " in the user folder" : "");
       if (t_pRequester != nullptr && !t_pRequester->empty()) {
-        MakerTrace("vesk: %s: cannot load the picture %s", t_pRequester->c_str(), fileName.c_str());
+        MakerTrace("vesk: %s: cannot load the picture %s: %s", t_pRequester->c_str(), name.c_str(), why.c_str());
       } else {
-        MakerTrace("vesk: cannot load the picture %s", fileName.c_str());
+        MakerTrace("vesk: cannot load the picture %s: %s", name.c_str(), why.c_str());
       }
     }
     return nullptr;

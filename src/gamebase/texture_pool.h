@@ -42,6 +42,19 @@ class CTexturePool {
     const std::string* m_pOuter;
   };
 
+  // Keeps the loads on this thread from reporting while it lives: a loader
+  // thread's early load, which the later load on the asking thread names.
+  class CQuiet {
+   public:
+    CQuiet();
+    ~CQuiet();
+    CQuiet(const CQuiet&) = delete;
+    CQuiet& operator=(const CQuiet&) = delete;
+
+   private:
+    bool m_bOuter;
+  };
+
   // The texture of the name (compared byte for byte) and flag, loaded in
   // A8R8G8B8 on first use; null when the file does not load, and a later
   // request tries again. The first failure of each name is one line on
@@ -76,5 +89,9 @@ class CTexturePool {
   std::set<std::string> m_Reported;               // names whose failure was said
   Base::CCriticalSection m_Lock;
 };
+
+// Why a picture does not load, in words for the game's maker: the file (or
+// the archive holding it), else what its picture reader refused.
+std::string WhyPictureDoesNotLoad(const std::string& fileName);
 
 }  // namespace VeskGameSDK4th::GameBase

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "base/debug_trace.h"
@@ -66,7 +67,22 @@ std::string Extension(const std::string& path) {
   return path.substr(dot + 1);
 }
 
+thread_local std::string t_Refusal;
+
+std::string CompressionName(std::uint32_t compression) {
+  switch (compression) {
+    case 1: return "RLE8";
+    case 2: return "RLE4";
+    case 3: return "bit fields";
+    case 4: return "JPEG";
+    case 5: return "PNG";
+    default: return "compression " + std::to_string(compression);
+  }
+}
+
 }  // namespace
+
+const std::string& LastImageRefusal() { return t_Refusal; }
 
 // ---- CImageFile ----
 
@@ -74,7 +90,10 @@ CImageFile::~CImageFile() { Release(); }
 
 bool CImageFile::Load(const std::string& path) {
   Release();
-  if (platform::ShiftJisToLowerAscii(Extension(path)) != "bmp") return false;
+  if (platform::ShiftJisToLowerAscii(Extension(path)) != "bmp") {
+    t_Refusal = "its name does not end in .bmp (only BMP pictures load)";
+    return false;
+  }
   m_pReader = std::make_unique<CImageFileBMP>();
   return m_pReader->Load(path);
 }
@@ -122,11 +141,16 @@ void CImageFileBMP::Release() {
 
 bool CImageFileBMP::Load(const std::string& path) {
   Release();
+  t_Refusal.clear();
   InputFile file;
-  if (!file.Open(path)) return false;
+  if (!file.Open(path)) {
+    t_Refusal = "it does not open";
+    return false;
+  }
 
-  auto refuse = [&](const char* reason) {
+  auto refuse = [&](const char* reason, const std::string& words) {
     DebugTrace("CImageFileBMP::Load() %s [%s]", reason, path.c_str());
+    t_Refusal = words;
     Release();
     return false;
   };
@@ -134,21 +158,21 @@ bool CImageFileBMP::Load(const std::string& path) {
   BmpFileHeader fh;
   BmpInfoHeader ih;
   if (!file.ReadAt(0, &fh, sizeof fh) || !file.ReadAt(sizeof fh, &ih, sizeof ih))
-    return refuse("ヘッダが読めません");
-  if (fh.type != 0x4D42) return refuse("BMPファイルではありません");
-  if (ih.size < 40 || ih.size > file.Size()) return refuse("情報ヘッダのサイズが不正です");
+    return refuse("ヘッダが読めません", "its header is cut short");
+  if (fh.type != 0x4D42) return refuse("BMPファイルではありません", "it is not a BMP picture");
+  if (ih.size < 40 || ih.size > file.Size()) return refuse("情報ヘッダのサイズが不正です", "its BMP header is of an unknown size");
   if (ih.width <= 0 || ih.width > kMaxSide || ih.height <= 0 || ih.height > kMaxSide)
-    return refuse("画像サイズが不正です");
+    return refuse("画像サイズが不正です", "its size " + std::to_string(ih.width) + " x " + std::to_string(ih.height) + " is not 1 to 32768 pixels a side");
   if (ih.bitCount != 8 && ih.bitCount != 24 && ih.bitCount != 32)
-    return refuse("対応していない色数です");
-  if (ih.compression != 0) return refuse("圧縮形式には対応していません");
+    return refuse("対応していない色数です", "it is a " + std::to_string(ih.bitCount) + "-bit BMP (8, 24 and 32-bit BMPs load)");
+  if (ih.compression != 0) return refuse("圧縮形式には対応していません", "it is compressed (" + CompressionName(ih.compression) + "; only uncompressed BMPs load)");
   if (ih.bitCount == 8 && ih.clrUsed != 0 && ih.clrUsed < 256)
-    return refuse("パレットが256色ではありません");
+    return refuse("パレットが256色ではありません", "its palette has " + std::to_string(ih.clrUsed) + " colours, not 256");
 
   const std::size_t palette_bytes = ih.bitCount == 8 ? 1024 : 0;
   const std::size_t data_offset = sizeof fh + ih.size + palette_bytes;
   // The pixel data must follow the headers directly, where the rows are read.
-  if (fh.offBits != data_offset) return refuse("画素データの位置が不正です");
+  if (fh.offBits != data_offset) return refuse("画素データの位置が不正です", "its pixels do not follow its header directly");
   const std::size_t width = static_cast<std::size_t>(ih.width);
   const std::size_t height = static_cast<std::size_t>(ih.height);
   const std::size_t file_row = static_cast<std::size_t>(GetRowBytes(ih.bitCount, ih.width));
@@ -156,26 +180,26 @@ bool CImageFileBMP::Load(const std::string& path) {
   // missing bytes read as zero (the buffers below start zeroed).
   const std::size_t last_row = width * static_cast<std::size_t>(ih.bitCount / 8);
   if (data_offset > file.Size() || file_row * (height - 1) + last_row > file.Size() - data_offset)
-    return refuse("画素データが足りません");
+    return refuse("画素データが足りません", "it is cut short (its pixels are missing)");
   const std::size_t stored = std::min<std::size_t>(file_row * height, file.Size() - data_offset);
 
   if (ih.bitCount == 8) {
     BYTE palette[1024];
-    if (!file.ReadAt(sizeof fh + ih.size, palette, sizeof palette)) return refuse("パレットが読めません");
+    if (!file.ReadAt(sizeof fh + ih.size, palette, sizeof palette)) return refuse("パレットが読めません", "its palette cannot be read");
     platform::ZeroedBytes indices;
-    if (!indices.Assign(file_row * height)) return refuse("メモリが確保できません");
-    if (!file.ReadAt(data_offset, indices.data(), stored)) return refuse("画素データが読めません");
+    if (!indices.Assign(file_row * height)) return refuse("メモリが確保できません", "there is not enough memory for it");
+    if (!file.ReadAt(data_offset, indices.data(), stored)) return refuse("画素データが読めません", "its pixels cannot be read");
     ih.bitCount = 24;
     const std::size_t pitch = static_cast<std::size_t>(GetRowBytes(24, ih.width));
-    if (!m_pPixels.Assign(pitch * height + 1)) return refuse("メモリが確保できません");
+    if (!m_pPixels.Assign(pitch * height + 1)) return refuse("メモリが確保できません", "there is not enough memory for it");
     for (std::size_t y = 0; y < height; ++y) {
       const BYTE* src = indices.data() + y * file_row;
       BYTE* dst = m_pPixels.data() + y * pitch;
       for (std::size_t x = 0; x < width; ++x) std::memcpy(dst + 3 * x, palette + 4 * src[x], 3);
     }
   } else {
-    if (!m_pPixels.Assign(file_row * height + 1)) return refuse("メモリが確保できません");
-    if (!file.ReadAt(data_offset, m_pPixels.data(), stored)) return refuse("画素データが読めません");
+    if (!m_pPixels.Assign(file_row * height + 1)) return refuse("メモリが確保できません", "there is not enough memory for it");
+    if (!file.ReadAt(data_offset, m_pPixels.data(), stored)) return refuse("画素データが読めません", "its pixels cannot be read");
   }
   file.Close();
 

@@ -12,6 +12,11 @@
 
 namespace VeskGameSDK4th::Base::Graphics {
 
+// Why the last picture load on this thread failed, in words for the game's
+// maker ("it is a 16-bit BMP (8, 24 and 32-bit BMPs load)"); empty after one
+// that worked.
+const std::string& LastImageRefusal();
+
 class IImageFile {
  public:
   virtual bool Load(const std::string& path) = 0;

@@ -5,6 +5,7 @@
 #include "base/debug_trace.h"
 #include "base/file/data_path.h"
 #include "base/file/file.h"
+#include "gamebase/texture_pool.h"
 #include "screens/app.h"
 #include "screens/config/config_scene.h"
 #include "screens/data/data_scene.h"
@@ -65,10 +66,16 @@ void ReportMissingFixedFiles() {
 
 void ReportUndrawableScreen(const char* screen, const std::vector<std::string>& missing) {
   if (missing.empty()) return;
-  std::string names;
-  for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
-  MakerTrace("vesk: %s cannot draw: %s %s not load from %s", screen, names.c_str(),
-             missing.size() == 1 ? "does" : "do", VeskGameSDK4th::Base::File::GetGameFolder().c_str());
+  std::string names, reasons;
+  for (const std::string& name : missing) {
+    names += (names.empty() ? "" : ", ") + name;
+    // A picture that is there but does not load says why.
+    const std::string why = VeskGameSDK4th::GameBase::WhyPictureDoesNotLoad(name);
+    if (why != "it is missing") reasons += "; " + name + ": " + why;
+  }
+  MakerTrace("vesk: %s cannot draw: %s %s not load from %s%s", screen, names.c_str(),
+             missing.size() == 1 ? "does" : "do", VeskGameSDK4th::Base::File::GetGameFolder().c_str(),
+             reasons.c_str());
 }
 
 }  // namespace screen

@@ -182,6 +182,8 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   bool ScriptIsTransition() { return IsTransition(); }
   // False, with the maker's line, when the game has no user scenes.
   bool _HasUserScenes(const char* native);
+  // Why the talk manager could not play the script asked for.
+  std::string _TalkLoadError(bool replay) const;
   // The saved values; an index outside a table writes nothing and reads 0
   // or "".
   void SetGlobalData(int index, int value);

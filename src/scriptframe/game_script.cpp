@@ -1,8 +1,10 @@
 #include "scriptframe/game_script.h"
 
+#include "base/file/compress_file.h"
 #include "base/mouse.h"
 #include "base/system_util.h"
 #include "base/virtual_key.h"
+#include "sound/audio_file.h"
 #include "talk/config_data.h"
 
 namespace VeskGameSDK4th::GameFrameWithScript {
@@ -106,8 +108,11 @@ bool CGameScript::LoadSound(int id, const std::string& file, int group) {
   task->SetVolumeLevel(Base::kVolumeScaleFull);
   if (!task->m_Sound.Load(file)) {
     // Named once: a script may try the same sound every frame.
-    if (!file.empty() && m_ReportedSounds.insert(file).second)
-      m_Squirrel.ReportAtCaller("cannot load the sound " + file);
+    if (!file.empty() && m_ReportedSounds.insert(file).second) {
+      std::string why = Base::File::WhyNotLoaded(file);
+      if (why.empty()) why = Base::LastAudioProblem();
+      m_Squirrel.ReportAtCaller("cannot load the sound " + file + ": " + (why.empty() ? "it cannot be played" : why));
+    }
     return false;
   }
   // Sounds neither update nor draw: they stay out of the task control,

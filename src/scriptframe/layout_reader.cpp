@@ -1,6 +1,7 @@
 #include "scriptframe/layout_reader.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/debug_trace.h"
 #include "base/initializer_script.h"
@@ -22,17 +23,26 @@ void ReadEntries(CScriptReader& reader, const std::string& file, const std::vect
     for (int n : key.fields) widest = std::max(widest, n);
   std::vector<std::string> fields(static_cast<std::size_t>(widest));
   const bool debug = Base::CInitializerScript::GetInt("DebugMode") != 0;
+  // A file that gives no entry at all is no layout of this screen (another
+  // file's text, a damaged copy): its first line that is no key is named.
+  int strayLine = 0, strays = 0, entries = 0;
+  std::string stray;
 
   while (reader.ReadLine(fields.data(), 2)) {
     const LayoutKey* key = nullptr;
     for (const LayoutKey& k : keys)
       if (fields[0] == k.name) key = &k;
     if (key == nullptr) {
+      if (fields[0] != kEnd && !fields[0].empty() && strays++ == 0) {
+        strayLine = reader.GetLineNumber();
+        stray = fields[0];
+      }
       if (debug && !fields[0].empty() && fields[0][0] == '#' && fields[0] != kEnd)
         DebugTrace("CLayoutReader::Read() %s line %d: \"%s\" is no key of this file", file.c_str(),
                    reader.GetLineNumber(), fields[0].c_str());
       continue;
     }
+    ++entries;
     CLayoutEntry entry(file, key->name, reader.GetLineNumber());
     bool ended = false;
     bool atEof = false;
@@ -54,6 +64,9 @@ void ReadEntries(CScriptReader& reader, const std::string& file, const std::vect
     }
     if (key->apply) key->apply(entry);
   }
+  if (entries == 0 && strays > 0)
+    MakerTrace("vesk: %s:%d: cannot read \"%s\": no key of this layout file (keys begin with #); nothing of it is used",
+               file.c_str(), strayLine, stray.c_str());
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "scriptframe/message_box_task.h"
 
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "base/app_manager.h"
 #include "base/debug_trace.h"
+#include "base/file/data_path.h"
 #include "base/initializer_script.h"
 #include "base/matrix.h"
 #include "platform/win32/message_box.h"
@@ -76,6 +81,17 @@ void CGameScript_MessageBoxTask::_CreateDimmer() {
   if (m_DimTexture.Create(kDimSize, kDimSize, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) m_DimTexture.Fill(kDimColor);
 }
 
+// A box asked for again and again (every Exit) is named once a game.
+void CGameScript_MessageBoxTask::_ReportOnce(const std::string& line) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!said.insert(Base::File::GetGameFolder() + "|" + line).second) return;
+  }
+  MakerTrace("%s", line.c_str());
+}
+
 bool CGameScript_MessageBoxTask::Open(int kind) {
   if (kind < 0 || kind >= kKindCount) {
     DebugTrace("CGameScript_MessageBoxTask::Open() kind %d is out of range", kind);
@@ -89,10 +105,10 @@ bool CGameScript_MessageBoxTask::Open(int kind) {
     // The pool named the picture; this says which box it leaves without.
     const std::string box = _KindName(kind);
     if (layout.plateFile.empty()) {
-      MakerTrace("vesk: the question box %s has no picture in %s", box.c_str(), kLayoutFile);
+      _ReportOnce("vesk: the question box " + box + " has no picture in " + kLayoutFile);
     } else {
-      MakerTrace("vesk: the question box %s of %s cannot show: its picture %s does not load", box.c_str(),
-                 kLayoutFile, layout.plateFile.c_str());
+      _ReportOnce("vesk: the question box " + box + " of " + kLayoutFile + " cannot show: its picture " +
+                  layout.plateFile + " does not load");
     }
     Close();
     return false;
@@ -107,9 +123,9 @@ bool CGameScript_MessageBoxTask::Open(int kind) {
     if (m_pButtonTextures[i] == nullptr) {
       if (i >= 2) continue;
       // Without yes or no the box could be put away but never answered.
-      MakerTrace("vesk: the question box %s of %s cannot show: its %s button %s", _KindName(kind).c_str(),
-                 kLayoutFile, i == 0 ? "yes" : "no",
-                 b.file.empty() ? "has no picture" : ("picture " + b.file + " does not load").c_str());
+      _ReportOnce("vesk: the question box " + _KindName(kind) + " of " + kLayoutFile + " cannot show: its " +
+                  (i == 0 ? "yes" : "no") + " button " +
+                  (b.file.empty() ? "has no picture" : "picture " + b.file + " does not load"));
       Close();
       return false;
     }

@@ -102,6 +102,7 @@ class CGameScript_MessageBoxTask : public VeskGameSDK4th::GameBase::ITask {
   void _CreateDimmer();
   // The kind's key in the layout file.
   static std::string _KindName(int kind);
+  static void _ReportOnce(const std::string& line);
 
   KindLayout m_Layouts[kKindCount];
   VeskGameSDK4th::GameBase::CTexturePool* m_pTexturePool;

@@ -74,9 +74,10 @@ bool CExecuteScriptToolScene::_Play(const std::string& file) {
   const bool started = m_owner->CallFastTalkScene(file, false, 0, 0);
   GameLibrary::NotifyScriptToolPlayScript(file);
   if (!started) {
-    // The talk manager has logged the failure; the maker also sees it here.
-    std::fprintf(stderr, "vesk: script tool: cannot play %s; going on with the next\n",
-                 platform::ShiftJisToUtf8(file).c_str());
+    const GameLibrary::CTalkManager* talk = m_owner->GetTalkManager(false);
+    const std::string why = talk != nullptr ? talk->GetLoadError() : std::string();
+    MakerTrace("vesk: script tool: cannot play %s: %s; going on with the next", file.c_str(),
+               why.empty() ? "it does not load" : why.c_str());
   }
   return started;
 }

@@ -1,6 +1,8 @@
 #include "sound/audio_file.h"
 
 #include <atomic>
+#include <string>
+#include <utility>
 
 #include "base/path_util.h"
 #include "base/string_util.h"
@@ -11,7 +13,11 @@
 namespace VeskGameSDK4th::Base {
 namespace {
 std::atomic<int> g_FailSeeks{0};
+thread_local std::string t_Problem;
 }  // namespace
+
+const std::string& LastAudioProblem() { return t_Problem; }
+void NoteAudioProblem(std::string problem) { t_Problem = std::move(problem); }
 
 void FailNextAudioFileSeeks(int count) { g_FailSeeks = count; }
 
@@ -37,6 +43,7 @@ void CAudioFile::_CreateReader(const std::string& name) {
 }
 
 bool CAudioFile::Open(const std::string& name) {
+  t_Problem.clear();
   _CreateReader(name);
   if (!m_pReader->Open(name)) {
     Close();

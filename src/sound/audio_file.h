@@ -57,6 +57,13 @@ class CAudioFile : public IAudioFile {
   IAudioFile* m_pReader = nullptr;
 };
 
+// What the last sound opened on this thread had wrong, in words for the game's
+// maker ("it is not an Ogg Vorbis sound", "it is cut short at 1200 bytes");
+// empty when nothing was. A sound cut short may still open, and then plays up
+// to the cut.
+const std::string& LastAudioProblem();
+void NoteAudioProblem(std::string problem);
+
 // Test hook: the next `count` seeks of the audio readers in the underlying
 // file fail.
 void FailNextAudioFileSeeks(int count);

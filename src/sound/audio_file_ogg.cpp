@@ -6,10 +6,12 @@
 #include <climits>
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <new>
 
 #include "base/debug_trace.h"
 #include "base/file/file.h"
+#include "sound/audio_file.h"
 #include "sound/audio_file_seek.h"
 
 namespace VeskGameSDK4th::Base {
@@ -63,6 +65,7 @@ bool CAudioFileOGG::Open(const std::string& name) {
   if (ov_open_callbacks(this, m_pVorbis, nullptr, 0, callbacks) != 0) {
     // vorbisfile has freed its state but not closed the file.
     DebugTrace("CAudioFileOGG::Open() Ogg Vorbisとして読めません : %s", name.c_str());
+    NoteAudioProblem("it is not an Ogg Vorbis sound (or its start is damaged)");
     delete m_pVorbis;
     m_pVorbis = nullptr;
     delete m_pFile;
@@ -71,12 +74,14 @@ bool CAudioFileOGG::Open(const std::string& name) {
   }
   if (!ov_seekable(m_pVorbis)) {
     DebugTrace("CAudioFileOGG::Open() シークできないストリームです : %s", name.c_str());
+    NoteAudioProblem("it cannot be searched (a damaged Ogg file?)");
     Close();
     return false;
   }
   const vorbis_info* info = ov_info(m_pVorbis, -1);
   if (info == nullptr || info->channels < 1 || info->channels > 2 || info->rate < 1 || info->rate > 200000) {
     DebugTrace("CAudioFileOGG::Open() 扱えない形式です : %s", name.c_str());
+    NoteAudioProblem("it has more than two channels or an unusable rate");
     Close();
     return false;
   }
@@ -118,10 +123,14 @@ void CAudioFileOGG::_TraceCutEnd() {
     m_bDamageTraced = true;
     DebugTrace("CAudioFileOGG::Open() ファイルが途中で切れています。最後のページ(%llu バイト目)が欠けています : %s",
                static_cast<unsigned long long>(pageAt), m_Name.c_str());
+    NoteAudioProblem("it is cut short (its last page, at byte " + std::to_string(pageAt) +
+                     ", is incomplete)");
   } else if ((byte(5) & 4) == 0) {
     m_bDamageTraced = true;
     DebugTrace("CAudioFileOGG::Open() ファイルが途中で切れています。%u バイトで終わり、終わりの印がありません : %s", size,
                m_Name.c_str());
+    NoteAudioProblem("it is cut short (it ends at " + std::to_string(size) +
+                     " bytes without its end mark)");
   }
 }
 

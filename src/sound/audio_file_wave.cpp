@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <cstring>
 
 #include "base/debug_trace.h"
 #include "base/little_endian.h"
+#include "sound/audio_file.h"
 #include "sound/audio_file_seek.h"
 
 namespace VeskGameSDK4th::Base {
@@ -37,6 +39,7 @@ bool CAudioFileWAVE::Open(const std::string& name) {
   std::uint8_t riff[4];
   if (m_File.Read(riff, 1, 4) != 4 || std::memcmp(riff, "RIFF", 4) != 0) {
     DebugTrace("CAudioFileWAVE::Open() RIFFファイルではありません : %s", name.c_str());
+    NoteAudioProblem("it is not a WAVE sound");
     Close();
     return false;
   }
@@ -47,6 +50,7 @@ bool CAudioFileWAVE::Open(const std::string& name) {
   std::uint8_t fmt[16];
   if (!AudioFileSeek(m_File, 12, 0) || m_File.Read(header, 1, 8) != 8 || m_File.Read(fmt, 1, 16) != 16) {
     DebugTrace("CAudioFileWAVE::Open() 形式を読めません : %s", name.c_str());
+    NoteAudioProblem("its WAVE header is cut short");
     Close();
     return false;
   }
@@ -54,6 +58,7 @@ bool CAudioFileWAVE::Open(const std::string& name) {
     const std::uint32_t size = ReadLE32(header + 4);
     if (size < 16 || size > kMaxFormatSize) {
       DebugTrace("CAudioFileWAVE::Open() fmtチャンクの大きさ %u を扱えません : %s", size, name.c_str());
+      NoteAudioProblem("its WAVE format chunk has an unusable size");
       Close();
       return false;
     }
@@ -73,11 +78,13 @@ bool CAudioFileWAVE::Open(const std::string& name) {
                    f.nAvgBytesPerSec == static_cast<std::uint64_t>(f.nBlockAlign) * f.nSamplesPerSec;
   if (!pcm) {
     DebugTrace("CAudioFileWAVE::Open() 扱えない形式です : %s", name.c_str());
+    NoteAudioProblem("it is not 8 or 16-bit PCM of one or two channels");
     Close();
     return false;
   }
   if (!_SeekData()) {
     DebugTrace("CAudioFileWAVE::Open() dataチャンクがありません : %s", name.c_str());
+    NoteAudioProblem("it has no data chunk");
     return false;
   }
   return true;

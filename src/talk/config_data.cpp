@@ -172,8 +172,9 @@ bool CConfigData::Load() {
   }
   if (!ok) {
     NoteDamaged(native);
-    MakerTrace("vesk: warning: the saved settings %s are damaged; starting with the default settings",
-               native.c_str());
+    MakerTrace("vesk: warning: the saved settings %s%s are damaged; starting with the default settings",
+               VeskGameSDK4th::Base::UserFileName(path).c_str(),
+               VeskGameSDK4th::Base::IsInUserFolder(path) ? " in the user folder" : "");
     Reset();
     return false;
   }

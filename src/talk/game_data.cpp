@@ -6,6 +6,7 @@
 #include "base/debug_trace.h"
 #include "base/file/data_path.h"
 #include "talk/archive_list.h"
+#include "talk/user_file_report.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -55,15 +56,34 @@ void CGameData::Serialize(IArchive& ar) {
                 [&](SCENE& s) { ar.Serialize(s.kind).Serialize(s.script).Serialize(s.label); });
 }
 
+namespace {
+
+// A slot's choice snapshot is "saveNNNs.sav" beside its record.
+bool IsChoiceSnapshot(const std::string& path) {
+  return path.size() >= 5 && path.compare(path.size() - 5, 5, "s.sav") == 0;
+}
+
+void ReportDamaged(const std::string& path) {
+  if (IsChoiceSnapshot(path))
+    ReportDamagedUserFile("choice snapshot", path, "its slot loads without it");
+  else
+    ReportDamagedUserFile("saved game", path, "it cannot be loaded");
+}
+
+}  // namespace
+
 bool CGameData::Load(const std::string& path) {
   CArchive ar(false);
   if (!ar.Load(path)) {
+    std::string native;
+    if (Base::File::ResolveExistingName(path, &native)) ReportDamaged(path);
     Clear();
     return false;
   }
   Serialize(ar);
   if (ar.IsFailed()) {
     DebugTrace("CGameData::Load() セーブデータが壊れています。[%s]", Base::File::TraceName(path).c_str());
+    ReportDamaged(path);
     Clear();
     return false;
   }

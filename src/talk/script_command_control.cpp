@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <limits>
 #include <unordered_set>
 
 #include "base/debug_trace.h"
+#include "base/file/compress_file.h"
 #include "base/file/file.h"
 #include "base/little_endian.h"
 #include "talk/script_place.h"
@@ -67,6 +69,7 @@ void CScriptCommandControl::Clear() {
   m_LargestId = 0;
   m_Position = 0;
   m_ScriptName.clear();
+  m_LoadError.clear();
 }
 
 bool CScriptCommandControl::Load(const std::string& fileName) {
@@ -74,11 +77,14 @@ bool CScriptCommandControl::Load(const std::string& fileName) {
   Base::File::CFile file;
   if (file.Load(fileName) != 1) {
     DebugTrace("CScriptCommandControl::Load() cannot open %s", fileName.c_str());
+    m_LoadError = Base::File::WhyNotLoaded(fileName);
+    if (m_LoadError.empty()) m_LoadError = "it cannot be opened";
     return false;
   }
   std::vector<std::uint8_t> bytes(file.GetSize());
   if (!bytes.empty() && file.Read(bytes.data(), 1, static_cast<std::uint32_t>(bytes.size())) != bytes.size()) {
     DebugTrace("CScriptCommandControl::Load() cannot read %s", fileName.c_str());
+    m_LoadError = "it cannot be read (a damaged archive?)";
     return false;
   }
   return LoadFromMemory(bytes.data(), bytes.size(), fileName);
@@ -90,12 +96,15 @@ bool CScriptCommandControl::LoadFromMemory(const std::uint8_t* data, std::size_t
   if (size < kHeaderSize || data[kMagicSize - 1] != 0 ||
       std::strcmp(reinterpret_cast<const char*>(data), kMagic) != 0) {
     DebugTrace("CScriptCommandControl::Load() %s is not a talk script", fileName.c_str());
+    m_LoadError = "it is not a compiled talk script (a text source is compiled with talkc)";
     return false;
   }
   const std::uint32_t count = Base::ReadLE32(data + kMagicSize);
   if (count > (size - kHeaderSize) / kMinRecordSize) {
     DebugTrace("CScriptCommandControl::Load() %s: %u commands cannot fit in %zu bytes", fileName.c_str(), count,
                size);
+    m_LoadError = "it is damaged (" + std::to_string(count) + " commands cannot fit in " + std::to_string(size) +
+                  " bytes)";
     return false;
   }
   Reader reader(data + kHeaderSize, size - kHeaderSize);
@@ -106,12 +115,15 @@ bool CScriptCommandControl::LoadFromMemory(const std::uint8_t* data, std::size_t
     if (!ReadRecord(reader, &c)) {
       DebugTrace("CScriptCommandControl::Load() %s: command %u is damaged or cut", fileName.c_str(), i);
       Clear();
+      m_LoadError = "it is damaged (command " + std::to_string(i + 1) + " of " + std::to_string(count) +
+                    " is cut short or broken)";
       return false;
     }
     known.insert(c.id);
     if (!_AddCommand(c)) {
       DebugTrace("CScriptCommandControl::Load() %s: no id is left for command %u", fileName.c_str(), i);
       Clear();
+      m_LoadError = "it is damaged (no id is left for command " + std::to_string(i + 1) + ")";
       return false;
     }
   }

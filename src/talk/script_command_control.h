@@ -47,6 +47,10 @@ class CScriptCommandControl {
   void SetFactory(IScriptTranslatorFactory* factory) { m_Factory = factory; }
 
   bool Load(const std::string& fileName);
+  // Why the last load failed, in words for the game's maker ("" after a
+  // load that worked): "it is missing", "it is not a compiled talk script
+  // ...", "it is damaged ...".
+  const std::string& GetLoadError() const { return m_LoadError; }
   // The same checks on a script already in memory; the name is kept as given.
   bool LoadFromMemory(const std::uint8_t* data, std::size_t size, const std::string& fileName);
   void Clear();
@@ -73,6 +77,7 @@ class CScriptCommandControl {
   std::vector<std::unique_ptr<TALK_COMMAND>> m_Commands;
   std::size_t m_Position = 0;  // m_Commands.size() = at the end
   std::string m_ScriptName;
+  std::string m_LoadError;
   std::unordered_map<std::int32_t, std::size_t> m_IdIndex;  // first command with the id
   std::int32_t m_LargestId = 0;
 };

@@ -5,6 +5,7 @@
 #include "base/file/archive.h"
 #include "base/string_util.h"
 #include "talk/archive_list.h"
+#include "talk/user_file_report.h"
 
 namespace VeskGameSDK4th::GameLibrary {
 
@@ -126,13 +127,19 @@ bool CScriptReadChecker::Load(const std::string& path) {
   _Forget();
   m_KeepFile = true;
   CArchive ar(false);
-  if (!ar.Load(path)) return false;
+  if (!ar.Load(path)) {
+    std::string native;
+    if (Base::File::ResolveExistingName(path, &native))
+      ReportDamagedUserFile("read-marks file", path, "the marks start over (every line counts as unread)");
+    return false;
+  }
   SerializeList(ar, m_Entries, kMinEntrySize, [&](ENTRY& e) {
     ar.Serialize(e.fileName);
     SerializeList(ar, e.ranges, kMinRangeSize, [&](RANGE& r) { ar.Serialize(r.from).Serialize(r.to); });
   });
   if (ar.IsFailed()) {
     DebugTrace("CScriptReadChecker::Load() 既読データが壊れています。[%s]", Base::File::TraceName(path).c_str());
+    ReportDamagedUserFile("read-marks file", path, "the marks start over (every line counts as unread)");
     _Forget();
     return false;
   }

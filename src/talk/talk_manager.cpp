@@ -7,6 +7,7 @@
 #include "base/clamp.h"
 #include "base/critical_lock.h"
 #include "base/debug_trace.h"
+#include "base/file/compress_file.h"
 #include "base/file/file_pool.h"
 #include "base/mouse.h"
 #include "base/script_reader.h"
@@ -641,14 +642,24 @@ void CTalkManager::PreloadSound(int group, int channel, const std::string& fileN
 bool CTalkManager::LoadSound(int group, int channel, const std::string& fileName) {
   if (m_pConfig != nullptr) m_pConfig->SetSoundViewPlayed(fileName);
   const bool loaded = m_pSoundManager->Load(group, channel, fileName);
+  const std::string problem = m_pSoundManager->GetLoadProblem();
   // Music and effects are silent without it; voices are looked for in other
-  // folders after a miss, and their callers trace what is not found. Once a
-  // name: a script may ask again and again.
+  // folders after a miss, and their callers say what is not found. A sound
+  // that loads with something wrong (cut short) is named too. Once a name: a
+  // script may ask again and again.
   const bool musicOrEffect = group == Base::kSoundGroupMusic || group == Base::kSoundGroupEffect;
-  if (!loaded && musicOrEffect && !fileName.empty() && m_UnloadedSounds.insert(fileName).second) {
-    DebugTrace("CTalkManager::LoadSound() %s \"%s\" %s%s", group == Base::kSoundGroupMusic ? "music" : "sound effect",
-               fileName.c_str(), TalkFileExists(fileName) ? "cannot be played" : "is missing",
+  if (!fileName.empty() && (loaded ? !problem.empty() : musicOrEffect) && m_UnloadedSounds.insert(fileName).second) {
+    const char* kind = group == Base::kSoundGroupMusic ? "music" : group == Base::kSoundGroupEffect ? "sound effect"
+                                                                                                    : "voice";
+    DebugTrace("CTalkManager::LoadSound() %s \"%s\" %s%s", kind, fileName.c_str(),
+               loaded ? "is damaged" : TalkFileExists(fileName) ? "cannot be played" : "is missing",
                CScriptPlace::Suffix().c_str());
+    std::string why = loaded ? problem : Base::File::WhyNotLoaded(fileName);
+    if (why.empty()) why = problem.empty() ? "it cannot be played" : problem;
+    if (loaded)
+      TalkMakerTrace(std::string("the ") + kind + " " + fileName + " plays only up to where it is damaged: " + why);
+    else
+      TalkMakerTrace(std::string("cannot play the ") + kind + " " + fileName + ": " + why);
   }
   return loaded;
 }

@@ -76,6 +76,8 @@ class CTalkManager : public VeskGameSDK4th::GameBase::ITask, public INotifyUpdat
   void GetTalkManagerData(TalkManagerData* out);
   void SetTalkManagerData(const TalkManagerData& data);
   const std::string& GetScriptName() const { return m_pCommandControl->GetScriptName(); }
+  // Why the last script asked for did not load, for the game's maker.
+  const std::string& GetLoadError() const { return m_pCommandControl->GetLoadError(); }
   // Whether the script has run out of commands.
   bool IsScriptEnd() const { return m_ScriptEnd; }
   // Drops the script: nothing more runs, and a record taken afterwards (a

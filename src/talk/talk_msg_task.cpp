@@ -1,6 +1,7 @@
 #include "talk/talk_msg_task.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/debug_trace.h"
 #include "talk/talk_message_manager.h"
@@ -87,6 +88,9 @@ void CTalkMsgTask::SetMessage(const MSG_INFO& message) {
                "dropped from \"%s...\"%s",
                m_Text.GetMaxLineNum(), m_Text.GetMaxCharNum(), dropped.substr(0, end).c_str(),
                CScriptPlace::Suffix().c_str());
+    TalkMakerTrace("the message is longer than the window's " + std::to_string(m_Text.GetMaxLineNum()) +
+                   " lines of " + std::to_string(m_Text.GetMaxCharNum()) + " bytes; it is cut from \"" +
+                   dropped.substr(0, end) + "...\"");
   }
 }
 

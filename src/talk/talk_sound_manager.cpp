@@ -6,6 +6,7 @@
 #include "base/critical_lock.h"
 #include "base/debug_trace.h"
 #include "platform/win32/thread.h"
+#include "sound/audio_file.h"
 #include "talk/config_slots.h"
 
 namespace VeskGameSDK4th::GameLibrary {
@@ -128,6 +129,7 @@ void CTalkSoundManager::Preload(int group, int channel, const std::string& fileN
 
 bool CTalkSoundManager::Load(int group, int channel, const std::string& fileName) {
   CCriticalLock lock(&m_Lock);
+  m_LoadProblem.clear();
   const int index = _Index("CTalkSoundManager::Load()", group, channel);
   if (index < 0) return false;
   _ClearChannel(index);
@@ -141,6 +143,7 @@ bool CTalkSoundManager::Load(int group, int channel, const std::string& fileName
       // The build's own result: a failed preload must fail here too, so a
       // caller that tries other folders goes on to the next one.
       const bool loaded = it->loaded;
+      m_LoadProblem = it->problem;
       m_pSound[index] = std::move(it->sound);
       m_Preload.erase(it);
       return loaded;
@@ -150,6 +153,7 @@ bool CTalkSoundManager::Load(int group, int channel, const std::string& fileName
   _CheckIdle();
   auto sound = std::make_unique<CSoundEx>();
   const bool loaded = sound->Load(fileName);
+  m_LoadProblem = Base::LastAudioProblem();
   m_pSound[index] = std::move(sound);
   return loaded;
 }
@@ -173,6 +177,7 @@ void CTalkSoundManager::ThreadProc() {
           if (m_BuildHook) m_BuildHook(e.fileName, m_BuildHookUser);
           e.sound = std::make_unique<CSoundEx>();
           e.loaded = e.sound->Load(e.fileName);
+          e.problem = Base::LastAudioProblem();
           built = true;
         }
         if (!left) m_IdleEvent.Set();

@@ -39,6 +39,9 @@ class CTalkSoundManager : public INotifyUpdateConfig, public VeskGameSDK4th::Bas
   // when it has built one for this file, group and channel. Answers whether
   // the file loaded.
   bool Load(int group, int channel, const std::string& fileName);
+  // What the last Load found wrong with its file (a sound cut short, one
+  // of another format), in words for the game's maker; empty when nothing.
+  const std::string& GetLoadProblem() const { return m_LoadProblem; }
   // Volume and pan in percent (0..100, -100..100); both are stored even for
   // an empty channel, which answers false.
   bool SetVolume(int channel, int group, int volume);
@@ -104,6 +107,7 @@ class CTalkSoundManager : public INotifyUpdateConfig, public VeskGameSDK4th::Bas
     std::int32_t group = 0;
     std::int32_t channel = 0;
     bool loaded = false;  // the result of the build's load
+    std::string problem;  // what the build's load found wrong
   };
 
   // Index of a channel, or -1 (traced) when group or channel is out of range.
@@ -125,6 +129,7 @@ class CTalkSoundManager : public INotifyUpdateConfig, public VeskGameSDK4th::Bas
   CConfigData* m_pConfig;
   std::unique_ptr<VeskGameSDK4th::Base::CSoundEx> m_pSound[kSoundCount];
   std::list<PRELOAD> m_Preload;
+  std::string m_LoadProblem;
   TalkSoundManagerData m_Data;
   VeskGameSDK4th::Base::CEventManual m_WakeEvent;
   bool m_Stopping = false;

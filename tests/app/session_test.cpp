@@ -104,12 +104,17 @@ TEST_F(ProgramTest, NoDisplayIsOneLineAndStatusOne) {
 TEST_F(ProgramTest, GameFolderPathThatIsNoFolderIsStatusTwo) {
   // A mistyped name without a slash is no game folder either: it must not
   // play the current folder.
-  for (const std::string& path : {dir_.File("missing/game"), game_ + "/cfg/init.ini", std::string("nosuchdir")}) {
+  for (const std::string& path : {dir_.File("missing/game"), std::string("nosuchdir")}) {
     WriteSettings("AppName\tFolderTest\n");
     auto r = RunProgram({VESK_PROGRAM, path}, Headless());
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err, "vesk: " + path + ": no such game folder\n");
   }
+  // A file of the game (the settings, a script) is told as a file.
+  const std::string file = game_ + "/cfg/init.ini";
+  auto r = RunProgram({VESK_PROGRAM, file}, Headless());
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "vesk: " + file + " is a file, not a game folder (give the folder that holds it)\n");
 }
 
 TEST_F(ProgramTest, HelpPrintsTheUsage) {
@@ -241,8 +246,9 @@ TEST_F(ProgramTest, DamagedSavedSettingsAreReportedOnce) {
   auto r = RunProgram({VESK_PROGRAM, game_}, o);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  const std::string line = "vesk: warning: the saved settings " + home_ +
-                           "/DamagedTest/save/cfg.sav are damaged; starting with the default settings\n";
+  const std::string line =
+      "vesk: warning: the saved settings save/cfg.sav in the user folder are damaged; starting with the default "
+      "settings\n";
   const std::size_t at = r.err.find(line);
   EXPECT_NE(at, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << r.err;
@@ -322,6 +328,31 @@ TEST_F(ProgramTest, AGameFolderWithoutAFixedPictureNamesIt) {
       << r.err;
   // Nothing else is missing.
   EXPECT_EQ(r.err.find("has no"), r.err.rfind("has no")) << r.err;
+}
+
+// A fixed picture that is there but of a kind the reader does not take: the
+// screen that cannot draw says why.
+TEST_F(ProgramTest, AFixedPictureOfAnotherDepthSaysWhy) {
+  const std::string demo = dir_.File("demo");
+  ProgramOptions gen;
+  ASSERT_EQ(RunProgram({DEMOGEN_PROGRAM, demo}, gen).exit_code, 0);
+  std::string bytes;
+  {
+    std::ifstream in(demo + "/obj/a000_000.bmp", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(bytes.size(), 30u);
+  bytes[28] = 16;
+  std::ofstream(demo + "/obj/a000_000.bmp", std::ios::binary) << bytes;
+  ProgramOptions o = Headless();
+  o.signal_when = [](const std::string& err) { return err.find("cannot draw") != std::string::npos; };
+  o.time_limit_ms = 60000;
+  auto r = RunProgram({VESK_PROGRAM, demo}, o);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("vesk: the start-up screen cannot draw: obj\\a000_000.bmp does not load from " + demo +
+                       "; obj\\a000_000.bmp: it is a 16-bit BMP (8, 24 and 32-bit BMPs load)\n"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(ProgramTest, AFolderWithNothingToPlayIsSaidWithStatusOne) {

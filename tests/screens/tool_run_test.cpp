@@ -126,7 +126,9 @@ TEST_F(ToolRun, AMissingScriptIsReportedAndTheNextPlays) {
       {"SCRIPT_TOOL_EXECUTE", "scr\\none.txt", "scr\\tool_02.txt"});
   EXPECT_FALSE(hitLimit_);
   EXPECT_EQ(seen, std::vector<std::string>{"scr\\tool_02.txt"});
-  EXPECT_NE(err.find("scr\\none.txt"), std::string::npos) << err;
+  EXPECT_NE(err.find("vesk: script tool: cannot play scr\\none.txt: it is missing; going on with the next\n"),
+            std::string::npos)
+      << err;
   EXPECT_EQ(err.find("tool_02"), std::string::npos) << err;
 }
 
@@ -326,13 +328,16 @@ TEST_F(ToolRun, ExitStillAsksWhenTheQuestionBoxHasNoPictures) {
   using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
   std::filesystem::remove(folder_.Path() + "/sys/msgbox.bmp");
   std::vector<std::string> questions;
+  // No the first time, yes the second.
   platform::SetMessageBoxHandler([&](const platform::MessageBoxCall& call) {
     questions.push_back(call.text);
-    return IDYES;
+    return questions.size() == 1 ? IDNO : IDYES;
   });
   const std::vector<WalkStep> steps = {
       {"the first message", [](CApp* app) { return !WaitingScript(app).empty(); }, [](CApp*) {}},
       PressWindowButton("Exit on the message window", CTalkMessageManager::kExit),
+      {"asked once", [&](CApp*) { return questions.size() == 1; }, [](CApp*) {}, 1, 200},
+      PressWindowButton("Exit again", CTalkMessageManager::kExit),
   };
   bool played = false;
   const std::string err = CapturingStderr([&] {
@@ -341,12 +346,15 @@ TEST_F(ToolRun, ExitStillAsksWhenTheQuestionBoxHasNoPictures) {
   });
   platform::SetMessageBoxHandler(nullptr);
   EXPECT_TRUE(played);
-  EXPECT_EQ(questions, std::vector<std::string>{"Quit the game?"});
-  EXPECT_NE(err.find("vesk: cannot load the picture sys\\msgbox.bmp\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("vesk: the question box #msgbox_exit of cfg\\MessageBox.ini cannot show: its picture "
-                     "sys\\msgbox.bmp does not load\n"),
-            std::string::npos)
-      << err;
+  EXPECT_EQ(questions, (std::vector<std::string>{"Quit the game?", "Quit the game?"}));
+  // Named once, not at every ask.
+  for (const char* line : {"vesk: cannot load the picture sys\\msgbox.bmp: it is missing\n",
+                                 "vesk: the question box #msgbox_exit of cfg\\MessageBox.ini cannot show: its picture "
+                                 "sys\\msgbox.bmp does not load\n"}) {
+    const std::size_t at = err.find(line);
+    EXPECT_NE(at, std::string::npos) << line << err;
+    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << line << err;
+  }
   EXPECT_EQ(err.find("kind"), std::string::npos) << err;
 }
 

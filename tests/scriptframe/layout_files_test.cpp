@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/trace_capture.h"
 #include "writers/read_file.h"
@@ -34,6 +35,12 @@ TEST(LayoutFiles, TheListHoldsEveryLayoutFileAndEachReadsWithItsKeys) {
     vesk_test::TraceCapture trace;
     CLayoutReader::ReadText(std::string(bytes.begin(), bytes.end()), file.name, file.keys());
     EXPECT_TRUE(trace.Lines().empty()) << testing::PrintToString(trace.Lines());
+    // Another file's text in its place is named at its first line.
+    trace.Clear();
+    CLayoutReader::ReadText("garbage here\n", file.name, file.keys());
+    EXPECT_EQ(trace.Lines(), std::vector<std::string>{"vesk: " + std::string(file.name) +
+                                                      ":1: cannot read \"garbage\": no key of this layout file (keys "
+                                                      "begin with #); nothing of it is used"});
   }
   EXPECT_EQ(onDisk, listed);
 }

@@ -14,6 +14,7 @@ namespace {
 
 using VeskGameSDK4th::GameFrameWithScript::CLayoutEntry;
 using VeskGameSDK4th::GameFrameWithScript::CLayoutReader;
+using VeskGameSDK4th::GameFrameWithScript::GrammarOnly;
 using VeskGameSDK4th::GameFrameWithScript::LayoutKey;
 using VeskGameSDK4th::GameFrameWithScript::JoinLines;
 using VeskGameSDK4th::GameFrameWithScript::LayoutLines;
@@ -100,4 +101,11 @@ TEST(LayoutReader, WhatReachesTheMaker) {
     EXPECT_TRUE(trace.Contains("\"pic.bmp\" of #a does not load (cfg\\t.ini line 3)"));
     EXPECT_EQ(trace.Contains("cfg\\t.ini line 1: \"#zz\""), *settings != 0) << settings;
   }
+  // A file that gives no entry names its first line that is no key, whatever
+  // the mode; one with entries does not.
+  trace.Clear();
+  CLayoutReader::ReadText("// the maker's notes\n\ngarbage here\nmore\n", "cfg\\t.ini", keys);
+  CLayoutReader::ReadText("stray\n#a\n##\n", "cfg\\u.ini", GrammarOnly(keys));
+  EXPECT_EQ(trace.Lines(), std::vector<std::string>{"vesk: cfg\\t.ini:3: cannot read \"garbage\": no key of this layout "
+                                                    "file (keys begin with #); nothing of it is used"});
 }

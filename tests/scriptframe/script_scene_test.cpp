@@ -407,22 +407,26 @@ TEST_F(ScriptSceneTest, MakersMistakesAreOneLineAtTheScriptsLine) {
        "vesk: s.nut:2: SetLocalSenarioData takes 2 arguments, given 3"},
       {"too few arguments", "s.nut", "function main() {\n\n  SetLocalSenarioData(5);\n}\n",
        "vesk: s.nut:3: SetLocalSenarioData takes 2 arguments, given 1"},
-      {"a misspelt transition", "s.nut", "function main() {\n  ReturnScene(\"Trans_Fdae\", 10);\n}\n",
-       "vesk: s.nut:2: ReturnScene: no transition 'Trans_Fdae'; the scene changes without one"},
+      {"a misspelt transition", "s.nut", "function main() {\n  CallScene(\"Talk\", \"Trans_Fdae\", 10);\n}\n",
+       "vesk: s.nut:2: CallScene: no transition 'Trans_Fdae'; the scene changes without one"},
+      {"a return with no calling scene", "s.nut", "function main() {\n  ReturnScene(\"Trans_Fade\", 10);\n}\n",
+       "vesk: s.nut:2: ReturnScene: no scene called this one; the scene stays"},
       {"an unknown scene name", "s.nut", "function main() {\n  JumpScene(\"Titel\", \"\", 0);\n}\n",
        "vesk: s.nut:2: JumpScene: 'Titel' is no scene name and no script file that opens; the scene stays"},
       {"no user scenes", "s.nut", "function main() {\n  JumpUserScene(1, \"\", 0);\n}\n",
        "vesk: s.nut:2: JumpUserScene: this game has no user scenes; the scene stays"},
       {"a missing talk script", "s.nut", "function main() {\n  CallTalkScene(\"scr\\\\no.txt\", false, \"\", 0);\n}\n",
-       "vesk: s.nut:2: CallTalkScene: cannot play the talk script scr\\no.txt; the scene stays"},
+       "vesk: s.nut:2: CallTalkScene: cannot play the talk script scr\\no.txt: it is missing; the scene stays"},
       {"a missing picture", "s.nut", "function main() {\n  LoadSprite(1, \"obj\\\\no.bmp\", false);\n}\n",
-       "vesk: s.nut:2: cannot load the picture obj\\no.bmp"},
+       "vesk: s.nut:2: cannot load the picture obj\\no.bmp: it is missing"},
       {"a missing divided picture", "s.nut",
        "function main() {\n  LoadDivideSprite(1, \"obj\\\\no.bmp\", false, 2, 2);\n}\n",
-       "vesk: s.nut:2: cannot load the picture obj\\no.bmp"},
+       "vesk: s.nut:2: cannot load the picture obj\\no.bmp: it is missing"},
       {"a missing sound", "s.nut", "function main() {\n  LoadSound(1, \"se\\\\no.ogg\", 0);\n}\n",
-       "vesk: s.nut:2: cannot load the sound se\\no.ogg"},
+       "vesk: s.nut:2: cannot load the sound se\\no.ogg: it is missing"},
   };
+  // The talk scene called in one case reads the question box's layout.
+  folder_.Write("cfg/MessageBox.ini", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     vesk_test::TraceCapture trace;
@@ -509,7 +513,7 @@ TEST_F(ScriptSceneTest, AMissingPictureIsNamedOnce) {
   testing::internal::CaptureStderr();
   Start("function main() {\n  while (true) {\n    LoadSprite(1, \"no.bmp\", false);\n    Suspend();\n  }\n}\n");
   Updates(3);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: s.nut:3: cannot load the picture no.bmp\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: s.nut:3: cannot load the picture no.bmp: it is missing\n");
 }
 
 // A fast call keeps its caller under the scene's kind, so a script scene

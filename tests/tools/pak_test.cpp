@@ -130,4 +130,31 @@ TEST_F(PakTest, MissingArchiveIsNoSuchFile) {
   }
 }
 
+// What is wrong with a damaged archive is said in one English line, without
+// the engine's trace lines.
+TEST_F(PakTest, ADamagedArchiveSaysWhyInOneLine) {
+  ASSERT_EQ(Pak({"create", "a.pak", "src"}).exit_code, 0);
+  const std::string whole = Get("a.pak");
+  Put("cut.pak", whole.substr(0, whole.size() - 3));
+  Put("junk.pak", std::string(40, 'j'));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"list", "junk.pak"}, "pak: junk.pak is no usable archive: it is no .pak archive (its identifier is wrong)\n"},
+      {{"extract", "junk.pak", "out"},
+       "pak: junk.pak is no usable archive: it is no .pak archive (its identifier is wrong)\n"},
+      {{"list", "cut.pak"}, "pak: cut.pak: its entry sub\\b.txt lies past the end of the file (is it cut short?)\n"},
+      {{"extract", "cut.pak", "out"},
+       "pak: cannot extract sub\\b.txt: its entry sub\\b.txt lies past the end of the file (is it cut short?)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    auto r = Pak(c.args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 }  // namespace

@@ -154,7 +154,11 @@ std::shared_ptr<const CPackIndex> OpenIndex(const std::string& archive) {
   in.read(magic, sizeof magic);
   bool single = in && std::memcmp(magic, kSinglePackMagic, kPackMagicSize) == 0;
   auto index = CPackIndex::Read(path, single ? CPackIndex::Kind::Single : CPackIndex::Kind::Folder);
-  if (!index) std::fprintf(stderr, "pak: %s is no usable archive\n", archive.c_str());
+  if (!index)
+    std::fprintf(stderr, "pak: %s is no usable archive: %s\n", archive.c_str(), LastPackProblem().c_str());
+  else if (!LastPackProblem().empty())
+    std::fprintf(stderr, "pak: %s: %s; the entries after it are left out\n", archive.c_str(),
+                 LastPackProblem().c_str());
   return index;
 }
 
@@ -169,6 +173,7 @@ int List(const std::string& archive) {
       std::printf("%u\t%zu\t%s\n", e.length, data.size(), SjisToNative(e.name).c_str());
     } else {
       std::printf("%u\t-\t%s\n", e.length, SjisToNative(e.name).c_str());
+      std::fprintf(stderr, "pak: %s: %s\n", archive.c_str(), SjisToNative(LastPackProblem()).c_str());
       ++failures;
     }
   }
@@ -229,8 +234,13 @@ int Extract(const std::string& archive, const std::string& folder, bool force) {
     }
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-    if (!index->ReadEntry(e, &data) || !WriteWholeFile(fs::absolute(target).string(), data)) {
-      std::fprintf(stderr, "pak: cannot extract %s\n", SjisToNative(e.name).c_str());
+    if (!index->ReadEntry(e, &data)) {
+      std::fprintf(stderr, "pak: cannot extract %s: %s\n", SjisToNative(e.name).c_str(),
+                   SjisToNative(LastPackProblem()).c_str());
+      ++failures;
+    } else if (!WriteWholeFile(fs::absolute(target).string(), data)) {
+      std::fprintf(stderr, "pak: cannot extract %s: %s cannot be written\n", SjisToNative(e.name).c_str(),
+                   target.c_str());
       ++failures;
     }
   }
@@ -240,8 +250,9 @@ int Extract(const std::string& archive, const std::string& folder, bool force) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The engine's trace lines explain what is wrong with an archive.
-  VeskGameSDK4th::Base::Auxiliary::CDebugWindow::GetInstance().Show();
+  // What is wrong with an archive is said in the tool's own lines; the
+  // engine's trace lines stay out of its output.
+  VeskGameSDK4th::Base::Auxiliary::CDebugWindow::GetInstance().Hide();
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if (command == "create" && argc == 4) return Create(argv[2], argv[3], false);

@@ -11,6 +11,7 @@
 #include "base/file/normal_file.h"
 #include "base/file/whole_file.h"
 #include "base/file/zip.h"
+#include "base/path_util.h"
 
 namespace VeskGameSDK4th::Base::File {
 
@@ -269,10 +270,16 @@ bool CArchive::Save(const std::string& path) {
     reason = errno != 0 ? std::strerror(errno) : "the write failed";
   }
   const std::string name = TraceName(path);
-  if (FirstFailureIn(folder))
-    MakerTrace("vesk: cannot save %s: %s", name.c_str(), reason.c_str());
-  else
+  if (FirstFailureIn(folder)) {
+    // A slot's files are written beside themselves under ".new" first: the
+    // maker knows the slot's own file.
+    std::string shown = path;
+    if (shown.size() > 4 && shown.compare(shown.size() - 4, 4, ".new") == 0) shown.resize(shown.size() - 4);
+    MakerTrace("vesk: cannot save %s%s: %s", UserFileName(shown).c_str(),
+               IsInUserFolder(shown) ? " in the user folder" : "", reason.c_str());
+  } else {
     DebugTrace("CArchive::Save() cannot save %s: %s", name.c_str(), reason.c_str());
+  }
   return false;
 }
 

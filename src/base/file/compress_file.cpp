@@ -136,4 +136,49 @@ int CZipSingleFile::_Load(const DataPath& path) {
   return 1;
 }
 
+std::string WhyNotLoaded(const std::string& name) {
+  const DataPath path = MakeDataPath(name);
+  if (path.Empty()) return "it has no name";
+  std::string native;
+  bool isFolder = false;
+  if (ResolveExisting(path, &native, &isFolder)) {
+    if (isFolder) return "it is a folder";
+    CFile file;
+    return file.Load(name) == 1 ? std::string() : "it cannot be opened";
+  }
+  if (!path.InGameFolder()) return "it is missing";
+  std::vector<std::uint8_t> data;
+  const PackEntry* single = nullptr;
+  if (auto index = FindSinglePack(path, &single)) {
+    if (index->ReadEntry(*single, &data)) return std::string();
+    DataPath pack = path;
+    pack.sjis.back() = SingleFilePackName(path.sjis.back());
+    return "its archive " + pack.SjisFrom(path.gameDepth) + " is damaged: " + LastPackProblem();
+  }
+  // The nearest folder archive stands for the path, as the reader finds it.
+  for (std::size_t depth = path.native.size() - 1; depth > path.gameDepth; --depth) {
+    DataPath pack;
+    pack.native.assign(path.native.begin(), path.native.begin() + depth);
+    pack.sjis.assign(path.sjis.begin(), path.sjis.begin() + depth);
+    pack.gameDepth = path.gameDepth;
+    pack.native.back() += ".pak";
+    pack.sjis.back() += ".pak";
+    if (!ResolveExisting(pack, &native, &isFolder) || isFolder) continue;
+    const std::string packName = pack.SjisFrom(path.gameDepth);
+    auto index = CPackIndex::Get(native, CPackIndex::Kind::Folder);
+    if (!index) {
+      // The cache keeps no reason: read it again for one.
+      CPackIndex::Read(native, CPackIndex::Kind::Folder);
+      const std::string& why = LastPackProblem();
+      return "its archive " + packName + " is damaged: " + (why.empty() ? "its index does not read" : why);
+    }
+    const PackEntry* entry = index->Find(path.SjisFrom(depth));
+    if (entry == nullptr) return "it is missing from its archive " + packName;
+    if (!index->ReadEntry(*entry, &data))
+      return "its archive " + packName + " is damaged: " + LastPackProblem();
+    return std::string();
+  }
+  return "it is missing";
+}
+
 }  // namespace VeskGameSDK4th::Base::File

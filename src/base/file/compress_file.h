@@ -65,4 +65,9 @@ class CZipSingleFile : public CCompressFileBase {
   int _Load(const DataPath& path) override;
 };
 
+// Why an engine name does not load, in words for the game's maker: "it is
+// missing", "it is missing from its archive obj.pak", "its archive obj.pak
+// is damaged"...; empty when the name loads (what it holds is then at fault).
+std::string WhyNotLoaded(const std::string& name);
+
 }  // namespace VeskGameSDK4th::Base::File

@@ -77,7 +77,11 @@ bool SameFile(const CacheValue& v, const struct stat& st) {
          v.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
+thread_local std::string t_Problem;
+
 }  // namespace
+
+const std::string& LastPackProblem() { return t_Problem; }
 
 std::int32_t PackNameKey(const std::string& name) {
   std::uint32_t sum = 0;  // unsigned, so that wrap-around is defined
@@ -132,14 +136,17 @@ bool CPackIndex::_Parse(int fd, std::uint64_t fileSize) {
   std::uint8_t header[14];
   if (fileSize < sizeof header || !ReadAt(fd, 0, header, sizeof header)) {
     DebugTrace("%s アーカイブのヘッダーが短すぎます。[%s]", where, m_Path.c_str());
+t_Problem = "its header is cut short";
     return false;
   }
   const char* want = m_Kind == Kind::Folder ? kFolderPackMagic : kSinglePackMagic;
   if (std::memcmp(header, want, kPackMagicSize) != 0) {
     const char* other = m_Kind == Kind::Folder ? kSinglePackMagic : kFolderPackMagic;
+    t_Problem = "it is a .pak archive of the other kind (a single file's, or a folder's)";
     // An archive of the other kind is simply not this one.
     if (std::memcmp(header, other, kPackMagicSize) != 0)
       DebugTrace("%s アーカイブの識別子が違います。[%s]", where, m_Path.c_str());
+t_Problem = "it is no .pak archive (its identifier is wrong)";
     return false;
   }
   const std::uint32_t n = ReadLE32(header + kPackMagicSize);
@@ -148,6 +155,7 @@ bool CPackIndex::_Parse(int fd, std::uint64_t fileSize) {
     // n is the length of the one name field, then offset and length.
     if (n > kPackMaxName || sizeof header + static_cast<std::uint64_t>(n) + 8 > fileSize) {
       DebugTrace("%s 名前の長さが不正です。[%s][%u]", where, m_Path.c_str(), n);
+t_Problem = "its name field is damaged";
       return false;
     }
     std::vector<std::uint8_t> field(n + 8);
@@ -155,6 +163,7 @@ bool CPackIndex::_Parse(int fd, std::uint64_t fileSize) {
     const void* nul = std::memchr(field.data(), 0, n);
     if (nul == nullptr) {
       DebugTrace("%s 名前が終端されていません。[%s]", where, m_Path.c_str());
+t_Problem = "its name field is damaged";
       return false;
     }
     PackEntry e;
@@ -170,6 +179,7 @@ bool CPackIndex::_Parse(int fd, std::uint64_t fileSize) {
 
   if (sizeof header + static_cast<std::uint64_t>(n) > fileSize) {
     DebugTrace("%s 索引の長さがファイルを超えています。[%s][%u]", where, m_Path.c_str(), n);
+t_Problem = "its index runs past the end of the file (is it cut short?)";
     return false;
   }
   std::vector<std::uint8_t> index;
@@ -177,6 +187,7 @@ bool CPackIndex::_Parse(int fd, std::uint64_t fileSize) {
     index.resize(n);
   } catch (const std::bad_alloc&) {
     DebugTrace("%s メモリ割り当てに失敗！[%s][index_size:%ubyte]", where, m_Path.c_str(), n);
+t_Problem = "there is not enough memory for its index";
     return false;
   }
   if (!ReadAt(fd, sizeof header, index.data(), n)) return false;
@@ -186,16 +197,19 @@ bool CPackIndex::_Parse(int fd, std::uint64_t fileSize) {
     if (len == 0) break;
     if (len > kPackMaxName) {
       DebugTrace("%s 索引の名前の長さが不正です。[%s][%u]", where, m_Path.c_str(), len);
+t_Problem = "its index is damaged after entry " + std::to_string(m_Entries.size());
       break;
     }
     if (pos + 4 + len + 8 > n) {
       DebugTrace("%s 索引のエントリが索引の外へはみ出しています。[%s]", where, m_Path.c_str());
+t_Problem = "its index is damaged after entry " + std::to_string(m_Entries.size());
       break;
     }
     const std::uint8_t* name = index.data() + pos + 4;
     const void* nul = std::memchr(name, 0, len);
     if (nul == nullptr) {
       DebugTrace("%s 索引の名前が終端されていません。[%s]", where, m_Path.c_str());
+t_Problem = "its index is damaged after entry " + std::to_string(m_Entries.size());
       break;
     }
     PackEntry e;
@@ -213,9 +227,13 @@ bool CPackIndex::_Parse(int fd, std::uint64_t fileSize) {
 }
 
 std::shared_ptr<const CPackIndex> CPackIndex::Read(const std::string& nativePath, Kind kind) {
+  t_Problem.clear();
   Fd fd(nativePath);
   struct stat st;
-  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    t_Problem = "it cannot be opened";
+    return nullptr;
+  }
   auto index = std::make_shared<CPackIndex>();
   index->m_Kind = kind;
   index->m_Path = nativePath;
@@ -250,9 +268,11 @@ void CPackIndex::FlushCache() {
 
 bool CPackIndex::ReadEntry(const PackEntry& entry, std::vector<std::uint8_t>* data) const {
   data->clear();
+  t_Problem.clear();
   if (static_cast<std::uint64_t>(entry.offset) + entry.length > m_FileSize) {
     DebugTrace("CPackIndex::ReadEntry() エントリがアーカイブの外を指しています。[%s][%s][offset:%u][size:%u]",
                m_Path.c_str(), entry.name.c_str(), entry.offset, entry.length);
+t_Problem = "its entry " + entry.name + " lies past the end of the file (is it cut short?)";
     return false;
   }
   Fd fd(m_Path);
@@ -268,12 +288,14 @@ bool CPackIndex::ReadEntry(const PackEntry& entry, std::vector<std::uint8_t>* da
   }
   if (!ReadAt(fd.get(), entry.offset, block.data(), entry.length)) {
     DebugTrace("CPackIndex::ReadEntry() エントリを読み込めません。[%s][%s]", m_Path.c_str(), entry.name.c_str());
+t_Problem = "its entry " + entry.name + " cannot be read";
     return false;
   }
   CZip zip;
   zip.SetCompressed(block.data(), entry.length);
   if (!zip.Uncompress()) {
     DebugTrace("CPackIndex::ReadEntry() エントリを展開できません。[%s][%s]", m_Path.c_str(), entry.name.c_str());
+t_Problem = "its entry " + entry.name + " does not unpack (damaged)";
     return false;
   }
   *data = zip.TakeUncompressed();

@@ -30,6 +30,12 @@ std::string PackLookupName(const std::string& name);
 // as a signed decimal number, then ".pak". Works on a bare file name.
 std::string SingleFilePackName(const std::string& fileName);
 
+// What the last Read or ReadEntry on this thread found wrong, in words for
+// the game's maker ("its index runs past the end of the file..."); empty
+// when nothing. A Read may succeed with a note: entries after a damaged part
+// of the index are left out.
+const std::string& LastPackProblem();
+
 struct PackEntry {
   std::string name;  // as stored
   std::uint32_t offset = 0;

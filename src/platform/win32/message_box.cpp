@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/win32/shift_jis.h"
@@ -94,6 +95,20 @@ void SetMessageBoxHandler(MessageBoxHandler handler) {
   Handler() = std::move(handler);
 }
 
+std::vector<std::string> MessageBoxButtonLabels(UINT type, const std::string& text) {
+  // A text of plain ASCII is an English question: its answers are English.
+  const bool japanese = std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  const std::string yes = japanese ? "\u306f\u3044" : "Yes";
+  const std::string no = japanese ? "\u3044\u3044\u3048" : "No";
+  const std::string cancel = japanese ? "\u30ad\u30e3\u30f3\u30bb\u30eb" : "Cancel";
+  switch (type & 0x0F) {
+    case MB_OKCANCEL: return {"OK", cancel};
+    case MB_YESNOCANCEL: return {yes, no, cancel};
+    case MB_YESNO: return {yes, no};
+    default: return {"OK"};
+  }
+}
+
 }  // namespace platform
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
@@ -107,23 +122,26 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
   std::string utf_text = platform::ShiftJisToUtf8(call.text);
   std::string utf_caption = platform::ShiftJisToUtf8(call.caption);
+  // The labels live as long as the box.
+  const std::vector<std::string> labels = platform::MessageBoxButtonLabels(type, call.text);
   std::vector<SDL_MessageBoxButtonData> buttons;
   switch (type & 0x0F) {
     case MB_OKCANCEL:
-      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"},
-                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "キャンセル"}};
+      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, labels[0].c_str()},
+                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, labels[1].c_str()}};
       break;
     case MB_YESNOCANCEL:
-      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "はい"},
-                 {0, IDNO, "いいえ"},
-                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "キャンセル"}};
+      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, labels[0].c_str()},
+                 {0, IDNO, labels[1].c_str()},
+                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, labels[2].c_str()}};
       break;
     case MB_YESNO:
-      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "はい"},
-                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "いいえ"}};
+      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, labels[0].c_str()},
+                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, labels[1].c_str()}};
       break;
     default:
-      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"}};
+      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
+                  labels[0].c_str()}};
       break;
   }
   Uint32 flags = SDL_MESSAGEBOX_INFORMATION;

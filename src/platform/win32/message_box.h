@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/types.h"
 
@@ -40,6 +41,10 @@ struct MessageBoxCall {
 // (screen coordinates), moved as little as needed to lie inside the
 // desktop's usable area (wholly, when it fits).
 RECT PlaceMessageBox(const RECT& owner_client, const RECT& desktop, SIZE box);
+
+// The buttons' labels (UTF-8) of a box of the type: in Japanese for a text
+// that holds any Shift-JIS character, in English for one of plain ASCII.
+std::vector<std::string> MessageBoxButtonLabels(UINT type, const std::string& text);
 
 // Installs a handler that answers instead of showing a box (empty to remove).
 using MessageBoxHandler = std::function<int(const MessageBoxCall&)>;

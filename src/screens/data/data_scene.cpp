@@ -13,10 +13,12 @@
 #include "screens/system/change_window_manager.h"
 #include "screens/system/screen_common.h"
 #include "talk/config_slots.h"
+#include "talk/user_file_report.h"
 
 using enum VeskGameSDK4th::Base::GameKey;
 using VeskGameSDK4th::GameBase::kPointerFarAway;
 using VeskGameSDK4th::GameLibrary::CGameData;
+using VeskGameSDK4th::GameLibrary::ReportDamagedUserFile;
 using VeskGameSDK4th::GameLibrary::kSystemStamp;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 using VeskGameSDK4th::GameLibrary::kGlobalLastSaveSlot;
@@ -223,7 +225,7 @@ void CDataScene::_ReadSlot(int page, int position) {
   if (FileExists(thumbnail) &&
       !m_Thumbnails[position].CreateFromFile(thumbnail, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) {
     m_Thumbnails[position].Release();
-    DebugTrace("save slot %d: the thumbnail does not load [%s]", index + 1, thumbnail.c_str());
+    ReportDamagedUserFile("thumbnail", thumbnail, "its slot shows without a picture");
   }
   if (!m_Records[position].m_Name.empty()) {
     m_Names[position].SetString(m_Records[position].m_Name);

@@ -181,12 +181,17 @@ void CGameMainScene::_InnerJump(int kind) {
 }
 
 void CGameMainScene::PlayTalkScript(const std::string& fileName) {
+  VeskGameSDK4th::GameLibrary::CTalkManager* talk =
+      m_owner->m_pPlayViewTalkManager ? m_owner->m_pPlayViewTalkManager : m_owner->m_pTalkManager;
+  // A part that does not load ends at once and the story goes on with the
+  // next: the maker learns which file and why.
+  if (talk != nullptr && !talk->PlayScript(fileName))
+    MakerTrace("vesk: the story part %s does not play: %s; the story goes on with the next part", fileName.c_str(),
+               talk->GetCommandControl()->GetLoadError().c_str());
   if (m_owner->m_pPlayViewTalkManager) {
-    m_owner->m_pPlayViewTalkManager->PlayScript(fileName);
     _System(kSystemTalkKind) = CGameMainSceneFactory::kTalkPlayView;
     _InnerJump(CGameMainSceneFactory::kTalkPlayView);
   } else {
-    if (m_owner->m_pTalkManager) m_owner->m_pTalkManager->PlayScript(fileName);
     _System(kSystemTalkKind) = CGameMainSceneFactory::kTalk;
     _InnerJump(CGameMainSceneFactory::kTalk);
   }

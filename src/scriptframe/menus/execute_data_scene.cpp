@@ -3,15 +3,18 @@
 #include <algorithm>
 
 #include "base/debug_trace.h"
+#include "base/file/data_path.h"
 #include "base/path_util.h"
 #include "base/string_util.h"
 #include "base/system_util.h"
 #include "graphics/d3d_device.h"
 #include "graphics/draw_frame.h"
 #include "graphics/texture_draw.h"
+#include "gamebase/texture_pool.h"
 #include "graphics/image_file.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "talk/config_slots.h"
+#include "talk/user_file_report.h"
 #include "talk/save_slots.h"
 
 namespace VeskGameSDK4th::GameFrameWithScript {
@@ -193,13 +196,21 @@ void CExecuteDataScene::ShowPage(int subPage) {
     GameLibrary::save_slots::ReadRecord(RecordFile(number), m_SlotData[i].get());
     if (m_SlotData[i]->m_Saved) {
       CGameScript_DivideSpriteTask& thumbnail = *m_Thumbnails[i];
-      if (thumbnail.Load(ThumbnailFile(number), false, 1, 1)) {
+      bool loaded;
+      {
+        // A damaged thumbnail is named below as the slot's, not as a picture.
+        const GameBase::CTexturePool::CQuiet quiet;
+        loaded = thumbnail.Load(ThumbnailFile(number), false, 1, 1);
+      }
+      if (loaded) {
         const POINT at = GetSlotPosition(m_ThumbOrigin, m_ThumbStep, k);
         thumbnail.m_PosX = at.x;
         thumbnail.m_PosY = at.y;
         thumbnail.m_NumX = 0;
         thumbnail.m_NumY = 0;
         thumbnail.SetBright(255);
+      } else if (std::string native; Base::File::ResolveExistingName(ThumbnailFile(number), &native)) {
+        GameLibrary::ReportDamagedUserFile("thumbnail", ThumbnailFile(number), "its slot shows without a picture");
       }
     } else if (m_Load) {
       frame.Disable();

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "base/file/file.h"
+#include "gamebase/scene_task_control.h"
 #include "gamebase/squirrel_host.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "talk/config_slots.h"
+#include "talk/talk_manager.h"
 
 namespace VeskGameSDK4th::GameFrameWithScript {
 
@@ -241,18 +243,33 @@ void CGameFrameWithScript::ScriptCallFastUserScene(int n, const std::string& tra
   const int trans = TransitionOf("CallFastUserScene", transition);
   if (_HasUserScenes("CallFastUserScene")) CallFastUserScene(n, trans, frames);
 }
+std::string CGameFrameWithScript::_TalkLoadError(bool replay) const {
+  const CTalkManager* talk = GetTalkManager(replay);
+  const std::string why = talk != nullptr ? talk->GetLoadError() : std::string();
+  return why.empty() ? "it does not load" : why;
+}
+
 void CGameFrameWithScript::ScriptCallTalkScene(const std::string& file, bool replay, const std::string& transition,
                                                int frames) {
   if (!CallTalkScene(file, replay, TransitionOf("CallTalkScene", transition), frames))
-    GameBase::ReportAtScript("CallTalkScene: cannot play the talk script " + file + "; the scene stays");
+    GameBase::ReportAtScript("CallTalkScene: cannot play the talk script " + file + ": " + _TalkLoadError(replay) +
+                             "; the scene stays");
 }
 void CGameFrameWithScript::ScriptCallFastTalkScene(const std::string& file, bool replay,
                                                    const std::string& transition, int frames) {
   if (!CallFastTalkScene(file, replay, TransitionOf("CallFastTalkScene", transition), frames))
-    GameBase::ReportAtScript("CallFastTalkScene: cannot play the talk script " + file + "; the scene stays");
+    GameBase::ReportAtScript("CallFastTalkScene: cannot play the talk script " + file + ": " + _TalkLoadError(replay) +
+                             "; the scene stays");
 }
 void CGameFrameWithScript::ScriptReturnScene(const std::string& transition, int frames) {
-  ReturnScene(TransitionOf("ReturnScene", transition), frames);
+  const int trans = TransitionOf("ReturnScene", transition);
+  // With no calling scene the return would leave no scene at all: a black
+  // window that takes no input.
+  if (!m_pSceneTaskControl->CanReturn()) {
+    GameBase::ReportAtScript("ReturnScene: no scene called this one; the scene stays");
+    return;
+  }
+  ReturnScene(trans, frames);
 }
 
 void CGameFrameWithScript::SetGlobalData(int index, int value) { Write(m_ConfigData.m_GlobalValue, index, value); }

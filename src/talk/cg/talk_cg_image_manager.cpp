@@ -490,6 +490,9 @@ std::list<CTalkCgImageManager::CG_PRELOAD_ENTRY>::iterator CTalkCgImageManager::
 
 void CTalkCgImageManager::ThreadProc() {
   Base::CAppManager::AttachThread(m_CreatorThreadId);
+  // A picture that fails here is named by the load that asks for it later,
+  // with the script and command that ask.
+  const GameBase::CTexturePool::CQuiet quiet;
   while (m_Loader.IsRunning()) {
     {
       CCriticalLock lock(&m_Lock);

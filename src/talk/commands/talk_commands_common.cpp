@@ -5,6 +5,7 @@
 
 #include "base/clamp.h"
 #include "base/debug_trace.h"
+#include "base/file/compress_file.h"
 #include "base/file/file.h"
 #include "base/path_util.h"
 #include "talk/config_data.h"
@@ -64,6 +65,9 @@ bool FindVoiceInSubFolders(const std::string& name, std::string* found) {
     }
   }
   DebugTrace("VoiceFile NotFind : %s , %s%s", name.c_str(), fileName.c_str(), CScriptPlace::Suffix().c_str());
+  std::string why = Base::File::WhyNotLoaded(name);
+  if (why.empty()) why = "it cannot be played";
+  TalkMakerTrace("cannot play the voice " + name + ": " + why + " (nor is " + fileName + " in a voice folder)");
   return false;
 }
 

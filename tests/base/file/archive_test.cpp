@@ -234,9 +234,14 @@ TEST(Archive, LoadAndSaveFailures) {
   // A failed save is said on stderr at once, naming the file.
   testing::internal::CaptureStderr();
   EXPECT_FALSE(some.Save("file\\slot.sav"));
+  // A file written beside itself under ".new" first is named as itself.
+  std::filesystem::create_directories(game.Native("sub/slot.sav.new"));
+  EXPECT_FALSE(some.Save("sub\\slot.sav.new"));
+  std::filesystem::remove_all(game.Native("sub"));
   std::filesystem::create_directories(game.Native("dir.sav"));
   EXPECT_FALSE(some.Save("dir.sav"));
   const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("vesk: cannot save sub\\slot.sav: Is a directory\n"), std::string::npos) << err;
   EXPECT_NE(err.find("vesk: cannot save file\\slot.sav: its folder cannot be made\n"), std::string::npos) << err;
   EXPECT_NE(err.find("vesk: cannot save dir.sav: Is a directory\n"), std::string::npos) << err;
   EXPECT_TRUE(std::filesystem::is_directory(game.Native("dir.sav")));

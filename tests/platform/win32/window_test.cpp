@@ -340,6 +340,18 @@ TEST(MessageBox, ScriptedAnswerSeesTheShiftJisText) {
   EXPECT_EQ(seen.type, MB_YESNO | MB_ICONINFORMATION);
 }
 
+// The answers speak the question's language: the frame's own English
+// questions get English buttons, a Japanese text Japanese ones.
+TEST(MessageBox, ButtonsSpeakTheLanguageOfTheText) {
+  using Labels = std::vector<std::string>;
+  EXPECT_EQ(platform::MessageBoxButtonLabels(MB_YESNO | MB_ICONQUESTION, "Quit the game?"), (Labels{"Yes", "No"}));
+  EXPECT_EQ(platform::MessageBoxButtonLabels(MB_YESNOCANCEL, "Save?"), (Labels{"Yes", "No", "Cancel"}));
+  EXPECT_EQ(platform::MessageBoxButtonLabels(MB_OKCANCEL, "Go on?"), (Labels{"OK", "Cancel"}));
+  EXPECT_EQ(platform::MessageBoxButtonLabels(MB_YESNO, "\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x82\xa9"),
+            (Labels{"\xe3\x81\xaf\xe3\x81\x84", "\xe3\x81\x84\xe3\x81\x84\xe3\x81\x88"}));
+  EXPECT_EQ(platform::MessageBoxButtonLabels(MB_OK, "x"), Labels{"OK"});
+}
+
 TEST(MessageBox, CentredOnTheWindowAndKeptOnTheDesktop) {
   const RECT desktop{0, 0, 1024, 768};
   const SIZE box{208, 136};

@@ -435,7 +435,22 @@ TEST_F(DataSceneRun, DamagedSlotsAreShownBrokenAndCanBeSavedOver) {
        }},
   };
   passLimit_ = 6000;
+  testing::internal::CaptureStderr();
   Play(WithSave(steps));
+  // Each damaged file is named once, by its place in the user folder.
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string warning = "vesk: warning: the ";
+  for (const std::string& line : {warning + "saved game save/save002.sav in the user folder is damaged; it cannot be loaded\n",
+                                 warning + "saved game save/save003.sav in the user folder is damaged; it cannot be loaded\n",
+                                 warning + "thumbnail save/save005.bmp in the user folder is damaged; its slot shows "
+                                           "without a picture\n",
+                                 warning + "thumbnail save/save006.bmp in the user folder is damaged; its slot shows "
+                                           "without a picture\n"}) {
+    const std::size_t at = err.find(line);
+    EXPECT_NE(at, std::string::npos) << line << err;
+    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << line << err;
+  }
+  EXPECT_EQ(err.find("save004"), std::string::npos) << err;
 }
 
 // Confirmations off: saving to an empty slot and overwriting act at once,
