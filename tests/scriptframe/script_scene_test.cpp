@@ -505,7 +505,7 @@ TEST_F(ScriptSceneTest, ValuesOfTheWrongKindAreNamedAtTheScriptsLine) {
   // The sound loaded, released and asked for again is no mistake of that kind.
   testing::internal::CaptureStderr();
   Start("function main() {\n  LoadSound(4, \"x.ogg\", 0);\n  ReleaseSound(4);\n  PlaySound(4, 0, 0.0);\n}\n");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: s.nut:2: cannot load the sound x.ogg\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: s.nut:2: cannot load the sound x.ogg: it is missing\n");
 }
 
 // A picture asked for every frame is named once.
