@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dsound/dsound_hooks.h"
 #include "screens/screens_test_support.h"
+#include "screens/story/choice_frame.h"
+#include "sound/direct_sound.h"
+#include "writers/audio_writer.h"
 
 namespace screens_test {
 namespace {
@@ -61,6 +65,34 @@ TEST_F(ConfirmationWindowTest, BothHalvesOfTheDecorationStandAtTheAnswersPositio
     EXPECT_EQ(AppPixel(left - 3, 120), 0u);
     EXPECT_EQ(AppPixel(left + 42, 120), 0u);
   }
+}
+
+// Both two-cell frames, the answers' and the choices', play their two sounds
+// at trunc(effect volume x 1.8) x 500 / 100, for every setting.
+TEST_F(ConfirmationWindowTest, TwoCellFramesRingAtTheRaisedEffectVolume) {
+  using VeskGameSDK4th::Base::CDirectSoundManager;
+  // The answers' frame plays its first sound as it opens; the pump lets it end
+  // before the frame goes, so no stop has to fade it out.
+  platform::dsound::AudioManualPumpScope pump;
+  const bool ownDevice = CDirectSoundManager::Initialize(Hwnd());
+  const auto tone = vesk_test::OggVorbisBytes(1, 22050, vesk_test::Pattern16(1, 441));
+  for (const char* name : {"se/se_533b.ogg", "se/se_531.ogg", "se/se_bun01.ogg", "se/se_kin01.ogg"})
+    folder_->WriteBytes(name, tone);
+  for (int volume = 0; volume <= 100; ++volume) {
+    SCOPED_TRACE(volume);
+    Config(9) = volume;
+    const int level = (volume * 18 / 10) * 500 / 100;
+    CAnswerFrame answers;
+    answers.Open("obj\\a003_001.bmp", &App().m_ConfigData);
+    CChoiceFrame choices;
+    choices.Open(2, &App().m_ConfigData);
+    pump.Pump(4096);
+    for (CTwoCellFrame* frame : {static_cast<CTwoCellFrame*>(&answers), static_cast<CTwoCellFrame*>(&choices)}) {
+      EXPECT_EQ(frame->GetSoundLevel(0), level);
+      EXPECT_EQ(frame->GetSoundLevel(1), level);
+    }
+  }
+  if (ownDevice) CDirectSoundManager::Release(Hwnd());
 }
 
 TEST_F(ConfirmationWindowTest, OpensWithFrameAndFlashThenTakesTheFirstAnswerOnly) {
