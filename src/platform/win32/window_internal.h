@@ -41,7 +41,17 @@ struct WindowState {
   bool sdl_minimized = false;
   // Test stand-in for what the desktop did to the SDL window (-1: ask SDL).
   int simulated_minimized = -1;
+  // When the window was last shown, hidden, minimised, restored or switched
+  // into or out of full screen on the desktop (timeGetTime), and whether
+  // the desktop has since said that it lost the focus, without taking that
+  // back yet.
+  DWORD desktop_change_at = 0;
+  bool focus_loss_pending = false;
 };
+
+// How long after the window's own change on the desktop a focus loss that
+// the desktop reports waits for the gain that often follows it.
+constexpr DWORD kFocusSettleMs = 500;
 
 // Guards the registry, the queues and the SDL bookkeeping. Never held while
 // a window procedure runs.

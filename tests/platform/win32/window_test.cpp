@@ -12,6 +12,7 @@
 #include "platform/win32/message_box.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/shift_jis.h"
+#include "platform/win32/time.h"
 #include "platform/win32/window.h"
 
 namespace {
@@ -225,6 +226,44 @@ TEST_F(WindowTest, DesktopMinimiseAndRestoreArriveAsSystemCommands) {
   Pump();
   EXPECT_EQ(Find(WM_SYSCOMMAND), nullptr);
   EXPECT_TRUE(IsIconic(hwnd_));
+}
+
+// The desktop answers the window's own show, hide and full-screen switch with
+// focus changes of its own, late: a loss soon after such a change waits for
+// the gain that takes it back, and acts only when none comes in time. Long
+// after any change a loss acts at once.
+TEST_F(WindowTest, AFocusLossJustAfterTheWindowsOwnChangeWaitsForItsGain) {
+  platform::ManualClockScope clock;
+  ShowWindow(hwnd_, SW_HIDE);
+  ShowWindow(hwnd_, SW_SHOW);
+  Pump();
+  seen_.clear();
+  platform::SimulateDesktopFocus(hwnd_, false);
+  Pump();
+  platform::AdvanceManualClock(100);
+  platform::SimulateDesktopFocus(hwnd_, true);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), hwnd_);
+  EXPECT_EQ(Find(WM_ACTIVATE), nullptr);
+  EXPECT_EQ(Find(WM_ACTIVATEAPP), nullptr);
+
+  platform::SimulateDesktopFocus(hwnd_, false);
+  Pump();
+  platform::AdvanceManualClock(300);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), hwnd_);
+  EXPECT_EQ(Find(WM_ACTIVATE), nullptr);
+  platform::AdvanceManualClock(100);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  ASSERT_NE(Find(WM_ACTIVATEAPP), nullptr);
+  EXPECT_EQ(Find(WM_ACTIVATEAPP)->wParam, 0u);
+
+  SetActiveWindow(hwnd_);
+  Pump();
+  platform::SimulateDesktopFocus(hwnd_, false);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), nullptr);
 }
 
 TEST_F(WindowTest, CloseFromTheDesktopIsWmClose) {
