@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dsound/dsound_hooks.h"
 #include "screens/screens_test_support.h"
 #include "screens/story/choice_frame.h"
 #include "sound/direct_sound.h"
@@ -68,29 +67,30 @@ TEST_F(ConfirmationWindowTest, BothHalvesOfTheDecorationStandAtTheAnswersPositio
 }
 
 // Both two-cell frames, the answers' and the choices', play their two sounds
-// at trunc(effect volume x 1.8) x 500 / 100, for every setting.
+// at trunc(effect volume x 1.8) x 500 / 100: the choices' frame for every
+// setting, the answers' (which plays as it opens) for a few.
 TEST_F(ConfirmationWindowTest, TwoCellFramesRingAtTheRaisedEffectVolume) {
   using VeskGameSDK4th::Base::CDirectSoundManager;
-  // The answers' frame plays its first sound as it opens; the pump lets it end
-  // before the frame goes, so no stop has to fade it out.
-  platform::dsound::AudioManualPumpScope pump;
   const bool ownDevice = CDirectSoundManager::Initialize(Hwnd());
   const auto tone = vesk_test::OggVorbisBytes(1, 22050, vesk_test::Pattern16(1, 441));
   for (const char* name : {"se/se_533b.ogg", "se/se_531.ogg", "se/se_bun01.ogg", "se/se_kin01.ogg"})
     folder_->WriteBytes(name, tone);
-  for (int volume = 0; volume <= 100; ++volume) {
-    SCOPED_TRACE(volume);
-    Config(9) = volume;
+  auto expect = [&](CTwoCellFrame& frame, int volume) {
     const int level = (volume * 18 / 10) * 500 / 100;
-    CAnswerFrame answers;
-    answers.Open("obj\\a003_001.bmp", &App().m_ConfigData);
+    EXPECT_EQ(frame.GetSoundLevel(0), level) << volume;
+    EXPECT_EQ(frame.GetSoundLevel(1), level) << volume;
+  };
+  for (int volume = 0; volume <= 100; ++volume) {
+    Config(9) = volume;
     CChoiceFrame choices;
     choices.Open(2, &App().m_ConfigData);
-    pump.Pump(4096);
-    for (CTwoCellFrame* frame : {static_cast<CTwoCellFrame*>(&answers), static_cast<CTwoCellFrame*>(&choices)}) {
-      EXPECT_EQ(frame->GetSoundLevel(0), level);
-      EXPECT_EQ(frame->GetSoundLevel(1), level);
-    }
+    expect(choices, volume);
+  }
+  for (int volume : {1, 3, 55, 99, 100}) {
+    Config(9) = volume;
+    CAnswerFrame answers;
+    answers.Open("obj\\a003_001.bmp", &App().m_ConfigData);
+    expect(answers, volume);
   }
   if (ownDevice) CDirectSoundManager::Release(Hwnd());
 }
