@@ -10,7 +10,6 @@
 
 #include "base/file/archive.h"
 #include "demogen/demo_palette.h"
-#include "platform/win32/display_modes.h"
 #include "platform/win32/window.h"
 #include "screens/app_run_support.h"
 #include "screens/config/config_layout.h"
@@ -283,12 +282,6 @@ TEST_F(ConfigOptionsRun, EveryOptionChangesItsValueAtOnce) {
 // full-screen list: sizes it lacks stay off. A loss the desktop does not take
 // back still leaves full screen.
 TEST_F(ConfigOptionsRun, ASizeChosenInFullScreenStaysFullScreen) {
-  // A desktop that shows 1024 x 768 and 800 x 600 besides its own size.
-  platform::SetDesktopForTest(platform::TestDesktop{
-      SIZE{1600, 1200}, {{1600, 1200, 32, 60}, {1024, 768, 32, 60}, {800, 600, 32, 60}}});
-  struct DesktopBack {
-    ~DesktopBack() { platform::SetDesktopForTest(); }
-  } desktopBack;
   SaveDemoConfig(
       [](CConfigData& config) {
         config.m_GlobalValue[4] = 1;
@@ -299,8 +292,8 @@ TEST_F(ConfigOptionsRun, ASizeChosenInFullScreenStaysFullScreen) {
       },
       12);
   constexpr int kGuarded = CConfigScene::kInputGuardFrames + 4;
-  // Full screen at 32 bits with `mode`, only the sizes of the desktop's list
-  // (1024 x 768 and 800 x 600, buttons 8 and 9) open, the current checked.
+  // Full screen at 32 bits with `mode`, only the sizes of the full-screen
+  // list (1024 x 768 and 800 x 600, buttons 8 and 9) open, the current checked.
   auto fullScreenAt = [](CApp* app, int mode, int checked) {
     CConfigScene* config = Config(app);
     EXPECT_TRUE(app->IsFullScreen());
@@ -323,7 +316,15 @@ TEST_F(ConfigOptionsRun, ASizeChosenInFullScreenStaysFullScreen) {
     return [width](CApp* app) { return Client(app).cx == width && Ready(app) && GetActiveWindow() == app->GetHWnd(); };
   };
   const std::vector<Step> steps = {
-      {"the title's configuration", [](CApp* app) { return TitleMenu(app) != nullptr; }, OpenConfig},
+      {"the title's configuration", [](CApp* app) { return TitleMenu(app) != nullptr; },
+       [](CApp* app) {
+         // A display whose full-screen list holds 1024 x 768 and 800 x 600 only.
+         for (int i = 0; i < 6; ++i) {
+           app->m_ConfigData.m_GlobalValue[static_cast<std::size_t>(20 + i)] = 0;
+           app->m_ConfigData.m_GlobalValue[static_cast<std::size_t>(30 + i)] = i >= 4 ? 1 : 0;
+         }
+         OpenConfig(app);
+       }},
       {"full screen", Ready, [](CApp* app) { Press(app, Config(app)->GetDisplayButton(1)); }},
       {"1024 x 768", [](CApp* app) { return Ready(app) && app->IsFullScreen(); },
        [&](CApp* app) {
