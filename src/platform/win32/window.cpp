@@ -81,6 +81,7 @@ void ApplySdlLocked(WindowState& w) {
   }
   if (fullscreen != w.applied_fullscreen) {
     w.desktop_change_at = timeGetTime();
+    w.placement_fixes = 0;
     SDL_SetWindowFullscreen(w.sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     w.applied_fullscreen = fullscreen;
     w.applied_w = w.applied_h = -1;
@@ -102,6 +103,7 @@ void ApplySdlLocked(WindowState& w) {
   }
   if (w.visible != w.applied_visible) {
     w.desktop_change_at = timeGetTime();
+    w.placement_fixes = 0;
     if (w.visible) {
       SDL_ShowWindow(w.sdl);
       ++w.sdl_shows;
@@ -113,6 +115,7 @@ void ApplySdlLocked(WindowState& w) {
   }
   if (w.iconic != w.applied_iconic) {
     w.desktop_change_at = timeGetTime();
+    w.placement_fixes = 0;
     if (w.iconic)
       SDL_MinimizeWindow(w.sdl);
     else

@@ -82,7 +82,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       // end full screen just after a size change set it again: so soon
       // after such a change a loss waits, and acts only if no gain follows.
       WindowState* w = Find(hwnd);
-      if (w && w->desktop_change_at != 0 && timeGetTime() - w->desktop_change_at < kFocusSettleMs) {
+      if (w && w->desktop_change_at != 0 && timeGetTime() - w->desktop_change_at < kDesktopSettleMs) {
         w->focus_loss_pending = true;
         break;
       }
@@ -121,6 +121,21 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_EXPOSED:
       InvalidateRect(hwnd, nullptr, FALSE);
       break;
+    case SDL_WINDOWEVENT_MOVED: {
+      // A desktop that decorates the window places it as it shows it, or
+      // as it leaves full screen, by its frame: the client area then lies
+      // the frame's height lower than asked, and a first window would not be
+      // centred as every later one is. Soon after such a change the place
+      // asked for is set again (twice at most); later moves are the player's.
+      std::lock_guard<std::mutex> lock(Mutex());
+      WindowState* w = Find(hwnd);
+      if (!w || !w->sdl || !w->visible || w->iconic || w->applied_fullscreen || w->applied_x == -100000) break;
+      if (e.data1 == w->applied_x && e.data2 == w->applied_y) break;
+      if (w->placement_fixes >= 2 || timeGetTime() - w->desktop_change_at >= kDesktopSettleMs) break;
+      ++w->placement_fixes;
+      SDL_SetWindowPosition(w->sdl, w->applied_x, w->applied_y);
+      break;
+    }
     case SDL_WINDOWEVENT_LEAVE:
       SetCursorClientPos(nullptr, 0, 0);
       break;
@@ -301,7 +316,7 @@ static void SettleFocusLoss() {
   {
     std::lock_guard<std::mutex> lock(Mutex());
     WindowState* w = Find(GetActiveWindowLocked());
-    if (w == nullptr || !w->focus_loss_pending || timeGetTime() - w->desktop_change_at < kFocusSettleMs) return;
+    if (w == nullptr || !w->focus_loss_pending || timeGetTime() - w->desktop_change_at < kDesktopSettleMs) return;
     w->focus_loss_pending = false;
     ActivateLocked(nullptr);
   }

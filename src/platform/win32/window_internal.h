@@ -47,11 +47,15 @@ struct WindowState {
   // back yet.
   DWORD desktop_change_at = 0;
   bool focus_loss_pending = false;
+  // Times the desktop's placement of the window was set right since then.
+  int placement_fixes = 0;
 };
 
-// How long after the window's own change on the desktop a focus loss that
-// the desktop reports waits for the gain that often follows it.
-constexpr DWORD kFocusSettleMs = 500;
+// How long after the window's own change on the desktop what the desktop
+// reports of it may still be its answer to that change: a focus loss then
+// waits for the gain that often follows it, and a move puts the window
+// where it was asked to be.
+constexpr DWORD kDesktopSettleMs = 500;
 
 // Guards the registry, the queues and the SDL bookkeeping. Never held while
 // a window procedure runs.

@@ -266,6 +266,40 @@ TEST_F(WindowTest, AFocusLossJustAfterTheWindowsOwnChangeWaitsForItsGain) {
   EXPECT_EQ(GetActiveWindow(), nullptr);
 }
 
+// The desktop places a window it shows by its frame, the client area lower
+// than asked: just after the window's own show the place asked for is set
+// again. A move long after it is the player's and stays.
+TEST_F(WindowTest, TheDesktopsPlacementOfAShownWindowIsSetRight) {
+  platform::ManualClockScope clock;
+  ShowWindow(hwnd_, SW_HIDE);
+  ShowWindow(hwnd_, SW_SHOW);
+  Pump();
+  SDL_Window* sdl = platform::GetSdlWindow(hwnd_);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(sdl, &x, &y);
+  auto desktopMoves = [&](int to_x, int to_y) {
+    SDL_SetWindowPosition(sdl, to_x, to_y);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SdlId();
+    e.window.event = SDL_WINDOWEVENT_MOVED;
+    e.window.data1 = to_x;
+    e.window.data2 = to_y;
+    SDL_PushEvent(&e);
+    Pump();
+  };
+  desktopMoves(x, y + 20);
+  int now_x = 0, now_y = 0;
+  SDL_GetWindowPosition(sdl, &now_x, &now_y);
+  EXPECT_EQ(now_x, x);
+  EXPECT_EQ(now_y, y);
+  platform::AdvanceManualClock(1000);
+  desktopMoves(x + 40, y + 30);
+  SDL_GetWindowPosition(sdl, &now_x, &now_y);
+  EXPECT_EQ(now_x, x + 40);
+  EXPECT_EQ(now_y, y + 30);
+}
+
 TEST_F(WindowTest, CloseFromTheDesktopIsWmClose) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
