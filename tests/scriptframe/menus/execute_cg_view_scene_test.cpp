@@ -260,6 +260,16 @@ TEST_F(CgViewTest, TheViewersHintsComeOnlyFromTheStart) {
   EXPECT_TRUE(hint->IsPlay());
 }
 
+// The grid goes back over 20 frames through its Return button, as by the
+// cancel key.
+TEST_F(CgViewTest, TheReturnButtonGoesBackOverTwentyFrames) {
+  Start();
+  OpenGrid();
+  Control().ClearRequestQueue();
+  ClickAt(305, 5);
+  ExpectReturnOverTwentyFrames();
+}
+
 TEST_F(CgViewTest, TheViewerReturnsToThePageOfTheLastPicture) {
   Start();
   Seen({0, 1044});

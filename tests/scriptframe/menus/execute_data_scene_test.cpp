@@ -229,6 +229,20 @@ TEST_F(DataSceneTest, SaveThenLoadBringsTheGameBack) {
   EXPECT_EQ(Control().GetCurrentScene(), FrameSceneKind::kTalk);
 }
 
+// Both screens go back over 20 frames through their Return button, as by the
+// cancel key.
+TEST_F(DataSceneTest, TheReturnButtonGoesBackOverTwentyFrames) {
+  Start();
+  for (const int kind : {FrameSceneKind::kSave, FrameSceneKind::kLoad}) {
+    SCOPED_TRACE(kind);
+    Enter(kind);
+    Control().ClearRequestQueue();
+    ClickAt(53, 5);
+    ExpectReturnOverTwentyFrames();
+    Updates(30);
+  }
+}
+
 TEST_F(DataSceneTest, DamagedSlotIsEmptyAndLoadingItKeepsTheGame) {
   Start();
   std::filesystem::create_directories(SaveFolder() + "/save");
