@@ -24,7 +24,6 @@ constexpr int kVolumeScaleFull = 1000;        // script sounds, sound tests, the
 constexpr int kVolumeScaleMenuMusic = 500;    // the title's music, kept on by the replay list and sound room
 constexpr int kVolumeScaleSystemSound = 500;  // clicks and cursor sounds of the menus
 constexpr int kVolumeScaleStaffRoll = 600;    // the ending theme under the staff roll
-constexpr int kVolumeScaleCellFrame = 900;    // a two-cell frame's opening and closing sounds
 
 // The one conversion of a volume setting in percent into a sound level. The
 // setting is brought into 0..100 first and the product taken in 64 bits, so
@@ -32,6 +31,14 @@ constexpr int kVolumeScaleCellFrame = 900;    // a two-cell frame's opening and 
 constexpr int VolumeLevel(std::int64_t percent, std::int64_t scale = kVolumeScaleFull) {
   return static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100) * std::clamp<std::int64_t>(scale, 0, INT_MAX) /
                           100);
+}
+
+// A two-cell frame's opening and closing sounds: the effect setting raised by
+// 1.8, truncated to a whole step, then at the system sounds' scale, so the
+// frames ring louder than the clicks (900 at a setting of 100). The raised
+// setting may pass 100, which is why it takes the scale on its own.
+constexpr int CellFrameVolumeLevel(std::int64_t percent) {
+  return VolumeLevel(percent, 180) * kVolumeScaleSystemSound / 100;
 }
 
 }  // namespace VeskGameSDK4th::Base

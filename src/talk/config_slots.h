@@ -102,7 +102,8 @@ enum ConfigSlot : int {
 // The ranges of the settings that hold a number rather than a switch, slots
 // first..last. A saved or scripted value outside is brought to the nearest
 // end, so a damaged configuration cannot reach the scaling that reads it.
-// Switches keep any value: they test for 0 and not 0.
+// Switches keep any value: they test for 0 and not 0. So do the screen-mode
+// codes: a code that names no size leaves the window's size as it is.
 struct ConfigSlotRange {
   int first, last;
   int min, max;
@@ -114,7 +115,6 @@ inline constexpr ConfigSlotRange kConfigSlotRanges[] = {
     {kConfigRightClick, kConfigRightClick, 0, 4},
     {kConfigWaitSpeed, kConfigWaitSpeed, 0, 200},
     {kConfigTitleReturn, kConfigTitleReturn, 0, 4},
-    {kConfigScreenMode, kConfigChosenScreenMode, -1, 12},
     {kConfigSizeClass, kConfigSizeClass, 0, 2},
     {kConfigSoundRoomVolume, kConfigSoundRoomVolume, 0, 100},
     {kConfigVoiceTypeVolume, kConfigSubVoiceVolume, 0, 100},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -21,6 +22,15 @@ TEST(SoundGroup, VolumeLevelHoldsTheSettingBeforeScaling) {
       {50, INT_MAX, INT_MAX / 2}, {50, -5, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(VolumeLevel(c.percent, c.scale), c.level) << c.percent << " " << c.scale;
+}
+
+// The two-cell frames' level: the setting raised by 1.8 and truncated takes
+// the system sounds' scale after the setting is held to 0..100.
+TEST(SoundGroup, CellFrameLevelRaisesTheSettingBeforeItsScale) {
+  using VeskGameSDK4th::Base::CellFrameVolumeLevel;
+  const std::pair<long long, int> cases[] = {{1, 5},     {3, 25},    {55, 495},  {99, 890},
+                                             {100, 900}, {101, 900}, {-1, 0},    {INT_MIN, 0}};
+  for (const auto& [percent, level] : cases) EXPECT_EQ(CellFrameVolumeLevel(percent), level) << percent;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <iterator>
 #include <string>
@@ -325,7 +326,7 @@ TEST(ConfigData, LoadBringsSettingsIntoTheirRanges) {
   const Slot slots[] = {
       {kConfigMusicVolume, INT_MAX, 100},     {kConfigEffectVolume, INT_MIN, 0}, {kConfigVoiceVolume, 101, 100},
       {kConfigTextSpeed, -7, 0},              {kConfigWaitSpeed, 250, 200},      {kConfigRightClick, 9, 4},
-      {kConfigScreenMode, -9, -1},            {kConfigSubVoiceVolume, 500, 100}, {kConfigVoiceTypeVolume + 98, -1, 0},
+      {kConfigScreenMode, 13, 13},            {kConfigSubVoiceVolume, 500, 100}, {kConfigVoiceTypeVolume + 98, -1, 0},
       {kConfigSoundRoomVolume, 60, 60},       {kConfigStartWithLogo, 5, 5},      {kConfigKept15, INT_MAX, INT_MAX},
   };
   {
@@ -338,7 +339,47 @@ TEST(ConfigData, LoadBringsSettingsIntoTheirRanges) {
   CConfigData back;
   ASSERT_TRUE(back.Load());
   for (const Slot& s : slots) EXPECT_EQ(back.m_Config[s.slot], s.loaded) << s.slot;
-  EXPECT_TRUE(trace.Contains("9 settings out of range"));
+  EXPECT_TRUE(trace.Contains("8 settings out of range"));
+}
+
+// Every value a ranged setting may hold loads unchanged, and one past either
+// end is held to that end; screen-mode codes, known or not, load as saved.
+TEST(ConfigData, EveryAllowedSettingLoadsUnchanged) {
+  talk_test::UserFolder folder;
+  struct Range {
+    int first, last, min, max;
+  };
+  const Range ranges[] = {
+      {kConfigDisplayMode, kConfigDisplayMode, 0, 32},
+      {kConfigTextSpeed, kConfigWindowAlpha, 0, 100},
+      {kConfigMusicVolume, kConfigVoiceVolume, 0, 100},
+      {kConfigRightClick, kConfigRightClick, 0, 4},
+      {kConfigWaitSpeed, kConfigWaitSpeed, 0, 200},
+      {kConfigTitleReturn, kConfigTitleReturn, 0, 4},
+      {kConfigSizeClass, kConfigSizeClass, 0, 2},
+      {kConfigSoundRoomVolume, kConfigSoundRoomVolume, 0, 100},
+      {kConfigVoiceTypeVolume, kConfigSubVoiceVolume, 0, 100},
+      {kConfigVoicePreset, kConfigVoicePreset, 0, 3},
+  };
+  const int modes[] = {-1, 0, 1, 2, 10, 11, 12, 13, 99, -9, 5};
+  // Round k saves min - 1 + k in every slot of a range (at most max + 1).
+  for (int k = 0; k <= 202; ++k) {
+    CConfigData c;
+    c.Reset();
+    for (const Range& r : ranges)
+      for (int slot = r.first; slot <= r.last; ++slot) c.m_Config[slot] = std::min(r.min - 1 + k, r.max + 1);
+    const int mode = modes[k % std::size(modes)];
+    c.m_Config[kConfigScreenMode] = mode;
+    c.m_Config[kConfigChosenScreenMode] = mode;
+    ASSERT_TRUE(c.Save());
+    CConfigData back;
+    ASSERT_TRUE(back.Load());
+    for (const Range& r : ranges)
+      for (int slot = r.first; slot <= r.last; ++slot)
+        ASSERT_EQ(back.m_Config[slot], std::clamp(c.m_Config[slot], r.min, r.max)) << "slot " << slot << " round " << k;
+    ASSERT_EQ(back.m_Config[kConfigScreenMode], mode);
+    ASSERT_EQ(back.m_Config[kConfigChosenScreenMode], mode);
+  }
 }
 
 // The read marks live in a file of their own: a damaged configuration

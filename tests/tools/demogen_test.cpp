@@ -2,6 +2,8 @@
 // engine's own readers from the game folder it made.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -105,6 +107,13 @@ TEST(Demogen, WritesPicturesTonesAndScriptsTheEngineReads) {
   ASSERT_EQ(alpha.size(), 160u * 150u);
   for (const auto& [x, opaque] : std::vector<std::pair<int, bool>>{{39, true}, {40, false}, {119, false}, {120, true}})
     EXPECT_EQ(alpha[static_cast<std::size_t>(42 * 160 + x)] != 0, opaque) << x;
+  // The emblem, a cell of 6 turned about its centre at (22, 18), stays above
+  // the configuration's first panel (y 89) and the save screen's first slot
+  // marker and frame (y 96 and 99), whatever its angle.
+  CImageFileBMP emblem;
+  ASSERT_TRUE(emblem.Load("obj\\e000_001.bmp"));
+  const double cellW = emblem.GetSize().cx / 6.0, cellH = emblem.GetSize().cy;
+  EXPECT_LE(18.0 + cellH / 2.0 + std::hypot(cellW, cellH) / 2.0, 89.0);
   // The rule picture is grey, dark at the left and light at the right.
   CImageFileBMP rule;
   ASSERT_TRUE(rule.Load("rule\\demo_rule.bmp"));

@@ -39,8 +39,10 @@ void WriteSystemScreenPictures() {
       for (int x = 12; x < 1268; ++x) alpha[static_cast<std::size_t>(y * 1280 + x)] = 0;
     WriteTranslucent("obj\\e000_000.bmp", frame, alpha);
   }
+  // The emblem stands at (22, 18) above the screens' first panel (y 89)
+  // and slot (y 96): 56 units, it stays clear of them also while it turns.
   WriteGameFile("obj\\e000_001.bmp",
-                BmpBytes(PaletteGrid(100, 100, 6, 1, {{"SAVE", "LOAD", "CG", "REPLAY", "SOUND", "CONFIG"}},
+                BmpBytes(PaletteGrid(56, 56, 6, 1, {{"SAVE", "LOAD", "CG", "REPLAY", "SOUND", "CONFIG"}},
                                      [](int c, int) { return pal::EmblemCell(c); })));
   // The menu bar: the strip behind the items, the items in five looks and
   // their explanations.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <malloc.h>
 #include <typeinfo>
 
 #include "platform/d3d8/d3d8_pixel_format.h"
@@ -184,8 +185,27 @@ UINT Device8::GetAvailableTextureMem() { return d3d_->profile().texture_memory; 
 
 HRESULT Device8::ResourceManagerDiscardBytes(DWORD bytes) {
   if (HRESULT hr = D3DInjectedFailure("ResourceManagerDiscardBytes")) return hr;
+  std::lock_guard<DeviceMutex> lock(shared_->mutex);
   D3DRecord("ResourceManagerDiscardBytes", {bytes});
-  return D3D_OK;  // managed resources live in CPU memory only
+  // Managed resources live in CPU memory only. What the device keeps to
+  // draw repeated frames faster (the last runs' draws and pictures, spare
+  // draw records, the batches' set-up memory) grows to fit the busiest
+  // scene drawn; it is let go here, and the freed memory handed back to the
+  // system, so that it does not stay once such a scene is over. The next
+  // frame is drawn in full.
+  if (in_scene_) return D3D_OK;
+  FlushDraws(false);
+  JoinDraws();
+  pending_.ReleaseMemory();
+  for (LastRun& run : last_runs_) run = LastRun{};
+  std::vector<RecordedDraw>().swap(kept_);
+  std::vector<RecordedDraw>().swap(spare_draws_);
+  std::vector<std::unique_ptr<KeptSampling>>().swap(kept_samplings_);
+  std::vector<RasterVertex>().swap(draw_vertices_);
+  std::vector<std::uint32_t>().swap(draw_indices_);
+  std::vector<std::uint32_t>().swap(keep_map_);
+  malloc_trim(0);
+  return D3D_OK;
 }
 
 HRESULT Device8::GetDirect3D(IDirect3D8** d3d) {

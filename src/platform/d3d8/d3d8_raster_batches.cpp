@@ -430,6 +430,12 @@ void RasterBatch::AddFill(const RasterSurface& target, const RECT& rect, D3DCOLO
 
 void RasterBatch::Discard() { impl_->Reset(); }
 
+void RasterBatch::ReleaseMemory() {
+  Finish();
+  impl_ = std::make_unique<Impl>();
+  flight_.reset();
+}
+
 bool RasterBatch::Run(bool start_only) {
   Impl& b = *impl_;
   if (b.draws_used == 0) return false;

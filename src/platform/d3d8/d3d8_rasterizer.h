@@ -173,6 +173,9 @@ class RasterBatch {
   void RunRowSpans(const RowSpans& spans);
   // Empties the batch without drawing.
   void Discard();
+  // Waits for a started batch, empties this one and lets go of the memory
+  // kept from earlier batches for the next.
+  void ReleaseMemory();
   bool Empty() const;
   std::size_t DrawCount() const;
   std::size_t TriangleCount() const;

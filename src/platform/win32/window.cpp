@@ -11,6 +11,7 @@
 #include "platform/win32/input_state.h"
 #include "platform/win32/session.h"
 #include "platform/win32/shift_jis.h"
+#include "platform/win32/time.h"
 #include "platform/win32/window_internal.h"
 
 namespace platform::detail {
@@ -79,6 +80,8 @@ void ApplySdlLocked(WindowState& w) {
     w.applied_title = w.title;
   }
   if (fullscreen != w.applied_fullscreen) {
+    w.desktop_change_at = timeGetTime();
+    w.placement_fixes = 0;
     SDL_SetWindowFullscreen(w.sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     w.applied_fullscreen = fullscreen;
     w.applied_w = w.applied_h = -1;
@@ -99,6 +102,8 @@ void ApplySdlLocked(WindowState& w) {
     }
   }
   if (w.visible != w.applied_visible) {
+    w.desktop_change_at = timeGetTime();
+    w.placement_fixes = 0;
     if (w.visible) {
       SDL_ShowWindow(w.sdl);
       ++w.sdl_shows;
@@ -109,6 +114,8 @@ void ApplySdlLocked(WindowState& w) {
     w.applied_visible = w.visible;
   }
   if (w.iconic != w.applied_iconic) {
+    w.desktop_change_at = timeGetTime();
+    w.placement_fixes = 0;
     if (w.iconic)
       SDL_MinimizeWindow(w.sdl);
     else

@@ -217,6 +217,9 @@ SIZE CountSdlShowsAndHides(HWND hwnd);
 // Test hook: the desktop minimises or restores the window (the dummy video
 // driver cannot); its SDL event follows on the next pump.
 void SimulateDesktopMinimize(HWND hwnd, bool minimized);
+// Test hook: the desktop reports that the window gained or lost the input
+// focus (the dummy video driver never does); handled on the next pump.
+void SimulateDesktopFocus(HWND hwnd, bool gained);
 
 // Test hook: the mouse buttons SDL believes held and those the pointer
 // really holds, as SDL button masks (the dummy driver has no pointer of its

@@ -6,6 +6,7 @@
 #include "platform/imm/imm_internal.h"
 #include "platform/win32/input_state.h"
 #include "platform/win32/session.h"
+#include "platform/win32/time.h"
 #include "platform/win32/window_internal.h"
 
 namespace platform {
@@ -66,6 +67,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_FOCUS_GAINED: {
       std::lock_guard<std::mutex> lock(Mutex());
       WindowState* w = Find(hwnd);
+      if (w) w->focus_loss_pending = false;
       if (w && !w->iconic) ActivateLocked(hwnd);
       break;
     }
@@ -73,7 +75,18 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       // Keys let go while another window has the focus would otherwise stick.
       ClearKeyState();
       std::lock_guard<std::mutex> lock(Mutex());
-      if (GetActiveWindowLocked() == hwnd) ActivateLocked(nullptr);
+      if (GetActiveWindowLocked() != hwnd) break;
+      // The desktop answers the window's own hides, shows and full-screen
+      // switches with focus changes of its own, late, and a loss among them
+      // is often taken back at once. Taken as the player leaving, it would
+      // end full screen just after a size change set it again: so soon
+      // after such a change a loss waits, and acts only if no gain follows.
+      WindowState* w = Find(hwnd);
+      if (w && w->desktop_change_at != 0 && timeGetTime() - w->desktop_change_at < kDesktopSettleMs) {
+        w->focus_loss_pending = true;
+        break;
+      }
+      ActivateLocked(nullptr);
       break;
     }
     // Our own ShowWindow calls come back as events too, possibly late. Only
@@ -108,6 +121,21 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_EXPOSED:
       InvalidateRect(hwnd, nullptr, FALSE);
       break;
+    case SDL_WINDOWEVENT_MOVED: {
+      // A desktop that decorates the window places it as it shows it, or
+      // as it leaves full screen, by its frame: the client area then lies
+      // the frame's height lower than asked, and a first window would not be
+      // centred as every later one is. Soon after such a change the place
+      // asked for is set again (twice at most); later moves are the player's.
+      std::lock_guard<std::mutex> lock(Mutex());
+      WindowState* w = Find(hwnd);
+      if (!w || !w->sdl || !w->visible || w->iconic || w->applied_fullscreen || w->applied_x == -100000) break;
+      if (e.data1 == w->applied_x && e.data2 == w->applied_y) break;
+      if (w->placement_fixes >= 2 || timeGetTime() - w->desktop_change_at >= kDesktopSettleMs) break;
+      ++w->placement_fixes;
+      SDL_SetWindowPosition(w->sdl, w->applied_x, w->applied_y);
+      break;
+    }
     case SDL_WINDOWEVENT_LEAVE:
       SetCursorClientPos(nullptr, 0, 0);
       break;
@@ -252,6 +280,19 @@ void SimulateDesktopMinimize(HWND hwnd, bool minimized) {
   SDL_PushEvent(&e);
 }
 
+void SimulateDesktopFocus(HWND hwnd, bool gained) {
+  SDL_Event e{};
+  {
+    std::lock_guard<std::mutex> lock(detail::Mutex());
+    detail::WindowState* w = detail::Find(hwnd);
+    if (!w || !w->sdl) return;
+    e.window.windowID = SDL_GetWindowID(w->sdl);
+  }
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&e);
+}
+
 void AddSdlEventListener(SdlEventListener listener, void* user) {
   std::lock_guard<std::mutex> lock(ListenerMutex());
   Listeners().push_back(Listener{listener, user});
@@ -268,6 +309,19 @@ void RemoveSdlEventListener(SdlEventListener listener, void* user) {
 }
 
 namespace detail {
+
+// A focus loss that waited after the window's own change and was not taken
+// back: the window is let go now.
+static void SettleFocusLoss() {
+  {
+    std::lock_guard<std::mutex> lock(Mutex());
+    WindowState* w = Find(GetActiveWindowLocked());
+    if (w == nullptr || !w->focus_loss_pending || timeGetTime() - w->desktop_change_at < kDesktopSettleMs) return;
+    w->focus_loss_pending = false;
+    ActivateLocked(nullptr);
+  }
+  FlushPendingSends();
+}
 
 void PumpSdlEvents() {
   // Once the server is gone, SDL's event code would work on answers that
@@ -303,6 +357,7 @@ void PumpSdlEvents() {
     }
   }
   if (!platform::DisplayServerGone()) CheckLostReleases();
+  SettleFocusLoss();
 }
 
 }  // namespace detail

@@ -41,7 +41,21 @@ struct WindowState {
   bool sdl_minimized = false;
   // Test stand-in for what the desktop did to the SDL window (-1: ask SDL).
   int simulated_minimized = -1;
+  // When the window was last shown, hidden, minimised, restored or switched
+  // into or out of full screen on the desktop (timeGetTime), and whether
+  // the desktop has since said that it lost the focus, without taking that
+  // back yet.
+  DWORD desktop_change_at = 0;
+  bool focus_loss_pending = false;
+  // Times the desktop's placement of the window was set right since then.
+  int placement_fixes = 0;
 };
+
+// How long after the window's own change on the desktop what the desktop
+// reports of it may still be its answer to that change: a focus loss then
+// waits for the gain that often follows it, and a move puts the window
+// where it was asked to be.
+constexpr DWORD kDesktopSettleMs = 500;
 
 // Guards the registry, the queues and the SDL bookkeeping. Never held while
 // a window procedure runs.

@@ -62,6 +62,11 @@ CGameStaffRollScene::~CGameStaffRollScene() {
   _FreeLines();
   m_PageCells.Set(nullptr, 0, 0);
   m_pPanels.reset();
+  m_PagePicture.Release();
+  // Hundreds of flames a frame grew what the device keeps for repeated frames
+  // far past what any other screen needs: that goes back with the roll.
+  if (CApp* app = _App())
+    if (Graphics::CD3DDevice* device = app->m_DrawFrame.GetDevice()) device->ResourceManagerDiscardBytes();
 }
 
 CApp* CGameStaffRollScene::_App() const { return m_owner ? m_owner->GetOwner() : nullptr; }

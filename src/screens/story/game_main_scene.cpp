@@ -175,6 +175,18 @@ bool CGameMainScene::IsSceneChanging() {
          (m_owner && m_owner->IsSceneChanging());
 }
 
+bool CGameMainScene::IsSceneChangingFor(const ITask* scene) {
+  if (!IsSceneChanging()) return false;
+  // The inner control changes its scenes only by cuts of no frames, and the
+  // new scene's first update runs inside its cut, which nobody sees. For the
+  // scene that came in that is no change: a click in that frame (on "Auto"
+  // as the next script opens its first line) would be lost. The scene going
+  // out still sees the change.
+  const bool onlyTheCut = m_pSceneTaskControl->GetRequestQueue().empty() && !(m_owner && m_owner->IsSceneChanging());
+  return !onlyTheCut || !m_pSceneTaskControl->HasCurrentScene() ||
+         m_pSceneTaskControl->GetTaskControl().GetTask(m_pSceneTaskControl->GetCurrentScene()) != scene;
+}
+
 void CGameMainScene::_InnerJump(int kind) {
   m_pSceneTaskControl->RequestJumpScene(kind);
   m_pSceneTaskControl->RequestTransition(0, 0);

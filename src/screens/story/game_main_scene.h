@@ -65,6 +65,9 @@ class CGameMainScene : public IGameTask {
 
   void PlayTalkScript(const std::string& fileName);
   bool IsSceneChanging();
+  // IsSceneChanging, but false for the inner scene that has just come in
+  // while only its cut runs.
+  bool IsSceneChangingFor(const VeskGameSDK4th::GameBase::ITask* scene);
   void NextStory();
   // Brings up the event listed for the story position about to play (a
   // choice or the staff roll); false when there is none, and the caller goes

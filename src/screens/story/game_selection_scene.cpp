@@ -63,7 +63,7 @@ int& CGameSelectionScene::_System(int index) {
 
 int& CGameSelectionScene::_Config(int index) { return _App()->m_ConfigData.m_Config[static_cast<std::size_t>(index)]; }
 
-bool CGameSelectionScene::_IsIdle() { return !m_owner->IsSceneChanging(); }
+bool CGameSelectionScene::_IsIdle() { return !m_owner->IsSceneChangingFor(this); }
 
 float CGameSelectionScene::_Scale() { return screen::DesignScale(_App()); }
 

@@ -52,7 +52,7 @@ CTalkManager* CGameTalkScene::_Talk() const {
 
 int& CGameTalkScene::_Config(int index) { return _App()->m_ConfigData.m_Config[static_cast<std::size_t>(index)]; }
 
-bool CGameTalkScene::_IsIdle() { return !m_owner->IsSceneChanging(); }
+bool CGameTalkScene::_IsIdle() { return !m_owner->IsSceneChangingFor(this); }
 
 void CGameTalkScene::_StopVoices() { story_input::StopVoices(_Talk()); }
 

@@ -15,7 +15,7 @@ void CTwoCellFrame::_Open(const std::string& picture, VeskGameSDK4th::GameLibrar
   m_FirstSound.Load(firstSound);
   m_SecondSound.Load(secondSound);
   const int configVolume = config ? config->m_Config[kConfigEffectVolume] : 0;
-  const int level = VeskGameSDK4th::Base::VolumeLevel(configVolume, VeskGameSDK4th::Base::kVolumeScaleCellFrame);
+  const int level = VeskGameSDK4th::Base::CellFrameVolumeLevel(configVolume);
   m_FirstSound.SetVolumeLevel(level);
   m_SecondSound.SetVolumeLevel(level);
 }

@@ -23,6 +23,8 @@ class CTwoCellFrame {
   // -1 idle, 0 opening, 1 closing.
   int GetClosing() const { return m_Closing; }
   SIZE GetCellSize() const { return m_Divide.GetCellSize(); }
+  // The sound level of the first (0) or second (1) sound.
+  int GetSoundLevel(int sound) { return (sound == 0 ? m_FirstSound : m_SecondSound).GetVolumeLevel(); }
   void ReleasePicture();
 
  protected:

@@ -549,8 +549,10 @@ void CTitleScene::_OpenWebPage() {
   }
   const std::string address = MakeWebAddress(value);
   const HINSTANCE result = ShellExecuteA(m_owner->GetHWnd(), "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // The player clicked and nothing opens (no program for links on this
+  // machine): said where a player running from a terminal sees it.
   if (reinterpret_cast<std::intptr_t>(result) <= 32)
-    DebugTrace("CTitleScene::_OpenWebPage() the web page %s could not be opened (%d)", address.c_str(),
+    MakerTrace("vesk: the web page %s could not be opened (no program opens links here, error %d)", address.c_str(),
                static_cast<int>(reinterpret_cast<std::intptr_t>(result)));
 }
 

@@ -121,6 +121,7 @@ class CExecuteCgViewInnerScene : public IExecuteScene, public VeskGameSDK4th::Ga
   int GetWindowState() const { return m_WindowState; }
   CGameScript_ButtonSpriteTask* GetButton(int index) const;
   CGameScript_DivideSpriteTask* GetPlate() const { return m_pPlate.get(); }
+  CMenuHints& GetHints() { return m_pKit->GetHints(); }
   const CTextureMulti& GetTexture(int layer) const { return layer == 0 ? m_Picture0 : m_Picture1; }
   POINT GetNumberPosition(int p) const;
   // The glyphs of the counter at p0..p4.

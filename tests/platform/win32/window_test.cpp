@@ -12,6 +12,7 @@
 #include "platform/win32/message_box.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/shift_jis.h"
+#include "platform/win32/time.h"
 #include "platform/win32/window.h"
 
 namespace {
@@ -225,6 +226,78 @@ TEST_F(WindowTest, DesktopMinimiseAndRestoreArriveAsSystemCommands) {
   Pump();
   EXPECT_EQ(Find(WM_SYSCOMMAND), nullptr);
   EXPECT_TRUE(IsIconic(hwnd_));
+}
+
+// The desktop answers the window's own show, hide and full-screen switch with
+// focus changes of its own, late: a loss soon after such a change waits for
+// the gain that takes it back, and acts only when none comes in time. Long
+// after any change a loss acts at once.
+TEST_F(WindowTest, AFocusLossJustAfterTheWindowsOwnChangeWaitsForItsGain) {
+  platform::ManualClockScope clock;
+  ShowWindow(hwnd_, SW_HIDE);
+  ShowWindow(hwnd_, SW_SHOW);
+  Pump();
+  seen_.clear();
+  platform::SimulateDesktopFocus(hwnd_, false);
+  Pump();
+  platform::AdvanceManualClock(100);
+  platform::SimulateDesktopFocus(hwnd_, true);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), hwnd_);
+  EXPECT_EQ(Find(WM_ACTIVATE), nullptr);
+  EXPECT_EQ(Find(WM_ACTIVATEAPP), nullptr);
+
+  platform::SimulateDesktopFocus(hwnd_, false);
+  Pump();
+  platform::AdvanceManualClock(300);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), hwnd_);
+  EXPECT_EQ(Find(WM_ACTIVATE), nullptr);
+  platform::AdvanceManualClock(100);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  ASSERT_NE(Find(WM_ACTIVATEAPP), nullptr);
+  EXPECT_EQ(Find(WM_ACTIVATEAPP)->wParam, 0u);
+
+  SetActiveWindow(hwnd_);
+  Pump();
+  platform::SimulateDesktopFocus(hwnd_, false);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+}
+
+// The desktop places a window it shows by its frame, the client area lower
+// than asked: just after the window's own show the place asked for is set
+// again. A move long after it is the player's and stays.
+TEST_F(WindowTest, TheDesktopsPlacementOfAShownWindowIsSetRight) {
+  platform::ManualClockScope clock;
+  ShowWindow(hwnd_, SW_HIDE);
+  ShowWindow(hwnd_, SW_SHOW);
+  Pump();
+  SDL_Window* sdl = platform::GetSdlWindow(hwnd_);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(sdl, &x, &y);
+  auto desktopMoves = [&](int to_x, int to_y) {
+    SDL_SetWindowPosition(sdl, to_x, to_y);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SdlId();
+    e.window.event = SDL_WINDOWEVENT_MOVED;
+    e.window.data1 = to_x;
+    e.window.data2 = to_y;
+    SDL_PushEvent(&e);
+    Pump();
+  };
+  desktopMoves(x, y + 20);
+  int now_x = 0, now_y = 0;
+  SDL_GetWindowPosition(sdl, &now_x, &now_y);
+  EXPECT_EQ(now_x, x);
+  EXPECT_EQ(now_y, y);
+  platform::AdvanceManualClock(1000);
+  desktopMoves(x + 40, y + 30);
+  SDL_GetWindowPosition(sdl, &now_x, &now_y);
+  EXPECT_EQ(now_x, x + 40);
+  EXPECT_EQ(now_y, y + 30);
 }
 
 TEST_F(WindowTest, CloseFromTheDesktopIsWmClose) {

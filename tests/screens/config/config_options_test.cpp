@@ -10,6 +10,7 @@
 
 #include "base/file/archive.h"
 #include "demogen/demo_palette.h"
+#include "platform/win32/window.h"
 #include "screens/app_run_support.h"
 #include "screens/config/config_layout.h"
 #include "screens/config/config_scene.h"
@@ -279,6 +280,84 @@ TEST_F(ConfigOptionsRun, EveryOptionChangesItsValueAtOnce) {
 // At 800 x 600: a size click rebuilds the window at once, undo brings the
 // size of the entry back, default asks for the start-up size even when it is
 // the current one; the key layout swaps decide and cancel.
+// A size chosen in full screen keeps full screen at the new size, both ways,
+// though the desktop, answering the window's own hide and show, reports the
+// focus lost and, a little later, back. The buttons then follow the
+// full-screen list: sizes it lacks stay off. A loss the desktop does not take
+// back still leaves full screen.
+TEST_F(ConfigOptionsRun, ASizeChosenInFullScreenStaysFullScreen) {
+  SaveDemoConfig(
+      [](CConfigData& config) {
+        config.m_GlobalValue[4] = 1;
+        config.m_Config[30] = 1;
+        config.m_Config[51] = 12;
+        config.m_Config[52] = 1;
+        config.m_Config[53] = 2;
+      },
+      12);
+  constexpr int kGuarded = CConfigScene::kInputGuardFrames + 4;
+  // Full screen at 32 bits with `mode`, only the sizes of the full-screen
+  // list (1024 x 768 and 800 x 600, buttons 8 and 9) open, the current checked.
+  auto fullScreenAt = [](CApp* app, int mode, int checked) {
+    CConfigScene* config = Config(app);
+    EXPECT_TRUE(app->IsFullScreen());
+    EXPECT_EQ(app->GetScreenMode(), 32);
+    EXPECT_EQ(Value(app, 0), 32);
+    EXPECT_EQ(Value(app, 50), mode);
+    EXPECT_TRUE(config->GetDisplayButton(1).IsCheck());
+    EXPECT_FALSE(config->GetDisplayButton(0).IsCheck());
+    for (int b = 4; b <= 9; ++b) {
+      SCOPED_TRACE(b);
+      EXPECT_EQ(config->GetDisplayButton(b).IsDisable(), b < 8);
+      if (b >= 8) {
+        EXPECT_EQ(config->GetDisplayButton(b).IsCheck(), b == checked);
+      }
+    }
+  };
+  auto loseFocus = [](CApp* app) { platform::SimulateDesktopFocus(app->GetHWnd(), false); };
+  auto regainFocus = [](CApp* app) { platform::SimulateDesktopFocus(app->GetHWnd(), true); };
+  auto settled = [](int width) {
+    return [width](CApp* app) { return Client(app).cx == width && Ready(app) && GetActiveWindow() == app->GetHWnd(); };
+  };
+  const std::vector<Step> steps = {
+      {"the title's configuration", [](CApp* app) { return TitleMenu(app) != nullptr; },
+       [](CApp* app) {
+         // A display whose full-screen list holds 1024 x 768 and 800 x 600 only.
+         for (int i = 0; i < 6; ++i) {
+           app->m_ConfigData.m_GlobalValue[static_cast<std::size_t>(20 + i)] = 0;
+           app->m_ConfigData.m_GlobalValue[static_cast<std::size_t>(30 + i)] = i >= 4 ? 1 : 0;
+         }
+         OpenConfig(app);
+       }},
+      {"full screen", Ready, [](CApp* app) { Press(app, Config(app)->GetDisplayButton(1)); }},
+      {"1024 x 768", [](CApp* app) { return Ready(app) && app->IsFullScreen(); },
+       [&](CApp* app) {
+         fullScreenAt(app, 12, 9);
+         Press(app, Config(app)->GetDisplayButton(8));
+       },
+       kGuarded},
+      {"the desktop's late loss", [](CApp* app) { return Client(app).cx == 1024; }, loseFocus, 1},
+      {"and its gain", [](CApp*) { return true; }, regainFocus, 5},
+      {"still full screen; 800 x 600", settled(1024),
+       [&](CApp* app) {
+         fullScreenAt(app, 11, 8);
+         Press(app, Config(app)->GetDisplayButton(9));
+       },
+       40},
+      {"the desktop's late loss", [](CApp* app) { return Client(app).cx == 800; }, loseFocus, 1},
+      {"and its gain", [](CApp*) { return true; }, regainFocus, 5},
+      {"still full screen; a loss for good", settled(800),
+       [&](CApp* app) {
+         fullScreenAt(app, 12, 9);
+         loseFocus(app);
+       },
+       40},
+      {"windowed", [](CApp* app) { return !app->IsFullScreen() && Value(app, 0) == 0; }, [](CApp*) {}, 1, 10},
+  };
+  passLimit_ = 6000;
+  Play(steps);
+}
+
 TEST_F(ConfigOptionsRun, SizesUndoDefaultAndTheKeyLayout) {
   SaveDemoConfig(
       [](CConfigData& config) {

@@ -7,8 +7,17 @@
 
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
+#include "graphics/d3d_device.h"
+#include "graphics/texture_text_pool.h"
 #include "platform/win32/messages.h"
 #include "screens/screens_test_support.h"
+#include "screens/system/screen_common.h"
 #include "screens/staff_roll/staff_roll_pages.h"
 #include "screens/story/game_main_scene.h"
 #include "talk/config_slots.h"
@@ -21,6 +30,16 @@ using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 using enum VeskGameSDK4th::GameLibrary::SystemSlot;
 
 constexpr std::uint32_t kLogoColour = 0xFFC03020u;
+
+// Bytes the heap has handed out and not taken back.
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
 std::uint32_t PanelColour(int i) { return 0xFF004080u | static_cast<std::uint32_t>(0x20 + 0x10 * i) << 16; }
 
 class StaffRollTest : public AppTest {
@@ -172,6 +191,54 @@ TEST_F(StaffRollTest, ASkipDuringTheFadeInLetsTheWhiteClearFirst) {
   Draw();
   EXPECT_EQ(AppPixel(5, 5), 0xFFFFFFu);
   EXPECT_EQ(AppPixel(900, 500), 0xFFFFFFu);
+}
+
+// What the roll's flames grew (the device's memory for repeated frames, which
+// fits the busiest frame drawn) goes with the roll: afterwards the heap and
+// the pools hold what they held before it.
+TEST_F(StaffRollTest, AfterTheRollThePoolsHoldWhatTheyHeldBefore) {
+  using VeskGameSDK4th::Base::Graphics::CTextureTextPool;
+  auto plainFrame = [&] { DrawFrame(0xFF000000u, [] {}); };
+  // What the process makes once (the table of sounds, the drawing threads'
+  // own memory) is made before the count: by a roll's first updates and a
+  // picture drawn enlarged.
+  roll_->OnAdd();
+  for (int i = 0; i < 10; ++i) Update();
+  roll_ = std::make_unique<CGameStaffRollScene>();
+  roll_->SetOwner(main_.get());
+  {
+    VeskGameSDK4th::Base::Graphics::CTextureMulti picture;
+    ASSERT_TRUE(picture.CreateFromFile("effect\\_fireL.bmp", D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+    for (int i = 0; i < 3; ++i)
+      DrawFrame(0xFF000000u, [&] { picture.DrawTransform(screen::ScaleMatrix(8.0f), 0.0f, 0.0f, 0xFFFFFFFFu); });
+  }
+  plainFrame();
+  plainFrame();
+  auto& targets = App().m_DrawFrame.GetDevice()->GetTexturePool();
+  const std::size_t heapBefore = HeapInUse();
+  const int targetsBefore = targets.GetTextureCount();
+  const DWORD targetBytesBefore = targets.GetUsedBytes();
+  const int picturesBefore = App().m_TexturePool.GetEntryCount();
+  const long long textBefore = CTextureTextPool::GetInstance()->GetTotalSize();
+
+  roll_->OnAdd();
+  // The opening's flame and page 1's, drawn every other frame.
+  while (roll_->GetPhase() < 2 && roll_->GetFrameCount() < 4000) {
+    Update();
+    if (roll_->GetFrameCount() % 2 == 0) Draw();
+  }
+  ASSERT_EQ(roll_->GetPhase(), 2);
+  const std::size_t heapDuring = HeapInUse();
+  roll_.reset();
+  plainFrame();
+  plainFrame();
+  EXPECT_GT(heapDuring, heapBefore + (1u << 20));  // the flames did grow it
+  // (Kept, it stays about 4 MiB above; given back, within one.)
+  EXPECT_LT(HeapInUse(), heapBefore + (2u << 20)) << heapBefore << " " << heapDuring;
+  EXPECT_EQ(targets.GetTextureCount(), targetsBefore);
+  EXPECT_EQ(targets.GetUsedBytes(), targetBytesBefore);
+  EXPECT_EQ(App().m_TexturePool.GetEntryCount(), picturesBefore);
+  EXPECT_EQ(CTextureTextPool::GetInstance()->GetTotalSize(), textBefore);
 }
 
 class StaffRollSizeTest : public StaffRollTest, public testing::WithParamInterface<int> {

@@ -90,6 +90,37 @@ TEST_F(TalkSceneTest, AutoSkipAndHideWinToggle) {
   EXPECT_FALSE(Talk().m_WindowShown);
 }
 
+// A click on "Auto" stops auto in whichever frame of the cycle it comes: as
+// the text is erased, as the next line opens, and in the very frame in which
+// the next script's talk scene opens its first line. Afterwards the story
+// stays on the line then shown, or the one already on its way.
+TEST_F(TalkSceneTest, AutoStopsWhicheverFrameItsClickComesIn) {
+  for (int k = 1; k <= 100; ++k) {
+    SCOPED_TRACE(k);
+    // A new game each time (the jump is carried out by the first frame).
+    App().RequestJumpScene(SceneKind::kGameMain, 0, 0);
+    Frame();
+    ASSERT_LT(FrameUntil([&] { return Scene() && Waiting(); }), 300);
+    ClickRole(kAuto);
+    Frame();
+    ASSERT_TRUE(Talk().IsAutoMode());
+    for (int i = 0; i < k; ++i) Frame();
+    const std::string before = Text();
+    ClickRole(kAuto);
+    EXPECT_FALSE(Talk().IsAutoMode());
+    const std::string at = Text();
+    FrameUntil([] { return false; }, 150);
+    EXPECT_FALSE(Talk().IsAutoMode());
+    EXPECT_FALSE(Talk().IsCheckMsgWinButton(kAuto));
+    // A line that was being erased gives way to the next one, and no more.
+    if (!before.empty() && at == before && Text() != at) {
+      EXPECT_TRUE((before == "first" && Text() == "second") || (before == "second" && Text() == "next")) << Text();
+    } else {
+      EXPECT_TRUE(Text() == at || at.empty()) << at << " then " << Text();
+    }
+  }
+}
+
 TEST_F(TalkSceneTest, BackTextOpensTheLog) {
   StartStory();
   auto& log = *Talk().GetMessageManager()->GetLogTask();

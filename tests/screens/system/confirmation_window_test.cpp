@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "screens/screens_test_support.h"
+#include "screens/story/choice_frame.h"
+#include "sound/direct_sound.h"
 #include "talk/config_slots.h"
+#include "writers/audio_writer.h"
 
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
@@ -64,6 +67,35 @@ TEST_F(ConfirmationWindowTest, BothHalvesOfTheDecorationStandAtTheAnswersPositio
     EXPECT_EQ(AppPixel(left - 3, 120), 0u);
     EXPECT_EQ(AppPixel(left + 42, 120), 0u);
   }
+}
+
+// Both two-cell frames, the answers' and the choices', play their two sounds
+// at trunc(effect volume x 1.8) x 500 / 100: the choices' frame for every
+// setting, the answers' (which plays as it opens) for a few.
+TEST_F(ConfirmationWindowTest, TwoCellFramesRingAtTheRaisedEffectVolume) {
+  using VeskGameSDK4th::Base::CDirectSoundManager;
+  const bool ownDevice = CDirectSoundManager::Initialize(Hwnd());
+  const auto tone = vesk_test::OggVorbisBytes(1, 22050, vesk_test::Pattern16(1, 441));
+  for (const char* name : {"se/se_533b.ogg", "se/se_531.ogg", "se/se_bun01.ogg", "se/se_kin01.ogg"})
+    folder_->WriteBytes(name, tone);
+  auto expect = [&](CTwoCellFrame& frame, int volume) {
+    const int level = (volume * 18 / 10) * 500 / 100;
+    EXPECT_EQ(frame.GetSoundLevel(0), level) << volume;
+    EXPECT_EQ(frame.GetSoundLevel(1), level) << volume;
+  };
+  for (int volume = 0; volume <= 100; ++volume) {
+    Config(9) = volume;
+    CChoiceFrame choices;
+    choices.Open(2, &App().m_ConfigData);
+    expect(choices, volume);
+  }
+  for (int volume : {1, 3, 55, 99, 100}) {
+    Config(9) = volume;
+    CAnswerFrame answers;
+    answers.Open("obj\\a003_001.bmp", &App().m_ConfigData);
+    expect(answers, volume);
+  }
+  if (ownDevice) CDirectSoundManager::Release(Hwnd());
 }
 
 TEST_F(ConfirmationWindowTest, OpensWithFrameAndFlashThenTakesTheFirstAnswerOnly) {

@@ -3,6 +3,9 @@
 #include "screens/title/title_scene.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <functional>
 #include <string>
@@ -277,6 +280,45 @@ TEST_F(TitleRun, ASizeChangeStartsOverWithTheMusic) {
     return true;
   });
   EXPECT_TRUE(checked);
+}
+
+// With no program to open a link, a click on the web button says so in one
+// line on stderr.
+TEST_F(TitleRun, AWebPageThatCannotOpenIsOneLineOnStderr) {
+  platform::SetProcessLauncher([](const std::vector<std::string>&) { return false; });
+  const std::string path = folder_.Path() + "/stderr.txt";
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  ::dup2(::fileno(file), 2);
+  int clickedAt = -1;
+  Run([&](int n, CApp* app) {
+    audio_.Pump(735);
+    if (Current<CLogoScene>(app, SceneKind::kLogo)) return PassLogoAndTitle(app, n);
+    CTitleScene* title = Current<CTitleScene>(app, SceneKind::kTitle);
+    if (title == nullptr) return true;
+    if (clickedAt < 0) {
+      if (title->GetState() == CTitleScene::kLogoWait && n % 4 == 0) Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, 20, 20);
+      if (title->GetState() != CTitleScene::kMainMenu || title->GetFlipState() != -1 || app->IsSceneChanging())
+        return true;
+      const POINT web = MainButton(4);
+      Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, web.x, web.y);
+      clickedAt = n;
+      return true;
+    }
+    return n < clickedAt + 10;
+  });
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  std::fclose(file);
+  ASSERT_GT(clickedAt, 0);
+  const std::string err = folder_.Read("stderr.txt");
+  const std::string line = "vesk: the web page http://www.example.com/vesk-demo could not be opened";
+  const std::size_t at = err.find(line);
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;
 }
 
 }  // namespace

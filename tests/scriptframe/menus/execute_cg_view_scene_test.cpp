@@ -238,6 +238,38 @@ TEST_F(CgViewTest, ALayoutOutsideItsArraysIsCut) {
 // The grid opens the viewer by a fast call; the viewer moves on to the last
 // category's entry on page 11 of category 1; back on the grid that page
 // shows with no page button checked, its cell checked for 16 guarded updates.
+// The viewer's own buttons bring their hints only from the start pose: a
+// button re-entered while its hint goes back leaves it going; from the start
+// it comes forward again.
+TEST_F(CgViewTest, TheViewersHintsComeOnlyFromTheStart) {
+  Start();
+  Seen({0});
+  CExecuteCgViewInnerScene& viewer = OpenViewer(0, 0);
+  F().m_ConfigData.m_Config[kConfigShowHelp] = 1;
+  VeskGameSDK4th::GameBase::CMotionTextureBase* hint = viewer.GetHints().GetShown(0);
+  ASSERT_NE(hint, nullptr);
+  for (int i = 0; i < 10; ++i) Step(15, 215);  // on button 0
+  EXPECT_TRUE(hint->IsMoved());
+  Step(200, 100);  // off the buttons: the hint goes back
+  EXPECT_TRUE(hint->IsPlayReverse());
+  Step(15, 215);  // button 0 again while its hint goes back
+  EXPECT_TRUE(hint->IsPlayReverse());
+  for (int i = 0; i < 40; ++i) Step(200, 100);
+  EXPECT_FALSE(hint->IsMoved());
+  Step(15, 215);
+  EXPECT_TRUE(hint->IsPlay());
+}
+
+// The grid goes back over 20 frames through its Return button, as by the
+// cancel key.
+TEST_F(CgViewTest, TheReturnButtonGoesBackOverTwentyFrames) {
+  Start();
+  OpenGrid();
+  Control().ClearRequestQueue();
+  ClickAt(305, 5);
+  ExpectReturnOverTwentyFrames();
+}
+
 TEST_F(CgViewTest, TheViewerReturnsToThePageOfTheLastPicture) {
   Start();
   Seen({0, 1044});

@@ -176,6 +176,12 @@ TEST_F(DataSceneTest, SaveThenLoadBringsTheGameBack) {
   // The slot asked about keeps pointed (its number, date and time) meanwhile.
   for (int i = 0; i < 16; ++i) Step(35, 45);
   EXPECT_EQ(scene_->GetPointedSlot(), 1);
+  // The pointer on its way to yes or no leaves every slot: no slot's details
+  // show then; back on the asked slot, its details do again.
+  for (const POINT p : {POINT{105, 125}, POINT{125, 125}, POINT{35, 45}}) {
+    Step(p.x, p.y);
+    EXPECT_EQ(scene_->GetPointedSlot(), p.y == 45 ? 1 : -1) << p.x;
+  }
   ClickAt(125, 125);  // no
   for (int i = 0; i < 16; ++i) Step(200, 200);
   EXPECT_FALSE(scene_->GetKit()->GetMessageBox()->IsShow());
@@ -221,6 +227,20 @@ TEST_F(DataSceneTest, SaveThenLoadBringsTheGameBack) {
   EXPECT_EQ(F().m_GameData.m_SenarioValue[1], 42);
   Updates(60);
   EXPECT_EQ(Control().GetCurrentScene(), FrameSceneKind::kTalk);
+}
+
+// Both screens go back over 20 frames through their Return button, as by the
+// cancel key.
+TEST_F(DataSceneTest, TheReturnButtonGoesBackOverTwentyFrames) {
+  Start();
+  for (const int kind : {FrameSceneKind::kSave, FrameSceneKind::kLoad}) {
+    SCOPED_TRACE(kind);
+    Enter(kind);
+    Control().ClearRequestQueue();
+    ClickAt(53, 5);
+    ExpectReturnOverTwentyFrames();
+    Updates(30);
+  }
 }
 
 TEST_F(DataSceneTest, DamagedSlotIsEmptyAndLoadingItKeepsTheGame) {

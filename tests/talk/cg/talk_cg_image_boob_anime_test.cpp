@@ -147,6 +147,26 @@ TEST_F(CgBoobAnimeTest, ThePlayingFrameReplacesItsRectangle) {
   EXPECT_EQ(LitBox().right, 32);
 }
 
+// The frame replaces its rectangle unless the picture is drawn with its
+// wave, which takes the wave on and the effects setting on.
+TEST_F(CgBoobAnimeTest, AWavingPictureHidesTheFrame) {
+  WriteControl(std::string(kKey) + " 3 10 8 8 8 8");
+  auto layer = Layer();
+  UpdateAt(*layer, 501);
+  struct Case {
+    bool wave;
+    int effects;
+    bool frameShows;
+  };
+  for (const Case c : {Case{true, 1, false}, Case{true, 0, true}, Case{false, 1, true}, Case{false, 0, true}}) {
+    SCOPED_TRACE(testing::Message() << "wave " << c.wave << ", effects " << c.effects);
+    config_.m_Config[VeskGameSDK4th::GameLibrary::kConfigEffects] = c.effects;
+    layer->SetWave(c.wave);
+    InScene([&] { layer->Draw(); });
+    EXPECT_EQ(Near(BackPixel(10, 10), kGreen, 2), c.frameShows) << std::hex << BackPixel(10, 10);
+  }
+}
+
 // A blurred picture hides the frame; a blur the device cannot make leaves
 // the picture sharp and the frame shows.
 TEST_F(CgBoobAnimeTest, ABlurredPictureHidesTheFrame) {
