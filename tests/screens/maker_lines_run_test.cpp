@@ -12,6 +12,7 @@
 #include "screens/app_run_support.h"
 #include "scriptframe/game_frame_with_script.h"
 #include "support/talk_script_file.h"
+#include "talk/config_slots.h"
 #include "talk/game_data.h"
 #include "talk/talk_message_manager.h"
 #include "writers/bmp_writer.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using namespace screens_test;
+using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 namespace Kind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
 using VeskGameSDK4th::GameFrameWithScript::CGameFrameWithScript;
 
@@ -74,7 +76,7 @@ TEST_F(ToolRun, AGarbageLayoutFileIsNamedAndItsScreenLeavesOnCancel) {
   const std::vector<WalkStep> steps = {
       {"the first message; a right click", [](CApp* app) { return !WaitingScript(app).empty(); },
        [](CApp* app) {
-         Frame(app)->m_ConfigData.m_Config[11] = 1;
+         Frame(app)->m_ConfigData.m_Config[kConfigRightClick] = 1;
          Click(app, WM_RBUTTONDOWN, WM_RBUTTONUP, 400, 300);
        }},
       {"the settings screen; its right click", [](CApp* app) { return Settled(Frame(app), Kind::kConfig); },

@@ -288,11 +288,11 @@ TEST_F(ConfigOptionsRun, EveryOptionChangesItsValueAtOnce) {
 TEST_F(ConfigOptionsRun, ASizeChosenInFullScreenStaysFullScreen) {
   SaveDemoConfig(
       [](CConfigData& config) {
-        config.m_GlobalValue[4] = 1;
-        config.m_Config[30] = 1;
-        config.m_Config[51] = 12;
-        config.m_Config[52] = 1;
-        config.m_Config[53] = 2;
+        config.m_GlobalValue[kGlobalStartUpDone] = 1;
+        config.m_Config[kConfigStartWithLogo] = 1;
+        config.m_Config[kConfigChosenScreenMode] = 12;
+        config.m_Config[kConfigAspect43] = 1;
+        config.m_Config[kConfigSizeClass] = 2;
       },
       12);
   constexpr int kGuarded = CConfigScene::kInputGuardFrames + 4;

@@ -84,13 +84,13 @@ TEST_F(ConfirmationWindowTest, TwoCellFramesRingAtTheRaisedEffectVolume) {
     EXPECT_EQ(frame.GetSoundLevel(1), level) << volume;
   };
   for (int volume = 0; volume <= 100; ++volume) {
-    Config(9) = volume;
+    Config(kConfigEffectVolume) = volume;
     CChoiceFrame choices;
     choices.Open(2, &App().m_ConfigData);
     expect(choices, volume);
   }
   for (int volume : {1, 3, 55, 99, 100}) {
-    Config(9) = volume;
+    Config(kConfigEffectVolume) = volume;
     CAnswerFrame answers;
     answers.Open("obj\\a003_001.bmp", &App().m_ConfigData);
     expect(answers, volume);
