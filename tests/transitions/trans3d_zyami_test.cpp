@@ -382,10 +382,10 @@ TEST_F(ZyamiTest, ProgramRowsGiveThePerPixelPathsBytes) {
           Device()->SetTextureFilter(stage, linear ? D3DTEXF_LINEAR : D3DTEXF_POINT,
                                      linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
         platform::SetD3DProgramRowPath(true);
-        const int plans = platform::D3DProgramRowPlans();
+        const int plans = platform::D3DProgramRowPlanCount();
         random.SetSeed(77);
         const Frame rows = driver.RunFrame(level);
-        EXPECT_GT(platform::D3DProgramRowPlans(), plans);
+        EXPECT_GT(platform::D3DProgramRowPlanCount(), plans);
         platform::SetD3DProgramRowPath(false);
         random.SetSeed(77);
         const Frame pixels = driver.RunFrame(level);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/d3d8/d3d8_fast_path_hooks.h"
+
 #include "platform/win32/processor.h"
 
 namespace platform {
@@ -23,11 +25,13 @@ const bool kBlurRowKernelsChosen = ChooseKernels(ChooseBlurRowKernels);
 
 }  // namespace
 
-void SetD3DBlurTargetRows(bool enabled) { g_target_rows = enabled; }
-int D3DBlurTargetRows() { return g_target_row_count.load(); }
+void SetD3DBlurTargetRows(bool on) { g_target_rows = on; }
+bool D3DBlurTargetRows() { return g_target_rows.load(std::memory_order_relaxed); }
+int D3DBlurTargetRowCount() { return g_target_row_count.load(); }
 
-void SetD3DBlurPassRows(bool enabled) { g_pass_rows = enabled; }
-int D3DBlurPassRows() { return g_pass_row_count.load(); }
+void SetD3DBlurPassRows(bool on) { g_pass_rows = on; }
+bool D3DBlurPassRows() { return g_pass_rows.load(std::memory_order_relaxed); }
+int D3DBlurPassRowCount() { return g_pass_row_count.load(); }
 
 namespace {
 

@@ -25,12 +25,6 @@ bool BlurTapsOntoTarget(const RasterState& st, const float planes[4][2][3], cons
 bool BlurTapsKeptRows(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
                       int n, const std::uint32_t* rows[4]);
 
-// Test hook: false sends every blur-taps row through the program's row and
-// the blend; the rows drawn straight onto the target so far, each quad's row
-// of a pass drawn together counted too (counted by each thread sixteen at a
-// time).
-void SetD3DBlurTargetRows(bool enabled);
-int D3DBlurTargetRows();
 
 // ---- A pass's quads over a row together ------------------------------------------
 //
@@ -71,10 +65,6 @@ struct BlurPassTaps {
 // row y (into taps[q].rows); false when they cannot all be kept at once.
 bool BlurPassKeptRows(const BlurPassQuad* quads, int count, int y, int xl, int n, BlurPassTaps* taps);
 
-// Test hook: false draws a pass's quads one after the other; the rows drawn
-// with all of a pass's quads at once so far.
-void SetD3DBlurPassRows(bool enabled);
-int D3DBlurPassRows();
 
 namespace raster_simd {
 // A quad's taps as integers (see the AVX2 kernel, where the bounds are worked

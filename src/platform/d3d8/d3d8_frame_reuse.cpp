@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/d3d8/d3d8_device.h"
+#include "platform/d3d8/d3d8_fast_path_hooks.h"
 #include "platform/d3d8/d3d8_rasterizer_internal.h"
 
 namespace platform {
@@ -73,13 +74,13 @@ bool SameState(const RasterState& a, const RasterState& b) {
 void SetD3DFrameReuse(bool on) { g_reuse = on; }
 bool D3DFrameReuse() { return g_reuse.load(); }
 
-std::uint64_t D3DKeptRowsDrawn() { return g_rows.load(); }
+std::uint64_t D3DKeptRowsDrawnCount() { return g_rows.load(); }
 void CountKeptRowsDrawn(int rows) { g_rows.fetch_add(static_cast<std::uint64_t>(rows), std::memory_order_relaxed); }
-std::uint64_t D3DKeptPixelsStood() { return g_stood.load(); }
+std::uint64_t D3DKeptPixelsStoodCount() { return g_stood.load(); }
 void CountKeptPixelsStood(std::uint64_t pixels) { g_stood.fetch_add(pixels, std::memory_order_relaxed); }
 void SetD3DMovedPictureDamage(bool on) { g_moved = on; }
 bool D3DMovedPictureDamage() { return g_moved.load(std::memory_order_relaxed); }
-std::uint64_t D3DKeptSpanPixelsDrawn() { return g_span_pixels.load(); }
+std::uint64_t D3DKeptSpanPixelsDrawnCount() { return g_span_pixels.load(); }
 void CountKeptSpanPixelsDrawn(std::uint64_t pixels) { g_span_pixels.fetch_add(pixels, std::memory_order_relaxed); }
 
 std::uint64_t NextSurfaceVersion() { return g_version.fetch_add(1, std::memory_order_relaxed) + 1; }

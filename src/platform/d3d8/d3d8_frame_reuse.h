@@ -17,23 +17,6 @@ namespace platform {
 
 class Surface8;
 
-// Test hook: on by default; off draws every recorded run in full.
-void SetD3DFrameReuse(bool on);
-bool D3DFrameReuse();
-// Test hook: the target rows drawn by runs of kept draws so far.
-std::uint64_t D3DKeptRowsDrawn();
-void CountKeptRowsDrawn(int rows);
-// Test hook: pixels within the rows drawn again that kept their contents, as
-// an unchanged opaque draw and the unchanged draws above it cover them.
-std::uint64_t D3DKeptPixelsStood();
-void CountKeptPixelsStood(std::uint64_t pixels);
-// Test hook: on by default; off redraws the boxes of every changed draw,
-// also of pictures that only moved.
-void SetD3DMovedPictureDamage(bool on);
-bool D3DMovedPictureDamage();
-// Test hook: the pixels drawn again as runs of columns (see KeptRunDamage).
-std::uint64_t D3DKeptSpanPixelsDrawn();
-void CountKeptSpanPixelsDrawn(std::uint64_t pixels);
 
 // A number never given out before: every write to a surface's pixels takes a
 // new one, so equal numbers mean equal contents (also across a surface freed

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/d3d8/d3d8_fast_path_hooks.h"
+
 namespace platform {
 namespace {
 
@@ -75,9 +77,9 @@ void PlanMaskRows(const RasterState& st, std::uint32_t diffuse, const float u_pl
     g_mask_row_doubles.fetch_add(1, std::memory_order_relaxed);
 }
 
-void SetD3DMaskRowPath(bool enabled) { g_mask_rows = enabled; }
+void SetD3DMaskRowPath(bool on) { g_mask_rows = on; }
 bool D3DMaskRowPath() { return g_mask_rows.load(std::memory_order_relaxed); }
-int D3DMaskRowPlans() { return g_mask_row_plans.load(); }
-int D3DMaskRowDoubles() { return g_mask_row_doubles.load(); }
+int D3DMaskRowPlanCount() { return g_mask_row_plans.load(); }
+int D3DMaskRowDoubleCount() { return g_mask_row_doubles.load(); }
 
 }  // namespace platform

@@ -56,11 +56,5 @@ void MaskBlendRowAvx2(std::uint32_t* dst, const std::uint32_t* color, const std:
                       std::uint32_t dst_or);
 }  // namespace raster_simd
 
-// Test hook: false sends mask draws through the stages' rows; the count of
-// triangles planned for mask rows, and of those with the row form.
-void SetD3DMaskRowPath(bool enabled);
-bool D3DMaskRowPath();
-int D3DMaskRowPlans();
-int D3DMaskRowDoubles();
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8_blur_rows.h"
+#include "platform/d3d8/d3d8_fast_path_hooks.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/win32/processor.h"
 
@@ -111,20 +112,20 @@ bool SafePhase(double value, double drift, bool linear) {
 
 }  // namespace
 
-void SetD3DProgramRowPath(bool enabled) { g_row_path = enabled; }
+void SetD3DProgramRowPath(bool on) { g_row_path = on; }
 std::uint64_t NextProgramRowBatch() { return g_batches.fetch_add(1, std::memory_order_relaxed) + 1; }
 void SetProgramRowBatch(std::uint64_t batch) { t_batch = batch; }
 std::uint64_t ProgramRowBatch() { return t_batch; }
-int D3DKeptProgramRows() { return g_kept_rows.load(); }
+int D3DKeptProgramRowCount() { return g_kept_rows.load(); }
 bool D3DProgramRowPath() { return g_row_path.load(); }
-int D3DProgramRowPlans() { return g_row_plans.load(); }
+int D3DProgramRowPlanCount() { return g_row_plans.load(); }
 void CountProgramRowPlan(int n) { g_row_plans.fetch_add(n, std::memory_order_relaxed); }
-void SetD3DStageRowPath(bool enabled) { g_stage_rows = enabled; }
+void SetD3DStageRowPath(bool on) { g_stage_rows = on; }
 bool D3DStageRowPath() { return g_stage_rows.load(std::memory_order_relaxed); }
-int D3DStageRowPlans() { return g_stage_row_plans.load(); }
+int D3DStageRowPlanCount() { return g_stage_row_plans.load(); }
 void CountStageRowPlan(int n) { g_stage_row_plans.fetch_add(n, std::memory_order_relaxed); }
 alignas(64) std::atomic<int> g_stage_copy_plans{0};
-int D3DStageCopyPlans() { return g_stage_copy_plans.load(); }
+int D3DStageCopyPlanCount() { return g_stage_copy_plans.load(); }
 void CountStageCopyPlan(int n) { g_stage_copy_plans.fetch_add(n, std::memory_order_relaxed); }
 
 void PlanProgramRows(const RasterState& st, const float planes[4][2][3], const bool linear[4], int x_min, int x_max,

@@ -191,16 +191,6 @@ void BilinearRowAvx2(const std::uint32_t* row0, const std::uint32_t* row1, std::
                      std::uint32_t fy, int n, std::uint32_t* out);
 }  // namespace raster_simd
 
-// Test hook: false sends fixed-function draws whose stages only select or
-// multiply through the per-pixel stages instead of whole rows; the count of
-// triangles planned for those rows.
-void SetD3DStageRowPath(bool enabled);
-bool D3DStageRowPath();
-int D3DStageRowPlans();
-void CountStageRowPlan(int n = 1);
-// Stages of those rows read 1:1 from their texture's rows (tests).
-int D3DStageCopyPlans();
-void CountStageCopyPlan(int n = 1);
 
 // The rasteriser's batches: a fresh number for each run of a batch, and the
 // batch whose rows the calling thread draws (0 after). The blur program keeps
@@ -210,17 +200,6 @@ void CountStageCopyPlan(int n = 1);
 std::uint64_t NextProgramRowBatch();
 void SetProgramRowBatch(std::uint64_t batch);
 std::uint64_t ProgramRowBatch();
-// Texture rows made for keeping so far (tests).
-int D3DKeptProgramRows();
 
-// Test hook: false sends every draw of these programs through the per-pixel
-// path.
-void SetD3DProgramRowPath(bool enabled);
-bool D3DProgramRowPath();
-// Triangles planned for the row path so far (tests).
-int D3DProgramRowPlans();
-// Counts one more planned triangle (the streak rows, planned by the
-// rasteriser).
-void CountProgramRowPlan(int n = 1);
 
 }  // namespace platform

@@ -404,8 +404,8 @@ unsigned SetupPaths() {
 }
 
 SetupPlans SetupPlans::Now() {
-  return SetupPlans{{D3DDiffuseRowPlans(), D3DStageRowPlans(), D3DStageCopyPlans(), D3DProgramRowPlans(),
-                     D3DMaskRowPlans(), D3DMaskRowDoubles()}};
+  return SetupPlans{{D3DDiffuseRowPlanCount(), D3DStageRowPlanCount(), D3DStageCopyPlanCount(), D3DProgramRowPlanCount(),
+                     D3DMaskRowPlanCount(), D3DMaskRowDoubleCount()}};
 }
 
 SetupPlans SetupPlans::Since(const SetupPlans& before) const {

@@ -975,6 +975,6 @@ std::int64_t SampledTexels::Size() const {
   return std::int64_t{width_} * height_ * static_cast<std::int64_t>(layers_.size());
 }
 
-std::uint64_t D3DSampledTexelsReused() { return raster::g_samples_reused.load(); }
+std::uint64_t D3DSampledTexelsReusedCount() { return raster::g_samples_reused.load(); }
 
 }  // namespace platform

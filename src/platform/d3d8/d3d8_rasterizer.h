@@ -136,8 +136,6 @@ class SampledTexels {
   std::vector<Layer> layers_;
 };
 
-// Test hook: the pixels shaded from kept sampled texels so far.
-std::uint64_t D3DSampledTexelsReused();
 
 // Draws recorded now and drawn later, band by band: every band of the target
 // runs all recorded draws in order while its rows stay in cache. The pixels

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/d3d8/d3d8_fast_path_hooks.h"
 #include "platform/d3d8/d3d8_pixel_format.h"
 
 namespace platform {
@@ -23,7 +24,7 @@ bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 void SetD3DUnderLayer(bool on) { g_under = on; }
 bool D3DUnderLayer() { return g_under.load(std::memory_order_relaxed); }
-std::uint64_t D3DUnderLayerPixelsCopied() { return g_copied.load(); }
+std::uint64_t D3DUnderLayerPixelsCopiedCount() { return g_copied.load(); }
 
 bool UnderLayer::Worth(const std::vector<RecordedDraw>& run, std::size_t count) {
   for (std::size_t i = 0; i < count && i < run.size(); ++i)

@@ -17,12 +17,6 @@
 
 namespace platform {
 
-// Test hook: on by default; off draws every draw of a repeated run again
-// over the pixels it redraws.
-void SetD3DUnderLayer(bool on);
-bool D3DUnderLayer();
-// Test hook: the target pixels copied from under-layers so far.
-std::uint64_t D3DUnderLayerPixelsCopied();
 
 class UnderLayer {
  public:

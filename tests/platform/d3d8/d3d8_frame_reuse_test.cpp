@@ -381,9 +381,9 @@ TEST_F(FrameReuse, FadingPicturesGiveTheFullFrames) {
     SCOPED_TRACE(all != nullptr);
     if (all != nullptr)
       for (FramePlan& p : script) p.change = all;
-    const std::uint64_t before = platform::D3DSampledTexelsReused();
+    const std::uint64_t before = platform::D3DSampledTexelsReusedCount();
     ExpectSameBothWays(script);
-    EXPECT_GT(platform::D3DSampledTexelsReused(), before);
+    EXPECT_GT(platform::D3DSampledTexelsReusedCount(), before);
   }
 }
 
@@ -406,9 +406,9 @@ TEST_F(FrameReuse, DrawsThatComeAndGoGiveTheFullFrames) {
   // margin), where the whole frame would be kH.
   std::vector<FramePlan> blink(4);
   blink[2].sparks = 2;
-  const std::uint64_t before = platform::D3DKeptRowsDrawn();
+  const std::uint64_t before = platform::D3DKeptRowsDrawnCount();
   Run(blink, true, 1);
-  const std::uint64_t rows = platform::D3DKeptRowsDrawn() - before;
+  const std::uint64_t rows = platform::D3DKeptRowsDrawnCount() - before;
   EXPECT_LT(rows, kH + 32u + 2 * 24u);
 }
 
@@ -420,18 +420,18 @@ TEST_F(FrameReuse, AMovingSprayIsSetUpOnceAFrame) {
   platform::SetD3DUnderLayer(false);
   std::vector<FramePlan> script(12);
   for (std::size_t i = 2; i < script.size(); ++i) script[i].spray = static_cast<int>(i % 5);
-  const std::uint64_t before = platform::D3DKeptSpanPixelsDrawn();
+  const std::uint64_t before = platform::D3DKeptSpanPixelsDrawnCount();
   ExpectSameBothWays(script);
-  EXPECT_GT(platform::D3DKeptSpanPixelsDrawn(), before);
+  EXPECT_GT(platform::D3DKeptSpanPixelsDrawnCount(), before);
   platform::SetD3DUnderLayer(true);
 }
 
 TEST_F(FrameReuse, RepeatedFramesDrawOnlyTheRowsThatChanged) {
   std::vector<FramePlan> script(4);
   script[2].mark_alpha = 0x40;  // the mark blinks
-  const std::uint64_t before = platform::D3DKeptRowsDrawn();
+  const std::uint64_t before = platform::D3DKeptRowsDrawnCount();
   auto frames = Run(script, true, 1);
-  const std::uint64_t rows = platform::D3DKeptRowsDrawn() - before;
+  const std::uint64_t rows = platform::D3DKeptRowsDrawnCount() - before;
   // The texture's 32 rows and the first frame whole, nothing for the
   // repeat, then the mark's rows (with a margin) twice: off and on again.
   EXPECT_GE(rows, kH + 32u + 16u);
@@ -449,9 +449,9 @@ TEST_F(FrameReuse, ADrawLeavingTheTargetKeepsTheFramesInStep) {
   script[2].mark_x = 400.5f;  // beside the target
   script[3].mark_x = 500.5f;  // beside it elsewhere: the same as nothing
   script[4].mark_y = 300.5f;  // below it
-  const std::uint64_t before = platform::D3DKeptRowsDrawn();
+  const std::uint64_t before = platform::D3DKeptRowsDrawnCount();
   auto frames = Run(script, true, 1);
-  const std::uint64_t rows = platform::D3DKeptRowsDrawn() - before;
+  const std::uint64_t rows = platform::D3DKeptRowsDrawnCount() - before;
   // The texture's 32 rows and the first frame whole, then the mark's rows
   // (with a margin) as it goes and as it comes back.
   EXPECT_GE(rows, kH + 32u + 16u);
@@ -471,9 +471,9 @@ TEST_F(FrameReuse, FramesDrawingAPictureFirstKeepEachTargetsRun) {
   script[3].picture_salt = 0x112233u;  // the picture changes once
   script[5].layer_x = 90;               // the screen changes once
   script[6].event = Event::kLockBackBuffer;
-  const std::uint64_t before = platform::D3DKeptRowsDrawn();
+  const std::uint64_t before = platform::D3DKeptRowsDrawnCount();
   auto frames = Run(script, true, 1);
-  const std::uint64_t rows = platform::D3DKeptRowsDrawn() - before;
+  const std::uint64_t rows = platform::D3DKeptRowsDrawnCount() - before;
   // The picture's 32 rows before the script and in frames 0, 3 and 4
   // (changed and back), the screen whole in frames 0 and 6 (written by a
   // lock), its 60 rows that show the picture in frames 3 and 4, the layer's
@@ -612,7 +612,7 @@ TEST_F(StandingRects, AWindowOverAShakingSceneGivesTheFullFrames) {
   for (int threads : {1, 8}) {
     SCOPED_TRACE(threads);
     auto full = RunWindow(script, false, threads);
-    const std::uint64_t before = platform::D3DKeptPixelsStood();
+    const std::uint64_t before = platform::D3DKeptPixelsStoodCount();
     auto kept = RunWindow(script, true, threads);
     ASSERT_EQ(full.size(), script.size());
     ASSERT_EQ(kept.size(), script.size());
@@ -620,7 +620,7 @@ TEST_F(StandingRects, AWindowOverAShakingSceneGivesTheFullFrames) {
     // From the third frame the window's pictures are known to be opaque:
     // the plain frames keep most of the window (250 x 60 less the mark's
     // and the edge glyph's columns).
-    EXPECT_GE(platform::D3DKeptPixelsStood() - before, (plain - 2) * 200u * 60u);
+    EXPECT_GE(platform::D3DKeptPixelsStoodCount() - before, (plain - 2) * 200u * 60u);
   }
 }
 
@@ -686,14 +686,14 @@ TEST_F(StandingRects, AWindowOfTilesWithUnusedTexelsKeepsItsPixels) {
     return frames;
   };
   auto full = run(false);
-  const std::uint64_t before = platform::D3DKeptPixelsStood();
+  const std::uint64_t before = platform::D3DKeptPixelsStoodCount();
   auto kept = run(true);
   for (IDirect3DTexture8*& t : tiles)
     if (t != nullptr) t->Release(), t = nullptr;
   ASSERT_EQ(kept.size(), std::size(changes));
   for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
   // Frames 1-3 keep the window (140 x 80).
-  EXPECT_GE(platform::D3DKeptPixelsStood() - before, 3u * 80u * 120u);
+  EXPECT_GE(platform::D3DKeptPixelsStoodCount() - before, 3u * 80u * 120u);
 }
 
 // Pictures drawn in power-of-two pieces, turned or moved from frame to
@@ -799,7 +799,7 @@ class MovedPictures : public FrameReuse {
     spans_drawn_.clear();
     platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) {
       frames.push_back(f.pixels);
-      spans_drawn_.push_back(platform::D3DKeptSpanPixelsDrawn());
+      spans_drawn_.push_back(platform::D3DKeptSpanPixelsDrawnCount());
     });
     for (const MovedPlan& f : script) MovedFrame(f);
     platform::SetD3DPresentHook(nullptr);
@@ -917,13 +917,20 @@ TEST_F(MovedPictures, AWrappedPictureReadsAcrossItsEdges) {
   const auto full = run(false, true);
   for (bool under : {true, false}) {
     SCOPED_TRACE(under);
-    const std::uint64_t before = platform::D3DKeptSpanPixelsDrawn();
+    const std::uint64_t before = platform::D3DKeptSpanPixelsDrawnCount();
     const auto kept = run(true, under);
     ASSERT_EQ(full.size(), kept.size());
     for (std::size_t i = 0; i < full.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
     // The turning picture is followed: its frames are drawn again as runs.
-    EXPECT_GT(platform::D3DKeptSpanPixelsDrawn(), before);
+    EXPECT_GT(platform::D3DKeptSpanPixelsDrawnCount(), before);
   }
+  // Without following moved pictures their boxes are drawn again whole, to
+  // the same frames.
+  platform::SetD3DMovedPictureDamage(false);
+  const auto boxed = run(true, true);
+  platform::SetD3DMovedPictureDamage(true);
+  ASSERT_EQ(full.size(), boxed.size());
+  for (std::size_t i = 0; i < full.size(); ++i) EXPECT_TRUE(full[i] == boxed[i]) << "frame " << i;
   platform::SetD3DUnderLayer(true);
 }
 
@@ -953,7 +960,7 @@ TEST_F(MovedPictures, APictureOfManyColoursKeepsOnlyTilesOfTheSameColour) {
     std::vector<std::vector<std::uint32_t>> frames;
     platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) {
       frames.push_back(f.pixels);
-      drawn->push_back(platform::D3DKeptSpanPixelsDrawn());
+      drawn->push_back(platform::D3DKeptSpanPixelsDrawnCount());
     });
     for (std::size_t i = 0; i < std::size(shifts); ++i) {
       dev_->BeginScene();
@@ -1169,11 +1176,11 @@ TEST_F(UnderLayers, SparksOverStillDrawsGiveTheFullFrames) {
   const auto full = RunSparks(script, false, 1);
   for (int threads : {1, 8}) {
     SCOPED_TRACE(threads);
-    const std::uint64_t before = platform::D3DUnderLayerPixelsCopied();
+    const std::uint64_t before = platform::D3DUnderLayerPixelsCopiedCount();
     auto kept = RunSparks(script, true, threads);
     ASSERT_EQ(kept.size(), script.size());
     for (std::size_t i = 0; i < script.size(); ++i) EXPECT_TRUE(full[i] == kept[i]) << "frame " << i;
-    EXPECT_GT(platform::D3DUnderLayerPixelsCopied(), before);
+    EXPECT_GT(platform::D3DUnderLayerPixelsCopiedCount(), before);
   }
 }
 

@@ -149,10 +149,10 @@ TEST_F(MaskRows, GiveThePerPixelStagesBytes) {
       platform::SetD3DStageRowPath(true);
       for (int threads : {1, 8}) {
         platform::SetD3DRasterThreads(threads);
-        const int plans = platform::D3DMaskRowPlans(), doubles = platform::D3DMaskRowDoubles();
+        const int plans = platform::D3DMaskRowPlanCount(), doubles = platform::D3DMaskRowDoubleCount();
         const std::vector<std::uint32_t> rows = frame(c, o);
-        EXPECT_EQ(platform::D3DMaskRowPlans() > plans, o.planned);
-        EXPECT_EQ(platform::D3DMaskRowDoubles() > doubles, o.planned && c.doubled);
+        EXPECT_EQ(platform::D3DMaskRowPlanCount() > plans, o.planned);
+        EXPECT_EQ(platform::D3DMaskRowDoubleCount() > doubles, o.planned && c.doubled);
         std::size_t differ = 0;
         for (std::size_t i = 0; i < stages.size(); ++i) differ += stages[i] != rows[i];
         EXPECT_EQ(differ, 0u) << threads << " threads";

@@ -1668,9 +1668,9 @@ TEST_F(Raster, DrawsAfterTheLastHidingDrawGiveTheFullDrawsBytes) {
     platform::SetD3DHiddenSpanSkipping(true);
     for (int threads : {1, 8}) {
       platform::SetD3DRasterThreads(threads);
-      const int before = platform::D3DHiddenSpanBatches();
+      const int before = platform::D3DHiddenSpanBatchCount();
       const std::vector<std::uint32_t> skipped = scene(c);
-      EXPECT_GT(platform::D3DHiddenSpanBatches(), before) << c.name;
+      EXPECT_GT(platform::D3DHiddenSpanBatchCount(), before) << c.name;
       EXPECT_EQ(Differ(full, skipped), 0u) << c.name << ", " << threads << " threads";
     }
   }
@@ -1761,10 +1761,10 @@ TEST_F(Raster, SkippedHiddenSpansGiveTheFullDrawsBytes) {
     platform::SetD3DHiddenSpanSkipping(true);
     for (int threads : {1, 8}) {
       platform::SetD3DRasterThreads(threads);
-      const int before = platform::D3DHiddenSpanBatches();
+      const int before = platform::D3DHiddenSpanBatchCount();
       const std::vector<std::uint32_t> skipped = scene(c);
       if (c.hides) {
-        EXPECT_GT(platform::D3DHiddenSpanBatches(), before) << c.name;
+        EXPECT_GT(platform::D3DHiddenSpanBatchCount(), before) << c.name;
       }
       EXPECT_EQ(Differ(full, skipped), 0u) << c.name << ", " << threads << " threads";
     }
@@ -1905,16 +1905,16 @@ TEST_F(Raster, CopyRectanglesGiveTheWalkedTrianglesBytes) {
       const std::string name = std::string(c.name) + (viewport.Width == 320 ? "" : ", clipped");
       platform::SetD3DRasterThreads(1);
       platform::SetD3DCopyRectRows(false);
-      const int hidden_before = platform::D3DHiddenSpanBatches();
+      const int hidden_before = platform::D3DHiddenSpanBatchCount();
       const std::vector<std::uint32_t> walked = scene(c, viewport);
-      EXPECT_GT(platform::D3DHiddenSpanBatches(), hidden_before) << name;
+      EXPECT_GT(platform::D3DHiddenSpanBatchCount(), hidden_before) << name;
       platform::SetD3DCopyRectRows(true);
       for (int threads : {1, 8}) {
         platform::SetD3DRasterThreads(threads);
-        const int before = platform::D3DCopyRectEntries();
+        const int before = platform::D3DCopyRectEntryCount();
         const std::vector<std::uint32_t> rects = scene(c, viewport);
         if (c.rects) {
-          EXPECT_GT(platform::D3DCopyRectEntries(), before) << name;
+          EXPECT_GT(platform::D3DCopyRectEntryCount(), before) << name;
         }
         EXPECT_EQ(Differ(walked, rects), 0u) << name << ", " << threads << " threads";
       }
@@ -1985,9 +1985,9 @@ TEST_F(Raster, DiffuseRowsGiveThePerPixelStagesBytes) {
     platform::SetD3DDiffuseRowPath(true);
     for (int threads : {1, 8}) {
       platform::SetD3DRasterThreads(threads);
-      const int before = platform::D3DDiffuseRowPlans();
+      const int before = platform::D3DDiffuseRowPlanCount();
       const std::vector<std::uint32_t> rows = frame(c);
-      EXPECT_GT(platform::D3DDiffuseRowPlans(), before) << c.name;
+      EXPECT_GT(platform::D3DDiffuseRowPlanCount(), before) << c.name;
       EXPECT_EQ(Differ(stages, rows), 0u) << c.name << ", " << threads << " threads";
     }
   }
@@ -2077,11 +2077,11 @@ TEST_F(Raster, StageRowsGiveThePerPixelStagesBytes) {
     platform::SetD3DStageRowPath(true);
     for (int threads : {1, 8}) {
       platform::SetD3DRasterThreads(threads);
-      const int before = platform::D3DStageRowPlans();
-      const int copies = platform::D3DStageCopyPlans();
+      const int before = platform::D3DStageRowPlanCount();
+      const int copies = platform::D3DStageCopyPlanCount();
       const std::vector<std::uint32_t> rows = frame(c);
-      EXPECT_GT(platform::D3DStageRowPlans(), before) << c.name;
-      EXPECT_GT(platform::D3DStageCopyPlans(), copies) << c.name;
+      EXPECT_GT(platform::D3DStageRowPlanCount(), before) << c.name;
+      EXPECT_GT(platform::D3DStageCopyPlanCount(), copies) << c.name;
       EXPECT_EQ(Differ(stages, rows), 0u) << c.name << ", " << threads << " threads";
     }
   }

@@ -1462,7 +1462,7 @@ TEST_F(SpanRowDraws, ThinTurnedStreaksOverAnOpaquePictureGiveTheOnePixelSamplers
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
         States(filter, address);
         dev_->BeginScene();
-        const int before = platform::D3DHiddenSpanBatches();
+        const int before = platform::D3DHiddenSpanBatchCount();
         dev_->SetTexture(0, x8);
         Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
         dev_->SetTexture(0, streak);
@@ -1477,7 +1477,7 @@ TEST_F(SpanRowDraws, ThinTurnedStreaksOverAnOpaquePictureGiveTheOnePixelSamplers
           }
         }
         dev_->EndScene();
-        hidden += platform::D3DHiddenSpanBatches() - before;
+        hidden += platform::D3DHiddenSpanBatchCount() - before;
         const std::vector<std::uint32_t> f = Frame(320, 200);
         out.insert(out.end(), f.begin(), f.end());
       }
