@@ -4,7 +4,7 @@
 
 #include "platform/d3d8/d3d8_fast_path_hooks.h"
 
-#include "platform/win32/processor.h"
+#include "platform/d3d8/d3d8_row_kernels.h"
 
 namespace platform {
 namespace {
@@ -14,14 +14,6 @@ alignas(64) std::atomic<int> g_target_row_count{0};
 std::atomic<bool> g_pass_rows{true};
 alignas(64) std::atomic<int> g_pass_row_count{0};
 
-std::atomic<bool> g_avx2{false};
-std::atomic<bool> g_avx512{false};
-void ChooseBlurRowKernels(unsigned features) {
-  const bool avx2 = (features & kProcessorAVX2) != 0;
-  g_avx2.store(avx2, std::memory_order_relaxed);
-  g_avx512.store(avx2 && (features & kProcessorAVX512BW) != 0, std::memory_order_relaxed);
-}
-const bool kBlurRowKernelsChosen = ChooseKernels(ChooseBlurRowKernels);
 
 }  // namespace
 
@@ -61,7 +53,7 @@ void CountRows(std::atomic<int>& count, int& uncounted, int rows) {
 }  // namespace
 
 bool BlurPassOntoTarget(const BlurPassQuad* quads, int count, int y, int xl, int xr) {
-  if (count < 1 || count > kMaxBlurPassQuads || xr < xl || !g_avx2.load(std::memory_order_relaxed) ||
+  if (count < 1 || count > kMaxBlurPassQuads || xr < xl || !raster::RowKernels().avx2 ||
       !g_target_rows.load(std::memory_order_relaxed) || !g_pass_rows.load(std::memory_order_relaxed))
     return false;
   const RasterSurface& target = quads[0].st->target;
@@ -81,7 +73,7 @@ bool BlurPassOntoTarget(const BlurPassQuad* quads, int count, int y, int xl, int
   if (!BlurPassKeptRows(quads, count, y, xl, n, taps)) return false;
   auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
   const std::uint32_t dst_or = target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
-  if (g_avx512.load(std::memory_order_relaxed))
+  if (raster::RowKernels().avx512)
     raster_simd::BlurPassRowAvx512(taps, count, n, dst, dst_or);
   else
     raster_simd::BlurPassRowAvx2(taps, count, n, dst, dst_or);
@@ -95,7 +87,7 @@ bool BlurPassOntoTarget(const BlurPassQuad* quads, int count, int y, int xl, int
 bool BlurTapsOntoTarget(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y,
                         int xl, int xr) {
   if (st.program != RasterPixelProgram::kBlurTaps || !plan.weights_rows || xr < xl ||
-      !g_avx2.load(std::memory_order_relaxed) || !g_target_rows.load(std::memory_order_relaxed))
+      !raster::RowKernels().avx2 || !g_target_rows.load(std::memory_order_relaxed))
     return false;
   const RasterSurface& target = st.target;
   const int blend = TargetBlend(st);

@@ -11,7 +11,7 @@
 #include "platform/d3d8/d3d8_blur_rows.h"
 #include "platform/d3d8/d3d8_fast_path_hooks.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
-#include "platform/win32/processor.h"
+#include "platform/d3d8/d3d8_row_kernels.h"
 
 namespace platform {
 namespace {
@@ -24,13 +24,6 @@ alignas(64) std::atomic<std::uint64_t> g_batches{0};
 thread_local std::uint64_t t_batch = 0;
 alignas(64) std::atomic<int> g_kept_rows{0};
 
-// The AVX2 rows where the processor has AVX2, chosen once.
-alignas(64) std::atomic<bool> g_avx2{false};
-void ChooseProgramRowKernels(unsigned features) {
-  g_avx2.store((features & kProcessorAVX2) != 0, std::memory_order_relaxed);
-}
-const bool kProgramRowKernelsChosen = ChooseKernels(ChooseProgramRowKernels);
-bool RowsAvx2() { return g_avx2.load(std::memory_order_relaxed); }
 alignas(64) std::atomic<int> g_stage_row_plans{0};
 
 // The sampler's position of a coordinate on a side of the given size: 1/256
@@ -468,7 +461,7 @@ const std::uint32_t* KeptTexelRow(const RowStage& r, int stage, const RasterSurf
 // The blur taps from kept rows: no texel row made for the draw itself.
 bool BlurTapsFromKeptRows(const RowStage rows[4], const ProgramRowPlan& plan, const RasterSurface& target, int n,
                           std::uint32_t* out) {
-  if (!plan.weights_rows || !RowsAvx2() || t_batch == 0) return false;
+  if (!plan.weights_rows || !raster::RowKernels().avx2 || t_batch == 0) return false;
   const std::uint32_t* tap_rows[4];
   KeptRef refs[4];
   for (int k = 0; k < 4; ++k)
@@ -484,7 +477,7 @@ bool BlurTapsFromKeptRows(const RowStage rows[4], const ProgramRowPlan& plan, co
 // first into a row of their own, the pixels whose taps are clamped at the
 // picture's edge too. Only for weights that are finite and not negative.
 bool BlurTapsThroughTexelRows(const RowStage rows[4], int ia, int ib, int n, std::uint32_t* out) {
-  if (!RowsAvx2() || n > 256) return false;
+  if (!raster::RowKernels().avx2 || n > 256) return false;
   float weights[4][4];
   for (int k = 0; k < 4; ++k) {
     _mm_storeu_ps(weights[k], rows[k].weight);
@@ -833,7 +826,7 @@ bool BlurPassKeptRows(const BlurPassQuad* quads, int count, int y, int xl, int n
 bool FindRuleFadeRun(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
                      int xr, RuleFadeRun* run) {
   const float c0a = st.ps_const[0][3];
-  if (st.program != RasterPixelProgram::kRuleFade || !RowsAvx2() || !std::isfinite(c0a)) return false;
+  if (st.program != RasterPixelProgram::kRuleFade || !raster::RowKernels().avx2 || !std::isfinite(c0a)) return false;
   const RuleTables& tables = RuleTablesFor(c0a);
   if (!tables.color_same || !tables.alpha_shift) return false;
   const int n = xr - xl + 1;
@@ -964,7 +957,7 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
       };
       const RuleTables& tables = RuleTablesFor(st.ps_const[0][3]);
       if (inner[0].kind == Kind::kTexel && inner[1].kind == Kind::kTexel && tables.color_same &&
-          std::isfinite(st.ps_const[0][3]) && RowsAvx2()) {
+          std::isfinite(st.ps_const[0][3]) && raster::RowKernels().avx2) {
         for (int k = 0; k < 2; ++k) PrefetchTexelsAhead(rows[k].stage, inner[k].row0, ib - ia + 1);
         raster_simd::RuleFadeRowAvx2(inner[0].row0, inner[0].alpha_or, inner[1].row0, inner[1].alpha_or,
                                      st.ps_const[0][3], ib - ia + 1, out + ia);
@@ -986,7 +979,7 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
     const __m128 kInv255 = _mm_set1_ps(1.0f / 255.0f);
     const __m128 kHalf16 = _mm_set1_ps(32768.0f);
     const __m128 kInv65536 = _mm_set1_ps(1.0f / 65536.0f);
-    bool texels = RowsAvx2();
+    bool texels = raster::RowKernels().avx2;
     const std::uint32_t* tap_rows[4];
     std::uint32_t tap_or[4];
     float tap_weights[4][4];

@@ -130,7 +130,7 @@ void OrCopy(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t m
     std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
     return;
   }
-  if (RowsAvx2()) {
+  if (RowKernels().avx2) {
     raster_simd::OrCopyAvx2(dst, src, n, m);
     return;
   }
@@ -164,7 +164,7 @@ void WriteSpan(const RasterState& st, int x, int y, const std::uint32_t* src, in
       OrCopy(dst, src, n, dst_or | src_or);
       return;
     }
-    if (RowsAvx2())
+    if (RowKernels().avx2)
       raster_simd::BlendRowAvx2(sf, df)(dst, src, n, dst_or, src_or);
     else
       kBlendRows[sf * 12 + df](dst, src, n, dst_or, src_or);

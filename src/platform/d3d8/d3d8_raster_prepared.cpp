@@ -91,7 +91,7 @@ bool PrepareState(const RasterState& state, PreparedState* ps) {
   ps->facts_diffuse_rows = D3DDiffuseRowPath();
   ps->facts_stage_rows = D3DStageRowPath();
   dc.active = st.program != RasterPixelProgram::kNone ? 0 : ActiveStages(st);
-  const bool avx2 = RowsAvx2();
+  const bool avx2 = RowKernels().avx2;
   for (int s = 0; s < 8; ++s) {
     const RasterStage& rs = st.stages[s];
     Sampler& smp = dc.samplers[s];
@@ -290,7 +290,7 @@ bool BlendRowInPlace(const RasterSurface& target, const Tri& t, int y, int xl, i
   auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + xl;
   if (y + 2 <= t.y1) PrefetchTargetRow(target, y + 2, xl, xr - xl + 1);
   const int n = xr - xl + 1;
-  return RowsAvx512() ? raster_simd::SampleBlendSpanAvx512(t.blend_texture, sc, xl, n, t.blend_form, dst)
+  return RowKernels().avx512 ? raster_simd::SampleBlendSpanAvx512(t.blend_texture, sc, xl, n, t.blend_form, dst)
                       : raster_simd::SampleBlendSpanAvx2(t.blend_texture, sc, xl, n, t.blend_form, dst);
 }
 
@@ -400,7 +400,7 @@ bool PrepareTriangles(const PreparedState& ps, const RasterVertex* vertices, con
 
 unsigned SetupPaths() {
   return (D3DDiffuseRowPath() ? 1u : 0u) | (D3DStageRowPath() ? 2u : 0u) | (D3DProgramRowPath() ? 4u : 0u) |
-         (D3DMaskRowPath() ? 8u : 0u) | (RowsAvx2() ? 16u : 0u) | (RowsAvx512() ? 32u : 0u);
+         (D3DMaskRowPath() ? 8u : 0u) | (RowKernels().avx2 ? 16u : 0u) | (RowKernels().avx512 ? 32u : 0u);
 }
 
 SetupPlans SetupPlans::Now() {
@@ -473,7 +473,7 @@ const std::uint32_t* TexelSource(const DrawContext& dc, const Tri& t, int y, int
                                  const std::uint32_t** ahead) {
   const Sampler& smp = dc.samplers[0];
   const int sx = xl + t.off_s, sy = y + t.off_t, n = xr - xl + 1;
-  if (sx < 0 || sy < 0 || sy >= smp.h || sx + n > smp.w || n <= 0 || !RowsAvx2()) return nullptr;
+  if (sx < 0 || sy < 0 || sy >= smp.h || sx + n > smp.w || n <= 0 || !RowKernels().avx2) return nullptr;
   const BYTE* row = smp.bits + static_cast<std::ptrdiff_t>(sy) * smp.pitch + static_cast<std::ptrdiff_t>(sx) * 4;
   *ahead = sy + kTexelRowsAhead < smp.h ? RowsDown(row, kTexelRowsAhead, smp.pitch) : nullptr;
   return reinterpret_cast<const std::uint32_t*>(row);
@@ -484,7 +484,7 @@ const std::uint32_t* TexelSource(const DrawContext& dc, const Tri& t, int y, int
 static const std::uint32_t* PieceTexels(const RowPiece& piece, int y, int xl, int xr, const std::uint32_t** ahead) {
   const RowTexels& p = *piece.tx;
   const int sx = xl + p.off_s, sy = y + p.off_t, n = xr - xl + 1;
-  if (sx < 0 || sy < 0 || sy >= p.height || sx + n > p.width || n <= 0 || !RowsAvx2()) return nullptr;
+  if (sx < 0 || sy < 0 || sy >= p.height || sx + n > p.width || n <= 0 || !RowKernels().avx2) return nullptr;
   const BYTE* row = p.texels + static_cast<std::ptrdiff_t>(sy) * p.pitch + static_cast<std::ptrdiff_t>(sx) * 4;
   *ahead = sy + kTexelRowsAhead < p.height ? RowsDown(row, kTexelRowsAhead, p.pitch) : nullptr;
   return reinterpret_cast<const std::uint32_t*>(row);
@@ -587,7 +587,7 @@ static std::size_t RecordCopyUnder(const RowPiece* pieces, std::size_t k, std::u
   const RowPiece& under = pieces[k];
   if (k == 0 || under.tx->texels == nullptr || under.tx->form.blend || under.tx->form.modulate != 0xFFFFFFFFu)
     return 0;
-  const bool wide = RowsAvx512(), permutes = RowsAvx512Vbmi();
+  const bool wide = RowKernels().avx512, permutes = RowKernels().avx512_vbmi;
   const std::uint32_t* u_ahead = nullptr;
   const std::uint32_t* usrc = nullptr;
   const raster_simd::TexelRowForm& uf = under.tx->form;
@@ -898,8 +898,8 @@ bool RowHolds(const RasterSurface& target, int y, int l, int r, std::uint32_t v)
   const auto* row =
       reinterpret_cast<const std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch) + l;
   const int n = r - l + 1;
-  if (RowsAvx512()) return raster_simd::AllHoldAvx512(row, n, v);
-  if (RowsAvx2()) return raster_simd::AllHoldAvx2(row, n, v);
+  if (RowKernels().avx512) return raster_simd::AllHoldAvx512(row, n, v);
+  if (RowKernels().avx2) return raster_simd::AllHoldAvx2(row, n, v);
   for (int i = 0; i < n; ++i)
     if ((row[i] & v) != v) return false;
   return true;
@@ -1035,7 +1035,7 @@ void DrawBlendPairRows(const PreparedDraw& d, const RasterSurface& target, int a
   int count = 0;
   auto flush = [&] {
     if (count > 0)
-      (RowsAvx512() ? raster_simd::SampleBlendRowsAvx512 : raster_simd::SampleBlendRowsAvx2)(
+      (RowKernels().avx512 ? raster_simd::SampleBlendRowsAvx512 : raster_simd::SampleBlendRowsAvx2)(
           tex, rows.data(), count, blend, diffuse, only_alpha);
     count = 0;
   };

@@ -70,7 +70,7 @@ inline std::uint32_t RunStages(const DrawContext& dc, std::uint32_t diffuse, con
 }
 
 void ModulateRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t mod, std::uint32_t src_or) {
-  if (RowsAvx2()) {
+  if (RowKernels().avx2) {
     raster_simd::ModulateRowAvx2(dst, src, n, mod, src_or);
     return;
   }
@@ -181,7 +181,7 @@ inline std::uint32_t DiffuseAt(__m128 row, __m128 step, float fx, float inv, boo
 // (turned LINEAR pictures; other spans keep the AVX2 form), eight otherwise.
 inline void SampleSpan(const raster_simd::SpanTexture& tex, const raster_simd::SpanCoords& sc, int x0, int m,
                        std::uint32_t* out) {
-  if (RowsAvx512())
+  if (RowKernels().avx512)
     raster_simd::SampleSpanAvx512(tex, sc, x0, m, out);
   else
     raster_simd::SampleSpanAvx2(tex, sc, x0, m, out);
@@ -521,7 +521,7 @@ bool KeptSamplesRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, 
     g_samples_reused.fetch_add(static_cast<std::uint64_t>(xr - xl + 1), std::memory_order_relaxed);
   }
   auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
-  if (t.sampled_rows && RowsAvx2()) {
+  if (t.sampled_rows && RowKernels().avx2) {
     // Modulated and written in one pass.
     TexelRowWidest(dst + xl, texels, xr - xl + 1, t.texel_form, nullptr);
     return true;
@@ -673,8 +673,8 @@ bool AcrossRowSpan(const DrawContext& dc, const Tri& t, int y, int xl, int xr, r
   *tex = smp.span_texture;
   tex->linear = true;
   tex->kept_batch = TexelsKeptBatch(dc);
-  tex->wide = RowsAvx512();
-  tex->wide_bytes = RowsAvx512Vbmi();
+  tex->wide = RowKernels().avx512;
+  tex->wide_bytes = RowKernels().avx512_vbmi;
   return true;
 }
 
@@ -699,212 +699,225 @@ bool FadeOverAcrossRow(const DrawContext& udc, const Tri& u, int ua, int ub, con
   return raster_simd::SampleRowSpanOverAvx2(utex, uc, otex, oc, xl, xr - xl + 1, dst + xl, o.texel_form);
 }
 
-void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
+// The shading of one row of a triangle takes the first of these ways whose
+// flag the triangle's set-up raised (Tri), in this order; each gives the
+// bytes of the last, the per-pixel stages or program, which every other
+// falls back to where it cannot take the row:
+//   1. copy           CopyRow: texels 1:1, or a fill, written as they are
+//   2. program_rows   ShadeProgramRow: the known pixel programs a row at a time
+//   3. streak_rows    ShadeStreakRow: the streak program's two reads
+//   4. solid          ShadeSolidRow: one colour
+//   5. simple         ShadeSimpleRow: stage 0's texels, perhaps modulated
+//   6. diffuse_rows   ShadeDiffuseRow: one stage of texel and diffuse
+//   7. mask_rows      MaskRows: a picture through another's alpha
+//   8. stage_rows     StageRows: stages that only select or multiply
+//   9. (none)         ShadePixelsRow: the per-pixel reference
+namespace {
+
+void ShadeProgramRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
   const RasterState& st = *dc.st;
-  if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;
-  if (t.program_rows.usable) {
-    float planes[4][2][3];
-    TexPlanes(t, planes);
-    // Blur taps from the batch's kept rows go onto the target as they are
-    // made; a pass's band of target rows stays in cache, unprefetched.
-    if (BlurTapsOntoTarget(st, planes, t.program_rows, y, xl, xr)) return;
-    PrefetchTargetRow(st.target, y + 2, xl, xr - xl + 1);
-    auto pieces = [&](int a, int b) {
-      for (int x0 = a; x0 <= b; x0 += kChunk) {
-        const int m = std::min(kChunk, b - x0 + 1);
-        ProgramRow(st, planes, t.program_rows, y, x0, x0 + m - 1, buf);
-        WriteSpan(st, x0, y, buf, m, 0u);
-      }
-    };
-    // A rule fade blended with source alpha, its texels read one to one: the
-    // pixels go onto the target as they are made.
-    const RasterSurface& target = st.target;
-    RuleFadeRun run;
-    if (st.program == RasterPixelProgram::kRuleFade && st.blend && st.src_blend == D3DBLEND_SRCALPHA &&
-        st.dst_blend == D3DBLEND_INVSRCALPHA &&
-        (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) && RowsAvx2() &&
-        FindRuleFadeRun(st, planes, t.program_rows, y, xl, xr, &run)) {
-      auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
-      const std::uint32_t dst_or = target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
-      const int n = run.last - run.first + 1;
-      if (run.filtered) {
-        // The picture's texels mixed a piece at a time, then blended as read.
-        for (int i = 0; i < n; i += kChunk) {
-          const int m = std::min(kChunk, n - i);
-          raster_simd::BilinearRowAvx2(run.picture + i, run.picture_below + i, run.picture_or, run.fx, run.fy, m, buf);
-          raster_simd::RuleFadeBlendRowAvx2(dst + run.first + i, buf, run.rule + i, run.rule_or, run.alpha_offset, m,
-                                            dst_or);
-        }
-      } else {
-        raster_simd::RuleFadeBlendRowAvx2(dst + run.first, run.picture, run.rule, run.rule_or, run.alpha_offset, n,
-                                          dst_or);
-      }
-      pieces(xl, run.first - 1);
-      pieces(run.last + 1, xr);
-      return;
-    }
-    pieces(xl, xr);
-    return;
-  }
-  if (t.streak_rows) {
-    // Only the two coordinate sets the program reads, with the per-pixel
-    // path's float steps.
-    const float fy = static_cast<float>(y);
-    const float u0 = t.tex[0][0].Row(fy), v0 = t.tex[0][1].Row(fy);
-    const float u1 = t.tex[1][0].Row(fy), v1 = t.tex[1][1].Row(fy);
-    const Sampler& picture = dc.samplers[0];
-    const Sampler& noise = dc.samplers[1];
-    if (picture.span && noise.span) {
-      raster_simd::SpanTexture pt = picture.span_texture, nt = noise.span_texture;
-      pt.linear = picture.linear;
-      nt.linear = noise.linear;
-      const raster_simd::SpanCoords nc{u1, t.tex[1][0].b, v1, t.tex[1][1].b, 1.0f, 0.0f, false};
-      const raster_simd::SpanCoords pc{u0, t.tex[0][0].b, v0, t.tex[0][1].b, 1.0f, 0.0f, false};
-      // The picture coordinates two rows down, whose texels are fetched ahead.
-      const float ahead = fy + 2.0f;
-      const raster_simd::SpanCoords pa{t.tex[0][0].Row(ahead), t.tex[0][0].b, t.tex[0][1].Row(ahead), t.tex[0][1].b,
-                                       1.0f, 0.0f, false};
-      // Texels of an opaque picture give opaque pixels.
-      const std::uint32_t src_or = (pt.alpha_or >> 24) == 255 || picture.opaque ? 0xFF000000u : 0u;
-      for (int x0 = xl; x0 <= xr; x0 += kChunk) {
-        const int m = std::min(kChunk, xr - x0 + 1);
-        raster_simd::StreakRowAvx2(pt, nt, nc, pc, st.ps_const, x0, m, buf, &pa);
-        WriteSpan(st, x0, y, buf, m, src_or);
-      }
-      return;
-    }
-    for (int x0 = xl; x0 <= xr; x0 += kChunk) {
-      const int m = std::min(kChunk, xr - x0 + 1);
-      for (int i = 0; i < m; ++i) {
-        const float fx = static_cast<float>(x0 + i);
-        float mu, mv;
-        StreakNoiseCoords(st.ps_const, t.tex[0][0].At(u0, fx), t.tex[0][1].At(v0, fx),
-                          noise.Sample(t.tex[1][0].At(u1, fx), t.tex[1][1].At(v1, fx)), &mu, &mv);
-        buf[i] = picture.Sample(mu, mv);
-      }
+  float planes[4][2][3];
+  TexPlanes(t, planes);
+  // Blur taps from the batch's kept rows go onto the target as they are
+  // made; a pass's band of target rows stays in cache, unprefetched.
+  if (BlurTapsOntoTarget(st, planes, t.program_rows, y, xl, xr)) return;
+  PrefetchTargetRow(st.target, y + 2, xl, xr - xl + 1);
+  auto pieces = [&](int a, int b) {
+    for (int x0 = a; x0 <= b; x0 += kChunk) {
+      const int m = std::min(kChunk, b - x0 + 1);
+      ProgramRow(st, planes, t.program_rows, y, x0, x0 + m - 1, buf);
       WriteSpan(st, x0, y, buf, m, 0u);
     }
-    return;
-  }
-  if (t.solid) {
-    const int n = std::min(kChunk, xr - xl + 1);
-    std::fill(buf, buf + n, t.color);
-    const std::uint32_t src_or = (t.color >> 24) == 255 ? 0xFF000000u : 0u;
-    for (int x0 = xl; x0 <= xr; x0 += kChunk) WriteSpan(st, x0, y, buf, std::min(kChunk, xr - x0 + 1), src_or);
-    return;
-  }
-  float fy = static_cast<float>(y);
-  float qrow = t.q.Row(fy);
-  if (t.simple) {
-    // Only stage 0's coordinate set is read.
-    const Sampler& smp = dc.samplers[0];
-    int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
-    const Plane& pu = t.tex[set][0];
-    const Plane& pv = t.tex[set][1];
-    float urow = pu.Row(fy), vrow = pv.Row(fy);
-    bool opaque_format = !D3DFormatHasAlpha(smp.format) || smp.opaque;
-    bool opaque = opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
-    raster_simd::SpanCoords sc;
-    if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective, pu.c, pv.c};
-    if (t.samples != nullptr) {
-      raster_simd::SpanTexture plain = smp.span_texture;
-      plain.linear = smp.linear;
-      auto sample = [&](int x0, int m, std::uint32_t* out) {
-        SampleRowTexels(smp, plain, sc, t, pu, pv, urow, vrow, qrow, x0, m, out);
-      };
-      if (KeptSamplesRow(dc, t, y, xl, xr, sample, opaque, buf)) return;
-    }
-    // Kept only where rows repeat: a texel row (for LINEAR, a position in
-    // 1/256 texel) over more than one target row.
-    if (smp.span && !t.perspective && pv.b == 0.0f &&
-        std::fabs(pv.c * static_cast<float>(smp.h)) * (smp.linear ? 256.0f : 1.0f) < 1.0f) {
-      if (const std::uint32_t* kept = KeptUprightRow(dc, t, xl, xr, sc)) {
-        WriteSpan(st, xl, y, kept, xr - xl + 1, opaque ? 0xFF000000u : 0u);
-        return;
+  };
+  // A rule fade blended with source alpha, its texels read one to one: the
+  // pixels go onto the target as they are made.
+  const RasterSurface& target = st.target;
+  RuleFadeRun run;
+  if (st.program == RasterPixelProgram::kRuleFade && st.blend && st.src_blend == D3DBLEND_SRCALPHA &&
+      st.dst_blend == D3DBLEND_INVSRCALPHA &&
+      (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) && RowKernels().avx2 &&
+      FindRuleFadeRun(st, planes, t.program_rows, y, xl, xr, &run)) {
+    auto* dst = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch);
+    const std::uint32_t dst_or = target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    const int n = run.last - run.first + 1;
+    if (run.filtered) {
+      // The picture's texels mixed a piece at a time, then blended as read.
+      for (int i = 0; i < n; i += kChunk) {
+        const int m = std::min(kChunk, n - i);
+        raster_simd::BilinearRowAvx2(run.picture + i, run.picture_below + i, run.picture_or, run.fx, run.fy, m, buf);
+        raster_simd::RuleFadeBlendRowAvx2(dst + run.first + i, buf, run.rule + i, run.rule_or, run.alpha_offset, m,
+                                          dst_or);
       }
+    } else {
+      raster_simd::RuleFadeBlendRowAvx2(dst + run.first, run.picture, run.rule, run.rule_or, run.alpha_offset, n,
+                                        dst_or);
     }
-    raster_simd::SpanTexture tex = smp.span_texture;
-    tex.linear = smp.linear;
-    // Upright rows of a picture drawn enlarged or to scale keep the texel
-    // rows they filter for the rest of the batch.
-    const bool across = smp.span && smp.linear && !t.perspective && pv.b == 0.0f &&
-                        std::fabs(pu.b * static_cast<float>(tex.w)) <= 1.0f;
-    if (across) {
-      tex.kept_batch = TexelsKeptBatch(dc);
-      tex.wide = RowsAvx512();
-      tex.wide_bytes = RowsAvx512Vbmi();
+    pieces(xl, run.first - 1);
+    pieces(run.last + 1, xr);
+    return;
+  }
+  pieces(xl, xr);
+}
+
+void ShadeStreakRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  // Only the two coordinate sets the program reads, with the per-pixel
+  // path's float steps.
+  const float fy = static_cast<float>(y);
+  const float u0 = t.tex[0][0].Row(fy), v0 = t.tex[0][1].Row(fy);
+  const float u1 = t.tex[1][0].Row(fy), v1 = t.tex[1][1].Row(fy);
+  const Sampler& picture = dc.samplers[0];
+  const Sampler& noise = dc.samplers[1];
+  if (picture.span && noise.span) {
+    raster_simd::SpanTexture pt = picture.span_texture, nt = noise.span_texture;
+    pt.linear = picture.linear;
+    nt.linear = noise.linear;
+    const raster_simd::SpanCoords nc{u1, t.tex[1][0].b, v1, t.tex[1][1].b, 1.0f, 0.0f, false};
+    const raster_simd::SpanCoords pc{u0, t.tex[0][0].b, v0, t.tex[0][1].b, 1.0f, 0.0f, false};
+    // The picture coordinates two rows down, whose texels are fetched ahead.
+    const float ahead = fy + 2.0f;
+    const raster_simd::SpanCoords pa{t.tex[0][0].Row(ahead), t.tex[0][0].b, t.tex[0][1].Row(ahead), t.tex[0][1].b,
+                                     1.0f, 0.0f, false};
+    // Texels of an opaque picture give opaque pixels.
+    const std::uint32_t src_or = (pt.alpha_or >> 24) == 255 || picture.opaque ? 0xFF000000u : 0u;
+    for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+      const int m = std::min(kChunk, xr - x0 + 1);
+      raster_simd::StreakRowAvx2(pt, nt, nc, pc, st.ps_const, x0, m, buf, &pa);
+      WriteSpan(st, x0, y, buf, m, src_or);
     }
-    if (smp.span && t.copy_mode == static_cast<int>(CopyMode::kIdentity) && SamplesIntoTarget(st, smp, y, xl, xr)) {
-      auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
-      SampleSpan(tex, sc, xl, xr - xl + 1, dst + xl);
+    return;
+  }
+  for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+    const int m = std::min(kChunk, xr - x0 + 1);
+    for (int i = 0; i < m; ++i) {
+      const float fx = static_cast<float>(x0 + i);
+      float mu, mv;
+      StreakNoiseCoords(st.ps_const, t.tex[0][0].At(u0, fx), t.tex[0][1].At(v0, fx),
+                        noise.Sample(t.tex[1][0].At(u1, fx), t.tex[1][1].At(v1, fx)), &mu, &mv);
+      buf[i] = picture.Sample(mu, mv);
+    }
+    WriteSpan(st, x0, y, buf, m, 0u);
+  }
+}
+
+void ShadeSolidRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  const int n = std::min(kChunk, xr - xl + 1);
+  std::fill(buf, buf + n, t.color);
+  const std::uint32_t src_or = (t.color >> 24) == 255 ? 0xFF000000u : 0u;
+  for (int x0 = xl; x0 <= xr; x0 += kChunk) WriteSpan(st, x0, y, buf, std::min(kChunk, xr - x0 + 1), src_or);
+}
+
+void ShadeSimpleRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, float fy, float qrow, std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  // Only stage 0's coordinate set is read.
+  const Sampler& smp = dc.samplers[0];
+  int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+  const Plane& pu = t.tex[set][0];
+  const Plane& pv = t.tex[set][1];
+  float urow = pu.Row(fy), vrow = pv.Row(fy);
+  bool opaque_format = !D3DFormatHasAlpha(smp.format) || smp.opaque;
+  bool opaque = opaque_format && (t.copy_mode == static_cast<int>(CopyMode::kIdentity) || (t.copy_mod >> 24) == 255);
+  raster_simd::SpanCoords sc;
+  if (smp.span) sc = {urow, pu.b, vrow, pv.b, qrow, t.q.b, t.perspective, pu.c, pv.c};
+  if (t.samples != nullptr) {
+    raster_simd::SpanTexture plain = smp.span_texture;
+    plain.linear = smp.linear;
+    auto sample = [&](int x0, int m, std::uint32_t* out) {
+      SampleRowTexels(smp, plain, sc, t, pu, pv, urow, vrow, qrow, x0, m, out);
+    };
+    if (KeptSamplesRow(dc, t, y, xl, xr, sample, opaque, buf)) return;
+  }
+  // Kept only where rows repeat: a texel row (for LINEAR, a position in
+  // 1/256 texel) over more than one target row.
+  if (smp.span && !t.perspective && pv.b == 0.0f &&
+      std::fabs(pv.c * static_cast<float>(smp.h)) * (smp.linear ? 256.0f : 1.0f) < 1.0f) {
+    if (const std::uint32_t* kept = KeptUprightRow(dc, t, xl, xr, sc)) {
+      WriteSpan(st, xl, y, kept, xr - xl + 1, opaque ? 0xFF000000u : 0u);
       return;
     }
-    if (across && t.sampled_rows) {
-      auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
-      if (raster_simd::SampleRowSpanOntoAvx2(tex, sc, xl, xr - xl + 1, dst + xl, t.texel_form)) return;
-    }
-    if (smp.span && !opaque && BlendsOntoTarget(st, smp)) {
-      const raster_simd::SpanBlend blend{t.copy_mode == static_cast<int>(CopyMode::kModulate), t.copy_mod,
-                                         st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
-      auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
-      if (RowsAvx512() ? raster_simd::SampleBlendSpanAvx512(tex, sc, xl, xr - xl + 1, blend, dst + xl)
-                       : raster_simd::SampleBlendSpanAvx2(tex, sc, xl, xr - xl + 1, blend, dst + xl))
-        return;
-    }
-    // The short rows of small particles added by their own colour: sampled,
-    // modulated and added in one pass (a longer row keeps the row sampler).
-    if (smp.span && !t.perspective && xr - xl < kShortAddRow && st.blend && st.src_blend == D3DBLEND_SRCCOLOR &&
-        st.dst_blend == D3DBLEND_ONE && ApartFromTarget(st, smp)) {
-      const raster_simd::SpanBlend blend{t.copy_mode == static_cast<int>(CopyMode::kModulate), t.copy_mod,
-                                         st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
-      auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
-      if (raster_simd::SampleAddSpanAvx2(tex, sc, xl, xr - xl + 1, blend, opaque ? 0xFF000000u : 0u, dst + xl))
-        return;
-    }
-    for (int x0 = xl; x0 <= xr; x0 += kChunk) {
-      int m = std::min(kChunk, xr - x0 + 1);
-      if (smp.span && t.sampled_rows) {
-        // Modulated and written in one pass.
-        SampleSpan(tex, sc, x0, m, buf);
-        auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
-        raster_simd::TexelRowAvx2(dst + x0, buf, m, t.texel_form, nullptr);
-        continue;
-      }
-      SampleRowTexels(smp, tex, sc, t, pu, pv, urow, vrow, qrow, x0, m, buf);
-      if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) ModulateRow(buf, buf, m, t.copy_mod, 0u);
-      WriteSpan(st, x0, y, buf, m, opaque ? 0xFF000000u : 0u);
-    }
+  }
+  raster_simd::SpanTexture tex = smp.span_texture;
+  tex.linear = smp.linear;
+  // Upright rows of a picture drawn enlarged or to scale keep the texel
+  // rows they filter for the rest of the batch.
+  const bool across = smp.span && smp.linear && !t.perspective && pv.b == 0.0f &&
+                      std::fabs(pu.b * static_cast<float>(tex.w)) <= 1.0f;
+  if (across) {
+    tex.kept_batch = TexelsKeptBatch(dc);
+    tex.wide = RowKernels().avx512;
+    tex.wide_bytes = RowKernels().avx512_vbmi;
+  }
+  if (smp.span && t.copy_mode == static_cast<int>(CopyMode::kIdentity) && SamplesIntoTarget(st, smp, y, xl, xr)) {
+    auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+    SampleSpan(tex, sc, xl, xr - xl + 1, dst + xl);
     return;
   }
-  float crow[4], trow[4][2];
-  for (int ch = 0; ch < 4; ++ch) crow[ch] = t.col[ch].Row(fy);
-  for (int s = 0; s < 4; ++s)
-    for (int k = 0; k < 2; ++k) trow[s][k] = t.tex[s][k].Row(fy);
-  if (t.diffuse_rows) {
-    // Texel times diffuse colour, blended by source alpha: sampled, shaded
-    // and blended onto the target a group of pixels at a time.
-    const Sampler& smp = dc.samplers[0];
-    if (t.diffuse_color == kFromProduct && t.diffuse_alpha == kFromProduct && smp.span && !t.perspective &&
-        BlendsOntoTarget(st, smp)) {
-      const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
-      raster_simd::SpanTexture tex = smp.span_texture;
-      tex.linear = smp.linear;
-      const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, qrow, t.q.b,
-                                       false,        t.tex[set][0].c, t.tex[set][1].c};
-      raster_simd::SpanDiffuse diffuse;
-      for (int ch = 0; ch < 4; ++ch) {
-        diffuse.row[ch] = crow[ch];
-        diffuse.step[ch] = t.col[ch].b;
-      }
-      diffuse.dst_or = st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
-      auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
-      if (raster_simd::SampleDiffuseBlendSpanAvx2(tex, sc, diffuse, xl, xr - xl + 1, dst + xl)) return;
-    }
-    DiffuseRow(dc, t, y, xl, xr, qrow, crow, trow, buf);
-    return;
+  if (across && t.sampled_rows) {
+    auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+    if (raster_simd::SampleRowSpanOntoAvx2(tex, sc, xl, xr - xl + 1, dst + xl, t.texel_form)) return;
   }
-  if (t.mask_rows.usable && MaskRows(dc, t, y, xl, xr, trow, buf)) return;
-  if (t.stage_rows && StageRows(dc, t, y, xl, xr, trow, buf)) return;
+  if (smp.span && !opaque && BlendsOntoTarget(st, smp)) {
+    const raster_simd::SpanBlend blend{t.copy_mode == static_cast<int>(CopyMode::kModulate), t.copy_mod,
+                                       st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+    auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+    if (RowKernels().avx512 ? raster_simd::SampleBlendSpanAvx512(tex, sc, xl, xr - xl + 1, blend, dst + xl)
+                     : raster_simd::SampleBlendSpanAvx2(tex, sc, xl, xr - xl + 1, blend, dst + xl))
+      return;
+  }
+  // The short rows of small particles added by their own colour: sampled,
+  // modulated and added in one pass (a longer row keeps the row sampler).
+  if (smp.span && !t.perspective && xr - xl < kShortAddRow && st.blend && st.src_blend == D3DBLEND_SRCCOLOR &&
+      st.dst_blend == D3DBLEND_ONE && ApartFromTarget(st, smp)) {
+    const raster_simd::SpanBlend blend{t.copy_mode == static_cast<int>(CopyMode::kModulate), t.copy_mod,
+                                       st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+    auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+    if (raster_simd::SampleAddSpanAvx2(tex, sc, xl, xr - xl + 1, blend, opaque ? 0xFF000000u : 0u, dst + xl))
+      return;
+  }
+  for (int x0 = xl; x0 <= xr; x0 += kChunk) {
+    int m = std::min(kChunk, xr - x0 + 1);
+    if (smp.span && t.sampled_rows) {
+      // Modulated and written in one pass.
+      SampleSpan(tex, sc, x0, m, buf);
+      auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+      raster_simd::TexelRowAvx2(dst + x0, buf, m, t.texel_form, nullptr);
+      continue;
+    }
+    SampleRowTexels(smp, tex, sc, t, pu, pv, urow, vrow, qrow, x0, m, buf);
+    if (t.copy_mode == static_cast<int>(CopyMode::kModulate)) ModulateRow(buf, buf, m, t.copy_mod, 0u);
+    WriteSpan(st, x0, y, buf, m, opaque ? 0xFF000000u : 0u);
+  }
+}
+
+void ShadeDiffuseRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, float qrow, const float crow[4], const float trow[4][2],
+                     std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
+  // Texel times diffuse colour, blended by source alpha: sampled, shaded
+  // and blended onto the target a group of pixels at a time.
+  const Sampler& smp = dc.samplers[0];
+  if (t.diffuse_color == kFromProduct && t.diffuse_alpha == kFromProduct && smp.span && !t.perspective &&
+      BlendsOntoTarget(st, smp)) {
+    const int set = static_cast<int>(st.stages[0].tex_coord_index & 3);
+    raster_simd::SpanTexture tex = smp.span_texture;
+    tex.linear = smp.linear;
+    const raster_simd::SpanCoords sc{trow[set][0], t.tex[set][0].b, trow[set][1], t.tex[set][1].b, qrow, t.q.b,
+                                     false,        t.tex[set][0].c, t.tex[set][1].c};
+    raster_simd::SpanDiffuse diffuse;
+    for (int ch = 0; ch < 4; ++ch) {
+      diffuse.row[ch] = crow[ch];
+      diffuse.step[ch] = t.col[ch].b;
+    }
+    diffuse.dst_or = st.target.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    auto* dst = reinterpret_cast<std::uint32_t*>(st.target.bits + static_cast<std::ptrdiff_t>(y) * st.target.pitch);
+    if (raster_simd::SampleDiffuseBlendSpanAvx2(tex, sc, diffuse, xl, xr - xl + 1, dst + xl)) return;
+  }
+  DiffuseRow(dc, t, y, xl, xr, qrow, crow, trow, buf);
+}
+
+void ShadePixelsRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, float qrow, const float crow[4], const float trow[4][2],
+                    std::uint32_t* buf) {
+  const RasterState& st = *dc.st;
   bool program = st.program != RasterPixelProgram::kNone;
   for (int x0 = xl; x0 <= xr; x0 += kChunk) {
     int m = std::min(kChunk, xr - x0 + 1);
@@ -927,6 +940,26 @@ void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::u
     }
     WriteSpan(st, x0, y, buf, m, 0u);
   }
+}
+
+}  // namespace
+
+void ShadeRow(const DrawContext& dc, const Tri& t, int y, int xl, int xr, std::uint32_t* buf) {
+  if (t.copy && CopyRow(dc, t, y, xl, xr, buf)) return;
+  if (t.program_rows.usable) return ShadeProgramRow(dc, t, y, xl, xr, buf);
+  if (t.streak_rows) return ShadeStreakRow(dc, t, y, xl, xr, buf);
+  if (t.solid) return ShadeSolidRow(dc, t, y, xl, xr, buf);
+  const float fy = static_cast<float>(y);
+  const float qrow = t.q.Row(fy);
+  if (t.simple) return ShadeSimpleRow(dc, t, y, xl, xr, fy, qrow, buf);
+  float crow[4], trow[4][2];
+  for (int ch = 0; ch < 4; ++ch) crow[ch] = t.col[ch].Row(fy);
+  for (int s = 0; s < 4; ++s)
+    for (int k = 0; k < 2; ++k) trow[s][k] = t.tex[s][k].Row(fy);
+  if (t.diffuse_rows) return ShadeDiffuseRow(dc, t, y, xl, xr, qrow, crow, trow, buf);
+  if (t.mask_rows.usable && MaskRows(dc, t, y, xl, xr, trow, buf)) return;
+  if (t.stage_rows && StageRows(dc, t, y, xl, xr, trow, buf)) return;
+  ShadePixelsRow(dc, t, y, xl, xr, qrow, crow, trow, buf);
 }
 
 }  // namespace platform::raster

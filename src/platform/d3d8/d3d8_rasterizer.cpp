@@ -40,29 +40,6 @@
 
 namespace platform {
 
-namespace raster {
-
-// ---- Instruction sets ---------------------------------------------------------
-
-// The row kernels' variant (AVX2 or the SSE2 baseline), chosen once from the
-// processor's bits rather than per row. Read by every band thread for
-// every row: kept apart from any count the threads write.
-alignas(64) std::atomic<bool> g_RowsAvx2{false};
-std::atomic<bool> g_RowsAvx512{false};
-std::atomic<bool> g_RowsAvx512Vbmi{false};
-
-void ChooseRowKernels(unsigned features) {
-  const bool avx2 = (features & kProcessorAVX2) != 0;
-  g_RowsAvx2.store(avx2, std::memory_order_relaxed);
-  g_RowsAvx512.store(avx2 && (features & kProcessorAVX512BW) != 0, std::memory_order_relaxed);
-  g_RowsAvx512Vbmi.store(avx2 && (features & kProcessorAVX512BW) != 0 && (features & kProcessorAVX512VBMI) != 0,
-                         std::memory_order_relaxed);
-}
-
-const bool kRowKernelsChosen = ChooseKernels(ChooseRowKernels);
-
-}  // namespace raster
-
 using namespace raster;
 
 namespace {

@@ -2,7 +2,8 @@
 // device): the colour and sampling helpers every row loop inlines, the
 // triangle, its set-up planes and its row walker, the shading context, the
 // prepared draws, and the functions one section calls in another.
-//   d3d8_rasterizer.cpp          the entry points and the row kernels' choice
+//   d3d8_rasterizer.cpp          the entry points
+//   d3d8_row_kernels.cpp         the row kernels' choice
 //   d3d8_raster_blending.cpp     blending and writing spans
 //   d3d8_raster_setup.cpp        triangle set-up and its fast-path choice
 //   d3d8_raster_shading.cpp      shading rows
@@ -35,8 +36,8 @@
 #include "platform/d3d8/d3d8_program_rows.h"
 #include "platform/d3d8/d3d8_rasterizer.h"
 #include "platform/d3d8/d3d8_rasterizer_simd.h"
+#include "platform/d3d8/d3d8_row_kernels.h"
 #include "platform/d3d8/d3d8_texel_rows.h"
-#include "platform/win32/processor.h"
 
 namespace platform::raster {
 
@@ -48,27 +49,16 @@ using raster_simd::Pack;
 
 // ---- Instruction sets ---------------------------------------------------------
 
-// The row kernels' variant (AVX2 or the SSE2 baseline), chosen once from the
-// processor's bits rather than per row.
-extern std::atomic<bool> g_RowsAvx2;
-// The texel rows' 512-bit variant (where the AVX2 ones would run and the
-// processor has AVX-512BW).
-extern std::atomic<bool> g_RowsAvx512;
-// Those where the processor also has AVX-512 VBMI, for the kernels that
-// have a form with its byte permutes.
-extern std::atomic<bool> g_RowsAvx512Vbmi;
-
-inline bool RowsAvx2() { return g_RowsAvx2.load(std::memory_order_relaxed); }
-inline bool RowsAvx512() { return g_RowsAvx512.load(std::memory_order_relaxed); }
-inline bool RowsAvx512Vbmi() { return g_RowsAvx512Vbmi.load(std::memory_order_relaxed); }
+// The row kernels' variant: RowKernels() (d3d8_row_kernels.h).
 
 // A 1:1 row of texels onto the target through the widest kernel the
-// processor runs (where RowsAvx2 holds): the same bytes from each.
+// processor runs (where the AVX2 rows run): the same bytes from each.
 inline void TexelRowWidest(std::uint32_t* dst, const std::uint32_t* src, int n, const raster_simd::TexelRowForm& form,
                            const std::uint32_t* ahead) {
-  if (RowsAvx512Vbmi())
+  const RowKernelSet k = RowKernels();
+  if (k.avx512_vbmi)
     raster_simd::TexelRowAvx512Vbmi(dst, src, n, form, ahead);
-  else if (RowsAvx512())
+  else if (k.avx512)
     raster_simd::TexelRowAvx512(dst, src, n, form, ahead);
   else
     raster_simd::TexelRowAvx2(dst, src, n, form, ahead);
@@ -77,9 +67,10 @@ inline void TexelRowWidest(std::uint32_t* dst, const std::uint32_t* src, int n, 
 inline void TexelOverRowWidest(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                                const raster_simd::TexelRowForm& form, std::uint32_t under_or,
                                const std::uint32_t* ahead, const std::uint32_t* under_ahead) {
-  if (RowsAvx512Vbmi())
+  const RowKernelSet k = RowKernels();
+  if (k.avx512_vbmi)
     raster_simd::TexelOverRowAvx512Vbmi(dst, src, under, n, form, under_or, ahead, under_ahead);
-  else if (RowsAvx512())
+  else if (k.avx512)
     raster_simd::TexelOverRowAvx512(dst, src, under, n, form, under_or, ahead, under_ahead);
   else
     raster_simd::TexelOverRowAvx2(dst, src, under, n, form, under_or, ahead, under_ahead);
@@ -540,7 +531,7 @@ class QuadSpanWalker {
              static_cast<std::uint64_t>(2 * kExact - 1);
     };
     const std::int64_t rows = last() - y;
-    bool exact = RowsAvx2();
+    bool exact = RowKernels().avx2;
     at_ = 0;
     src_ = nullptr;
     for (int s = 0; s < 5; ++s) {
@@ -624,7 +615,7 @@ class QuadSpanWalker {
   static constexpr int kBlock = raster_simd::kQuadRows;
   void Rows(int y, int n, const RECT& clip, std::int32_t (*lo)[kBlock], std::int32_t (*hi)[kBlock]) {
     if (exact_) {
-      (RowsAvx512() ? raster_simd::QuadRowBoundsAvx512 : raster_simd::QuadRowBoundsAvx2)(
+      (RowKernels().avx512 ? raster_simd::QuadRowBoundsAvx512 : raster_simd::QuadRowBoundsAvx2)(
           src_ != nullptr ? *src_ : edges_, at_, n, clip.left, clip.right - 1, lo, hi);
       at_ += n;
     } else {
