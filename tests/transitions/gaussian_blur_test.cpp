@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "graphics/d3d_texture.h"
-#include "platform/d3d8/d3d8_blur_rows.h"
 #include "platform/d3d8/d3d8_fast_path_hooks.h"
-#include "platform/d3d8/d3d8_program_rows.h"
+#include "platform/d3d8/raster/programs/d3d8_blur_rows.h"
+#include "platform/d3d8/raster/programs/d3d8_program_rows.h"
 #include "support/transition_driver.h"
 #include "transitions/gaussian_blur.h"
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d3d8/d3d8_frame_reuse.h"
-#include "platform/d3d8/d3d8_mask_rows.h"
-#include "platform/d3d8/d3d8_program_rows.h"
+#include "platform/d3d8/raster/programs/d3d8_mask_rows.h"
+#include "platform/d3d8/raster/programs/d3d8_program_rows.h"
+#include "platform/d3d8/reuse/d3d8_frame_reuse.h"
 #include "support/temp_game_folder.h"
 #include "support/transition_driver.h"
 #include "transitions/trans3d_bitmap_fade.h"

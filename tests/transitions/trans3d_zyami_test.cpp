@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "pixel/blend_table.h"
-#include "platform/d3d8/d3d8_program_rows.h"
 #include "pixel/transitions/transition_blit.h"
+#include "platform/d3d8/raster/programs/d3d8_program_rows.h"
 #include "support/recording_texture.h"
 #include "support/trace_capture.h"
 #include "support/transition_driver.h"

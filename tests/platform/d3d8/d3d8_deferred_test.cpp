@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "d3d8_test_support.h"
+#include "platform/d3d8/d3d8_test_support.h"
 
 namespace {
 
