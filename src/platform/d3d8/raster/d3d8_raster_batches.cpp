@@ -260,6 +260,199 @@ struct RasterBatch::Impl {
     SetProgramRowBatch(0);
   }
 
+  // ---- The steps of a run (RasterBatch::Run) ----
+
+  // The draws that go through the hidden-span pass: all of them, or, where a
+  // few draws lead to the last that hides anything and many follow it (drops
+  // of rain over a background), those few and the one right after it (which
+  // the pass may blend together with it); the rest are drawn over their rows
+  // as they are. A frame's few layers, or many draws hiding one another, keep
+  // the one pass. None without hidden spans.
+  std::size_t HiddenCount(bool hidden) const {
+    constexpr std::size_t kFewBefore = 16, kManyAfter = 64;
+    if (!hidden) return 0;
+    if (hide_end + 1 <= kFewBefore && hide_end + 1 + kManyAfter <= draws_used) return hide_end + 1;
+    return draws_used;
+  }
+
+  // A band of rows drawn: band k is rows top + band_starts[k] ..
+  // top + band_starts[k + 1] - 1, with the draws that reach them.
+  struct Bands {
+    Impl& b;
+    bool hidden;
+    std::size_t hidden_count;
+    std::uint64_t serial;
+    // Draws that only set the target's unused byte (see KnowSetRows).
+    bool sets_only = false;
+    // Set for many bands: each band's entries are cut from those of all rows.
+    const std::vector<BandEntry>* all_entries = nullptr;
+
+    void operator()(int k) const {
+      const std::size_t count = b.draws_used;
+      const PreparedDraw* draws = b.draws.data();
+      const int r0 = b.top + b.band_starts[static_cast<std::size_t>(k)];
+      const int r1 = b.top + b.band_starts[static_cast<std::size_t>(k) + 1] - 1;
+      BandScratch& scratch = ThreadScratch();
+      scratch.state = nullptr;
+      SetProgramRowBatch(serial);
+      if (hidden) DrawRowsHidden(draws, hidden_count, b.target, r0, r1, &scratch, all_entries);
+      if (hidden_count < count) {
+        const std::uint32_t* list = b.band_draws.data();
+        const std::uint32_t begin = b.band_offsets[static_cast<std::size_t>(k)];
+        const std::uint32_t end = b.band_offsets[static_cast<std::size_t>(k) + 1];
+        // A blur pass's quads draw each row together.
+        if (!b.programs || !DrawBlurPassRows(draws, list + begin, end - begin, r0, r1, &scratch)) {
+          if (sets_only) KnowSetRows(draws, list + begin, end - begin, hidden_count, b.target, r0, r1, &scratch);
+          for (std::uint32_t j = begin; j < end; ++j)
+            if (list[j] >= hidden_count) DrawRows(draws[list[j]], b.target, r0, r1, &scratch);
+          ForgetSetRows(&scratch);
+        }
+      }
+      SetProgramRowBatch(0);
+    }
+  };
+
+  // The rows of a band: about 64 KiB of target, and enough bands that a
+  // thread which falls behind (or is not scheduled) holds up only a small
+  // part.
+  int BandRows(int threads, std::size_t hidden_count) const {
+    const int rows = bottom - top + 1;
+    const int row_bytes = std::max(1, target.width * D3DFormatBytes(target.format));
+    int band_rows = std::max(4, (64 << 10) / row_bytes);
+    if (threads > 1) band_rows = std::min(band_rows, std::max(4, rows / (threads * 3)));
+    // Many small draws each reaching many bands (a spray of thin streaks
+    // turned every way): a draw's part of a band is then a few short pieces
+    // of rows, and setting up its walk band after band costs more than
+    // keeping the band's pixels in cache saves. Such a batch takes bands
+    // four times as tall.
+    if (hidden_count < draws_used && draws_used > 16) {
+      std::int64_t pieces = 0, pixels = 0;
+      for (std::size_t i = 0; i < draws_used; ++i) {
+        const PreparedDraw& d = draws[i];
+        pieces += (d.bottom - d.top) / band_rows + 1;
+        if (d.state == nullptr) {
+          pixels += static_cast<std::int64_t>(d.fill.right - d.fill.left) * (d.fill.bottom - d.fill.top);
+          continue;
+        }
+        // Twice a triangle's area in subpixels squared: the cross product of two edges.
+        for (const Tri& t : d.tris) {
+          const std::int64_t cross = t.e[0].dx * t.e[1].dy - t.e[0].dy * t.e[1].dx;
+          pixels += (cross < 0 ? -cross : cross) >> (2 * kSubBits + 1);
+        }
+      }
+      if (pixels < pieces * 256) band_rows *= 4;
+    }
+    return band_rows;
+  }
+
+  // Bands of band_rows rows each, drawn on the calling thread.
+  void CutBandsByRows(Bands* run, int band_rows) {
+    const int rows = bottom - top + 1;
+    // Skipping hidden spans draws row by row already: one pass over all
+    // rows, unless draws follow the last that hides anything.
+    if (run->hidden && run->hidden_count == draws_used) band_rows = rows;
+    band_starts.clear();
+    for (int r = 0; r < rows; r += band_rows) band_starts.push_back(r);
+    band_starts.push_back(rows);
+    const int count_bands = static_cast<int>(band_starts.size()) - 1;
+    if (run->hidden_count < draws_used) IndexBands(band_starts.data(), count_bands, top, band_rows);
+    if (run->hidden && count_bands > 1) {
+      CollectBandEntries(draws.data(), run->hidden_count, top, top + rows - 1, &all_entries);
+      run->all_entries = &all_entries;
+    }
+  }
+
+  // Each row's work (row_work), cutting bands by the draws' work rather than
+  // by rows: many small draws in one place (a spray from a point) are shared
+  // out like a full frame. Returns the work of all rows.
+  std::int64_t WeighRows() {
+    const int rows = bottom - top + 1;
+    std::vector<std::int64_t>& w = row_work;
+    w.assign(static_cast<std::size_t>(rows) + 1, 0);
+    auto add = [&](int y0, int y1, std::int64_t n) {
+      w[static_cast<std::size_t>(y0 - top)] += n;
+      w[static_cast<std::size_t>(y1 - top + 1)] -= n;
+    };
+    for (std::size_t i = 0; i < draws_used; ++i) {
+      const PreparedDraw& d = draws[i];
+      if (d.state == nullptr) {
+        add(d.top, d.bottom, (d.fill.right - d.fill.left) / 4 + 1);
+        continue;
+      }
+      for (const Tri& t : d.tris) add(t.y0, t.y1, static_cast<std::int64_t>(t.box_width) * PixelCost(d.state->st, t) / 4);
+    }
+    std::int64_t total = 0, running = 0;
+    for (int r = 0; r < rows; ++r) {
+      running += w[static_cast<std::size_t>(r)];
+      w[static_cast<std::size_t>(r)] = running + 16;  // a row costs a little even when empty
+      total += running + 16;
+    }
+    return total;
+  }
+
+  // One pass over all rows, as on one thread: each thread draws a run of
+  // rows of about equal work from its top down, the rows it fetched ahead
+  // being its next ones, and helps with the others' runs once its own is
+  // done. (Bands drawn one after another by different threads each start
+  // cold, and set up their draws' pieces again.) Returns the runs planned.
+  int PlanPass(int threads, std::int64_t total, std::uint64_t serial) {
+    const int rows = bottom - top + 1;
+    work_before.resize(static_cast<std::size_t>(rows) + 1);
+    work_before[0] = 0;
+    for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) work_before[r + 1] = work_before[r] + row_work[r];
+    pass_top = top;
+    const int count_runs = std::min<int>({threads, rows, static_cast<int>(runs.size())});
+    for (int k = 0, first = top; k < count_runs; ++k) {
+      const int runs_after = count_runs - k - 1;
+      int end = runs_after == 0 ? top + rows : RowAt(first + 1, top + rows, total * (k + 1) / count_runs);
+      end = std::clamp(end, first + 1, top + rows - runs_after);
+      runs[static_cast<std::size_t>(k)].Reset(first, end);
+      first = end;
+    }
+    CollectBandEntries(draws.data(), draws_used, top, top + rows - 1, &all_entries);
+    pass_target = target;
+    pass_count = draws_used;
+    runs_used = count_runs;
+    pass_serial = serial;
+    claims.Reset();
+    if (!pass_job) pass_job = [this](int k) { DrawRun(k); };
+    return count_runs;
+  }
+
+  // Bands of about a quarter of a thread's share of the work (at most
+  // band_rows rows), in band_starts, listed in band_order costliest first:
+  // the last ones taken are then the cheapest, and the threads finish close
+  // together (a frame's message window and its text lie in its bottom rows,
+  // the last bands in row order).
+  void CutBandsByWork(Bands* run, int threads, int band_rows, std::int64_t total) {
+    const int rows = bottom - top + 1;
+    const std::int64_t share = std::max<std::int64_t>(1, total / (threads * 4));
+    band_starts.clear();
+    band_work.clear();
+    std::int64_t taken = 0;
+    for (int r = 0, start = 0; r < rows; ++r) {
+      taken += row_work[static_cast<std::size_t>(r)];
+      if (taken >= share || r + 1 - start >= band_rows || r + 1 == rows) {
+        band_starts.push_back(start);
+        band_work.push_back(taken);
+        start = r + 1;
+        taken = 0;
+      }
+    }
+    band_starts.push_back(rows);
+    const int count_bands = static_cast<int>(band_starts.size()) - 1;
+    if (run->hidden_count < draws_used) IndexBands(band_starts.data(), count_bands, top);
+    if (run->hidden) {
+      CollectBandEntries(draws.data(), run->hidden_count, top, top + rows - 1, &all_entries);
+      run->all_entries = &all_entries;
+    }
+    band_order.resize(static_cast<std::size_t>(count_bands));
+    for (std::size_t k = 0; k < band_order.size(); ++k) band_order[k] = static_cast<std::uint32_t>(k);
+    std::sort(band_order.begin(), band_order.end(), [&](std::uint32_t l, std::uint32_t r) {
+      return band_work[l] != band_work[r] ? band_work[l] > band_work[r] : l < r;
+    });
+  }
+
   bool SameTarget(const RasterSurface& t) const {
     return t.bits == target.bits && t.pitch == target.pitch && t.width == target.width &&
            t.height == target.height && t.format == target.format;
@@ -433,7 +626,6 @@ void RasterBatch::Discard() { impl_->Reset(); }
 bool RasterBatch::Run(bool start_only) {
   Impl& b = *impl_;
   if (b.draws_used == 0) return false;
-  const RasterSurface target = b.target;
   const std::size_t count = b.draws_used;
   const PreparedDraw* draws = b.draws.data();
   // Every draw, in order, on rows r0..r1: the rows stay in cache from the
@@ -441,71 +633,11 @@ bool RasterBatch::Run(bool start_only) {
   // the split into bands does not change the result.
   const bool hidden = b.hides && !b.programs && D3DHiddenSpanSkipping();
   if (hidden) CountHiddenSpanBatch();
-  // Only the draws up to the last one that hides anything can lose pixels.
-  // Where a few draws lead to it and many follow it (drops of rain over a
-  // background), those few go through the hidden-span pass with the one
-  // right after it (which the pass may blend together with it), band by
-  // band, and the rest are drawn over their rows as they are. A frame's few
-  // layers, or many draws hiding one another, keep the one pass.
-  constexpr std::size_t kFewBefore = 16, kManyAfter = 64;
-  std::size_t hidden_count = hidden ? count : 0;
-  if (hidden && b.hide_end + 1 <= kFewBefore && b.hide_end + 1 + kManyAfter <= count) hidden_count = b.hide_end + 1;
-  const std::uint64_t serial = NextProgramRowBatch();
-  // Draws that only set the target's unused byte (see KnowSetRows).
-  bool sets_only = false;
-  for (std::size_t i = hidden_count; i < count && !sets_only; ++i) sets_only = draws[i].blends_to_nothing;
-  const int top = b.top, rows = b.bottom - b.top + 1;
-  std::vector<int>& cuts = b.band_starts;
-  // Set for many bands: each band's entries are cut from those of all rows.
-  const std::vector<BandEntry>* all_entries = nullptr;
-  // Band k: rows top + cuts[k] .. top + cuts[k + 1] - 1, with the draws that reach them.
-  auto run_band = [&](int k) {
-    const int r0 = top + cuts[static_cast<std::size_t>(k)], r1 = top + cuts[static_cast<std::size_t>(k) + 1] - 1;
-    BandScratch& scratch = ThreadScratch();
-    scratch.state = nullptr;
-    SetProgramRowBatch(serial);
-    if (hidden) DrawRowsHidden(draws, hidden_count, target, r0, r1, &scratch, all_entries);
-    if (hidden_count < count) {
-      const std::uint32_t* list = b.band_draws.data();
-      const std::uint32_t begin = b.band_offsets[static_cast<std::size_t>(k)];
-      const std::uint32_t end = b.band_offsets[static_cast<std::size_t>(k) + 1];
-      // A blur pass's quads draw each row together.
-      if (!b.programs || !DrawBlurPassRows(draws, list + begin, end - begin, r0, r1, &scratch)) {
-        if (sets_only) KnowSetRows(draws, list + begin, end - begin, hidden_count, target, r0, r1, &scratch);
-        for (std::uint32_t j = begin; j < end; ++j)
-          if (list[j] >= hidden_count) DrawRows(draws[list[j]], target, r0, r1, &scratch);
-        ForgetSetRows(&scratch);
-      }
-    }
-    SetProgramRowBatch(0);
-  };
+  Impl::Bands run{b, hidden, b.HiddenCount(hidden), NextProgramRowBatch()};
+  for (std::size_t i = run.hidden_count; i < count && !run.sets_only; ++i) run.sets_only = draws[i].blends_to_nothing;
   const int threads = D3DRasterThreads();
-  // Bands of about 64 KiB of target, and enough of them that a thread which
-  // falls behind (or is not scheduled) holds up only a small part.
-  const int row_bytes = std::max(1, target.width * D3DFormatBytes(target.format));
-  int band_rows = std::max(4, (64 << 10) / row_bytes);
-  if (threads > 1) band_rows = std::min(band_rows, std::max(4, rows / (threads * 3)));
-  // Many small draws each reaching many bands (a spray of thin streaks turned
-  // every way): a draw's part of a band is then a few short pieces of rows,
-  // and setting up its walk band after band costs more than keeping the
-  // band's pixels in cache saves. Such a batch takes bands four times as tall.
-  if (hidden_count < count && b.draws_used > 16) {
-    std::int64_t pieces = 0, pixels = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      const PreparedDraw& d = draws[i];
-      pieces += (d.bottom - d.top) / band_rows + 1;
-      if (d.state == nullptr) {
-        pixels += static_cast<std::int64_t>(d.fill.right - d.fill.left) * (d.fill.bottom - d.fill.top);
-        continue;
-      }
-      // Twice a triangle's area in subpixels squared: the cross product of two edges.
-      for (const Tri& t : d.tris) {
-        const std::int64_t cross = t.e[0].dx * t.e[1].dy - t.e[0].dy * t.e[1].dx;
-        pixels += (cross < 0 ? -cross : cross) >> (2 * kSubBits + 1);
-      }
-    }
-    if (pixels < pieces * 256) band_rows *= 4;
-  }
+  const int band_rows = b.BandRows(threads, run.hidden_count);
+  const int rows = b.bottom - b.top + 1;
   const int bands = (rows + band_rows - 1) / band_rows;
   // Small batches are not worth waking the other threads for. On the
   // machine's own count, nor is anything under about two screens of shaded
@@ -514,116 +646,31 @@ bool RasterBatch::Run(bool start_only) {
   // cost more processor time than they save.
   const std::int64_t threaded_work = D3DRasterThreadsSet() ? 64 * 1024 : 2048 * 1024;
   if (threads <= 1 || b.work < threaded_work || bands < 2) {
-    // Skipping hidden spans draws row by row already: one pass over all
-    // rows, unless draws follow the last that hides anything.
-    if (hidden && hidden_count == count) band_rows = rows;
-    cuts.clear();
-    for (int r = 0; r < rows; r += band_rows) cuts.push_back(r);
-    cuts.push_back(rows);
-    const int count_bands = static_cast<int>(cuts.size()) - 1;
-    if (hidden_count < count) b.IndexBands(cuts.data(), count_bands, top, band_rows);
-    if (hidden && count_bands > 1) {
-      CollectBandEntries(draws, hidden_count, top, top + rows - 1, &b.all_entries);
-      all_entries = &b.all_entries;
-    }
+    b.CutBandsByRows(&run, band_rows);
     Finish();
-    for (int k = 0; k < count_bands; ++k) run_band(k);
-  } else {
-    // Bands cut by the draws' work rather than by rows: many small draws
-    // in one place (a spray from a point) are shared out like a full frame.
-    std::vector<std::int64_t>& work = b.row_work;
-    work.assign(static_cast<std::size_t>(rows) + 1, 0);
-    auto add = [&](int y0, int y1, std::int64_t w) {
-      work[static_cast<std::size_t>(y0 - top)] += w;
-      work[static_cast<std::size_t>(y1 - top + 1)] -= w;
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-      const PreparedDraw& d = draws[i];
-      if (d.state == nullptr) {
-        add(d.top, d.bottom, (d.fill.right - d.fill.left) / 4 + 1);
-        continue;
-      }
-      for (const Tri& t : d.tris) add(t.y0, t.y1, static_cast<std::int64_t>(t.box_width) * PixelCost(d.state->st, t) / 4);
-    }
-    std::int64_t total = 0, running = 0;
-    for (int r = 0; r < rows; ++r) {
-      running += work[static_cast<std::size_t>(r)];
-      work[static_cast<std::size_t>(r)] = running + 16;  // a row costs a little even when empty
-      total += running + 16;
-    }
-    if (hidden && hidden_count == count) {
-      // One pass over all rows, as on one thread: each thread draws a run
-      // of rows of about equal work from its top down, the rows it fetched
-      // ahead being its next ones, and helps with the others' runs once its
-      // own is done. (Bands drawn one after another by different threads
-      // each start cold, and set up their draws' pieces again.)
-      std::vector<std::int64_t>& before = b.work_before;
-      before.resize(static_cast<std::size_t>(rows) + 1);
-      before[0] = 0;
-      for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) before[r + 1] = before[r] + work[r];
-      b.pass_top = top;
-      const int count_runs = std::min<int>({threads, rows, static_cast<int>(b.runs.size())});
-      for (int k = 0, first = top; k < count_runs; ++k) {
-        const int runs_after = count_runs - k - 1;
-        int end = runs_after == 0 ? top + rows : b.RowAt(first + 1, top + rows, total * (k + 1) / count_runs);
-        end = std::clamp(end, first + 1, top + rows - runs_after);
-        b.runs[static_cast<std::size_t>(k)].Reset(first, end);
-        first = end;
-      }
-      CollectBandEntries(draws, count, top, top + rows - 1, &b.all_entries);
-      b.pass_target = target;
-      b.pass_count = count;
-      b.runs_used = count_runs;
-      b.pass_serial = serial;
-      b.claims.Reset();
-      if (!b.pass_job) b.pass_job = [&b](int k) { b.DrawRun(k); };
-      // Planned while the batch before it may still be drawing.
-      Finish();
-      if (start_only) {
-        b.started = StartBands(count_runs, &b.pass_job);
-        if (flight_ == nullptr) flight_ = std::make_unique<Impl>();
-        impl_.swap(flight_);
-        return true;
-      }
-      RunBands(count_runs, b.pass_job);
-      b.Reset();
-      return false;
-    }
-    const std::int64_t share = std::max<std::int64_t>(1, total / (threads * 4));
-    std::vector<int>& starts = cuts;
-    std::vector<std::int64_t>& band_work = b.band_work;
-    starts.clear();
-    band_work.clear();
-    std::int64_t taken = 0;
-    for (int r = 0, start = 0; r < rows; ++r) {
-      taken += work[static_cast<std::size_t>(r)];
-      if (taken >= share || r + 1 - start >= band_rows || r + 1 == rows) {
-        starts.push_back(start);
-        band_work.push_back(taken);
-        start = r + 1;
-        taken = 0;
-      }
-    }
-    starts.push_back(rows);
-    const int count_bands = static_cast<int>(starts.size()) - 1;
-    if (hidden_count < count) b.IndexBands(starts.data(), count_bands, top);
-    if (hidden) {
-      CollectBandEntries(draws, hidden_count, top, top + rows - 1, &b.all_entries);
-      all_entries = &b.all_entries;
-    }
-    // The costliest bands first: the last ones taken are then the cheapest,
-    // and the threads finish close together (a frame's message window and
-    // its text lie in its bottom rows, the last bands in row order).
-    std::vector<std::uint32_t>& order = b.band_order;
-    order.resize(static_cast<std::size_t>(count_bands));
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) {
-      return band_work[l] != band_work[r] ? band_work[l] > band_work[r] : l < r;
-    });
-    std::function<void(int)> job = [&](int i) { run_band(static_cast<int>(order[static_cast<std::size_t>(i)])); };
-    Finish();
-    RunBands(count_bands, job);
+    for (int k = 0; k < static_cast<int>(b.band_starts.size()) - 1; ++k) run(k);
+    b.Reset();
+    return false;
   }
+  const std::int64_t total = b.WeighRows();
+  if (hidden && run.hidden_count == count) {
+    const int count_runs = b.PlanPass(threads, total, run.serial);
+    // Planned while the batch before it may still be drawing.
+    Finish();
+    if (start_only) {
+      b.started = StartBands(count_runs, &b.pass_job);
+      if (flight_ == nullptr) flight_ = std::make_unique<Impl>();
+      impl_.swap(flight_);
+      return true;
+    }
+    RunBands(count_runs, b.pass_job);
+    b.Reset();
+    return false;
+  }
+  b.CutBandsByWork(&run, threads, band_rows, total);
+  std::function<void(int)> job = [&](int i) { run(static_cast<int>(b.band_order[static_cast<std::size_t>(i)])); };
+  Finish();
+  RunBands(static_cast<int>(b.band_order.size()), job);
   b.Reset();
   return false;
 }
