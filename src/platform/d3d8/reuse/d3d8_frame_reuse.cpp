@@ -563,6 +563,14 @@ struct KeptRunDamage::Impl {
   // changes across it, later stages reading pictures...).
   bool Follow(const std::vector<RecordedDraw>& draws, std::size_t first, std::size_t last, bool readable, int width,
               int height, GroupRun* g);
+  // Follow's steps: the group's triangles walked into pieces of rows and
+  // maps of their texels (false as Follow), the last draw's clip set; the
+  // pieces into g's rows; each tile the group reaches marked by what its
+  // maps read there.
+  bool MapGroup(const std::vector<RecordedDraw>& draws, std::size_t first, std::size_t last, bool readable, int width,
+                int height, RECT* clip);
+  void GatherRows(GroupRun* g, int* left, int* right);
+  void MarkTiles(GroupRun* g, const RECT& clip, int bands, int left, int right);
 };
 
 KeptRunDamage::KeptRunDamage() : impl_(std::make_unique<Impl>()) {}
@@ -572,11 +580,37 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
                                  bool readable, int width, int height, GroupRun* g) {
   g->first = first;
   g->last = last;
+  RECT clip{};
+  if (!MapGroup(draws, first, last, readable, width, height, &clip)) return false;
+  // A picture moved upright (a shaking or scrolling scene) has tight boxes
+  // already, and most of its pixels change: only turned ones are followed.
+  bool turned = false;
+  for (const TexelMap& map : maps) turned = turned || std::fabs(map.sy) > 1.0e-6 || std::fabs(map.tx) > 1.0e-6;
+  if (!turned) return false;
+  // The covered pixels, row by row (the walkers' pieces put in row order).
+  RowSpans& rows = g->rows;
+  rows.runs.clear();
+  rows.starts.clear();
+  g->state.clear();
+  g->colour.clear();
+  g->tiles_wide = g->tiles_high = 0;
+  if (pieces.empty()) {
+    rows.top = rows.bottom = 0;
+    rows.starts.push_back(0);
+    return true;
+  }
+  int left = 0, right = 0;
+  GatherRows(g, &left, &right);
+  MarkTiles(g, clip, (height + kTile - 1) / kTile, left, right);
+  return true;
+}
+
+bool KeptRunDamage::Impl::MapGroup(const std::vector<RecordedDraw>& draws, std::size_t first, std::size_t last,
+                                   bool readable, int width, int height, RECT* clip) {
   pieces.clear();
   maps.clear();
   const int bands = (height + kTile - 1) / kTile;
   extents.clear();
-  RECT clip{};
   const PictureBlocks* fetched = nullptr;
   for (std::size_t k = first; k < last; ++k) {
     const RecordedDraw& d = draws[k];
@@ -585,7 +619,7 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
     st.clip.top = std::max<LONG>(st.clip.top, 0);
     st.clip.right = std::min<LONG>({st.clip.right, st.target.width, width});
     st.clip.bottom = std::min<LONG>({st.clip.bottom, st.target.height, height});
-    clip = st.clip;
+    *clip = st.clip;
     if (st.clip.right <= st.clip.left || st.clip.bottom <= st.clip.top) continue;
     const PictureBlocks* blocks = Blocks(d, readable);
     if (blocks == nullptr || !blocks->plain) return false;
@@ -638,29 +672,19 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
       }
     }
   }
-  // A picture moved upright (a shaking or scrolling scene) has tight boxes
-  // already, and most of its pixels change: only turned ones are followed.
-  bool turned = false;
-  for (const TexelMap& map : maps) turned = turned || std::fabs(map.sy) > 1.0e-6 || std::fabs(map.tx) > 1.0e-6;
-  if (!turned) return false;
-  // The covered pixels, row by row (the walkers' pieces put in row order).
+  return true;
+}
+
+void KeptRunDamage::Impl::GatherRows(GroupRun* g, int* left, int* right) {
   RowSpans& rows = g->rows;
-  rows.runs.clear();
-  rows.starts.clear();
-  g->state.clear();
-  g->colour.clear();
-  g->tiles_wide = g->tiles_high = 0;
-  if (pieces.empty()) {
-    rows.top = rows.bottom = 0;
-    rows.starts.push_back(0);
-    return true;
-  }
-  int top = INT_MAX, bottom = INT_MIN, left = INT_MAX, right = INT_MIN;
+  int top = INT_MAX, bottom = INT_MIN;
+  *left = INT_MAX;
+  *right = INT_MIN;
   for (const RowPiece& r : pieces) {
     top = std::min(top, r.y);
     bottom = std::max(bottom, r.y + 1);
-    left = std::min(left, r.x0);
-    right = std::max(right, r.x1);
+    *left = std::min(*left, r.x0);
+    *right = std::max(*right, r.x1);
   }
   rows.top = top;
   rows.bottom = bottom;
@@ -690,12 +714,15 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
   }
   rows.starts.back() = static_cast<std::uint32_t>(out);
   rows.runs.resize(out);
+}
+
+void KeptRunDamage::Impl::MarkTiles(GroupRun* g, const RECT& clip, int bands, int left, int right) {
   // The tiles: what each map reads over each tile it reaches, asked first
   // of four by four tiles at once (most of a plain picture answers there).
   g->tile_x = left / kTile;
-  g->tile_y = top / kTile;
+  g->tile_y = g->rows.top / kTile;
   g->tiles_wide = (right - 1) / kTile + 1 - g->tile_x;
-  g->tiles_high = (bottom - 1) / kTile + 1 - g->tile_y;
+  g->tiles_high = (g->rows.bottom - 1) / kTile + 1 - g->tile_y;
   const std::size_t tiles = static_cast<std::size_t>(g->tiles_wide) * g->tiles_high;
   g->state.assign(tiles, kUntouched);
   g->colour.assign(tiles, 0);
@@ -772,7 +799,6 @@ bool KeptRunDamage::Impl::Follow(const std::vector<RecordedDraw>& draws, std::si
       }
     }
   }
-  return true;
 }
 
 bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t last_run,
