@@ -571,6 +571,9 @@ struct KeptRunDamage::Impl {
                 int height, RECT* clip);
   void GatherRows(GroupRun* g, int* left, int* right);
   void MarkTiles(GroupRun* g, const RECT& clip, int bands, int left, int right);
+  // Pieces of rows (any order) as rows of runs, each row's sorted and joined.
+  void PiecesToRows(const std::vector<RowPiece>& list, RowSpans* rows);
+  void AddGroupDamage(const GroupRun& a, const GroupRun& b);
 };
 
 KeptRunDamage::KeptRunDamage() : impl_(std::make_unique<Impl>()) {}
@@ -676,44 +679,48 @@ bool KeptRunDamage::Impl::MapGroup(const std::vector<RecordedDraw>& draws, std::
 }
 
 void KeptRunDamage::Impl::GatherRows(GroupRun* g, int* left, int* right) {
-  RowSpans& rows = g->rows;
-  int top = INT_MAX, bottom = INT_MIN;
   *left = INT_MAX;
   *right = INT_MIN;
   for (const RowPiece& r : pieces) {
-    top = std::min(top, r.y);
-    bottom = std::max(bottom, r.y + 1);
     *left = std::min(*left, r.x0);
     *right = std::max(*right, r.x1);
   }
-  rows.top = top;
-  rows.bottom = bottom;
-  rows.starts.assign(static_cast<std::size_t>(bottom - top) + 1, 0);
-  for (const RowPiece& r : pieces) ++rows.starts[static_cast<std::size_t>(r.y - top) + 1];
-  for (std::size_t k = 1; k < rows.starts.size(); ++k) rows.starts[k] += rows.starts[k - 1];
-  rows.runs.resize(pieces.size());
-  {
-    std::vector<std::uint32_t>& fill = order;
-    fill.assign(rows.starts.begin(), rows.starts.end() - 1);
-    for (const RowPiece& r : pieces) rows.runs[fill[static_cast<std::size_t>(r.y - top)]++] = {r.x0, r.x1};
+  PiecesToRows(pieces, &g->rows);
+}
+
+void KeptRunDamage::Impl::PiecesToRows(const std::vector<RowPiece>& list, RowSpans* rows) {
+  int top = INT_MAX, bottom = INT_MIN;
+  for (const RowPiece& r : list) {
+    top = std::min(top, r.y);
+    bottom = std::max(bottom, r.y + 1);
   }
+  rows->top = top;
+  rows->bottom = bottom;
+  std::vector<std::uint32_t>& starts = rows->starts;
+  starts.assign(static_cast<std::size_t>(bottom - top) + 1, 0);
+  for (const RowPiece& r : list) ++starts[static_cast<std::size_t>(r.y - top) + 1];
+  for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+  std::vector<std::pair<int, int>>& runs = rows->runs;
+  runs.resize(list.size());
+  order.assign(starts.begin(), starts.end() - 1);
+  for (const RowPiece& r : list) runs[order[static_cast<std::size_t>(r.y - top)]++] = {r.x0, r.x1};
   // Each row's pieces sorted and joined where they touch, packed.
   std::size_t out = 0;
-  for (std::size_t k = 0; k + 1 < rows.starts.size(); ++k) {
-    const std::size_t from = rows.starts[k], to = rows.starts[k + 1];
-    rows.starts[k] = static_cast<std::uint32_t>(out);
-    SortRow(rows.runs.data() + from, rows.runs.data() + to);
+  for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+    const std::size_t from = starts[k], to = starts[k + 1];
+    starts[k] = static_cast<std::uint32_t>(out);
+    SortRow(runs.data() + from, runs.data() + to);
     const std::size_t row_start = out;
     for (std::size_t q = from; q < to; ++q) {
-      const std::pair<int, int> r = rows.runs[q];
-      if (out > row_start && r.first <= rows.runs[out - 1].second)
-        rows.runs[out - 1].second = std::max(rows.runs[out - 1].second, r.second);
+      const std::pair<int, int> r = runs[q];
+      if (out > row_start && r.first <= runs[out - 1].second)
+        runs[out - 1].second = std::max(runs[out - 1].second, r.second);
       else
-        rows.runs[out++] = r;
+        runs[out++] = r;
     }
   }
-  rows.starts.back() = static_cast<std::uint32_t>(out);
-  rows.runs.resize(out);
+  starts.back() = static_cast<std::uint32_t>(out);
+  runs.resize(out);
 }
 
 void KeptRunDamage::Impl::MarkTiles(GroupRun* g, const RECT& clip, int bands, int left, int right) {
@@ -801,6 +808,64 @@ void KeptRunDamage::Impl::MarkTiles(GroupRun* g, const RECT& clip, int bands, in
   }
 }
 
+// The pixels of a followed group that may differ between runs a (this one)
+// and b (the last one), added to damage: the pixels either run covers, less
+// those both cover within the tiles both write with one and the same colour.
+void KeptRunDamage::Impl::AddGroupDamage(const GroupRun& a, const GroupRun& b) {
+  // The pixels either run covers, less those both cover within the tiles
+  // both write with one and the same colour.
+  const int top = std::min(a.rows.top == a.rows.bottom ? INT_MAX : a.rows.top,
+                           b.rows.top == b.rows.bottom ? INT_MAX : b.rows.top);
+  const int bottom = std::max(a.rows.bottom, b.rows.bottom);
+  for (int j = top / kTile; top < bottom && j <= (bottom - 1) / kTile; ++j) {
+    // The columns of those tiles in this row of tiles.
+    cut.clear();
+    if (j >= std::max(a.tile_y, b.tile_y) && j < std::min(a.tile_y + a.tiles_high, b.tile_y + b.tiles_high)) {
+      const int i0 = std::max(a.tile_x, b.tile_x), i1 = std::min(a.tile_x + a.tiles_wide, b.tile_x + b.tiles_wide);
+      // Both runs' tiles of this row from column i0 on.
+      const std::size_t ka = static_cast<std::size_t>(j - a.tile_y) * a.tiles_wide + (i0 - a.tile_x);
+      const std::size_t kb = static_cast<std::size_t>(j - b.tile_y) * b.tiles_wide + (i0 - b.tile_x);
+      SameSolidTiles(a.state.data() + ka, b.state.data() + kb, a.colour.data() + ka, b.colour.data() + kb,
+                     i1 - i0, i0 * kTile, &cut);
+    }
+    for (int y = std::max(top, j * kTile); y < std::min(bottom, j * kTile + kTile); ++y) {
+      auto [ra, ea] = RowOf(a.rows, y);
+      auto [rb, eb] = RowOf(b.rows, y);
+      if (ea - ra == 1 && eb - rb == 1 && ra->first <= rb->second && rb->first <= ra->second) {
+        // One run in each, meeting (most rows of a turning picture): the
+        // columns of either less those of both within the cut.
+        const int both_l = std::max(ra->first, rb->first), both_h = std::min(ra->second, rb->second);
+        int x = std::min(ra->first, rb->first);
+        for (const std::pair<int, int>& q : cut) {
+          if (q.first >= both_h) break;
+          const int kl = std::max(q.first, both_l), kh = std::min(q.second, both_h);
+          if (kl >= kh) continue;
+          if (kl > x) damage.push_back(RowPiece{y, x, kl});
+          x = kh;
+        }
+        const int end = std::max(ra->second, rb->second);
+        if (x < end) damage.push_back(RowPiece{y, x, end});
+        continue;
+      }
+      // Kept: covered in both runs and within the cut.
+      Intersect(ra, ea, rb, eb, &both);
+      Intersect(both.data(), both.data() + both.size(), cut.data(), cut.data() + cut.size(), &row);
+      // Covered in either run, less what is kept.
+      Unite(ra, ea, rb, eb, &both);
+      std::size_t c = 0;
+      for (const std::pair<int, int>& r : both) {
+        int x = r.first;
+        while (c < row.size() && row[c].second <= x) ++c;
+        for (std::size_t q = c; q < row.size() && row[q].first < r.second; ++q) {
+          if (row[q].first > x) damage.push_back(RowPiece{y, x, row[q].first});
+          x = std::max(x, row[q].second);
+        }
+        if (x < r.second) damage.push_back(RowPiece{y, x, r.second});
+      }
+    }
+  }
+}
+
 bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t last_run,
                          const std::vector<RecordedDraw>& now, const std::vector<RecordedDraw>& was,
                          const std::vector<char>& same, int width, int height, RowSpans* spans) {
@@ -866,58 +931,7 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
       continue;
     }
     ++followed;
-    // The pixels either run covers, less those both cover within the tiles
-    // both write with one and the same colour.
-    const int top = std::min(a.rows.top == a.rows.bottom ? INT_MAX : a.rows.top,
-                             b->rows.top == b->rows.bottom ? INT_MAX : b->rows.top);
-    const int bottom = std::max(a.rows.bottom, b->rows.bottom);
-    for (int j = top / kTile; top < bottom && j <= (bottom - 1) / kTile; ++j) {
-      // The columns of those tiles in this row of tiles.
-      m.cut.clear();
-      if (j >= std::max(a.tile_y, b->tile_y) && j < std::min(a.tile_y + a.tiles_high, b->tile_y + b->tiles_high)) {
-        const int i0 = std::max(a.tile_x, b->tile_x), i1 = std::min(a.tile_x + a.tiles_wide, b->tile_x + b->tiles_wide);
-        // Both runs' tiles of this row from column i0 on.
-        const std::size_t ka = static_cast<std::size_t>(j - a.tile_y) * a.tiles_wide + (i0 - a.tile_x);
-        const std::size_t kb = static_cast<std::size_t>(j - b->tile_y) * b->tiles_wide + (i0 - b->tile_x);
-        SameSolidTiles(a.state.data() + ka, b->state.data() + kb, a.colour.data() + ka, b->colour.data() + kb,
-                       i1 - i0, i0 * kTile, &m.cut);
-      }
-      for (int y = std::max(top, j * kTile); y < std::min(bottom, j * kTile + kTile); ++y) {
-        auto [ra, ea] = RowOf(a.rows, y);
-        auto [rb, eb] = RowOf(b->rows, y);
-        if (ea - ra == 1 && eb - rb == 1 && ra->first <= rb->second && rb->first <= ra->second) {
-          // One run in each, meeting (most rows of a turning picture): the
-          // columns of either less those of both within the cut.
-          const int both_l = std::max(ra->first, rb->first), both_h = std::min(ra->second, rb->second);
-          int x = std::min(ra->first, rb->first);
-          for (const std::pair<int, int>& q : m.cut) {
-            if (q.first >= both_h) break;
-            const int kl = std::max(q.first, both_l), kh = std::min(q.second, both_h);
-            if (kl >= kh) continue;
-            if (kl > x) m.damage.push_back(Impl::RowPiece{y, x, kl});
-            x = kh;
-          }
-          const int end = std::max(ra->second, rb->second);
-          if (x < end) m.damage.push_back(Impl::RowPiece{y, x, end});
-          continue;
-        }
-        // Kept: covered in both runs and within the cut.
-        Intersect(ra, ea, rb, eb, &m.both);
-        Intersect(m.both.data(), m.both.data() + m.both.size(), m.cut.data(), m.cut.data() + m.cut.size(), &m.row);
-        // Covered in either run, less what is kept.
-        Unite(ra, ea, rb, eb, &m.both);
-        std::size_t c = 0;
-        for (const std::pair<int, int>& r : m.both) {
-          int x = r.first;
-          while (c < m.row.size() && m.row[c].second <= x) ++c;
-          for (std::size_t q = c; q < m.row.size() && m.row[q].first < r.second; ++q) {
-            if (m.row[q].first > x) m.damage.push_back(Impl::RowPiece{y, x, m.row[q].first});
-            x = std::max(x, m.row[q].second);
-          }
-          if (x < r.second) m.damage.push_back(Impl::RowPiece{y, x, r.second});
-        }
-      }
-    }
+    m.AddGroupDamage(a, *b);
   }
   // Kept for the next run into the target.
   Impl::TargetGroups* store = slot;
@@ -950,38 +964,7 @@ bool KeptRunDamage::Find(const void* target, std::uint64_t run, std::uint64_t la
     spans->starts.push_back(0);
     return true;
   }
-  // Put in row order by counting, each row then sorted and joined.
-  int top = INT_MAX, bottom = INT_MIN;
-  for (const Impl::RowPiece& r : dm) {
-    top = std::min(top, r.y);
-    bottom = std::max(bottom, r.y + 1);
-  }
-  spans->top = top;
-  spans->bottom = bottom;
-  std::vector<std::uint32_t>& starts = spans->starts;
-  starts.assign(static_cast<std::size_t>(bottom - top) + 1, 0);
-  for (const Impl::RowPiece& r : dm) ++starts[static_cast<std::size_t>(r.y - top) + 1];
-  for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
-  std::vector<std::pair<int, int>>& runs = spans->runs;
-  runs.resize(dm.size());
-  m.order.assign(starts.begin(), starts.end() - 1);
-  for (const Impl::RowPiece& r : dm) runs[m.order[static_cast<std::size_t>(r.y - top)]++] = {r.x0, r.x1};
-  std::size_t out = 0;
-  for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
-    const std::size_t from = starts[k], to = starts[k + 1];
-    starts[k] = static_cast<std::uint32_t>(out);
-    SortRow(runs.data() + from, runs.data() + to);
-    const std::size_t row_start = out;
-    for (std::size_t q = from; q < to; ++q) {
-      const std::pair<int, int> r = runs[q];
-      if (out > row_start && r.first <= runs[out - 1].second)
-        runs[out - 1].second = std::max(runs[out - 1].second, r.second);
-      else
-        runs[out++] = r;
-    }
-  }
-  starts.back() = static_cast<std::uint32_t>(out);
-  runs.resize(out);
+  m.PiecesToRows(dm, spans);
   return true;
 }
 
