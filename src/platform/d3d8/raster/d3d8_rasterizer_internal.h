@@ -8,7 +8,8 @@
 //   d3d8_raster_setup.cpp        triangle set-up and its fast-path choice
 //   d3d8_raster_shading.cpp      shading rows
 //   d3d8_raster_bands.cpp        the band threads
-//   d3d8_raster_prepared.cpp     prepared draws and their rows
+//   d3d8_raster_prepared.cpp     prepared draws
+//   d3d8_raster_rows.cpp         the rows of a batch's prepared draws
 //   d3d8_raster_batches.cpp      batches of draws
 //   programs/                    rows of the pixel programs, blur passes, masks
 #pragma once
@@ -321,6 +322,9 @@ struct Tri {
 // bit), colour, filters and kept samples (a quad's halves mapping a picture
 // the same way, as the halves of an upright or turned quad mostly do).
 bool ShadeAlike(const Tri& a, const Tri& b);
+// What two simple triangles shade a pixel from, whether copied or sampled:
+// the same planes (bit for bit), colour, filters, modulation and kept samples.
+bool SameShading(const Tri& a, const Tri& b);
 
 // The coordinate planes of stages 0..3 as {a, b, c} triples.
 void TexPlanes(const Tri& t, float out[4][2][3]);
