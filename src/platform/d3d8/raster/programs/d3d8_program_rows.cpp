@@ -640,134 +640,144 @@ bool BlurTapsKeptRows(const RasterState& st, const float planes[4][2][3], const 
   return true;
 }
 
-bool BlurPassKeptRows(const BlurPassQuad* quads, int count, int y, int xl, int n, BlurPassTaps* taps) {
-  if (t_batch == 0 || count < 1 || count > kMaxBlurPassQuads) return false;
-  constexpr int kStages = 4 * kMaxBlurPassQuads;
-  // Each quad's stages as BlurTapsKeptRows keeps them, for all the quads of
-  // the pass at once: set up at the first row, and kept while the batch, the
-  // quads and the pixels stay. What a row needs of each stage is kept apart,
-  // side by side.
-  struct PassStages {
-    std::uint64_t batch = 0;
-    int xl = 0, n = 0, count = 0;
-    const ProgramRowPlan* plans[kMaxBlurPassQuads] = {};
-    const RasterState* states[kMaxBlurPassQuads] = {};
-    RowStage stages[kStages];
-    // The stage whose texture row this one's always is (the same v plane,
-    // bounds and filter), else -1.
-    int v_from[kStages];
-    // The stage this one's row may be taken from, else -1: one that reads
-    // the same texture with the same sampler, filter, phase and bounds (the
-    // one before it, else the same stage of the quad before), whose kept
-    // columns hold this one's. Where their texture rows agree, this one's
-    // row is that one's from_offset texels on.
-    int from[kStages], from_offset[kStages];
-    // What a stage's v at a row follows from, side by side: its plane's
-    // start and step down, its step across times the first column, and the
-    // taps' bounds.
-    struct VPlane {
-      float start, down, across_xl, least, most;
-    } v[kStages];
-    // Each stage's texture rows and vertical phase at the current row.
-    int y0[kStages], y1[kStages];
-    std::uint32_t fy[kStages];
-    KeptRef refs[kStages];
-    const std::uint32_t* rows[kStages];  // the stages' rows at the current row
-    // Each stage's row found at the row before (when last_changes is the
-    // count of planes taken by then, plus 1): the next row's is one kept row
-    // (row_texels) on when its texture row is the next one at the same phase.
-    const std::uint32_t* last_rows[kStages];
-    int last_y0[kStages];
-    std::uint32_t last_fy[kStages];
-    std::uint64_t last_changes[kStages];
-    int row_texels[kStages];
-  };
-  thread_local std::unique_ptr<PassStages> kept;  // made on a thread's first use
-  if (!kept) kept = std::make_unique<PassStages>();
-  PassStages& k = *kept;
-  bool fresh = k.batch != t_batch || k.xl != xl || k.n != n || k.count != count;
-  for (int q = 0; q < count && !fresh; ++q) fresh = k.plans[q] != quads[q].plan || k.states[q] != quads[q].st;
+namespace {
+
+constexpr int kPassStages = 4 * kMaxBlurPassQuads;
+
+// Each quad's stages as BlurTapsKeptRows keeps them, for all the quads of
+// the pass at once: set up at the first row, and kept while the batch, the
+// quads and the pixels stay. What a row needs of each stage is kept apart,
+// side by side.
+struct PassStages {
+  std::uint64_t batch = 0;
+  int xl = 0, n = 0, count = 0;
+  const ProgramRowPlan* plans[kMaxBlurPassQuads] = {};
+  const RasterState* states[kMaxBlurPassQuads] = {};
+  RowStage stages[kPassStages];
+  // The stage whose texture row this one's always is (the same v plane,
+  // bounds and filter), else -1.
+  int v_from[kPassStages];
+  // The stage this one's row may be taken from, else -1: one that reads
+  // the same texture with the same sampler, filter, phase and bounds (the
+  // one before it, else the same stage of the quad before), whose kept
+  // columns hold this one's. Where their texture rows agree, this one's
+  // row is that one's from_offset texels on.
+  int from[kPassStages], from_offset[kPassStages];
+  // What a stage's v at a row follows from, side by side: its plane's
+  // start and step down, its step across times the first column, and the
+  // taps' bounds.
+  struct VPlane {
+    float start, down, across_xl, least, most;
+  } v[kPassStages];
+  // Each stage's texture rows and vertical phase at the current row.
+  int y0[kPassStages], y1[kPassStages];
+  std::uint32_t fy[kPassStages];
+  KeptRef refs[kPassStages];
+  const std::uint32_t* rows[kPassStages];  // the stages' rows at the current row
+  // Each stage's row found at the row before (when last_changes is the
+  // count of planes taken by then, plus 1): the next row's is one kept row
+  // (row_texels) on when its texture row is the next one at the same phase.
+  const std::uint32_t* last_rows[kPassStages];
+  int last_y0[kPassStages];
+  std::uint32_t last_fy[kPassStages];
+  std::uint64_t last_changes[kPassStages];
+  int row_texels[kPassStages];
+};
+
+// The kept columns of a stage's rows, as KeptTexelRow bounds them.
+std::int64_t FirstKeptColumn(const RowStage& r) {
+  return (r.stage.linear ? r.lo >> 8 : r.lo) - static_cast<std::int64_t>(kKeptPad);
+}
+std::int64_t LastKeptColumn(const RowStage& r) {
+  return (r.stage.linear ? (r.hi >> 8) + 1 : r.hi) + static_cast<std::int64_t>(kKeptPad);
+}
+
+// Sets the pass's stages up at row y, and which stage each may take its
+// rows from.
+void SetUpPassStages(PassStages& k, const BlurPassQuad* quads, int count, int y, int xl, int n) {
   RowStage* const stages = k.stages;
   const int total = 4 * count;
-  // The kept columns of a stage's rows, as KeptTexelRow bounds them.
-  auto first_column = [](const RowStage& r) {
-    return (r.stage.linear ? r.lo >> 8 : r.lo) - static_cast<std::int64_t>(kKeptPad);
+  for (int q = 0; q < count; ++q) {
+    SetUpRowStages(*quads[q].st, quads[q].planes, *quads[q].plan, y, xl, 4, stages + 4 * q);
+    k.plans[q] = quads[q].plan;
+    k.states[q] = quads[q].st;
+  }
+  k.batch = t_batch;
+  k.xl = xl;
+  k.n = n;
+  k.count = count;
+  auto same_sampler = [](const RowStage& a, const RowStage& r) {
+    return a.stage.bits == r.stage.bits && a.stage.pitch == r.stage.pitch && a.stage.w == r.stage.w &&
+           a.stage.h == r.stage.h && a.stage.wrap_u == r.stage.wrap_u && a.stage.wrap_v == r.stage.wrap_v &&
+           a.stage.linear == r.stage.linear && a.stage.alpha_or == r.stage.alpha_or && a.lo == r.lo && a.hi == r.hi;
   };
-  auto last_column = [](const RowStage& r) {
-    return (r.stage.linear ? (r.hi >> 8) + 1 : r.hi) + static_cast<std::int64_t>(kKeptPad);
-  };
-  if (fresh) {
-    for (int q = 0; q < count; ++q) {
-      SetUpRowStages(*quads[q].st, quads[q].planes, *quads[q].plan, y, xl, 4, stages + 4 * q);
-      k.plans[q] = quads[q].plan;
-      k.states[q] = quads[q].st;
-    }
-    k.batch = t_batch;
-    k.xl = xl;
-    k.n = n;
-    k.count = count;
-    auto same_sampler = [](const RowStage& a, const RowStage& r) {
-      return a.stage.bits == r.stage.bits && a.stage.pitch == r.stage.pitch && a.stage.w == r.stage.w &&
-             a.stage.h == r.stage.h && a.stage.wrap_u == r.stage.wrap_u && a.stage.wrap_v == r.stage.wrap_v &&
-             a.stage.linear == r.stage.linear && a.stage.alpha_or == r.stage.alpha_or && a.lo == r.lo && a.hi == r.hi;
-    };
-    for (int s = 0; s < total; ++s) {
-      const RowStage& r = stages[s];
-      const bool lin = r.stage.linear;
-      k.v_from[s] = -1;
-      if (s > 0) {
-        const float* pv = quads[s >> 2].planes[s & 3][1];
-        const float* pa = quads[(s - 1) >> 2].planes[(s - 1) & 3][1];
-        const RasterState& st = *quads[s >> 2].st;
-        const RasterState& sa = *quads[(s - 1) >> 2].st;
-        if (pv[0] == pa[0] && pv[1] == pa[1] && pv[2] == pa[2] && st.tap_min[1] == sa.tap_min[1] &&
-            st.tap_max[1] == sa.tap_max[1] && r.stage.h == stages[s - 1].stage.h && lin == stages[s - 1].stage.linear &&
-            r.stage.wrap_v == stages[s - 1].stage.wrap_v)
-          k.v_from[s] = s - 1;
-      }
-      k.from[s] = -1;
-      for (const int a : {s - 1, s - 4}) {
-        if (a < 0 || k.from[s] >= 0) continue;
-        const RowStage& o = stages[a];
-        if (!same_sampler(o, r) || (lin && (o.pos & 255) != (r.pos & 255))) continue;
-        const int x_start = lin ? r.pos >> 8 : r.pos, x_from = lin ? o.pos >> 8 : o.pos;
-        if (x_start < first_column(r) || x_start + static_cast<std::int64_t>(n) - 1 > last_column(r)) continue;
-        k.from[s] = a;
-        k.from_offset[s] = x_start - x_from;
-      }
+  for (int s = 0; s < total; ++s) {
+    const RowStage& r = stages[s];
+    const bool lin = r.stage.linear;
+    k.v_from[s] = -1;
+    if (s > 0) {
       const float* pv = quads[s >> 2].planes[s & 3][1];
+      const float* pa = quads[(s - 1) >> 2].planes[(s - 1) & 3][1];
       const RasterState& st = *quads[s >> 2].st;
-      k.v[s] = {pv[0], pv[2], pv[1] * static_cast<float>(xl), st.tap_min[1], st.tap_max[1]};
-      k.row_texels[s] = static_cast<int>(last_column(r) - first_column(r) + 1);
-      k.y0[s] = r.y0;
-      k.y1[s] = r.y1;
-      k.fy[s] = r.fy;
-      k.last_changes[s] = 0;
+      const RasterState& sa = *quads[(s - 1) >> 2].st;
+      if (pv[0] == pa[0] && pv[1] == pa[1] && pv[2] == pa[2] && st.tap_min[1] == sa.tap_min[1] &&
+          st.tap_max[1] == sa.tap_max[1] && r.stage.h == stages[s - 1].stage.h && lin == stages[s - 1].stage.linear &&
+          r.stage.wrap_v == stages[s - 1].stage.wrap_v)
+        k.v_from[s] = s - 1;
     }
-  } else {
-    // The rows' own part, as SetUpRowStages makes it.
-    const float fy = static_cast<float>(y);
-    for (int s = 0; s < total; ++s) {
-      if (const int a = k.v_from[s]; a >= 0) {
-        k.y0[s] = k.y0[a];
-        k.y1[s] = k.y1[a];
-        k.fy[s] = k.fy[a];
-        continue;
-      }
-      const Stage& stage = stages[s].stage;
-      const auto& p = k.v[s];
-      const float v = std::min(std::max((p.start + p.down * fy) + p.across_xl, p.least), p.most);
-      const int t = Position(v, stage.h, stage.linear);
-      if (stage.linear) {
-        k.y0[s] = stage.AddrV(t >> 8);
-        k.y1[s] = stage.AddrV((t >> 8) + 1);
-        k.fy[s] = static_cast<std::uint32_t>(t & 255);
-      } else {
-        k.y0[s] = k.y1[s] = stage.AddrV(t);
-        k.fy[s] = 0;
-      }
+    k.from[s] = -1;
+    for (const int a : {s - 1, s - 4}) {
+      if (a < 0 || k.from[s] >= 0) continue;
+      const RowStage& o = stages[a];
+      if (!same_sampler(o, r) || (lin && (o.pos & 255) != (r.pos & 255))) continue;
+      const int x_start = lin ? r.pos >> 8 : r.pos, x_from = lin ? o.pos >> 8 : o.pos;
+      if (x_start < FirstKeptColumn(r) || x_start + static_cast<std::int64_t>(n) - 1 > LastKeptColumn(r)) continue;
+      k.from[s] = a;
+      k.from_offset[s] = x_start - x_from;
+    }
+    const float* pv = quads[s >> 2].planes[s & 3][1];
+    const RasterState& st = *quads[s >> 2].st;
+    k.v[s] = {pv[0], pv[2], pv[1] * static_cast<float>(xl), st.tap_min[1], st.tap_max[1]};
+    k.row_texels[s] = static_cast<int>(LastKeptColumn(r) - FirstKeptColumn(r) + 1);
+    k.y0[s] = r.y0;
+    k.y1[s] = r.y1;
+    k.fy[s] = r.fy;
+    k.last_changes[s] = 0;
+  }
+}
+
+// The stages' texture rows and phases at row y, as SetUpRowStages makes them.
+void MovePassStages(PassStages& k, int count, int y) {
+  RowStage* const stages = k.stages;
+  const int total = 4 * count;
+  const float fy = static_cast<float>(y);
+  for (int s = 0; s < total; ++s) {
+    if (const int a = k.v_from[s]; a >= 0) {
+      k.y0[s] = k.y0[a];
+      k.y1[s] = k.y1[a];
+      k.fy[s] = k.fy[a];
+      continue;
+    }
+    const Stage& stage = stages[s].stage;
+    const auto& p = k.v[s];
+    const float v = std::min(std::max((p.start + p.down * fy) + p.across_xl, p.least), p.most);
+    const int t = Position(v, stage.h, stage.linear);
+    if (stage.linear) {
+      k.y0[s] = stage.AddrV(t >> 8);
+      k.y1[s] = stage.AddrV((t >> 8) + 1);
+      k.fy[s] = static_cast<std::uint32_t>(t & 255);
+    } else {
+      k.y0[s] = k.y1[s] = stage.AddrV(t);
+      k.fy[s] = 0;
     }
   }
+}
+
+// Each stage's kept texel row at the current row (k.rows); false when one
+// cannot be kept.
+bool FindPassRows(PassStages& k, const BlurPassQuad* quads, int count, int n) {
+  RowStage* const stages = k.stages;
+  const int total = 4 * count;
   KeptRef* const refs = k.refs;
   const std::uint32_t** const rows = k.rows;
   // A plane taken during the row may have been one an earlier stage of the
@@ -816,9 +826,27 @@ bool BlurPassKeptRows(const BlurPassQuad* quads, int count, int y, int xl, int n
     if (t_plane_changes == changes) break;
     if (attempt > 0) return false;
   }
-  for (int s = 0; s < total; ++s) {
+  return true;
+}
+
+}  // namespace
+
+bool BlurPassKeptRows(const BlurPassQuad* quads, int count, int y, int xl, int n, BlurPassTaps* taps) {
+  if (t_batch == 0 || count < 1 || count > kMaxBlurPassQuads) return false;
+  thread_local std::unique_ptr<PassStages> kept;  // made on a thread's first use
+  if (!kept) kept = std::make_unique<PassStages>();
+  PassStages& k = *kept;
+  bool fresh = k.batch != t_batch || k.xl != xl || k.n != n || k.count != count;
+  for (int q = 0; q < count && !fresh; ++q) fresh = k.plans[q] != quads[q].plan || k.states[q] != quads[q].st;
+  if (fresh)
+    SetUpPassStages(k, quads, count, y, xl, n);
+  else
+    MovePassStages(k, count, y);
+  if (!FindPassRows(k, quads, count, n)) return false;
+  const KeptRef* const refs = k.refs;
+  for (int s = 0; s < 4 * count; ++s) {
     if (*refs[s].made != refs[s].tag) return false;
-    taps[s >> 2].rows[s & 3] = rows[s];
+    taps[s >> 2].rows[s & 3] = k.rows[s];
   }
   return true;
 }
