@@ -890,6 +890,159 @@ bool FindRuleFadeRun(const RasterState& st, const float planes[4][2][3], const P
   return true;
 }
 
+namespace {
+
+// One pixel of a program's row with every rule: clamp, addressing, the
+// filter.
+inline void ProgramPixel(const RasterState& st, const RowStage* rows, int stages, bool rule, int i,
+                         std::uint32_t* out) {
+  __m128 acc = _mm_setzero_ps();
+  std::uint32_t texels[2] = {};
+  for (int k = 0; k < stages; ++k) {
+    const RowStage& r = rows[k];
+    const Stage& s = r.stage;
+    std::uint32_t texel;
+    if (s.linear) {
+      // Clamped in the order of the vertex program: below, then above.
+      const int p = std::min(std::max(r.pos + 256 * i, r.lo), r.hi);
+      const int x0 = p >> 8;
+      const std::uint32_t fx = static_cast<std::uint32_t>(p & 255);
+      const int xa = s.AddrU(x0);
+      const std::uint32_t c00 = r.row0[xa] | s.alpha_or;
+      if (fx == 0 && r.fy == 0) {
+        texel = c00;
+      } else {
+        const int xb = s.AddrU(x0 + 1);
+        texel = Mix(c00, r.row0[xb] | s.alpha_or, r.row1[xa] | s.alpha_or, r.row1[xb] | s.alpha_or, fx, r.fy);
+      }
+    } else {
+      const int p = std::min(std::max(r.pos + i, r.lo), r.hi);
+      texel = r.row0[s.AddrU(p)] | s.alpha_or;
+    }
+    if (rule)
+      texels[k] = texel;
+    else
+      acc = BlurTapsStep(acc, BlurTapsTexel(texel), r.weight, k == 0);
+  }
+  out[i] = rule ? RuleFadeOutput(texels[0], texels[1], st.ps_const[0][3]) : BlurTapsOutput(acc);
+}
+
+// A stage over the inner run of a row: it reads texel (base + i), mixed
+// with its right and lower neighbours at a fixed phase when it filters.
+enum class InnerKind { kTexel, kAcross, kBoth };
+struct InnerStage {
+  InnerKind kind;
+  const std::uint32_t *row0, *row1;  // at the run's first texel
+  __m128i wx;
+  __m128 w0, w1;
+  std::uint32_t alpha_or;
+  __m128 weight;
+};
+
+void SetUpInnerRun(const RowStage* rows, int stages, int ia, InnerStage* inner) {
+  for (int k = 0; k < stages; ++k) {
+    const RowStage& r = rows[k];
+    InnerStage& in = inner[k];
+    const int p = r.pos + (r.stage.linear ? 256 * ia : ia);
+    const int x0 = r.stage.linear ? p >> 8 : p;
+    const std::uint32_t fx = r.stage.linear ? static_cast<std::uint32_t>(p & 255) : 0u;
+    in.kind = fx == 0 && r.fy == 0 ? InnerKind::kTexel : (r.fy == 0 ? InnerKind::kAcross : InnerKind::kBoth);
+    in.row0 = r.row0 + x0;
+    in.row1 = r.row1 + x0;
+    in.wx = _mm_set1_epi32(static_cast<int>((fx << 16) | (256 - fx)));
+    in.w0 = _mm_set1_ps(static_cast<float>(256 - r.fy));
+    in.w1 = _mm_set1_ps(static_cast<float>(r.fy));
+    in.alpha_or = r.stage.alpha_or;
+    in.weight = r.weight;
+  }
+}
+
+// The rule fade's inner run, pixels ia..ib: the tables give the program's
+// output from the two texels.
+void RuleFadeInnerRun(const RasterState& st, const RowStage* rows, const InnerStage* inner, int ia, int ib,
+                      std::uint32_t* out) {
+  // A stage's texel as the sampler gives it, filtered at the run's phase.
+  auto texel = [](const InnerStage& in, int j) -> std::uint32_t {
+    if (in.kind == InnerKind::kTexel) return in.row0[j] | in.alpha_or;
+    __m128i c;
+    if (in.kind == InnerKind::kAcross) {
+      c = _mm_srli_epi32(_mm_add_epi32(MixPair(in.row0 + j, in.wx, in.alpha_or), _mm_set1_epi32(128)), 8);
+    } else {
+      const __m128 h0 = _mm_cvtepi32_ps(MixPair(in.row0 + j, in.wx, in.alpha_or));
+      const __m128 h1 = _mm_cvtepi32_ps(MixPair(in.row1 + j, in.wx, in.alpha_or));
+      const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, in.w0), _mm_mul_ps(h1, in.w1)), _mm_set1_ps(32768.0f));
+      c = _mm_cvttps_epi32(_mm_mul_ps(sum, _mm_set1_ps(1.0f / 65536.0f)));
+    }
+    c = _mm_packs_epi32(c, c);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
+  };
+  const RuleTables& tables = RuleTablesFor(st.ps_const[0][3]);
+  if (inner[0].kind == InnerKind::kTexel && inner[1].kind == InnerKind::kTexel && tables.color_same &&
+      std::isfinite(st.ps_const[0][3]) && raster::RowKernels().avx2) {
+    for (int k = 0; k < 2; ++k) PrefetchTexelsAhead(rows[k].stage, inner[k].row0, ib - ia + 1);
+    raster_simd::RuleFadeRowAvx2(inner[0].row0, inner[0].alpha_or, inner[1].row0, inner[1].alpha_or,
+                                 st.ps_const[0][3], ib - ia + 1, out + ia);
+  } else {
+    for (int i = ia; i <= ib; ++i) {
+      const int j = i - ia;
+      const std::uint32_t t0 = texel(inner[0], j);
+      const std::uint32_t a = tables.alpha[texel(inner[1], j) >> 24];
+      out[i] = tables.color_same ? (t0 & 0x00FFFFFFu) | a << 24
+                                 : static_cast<std::uint32_t>(tables.color[t0 & 255]) |
+                                       static_cast<std::uint32_t>(tables.color[(t0 >> 8) & 255]) << 8 |
+                                       static_cast<std::uint32_t>(tables.color[(t0 >> 16) & 255]) << 16 |
+                                       a << 24;
+    }
+  }
+}
+
+// The blur taps' inner run, pixels ia..ib.
+void BlurTapsInnerRun(const InnerStage* inner, int ia, int ib, std::uint32_t* out) {
+  const __m128 kInv255 = _mm_set1_ps(1.0f / 255.0f);
+  const __m128 kHalf16 = _mm_set1_ps(32768.0f);
+  const __m128 kInv65536 = _mm_set1_ps(1.0f / 65536.0f);
+  bool texels = raster::RowKernels().avx2;
+  const std::uint32_t* tap_rows[4];
+  std::uint32_t tap_or[4];
+  float tap_weights[4][4];
+  for (int k = 0; k < 4; ++k) {
+    texels = texels && inner[k].kind == InnerKind::kTexel;
+    tap_rows[k] = inner[k].row0;
+    tap_or[k] = inner[k].alpha_or;
+    _mm_storeu_ps(tap_weights[k], inner[k].weight);
+    for (float w : tap_weights[k]) texels = texels && w >= 0.0f && w <= 3.0e38f;
+  }
+  if (texels) {
+    raster_simd::BlurTapsRowAvx2(tap_rows, tap_or, tap_weights, ib - ia + 1, out + ia);
+    return;
+  }
+  for (int i = ia; i <= ib; ++i) {
+    const int j = i - ia;
+    __m128 acc = _mm_setzero_ps();
+    for (int k = 0; k < 4; ++k) {
+      const InnerStage& in = inner[k];
+      __m128 t;
+      if (in.kind == InnerKind::kTexel) {
+        t = BlurTapsTexel(in.row0[j] | in.alpha_or);
+      } else if (in.kind == InnerKind::kAcross) {
+        // (h + 128) >> 8: the mix with fy = 0.
+        const __m128i h = MixPair(in.row0 + j, in.wx, in.alpha_or);
+        t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(_mm_add_epi32(h, _mm_set1_epi32(128)), 8)), kInv255);
+      } else {
+        // Exact in floats: every term stays below 2^24.
+        const __m128 h0 = _mm_cvtepi32_ps(MixPair(in.row0 + j, in.wx, in.alpha_or));
+        const __m128 h1 = _mm_cvtepi32_ps(MixPair(in.row1 + j, in.wx, in.alpha_or));
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, in.w0), _mm_mul_ps(h1, in.w1)), kHalf16);
+        t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(sum, kInv65536))), kInv255);
+      }
+      acc = BlurTapsStep(acc, t, in.weight, k == 0);
+    }
+    out[i] = BlurTapsOutput(acc);
+  }
+}
+
+}  // namespace
+
 void ProgramRow(const RasterState& st, const float planes[4][2][3], const ProgramRowPlan& plan, int y, int xl,
                 int xr, std::uint32_t* out) {
   const int n = xr - xl + 1;
@@ -904,150 +1057,15 @@ void ProgramRow(const RasterState& st, const float planes[4][2][3], const Progra
   for (int k = 0; k < stages; ++k) NarrowInnerRun(rows[k], &ia, &ib);
   if (ia > ib) ia = ib = n;  // no inner run: all pixels one by one
   if (!rule && BlurTapsThroughTexelRows(rows, ia, ib, n, out)) return;
-
-  // One pixel with every rule: clamp, addressing, the filter.
-  auto one = [&](int i) {
-    __m128 acc = _mm_setzero_ps();
-    std::uint32_t texels[2] = {};
-    for (int k = 0; k < stages; ++k) {
-      const RowStage& r = rows[k];
-      const Stage& s = r.stage;
-      std::uint32_t texel;
-      if (s.linear) {
-        // Clamped in the order of the vertex program: below, then above.
-        const int p = std::min(std::max(r.pos + 256 * i, r.lo), r.hi);
-        const int x0 = p >> 8;
-        const std::uint32_t fx = static_cast<std::uint32_t>(p & 255);
-        const int xa = s.AddrU(x0);
-        const std::uint32_t c00 = r.row0[xa] | s.alpha_or;
-        if (fx == 0 && r.fy == 0) {
-          texel = c00;
-        } else {
-          const int xb = s.AddrU(x0 + 1);
-          texel = Mix(c00, r.row0[xb] | s.alpha_or, r.row1[xa] | s.alpha_or, r.row1[xb] | s.alpha_or, fx, r.fy);
-        }
-      } else {
-        const int p = std::min(std::max(r.pos + i, r.lo), r.hi);
-        texel = r.row0[s.AddrU(p)] | s.alpha_or;
-      }
-      if (rule)
-        texels[k] = texel;
-      else
-        acc = BlurTapsStep(acc, BlurTapsTexel(texel), r.weight, k == 0);
-    }
-    out[i] = rule ? RuleFadeOutput(texels[0], texels[1], st.ps_const[0][3]) : BlurTapsOutput(acc);
-  };
-  for (int i = 0; i < ia && i < n; ++i) one(i);
-
-  if (ia < n) {
-    // The inner run: each stage reads texel (base + i), mixed with its right
-    // and lower neighbours at a fixed phase when it filters.
-    enum class Kind { kTexel, kAcross, kBoth };
-    struct Inner {
-      Kind kind;
-      const std::uint32_t *row0, *row1;  // at the run's first texel
-      __m128i wx;
-      __m128 w0, w1;
-      std::uint32_t alpha_or;
-      __m128 weight;
-    } inner[4];
-    for (int k = 0; k < stages; ++k) {
-      const RowStage& r = rows[k];
-      Inner& in = inner[k];
-      const int p = r.pos + (r.stage.linear ? 256 * ia : ia);
-      const int x0 = r.stage.linear ? p >> 8 : p;
-      const std::uint32_t fx = r.stage.linear ? static_cast<std::uint32_t>(p & 255) : 0u;
-      in.kind = fx == 0 && r.fy == 0 ? Kind::kTexel : (r.fy == 0 ? Kind::kAcross : Kind::kBoth);
-      in.row0 = r.row0 + x0;
-      in.row1 = r.row1 + x0;
-      in.wx = _mm_set1_epi32(static_cast<int>((fx << 16) | (256 - fx)));
-      in.w0 = _mm_set1_ps(static_cast<float>(256 - r.fy));
-      in.w1 = _mm_set1_ps(static_cast<float>(r.fy));
-      in.alpha_or = r.stage.alpha_or;
-      in.weight = r.weight;
-    }
-    if (rule) {
-      // The tables give the program's output from the two texels.
-      // A stage's texel as the sampler gives it, filtered at the run's phase.
-      auto texel = [](const Inner& in, int j) -> std::uint32_t {
-        if (in.kind == Kind::kTexel) return in.row0[j] | in.alpha_or;
-        __m128i c;
-        if (in.kind == Kind::kAcross) {
-          c = _mm_srli_epi32(_mm_add_epi32(MixPair(in.row0 + j, in.wx, in.alpha_or), _mm_set1_epi32(128)), 8);
-        } else {
-          const __m128 h0 = _mm_cvtepi32_ps(MixPair(in.row0 + j, in.wx, in.alpha_or));
-          const __m128 h1 = _mm_cvtepi32_ps(MixPair(in.row1 + j, in.wx, in.alpha_or));
-          const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, in.w0), _mm_mul_ps(h1, in.w1)), _mm_set1_ps(32768.0f));
-          c = _mm_cvttps_epi32(_mm_mul_ps(sum, _mm_set1_ps(1.0f / 65536.0f)));
-        }
-        c = _mm_packs_epi32(c, c);
-        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
-      };
-      const RuleTables& tables = RuleTablesFor(st.ps_const[0][3]);
-      if (inner[0].kind == Kind::kTexel && inner[1].kind == Kind::kTexel && tables.color_same &&
-          std::isfinite(st.ps_const[0][3]) && raster::RowKernels().avx2) {
-        for (int k = 0; k < 2; ++k) PrefetchTexelsAhead(rows[k].stage, inner[k].row0, ib - ia + 1);
-        raster_simd::RuleFadeRowAvx2(inner[0].row0, inner[0].alpha_or, inner[1].row0, inner[1].alpha_or,
-                                     st.ps_const[0][3], ib - ia + 1, out + ia);
-      } else {
-        for (int i = ia; i <= ib; ++i) {
-          const int j = i - ia;
-          const std::uint32_t t0 = texel(inner[0], j);
-          const std::uint32_t a = tables.alpha[texel(inner[1], j) >> 24];
-          out[i] = tables.color_same ? (t0 & 0x00FFFFFFu) | a << 24
-                                     : static_cast<std::uint32_t>(tables.color[t0 & 255]) |
-                                           static_cast<std::uint32_t>(tables.color[(t0 >> 8) & 255]) << 8 |
-                                           static_cast<std::uint32_t>(tables.color[(t0 >> 16) & 255]) << 16 |
-                                           a << 24;
-        }
-      }
-      for (int i = ib + 1; i < n; ++i) one(i);
-      return;
-    }
-    const __m128 kInv255 = _mm_set1_ps(1.0f / 255.0f);
-    const __m128 kHalf16 = _mm_set1_ps(32768.0f);
-    const __m128 kInv65536 = _mm_set1_ps(1.0f / 65536.0f);
-    bool texels = raster::RowKernels().avx2;
-    const std::uint32_t* tap_rows[4];
-    std::uint32_t tap_or[4];
-    float tap_weights[4][4];
-    for (int k = 0; k < 4; ++k) {
-      texels = texels && inner[k].kind == Kind::kTexel;
-      tap_rows[k] = inner[k].row0;
-      tap_or[k] = inner[k].alpha_or;
-      _mm_storeu_ps(tap_weights[k], inner[k].weight);
-      for (float w : tap_weights[k]) texels = texels && w >= 0.0f && w <= 3.0e38f;
-    }
-    if (texels) {
-      raster_simd::BlurTapsRowAvx2(tap_rows, tap_or, tap_weights, ib - ia + 1, out + ia);
-      for (int i = ib + 1; i < n; ++i) one(i);
-      return;
-    }
-    for (int i = ia; i <= ib; ++i) {
-      const int j = i - ia;
-      __m128 acc = _mm_setzero_ps();
-      for (int k = 0; k < 4; ++k) {
-        const Inner& in = inner[k];
-        __m128 t;
-        if (in.kind == Kind::kTexel) {
-          t = BlurTapsTexel(in.row0[j] | in.alpha_or);
-        } else if (in.kind == Kind::kAcross) {
-          // (h + 128) >> 8: the mix with fy = 0.
-          const __m128i h = MixPair(in.row0 + j, in.wx, in.alpha_or);
-          t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(_mm_add_epi32(h, _mm_set1_epi32(128)), 8)), kInv255);
-        } else {
-          // Exact in floats: every term stays below 2^24.
-          const __m128 h0 = _mm_cvtepi32_ps(MixPair(in.row0 + j, in.wx, in.alpha_or));
-          const __m128 h1 = _mm_cvtepi32_ps(MixPair(in.row1 + j, in.wx, in.alpha_or));
-          const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, in.w0), _mm_mul_ps(h1, in.w1)), kHalf16);
-          t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(sum, kInv65536))), kInv255);
-        }
-        acc = BlurTapsStep(acc, t, in.weight, k == 0);
-      }
-      out[i] = BlurTapsOutput(acc);
-    }
-    for (int i = ib + 1; i < n; ++i) one(i);
-  }
+  for (int i = 0; i < ia && i < n; ++i) ProgramPixel(st, rows, stages, rule, i, out);
+  if (ia >= n) return;
+  InnerStage inner[4];
+  SetUpInnerRun(rows, stages, ia, inner);
+  if (rule)
+    RuleFadeInnerRun(st, rows, inner, ia, ib, out);
+  else
+    BlurTapsInnerRun(inner, ia, ib, out);
+  for (int i = ib + 1; i < n; ++i) ProgramPixel(st, rows, stages, rule, i, out);
 }
 
 }  // namespace platform
