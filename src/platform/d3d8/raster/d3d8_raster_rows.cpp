@@ -175,12 +175,72 @@ static void ReplayCopyUnder(CopyUnderPlan* plan, std::uint32_t* row, int y) {
 // CopyUnderBlends for a row that does not follow a kept plan's: the calls
 // worked out from the pieces, made, and kept where they hold for the rows
 // after it.
+// The copy's columns drawn over so far in a row, apart, left to right.
+struct CoveredRange {
+  int first, second;
+};
+constexpr std::size_t kMaxCovered = 16;
+
+// Adds columns a..b to the covered ranges (n of them), merged with those it
+// overlaps or touches; first is the first range reaching a - 1 or further.
+static void Cover(CoveredRange* covered, std::size_t* n_covered, std::size_t first, int a, int b) {
+  std::size_t last_range = first;
+  int na = a, nb = b;
+  while (last_range < *n_covered && covered[last_range].first <= b + 1) {
+    na = std::min(na, covered[last_range].first);
+    nb = std::max(nb, covered[last_range].second);
+    ++last_range;
+  }
+  if (last_range == first) {
+    for (std::size_t i = *n_covered; i > first; --i) covered[i] = covered[i - 1];
+    ++*n_covered;
+  } else {
+    for (std::size_t i = last_range; i < *n_covered; ++i) covered[first + 1 + (i - last_range)] = covered[i];
+    *n_covered -= last_range - first - 1;
+  }
+  covered[first] = CoveredRange{na, nb};
+}
+
+// Keeps the calls of a row's copy under pictures for the rows after it
+// (while each texel row read stays inside its texture, up to row last).
+static void FinishCopyUnderPlan(CopyUnderPlan* plan, const RowPiece& under, std::size_t k, std::size_t drawn, int y,
+                                int last, std::uint32_t under_or) {
+  const bool wide = RowKernels().avx512, permutes = RowKernels().avx512_vbmi;
+  plan->valid = last > y;
+  // The rows after this one, each reading its texel rows ahead.
+  if (plan->valid) {
+    JoinOverlappingCalls(plan->calls);
+    for (CopyUnderPlan::Call& c : plan->calls) {
+      const raster_simd::TexelRowForm& f = c.tx->form;
+      c.pitch = c.tx->pitch;
+      c.form = &f;
+      if (c.top != nullptr) {
+        c.top_pitch = c.top_tx->pitch;
+        c.top_form = &c.top_tx->form;
+      }
+      if (c.under == nullptr)
+        c.row_kernel = wide ? raster_simd::TexelRowKernelAvx512(f, permutes) : raster_simd::TexelRowKernelAvx2(f);
+      else if (c.top == nullptr)
+        c.over_kernel = wide ? raster_simd::TexelOverRowKernelAvx512(f, under_or, permutes)
+                             : raster_simd::TexelOverRowKernelAvx2(f, under_or);
+      else
+        c.over2_kernel = wide ? raster_simd::TexelOver2RowKernelAvx512(f, c.top_tx->form, under_or)
+                              : raster_simd::TexelOver2RowKernelAvx2(f, c.top_tx->form, under_or);
+    }
+  }
+  plan->k = k;
+  plan->drawn = drawn;
+  plan->y = y;
+  plan->last = last;
+  plan->under_or = under_or;
+  plan->under_pitch = under.tx->pitch;
+}
+
 static std::size_t RecordCopyUnder(const RowPiece* pieces, std::size_t k, std::uint32_t* row, int y,
                                    CopyUnderPlan* plan) {
   const RowPiece& under = pieces[k];
   if (k == 0 || under.tx->texels == nullptr || under.tx->form.blend || under.tx->form.modulate != 0xFFFFFFFFu)
     return 0;
-  const bool wide = RowKernels().avx512, permutes = RowKernels().avx512_vbmi;
   const std::uint32_t* u_ahead = nullptr;
   const std::uint32_t* usrc = nullptr;
   const raster_simd::TexelRowForm& uf = under.tx->form;
@@ -208,11 +268,7 @@ static std::size_t RecordCopyUnder(const RowPiece* pieces, std::size_t k, std::u
   };
   // The copy's columns drawn over so far: apart, left to right (left
   // unset beyond n_covered: this runs for every row).
-  constexpr std::size_t kMaxCovered = 16;
-  struct Range {
-    int first, second;
-  };
-  Range covered[kMaxCovered];
+  CoveredRange covered[kMaxCovered];
   std::size_t n_covered = 0;
   std::size_t j = k;
   for (; j > 0 && n_covered < kMaxCovered; --j) {
@@ -266,22 +322,7 @@ static std::size_t RecordCopyUnder(const RowPiece* pieces, std::size_t k, std::u
     }
     over_copy(x, b);
     in_place(b + 1, over.b);
-    // a..b is covered now, merged with the ranges it overlaps or touches.
-    std::size_t last_range = first;
-    int na = a, nb = b;
-    while (last_range < n_covered && covered[last_range].first <= b + 1) {
-      na = std::min(na, covered[last_range].first);
-      nb = std::max(nb, covered[last_range].second);
-      ++last_range;
-    }
-    if (last_range == first) {
-      for (std::size_t i = n_covered; i > first; --i) covered[i] = covered[i - 1];
-      ++n_covered;
-    } else {
-      for (std::size_t i = last_range; i < n_covered; ++i) covered[first + 1 + (i - last_range)] = covered[i];
-      n_covered -= last_range - first - 1;
-    }
-    covered[first] = Range{na, nb};
+    Cover(covered, &n_covered, first, a, b);
   }
   if (j == k) return 0;
   // The copy where no picture went.
@@ -296,36 +337,7 @@ static std::size_t RecordCopyUnder(const RowPiece* pieces, std::size_t k, std::u
     }
     if (i < n_covered) x = covered[i].second + 1;
   }
-  if (record) {
-    plan->valid = last > y;
-    // The rows after this one, each reading its texel rows ahead.
-    if (plan->valid) {
-      JoinOverlappingCalls(plan->calls);
-      for (CopyUnderPlan::Call& c : plan->calls) {
-        const raster_simd::TexelRowForm& f = c.tx->form;
-        c.pitch = c.tx->pitch;
-        c.form = &f;
-        if (c.top != nullptr) {
-          c.top_pitch = c.top_tx->pitch;
-          c.top_form = &c.top_tx->form;
-        }
-        if (c.under == nullptr)
-          c.row_kernel = wide ? raster_simd::TexelRowKernelAvx512(f, permutes) : raster_simd::TexelRowKernelAvx2(f);
-        else if (c.top == nullptr)
-          c.over_kernel = wide ? raster_simd::TexelOverRowKernelAvx512(f, under_or, permutes)
-                               : raster_simd::TexelOverRowKernelAvx2(f, under_or);
-        else
-          c.over2_kernel = wide ? raster_simd::TexelOver2RowKernelAvx512(f, c.top_tx->form, under_or)
-                                : raster_simd::TexelOver2RowKernelAvx2(f, c.top_tx->form, under_or);
-      }
-    }
-    plan->k = k;
-    plan->drawn = k - j + 1;
-    plan->y = y;
-    plan->last = last;
-    plan->under_or = under_or;
-    plan->under_pitch = under.tx->pitch;
-  }
+  if (record) FinishCopyUnderPlan(plan, under, k, k - j + 1, y, last, under_or);
   return k - j + 1;
 }
 
