@@ -102,6 +102,20 @@ std::size_t DifferFromOnePixel(const rs::SpanTexture& t, bool x8, const rs::Span
   return differ;
 }
 
+// The same for the 512-bit sampler, counting too a pixel either side of the
+// span that its tail's store changed.
+std::size_t WideDifferFromOnePixel(const rs::SpanTexture& t, bool x8, const rs::SpanCoords& c, int x0, int n) {
+  const platform::raster::Sampler one = OnePixelOf(t, x8);
+  std::vector<std::uint32_t> spans(static_cast<std::size_t>(n) + 2, 0x5A5A5A5Au);
+  rs::SampleSpanAvx512(t, c, x0, n, spans.data() + 1);
+  std::size_t differ = (spans.front() != 0x5A5A5A5Au) + (spans.back() != 0x5A5A5A5Au);
+  for (int i = 0; i < n; ++i) {
+    const float fx = static_cast<float>(x0 + i);
+    differ += spans[static_cast<std::size_t>(i) + 1] != one.Sample(c.urow + c.ub * fx, c.vrow + c.vb * fx);
+  }
+  return differ;
+}
+
 // A gathered row anywhere from 8 pixels left of the target's column 10 on,
 // up to 40 pixels long (mostly short), split anywhere along it.
 void PlaceRow(std::mt19937& rng, rs::PairRowSpan* r) {
@@ -447,16 +461,8 @@ TEST(SpanRows, TurnedSpansSixteenPixelsAStepGiveTheOnePixelSamplersBytes) {
     c.uc = c.vb;
     c.vc = -c.ub;
     const rs::SpanTexture t = SpanOf(p, wrap, linear, x8);
-    const platform::raster::Sampler one = OnePixelOf(t, x8);
     // One pixel past each end: the tail's store must leave it.
-    std::vector<std::uint32_t> spans(static_cast<std::size_t>(n) + 2, 0x5A5A5A5Au);
-    rs::SampleSpanAvx512(t, c, x0, n, spans.data() + 1);
-    std::size_t differ = (spans.front() != 0x5A5A5A5Au) + (spans.back() != 0x5A5A5A5Au);
-    for (int i = 0; i < n; ++i) {
-      const float fx = static_cast<float>(x0 + i);
-      differ += spans[static_cast<std::size_t>(i) + 1] != one.Sample(c.urow + c.ub * fx, c.vrow + c.vb * fx);
-    }
-    EXPECT_EQ(differ, 0u) << "case " << k << ": " << p.w << " x " << p.h << ", " << texels << " texels a pixel, turned "
+    EXPECT_EQ(WideDifferFromOnePixel(t, x8, c, x0, n), 0u) << "case " << k << ": " << p.w << " x " << p.h << ", " << texels << " texels a pixel, turned "
                           << turn << " from " << s0 << ", " << t0 << ", " << n << " pixels"
                           << (wrap ? ", wrap" : ", clamp") << (linear ? ", LINEAR" : ", POINT") << (x8 ? ", X8" : ", A8");
   }
@@ -492,15 +498,7 @@ TEST(SpanRows, TurnedSpansStartingOrEndingBesideAnEdgeGiveTheOnePixelSamplersByt
         c.uc = c.vb;
         c.vc = -c.ub;
         const rs::SpanTexture t = SpanOf(p, wrap, true, false);
-        const platform::raster::Sampler one = OnePixelOf(t, false);
-        std::vector<std::uint32_t> spans(static_cast<std::size_t>(n) + 2, 0x5A5A5A5Au);
-        rs::SampleSpanAvx512(t, c, x0, n, spans.data() + 1);
-        std::size_t differ = (spans.front() != 0x5A5A5A5Au) + (spans.back() != 0x5A5A5A5Au);
-        for (int i = 0; i < n; ++i) {
-          const float fx = static_cast<float>(x0 + i);
-          differ += spans[static_cast<std::size_t>(i) + 1] != one.Sample(c.urow + c.ub * fx, c.vrow + c.vb * fx);
-        }
-        EXPECT_EQ(differ, 0u) << "from " << k.s0 << ", " << k.t0 << " by " << k.step_s << ", " << k.step_t << ", "
+        EXPECT_EQ(WideDifferFromOnePixel(t, false, c, x0, n), 0u) << "from " << k.s0 << ", " << k.t0 << " by " << k.step_s << ", " << k.step_t << ", "
                               << n << " pixels" << (wrap ? ", wrap" : ", clamp");
       }
 }
