@@ -13,6 +13,7 @@
 
 #include "app_run_support.h"
 #include "platform/d3d8/d3d8_fast_path_hooks.h"
+#include "platform/win32/input_state.h"
 #include "platform/win32/processor.h"
 #include "screens/config/config_scene.h"
 #include "screens/gallery/cg_view_scene.h"
@@ -202,6 +203,11 @@ class FastPathsDemoRun : public DemoRun {
            [&](CApp*) { markedAt = pass; });
     }
 
+    // Every run starts with the pointer outside the window and no key down,
+    // whatever the program before it left: a button under the pointer
+    // would light up.
+    platform::SetCursorClientPos(nullptr, 0, 0);
+    platform::ClearKeyState();
     int lastAct = -100;
     Run([&](int n, CApp* app) {
       pass = n;
