@@ -174,7 +174,7 @@ void CountKeptSpanPixelsDrawn(std::uint64_t pixels);
 // ones; their picture is kept apart and copied in.
 // Reference: every draw of the run drawn again over the pixels redrawn.
 // Turned off by: FrameReuse.AMovingSprayIsSetUpOnceAFrame,
-// MovedPictures.AWrappedPictureReadsAcrossItsEdges, UnderLayers.*.
+// MovedPictures.AWrappedPictureReadsAcrossItsEdges.
 void SetD3DUnderLayer(bool on);
 bool D3DUnderLayer();
 // Target pixels copied from under layers.
@@ -185,7 +185,8 @@ std::uint64_t D3DUnderLayerPixelsCopiedCount();
 std::uint64_t D3DSampledTexelsReusedCount();
 
 // ---- All of them -----------------------------------------------------------------
-// Every switch above, for tests that turn them all on or all off.
+// Every switch above, for tests that turn them all on or all off (the whole
+// demo with all of them off: FastPathsDemoRun.EveryFastPathOffGivesTheSameFrames).
 struct D3DFastPaths {
   bool deferred_drawing = true;
   bool hidden_span_skipping = true;
