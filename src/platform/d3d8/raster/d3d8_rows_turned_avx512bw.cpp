@@ -50,10 +50,22 @@ inline __m512i Split(__mmask16 second, int lo, int hi) {
   return _mm512_mask_set1_epi32(_mm512_set1_epi32(lo), second, hi);
 }
 
-// kPairs: the picture is clamped and at least two texels each way, so that
-// a pair of texels inside it lies next to every place.
+// One pass of RowsLoop over its rows: the picture's and the blend's
+// constants, held in registers throughout (every step below is inlined into
+// the loop), and the pixels still to draw. kPairs: the picture is clamped
+// and at least two texels each way, so that a pair of texels inside it lies
+// next to every place.
 template <bool kDiffuse, bool kWhite, bool kPairs>
-void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const SpanBlend& blend) {
+struct TurnedRows {
+  TurnedRows(const SpanTexture& t, const PairRowSpan* r, int n, const SpanBlend& b)
+      : tex(t), rows(r), count(n), blend(b) {
+    bilinear.Hide();
+  }
+
+  const SpanTexture tex;
+  const PairRowSpan* const rows;
+  const int count;
+  const SpanBlend& blend;
   const __m512 wf = _mm512_set1_ps(static_cast<float>(tex.w)), hf = _mm512_set1_ps(static_cast<float>(tex.h));
   const __m512i pitch = _mm512_set1_epi32(tex.pitch);
   const __m512i alpha_or = _mm512_set1_epi32(static_cast<int>(tex.alpha_or));
@@ -73,13 +85,14 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   const __m512 below = _mm512_set1_ps(127.5f), far = _mm512_set1_ps(4.0e6f * 256.0f);
   const bool modulate = blend.modulate;
   Bilinear16 bilinear;
-  bilinear.Hide();
-  auto mix = [&](__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fxs,
-                 __m512i fys) __attribute__((always_inline)) {
-    return bilinear.Or(or_form, alpha_or, c00, c10, c01, c11, fxs, fys);
-  };
   // The pixels still to draw: row k's from `at` on, then the rows after it.
   int k = 0, at = 0;
+
+  __attribute__((always_inline)) __m512i Mix(__m512i c00, __m512i c10, __m512i c01, __m512i c11, __m512i fxs,
+                                             __m512i fys) {
+    return bilinear.Or(or_form, alpha_or, c00, c10, c01, c11, fxs, fys);
+  }
+
   // A step's pieces taken as far as their texels: the rows' and the
   // picture's reads, which the step before blends under. Each step's chain
   // of float steps, reads and blends is long, and a step has too many
@@ -87,7 +100,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
   // pieces are taken without branches on where rows end (their lengths
   // change from row to row): a step that guessed wrong would be thrown away
   // with the one overlapping it.
-  auto fetch = [&](Step* st, int* offsets) __attribute__((always_inline)) {
+  __attribute__((always_inline)) bool Fetch(Step* st, int* offsets) {
     if (k >= count) return false;
     // The first piece: the rest of row k, sixteen pixels at most.
     const PairRowSpan& ra = rows[k];
@@ -191,9 +204,10 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
       c11 = _mm512_i32gather_epi32(_mm512_add_epi32(yb, xb), tex.bits, 1);
     }
     return true;
-  };
+  }
+
   // The texels of a fetched step blended onto its pixels.
-  auto finish = [&](const Step& st) __attribute__((always_inline)) {
+  __attribute__((always_inline)) void Finish(const Step& st) {
     const PairRowSpan& ra = *st.ra;
     const PairRowSpan& rb = *st.rb;
     __m512i c00 = st.c00, c10 = st.c10, c01 = st.c01, c11 = st.c11;
@@ -240,7 +254,7 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
       // Red, green and blue of 255 leave the texels' own (x 255 / 255
       // rounds back to x): only their alpha is multiplied, both factors
       // below 256 in each lane's low half, as Mul255x32 rounds it.
-      __m512i texels = mix(c00, c10, c01, c11, fxs, fys);
+      __m512i texels = Mix(c00, c10, c01, c11, fxs, fys);
       const __m512i alpha = _mm512_mulhi_epu16(
           _mm512_add_epi32(_mm512_mullo_epi16(_mm512_srli_epi32(texels, 24), channel(0)), _mm512_set1_epi32(128)),
           _mm512_set1_epi32(257));
@@ -262,16 +276,21 @@ void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const S
       }
       put(SourceAlphaBlendWords16(lo, hi, target(), dor));
     }
-  };
+  }
+};
+
+template <bool kDiffuse, bool kWhite, bool kPairs>
+void RowsLoop(const SpanTexture tex, const PairRowSpan* rows, int count, const SpanBlend& blend) {
+  TurnedRows<kDiffuse, kWhite, kPairs> pass(tex, rows, count, blend);
   // The pairs' offsets of the step being blended and of the one after it.
   alignas(64) int offsets[2][16];
   int half = 0;
   Step cur, after;
-  if (!fetch(&cur, offsets[0])) return;
+  if (!pass.Fetch(&cur, offsets[0])) return;
   for (;;) {
     half ^= 1;
-    const bool more = fetch(&after, offsets[half]);
-    finish(cur);
+    const bool more = pass.Fetch(&after, offsets[half]);
+    pass.Finish(cur);
     if (!more) return;
     cur = after;
   }
