@@ -94,8 +94,8 @@ void CountStageCopyPlan(int n = 1);
 
 // ---- Program rows ----------------------------------------------------------------
 // Skips: the per-pixel program interpreter for the pixel programs the
-// device knows (blur taps, streaks, the rule fade's mask); their triangles
-// are drawn whole rows at a time.
+// device knows (blur taps, streaks, the rule fade); their triangles are
+// drawn whole rows at a time.
 // Reference: the per-pixel program path.
 // Turned off by: Programs.StreakRowsGiveThePerPixelPathsBytes,
 // BitmapFadeTest.ProgramRowsGiveThePerPixelPathsBytes.
@@ -109,8 +109,9 @@ void CountProgramRowPlan(int n = 1);
 int D3DKeptProgramRowCount();
 
 // ---- Mask rows -------------------------------------------------------------------
-// Skips: the stage rows for mask draws (a picture blended through another's
-// alpha); the colour and the mask are read and blended in one row.
+// Skips: the stage rows for mask draws (a picture read 1:1 and blended by
+// the alpha of a mask, often stretched); the mask's alpha along the row,
+// then one walk puts it on the picture's colour and blends.
 // Reference: the stage rows (and, through them, the per-pixel stages).
 // Turned off by: BitmapFadeTest.MaskRowsGiveTheStageRowsBytes.
 void SetD3DMaskRowPath(bool on);
