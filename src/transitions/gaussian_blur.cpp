@@ -9,13 +9,13 @@
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_surface.h"
 #include "graphics/d3d_texture.h"
-#include "graphics/device_reference.h"
 #include "graphics/device_caps.h"
+#include "graphics/device_reference.h"
 #include "graphics/shaders.h"
 #include "graphics/texture.h"
 #include "graphics/vertex_buffer.h"
-#include "platform/d3d8/d3d8_frame_reuse.h"
 #include "platform/d3d8/d3d8_shader_programs.h"
+#include "platform/d3d8/d3d8_surface_version.h"
 
 namespace VeskGameSDK4th::Base::Graphics::Graphics3D {
 

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "graphics/d3d_texture.h"
-#include "platform/d3d8/d3d8_blur_rows.h"
-#include "platform/d3d8/d3d8_program_rows.h"
+#include "platform/d3d8/d3d8_fast_path_hooks.h"
+#include "platform/d3d8/raster/programs/d3d8_blur_rows.h"
+#include "platform/d3d8/raster/programs/d3d8_program_rows.h"
 #include "support/transition_driver.h"
 #include "transitions/gaussian_blur.h"
 
@@ -69,6 +70,7 @@ class GaussianBlurTest : public TransitionTest {
   void TearDown() override {
     platform::SetD3DProgramRowPath(true);
     platform::SetD3DBlurPassRows(true);
+    platform::SetD3DBlurTargetRows(true);
     platform::SetD3DRasterThreads(0);
     TransitionTest::TearDown();
   }
@@ -243,9 +245,9 @@ TEST_F(GaussianBlurTest, RowPathGivesThePerPixelPathsBytes) {
                            : GaussianBlurHorizontal(device, &dest, &source, 6.0));
       return Read(&dest);
     };
-    const int plans = platform::D3DProgramRowPlans();
+    const int plans = platform::D3DProgramRowPlanCount();
     const Pixels rows = run(true);
-    EXPECT_GT(platform::D3DProgramRowPlans(), plans);  // the row path did run
+    EXPECT_GT(platform::D3DProgramRowPlanCount(), plans);  // the row path did run
     EXPECT_EQ(rows, run(false));
   }
   device->SetTextureFilter(2, D3DTEXF_POINT, D3DTEXF_POINT);
@@ -324,9 +326,9 @@ TEST_F(GaussianBlurTest, QuadsAddOntoTheTargetWithSaturation) {
                              : GaussianBlurHorizontal(device, &dest, &source, c.sigma));
         return Read(&dest);
       };
-      const int drawn = platform::D3DBlurTargetRows();
+      const int drawn = platform::D3DBlurTargetRowCount();
       const Pixels rows = run(true);
-      EXPECT_GT(platform::D3DBlurTargetRows(), drawn);
+      EXPECT_GT(platform::D3DBlurTargetRowCount(), drawn);
       EXPECT_EQ(rows, run(false));
       EXPECT_EQ(rows[2 * 45 + 2] & 0x00FFFFFFu, 0x00FFFFFFu);
       if (c.format == D3DFMT_X8R8G8B8) {
@@ -334,6 +336,42 @@ TEST_F(GaussianBlurTest, QuadsAddOntoTheTargetWithSaturation) {
       }
     }
   }
+}
+
+// Taps summed straight onto the target give the bytes of the program's row
+// and the blend, on either target format and over rows split among threads;
+// turned off, no row is drawn that way.
+TEST_F(GaussianBlurTest, TargetRowsGiveTheProgramRowsBytes) {
+  MakeDevice();
+  CD3DDevice* device = Device();
+  for (const D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8})
+    for (const int threads : {1, 4})
+      for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "format " << format << ", threads " << threads << ", vertical "
+                                        << vertical);
+        platform::SetD3DRasterThreads(threads);
+        CD3DTexture source, dest;
+        ASSERT_TRUE(MakeSource(&source, 61, 37, [](int x, int y) {
+          const std::uint32_t alpha = static_cast<std::uint32_t>(255 - 4 * x) << 24;
+          return (x >= 12 && x < 33 && y >= 6 && y < 21 ? 0xFFFFFFFFu : Pattern(x, y)) & (0x00FFFFFFu | alpha);
+        }));
+        dest.SetManaged(false);
+        ASSERT_TRUE(dest.Create(61, 37, format, D3DPOOL_DEFAULT, true));
+        auto run = [&](bool onto_target) {
+          platform::SetD3DBlurTargetRows(onto_target);
+          dest.Fill(0xFF102030u);
+          EXPECT_TRUE(vertical ? GaussianBlurVertical(device, &dest, &source, 3.0)
+                               : GaussianBlurHorizontal(device, &dest, &source, 3.0));
+          return Read(&dest);
+        };
+        const int before = platform::D3DBlurTargetRowCount();
+        const Pixels onto = run(true);
+        const int drawn = platform::D3DBlurTargetRowCount();
+        EXPECT_GT(drawn, before);
+        EXPECT_EQ(onto, run(false));
+        EXPECT_EQ(platform::D3DBlurTargetRowCount(), drawn);
+      }
+  platform::SetD3DBlurTargetRows(true);
 }
 
 // A pass's quads draw each row of the target together, each quad's bytes
@@ -375,9 +413,9 @@ TEST_F(GaussianBlurTest, PassQuadsDrawEachRowTogether) {
                              : GaussianBlurHorizontal(device, &dest, &source, c.sigma));
       return Read(&dest);
     };
-    const int together = platform::D3DBlurPassRows();
+    const int together = platform::D3DBlurPassRowCount();
     const Pixels rows = run(true, true);
-    EXPECT_GT(platform::D3DBlurPassRows(), together);
+    EXPECT_GT(platform::D3DBlurPassRowCount(), together);
     const Pixels one_by_one = run(true, false);
     EXPECT_EQ(rows, one_by_one);
     EXPECT_EQ(rows, run(false, false));
@@ -414,9 +452,9 @@ TEST_F(GaussianBlurTest, KeptSourceRowsFollowTheSourcesPixels) {
                              : GaussianBlurHorizontal(device, &dest, &source, 5.0));
         return Read(&dest);
       };
-      const int kept = platform::D3DKeptProgramRows();
+      const int kept = platform::D3DKeptProgramRowCount();
       const Pixels rows = run(true);
-      EXPECT_GT(platform::D3DKeptProgramRows(), kept);
+      EXPECT_GT(platform::D3DKeptProgramRowCount(), kept);
       EXPECT_EQ(rows, run(false));
     }
   }

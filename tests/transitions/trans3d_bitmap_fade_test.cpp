@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d3d8/d3d8_frame_reuse.h"
-#include "platform/d3d8/d3d8_mask_rows.h"
-#include "platform/d3d8/d3d8_program_rows.h"
+#include "platform/d3d8/raster/programs/d3d8_mask_rows.h"
+#include "platform/d3d8/raster/programs/d3d8_program_rows.h"
+#include "platform/d3d8/reuse/d3d8_frame_reuse.h"
 #include "support/temp_game_folder.h"
 #include "support/transition_driver.h"
 #include "transitions/trans3d_bitmap_fade.h"
@@ -297,9 +297,9 @@ TEST_F(BitmapFadeTest, ProgramRowsGiveThePerPixelPathsBytes) {
         Device()->SetTextureFilter(stage, filter, filter);
       }
       platform::SetD3DProgramRowPath(true);
-      const int plans = platform::D3DProgramRowPlans();
+      const int plans = platform::D3DProgramRowPlanCount();
       const Frame rows = driver.RunFrame(level);
-      EXPECT_GT(platform::D3DProgramRowPlans(), plans);
+      EXPECT_GT(platform::D3DProgramRowPlanCount(), plans);
       platform::SetD3DProgramRowPath(false);
       EXPECT_EQ(rows, driver.RunFrame(level));
     }
@@ -342,10 +342,10 @@ void CheckMaskRowsAgainstStageRows(BitmapFadeTest* test, CD3DDevice* device, boo
           GetSharedBitmapFadeInfo()->SetVagueness(static_cast<BYTE>(edge));
           device->SetTextureFilter(0, filter, filter);
           platform::SetD3DMaskRowPath(true);
-          const int plans = platform::D3DMaskRowPlans(), doubles = platform::D3DMaskRowDoubles();
+          const int plans = platform::D3DMaskRowPlanCount(), doubles = platform::D3DMaskRowDoubleCount();
           const Frame rows = driver.RunFrame(level);
-          EXPECT_GT(platform::D3DMaskRowPlans(), plans);
-          EXPECT_EQ(platform::D3DMaskRowDoubles() > doubles, doubled);
+          EXPECT_GT(platform::D3DMaskRowPlanCount(), plans);
+          EXPECT_EQ(platform::D3DMaskRowDoubleCount() > doubles, doubled);
           platform::SetD3DMaskRowPath(false);
           EXPECT_EQ(rows, driver.RunFrame(level));
         }
@@ -434,10 +434,10 @@ TEST_F(BitmapFadeTest, KeptScenesGiveTheScreensBytesAndAreNotDrawnAgain) {
     }
     // Two more frames of the kept runner alone: only the screen's clear.
     driver.RunFrame(600);
-    const std::uint64_t rows = platform::D3DKeptRowsDrawn();
+    const std::uint64_t rows = platform::D3DKeptRowsDrawnCount();
     driver.RunFrame(700);
     driver.RunFrame(800);
-    EXPECT_LE(platform::D3DKeptRowsDrawn() - rows, 2u * 480u);
+    EXPECT_LE(platform::D3DKeptRowsDrawnCount() - rows, 2u * 480u);
     kept.ReleaseTrans();
     screen.ReleaseTrans();
   }

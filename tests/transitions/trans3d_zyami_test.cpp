@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "pixel/blend_table.h"
-#include "platform/d3d8/d3d8_program_rows.h"
 #include "pixel/transitions/transition_blit.h"
+#include "platform/d3d8/raster/programs/d3d8_program_rows.h"
 #include "support/recording_texture.h"
 #include "support/trace_capture.h"
 #include "support/transition_driver.h"
@@ -382,10 +382,10 @@ TEST_F(ZyamiTest, ProgramRowsGiveThePerPixelPathsBytes) {
           Device()->SetTextureFilter(stage, linear ? D3DTEXF_LINEAR : D3DTEXF_POINT,
                                      linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
         platform::SetD3DProgramRowPath(true);
-        const int plans = platform::D3DProgramRowPlans();
+        const int plans = platform::D3DProgramRowPlanCount();
         random.SetSeed(77);
         const Frame rows = driver.RunFrame(level);
-        EXPECT_GT(platform::D3DProgramRowPlans(), plans);
+        EXPECT_GT(platform::D3DProgramRowPlanCount(), plans);
         platform::SetD3DProgramRowPath(false);
         random.SetSeed(77);
         const Frame pixels = driver.RunFrame(level);

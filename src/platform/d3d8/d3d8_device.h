@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
-#include "platform/d3d8/d3d8_frame_reuse.h"
 #include "platform/d3d8/d3d8_hooks.h"
 #include "platform/d3d8/d3d8_pixel_memory.h"
-#include "platform/d3d8/d3d8_rasterizer.h"
 #include "platform/d3d8/d3d8_shader_programs.h"
 #include "platform/d3d8/d3d8_textured_draw.h"
-#include "platform/d3d8/d3d8_under_layer.h"
+#include "platform/d3d8/raster/d3d8_rasterizer.h"
+#include "platform/d3d8/reuse/d3d8_frame_reuse.h"
+#include "platform/d3d8/reuse/d3d8_under_layer.h"
 #include "platform/d3d8/window_bridge.h"
 
 namespace platform {

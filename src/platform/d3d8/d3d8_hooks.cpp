@@ -167,15 +167,15 @@ bool D3DDeferredDrawing() { return g_deferred.load(); }
 
 void SetD3DHiddenSpanSkipping(bool on) { g_hidden_spans = on; }
 bool D3DHiddenSpanSkipping() { return g_hidden_spans.load(std::memory_order_relaxed); }
-int D3DHiddenSpanBatches() { return g_hidden_span_batches.load(); }
+int D3DHiddenSpanBatchCount() { return g_hidden_span_batches.load(); }
 void CountHiddenSpanBatch() { g_hidden_span_batches.fetch_add(1, std::memory_order_relaxed); }
 void SetD3DCopyRectRows(bool on) { g_copy_rect_rows = on; }
 bool D3DCopyRectRows() { return g_copy_rect_rows.load(std::memory_order_relaxed); }
-int D3DCopyRectEntries() { return g_copy_rect_entries.load(); }
+int D3DCopyRectEntryCount() { return g_copy_rect_entries.load(); }
 void CountCopyRectEntry(int n) { g_copy_rect_entries.fetch_add(n, std::memory_order_relaxed); }
-int D3DKeptTriangleSetups() { return g_kept_triangle_setups.load(); }
+int D3DKeptTriangleSetupCount() { return g_kept_triangle_setups.load(); }
 void CountKeptTriangleSetup() { g_kept_triangle_setups.fetch_add(1, std::memory_order_relaxed); }
-int D3DPictureAlphaReads() { return g_picture_alpha_reads.load(); }
+int D3DPictureAlphaReadCount() { return g_picture_alpha_reads.load(); }
 void CountPictureAlphaRead() { g_picture_alpha_reads.fetch_add(1, std::memory_order_relaxed); }
 
 void SetD3DLentBackBuffer(bool on) { g_lent_back_buffer = on; }
@@ -183,8 +183,50 @@ bool D3DLentBackBuffer() { return g_lent_back_buffer.load(std::memory_order_rela
 
 void SetD3DDiffuseRowPath(bool on) { g_diffuse_rows = on; }
 bool D3DDiffuseRowPath() { return g_diffuse_rows.load(std::memory_order_relaxed); }
-int D3DDiffuseRowPlans() { return g_diffuse_row_plans.load(); }
+int D3DDiffuseRowPlanCount() { return g_diffuse_row_plans.load(); }
 void CountDiffuseRowPlan(int n) { g_diffuse_row_plans.fetch_add(n, std::memory_order_relaxed); }
+
+D3DFastPaths D3DFastPaths::All(bool on) {
+  D3DFastPaths p;
+  p.deferred_drawing = p.hidden_span_skipping = p.copy_rect_rows = p.lent_back_buffer = p.diffuse_row_path =
+      p.stage_row_path = p.program_row_path = p.mask_row_path = p.blur_target_rows = p.blur_pass_rows =
+          p.frame_reuse = p.moved_picture_damage = p.under_layer = on;
+  return p;
+}
+
+D3DFastPaths D3DCurrentFastPaths() {
+  D3DFastPaths p;
+  p.deferred_drawing = D3DDeferredDrawing();
+  p.hidden_span_skipping = D3DHiddenSpanSkipping();
+  p.copy_rect_rows = D3DCopyRectRows();
+  p.lent_back_buffer = D3DLentBackBuffer();
+  p.diffuse_row_path = D3DDiffuseRowPath();
+  p.stage_row_path = D3DStageRowPath();
+  p.program_row_path = D3DProgramRowPath();
+  p.mask_row_path = D3DMaskRowPath();
+  p.blur_target_rows = D3DBlurTargetRows();
+  p.blur_pass_rows = D3DBlurPassRows();
+  p.frame_reuse = D3DFrameReuse();
+  p.moved_picture_damage = D3DMovedPictureDamage();
+  p.under_layer = D3DUnderLayer();
+  return p;
+}
+
+void SetD3DFastPaths(const D3DFastPaths& p) {
+  SetD3DDeferredDrawing(p.deferred_drawing);
+  SetD3DHiddenSpanSkipping(p.hidden_span_skipping);
+  SetD3DCopyRectRows(p.copy_rect_rows);
+  SetD3DLentBackBuffer(p.lent_back_buffer);
+  SetD3DDiffuseRowPath(p.diffuse_row_path);
+  SetD3DStageRowPath(p.stage_row_path);
+  SetD3DProgramRowPath(p.program_row_path);
+  SetD3DMaskRowPath(p.mask_row_path);
+  SetD3DBlurTargetRows(p.blur_target_rows);
+  SetD3DBlurPassRows(p.blur_pass_rows);
+  SetD3DFrameReuse(p.frame_reuse);
+  SetD3DMovedPictureDamage(p.moved_picture_damage);
+  SetD3DUnderLayer(p.under_layer);
+}
 
 void SetD3DRasterThreads(int count) { g_threads = std::clamp(count, 0, 8); }
 

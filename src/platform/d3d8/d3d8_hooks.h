@@ -1,6 +1,7 @@
 // Test hooks and configuration of the software Direct3D 8 device: caps
 // profiles, device loss on demand, injected failures, the call recorder, the
-// presented-frame hook and the rasteriser's thread count.
+// presented-frame hook and the rasteriser's thread count. The switches of
+// the fast paths are in d3d8_fast_path_hooks.h.
 #pragma once
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8_fast_path_hooks.h"
 
 namespace platform {
 
@@ -82,53 +84,6 @@ void SetD3DRasterThreads(int count);
 int D3DRasterThreads();
 bool D3DRasterThreadsSet();
 
-// ---- Deferred drawing -------------------------------------------------------
-// Devices record draws and draw them band by band when the pixels are needed
-// (present, end of scene, a lock or copy, a target switch). Off: every draw
-// is drawn at once, as a test's reference.
-void SetD3DDeferredDrawing(bool on);
-bool D3DDeferredDrawing();
 
-// ---- Hidden spans ------------------------------------------------------------
-// Parts of recorded draws that a later draw of the same batch overwrites
-// whatever lies below it (an opaque picture, or blending off) are not shaded.
-// Off: every draw shades all its pixels, as a test's reference.
-void SetD3DHiddenSpanSkipping(bool on);
-bool D3DHiddenSpanSkipping();
-// Batches drawn with hidden spans skipped so far (tests).
-int D3DHiddenSpanBatches();
-void CountHiddenSpanBatch();
-// Two triangles that make an axis-aligned rectangle of texels copied 1:1 (a
-// picture drawn to scale) are taken as one rectangle there, without walking
-// their edges. Off: each triangle is walked, as a test's reference.
-void SetD3DCopyRectRows(bool on);
-bool D3DCopyRectRows();
-// Rectangles so taken so far (tests).
-int D3DCopyRectEntries();
-void CountCopyRectEntry(int n = 1);
-// Draws whose triangles were taken as set up for the same draw in the
-// batch before (a layer drawn again the next frame) so far (tests).
-int D3DKeptTriangleSetups();
-void CountKeptTriangleSetup();
-// Pictures a batch read through for their alpha so far (tests).
-int D3DPictureAlphaReads();
-void CountPictureAlphaRead();
-
-// ---- Back buffer in the window's memory ------------------------------------------
-// After a whole present the back buffer may move into the window's own memory
-// (when the window lends it), so that presenting copies nothing. Off: the
-// back buffer stays the device's own, as a test's reference.
-void SetD3DLentBackBuffer(bool on);
-bool D3DLentBackBuffer();
-
-// ---- Shaded-picture rows -------------------------------------------------------
-// Triangles whose one textured stage takes the texel, the interpolated
-// diffuse colour or their product are shaded a row at a time. Off: the
-// per-pixel stage evaluation, as a test's reference.
-void SetD3DDiffuseRowPath(bool on);
-bool D3DDiffuseRowPath();
-// Triangles set up for those rows so far (tests).
-int D3DDiffuseRowPlans();
-void CountDiffuseRowPlan(int n = 1);
 
 }  // namespace platform

@@ -10,8 +10,8 @@
 
 #include <cstring>
 
-#include "platform/d3d8/d3d8_rasterizer_simd.h"
 #include "platform/d3d8/d3d8_types.h"
+#include "platform/d3d8/raster/d3d8_rasterizer_simd.h"
 
 namespace platform {
 

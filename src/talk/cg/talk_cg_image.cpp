@@ -12,7 +12,7 @@
 #include "graphics/device_caps.h"
 #include "graphics/device_reference.h"
 #include "graphics/texture_draw.h"
-#include "platform/d3d8/d3d8_frame_reuse.h"
+#include "platform/d3d8/d3d8_surface_version.h"
 #include "talk/cg/talk_cg_image_manager.h"
 #include "transitions/gaussian_blur.h"
 

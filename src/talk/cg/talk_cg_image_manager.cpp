@@ -21,7 +21,7 @@
 #include "graphics/device_reference.h"
 #include "graphics/direct3d8.h"
 #include "graphics/viewport.h"
-#include "platform/d3d8/d3d8_frame_reuse.h"
+#include "platform/d3d8/d3d8_surface_version.h"
 #include "talk/cg/talk_cg_image_task_base.h"
 #include "talk/script_place.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "d3d8_test_support.h"
+#include "platform/d3d8/d3d8_test_support.h"
 
 namespace {
 
@@ -390,10 +390,10 @@ TEST_F(Deferred, ALayerDrawnAgainKeepsItsSetUpOnlyWhileNothingChanges) {
     const std::vector<std::uint32_t> expected = draw(f);
     draw(unrelated, third);
     draw(frames[n - 1].frame);
-    const int before = platform::D3DKeptTriangleSetups();
+    const int before = platform::D3DKeptTriangleSetupCount();
     EXPECT_EQ(draw(f), expected) << "frame " << n;
     // The second layer is kept every time.
-    EXPECT_EQ(platform::D3DKeptTriangleSetups() - before, frames[n].kept ? 2 : 1) << "frame " << n;
+    EXPECT_EQ(platform::D3DKeptTriangleSetupCount() - before, frames[n].kept ? 2 : 1) << "frame " << n;
   }
   // A layer that moves frame after frame and then stays is kept again
   // within a few frames.
@@ -405,9 +405,9 @@ TEST_F(Deferred, ALayerDrawnAgainKeepsItsSetUpOnlyWhileNothingChanges) {
   const std::vector<std::uint32_t> still = draw(base);
   int kept = 0;
   for (int n = 0; n < 20; ++n) {
-    const int before = platform::D3DKeptTriangleSetups();
+    const int before = platform::D3DKeptTriangleSetupCount();
     EXPECT_EQ(draw(base), still) << "still frame " << n;
-    kept = platform::D3DKeptTriangleSetups() - before;
+    kept = platform::D3DKeptTriangleSetupCount() - before;
   }
   EXPECT_EQ(kept, 2);
   first->Release();
@@ -434,11 +434,11 @@ TEST_F(Deferred, ALayerWhosePictureScrollsWithinItsQuadIsSetUpAgain) {
   const std::vector<std::uint32_t> scrolled = draw(picture, 0.25f);
   draw(other, 0.0f);
   draw(picture, 0.0f);
-  const int before = platform::D3DKeptTriangleSetups();
+  const int before = platform::D3DKeptTriangleSetupCount();
   EXPECT_EQ(draw(picture, 0.25f), scrolled);
-  EXPECT_EQ(platform::D3DKeptTriangleSetups() - before, 0);
+  EXPECT_EQ(platform::D3DKeptTriangleSetupCount() - before, 0);
   EXPECT_EQ(draw(picture, 0.25f), scrolled);
-  EXPECT_EQ(platform::D3DKeptTriangleSetups() - before, 0);
+  EXPECT_EQ(platform::D3DKeptTriangleSetupCount() - before, 0);
   picture->Release();
   other->Release();
 }
@@ -476,9 +476,9 @@ TEST_F(Deferred, ATranslucentPictureIsReadForItsAlphaOnlyUntilTheDeviceKnowsIt) 
   for (int n = 0; n < static_cast<int>(std::size(frames)); ++n) {
     if (frames[n].alpha != filled) FillCell(kept, filled = frames[n].alpha);
     const std::vector<std::uint32_t> expected = fresh(frames[n].alpha, n);
-    const int before = platform::D3DPictureAlphaReads();
+    const int before = platform::D3DPictureAlphaReadCount();
     EXPECT_EQ(frame(kept, n), expected) << "frame " << n;
-    EXPECT_EQ(platform::D3DPictureAlphaReads() > before, frames[n].read) << "frame " << n;
+    EXPECT_EQ(platform::D3DPictureAlphaReadCount() > before, frames[n].read) << "frame " << n;
   }
   kept->Release();
 }

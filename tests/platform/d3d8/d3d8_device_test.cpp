@@ -8,7 +8,7 @@
 #include "platform/d3d8/d3d8_device.h"
 #include "platform/ddraw/texture_memory.h"
 
-#include "d3d8_test_support.h"
+#include "platform/d3d8/d3d8_test_support.h"
 
 namespace {
 
