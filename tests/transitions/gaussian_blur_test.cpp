@@ -61,6 +61,19 @@ Pixels Read(CD3DTexture* t) {
   return out;
 }
 
+// The row counts are added to by each drawing thread sixteen rows at a time,
+// so one draw of a small target shared by several threads may leave a count
+// where it was; drawing the same again, up to eight times, moves it whatever
+// the threads. Returns the pixels the draw gave (the same every time).
+template <typename Draw>
+Pixels DrawnCounted(int (*count)(), Draw draw) {
+  const int before = count();
+  const Pixels pixels = draw();
+  for (int i = 1; i < 8 && count() == before; ++i) EXPECT_EQ(draw(), pixels);
+  EXPECT_GT(count(), before);
+  return pixels;
+}
+
 std::uint32_t Pattern(int x, int y) { return 0xFF000000u | PatternPixel(7, x, y); }
 
 int Channel(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 255); }
@@ -326,9 +339,7 @@ TEST_F(GaussianBlurTest, QuadsAddOntoTheTargetWithSaturation) {
                              : GaussianBlurHorizontal(device, &dest, &source, c.sigma));
         return Read(&dest);
       };
-      const int drawn = platform::D3DBlurTargetRowCount();
-      const Pixels rows = run(true);
-      EXPECT_GT(platform::D3DBlurTargetRowCount(), drawn);
+      const Pixels rows = DrawnCounted(platform::D3DBlurTargetRowCount, [&] { return run(true); });
       EXPECT_EQ(rows, run(false));
       EXPECT_EQ(rows[2 * 45 + 2] & 0x00FFFFFFu, 0x00FFFFFFu);
       if (c.format == D3DFMT_X8R8G8B8) {
@@ -364,10 +375,8 @@ TEST_F(GaussianBlurTest, TargetRowsGiveTheProgramRowsBytes) {
                                : GaussianBlurHorizontal(device, &dest, &source, 3.0));
           return Read(&dest);
         };
-        const int before = platform::D3DBlurTargetRowCount();
-        const Pixels onto = run(true);
+        const Pixels onto = DrawnCounted(platform::D3DBlurTargetRowCount, [&] { return run(true); });
         const int drawn = platform::D3DBlurTargetRowCount();
-        EXPECT_GT(drawn, before);
         EXPECT_EQ(onto, run(false));
         EXPECT_EQ(platform::D3DBlurTargetRowCount(), drawn);
       }
@@ -413,9 +422,7 @@ TEST_F(GaussianBlurTest, PassQuadsDrawEachRowTogether) {
                              : GaussianBlurHorizontal(device, &dest, &source, c.sigma));
       return Read(&dest);
     };
-    const int together = platform::D3DBlurPassRowCount();
-    const Pixels rows = run(true, true);
-    EXPECT_GT(platform::D3DBlurPassRowCount(), together);
+    const Pixels rows = DrawnCounted(platform::D3DBlurPassRowCount, [&] { return run(true, true); });
     const Pixels one_by_one = run(true, false);
     EXPECT_EQ(rows, one_by_one);
     EXPECT_EQ(rows, run(false, false));
