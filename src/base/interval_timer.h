@@ -54,6 +54,8 @@ class CIntervalTimer : public IIntervalTimer, public CThread {
   void OnRequestStop() override;
 
  private:
+  // The thread's own Resume is not one of the timer's operations.
+  using CThread::Resume;
   struct Entry {
     bool alive = true;
     DWORD id = 0;

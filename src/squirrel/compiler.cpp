@@ -72,7 +72,7 @@ constexpr bool kSuperinstructions = true;
 class Compiler {
  public:
   Compiler(SQVM* v, const char* src, size_t size, const char* sourceName)
-      : v_(v), ss_(v->S()), lex_(src, size), source_(NewString(ss_, sourceName ? sourceName : "")) {}
+      : ss_(v->S()), lex_(src, size), source_(NewString(ss_, sourceName ? sourceName : "")) {}
 
   bool Run(Value* out, std::string* err, SQInteger* line, SQInteger* column) {
     try {
@@ -1611,7 +1611,6 @@ class Compiler {
     ConstTable()->Set(NewString(ss_, id), tv);
   }
 
-  SQVM* v_;
   SharedState* ss_;
   Lexer lex_;
   Value source_;

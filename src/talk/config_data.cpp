@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "base/clamp.h"
 #include "base/debug_trace.h"
@@ -247,11 +248,13 @@ void CConfigData::NotifyUpdateConfig() {
 
 // "#p page thumbnail hover field3 field4" opens an entry; each line up to "##"
 // is a picture "x x name altName". Pictures are numbered on across entries of
-// the same page.
+// the same page. A page outside 0 to 9 could never be seen, and the gallery's
+// walks step through every page up to the highest: its entry is skipped.
 void CConfigData::_ReadCgViewList() {
   CScriptReader reader;
   const bool sys1 = (m_GlobalValue[kGlobalSys1] & 1) != 0;
-  if (!reader.Open(sys1 ? "sys_1\\cfg\\cg_view.ini" : "cfg\\cg_view.ini")) return;
+  m_CgViewList = sys1 ? "sys_1\\cfg\\cg_view.ini" : "cfg\\cg_view.ini";
+  if (!reader.Open(m_CgViewList)) return;
   std::string head[10];
   std::optional<std::int32_t> previousPage;
   std::int32_t counter = 0;
@@ -263,10 +266,27 @@ void CConfigData::_ReadCgViewList() {
     entry.hover = head[3];
     entry.field3 = head[4];
     entry.field4 = head[5];
+    entry.line = reader.GetLineNumber();
+    const bool kept = entry.page >= 0 && entry.page < kCgViewPageCount;
+    if (!kept) {
+      // The list is read again by every copy of the record: said once.
+      static std::mutex lock;
+      static std::set<std::string> said;
+      std::string native;
+      if (!Base::File::ResolveExistingName(m_CgViewList, &native)) native = m_CgViewList;
+      const std::string key = native + ":" + std::to_string(entry.line);
+      std::lock_guard<std::mutex> hold(lock);
+      if (said.insert(key).second)
+        MakerTrace("vesk: %s line %d: the gallery page %s lies outside 0 to %d; its pictures are skipped",
+                   m_CgViewList.c_str(), entry.line, head[1].c_str(), kCgViewPageCount - 1);
+    }
+    // A skipped page still restarts the numbering, so the ids of the others
+    // (the keys of the saved seen flags) stay as they were.
     if (previousPage != entry.page) counter = 0;
     previousPage = entry.page;
     std::string item[4];
     while (reader.ReadLine(item, 4) && item[0] != "##") {
+      if (!kept) continue;
       // Wraps like the file's own int arithmetic would; ids outside the seen
       // flags are ignored where they are used.
       const auto id = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry.page) * 1000u +

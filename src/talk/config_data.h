@@ -27,6 +27,9 @@ class CConfigData : public VeskGameSDK4th::Base::File::ISerialize {
   static constexpr int kGlobalValueCount = 10000;
   static constexpr int kGlobalStringCount = 1000;
   static constexpr int kCgViewSeenCount = 10000;
+  // Gallery pages whose pictures the seen flags can hold (ids page * 1000 +
+  // n): 0 to 9. The list reader skips the others.
+  static constexpr int kCgViewPageCount = kCgViewSeenCount / 1000;
   static constexpr int kPlayViewRoomCount = 1000;
   static constexpr int kSoundViewPlayedCount = 1000;
 
@@ -46,6 +49,7 @@ class CConfigData : public VeskGameSDK4th::Base::File::ISerialize {
     std::vector<CG_VIEW_ITEM> items;
     std::string field3;
     std::string field4;
+    int line = 0;  // of the "#p" line in the list, for messages
   };
   struct PLAY_VIEW_ROOM {
     std::int32_t index = 0;  // running number in file order
@@ -127,6 +131,8 @@ class CConfigData : public VeskGameSDK4th::Base::File::ISerialize {
   int GetVoiceTypeVolume(int type) const;
 
   const std::vector<CG_VIEW_ENTRY>& GetCgViewTable() const { return m_CgView; }
+  // The gallery list the table was read from (for messages naming its lines).
+  const std::string& GetCgViewListName() const { return m_CgViewList; }
   const std::vector<PLAY_VIEW_ROOM>& GetPlayViewRoomTable() const { return m_PlayViewRoom; }
   const std::vector<SOUND_VIEW_ENTRY>& GetSoundViewTable() const { return m_SoundView; }
   const std::vector<VOICE_TYPE_ENTRY>& GetVoiceTypeTable() const { return m_VoiceType; }
@@ -155,6 +161,7 @@ class CConfigData : public VeskGameSDK4th::Base::File::ISerialize {
 
   std::vector<INotifyUpdateConfig*> m_Listeners;
   std::vector<CG_VIEW_ENTRY> m_CgView;
+  std::string m_CgViewList;
   std::vector<PLAY_VIEW_ROOM> m_PlayViewRoom;
   std::vector<SOUND_VIEW_ENTRY> m_SoundView;
   std::vector<VOICE_TYPE_ENTRY> m_VoiceType;

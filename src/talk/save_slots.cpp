@@ -1,6 +1,7 @@
 #include "talk/save_slots.h"
 
 #include <cstdio>
+#include <string>
 
 #include "base/debug_trace.h"
 #include "base/file/data_path.h"
@@ -60,7 +61,9 @@ SlotState ReadRecord(const std::string& file, CGameData* record) {
 
 namespace {
 
-bool WriteGroup(const std::vector<SlotPart>& parts, std::vector<int>* made) {
+// Writes `parts` as one group; `removed` are names of the slot removed with
+// it (a picture the new slot has none of).
+bool WriteGroup(const std::vector<SlotPart>& parts, const std::vector<std::string>& removed, std::vector<int>* made) {
   std::vector<Base::File::GroupFile> group;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const SlotPart& part = parts[i];
@@ -78,48 +81,66 @@ bool WriteGroup(const std::vector<SlotPart>& parts, std::vector<int>* made) {
     };
     group.push_back(std::move(file));
   }
+  for (const std::string& name : removed) {
+    Base::File::GroupFile file;
+    if (!Base::File::ResolveNameForWrite(name, &file.native)) return false;
+    group.push_back(std::move(file));
+  }
   const bool written = Base::File::WriteFileGroup(group);
   // The renames happened behind the file layer's listings.
   Base::File::FlushFolderCache();
   return written;
 }
 
+// Digits of a slot number as NumberedFiles writes them: at least three, no
+// leading zero beyond those, not 0.
+bool IsSlotNumber(const std::string& digits) {
+  if (digits.size() < 3 || digits.size() > 9) return false;
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (digits.size() > 3 && digits[0] == '0') return false;
+  return digits.find_first_not_of('0') != std::string::npos;
+}
+
 }  // namespace
+
+bool IsSlotFileName(const std::string& name) {
+  if (name.compare(0, 4, "save") != 0) return false;
+  for (const char* end : {"s.sav", ".sav", ".bmp"}) {
+    const std::size_t n = std::char_traits<char>::length(end);
+    if (name.size() > 4 + n && name.compare(name.size() - n, n, end) == 0 &&
+        IsSlotNumber(name.substr(4, name.size() - 4 - n)))
+      return true;
+  }
+  return false;
+}
 
 bool WriteSlotParts(const std::string& folder, std::vector<SlotPart> parts, std::vector<bool>* made) {
   Base::File::CreateDataFolderTree(folder);
   // -1: not tried.
   std::vector<int> result(parts.size(), -1);
-  bool written = WriteGroup(parts, &result);
-  std::vector<std::string> dropped;
+  bool written = WriteGroup(parts, {}, &result);
   if (!written) {
-    // Optional parts whose writer failed are left out; anything else failing
-    // fails the save.
+    // Optional parts whose writer failed are left out, and their old files
+    // removed in the same group: an old picture must not stand beside the
+    // new record. Anything else failing fails the save.
     std::vector<SlotPart> kept;
     std::vector<std::size_t> keptAt;
-    bool retry = false;
+    std::vector<std::string> dropped;
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (parts[i].optional && result[i] == 0) {
         DebugTrace("save slot: a picture could not be written; the slot is saved without it [%s]",
                    parts[i].name.c_str());
         dropped.push_back(parts[i].name);
-        retry = true;
       } else {
         kept.push_back(parts[i]);
         keptAt.push_back(i);
       }
     }
-    if (retry) {
+    if (!dropped.empty() && !kept.empty()) {
       std::vector<int> again(kept.size(), -1);
-      written = WriteGroup(kept, &again);
+      written = WriteGroup(kept, dropped, &again);
       for (std::size_t k = 0; k < kept.size(); ++k) result[keptAt[k]] = again[k];
     }
-  }
-  // An old picture must not stand beside the new record.
-  for (const std::string& name : written ? dropped : std::vector<std::string>{}) {
-    std::string native;
-    if (Base::File::ResolveExistingName(name, &native)) std::remove(native.c_str());
-    Base::File::FlushFolderCache();
   }
   if (made != nullptr) {
     made->assign(parts.size(), false);
@@ -132,7 +153,7 @@ void RecoverSaveFolder(const std::string& folder) {
   std::string native;
   bool isFolder = false;
   if (Base::File::ResolveExistingName(folder, &native, &isFolder) && isFolder) {
-    Base::File::RecoverFileGroups(native);
+    Base::File::RecoverFileGroups(native, &IsSlotFileName);
     Base::File::FlushFolderCache();
   }
 }

@@ -92,10 +92,15 @@ struct SlotPart {
 // part that is not optional cannot be written. `made` (when given) tells
 // each part's writer's own result.
 bool WriteSlotParts(const std::string& folder, std::vector<SlotPart> parts, std::vector<bool>* made = nullptr);
-bool WriteSlotParts(const std::string& folder, const std::vector<SlotPart>& parts);
+
+// The names of the save folder that slot writes make ("save001.sav",
+// "save001s.sav", "save001.bmp", numbers from 001 growing past three digits):
+// the only files the start-up recovery finishes or removes.
+bool IsSlotFileName(const std::string& name);
 
 // At start-up: finishes or undoes a slot write that a kill cut short and
-// removes the temporary files such a kill leaves in the save folder.
+// removes the temporary files such a kill leaves in the save folder; other
+// files of the folder are left alone.
 void RecoverSaveFolder(const std::string& folder);
 
 // Gives the slot's record a new name (cut by FitName) and writes it without

@@ -236,8 +236,9 @@ TEST_F(MotionTexturePixels, FamiliesLeaveTheirFilterOnStageZero) {
     DWORD min = 0, mag = 0;
     Device()->GetD3DDevice8()->GetTextureStageState(0, D3DTSS_MINFILTER, &min);
     Device()->GetD3DDevice8()->GetTextureStageState(0, D3DTSS_MAGFILTER, &mag);
-    EXPECT_EQ(min, c.filter) << typeid(*c.m).name();
-    EXPECT_EQ(mag, c.filter) << typeid(*c.m).name();
+    const auto& texture = *c.m;
+    EXPECT_EQ(min, c.filter) << typeid(texture).name();
+    EXPECT_EQ(mag, c.filter) << typeid(texture).name();
   }
 }
 

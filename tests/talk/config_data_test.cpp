@@ -70,15 +70,20 @@ TEST(ConfigData, GalleryListNumbersPicturesAcrossEqualPages) {
                "##\r\n"
                "#p -1 below.bmp\r\n"
                "x x neg.bmp\r\n");  // the end of the file closes the entry
+  vesk_test::TraceCapture trace;
   CConfigData c;
   c.Reset();
-  ASSERT_EQ(c.GetCgViewTable().size(), 5u);  // the page without pictures is dropped
+  // The page without pictures is dropped; pages whose ids lie past the seen
+  // flags are skipped, each said with its line.
+  ASSERT_EQ(c.GetCgViewTable().size(), 3u);
+  EXPECT_TRUE(trace.Contains("cfg\\cg_view.ini line 16: the gallery page 10 lies outside 0 to 9"));
+  EXPECT_TRUE(trace.Contains("cfg\\cg_view.ini line 19: the gallery page -1 lies outside 0 to 9"));
   std::vector<int> ids;
   for (const auto& e : c.GetCgViewTable())
     for (const auto& item : e.items) ids.push_back(item.id);
-  EXPECT_EQ(ids, (std::vector<int>{0, 1, 2, 2000, 2001, 10000, -1000}));
+  EXPECT_EQ(ids, (std::vector<int>{0, 1, 2, 2000, 2001}));
 
-  EXPECT_EQ(c.GetCgViewCategoryNum(), 11);
+  EXPECT_EQ(c.GetCgViewCategoryNum(), 3);
   EXPECT_EQ(c.GetCgViewCgNum(0), 2);
   EXPECT_EQ(c.GetCgViewCgNum(1), 0);
   const auto* second = c.GetCgViewEntry(0, 1);

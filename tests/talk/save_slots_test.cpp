@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,184 @@ TEST_F(SaveSlots, AKillAtAnyStepLeavesOneWholeSlot) {
     EXPECT_EQ(names, (std::vector<std::string>{"save007.bmp", "save007.sav", "save007s.sav"}));
   }
   EXPECT_TRUE(sawOld && sawNew);
+}
+
+// The names of the save folder, one map: name -> content ("<dir>" for a
+// folder).
+std::map<std::string, std::string> Listing(const std::string& folder) {
+  std::map<std::string, std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const Bytes bytes = entry.is_directory() ? Bytes{} : vesk_test::ReadBytes(entry.path().string());
+    names[entry.path().filename().string()] = entry.is_directory() ? "<dir>" : std::string(bytes.begin(), bytes.end());
+  }
+  return names;
+}
+
+TEST_F(SaveSlots, OnlyTheSlotNamesAreTheWritesOwn) {
+  for (const char* name : {"save001.sav", "save001s.sav", "save001.bmp", "save100.sav", "save1000s.sav", "save123456.bmp"})
+    EXPECT_TRUE(slots::IsSlotFileName(name)) << name;
+  for (const char* name : {"cfg.sav", "read.sav", "play_view.sav", "save000.sav", "save01.sav", "save0100.sav",
+                           "save001.sav.new", "save001x.sav", "saves.sav", "save001.BMP", "save1234567890.sav"})
+    EXPECT_FALSE(slots::IsSlotFileName(name)) << name;
+}
+
+// Leftovers planted in the save folder, or notes damaged or moved: the
+// start finishes only a note that names its own group, removes only the
+// forms the writes make and says each removal.
+TEST_F(SaveSlots, TheStartTouchesNoCompleteFileANoteDoesNotOwn) {
+  using Files = std::map<std::string, std::string>;
+  const std::string nul("\0", 1);
+  struct Case {
+    const char* what;
+    Files planted;
+    Files after;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"a NUL in a name",
+       {{"save001.sav", "one"}, {"save009.sav", "nine"}, {"save009.sav.commit", "save001.sav" + nul + ".new\nsave009.sav\n"}},
+       {{"save001.sav", "one"}, {"save009.sav", "nine"}},
+       {"save009.sav.commit"}},
+      {"a pending file paired with the settings",
+       {{"cfg.sav", "settings"}, {"save002.sav.new", "slot"}, {"save002.sav.commit", "save002.sav.new\ncfg.sav\n"}},
+       {{"cfg.sav", "settings"}},
+       {"save002.sav.commit", "save002.sav.new"}},
+      {"a pending file paired with another slot",
+       {{"save003.sav", "three"}, {"save002.sav.new", "two"}, {"save003.sav.commit", "save002.sav.new\nsave003.sav\n"}},
+       {{"save003.sav", "three"}},
+       {"save003.sav.commit", "save002.sav.new"}},
+      {"a note of another folder's paths",
+       {{"save004.sav", "four"}, {"save004.sav.new", "new"}, {"save004.sav.commit", "/x/save004.sav.new\n/x/save004.sav\n"}},
+       {{"save004.sav", "four"}},
+       {"save004.sav.commit"}},
+      {"a note reaching out of the folder",
+       {{"save004.sav", "four"}, {"save004.sav.new", "new"}, {"save004.sav.commit", "../save004.sav.new\nsave004.sav\n"}},
+       {{"save004.sav", "four"}},
+       {"save004.sav.commit"}},
+      {"a note that names another group",
+       {{"save005.sav", "five"}, {"save006.sav.new", "six"}, {"save005.sav.commit", "save006.sav.new\nsave006.sav\n"}},
+       {{"save005.sav", "five"}},
+       {"save005.sav.commit"}},
+      {"a note cut short",
+       {{"save005.sav", "five"}, {"save005.sav.new", "new"}, {"save005.sav.commit", "save005.sav.new\nsave005.sav"}},
+       {{"save005.sav", "five"}},
+       {"save005.sav.commit"}},
+      {"a whole note",
+       {{"save007.sav", "old"}, {"save007s.sav", "old s"}, {"save007.bmp", "old picture"}, {"save007.sav.new", "new"},
+        {"save007.sav.commit", "save007.sav.new\nsave007.sav\nsave007s.sav.new\nsave007s.sav\n\nsave007.bmp\n"}},
+       {{"save007.sav", "new"}, {"save007s.sav", "old s"}},
+       {"save007.sav.commit", "save007.bmp"}},
+      {"files of other writers",
+       {{"notes.new", "a"}, {"cfg.sav.new", "b"}, {"x.commit", "c"}, {"cfg.sav.commit", "save001.sav.new\ncfg.sav\n"},
+        {".tmp_abc", "d"}, {".tmp_999999999_3x", "e"}, {"save008.sav.new", "f"}, {".tmp_999999999_3", "g"}},
+       {{"notes.new", "a"}, {"cfg.sav.new", "b"}, {"x.commit", "c"}, {"cfg.sav.commit", "save001.sav.new\ncfg.sav\n"},
+        {".tmp_abc", "d"}, {".tmp_999999999_3x", "e"}},
+       {"save008.sav.new", ".tmp_999999999_3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_.File("save"));
+    for (const auto& [name, content] : c.planted) folder_.WriteBytes("save/" + name, Bytes(content.begin(), content.end()));
+    folder_.WriteBytes("outside.sav", Bytes{'o'});
+    VeskGameSDK4th::Base::File::FlushFolderCache();
+    vesk_test::TraceCapture trace;
+    slots::RecoverSaveFolder("save");
+    EXPECT_EQ(Listing(folder_.File("save")), c.after);
+    for (const std::string& name : c.said) EXPECT_TRUE(trace.Contains(name)) << name;
+    EXPECT_EQ(vesk_test::ReadBytes(folder_.File("outside.sav")), Bytes{'o'});
+  }
+}
+
+// A kill while the files are renamed, then a start that reaches the save
+// folder by another path (moved, restored, another home): the slot is
+// finished whole there.
+TEST_F(SaveSlots, AKillDuringTheRenamesIsFinishedInAMovedFolder) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  for (int stop = 4; stop <= 6; ++stop) {
+    SCOPED_TRACE(stop);
+    std::filesystem::remove_all(folder_.File("save"));
+    std::filesystem::remove_all(folder_.File("moved"));
+    ASSERT_TRUE(WriteSlot(6).record);
+    hooks::SetGroupWriteStop(stop);
+    WriteSlot(6, nullptr, 50);
+    hooks::SetGroupWriteStop(-1);
+    std::filesystem::rename(folder_.File("save"), folder_.File("moved"));
+    VeskGameSDK4th::Base::File::FlushFolderCache();
+    slots::RecoverSaveFolder("moved");
+    CGameData record, selection;
+    ASSERT_EQ(slots::ReadSlot("moved", 6, &record, &selection), slots::SlotState::kSaved);
+    EXPECT_EQ(record.m_SystemValue[101], 1056);
+    EXPECT_EQ(selection.m_SystemValue[101], 2056);
+    const std::map<std::string, std::string> names = Listing(folder_.File("moved"));
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(names.at("save007.bmp"), "3056");
+  }
+}
+
+// A slot written again without its picture removes the old picture in the
+// same group: a kill at any moment leaves the old slot with its picture or
+// the new one without.
+TEST_F(SaveSlots, AKillWhileAPictureIsLeftOutLeavesNoStalePicture) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  bool sawOld = false, sawNew = false;
+  for (int stop = 1; stop <= 7; ++stop) {
+    SCOPED_TRACE(stop);
+    ASSERT_TRUE(WriteSlot(6).record);
+    CGameData record, selection;
+    record.m_SystemValue[101] = 1056;
+    selection.m_SystemValue[101] = 2056;
+    hooks::SetGroupWriteStop(stop);
+    slots::WriteSlot("save", 6, &record, selection, [](const std::string&) { return false; });
+    hooks::SetGroupWriteStop(-1);
+    slots::RecoverSaveFolder("save");
+    const std::vector<int> slot = Slot(6);
+    if (slot == std::vector<int>{1006, 2006, 3006}) {
+      sawOld = true;
+    } else {
+      EXPECT_EQ(slot, (std::vector<int>{1056, 2056, 0}));
+      sawNew = true;
+      EXPECT_EQ(Listing(folder_.File("save")).size(), 2u);
+    }
+  }
+  EXPECT_TRUE(sawOld && sawNew);
+}
+
+// A rename that fails at the start (not a kill) keeps the note and the new
+// files, says so, refuses to write the slot over them, and a later start
+// finishes the slot.
+TEST_F(SaveSlots, ARenameThatKeepsFailingIsFinishedByALaterStart) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  ASSERT_TRUE(WriteSlot(6).record);
+  hooks::SetGroupWriteStop(4);  // the three new files and the note
+  WriteSlot(6, nullptr, 50);
+  hooks::SetGroupWriteStop(-1);
+  std::filesystem::remove(folder_.File("save/save007s.sav"));
+  std::filesystem::create_directory(folder_.File("save/save007s.sav"));
+  VeskGameSDK4th::Base::File::FlushFolderCache();
+  {
+    vesk_test::TraceCapture trace;
+    slots::RecoverSaveFolder("save");
+    EXPECT_TRUE(trace.Contains("a later start"));
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder_.File("save/save007.sav.commit")));
+  EXPECT_TRUE(std::filesystem::exists(folder_.File("save/save007s.sav.new")));
+  {
+    vesk_test::TraceCapture trace;
+    EXPECT_FALSE(WriteSlot(6, nullptr, 70).record);
+    EXPECT_TRUE(trace.Contains("not finished"));
+  }
+  std::filesystem::remove(folder_.File("save/save007s.sav"));
+  VeskGameSDK4th::Base::File::FlushFolderCache();
+  slots::RecoverSaveFolder("save");
+  EXPECT_EQ(Slot(6), (std::vector<int>{1056, 2056, 3056}));
+  EXPECT_EQ(Listing(folder_.File("save")).size(), 3u);
+}
+
+// Two-argument calls name the one WriteSlotParts.
+TEST_F(SaveSlots, SlotPartsWriteWithoutTheirResults) {
+  EXPECT_TRUE(slots::WriteSlotParts(slots::FileNames("save", 0).record.substr(0, 4),
+                                    {{"save\\save001.sav", [](const std::string& name) { return WriteText(name, "r"); }}}));
+  EXPECT_EQ(vesk_test::ReadBytes(folder_.File("save/save001.sav")), Bytes{'r'});
 }
 
 }  // namespace

@@ -172,7 +172,8 @@ TEST_F(FactoryTest, DrawOperationsOfAnotherKindAnswerFalse) {
                                              std::make_unique<CTrans3DFlushFade>()};
   ASSERT_TRUE(device->BeginScene());
   for (auto& trans : classes) {
-    SCOPED_TRACE(typeid(*trans).name());
+    const auto& object = *trans;
+    SCOPED_TRACE(typeid(object).name());
     const int kind = trans->GetKind();
     EXPECT_EQ(trans->Draw(device, 512), kind == 0);
     EXPECT_EQ(trans->DrawOld(device, &image, 512), kind == 1);

@@ -90,7 +90,8 @@ std::string ProcessorVendor() {
 
 std::string ProcessorBrand() {
 #ifdef VESK_HAVE_CPUID
-  if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000004u) {
+  // The compilers' headers disagree on the signedness of its result.
+  if (static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000004u) {
     unsigned regs[12] = {};
     for (unsigned i = 0; i < 3; ++i)
       __get_cpuid(0x80000002u + i, &regs[i * 4], &regs[i * 4 + 1], &regs[i * 4 + 2], &regs[i * 4 + 3]);

@@ -80,7 +80,8 @@ constexpr DWORD AW_ACTIVATE = 0x00020000u;
 constexpr DWORD AW_BLEND = 0x00080000u;
 
 // Resource names
-constexpr LPCSTR MAKEINTRESOURCEA(unsigned id) { return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id)); }
+// Not constexpr: a cast from a number to a pointer is no constant expression.
+inline LPCSTR MAKEINTRESOURCEA(unsigned id) { return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id)); }
 inline const LPCSTR IDI_APPLICATION = MAKEINTRESOURCEA(32512);
 inline const LPCSTR IDI_WINLOGO = MAKEINTRESOURCEA(32517);
 inline const LPCSTR IDC_ARROW = MAKEINTRESOURCEA(32512);

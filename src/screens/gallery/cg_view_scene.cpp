@@ -29,6 +29,7 @@ void CCgViewScene::OnAdd() {
   if (m_owner == nullptr) return;
   CApp& app = *m_owner;
   _Register();
+  cg_view::NoteUnshownPages(app.m_ConfigData);
   app.m_CgViewReturn = false;
   m_Category = m_Page = m_ClickedCell = 0;
   std::fill(std::begin(m_Unlocked), std::end(m_Unlocked), false);

@@ -1,17 +1,29 @@
 #include "screens/gallery/cg_view_table.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <set>
+
+#include "base/clamp.h"
+#include "base/debug_trace.h"
+#include "base/file/data_path.h"
 
 namespace cg_view {
 
 namespace {
 
+// The categories the walks go through: those the gallery has, fewer when
+// the table ends earlier.
+int Categories(const CConfigData& config) { return std::clamp(config.GetCgViewCategoryNum(), 1, kCategoryCount); }
+
 // Enough steps to visit every picture, item and category once, with room.
 int PassLimit(const CConfigData& config) {
-  int steps = config.GetCgViewCategoryNum() + 4;
+  std::int64_t steps = Categories(config) + 4;
   for (const CConfigData::CG_VIEW_ENTRY& e : config.GetCgViewTable())
-    steps += static_cast<int>(e.items.size()) + 1;
-  return 2 * steps;
+    if (e.page >= 0 && e.page < kCategoryCount) steps += static_cast<std::int64_t>(e.items.size()) + 1;
+  return VeskGameSDK4th::Base::ClampToInt(2 * steps);
 }
 
 const CConfigData::CG_VIEW_ENTRY* Entry(const CConfigData& config, int category, int item) {
@@ -39,6 +51,21 @@ bool IsSeen(const CConfigData& config, const Place& place) {
   const CConfigData::CG_VIEW_ENTRY* e = Entry(config, place.category, place.item);
   if (e == nullptr || place.picture < 0 || place.picture >= static_cast<int>(e->items.size())) return false;
   return config.IsCgViewSeen(e->items[static_cast<std::size_t>(place.picture)].id);
+}
+
+void NoteUnshownPages(const CConfigData& config) {
+  static std::mutex lock;
+  static std::set<std::string> said;
+  std::string native;
+  const std::string& list = config.GetCgViewListName();
+  if (!VeskGameSDK4th::Base::File::ResolveExistingName(list, &native)) native = list;
+  for (const CConfigData::CG_VIEW_ENTRY& e : config.GetCgViewTable()) {
+    if (e.page >= 0 && e.page < kCategoryCount) continue;
+    std::lock_guard<std::mutex> hold(lock);
+    if (said.insert(native + ":" + std::to_string(e.line)).second)
+      MakerTrace("vesk: %s line %d: the gallery has no category %d (0 to %d); its pictures are not shown", list.c_str(),
+                 e.line, e.page, kLastCategory);
+  }
 }
 
 int PageTabCount(int items) { return (items - 1) / kCellsPerPage + 1; }
@@ -74,7 +101,7 @@ bool PrevInItem(const CConfigData& config, Place& place) {
 }
 
 bool NextSeen(const CConfigData& config, Place& place) {
-  const int categories = config.GetCgViewCategoryNum();
+  const int categories = Categories(config);
   ++place.picture;
   for (int step = PassLimit(config); step > 0; --step) {
     if (IsSeen(config, place)) return true;

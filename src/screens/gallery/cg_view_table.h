@@ -17,6 +17,8 @@ constexpr int kColumns = 3;
 constexpr int kPageTabs = 3;
 // The category the walk back wraps to, and the one the gallery opens on.
 constexpr int kLastCategory = 5;
+// Categories 0 to 5: the table's later pages are not walked.
+constexpr int kCategoryCount = kLastCategory + 1;
 
 // A picture of the table: item `item` of category `category`, its picture
 // `picture`.
@@ -31,6 +33,9 @@ struct Place {
 int PictureCount(const CConfigData& config, int category, int item);
 int SeenCount(const CConfigData& config, int category, int item);
 bool IsSeen(const CConfigData& config, const Place& place);
+// Says once, naming the list's line, each entry whose page is no category
+// of the gallery.
+void NoteUnshownPages(const CConfigData& config);
 // Page tabs shown for a category of n items (one for none).
 int PageTabCount(int items);
 

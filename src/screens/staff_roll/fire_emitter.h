@@ -123,6 +123,9 @@ class CFireEmitter : public VeskGameSDK4th::Base::Graphics::CTextureMulti {
                     VeskGameSDK4th::Base::Graphics::CD3DTexture** drawTile);
 
  private:
+  // The picture's own Create and Draw are not the emitter's operations.
+  using VeskGameSDK4th::Base::Graphics::CTextureMulti::Create;
+  using VeskGameSDK4th::Base::Graphics::CTextureMulti::Draw;
   VeskGameSDK4th::Base::Graphics::ITexture* _Picture() { return m_pPictureForTest ? m_pPictureForTest : this; }
   void _Move();
   bool _Draw(const D3DMATRIX* m);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/clamp.h"
 #include "base/debug_trace.h"
 #include "base/matrix.h"
 #include "base/mouse.h"
@@ -263,7 +264,8 @@ void CExecuteCgViewInnerScene::SelectEntry(int entry) {
   if (m_owner == nullptr) return;
   int k = std::max(entry, 0);
   // Every category is visited at most twice before a seen entry is found.
-  for (int guard = 2 * (m_owner->m_ConfigData.GetCgViewCategoryNum() + 1); guard > 0; --guard) {
+  for (int guard = Base::ClampToInt(2 * (std::int64_t{m_owner->m_ConfigData.GetCgViewCategoryNum()} + 1)); guard > 0;
+       --guard) {
     const int entries = m_owner->m_ConfigData.GetCgViewCgNum(m_Category);
     for (; k < entries; ++k)
       if (HasSeenInEntry(k)) {
@@ -278,7 +280,8 @@ void CExecuteCgViewInnerScene::SelectEntry(int entry) {
 void CExecuteCgViewInnerScene::SelectPicture(int picture) {
   if (m_owner == nullptr) return;
   int a = std::max(picture, 0);
-  for (int guard = 2 * (static_cast<int>(m_owner->m_ConfigData.GetCgViewTable().size()) + 1); guard > 0; --guard) {
+  const std::size_t entries = m_owner->m_ConfigData.GetCgViewTable().size();
+  for (int guard = Base::ClampToInt(2 * (static_cast<std::int64_t>(entries) + 1)); guard > 0; --guard) {
     const auto* e = _Entry(m_Category, m_Entry);
     if (e != nullptr && a < static_cast<int>(e->items.size()) && _SeenFrom(*e, a)) {
       m_Picture = a;

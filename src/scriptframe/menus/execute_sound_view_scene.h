@@ -154,7 +154,6 @@ class CExecuteSoundViewScene : public IExecuteScene, public VeskGameSDK4th::Game
   // Tracks whose file did not load during this visit, traced once.
   std::vector<bool> m_Failed;
   VeskGameSDK4th::Base::CSoundEx m_Music;
-  bool m_Built = false;
   bool m_Listening = false;
 };
 

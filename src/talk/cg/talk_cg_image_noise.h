@@ -56,6 +56,10 @@ class CTalkCgImageNoiseEx : public CTalkCgImageNoise {
   // The named picture from the pool.
   bool Create(const std::string& file, int width, int height) { return _Load(file, width, height); }
 
+ private:
+  // The grain picture's Create is not this layer's.
+  using CTalkCgImageNoise::Create;
+
  protected:
   int _FrameLimit() const override { return 1; }
 };

@@ -127,7 +127,7 @@ TEST_F(WindowTest, SdlInputBecomesMessagesAndKeyState) {
   BYTE state[256];
   ASSERT_TRUE(GetKeyboardState(state));
   EXPECT_TRUE(state[VK_LBUTTON] & 0x80);
-  EXPECT_TRUE(state['A'] & 0x80);
+  EXPECT_TRUE(state[static_cast<unsigned char>('A')] & 0x80);
   EXPECT_TRUE(state[VK_LSHIFT] & 0x80);
   EXPECT_TRUE(state[VK_SHIFT] & 0x80);
   EXPECT_FALSE(state[VK_RSHIFT] & 0x80);

@@ -222,7 +222,7 @@ TEST_F(ConfigOptionsRun, EveryOptionChangesItsValueAtOnce) {
                      // The slider moves it at once.
                      Press(app, config->GetStepButton(10));
                    }});
-  steps.push_back({"silent at volume 0", Ready, [this](CApp* app) {
+  steps.push_back({"silent at volume 0", Ready, [](CApp* app) {
                      EXPECT_EQ(Config(app)->GetTestSound(1).GetVolumeLevel(), Value(app, 9) * 10);
                      Value(app, 9) = 0;
                      app->ApplyConfigVolumes();

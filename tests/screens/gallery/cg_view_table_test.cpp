@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/trace_capture.h"
 #include "support/user_folder.h"
 
 namespace {
@@ -142,6 +145,46 @@ TEST(CgViewTable, TitleVersionSwapsTheSevenNamesBothWays) {
       {"", 1, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(cg_view::SwapTitleVersion(c.name, c.mark), c.shown) << c.name << " " << c.mark;
+}
+
+// A page number that is a typo (or the end of a longer number) neither
+// stretches the walks nor overflows their bounds: its entry is skipped at
+// once, said once with its line, however often the list is read.
+TEST(CgViewTable, PagesOutsideTheCategoriesAreSkippedWithOneLine) {
+  struct Case {
+    const char* page;
+    const char* said;
+  };
+  const Case cases[] = {{"900000000", "line 4: the gallery page 900000000"},
+                        {"2147483647", "line 4: the gallery page 2147483647"},
+                        {"-3", "line 4: the gallery page -3"},
+                        {"7", "line 4: the gallery has no category 7"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    vesk_test::TraceCapture trace;
+    Gallery g("#p 0 a_t.bmp\nx x a.bmp\n##\n#p " + std::string(c.page) + " far_t.bmp\nx x far.bmp\n##\n#p 5 b_t.bmp\n"
+              "x x b.bmp\n##\n",
+              {"a.bmp", "b.bmp", "far.bmp"});
+    CConfigData again;  // the settings screen's copy reads the list too
+    cg_view::NoteUnshownPages(*g.config);
+    cg_view::NoteUnshownPages(*g.config);
+    int lines = 0;
+    for (const std::string& line : trace.Lines()) lines += line.find("line 4:") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    EXPECT_TRUE(trace.Contains(c.said));
+    EXPECT_LE(g.config->GetCgViewCategoryNum(), CConfigData::kCgViewPageCount);
+    const auto started = std::chrono::steady_clock::now();
+    Place place{0, 0, 0};
+    ASSERT_TRUE(cg_view::SelectItem(*g.config, place));
+    for (const Place want : {Place{5, 0, 0}, Place{0, 0, 0}, Place{5, 0, 0}}) {
+      ASSERT_TRUE(cg_view::NextSeen(*g.config, place));
+      EXPECT_EQ(place, want);
+    }
+    // Back from an item's first picture: the last category.
+    ASSERT_TRUE(cg_view::PrevSeen(*g.config, place));
+    EXPECT_EQ(place, (Place{5, 0, 0}));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  }
 }
 
 }  // namespace

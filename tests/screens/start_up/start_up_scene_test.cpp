@@ -274,7 +274,7 @@ TEST_F(StartUpRun, TheBoxWritesWhetherTheScreenOpensAgain) {
        [](CApp* app, CStartUpScene*) { return app->m_ConfigData.m_Config[kConfigStartWithLogo] == 0; },
        [](CApp* app, CStartUpScene*) { ClickAt(app, SizeButton(5)); }},
       {"OK", Choosing, [](CApp* app, CStartUpScene*) { ClickAt(app, kOk); }},
-      {"keep", [this](CApp*, CStartUpScene* s) { return Asking(s); }, [this](CApp* app, CStartUpScene*) { Answer(app, 0); }},
+      {"keep", [](CApp*, CStartUpScene* s) { return Asking(s); }, [this](CApp* app, CStartUpScene*) { Answer(app, 0); }},
   };
   EXPECT_EQ(Play(steps), steps.size());
   EXPECT_EQ(checks, 2);

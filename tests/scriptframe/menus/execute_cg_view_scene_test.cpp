@@ -366,6 +366,24 @@ TEST_F(CgViewTest, NextEntryWalksTheUnlockedEntriesAndCategories) {
   EXPECT_EQ(viewer.GetCategory(), 0);
 }
 
+// An entry on page 900000000 (a typo) is skipped with one line naming its
+// line, and the viewer's walks stay as short as the table.
+TEST_F(CgViewTest, APageFarPastTheCategoriesIsSkippedWithOneLine) {
+  folder_.Write("cfg/cg_view.ini", "#p 900000000 cg\\thumb.bmp cg\\hover.bmp\nx x cg\\red.bmp\n##\n" + Table());
+  vesk_test::TraceCapture trace;
+  Start();
+  Seen({3001});
+  CExecuteCgViewInnerScene& viewer = OpenViewer(0, 0);
+  EXPECT_EQ(Shown(), (std::array<int, 3>{3, 1, 0}));
+  viewer.SelectEntry(viewer.GetEntry() + 1);
+  viewer.SelectPicture(0);
+  EXPECT_EQ(Shown(), (std::array<int, 3>{3, 1, 0}));
+  int lines = 0;
+  for (const std::string& line : trace.Lines()) lines += line.find("page 900000000") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  EXPECT_TRUE(trace.Contains("cg_view.ini line 1:"));
+}
+
 TEST_F(CgViewTest, AutoAdvancesEvery301UpdatesOnToTheNextEntry) {
   Start();
   Seen({0, 2, 4});

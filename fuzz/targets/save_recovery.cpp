@@ -1,0 +1,199 @@
+// The start-up recovery of the save folder over any leftovers: notes,
+// pending files, temporaries, folders and links in any names, damaged or
+// planted. After it, every complete file that no note of the folder names
+// is as it was, only the forms the slot writes make are gone, and nothing
+// outside the folder is touched. Input: entries of
+//   kind (bit 0-1: 0 and 3 a file, 1 a folder, 2 a link to "../outside.sav"),
+//   name length (1 byte), name, content length (2 bytes, low first), content
+// written into "save/" of the game folder; a name with a NUL, a separator,
+// "." or ".." is skipped.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "base/file/data_path.h"
+#include "fuzz_target.h"
+#include "talk/save_slots.h"
+#include "writers/read_file.h"
+
+namespace {
+
+namespace slots = VeskGameSDK4th::GameLibrary::save_slots;
+
+constexpr const char* kOutside = "outside.sav";
+constexpr const char* kOutsideText = "the settings of another game";
+
+struct Entry {
+  int kind = 0;  // 0 file, 1 folder, 2 link
+  std::string content;
+};
+using Listing = std::map<std::string, Entry>;
+
+Listing ListFolder(const std::string& folder) {
+  Listing names;
+  for (const std::string& path : vesk_fuzz::ListFiles(folder)) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    Entry entry;
+    if (S_ISLNK(st.st_mode)) {
+      char target[256];
+      const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+      entry.kind = 2;
+      entry.content.assign(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+    } else if (S_ISDIR(st.st_mode)) {
+      entry.kind = 1;
+    } else {
+      const vesk_fuzz::Bytes bytes = vesk_test::ReadBytes(path);
+      entry.content.assign(bytes.begin(), bytes.end());
+    }
+    names[name] = entry;
+  }
+  return names;
+}
+
+bool operator==(const Entry& a, const Entry& b) { return a.kind == b.kind && a.content == b.content; }
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The forms a slot write leaves: a pending file or a note of a slot name,
+// or a temporary ".tmp_<pid>_<n>".
+bool IsWriteLeftover(const std::string& name) {
+  for (const char* suffix : {".new", ".commit"})
+    if (EndsWith(name, suffix) && slots::IsSlotFileName(name.substr(0, name.size() - std::string(suffix).size())))
+      return true;
+  if (name.compare(0, 5, ".tmp_") != 0) return false;
+  const std::size_t bar = name.find('_', 5);
+  return bar != std::string::npos && bar > 5 && bar + 1 < name.size() &&
+         name.find_first_not_of("0123456789", 5) == bar && name.find_first_not_of("0123456789", bar + 1) == std::string::npos;
+}
+
+void Run(const std::uint8_t* data, std::size_t size) {
+  if (size > 1 << 20) return;
+  vesk_fuzz::GameFolder& folder = vesk_fuzz::GameFolder::Get();
+  folder.Reset();
+  const std::string save = folder.Path() + "/save";
+  ::mkdir(save.c_str(), 0777);
+  folder.Write(kOutside, vesk_fuzz::ToBytes(kOutsideText));
+  folder.Write("other/save001.sav", vesk_fuzz::ToBytes(kOutsideText));
+  folder.Write("other/save001.sav.new", vesk_fuzz::ToBytes(kOutsideText));
+  std::size_t at = 0;
+  for (int count = 0; count < 32 && at + 2 <= size; ++count) {
+    const int kind = data[at] & 3;
+    const std::size_t nameSize = data[at + 1];
+    at += 2;
+    std::string name(reinterpret_cast<const char*>(data + at), std::min(nameSize, size - at));
+    at += name.size();
+    std::size_t contentSize = 0;
+    if (at + 2 <= size) contentSize = data[at] | static_cast<std::size_t>(data[at + 1]) << 8;
+    at = std::min(at + 2, size);
+    const std::string content(reinterpret_cast<const char*>(data + at), std::min(contentSize, size - at));
+    at += content.size();
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+      continue;
+    const std::string path = save + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) continue;
+    if (kind == 1)
+      ::mkdir(path.c_str(), 0777);
+    else if (kind == 2)
+      static_cast<void>(::symlink("../outside.sav", path.c_str()));
+    else
+      folder.Write("save/" + name, vesk_fuzz::ToBytes(content));
+  }
+  const Listing before = ListFolder(save);
+  const Listing outsideBefore = ListFolder(folder.Path());
+  const Listing otherBefore = ListFolder(folder.Path() + "/other");
+  // The lines of every note of the folder: the names a note may change.
+  std::vector<std::string> noted;
+  for (const auto& [name, entry] : before) {
+    if (entry.kind != 0 || !EndsWith(name, ".commit")) continue;
+    for (std::size_t start = 0; start < entry.content.size();) {
+      std::size_t end = entry.content.find('\n', start);
+      if (end == std::string::npos) end = entry.content.size();
+      noted.push_back(entry.content.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  auto isNoted = [&noted](const std::string& name) {
+    return slots::IsSlotFileName(name) && std::find(noted.begin(), noted.end(), name) != noted.end();
+  };
+
+  slots::RecoverSaveFolder("save");
+
+  const Listing after = ListFolder(save);
+  for (const auto& [name, entry] : before) {
+    const auto now = after.find(name);
+    const bool same = now != after.end() && now->second == entry;
+    if (same) continue;
+    // A leftover of a write may go; a noted slot file may go or take its
+    // pending file's place; anything else stays as it was.
+    if (now == after.end() && (IsWriteLeftover(name) || isNoted(name))) continue;
+    const auto pending = before.find(name + ".new");
+    if (now != after.end() && isNoted(name) && pending != before.end() && now->second == pending->second) continue;
+    __builtin_trap();
+  }
+  for (const auto& [name, entry] : after) {
+    if (before.count(name) != 0) continue;
+    // Only a noted slot file can appear, from its pending file.
+    const auto pending = before.find(name + ".new");
+    if (!isNoted(name) || pending == before.end() || !(pending->second == entry)) __builtin_trap();
+  }
+  // Nothing outside the folder.
+  if (!(ListFolder(folder.Path()).size() == outsideBefore.size()) || !(ListFolder(folder.Path() + "/other") == otherBefore))
+    __builtin_trap();
+  for (const auto& [name, entry] : outsideBefore)
+    if (name != "save" && !(ListFolder(folder.Path()).at(name) == entry)) __builtin_trap();
+  // Pending files stay only for a note that stays (a folder in their place
+  // is no file the writes made).
+  bool noteLeft = false;
+  for (const auto& [name, entry] : after) noteLeft |= EndsWith(name, ".commit") && IsWriteLeftover(name);
+  for (const auto& [name, entry] : after)
+    if (!noteLeft && entry.kind != 1 && EndsWith(name, ".new") && IsWriteLeftover(name)) __builtin_trap();
+}
+
+// One entry of the input format above.
+vesk_fuzz::Bytes SaveRecoveryEntry(int kind, const std::string& name, const std::string& content) {
+  vesk_fuzz::Bytes out = {static_cast<std::uint8_t>(kind), static_cast<std::uint8_t>(name.size())};
+  out.insert(out.end(), name.begin(), name.end());
+  out.push_back(static_cast<std::uint8_t>(content.size() & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(content.size() >> 8));
+  out.insert(out.end(), content.begin(), content.end());
+  return out;
+}
+
+std::vector<vesk_fuzz::Bytes> Seeds() {
+  auto join = [](std::initializer_list<vesk_fuzz::Bytes> parts) {
+    vesk_fuzz::Bytes out;
+    for (const vesk_fuzz::Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  const std::string note = "save001.sav.new\nsave001.sav\nsave001s.sav.new\nsave001s.sav\nsave001.bmp.new\nsave001.bmp\n";
+  return {
+      // A kill after the first rename of a slot written with its picture.
+      join({SaveRecoveryEntry(0, "save001.sav", "new record"), SaveRecoveryEntry(0, "save001s.sav", "old snapshot"),
+            SaveRecoveryEntry(0, "save001.bmp", "old picture"), SaveRecoveryEntry(0, "save001s.sav.new", "new snapshot"),
+            SaveRecoveryEntry(0, "save001.bmp.new", "new picture"), SaveRecoveryEntry(0, "save001.sav.commit", note)}),
+      // A kill before the note, beside the settings and a temporary file.
+      join({SaveRecoveryEntry(0, "save002.sav", "old"), SaveRecoveryEntry(0, "save002.sav.new", "new"),
+            SaveRecoveryEntry(0, "cfg.sav", "settings"), SaveRecoveryEntry(0, "read.sav", "marks"),
+            SaveRecoveryEntry(0, ".tmp_999999999_1", "half")}),
+      // A slot written without its picture, killed before the removal.
+      join({SaveRecoveryEntry(0, "save003.sav", "new"), SaveRecoveryEntry(0, "save003.bmp", "old picture"),
+            SaveRecoveryEntry(0, "save003.sav.commit", "save003.sav.new\nsave003.sav\n\nsave003.bmp\n")}),
+      // A folder and a link where files are expected.
+      join({SaveRecoveryEntry(1, "save004s.sav", ""), SaveRecoveryEntry(0, "save004s.sav.new", "new"),
+            SaveRecoveryEntry(2, "save004.sav.new", ""), SaveRecoveryEntry(0, "save004.sav", "old"),
+            SaveRecoveryEntry(0, "save004.sav.commit", "save004.sav.new\nsave004.sav\nsave004s.sav.new\nsave004s.sav\n")}),
+  };
+}
+
+}  // namespace
+
+VESK_FUZZ_TARGET(save_recovery, Run, Seeds)
