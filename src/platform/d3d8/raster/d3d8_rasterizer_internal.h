@@ -531,9 +531,10 @@ class QuadSpanWalker {
     // -kExact < v < kExact, without a branch: v + kExact - 1 below
     // 2 kExact - 1, in unsigned arithmetic (where what lies outside wraps
     // to beyond it).
+    // (An int, so that the tests below join with & and no branch.)
     auto within = [](std::int64_t v) {
-      return static_cast<std::uint64_t>(v) + static_cast<std::uint64_t>(kExact - 1) <
-             static_cast<std::uint64_t>(2 * kExact - 1);
+      return static_cast<int>(static_cast<std::uint64_t>(v) + static_cast<std::uint64_t>(kExact - 1) <
+                              static_cast<std::uint64_t>(2 * kExact - 1));
     };
     const std::int64_t rows = last() - y;
     bool exact = RowKernels().avx2;

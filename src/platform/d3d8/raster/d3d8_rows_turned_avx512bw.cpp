@@ -11,7 +11,9 @@
 #if defined(__AVX512BW__)
 // GCC 12 takes the undefined first operand its own 512-bit intrinsics pass
 // to their built-ins for a read of an uninitialised value.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <cstddef>

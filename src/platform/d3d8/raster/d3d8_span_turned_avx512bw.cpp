@@ -12,7 +12,9 @@
 // to their built-ins for a read of an uninitialised value.
 // (The conversion and the insert below take their masked forms under a full
 // mask, the same instructions, for the same reason.)
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <algorithm>
