@@ -20,6 +20,7 @@
 
 #include "app/win_main.h"
 #include "base/app_initializer.h"
+#include "base/debug_window.h"
 #include "base/thread_manager.h"
 #include "gamebase/scene_task_control.h"
 #include "platform/d3d8/d3d8_hooks.h"
@@ -137,6 +138,9 @@ class AppRun : public ::testing::Test {
     CApp::SetPassHook(nullptr, nullptr);
     CApp::SetSceneFactoryForTest(nullptr);
     platform::SetD3DPresentHook(nullptr);
+    // A run with DebugMode 1 turns the debug window on for the process, as the
+    // program's one run would; the next run here starts with it off.
+    VeskGameSDK4th::Base::Auxiliary::CDebugWindow::GetInstance().Hide();
     CThreadManager::GetInstance()->ResetStoppingForTest();
     stopped_ = false;
   }
