@@ -30,7 +30,7 @@ using VeskGameSDK4th::GameLibrary::CTalkMessageManager;
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 using enum VeskGameSDK4th::GameLibrary::GlobalSlot;
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VESK_ASAN)
 // Under the sanitizers a pass costs many times more: the run ends at the
 // story's first message after the choice.
 constexpr bool kShortRun = true;

@@ -295,7 +295,11 @@ HRESULT Device8::Present(const RECT* source, const RECT* dest, HWND dest_window,
     rows.serial = last_present_ = NextSurfaceVersion();
   }
   BridgePresent(window, first, w, h, bb.pitch, dest, whole ? &rows : nullptr);
-  if (D3DHasPresentHook()) {
+  if (D3DHasPresentHook() && bb.width >= static_cast<UINT>(src.right) && bb.height >= static_cast<UINT>(src.bottom)) {
+    // Read from the back buffer as it is now: the present may have taken it
+    // back from the window's surface (a size change), which the desktop then
+    // freed, so `first` may name memory that is gone.
+    const BYTE* shown = bb.Row(static_cast<UINT>(src.top)) + src.left * 4;
     // The copy's memory is kept from frame to frame: a fresh frame-sized
     // block each present costs more than the copy.
     D3DPresentedFrame& frame = presented_;
@@ -303,7 +307,7 @@ HRESULT Device8::Present(const RECT* source, const RECT* dest, HWND dest_window,
     frame.width = w;
     frame.height = h;
     frame.pixels.resize(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y) std::memcpy(&frame.pixels[static_cast<std::size_t>(y) * w], first + y * bb.pitch, w * 4u);
+    for (int y = 0; y < h; ++y) std::memcpy(&frame.pixels[static_cast<std::size_t>(y) * w], shown + y * bb.pitch, w * 4u);
     frame.has_dest = dest != nullptr;
     frame.dest = dest != nullptr ? *dest : RECT{};
     D3DDeliverPresentedFrame(frame);

@@ -38,7 +38,7 @@ constexpr std::size_t kSmallPage = 4096;
 }
 
 std::size_t HugePageSize() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VESK_ASAN)
   // Under the address checker every block comes from its heap, which
   // watches the bytes around each one.
   return 0;

@@ -14,7 +14,7 @@
 namespace platform {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VESK_ASAN)
 constexpr std::size_t kStackFactor = 4;
 #else
 constexpr std::size_t kStackFactor = 1;

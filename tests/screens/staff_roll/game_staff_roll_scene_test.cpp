@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VESK_ASAN)
 #include <sanitizer/allocator_interface.h>
 #else
 #include <malloc.h>
@@ -33,7 +33,7 @@ constexpr std::uint32_t kLogoColour = 0xFFC03020u;
 
 // Bytes the heap has handed out and not taken back.
 std::size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VESK_ASAN)
   return __sanitizer_get_current_allocated_bytes();
 #else
   const struct mallinfo2 info = mallinfo2();
