@@ -319,6 +319,156 @@ inline void Store8(std::uint32_t* out, int left, __m256i lanes, __m256i v) {
   }
 }
 
+// A picture turned across the rows reaches new texel rows at every target
+// row, too far apart for the processor's own prefetch: the texels the same
+// pixels of a later row read are fetched ahead. Their place is the pixel's
+// own texel moved by the rows' step in whole texels, kept inside the
+// texture's bytes (a hint: a wrapped or clamped place only fetches another
+// line of the texture). Planned once a texture by PlanFetchAhead.
+struct SpanFetchAhead {
+  // The texels at these byte offsets, for a later row's same pixels.
+  __attribute__((always_inline)) void Texels(__m256i offsets) const {
+    const __m256i o = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(offsets, by), _mm256_setzero_si256()), last);
+    const __m128i high = _mm256_extracti128_si256(o, 1);
+    __asm__ volatile("prefetcht0 (%0,%1)\n\tprefetcht0 (%0,%2)\n\tprefetcht0 (%0,%3)"
+                     :
+                     : "r"(bytes), "r"(static_cast<std::ptrdiff_t>(_mm256_cvtsi256_si32(o))),
+                       "r"(static_cast<std::ptrdiff_t>(_mm256_extract_epi32(o, 3))),
+                       "r"(static_cast<std::ptrdiff_t>(_mm_extract_epi32(high, 3))));
+  }
+  // The same for a window read from byte `first`: the row a later window
+  // reaches first, both lines of its nine texels (the rows above it were
+  // fetched for the windows before). Fetching that row's first texel alone
+  // leaves the loads of nearly every group waiting on memory. Without
+  // fetching ahead, the window's own first row is fetched again (no cost
+  // worth a test). Written as the instructions themselves: a prefetch is only
+  // a hint, so the place needs no pinning inside the texture, and the
+  // compiler's prefetch builtin is dropped where it is inlined into this loop.
+  __attribute__((always_inline)) void Window(int first) const {
+    __asm__ volatile("prefetcht0 (%0,%1)\n\tprefetcht0 32(%0,%1)" : : "r"(bytes + first), "r"(window_bytes));
+  }
+
+  __m256i by = _mm256_setzero_si256(), last = _mm256_setzero_si256();
+  // For the window read: from its first texel to the texel row that a later
+  // target row's window reaches first (the bottom one, where the picture
+  // moves down the texture from row to row).
+  std::ptrdiff_t window_bytes = 0;
+  const char* bytes = nullptr;
+};
+
+// Whether the spans of tex fetch ahead, from the first span's coordinates
+// c0: a picture turned across the rows. A small picture (a streak of rain, a
+// glyph) stays in cache from row to row whatever the turn: fetching ahead
+// only costs its set-up there.
+inline bool FetchesAhead(const SpanTexture& tex, const SpanCoords& c0) {
+  constexpr long long kAheadBytes = 64 << 10;
+  return !c0.perspective && (c0.uc != 0.0f || c0.vc != 0.0f) &&
+         static_cast<long long>(tex.pitch) * tex.h > kAheadBytes;
+}
+
+// How far the spans of tex fetch ahead where they do.
+template <bool kWindow, int kSpread>
+__attribute__((always_inline)) inline SpanFetchAhead PlanFetchAhead(const SpanTexture& tex, const SpanCoords& c0,
+                                                                    bool ahead) {
+  SpanFetchAhead plan;
+  plan.bytes = reinterpret_cast<const char*>(tex.bits);
+  if (!ahead) return plan;
+  constexpr float kAheadRows = 3.0f;
+  // Whole texels, far-away and undefined steps pinned as the coordinates are.
+  const auto texels = [](float v) {
+    return static_cast<long long>(!(v >= -4.0e6f) ? -4.0e6f : (v > 4.0e6f ? 4.0e6f : v));
+  };
+  const long long by = texels(c0.uc * static_cast<float>(tex.w) * kAheadRows) * 4 +
+                       texels(c0.vc * static_cast<float>(tex.h) * kAheadRows) * tex.pitch;
+  const long long last = static_cast<long long>(tex.h - 1) * tex.pitch + static_cast<long long>(tex.w - 1) * 4;
+  plan.by = _mm256_set1_epi32(static_cast<int>(by < -last ? -last : (by > last ? last : by)));
+  plan.last = _mm256_set1_epi32(static_cast<int>(last));
+  if constexpr (kWindow) {
+    const long long bottom = c0.vc > 0.0f ? static_cast<long long>(kSpread + 1) * tex.pitch : 0;
+    const long long to = by + bottom;
+    plan.window_bytes = static_cast<std::ptrdiff_t>(to < -last ? -last : (to > last ? last : to));
+  }
+  return plan;
+}
+
+// The texture's size as lanes, for the places of its texels: (w, h), and
+// (256 w, 256 h) for LINEAR places inside the pins.
+struct SpanScale {
+  explicit SpanScale(const SpanTexture& tex)
+      : wf(_mm256_set1_ps(static_cast<float>(tex.w))),
+        hf(_mm256_set1_ps(static_cast<float>(tex.h))),
+        wf256(_mm256_mul_ps(wf, _mm256_set1_ps(256.0f))),
+        hf256(_mm256_mul_ps(hf, _mm256_set1_ps(256.0f))) {}
+  __m256 wf, hf, wf256, hf256;
+};
+
+// One span's coordinates as lanes: c, and with a pair, `right` for the
+// pixels from `split` on.
+struct SpanLanes {
+  SpanLanes(const SpanCoords& c, const SpanCoords& right, int split, int x0, int n)
+      : ub(_mm256_set1_ps(c.ub)),
+        vb(_mm256_set1_ps(c.vb)),
+        qb(_mm256_set1_ps(c.qb)),
+        urow(_mm256_set1_ps(c.urow)),
+        vrow(_mm256_set1_ps(c.vrow)),
+        qrow(_mm256_set1_ps(c.qrow)),
+        ub_right(_mm256_set1_ps(right.ub)),
+        vb_right(_mm256_set1_ps(right.vb)),
+        urow_right(_mm256_set1_ps(right.urow)),
+        vrow_right(_mm256_set1_ps(right.vrow)),
+        before_split(_mm256_set1_epi32(split - 1)),
+        last_x(_mm256_set1_epi32(x0 + n - 1)),
+        last_fx(_mm256_set1_ps(static_cast<float>(x0 + n - 1))) {}
+  __m256 ub, vb, qb, urow, vrow, qrow;
+  __m256 ub_right, vb_right, urow_right, vrow_right;
+  __m256i before_split, last_x;
+  __m256 last_fx;
+};
+
+// The places s, t of the group of eight pixels at fx (whole columns from
+// x = x0 + i): pinned unless kInside, and for a LINEAR read in 1/256 texel
+// before their floor.
+template <bool kInside, bool kPair>
+__attribute__((always_inline)) inline void GroupPlaces(const SpanCoords& c, const SpanLanes& r, const SpanScale& k,
+                                                       bool linear, int x, __m256 fx, __m256* s, __m256* t) {
+  const __m256 half = _mm256_set1_ps(0.5f), k256 = _mm256_set1_ps(256.0f);
+  if (kInside && linear) {
+    // (s - 1/2) 256 + 1/2 with s = u w is u (256 w) - 127.5 rounded once:
+    // s is at least about 1/2 there, so s - 1/2 is exact, and so are the
+    // multiplies by 256.
+    const __m256 below = _mm256_set1_ps(127.5f);
+    *s = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(r.urow, _mm256_mul_ps(r.ub, fx)), k.wf256), below);
+    *t = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(r.vrow, _mm256_mul_ps(r.vb, fx)), k.hf256), below);
+    return;
+  }
+  if constexpr (kPair) {
+    // Each lane with its own triangle's coordinates: the same sums.
+    // Lanes past the span's end (neither read nor written) repeat its last
+    // pixel: positions extrapolated past the picture's edge would send
+    // the group to the addressed reads.
+    const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i xs = _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(x), lanes), r.last_x);
+    const __m256 on_right = _mm256_castsi256_ps(_mm256_cmpgt_epi32(xs, r.before_split));
+    SpanPlaces(c, _mm256_blendv_ps(r.ub, r.ub_right, on_right), _mm256_blendv_ps(r.urow, r.urow_right, on_right),
+               _mm256_blendv_ps(r.vb, r.vb_right, on_right), _mm256_blendv_ps(r.vrow, r.vrow_right, on_right), r.qb,
+               r.qrow, k.wf, k.hf, _mm256_cvtepi32_ps(xs), s, t);
+    *s = PinAvx(*s);
+    *t = PinAvx(*t);
+  } else {
+    // Lanes past the span's end (neither read nor written) repeat its
+    // last pixel, as the pairs' do.
+    SpanPlaces(c, r.ub, r.urow, r.vb, r.vrow, r.qb, r.qrow, k.wf, k.hf, _mm256_min_ps(fx, r.last_fx), s, t);
+    if (!kInside) {
+      *s = PinAvx(*s);
+      *t = PinAvx(*t);
+    }
+  }
+  if (linear) {
+    *s = LinearPlace(*s, half, k256);
+    *t = LinearPlace(*t, half, k256);
+  }
+}
+
 // The span sampler's loop, with or without the window read (TexelWindow)
 // of LINEAR texels. The texture and coordinates are copies, kept in
 // registers: the stores through out could reach the caller's, which would
@@ -338,77 +488,26 @@ inline void Store8(std::uint32_t* out, int left, __m256i lanes, __m256i v) {
 //
 // kSpread, with kWindow, is the window's spread() (1 or 3), fixed for the
 // loop; the window is only read for LINEAR spans, so the loop is for those.
+//
+// Its steps, in order: once a texture, whether and how far texels are
+// fetched ahead (FetchesAhead, PlanFetchAhead), its scale (SpanScale) and the
+// filter's constants; once a span, its coordinates as lanes (SpanLanes); once
+// a group of eight pixels, their places (GroupPlaces), then the read (nearest
+// texels gathered, or for LINEAR the window, the pairs inside the texture, the
+// clamped pairs or the four addressed texels, the first of these that serves),
+// and last emit.
 template <bool kWindow, bool kInside, bool kPair, int kSpread = 0, class Drive>
 __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, const SpanCoords c0,
                                                        const TexelWindow* window, Drive drive) {
   static_assert(!(kPair && (kWindow || kInside)), "a pair of coordinate sets is read group by group");
   static_assert(!kWindow || kSpread == 1 || kSpread == 3, "the window's loop is made for its spread");
-  const __m256 wf = _mm256_set1_ps(static_cast<float>(tex.w)), hf = _mm256_set1_ps(static_cast<float>(tex.h));
+  const SpanScale scale(tex);
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i pitch = _mm256_set1_epi32(tex.pitch);
   const __m256i alpha_or = _mm256_set1_epi32(static_cast<int>(tex.alpha_or));
-  const __m256 half = _mm256_set1_ps(0.5f), k256 = _mm256_set1_ps(256.0f);
   const __m256i one = _mm256_set1_epi32(1), k255 = _mm256_set1_epi32(255);
-  // A picture turned across the rows reaches new texel rows at every target
-  // row, too far apart for the processor's own prefetch: the texels the same
-  // pixels of a later row read are fetched ahead. Their place is the pixel's
-  // own texel moved by the rows' step in whole texels, kept inside the
-  // texture's bytes (a hint: a wrapped or clamped place only fetches another
-  // line of the texture).
-  // A small picture (a streak of rain, a glyph) stays in cache from row to
-  // row whatever the turn: fetching ahead only costs its set-up there.
-  constexpr long long kAheadBytes = 64 << 10;
-  const bool ahead = !c0.perspective && (c0.uc != 0.0f || c0.vc != 0.0f) &&
-                     static_cast<long long>(tex.pitch) * tex.h > kAheadBytes;
-  constexpr float kAheadRows = 3.0f;
-  __m256i ahead_by = _mm256_setzero_si256(), ahead_last = _mm256_setzero_si256();
-  int ahead_bytes = 0, last_byte = 0;
-  // For the window read: from its first texel to the texel row that a later
-  // target row's window reaches first (the bottom one, where the picture
-  // moves down the texture from row to row).
-  std::ptrdiff_t window_bytes = 0;
-  if (ahead) {
-    // Whole texels, far-away and undefined steps pinned as the coordinates are.
-    const auto texels = [](float v) {
-      return static_cast<long long>(!(v >= -4.0e6f) ? -4.0e6f : (v > 4.0e6f ? 4.0e6f : v));
-    };
-    const long long by = texels(c0.uc * static_cast<float>(tex.w) * kAheadRows) * 4 +
-                         texels(c0.vc * static_cast<float>(tex.h) * kAheadRows) * tex.pitch;
-    const long long last = static_cast<long long>(tex.h - 1) * tex.pitch + static_cast<long long>(tex.w - 1) * 4;
-    ahead_bytes = static_cast<int>(by < -last ? -last : (by > last ? last : by));
-    last_byte = static_cast<int>(last);
-    ahead_by = _mm256_set1_epi32(ahead_bytes);
-    ahead_last = _mm256_set1_epi32(last_byte);
-    if constexpr (kWindow) {
-      const long long bottom = c0.vc > 0.0f ? static_cast<long long>(kSpread + 1) * tex.pitch : 0;
-      const long long to = by + bottom;
-      window_bytes = static_cast<std::ptrdiff_t>(to < -last ? -last : (to > last ? last : to));
-    }
-  }
-  const char* const bytes = reinterpret_cast<const char*>(tex.bits);
-  auto fetch_ahead = [&](__m256i offsets) {
-    const __m256i o = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(offsets, ahead_by), _mm256_setzero_si256()),
-                                       ahead_last);
-    const __m128i high = _mm256_extracti128_si256(o, 1);
-    __asm__ volatile("prefetcht0 (%0,%1)\n\tprefetcht0 (%0,%2)\n\tprefetcht0 (%0,%3)"
-                     :
-                     : "r"(bytes), "r"(static_cast<std::ptrdiff_t>(_mm256_cvtsi256_si32(o))),
-                       "r"(static_cast<std::ptrdiff_t>(_mm256_extract_epi32(o, 3))),
-                       "r"(static_cast<std::ptrdiff_t>(_mm_extract_epi32(high, 3))));
-  };
-  // The same for a window read from byte `first`: the row a later window
-  // reaches first, both lines of its nine texels (the rows above it were
-  // fetched for the windows before). Fetching that row's first texel alone
-  // leaves the loads of nearly every group waiting on memory. Without
-  // fetching ahead, the window's own first row is fetched again (no cost
-  // worth a test). Written as the instructions themselves: a prefetch is only
-  // a hint, so the place needs no pinning inside the texture, and the
-  // compiler's prefetch builtin is dropped where it is inlined into this loop.
-  auto fetch_window_ahead = [&](int first) {
-    __asm__ volatile("prefetcht0 (%0,%1)\n\tprefetcht0 32(%0,%1)"
-                     :
-                     : "r"(bytes + first), "r"(window_bytes));
-  };
+  const bool ahead = FetchesAhead(tex, c0);
+  const SpanFetchAhead fetch = PlanFetchAhead<kWindow, kSpread>(tex, c0, ahead);
   // Texels with no bits outside 0 and 255 a byte (none, or an alpha of 255)
   // may be or-ed into the blend rather than its four texels: a channel of
   // 255 in every texel blends to 255.
@@ -428,62 +527,21 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
   const bool clamped_pairs = tex.PairsEverywhere();
   const __m256 eight = _mm256_set1_ps(8.0f);
   const auto floor_of = [](__m256 a) { return kInside ? _mm256_cvttps_epi32(a) : FloorAvx(a); };
-  // Inside, (s - 1/2) 256 + 1/2 with s = u w is u (256 w) - 127.5 rounded
-  // once: s is at least about 1/2 there, so s - 1/2 is exact, and so are
-  // the multiplies by 256.
-  const __m256 wf256 = _mm256_mul_ps(wf, k256), hf256 = _mm256_mul_ps(hf, k256);
-  const __m256 below = _mm256_set1_ps(127.5f);
   auto span = [&](const SpanCoords c, int x0, int n, auto emit, const SpanCoords right,
                   int split) __attribute__((always_inline)) {
-    const __m256 ub = _mm256_set1_ps(c.ub), vb = _mm256_set1_ps(c.vb), qb = _mm256_set1_ps(c.qb);
-    const __m256 urow = _mm256_set1_ps(c.urow), vrow = _mm256_set1_ps(c.vrow), qrow = _mm256_set1_ps(c.qrow);
-    const __m256 ub_right = _mm256_set1_ps(right.ub), vb_right = _mm256_set1_ps(right.vb);
-    const __m256 urow_right = _mm256_set1_ps(right.urow), vrow_right = _mm256_set1_ps(right.vrow);
-    const __m256i before_split = _mm256_set1_epi32(split - 1), last_x = _mm256_set1_epi32(x0 + n - 1);
-    const __m256 last_fx = _mm256_set1_ps(static_cast<float>(x0 + n - 1));
+    const SpanLanes row(c, right, split, x0, n);
     // Whole pixel positions stay exact in float: eight further on is an add.
     __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0), lanes));
     const bool linear = kWindow || tex.linear;
     for (int i = 0; i < n; i += 8, fx = _mm256_add_ps(fx, eight)) {
       __m256 s, t;
-      if (kInside && linear) {
-        s = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(urow, _mm256_mul_ps(ub, fx)), wf256), below);
-        t = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(vrow, _mm256_mul_ps(vb, fx)), hf256), below);
-      } else if constexpr (kPair) {
-        // Each lane with its own triangle's coordinates: the same sums.
-        // Lanes past the span's end (neither read nor written) repeat its last
-        // pixel: positions extrapolated past the picture's edge would send
-        // the group to the addressed reads.
-        const __m256i xs = _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), lanes), last_x);
-        const __m256 on_right = _mm256_castsi256_ps(_mm256_cmpgt_epi32(xs, before_split));
-        SpanPlaces(c, _mm256_blendv_ps(ub, ub_right, on_right), _mm256_blendv_ps(urow, urow_right, on_right),
-                   _mm256_blendv_ps(vb, vb_right, on_right), _mm256_blendv_ps(vrow, vrow_right, on_right), qb, qrow,
-                   wf, hf, _mm256_cvtepi32_ps(xs), &s, &t);
-        s = PinAvx(s);
-        t = PinAvx(t);
-        if (linear) {
-          s = LinearPlace(s, half, k256);
-          t = LinearPlace(t, half, k256);
-        }
-      } else {
-        // Lanes past the span's end (neither read nor written) repeat its
-        // last pixel, as the pairs' do.
-        SpanPlaces(c, ub, urow, vb, vrow, qb, qrow, wf, hf, _mm256_min_ps(fx, last_fx), &s, &t);
-        if (!kInside) {
-          s = PinAvx(s);
-          t = PinAvx(t);
-        }
-        if (linear) {
-          s = LinearPlace(s, half, k256);
-          t = LinearPlace(t, half, k256);
-        }
-      }
+      GroupPlaces<kInside, kPair>(c, row, scale, linear, x0 + i, fx, &s, &t);
       __m256i result;
       if (!linear) {
         __m256i xa = AddressAvx(floor_of(s), tex.wrap_u, tex.wmask, tex.w);
         __m256i ya = AddressAvx(floor_of(t), tex.wrap_v, tex.hmask, tex.h);
         const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(ya, pitch), _mm256_slli_epi32(xa, 2));
-        if (ahead) fetch_ahead(offsets);
+        if (ahead) fetch.Texels(offsets);
         result = _mm256_or_si256(Gather(tex.bits, offsets), alpha_or);
       } else {
         // The position rounded to 1/256 texel (halves upwards).
@@ -494,7 +552,7 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
         __m256i c00, c10, c01, c11;
         int first;
         if (kWindow && window->template Read<kSpread>(tex.bits, tex.pitch, x, y, &c00, &c10, &c01, &c11, &first)) {
-          fetch_window_ahead(first);
+          fetch.Window(first);
           emit(i, mix(c00, c10, c01, c11, fxs, fys));
           continue;
         }
@@ -503,7 +561,7 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
                             _mm256_or_si256(x, y));
         if (_mm256_movemask_ps(_mm256_castsi256_ps(outside)) == 0) {
           const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2));
-          if (ahead) fetch_ahead(offsets);
+          if (ahead) fetch.Texels(offsets);
           LoadPairRows(tex.bits, tex.pitch, offsets, &c00, &c10, &c01, &c11);
           emit(i, mix(c00, c10, c01, c11, fxs, fys));
           continue;
@@ -511,7 +569,7 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
         if (clamped_pairs) {
           // Past a clamped edge (a narrow picture's ends): pairs read as inside.
           const __m256i read = ClampedPairRows(tex.bits, tex.pitch, x, y, inner_x, inner_y, &c00, &c10, &c01, &c11);
-          if (ahead) fetch_ahead(read);
+          if (ahead) fetch.Texels(read);
           emit(i, mix(c00, c10, c01, c11, fxs, fys));
           continue;
         }
@@ -519,7 +577,7 @@ __attribute__((always_inline)) inline void SampleSpans(const SpanTexture tex, co
         __m256i xb = _mm256_slli_epi32(AddressAvx(_mm256_add_epi32(x, one), tex.wrap_u, tex.wmask, tex.w), 2);
         __m256i ya = _mm256_mullo_epi32(AddressAvx(y, tex.wrap_v, tex.hmask, tex.h), pitch);
         __m256i yb = _mm256_mullo_epi32(AddressAvx(_mm256_add_epi32(y, one), tex.wrap_v, tex.hmask, tex.h), pitch);
-        if (ahead) fetch_ahead(_mm256_add_epi32(ya, xa));
+        if (ahead) fetch.Texels(_mm256_add_epi32(ya, xa));
         result = BilinearTexels(tex.bits, xa, xb, ya, yb, alpha_or, fxs, fys, Gather);
       }
       emit(i, result);
