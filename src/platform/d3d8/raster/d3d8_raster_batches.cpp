@@ -289,22 +289,22 @@ struct RasterBatch::Impl {
 
     void operator()(int k) const {
       const std::size_t count = b.draws_used;
-      const PreparedDraw* draws = b.draws.data();
+      const PreparedDraw* prepared = b.draws.data();
       const int r0 = b.top + b.band_starts[static_cast<std::size_t>(k)];
       const int r1 = b.top + b.band_starts[static_cast<std::size_t>(k) + 1] - 1;
       BandScratch& scratch = ThreadScratch();
       scratch.state = nullptr;
       SetProgramRowBatch(serial);
-      if (hidden) DrawRowsHidden(draws, hidden_count, b.target, r0, r1, &scratch, all_entries);
+      if (hidden) DrawRowsHidden(prepared, hidden_count, b.target, r0, r1, &scratch, all_entries);
       if (hidden_count < count) {
         const std::uint32_t* list = b.band_draws.data();
         const std::uint32_t begin = b.band_offsets[static_cast<std::size_t>(k)];
         const std::uint32_t end = b.band_offsets[static_cast<std::size_t>(k) + 1];
         // A blur pass's quads draw each row together.
-        if (!b.programs || !DrawBlurPassRows(draws, list + begin, end - begin, r0, r1, &scratch)) {
-          if (sets_only) KnowSetRows(draws, list + begin, end - begin, hidden_count, b.target, r0, r1, &scratch);
+        if (!b.programs || !DrawBlurPassRows(prepared, list + begin, end - begin, r0, r1, &scratch)) {
+          if (sets_only) KnowSetRows(prepared, list + begin, end - begin, hidden_count, b.target, r0, r1, &scratch);
           for (std::uint32_t j = begin; j < end; ++j)
-            if (list[j] >= hidden_count) DrawRows(draws[list[j]], b.target, r0, r1, &scratch);
+            if (list[j] >= hidden_count) DrawRows(prepared[list[j]], b.target, r0, r1, &scratch);
           ForgetSetRows(&scratch);
         }
       }
