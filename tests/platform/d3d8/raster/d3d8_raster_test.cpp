@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 
@@ -24,13 +25,7 @@ struct Colored {
   DWORD color;
 };
 
-// How many pixels of two frames of the same size differ.
-std::size_t Differ(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-  EXPECT_EQ(a.size(), b.size());
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) differ += a[i] != b[i];
-  return differ;
-}
+using d3d8_test::Differ;
 
 class Raster : public d3d8_test::DeviceFixture {
  protected:
@@ -83,6 +78,16 @@ class Raster : public d3d8_test::DeviceFixture {
     Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
   }
+  // A w x h back buffer, both faces of a triangle drawn.
+  void Open(UINT w, UINT h) {
+    Make(platform::DefaultCapsProfile(), w, h);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  }
+  std::vector<std::uint32_t> BackPixels(int w, int h) {
+    std::vector<std::uint32_t> out;
+    AppendPixels(out, false, w, h);
+    return out;
+  }
   void AppendPixels(std::vector<std::uint32_t>& out, bool alpha_target, int w, int h) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) out.push_back(alpha_target ? TargetPixel(x, y) : BackPixel(x, y));
@@ -97,6 +102,29 @@ class Raster : public d3d8_test::DeviceFixture {
     const std::vector<std::uint32_t> single = frame();
     platform::ForceProcessorFeatures(previous);
     return Differ(span, single);
+  }
+  // frame() with a fast path off (`turn` false) on one raster thread, then
+  // on, on one thread and on eight: each run with it on gives the same
+  // pixels and, where `taken`, raises every counter of `uses`.
+  template <typename Frame>
+  void ExpectFastPathAlike(void (*turn)(bool), std::initializer_list<int (*)()> uses, bool taken,
+                           const std::string& name, Frame&& frame) {
+    turn(false);
+    platform::SetD3DRasterThreads(1);
+    const std::vector<std::uint32_t> off = frame();
+    turn(true);
+    for (int threads : {1, 8}) {
+      platform::SetD3DRasterThreads(threads);
+      std::vector<int> before;
+      for (int (*count)() : uses) before.push_back(count());
+      const std::vector<std::uint32_t> on = frame();
+      if (taken) {
+        for (std::size_t i = 0; i < uses.size(); ++i)
+          EXPECT_GT(uses.begin()[i](), before[i]) << name << ", counter " << i;
+      }
+      EXPECT_EQ(Differ(off, on), 0u) << name << ", " << threads << " threads";
+    }
+    platform::SetD3DRasterThreads(0);
   }
   // A quad of pre-transformed vertices covering (l, t) - (r, b) exactly with
   // texture coordinates 0..umax, 0..vmax.
@@ -758,8 +786,7 @@ TEST_F(Raster, PicturesBlendedOverAnOpaqueCopyAgreeWithTheGeneralPath) {
 // every picture through the per-pixel code, on the back buffer and on an
 // A8R8G8B8 target.
 TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
-  Make(platform::DefaultCapsProfile(), 64, 8);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(64, 8);
   IDirect3DTexture8* under = Pattern(64, 8, D3DFMT_X8R8G8B8, [](int x, int y) { return Hash(y, x); });
   // Runs of four opaque, clear and mixed texels.
   auto texel = [](int x, int y) {
@@ -1284,8 +1311,7 @@ TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
 // ---- Threads -------------------------------------------------------------------
 
 TEST_F(Raster, FramesAreIdenticalForAnyThreadCount) {
-  Make(platform::DefaultCapsProfile(), 320, 240);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(320, 240);
   IDirect3DTexture8* pic = Pattern(64, 64, D3DFMT_A8R8G8B8, Hash);
   auto draw_frame = [&] {
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
@@ -1305,10 +1331,7 @@ TEST_F(Raster, FramesAreIdenticalForAnyThreadCount) {
     Quad(9.5f, 19.5f, 9.5f + 64, 19.5f + 64, 0xFFFFFFFF);  // a 1:1 copy
     Blend(D3DBLEND_SRCCOLOR, D3DBLEND_ONE);
     Quad(0, 0, 320, 240, 0x80808080, 3.0f, 2.0f);
-    std::vector<std::uint32_t> out(320 * 240);
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) out[y * 320 + x] = BackPixel(x, y);
-    return out;
+    return BackPixels(320, 240);
   };
   platform::SetD3DRasterThreads(1);
   std::vector<std::uint32_t> one = draw_frame();
@@ -1332,8 +1355,7 @@ void DiffuseQuads(const std::function<void(float, float, float, float, DWORD)>& 
 }
 
 TEST_F(Raster, OverlappingBlendedDrawsPresentAlikeForAnyThreadCount) {
-  Make(platform::DefaultCapsProfile(), 320, 240);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(320, 240);
   std::vector<platform::D3DPresentedFrame> frames;
   platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) { frames.push_back(f); });
   auto frame = [&] {
@@ -1362,8 +1384,7 @@ TEST_F(Raster, OverlappingBlendedDrawsPresentAlikeForAnyThreadCount) {
 // Pixels read back before the scene ends (a render-target texture peeked and
 // then sampled onto the back buffer) hold every draw made before the read.
 TEST_F(Raster, ReadsInTheMiddleOfASceneSeeEveryEarlierDraw) {
-  Make(platform::DefaultCapsProfile(), 320, 240);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(320, 240);
   IDirect3DTexture8* rt = Texture(256, 256, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
   IDirect3DSurface8* back = nullptr;
   dev_->GetRenderTarget(&back);
@@ -1386,8 +1407,7 @@ TEST_F(Raster, ReadsInTheMiddleOfASceneSeeEveryEarlierDraw) {
     Quad(20.5f, 10.5f, 300.5f, 230.5f, 0x80FFFFFFu);
     dev_->SetTexture(0, nullptr);
     dev_->EndScene();
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
+    AppendPixels(out, false, 320, 240);
     return out;
   };
   platform::SetD3DRasterThreads(1);
@@ -1406,8 +1426,7 @@ TEST_F(Raster, ReadsInTheMiddleOfASceneSeeEveryEarlierDraw) {
 // releases another and clears between draws gives the pixels of drawing
 // every call at once.
 TEST_F(Raster, DeferredScenesMatchDrawingAtOnce) {
-  Make(platform::DefaultCapsProfile(), 320, 240);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(320, 240);
   auto scene = [&](bool deferred) {
     platform::SetD3DDeferredDrawing(deferred);
     IDirect3DTexture8* pic = Pattern(64, 64, D3DFMT_A8R8G8B8, Hash);
@@ -1452,8 +1471,7 @@ TEST_F(Raster, DeferredScenesMatchDrawingAtOnce) {
     dev_->SetTexture(0, nullptr);
     pic->Release();
     dev_->EndScene();
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
+    AppendPixels(out, false, 320, 240);
     return out;
   };
   std::vector<std::uint32_t> reference = scene(false);
@@ -1470,8 +1488,7 @@ TEST_F(Raster, DeferredScenesMatchDrawingAtOnce) {
 // Rotated, scaled and tilted pictures through the eight-pixel span sampler
 // and through the one-pixel sampler give the same bytes.
 TEST_F(Raster, SpanSamplerMatchesOnePixelSampling) {
-  Make(platform::DefaultCapsProfile(), 600, 200);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(600, 200);
   IDirect3DTexture8* a8 = Pattern(64, 32, D3DFMT_A8R8G8B8, Hash);
   IDirect3DTexture8* x8 = Pattern(64, 32, D3DFMT_X8R8G8B8, Hash);
   auto frame = [&] {
@@ -1498,8 +1515,7 @@ TEST_F(Raster, SpanSamplerMatchesOnePixelSampling) {
                            {60.5f, 180.5f, 0, 1.0f, 0xA0FFFFFFu, 0, 1.0f},
                            {430.5f, 150.5f, 0, 0.3f, 0xA0FFFFFFu, 2.0f, 1.0f}};
           dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, tilted, sizeof(TL1));
-          for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 600; ++x) out.push_back(BackPixel(x, y));
+          AppendPixels(out, false, 600, 200);
         }
     dev_->SetTexture(0, nullptr);
     return out;
@@ -1515,8 +1531,7 @@ TEST_F(Raster, SpanSamplerMatchesOnePixelSampling) {
 // coordinates). The bytes equal the one-pixel sampler's, with every filter,
 // colour and target.
 TEST_F(Raster, ThinTurnedQuadsGiveTheOnePixelSamplersBytes) {
-  Make(platform::DefaultCapsProfile(), 96, 96);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(96, 96);
   IDirect3DTexture8* pic = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
   auto frame = [&](bool alpha_target) {
     std::vector<std::uint32_t> out;
@@ -1559,8 +1574,7 @@ TEST_F(Raster, ThinTurnedQuadsGiveTheOnePixelSamplersBytes) {
 // of streaks whose rows are all long, which some rows of a quad turned a
 // little reach.
 TEST_F(Raster, ThinTurnedFadingQuadsGiveTheOnePixelSamplersBytes) {
-  Make(platform::DefaultCapsProfile(), 128, 96);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(128, 96);
   IDirect3DTexture8* pic = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
   auto frame = [&](bool alpha_target) {
     std::vector<std::uint32_t> out;
@@ -1606,8 +1620,7 @@ TEST_F(Raster, ThinTurnedFadingQuadsGiveTheOnePixelSamplersBytes) {
 // equal those of shading every draw in full, wherever the last hiding draw
 // (a picture, a fill) falls among the streaks, at one and eight threads.
 TEST_F(Raster, DrawsAfterTheLastHidingDrawGiveTheFullDrawsBytes) {
-  Make(platform::DefaultCapsProfile(), 160, 120);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(160, 120);
   IDirect3DTexture8* solid = Pattern(64, 64, D3DFMT_A8R8G8B8, [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
   IDirect3DTexture8* streak = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
   struct Case {
@@ -1656,25 +1669,11 @@ TEST_F(Raster, DrawsAfterTheLastHidingDrawGiveTheFullDrawsBytes) {
     }
     dev_->SetTexture(0, nullptr);
     dev_->EndScene();
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < 120; ++y)
-      for (int x = 0; x < 160; ++x) out.push_back(BackPixel(x, y));
-    return out;
+    return BackPixels(160, 120);
   };
-  for (const Case& c : cases) {
-    platform::SetD3DHiddenSpanSkipping(false);
-    platform::SetD3DRasterThreads(1);
-    const std::vector<std::uint32_t> full = scene(c);
-    platform::SetD3DHiddenSpanSkipping(true);
-    for (int threads : {1, 8}) {
-      platform::SetD3DRasterThreads(threads);
-      const int before = platform::D3DHiddenSpanBatchCount();
-      const std::vector<std::uint32_t> skipped = scene(c);
-      EXPECT_GT(platform::D3DHiddenSpanBatchCount(), before) << c.name;
-      EXPECT_EQ(Differ(full, skipped), 0u) << c.name << ", " << threads << " threads";
-    }
-  }
-  platform::SetD3DRasterThreads(0);
+  for (const Case& c : cases)
+    ExpectFastPathAlike(platform::SetD3DHiddenSpanSkipping, {platform::D3DHiddenSpanBatchCount}, true, c.name,
+                        [&] { return scene(c); });
   solid->Release();
   streak->Release();
 }
@@ -1684,8 +1683,7 @@ TEST_F(Raster, DrawsAfterTheLastHidingDrawGiveTheFullDrawsBytes) {
 // blending, scales, turns and thread count. Pictures with any alpha below
 // 255, or faded, hide nothing (the fill in the middle still does).
 TEST_F(Raster, SkippedHiddenSpansGiveTheFullDrawsBytes) {
-  Make(platform::DefaultCapsProfile(), 320, 240);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(320, 240);
   IDirect3DTexture8* solid = Pattern(64, 64, D3DFMT_A8R8G8B8, [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
   IDirect3DTexture8* x8 = Pattern(32, 16, D3DFMT_X8R8G8B8, [](int x, int y) { return Hash(y, x) & 0x00FFFFFFu; });
   IDirect3DTexture8* holes = Pattern(64, 64, D3DFMT_A8R8G8B8, [](int x, int y) {
@@ -1749,27 +1747,11 @@ TEST_F(Raster, SkippedHiddenSpansGiveTheFullDrawsBytes) {
     Quad(99.5f, 59.5f, 163.5f, 123.5f, c.color);
     dev_->SetTexture(0, nullptr);
     dev_->EndScene();
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
-    return out;
+    return BackPixels(320, 240);
   };
-  for (const Case& c : cases) {
-    platform::SetD3DHiddenSpanSkipping(false);
-    platform::SetD3DRasterThreads(1);
-    const std::vector<std::uint32_t> full = scene(c);
-    platform::SetD3DHiddenSpanSkipping(true);
-    for (int threads : {1, 8}) {
-      platform::SetD3DRasterThreads(threads);
-      const int before = platform::D3DHiddenSpanBatchCount();
-      const std::vector<std::uint32_t> skipped = scene(c);
-      if (c.hides) {
-        EXPECT_GT(platform::D3DHiddenSpanBatchCount(), before) << c.name;
-      }
-      EXPECT_EQ(Differ(full, skipped), 0u) << c.name << ", " << threads << " threads";
-    }
-  }
-  platform::SetD3DRasterThreads(0);
+  for (const Case& c : cases)
+    ExpectFastPathAlike(platform::SetD3DHiddenSpanSkipping, {platform::D3DHiddenSpanBatchCount}, c.hides, c.name,
+                        [&] { return scene(c); });
   solid->Release();
   x8->Release();
   holes->Release();
@@ -1782,8 +1764,7 @@ TEST_F(Raster, SkippedHiddenSpansGiveTheFullDrawsBytes) {
 // that are not such a rectangle (overlapping, reading past the texture,
 // halves mapping the picture differently) are walked as before.
 TEST_F(Raster, CopyRectanglesGiveTheWalkedTrianglesBytes) {
-  Make(platform::DefaultCapsProfile(), 320, 240);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(320, 240);
   IDirect3DTexture8* x8 = Pattern(512, 256, D3DFMT_X8R8G8B8, Hash);
   IDirect3DTexture8* a8 = Pattern(128, 64, D3DFMT_A8R8G8B8, [](int x, int y) { return Hash(y, x); });
   IDirect3DTexture8* solid = Pattern(64, 64, D3DFMT_A8R8G8B8, [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
@@ -1895,10 +1876,7 @@ TEST_F(Raster, CopyRectanglesGiveTheWalkedTrianglesBytes) {
     dev_->SetTexture(0, nullptr);
     dev_->EndScene();
     dev_->SetViewport(&whole);
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
-    return out;
+    return BackPixels(320, 240);
   };
   for (const Case& c : cases)
     for (const D3DVIEWPORT8& viewport : {whole, part}) {
@@ -1929,8 +1907,7 @@ TEST_F(Raster, CopyRectanglesGiveTheWalkedTrianglesBytes) {
 // head to tail) through the row path and through the per-pixel stages give
 // the same bytes, for each way stage 0 combines the texel and the colour.
 TEST_F(Raster, DiffuseRowsGiveThePerPixelStagesBytes) {
-  Make(platform::DefaultCapsProfile(), 300, 200);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(300, 200);
   IDirect3DTexture8* a8 = Pattern(64, 32, D3DFMT_A8R8G8B8, Hash);
   IDirect3DTexture8* x8 = Pattern(32, 64, D3DFMT_X8R8G8B8, Hash);
   IDirect3DTexture8* a4 = Pattern(16, 16, D3DFMT_A4R4G4B4, Hash);
@@ -1972,26 +1949,14 @@ TEST_F(Raster, DiffuseRowsGiveThePerPixelStagesBytes) {
                            {250.5f, 150.5f, 0, 0.3f, 0x00FFFFFFu, 2.0f, 1.0f}};
           dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, tilted, sizeof(TL1));
           dev_->EndScene();
-          for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 300; ++x) out.push_back(BackPixel(x, y));
+          AppendPixels(out, false, 300, 200);
         }
     dev_->SetTexture(0, nullptr);
     return out;
   };
-  for (const Case& c : cases) {
-    platform::SetD3DDiffuseRowPath(false);
-    platform::SetD3DRasterThreads(1);
-    const std::vector<std::uint32_t> stages = frame(c);
-    platform::SetD3DDiffuseRowPath(true);
-    for (int threads : {1, 8}) {
-      platform::SetD3DRasterThreads(threads);
-      const int before = platform::D3DDiffuseRowPlanCount();
-      const std::vector<std::uint32_t> rows = frame(c);
-      EXPECT_GT(platform::D3DDiffuseRowPlanCount(), before) << c.name;
-      EXPECT_EQ(Differ(stages, rows), 0u) << c.name << ", " << threads << " threads";
-    }
-  }
-  platform::SetD3DRasterThreads(0);
+  for (const Case& c : cases)
+    ExpectFastPathAlike(platform::SetD3DDiffuseRowPath, {platform::D3DDiffuseRowPlanCount}, true, c.name,
+                        [&] { return frame(c); });
   a8->Release();
   x8->Release();
   a4->Release();
@@ -2002,8 +1967,7 @@ TEST_F(Raster, DiffuseRowsGiveThePerPixelStagesBytes) {
 // through the per-pixel stages give the same bytes; a stage without its
 // texture passes the colour on either way.
 TEST_F(Raster, StageRowsGiveThePerPixelStagesBytes) {
-  Make(platform::DefaultCapsProfile(), 300, 200);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(300, 200);
   IDirect3DTexture8* mask = Pattern(32, 16, D3DFMT_A8R8G8B8, Hash);
   IDirect3DTexture8* picture = Pattern(64, 64, D3DFMT_X8R8G8B8, Hash);
   struct Case {
@@ -2062,30 +2026,16 @@ TEST_F(Raster, StageRowsGiveThePerPixelStagesBytes) {
       upright(20, 10, 24, 12, 4, 2, 1, 7, 9);
       upright(150, 100, 100, 90, 0, 0, 2, -10, 20);
       dev_->EndScene();
-      for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x) out.push_back(BackPixel(x, y));
+      AppendPixels(out, false, 300, 200);
     }
     dev_->SetTexture(0, nullptr);
     dev_->SetTexture(1, nullptr);
     Stage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
     return out;
   };
-  for (const Case& c : cases) {
-    platform::SetD3DStageRowPath(false);
-    platform::SetD3DRasterThreads(1);
-    const std::vector<std::uint32_t> stages = frame(c);
-    platform::SetD3DStageRowPath(true);
-    for (int threads : {1, 8}) {
-      platform::SetD3DRasterThreads(threads);
-      const int before = platform::D3DStageRowPlanCount();
-      const int copies = platform::D3DStageCopyPlanCount();
-      const std::vector<std::uint32_t> rows = frame(c);
-      EXPECT_GT(platform::D3DStageRowPlanCount(), before) << c.name;
-      EXPECT_GT(platform::D3DStageCopyPlanCount(), copies) << c.name;
-      EXPECT_EQ(Differ(stages, rows), 0u) << c.name << ", " << threads << " threads";
-    }
-  }
-  platform::SetD3DRasterThreads(0);
+  for (const Case& c : cases)
+    ExpectFastPathAlike(platform::SetD3DStageRowPath, {platform::D3DStageRowPlanCount, platform::D3DStageCopyPlanCount},
+                        true, c.name, [&] { return frame(c); });
   mask->Release();
   picture->Release();
 }
@@ -2095,8 +2045,7 @@ TEST_F(Raster, StageRowsGiveThePerPixelStagesBytes) {
 namespace {
 
 TEST_F(Programs, ProgramFramesAreIdenticalForAnyThreadCount) {
-  Make(platform::DefaultCapsProfile(), 320, 240);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(320, 240);
   IDirect3DTexture8* pic = Pattern(64, 64, D3DFMT_A8R8G8B8, Hash);
   for (DWORD s = 0; s < 4; ++s) {
     dev_->SetTexture(s, pic);
@@ -2114,10 +2063,7 @@ TEST_F(Programs, ProgramFramesAreIdenticalForAnyThreadCount) {
     ClearTarget(0xFF101010u);
     ClipQuad(vs, false);
     ClipQuad(vs, false);
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
-    return out;
+    return BackPixels(320, 240);
   };
   platform::SetD3DRasterThreads(1);
   std::vector<std::uint32_t> one = frame();

@@ -1176,6 +1176,39 @@ TEST(SpanRows, KeptPositionsFollowTheCoordinates) {
 
 class SpanRowDraws : public d3d8_test::DeviceFixture {
  protected:
+  // A w x h back buffer under the modulated, blended states the scenes start from.
+  void Open(int w, int h) {
+    Make(platform::DefaultCapsProfile(), static_cast<UINT>(w), static_cast<UINT>(h));
+    d3d8_test::SetModulatedBlendStates(dev_);
+    w_ = w;
+    h_ = h;
+  }
+  void ClearTarget(DWORD color = 0xFF304050u) { dev_->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0); }
+  struct Blend {
+    BOOL on;
+    DWORD src, dst;
+  };
+  void BlendState(const Blend& b) { BlendState(b.on, b.src, b.dst); }
+  void BlendState(BOOL on, DWORD src, DWORD dst) {
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, on);
+    dev_->SetRenderState(D3DRS_SRCBLEND, src);
+    dev_->SetRenderState(D3DRS_DESTBLEND, dst);
+  }
+  // Stage 1 multiplies the colour by `picture` and keeps stage 0's alpha;
+  // nullptr turns it off.
+  void SecondStage(IDirect3DTexture8* picture) {
+    dev_->SetTexture(1, picture);
+    if (picture == nullptr) {
+      dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+      dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+      return;
+    }
+    dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+  }
   IDirect3DTexture8* Picture(UINT w, UINT h, D3DFORMAT f) {
     IDirect3DTexture8* t = Texture(w, h, f, D3DPOOL_MANAGED);
     Fill32(Level0(t), Hash);
@@ -1211,22 +1244,56 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
     dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
   }
-  std::vector<std::uint32_t> Frame(int w, int h) {
+  std::vector<std::uint32_t> Frame() {
     std::vector<std::uint32_t> out;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) out.push_back(BackPixel(x, y));
+    KeepFrame(out);
     return out;
   }
+  // Appends the pixels of `target` (the back buffer if nullptr), row by row.
+  void KeepFrame(std::vector<std::uint32_t>& out, IDirect3DSurface8* target = nullptr) {
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x) out.push_back(target != nullptr ? Pixel32(target, x, y) : BackPixel(x, y));
+  }
+  // The frame scene() gives after change() alters its picture's texels,
+  // through the span rows and through the one-pixel sampler (AVX2 off), on
+  // one raster thread, every frame drawn in full: how many pixels differ.
+  // The scene is drawn once before the change, so that anything kept from
+  // that frame would show.
+  template <class Scene, class Change>
+  std::size_t DifferAfterChange(Scene scene, Change change) {
+    const FullFrames full;
+    const unsigned features = platform::ProcessorFeatures();
+    scene();
+    change();
+    const std::vector<std::uint32_t> spans = scene();
+    platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
+    const std::vector<std::uint32_t> pixels = scene();
+    platform::ForceProcessorFeatures(features);
+    return d3d8_test::Differ(spans, pixels);
+  }
+  // Every frame drawn in full rather than taken from the last one, on one
+  // raster thread, while it lives.
+  struct FullFrames {
+    FullFrames() {
+      platform::SetD3DFrameReuse(false);
+      platform::SetD3DRasterThreads(1);
+    }
+    ~FullFrames() {
+      platform::SetD3DRasterThreads(0);
+      platform::SetD3DFrameReuse(true);
+    }
+    FullFrames(const FullFrames&) = delete;
+    FullFrames& operator=(const FullFrames&) = delete;
+  };
   // The scene's frames through the span rows, on each of the raster thread
   // counts given, with the AVX2 kernels and (where the processor has them)
   // the 512-bit ones, against the one-pixel sampler's (AVX2 off, one
   // thread), every frame drawn in full rather than taken from the last one.
   template <class Scene>
   void ExpectTheOnePixelSamplersBytes(Scene scene, std::initializer_list<int> thread_counts) {
-    platform::SetD3DFrameReuse(false);
+    const FullFrames full;
     const unsigned features = platform::ProcessorFeatures();
     platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
-    platform::SetD3DRasterThreads(1);
     const std::vector<std::uint32_t> pixels = scene();
     std::vector<unsigned> kernels = {features & ~platform::kProcessorAVX512BW};
     if (features & platform::kProcessorAVX512VBMI) kernels.push_back(features & ~platform::kProcessorAVX512VBMI);
@@ -1235,20 +1302,16 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
       platform::ForceProcessorFeatures(kernel);
       for (int threads : thread_counts) {
         platform::SetD3DRasterThreads(threads);
-        const std::vector<std::uint32_t> spans = scene();
-        ASSERT_EQ(spans.size(), pixels.size());
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
-        EXPECT_EQ(differ, 0u) << threads << " threads"
+        EXPECT_EQ(d3d8_test::Differ(scene(), pixels), 0u) << threads << " threads"
                               << (kernel == features                                     ? ""
                                   : (kernel & platform::kProcessorAVX512BW) != 0 ? ", VBMI off"
                                                                                  : ", 512-bit rows off");
       }
     }
     platform::ForceProcessorFeatures(features);
-    platform::SetD3DRasterThreads(0);
-    platform::SetD3DFrameReuse(true);
   }
+
+  int w_ = 0, h_ = 0;
 };
 
 // Pictures scaled, shifted and mirrored as the game draws its layers on a
@@ -1256,8 +1319,7 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
 // changes down the quad, and two stages reading the same picture.
 TEST_F(SpanRowDraws, UprightPicturesGiveThePerPixelSpansBytes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
   IDirect3DTexture8* x8 = Picture(200, 120, D3DFMT_X8R8G8B8);
   auto scene = [&] {
@@ -1265,7 +1327,7 @@ TEST_F(SpanRowDraws, UprightPicturesGiveThePerPixelSpansBytes) {
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
         States(filter, address);
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+        ClearTarget();
         dev_->BeginScene();
         dev_->SetTexture(0, x8);
         // 200 x 120 shown at 0.625, and at 1.6 (partly off the target).
@@ -1278,19 +1340,11 @@ TEST_F(SpanRowDraws, UprightPicturesGiveThePerPixelSpansBytes) {
         Quad(300.0f, 5.0f, 150.0f, 85.0f, -0.3f, 0.2f, 1.4f, 1.1f, 0xC0FF8040u, 0xC0FF8040u);
         Quad(20.0f, 150.0f, 260.0f, 198.0f, 0, 0, 2.0f, 0.5f, 0xFFFFFFFFu, 0x40208040u);
         // Two stages on the same picture: its alpha over its own colour.
-        dev_->SetTexture(1, a8);
-        dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-        dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+        SecondStage(a8);
         Quad(200.5f, 100.5f, 310.5f, 190.5f, 0.1f, 0.1f, 0.9f, 0.7f, 0xE0FFFFFFu, 0xE0FFFFFFu);
-        dev_->SetTexture(1, nullptr);
-        dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        SecondStage(nullptr);
         dev_->EndScene();
-        const std::vector<std::uint32_t> f = Frame(320, 200);
-        out.insert(out.end(), f.begin(), f.end());
+        KeepFrame(out);
       }
     dev_->SetTexture(0, nullptr);
     return out;
@@ -1301,11 +1355,7 @@ TEST_F(SpanRowDraws, UprightPicturesGiveThePerPixelSpansBytes) {
   rs::SetRowSpanSampling(true);
   for (int threads : {1, 8}) {
     platform::SetD3DRasterThreads(threads);
-    const std::vector<std::uint32_t> rows = scene();
-    ASSERT_EQ(rows.size(), pixels.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) differ += rows[i] != pixels[i];
-    EXPECT_EQ(differ, 0u) << threads << " threads";
+    EXPECT_EQ(d3d8_test::Differ(scene(), pixels), 0u) << threads << " threads";
   }
   a8->Release();
   x8->Release();
@@ -1317,8 +1367,7 @@ TEST_F(SpanRowDraws, UprightPicturesGiveThePerPixelSpansBytes) {
 // without AVX2, on one raster thread and on eight.
 TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
   IDirect3DTexture8* x8 = Picture(256, 128, D3DFMT_X8R8G8B8);
   struct Turn {
@@ -1344,7 +1393,7 @@ TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
         for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
           States(filter, address);
-          dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+          ClearTarget();
           dev_->BeginScene();
           // An opaque picture over the whole target, its coordinates past
           // the edges; a translucent one under a colour.
@@ -1353,8 +1402,7 @@ TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
           dev_->SetTexture(0, a8);
           quad(turn, 128.0f, 64.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xC0FF8040u);
           dev_->EndScene();
-          const std::vector<std::uint32_t> f = Frame(320, 200);
-          out.insert(out.end(), f.begin(), f.end());
+          KeepFrame(out);
         }
     dev_->SetTexture(0, nullptr);
     return out;
@@ -1370,17 +1418,12 @@ TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
 // one-pixel sampler's draws do.
 TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
   IDirect3DTexture8* x8 = Picture(200, 120, D3DFMT_X8R8G8B8);
   // Alpha 255 everywhere: the device finds it out from the picture's second draw on.
   IDirect3DTexture8* solid = Texture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
   Fill32(Level0(solid), [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
-  struct Blend {
-    BOOL on;
-    DWORD src, dst;
-  };
   const Blend blends[] = {{FALSE, D3DBLEND_ONE, D3DBLEND_ZERO},
                           {TRUE, D3DBLEND_ONE, D3DBLEND_ZERO},
                           {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
@@ -1392,17 +1435,13 @@ TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
     for (const Blend& b : blends)
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
         States(filter, D3DTADDRESS_CLAMP);
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+        ClearTarget();
         dev_->BeginScene();
         // What lies below: a picture with alpha over the whole target.
-        dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        BlendState(TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
         dev_->SetTexture(0, a8);
         Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, b.on);
-        dev_->SetRenderState(D3DRS_SRCBLEND, b.src);
-        dev_->SetRenderState(D3DRS_DESTBLEND, b.dst);
+        BlendState(b);
         dev_->SetTexture(0, x8);
         // Enlarged upright, and turned by ten degrees at 1.2.
         Quad(10.3f, 5.7f, 170.3f, 101.7f, 0.1f, 0.1f, 0.9f, 0.9f, 0xFFFFFFFFu, 0xFFFFFFFFu);
@@ -1416,8 +1455,7 @@ TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
         dev_->SetTexture(0, solid);
         Quad(180.6f, 8.2f, 310.6f, 98.2f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
         dev_->EndScene();
-        const std::vector<std::uint32_t> f = Frame(320, 200);
-        out.insert(out.end(), f.begin(), f.end());
+        KeepFrame(out);
       }
     dev_->SetTexture(0, nullptr);
     return out;
@@ -1436,8 +1474,7 @@ TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
 // thread and on eight.
 TEST_F(SpanRowDraws, ThinTurnedStreaksOverAnOpaquePictureGiveTheOnePixelSamplersBytes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
   IDirect3DTexture8* x8 = Picture(64, 32, D3DFMT_X8R8G8B8);
   auto drop = [&](float degrees, float cx, float cy, DWORD color) {
@@ -1476,8 +1513,7 @@ TEST_F(SpanRowDraws, ThinTurnedStreaksOverAnOpaquePictureGiveTheOnePixelSamplers
         }
         dev_->EndScene();
         hidden += platform::D3DHiddenSpanBatchCount() - before;
-        const std::vector<std::uint32_t> f = Frame(320, 200);
-        out.insert(out.end(), f.begin(), f.end());
+        KeepFrame(out);
       }
     dev_->SetTexture(0, nullptr);
     return out;
@@ -1494,8 +1530,7 @@ TEST_F(SpanRowDraws, ThinTurnedStreaksOverAnOpaquePictureGiveTheOnePixelSamplers
 // those bytes set where they cover it, as the one-pixel sampler gives it.
 TEST_F(SpanRowDraws, StreaksOfAlphaZeroLeaveTheTargetAsTheOnePixelSamplerDoes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
   auto drop = [&](float degrees, float scale, float cx, float cy, DWORD color) {
     Streak(degrees, scale, cx, cy, color, color);
@@ -1516,8 +1551,7 @@ TEST_F(SpanRowDraws, StreaksOfAlphaZeroLeaveTheTargetAsTheOnePixelSamplerDoes) {
              40.0f + static_cast<float>(i / 6) * 55.3f, i % 5 == 0 ? 0x00FF8040u : 0x00FFFFFFu);
       }
       dev_->EndScene();
-      const std::vector<std::uint32_t> f = Frame(320, 200);
-      out.insert(out.end(), f.begin(), f.end());
+      KeepFrame(out);
     }
     bb->Release();
     dev_->SetTexture(0, nullptr);
@@ -1536,8 +1570,7 @@ TEST_F(SpanRowDraws, StreaksOfAlphaZeroLeaveTheTargetAsTheOnePixelSamplerDoes) {
 // second frame over other such pixels sees nothing of the first's rows.
 TEST_F(SpanRowDraws, ManyStreaksOfAlphaZeroOverTargetsMostlySetGiveTheOnePixelSamplersBytes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
   using Pattern = std::uint32_t (*)(int, int);
   // Rows 120..127 hold anything; else one row in five misses the byte at
@@ -1575,8 +1608,7 @@ TEST_F(SpanRowDraws, ManyStreaksOfAlphaZeroOverTargetsMostlySetGiveTheOnePixelSa
           Streak(degrees, scale, cx, cy, 0x00FFFFFFu, 0x00FFFFFFu);
       }
       dev_->EndScene();
-      const std::vector<std::uint32_t> f = Frame(320, 200);
-      out.insert(out.end(), f.begin(), f.end());
+      KeepFrame(out);
     }
     bb->Release();
     dev_->SetTexture(0, nullptr);
@@ -1593,8 +1625,7 @@ TEST_F(SpanRowDraws, ManyStreaksOfAlphaZeroOverTargetsMostlySetGiveTheOnePixelSa
 // on one raster thread and on eight.
 TEST_F(SpanRowDraws, EnlargedPicturesFadedOverEachOtherGiveTheOnePixelSamplersBytes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* old_picture = Picture(256, 160, D3DFMT_X8R8G8B8);
   IDirect3DTexture8* new_picture = Picture(200, 120, D3DFMT_X8R8G8B8);
   IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
@@ -1604,7 +1635,7 @@ TEST_F(SpanRowDraws, EnlargedPicturesFadedOverEachOtherGiveTheOnePixelSamplersBy
     for (DWORD fade : fades)
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
         States(D3DTEXF_LINEAR, address);
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+        ClearTarget();
         dev_->BeginScene();
         // The old picture at 1.35 about the centre, the new one at 1.15
         // (and past the target's edges), a mirrored one at 2.5 over part.
@@ -1617,8 +1648,7 @@ TEST_F(SpanRowDraws, EnlargedPicturesFadedOverEachOtherGiveTheOnePixelSamplersBy
         dev_->SetTexture(0, a8);
         Quad(40.3f, 30.8f, 290.3f, 170.8f, 0, 0, 1, 1, fade, fade);
         dev_->EndScene();
-        const std::vector<std::uint32_t> f = Frame(320, 200);
-        out.insert(out.end(), f.begin(), f.end());
+        KeepFrame(out);
       }
     dev_->SetTexture(0, nullptr);
     return out;
@@ -1637,8 +1667,7 @@ TEST_F(SpanRowDraws, EnlargedPicturesFadedOverEachOtherGiveTheOnePixelSamplersBy
 // one-pixel sampler.
 TEST_F(SpanRowDraws, FadedPicturesOverPartOfAnEnlargedOneGiveTheOnePixelSamplersBytes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* old_picture = Picture(256, 160, D3DFMT_X8R8G8B8);
   IDirect3DTexture8* new_picture = Picture(200, 120, D3DFMT_X8R8G8B8);
   IDirect3DTexture8* with_alpha = Texture(320, 200, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
@@ -1657,7 +1686,7 @@ TEST_F(SpanRowDraws, FadedPicturesOverPartOfAnEnlargedOneGiveTheOnePixelSamplers
       for (const Over& o : overs) {
         dev_->SetRenderTarget(target, nullptr);
         States(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+        ClearTarget();
         dev_->BeginScene();
         dev_->SetTexture(0, old_picture);
         Quad(20.3f, -8.3f, 290.6f, 207.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
@@ -1665,8 +1694,7 @@ TEST_F(SpanRowDraws, FadedPicturesOverPartOfAnEnlargedOneGiveTheOnePixelSamplers
         // Enlarged by 1.25 from its corner.
         Quad(o.l, o.t, o.r, o.b, 0, 0, (o.r - o.l) / 250.0f, (o.b - o.t) / 150.0f, 0x80FFFFFFu, 0x80FFFFFFu);
         dev_->EndScene();
-        for (int y = 0; y < 200; ++y)
-          for (int x = 0; x < 320; ++x) out.push_back(Pixel32(target, x, y));
+        KeepFrame(out, target);
       }
     }
     dev_->SetRenderTarget(back, nullptr);
@@ -1685,35 +1713,21 @@ TEST_F(SpanRowDraws, FadedPicturesOverPartOfAnEnlargedOneGiveTheOnePixelSamplers
 // once), drawn again after its texels change, shows the new texels.
 TEST_F(SpanRowDraws, FilteredTexelRowsFollowTheirTexelsFromFrameToFrame) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* x8 = Picture(16, 4, D3DFMT_X8R8G8B8);
   auto scene = [&] {
-    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+    ClearTarget();
     dev_->BeginScene();
     dev_->SetTexture(0, x8);
     Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
     Quad(7.3f, 3.1f, 300.3f, 190.6f, 0, 0, 1, 1, 0x80FFFFFFu, 0x80FFFFFFu);
     dev_->EndScene();
-    return Frame(320, 200);
+    return Frame();
   };
   States(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
-  platform::SetD3DFrameReuse(false);
-  platform::SetD3DRasterThreads(1);
-  const unsigned features = platform::ProcessorFeatures();
-  scene();
-  Fill32(Level0(x8), [](int x, int y) { return Hash(x * 5 + 3, y + 11); });
-  const std::vector<std::uint32_t> spans = scene();
-  platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
-  const std::vector<std::uint32_t> pixels = scene();
-  platform::ForceProcessorFeatures(features);
-  ASSERT_EQ(spans.size(), pixels.size());
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
-  EXPECT_EQ(differ, 0u);
+  EXPECT_EQ(DifferAfterChange(scene, [&] { Fill32(Level0(x8), [](int x, int y) { return Hash(x * 5 + 3, y + 11); }); }),
+            0u);
   dev_->SetTexture(0, nullptr);
-  platform::SetD3DRasterThreads(0);
-  platform::SetD3DFrameReuse(true);
   x8->Release();
 }
 
@@ -1722,11 +1736,10 @@ TEST_F(SpanRowDraws, FilteredTexelRowsFollowTheirTexelsFromFrameToFrame) {
 // show the new texels, as the one-pixel sampler does.
 TEST_F(SpanRowDraws, EnlargedPicturesShowTheirTexelsAfterTheyChange) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* x8 = Picture(40, 25, D3DFMT_X8R8G8B8);
   auto scene = [&] {
-    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+    ClearTarget();
     dev_->BeginScene();
     dev_->SetTexture(0, x8);
     // Eight times over the whole target, and one texel row of it stretched
@@ -1734,29 +1747,18 @@ TEST_F(SpanRowDraws, EnlargedPicturesShowTheirTexelsAfterTheyChange) {
     Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
     Quad(2.3f, -0.5f, 300.3f, 199.5f, 0, 0.4f, 1, 0.4f, 0x80FFC0FFu, 0x80FFC0FFu);
     dev_->EndScene();
-    return Frame(320, 200);
+    return Frame();
   };
-  platform::SetD3DFrameReuse(false);
-  platform::SetD3DRasterThreads(1);
-  const unsigned features = platform::ProcessorFeatures();
   int version = 0;
   for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
     States(filter, D3DTADDRESS_CLAMP);
-    scene();
-    Fill32(Level0(x8), ++version == 1 ? +[](int x, int y) { return Hash(x * 3 + 1, y + 5); }
-                                      : +[](int x, int y) { return Hash(x + 9, y * 7 + 2); });
-    const std::vector<std::uint32_t> spans = scene();
-    platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
-    const std::vector<std::uint32_t> pixels = scene();
-    platform::ForceProcessorFeatures(features);
-    ASSERT_EQ(spans.size(), pixels.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
-    EXPECT_EQ(differ, 0u) << (filter == D3DTEXF_POINT ? "POINT" : "LINEAR");
+    auto change = [&] {
+      Fill32(Level0(x8), ++version == 1 ? +[](int x, int y) { return Hash(x * 3 + 1, y + 5); }
+                                        : +[](int x, int y) { return Hash(x + 9, y * 7 + 2); });
+    };
+    EXPECT_EQ(DifferAfterChange(scene, change), 0u) << (filter == D3DTEXF_POINT ? "POINT" : "LINEAR");
   }
   dev_->SetTexture(0, nullptr);
-  platform::SetD3DRasterThreads(0);
-  platform::SetD3DFrameReuse(true);
   x8->Release();
 }
 
@@ -1766,14 +1768,9 @@ TEST_F(SpanRowDraws, EnlargedPicturesShowTheirTexelsAfterTheyChange) {
 // draws, under POINT and LINEAR, added, blended and copied. A quad leaning
 // across the rows (its triangles' planes differ) keeps its two pieces.
 TEST_F(SpanRowDraws, QuadsDrawnAsOneSpanARowGiveTheirTrianglesBytes) {
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* a8 = Picture(64, 64, D3DFMT_A8R8G8B8);
   IDirect3DTexture8* x8 = Picture(100, 60, D3DFMT_X8R8G8B8);
-  struct Blend {
-    BOOL on;
-    DWORD src, dst;
-  };
   const Blend blends[] = {{TRUE, D3DBLEND_SRCCOLOR, D3DBLEND_ONE},
                           {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
                           {FALSE, D3DBLEND_ONE, D3DBLEND_ZERO}};
@@ -1798,10 +1795,8 @@ TEST_F(SpanRowDraws, QuadsDrawnAsOneSpanARowGiveTheirTrianglesBytes) {
     for (const Blend& blend : blends)
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
         States(filter, D3DTADDRESS_CLAMP);
-        dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, blend.on);
-        dev_->SetRenderState(D3DRS_SRCBLEND, blend.src);
-        dev_->SetRenderState(D3DRS_DESTBLEND, blend.dst);
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+        BlendState(blend);
+        ClearTarget();
         dev_->BeginScene();
         dev_->SetTexture(0, a8);
         upright(apart, 10.37f, 20.81f, 74.37f, 84.81f, 0, 1, 0xFF909090u);
@@ -1816,29 +1811,22 @@ TEST_F(SpanRowDraws, QuadsDrawnAsOneSpanARowGiveTheirTrianglesBytes) {
                              {190.0f, 195.0f, 0, 1, 0xFFFFFFFFu, 0, 1}, {240.0f, 195.0f, 0, 1, 0xFFFFFFFFu, 1, 1}};
         quad(apart, lean);
         dev_->EndScene();
-        const std::vector<std::uint32_t> f = Frame(320, 200);
-        out.insert(out.end(), f.begin(), f.end());
+        KeepFrame(out);
       }
     dev_->SetTexture(0, nullptr);
     return out;
   };
-  platform::SetD3DFrameReuse(false);
+  const FullFrames full;
   const unsigned features = platform::ProcessorFeatures();
-  platform::SetD3DRasterThreads(1);
   const std::vector<std::uint32_t> pixels = scene(true);
   for (unsigned kernel : {features, features & ~platform::kProcessorAVX2})
     for (int threads : {1, 8}) {
       platform::ForceProcessorFeatures(kernel);
       platform::SetD3DRasterThreads(threads);
-      const std::vector<std::uint32_t> rows = scene(false);
-      ASSERT_EQ(rows.size(), pixels.size());
-      std::size_t differ = 0;
-      for (std::size_t i = 0; i < rows.size(); ++i) differ += rows[i] != pixels[i];
-      EXPECT_EQ(differ, 0u) << threads << " threads" << (kernel == features ? "" : ", AVX2 off");
+      EXPECT_EQ(d3d8_test::Differ(scene(false), pixels), 0u)
+          << threads << " threads" << (kernel == features ? "" : ", AVX2 off");
     }
   platform::ForceProcessorFeatures(features);
-  platform::SetD3DRasterThreads(0);
-  platform::SetD3DFrameReuse(true);
   a8->Release();
   x8->Release();
 }
@@ -1852,8 +1840,7 @@ TEST_F(SpanRowDraws, QuadsDrawnAsOneSpanARowGiveTheirTrianglesBytes) {
 // and onto a target with alpha of its own.
 TEST_F(SpanRowDraws, SmallAddedParticlesGiveTheOnePixelSamplersBytes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 160, 120);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(160, 120);
   IDirect3DTexture8* flame = Texture(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
   Fill32(Level0(flame), [](int x, int y) { return x < 16 ? 0u : Hash(x, y); });
   IDirect3DTexture8* x8 = Picture(16, 16, D3DFMT_X8R8G8B8);
@@ -1894,8 +1881,7 @@ TEST_F(SpanRowDraws, SmallAddedParticlesGiveTheOnePixelSamplersBytes) {
             }
           }
           dev_->EndScene();
-          for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 160; ++x) out.push_back(Pixel32(target, x, y));
+          KeepFrame(out, target);
         }
     }
     dev_->SetRenderTarget(back, nullptr);
@@ -1914,8 +1900,7 @@ TEST_F(SpanRowDraws, SmallAddedParticlesGiveTheOnePixelSamplersBytes) {
 // by white keeps them off the copy), copied and added, at shifts across a
 // texel and near its edges.
 TEST_F(SpanRowDraws, PointPicturesShiftedByPartOfAPixelAreCopiedAsSampled) {
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* a8 = Picture(64, 64, D3DFMT_A8R8G8B8);
   IDirect3DTexture8* white = Texture(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
   Fill32(Level0(white), [](int, int) { return 0xFFFFFFFFu; });
@@ -1924,18 +1909,11 @@ TEST_F(SpanRowDraws, PointPicturesShiftedByPartOfAPixelAreCopiedAsSampled) {
     std::vector<std::uint32_t> out;
     States(D3DTEXF_POINT, D3DTADDRESS_CLAMP);
     if (sampled) {
-      dev_->SetTexture(1, white);
-      dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-      dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-      dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-      dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-      dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+      SecondStage(white);
     }
     for (DWORD add : {FALSE, TRUE}) {
-      dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, add);
-      dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
-      dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+      BlendState(add, D3DBLEND_SRCCOLOR, D3DBLEND_ONE);
+      ClearTarget();
       dev_->BeginScene();
       dev_->SetTexture(0, a8);
       int i = 0;
@@ -1946,24 +1924,15 @@ TEST_F(SpanRowDraws, PointPicturesShiftedByPartOfAPixelAreCopiedAsSampled) {
           Quad(l, t, l + 64.0f, t + 64.0f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
         }
       dev_->EndScene();
-      const std::vector<std::uint32_t> f = Frame(320, 200);
-      out.insert(out.end(), f.begin(), f.end());
+      KeepFrame(out);
     }
     dev_->SetTexture(0, nullptr);
-    dev_->SetTexture(1, nullptr);
-    dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    SecondStage(nullptr);
     return out;
   };
-  platform::SetD3DFrameReuse(false);
-  platform::SetD3DRasterThreads(1);
-  const std::vector<std::uint32_t> pixels = scene(true), copied = scene(false);
-  ASSERT_EQ(copied.size(), pixels.size());
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < copied.size(); ++i) differ += copied[i] != pixels[i];
-  EXPECT_EQ(differ, 0u);
-  platform::SetD3DRasterThreads(0);
-  platform::SetD3DFrameReuse(true);
+  const FullFrames full;
+  const std::vector<std::uint32_t> pixels = scene(true);
+  EXPECT_EQ(d3d8_test::Differ(scene(false), pixels), 0u);
   a8->Release();
   white->Release();
 }
