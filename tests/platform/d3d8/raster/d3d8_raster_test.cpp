@@ -103,6 +103,33 @@ class Raster : public d3d8_test::DeviceFixture {
     platform::ForceProcessorFeatures(previous);
     return Differ(span, single);
   }
+  // frame(alpha_target) gives the same pixels with and without AVX2, on the
+  // back buffer and on an A8R8G8B8 target.
+  template <typename Frame>
+  void ExpectAlikeWithoutAvx2OnEitherTarget(Frame&& frame) {
+    for (bool alpha_target : {false, true})
+      EXPECT_EQ(DifferWithoutAvx2([&] { return frame(alpha_target); }), 0u)
+          << (alpha_target ? "A8R8G8B8 target" : "X8R8G8B8 back buffer");
+  }
+  // The k-th of 28 thin quads, 2 half_length x 3 pixels, turned by k / 28
+  // of a turn about a point 9 pixels from (x, y) that way, drawn as a strip
+  // (the vertex shader already set). Corners in strip order; a last corner
+  // off the parallelogram's planes makes the two triangles map the picture
+  // (and colours) differently, so each pixel shows whose it took.
+  struct Corner {
+    float u, v;
+    DWORD color;
+  };
+  void ThinQuad(int k, float x, float y, float half_length, const std::array<Corner, 4>& corner) {
+    const float a = 6.2831853f * static_cast<float>(k) / 28.0f + 0.01f;
+    const float c = std::cos(a), s = std::sin(a), cx = x + 9.0f * c, cy = y + 9.0f * s;
+    auto at = [&](float px, float py, const Corner& p) {
+      return TL1{cx + px * c - py * s, cy + px * s + py * c, 0, 1, p.color, p.u, p.v};
+    };
+    const float h = half_length;
+    TL1 v[4] = {at(-h, -1.5f, corner[0]), at(h, -1.5f, corner[1]), at(-h, 1.5f, corner[2]), at(h, 1.5f, corner[3])};
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+  }
   // frame() with a fast path off (`turn` false) on one raster thread, then
   // on, on one thread and on eight: each run with it on gives the same
   // pixels and, where `taken`, raises every counter of `uses`.
@@ -1541,27 +1568,15 @@ TEST_F(Raster, ThinTurnedQuadsGiveTheOnePixelSamplersBytes) {
       for (DWORD color : {0xFFFFFFFFu, 0x80C8C8C8u}) {
         Filter(0, filter);
         ClearTarget(0xFF203040u);
-        for (int k = 0; k < 28; ++k) {
-          // 32 x 3 pixels about (48, 48), turned by k / 28 of a turn.
-          const float a = 6.2831853f * static_cast<float>(k) / 28.0f + 0.01f;
-          const float c = std::cos(a), s = std::sin(a), cx = 48.3f + 9.0f * c, cy = 47.6f + 9.0f * s;
-          auto at = [&](float x, float y, float u, float v) {
-            return TL1{cx + x * c - y * s, cy + x * s + y * c, 0, 1, color, u, v};
-          };
-          // The last corner's texel is off the parallelogram: the two
-          // triangles map the picture differently, so each pixel shows
-          // whose coordinates it took.
-          TL1 v[4] = {at(-16, -1.5f, 0, 0), at(16, -1.5f, 1, 0), at(-16, 1.5f, 0, 1), at(16, 1.5f, 0.6f, 0.7f)};
-          dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
-        }
+        // 32 x 3 pixels about (48, 48).
+        for (int k = 0; k < 28; ++k)
+          ThinQuad(k, 48.3f, 47.6f, 16.0f, {{{0, 0, color}, {1, 0, color}, {0, 1, color}, {0.6f, 0.7f, color}}});
         AppendPixels(out, alpha_target, 96, 96);
       }
     dev_->SetTexture(0, nullptr);
     return out;
   };
-  for (bool alpha_target : {false, true})
-    EXPECT_EQ(DifferWithoutAvx2([&] { return frame(alpha_target); }), 0u)
-        << (alpha_target ? "A8R8G8B8 target" : "X8R8G8B8 back buffer");
+  ExpectAlikeWithoutAvx2OnEitherTarget(frame);
   pic->Release();
 }
 
@@ -1587,20 +1602,12 @@ TEST_F(Raster, ThinTurnedFadingQuadsGiveTheOnePixelSamplersBytes) {
           ClearTarget(0xFF203040u);
           dev_->BeginScene();
           for (int k = 0; k < 28; ++k) {
-            // length x 3 pixels about (64, 48), turned by k / 28 of a turn.
-            const float a = 6.2831853f * static_cast<float>(k) / 28.0f + 0.01f;
-            const float c = std::cos(a), s = std::sin(a), cx = 64.3f + 9.0f * c, cy = 47.6f + 9.0f * s;
-            const float h = length / 2;
-            auto at = [&](float x, float y, float u, float v, DWORD color) {
-              return TL1{cx + x * c - y * s, cy + x * s + y * c, 0, 1, color, u, v};
-            };
-            // Head clear and white, tail tinted and nearly opaque; the last
-            // corner's texel and colour are off the parallelogram's planes,
-            // as above, so that each pixel shows whose it took.
+            // length x 3 pixels about (64, 48); head clear and white, tail
+            // tinted and nearly opaque, the last corner's colour off the
+            // parallelogram's plane too.
             const DWORD head = static_cast<DWORD>(k * 9) << 24 | 0xFFFFFFu;
-            TL1 v[4] = {at(-h, -1.5f, 0, 0, head), at(h, -1.5f, 1, 0, 0xC8FF8040u), at(-h, 1.5f, 0, 0.3f, head),
-                        at(h, 1.5f, 0.6f, 0.35f, 0x6040C0FFu)};
-            dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+            ThinQuad(k, 64.3f, 47.6f, length / 2,
+                     {{{0, 0, head}, {1, 0, 0xC8FF8040u}, {0, 0.3f, head}, {0.6f, 0.35f, 0x6040C0FFu}}});
           }
           dev_->EndScene();
           AppendPixels(out, alpha_target, 128, 96);
@@ -1608,9 +1615,7 @@ TEST_F(Raster, ThinTurnedFadingQuadsGiveTheOnePixelSamplersBytes) {
     dev_->SetTexture(0, nullptr);
     return out;
   };
-  for (bool alpha_target : {false, true})
-    EXPECT_EQ(DifferWithoutAvx2([&] { return frame(alpha_target); }), 0u)
-        << (alpha_target ? "A8R8G8B8 target" : "X8R8G8B8 back buffer");
+  ExpectAlikeWithoutAvx2OnEitherTarget(frame);
   pic->Release();
 }
 
