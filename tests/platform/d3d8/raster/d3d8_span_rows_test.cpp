@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <random>
@@ -1249,6 +1250,16 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
     KeepFrame(out);
     return out;
   }
+  // One frame of draw() over the target cleared, under `filter` and
+  // `address`, kept in `out`.
+  void ClearedFrame(std::vector<std::uint32_t>& out, DWORD filter, DWORD address, const std::function<void()>& draw) {
+    States(filter, address);
+    ClearTarget();
+    dev_->BeginScene();
+    draw();
+    dev_->EndScene();
+    KeepFrame(out);
+  }
   // Appends the pixels of `target` (the back buffer if nullptr), row by row.
   void KeepFrame(std::vector<std::uint32_t>& out, IDirect3DSurface8* target = nullptr) {
     for (int y = 0; y < h_; ++y)
@@ -1326,25 +1337,22 @@ TEST_F(SpanRowDraws, UprightPicturesGiveThePerPixelSpansBytes) {
     std::vector<std::uint32_t> out;
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
-        States(filter, address);
-        ClearTarget();
-        dev_->BeginScene();
-        dev_->SetTexture(0, x8);
-        // 200 x 120 shown at 0.625, and at 1.6 (partly off the target).
-        Quad(-0.5f, -0.5f, 124.5f, 74.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        Quad(130.3f, 60.7f, 450.3f, 252.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        dev_->SetTexture(0, a8);
-        // One to one off by a part of a texel; mirrored and faded; a colour
-        // that changes down the quad.
-        Quad(10.2f, 80.6f, 138.2f, 144.6f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        Quad(300.0f, 5.0f, 150.0f, 85.0f, -0.3f, 0.2f, 1.4f, 1.1f, 0xC0FF8040u, 0xC0FF8040u);
-        Quad(20.0f, 150.0f, 260.0f, 198.0f, 0, 0, 2.0f, 0.5f, 0xFFFFFFFFu, 0x40208040u);
-        // Two stages on the same picture: its alpha over its own colour.
-        SecondStage(a8);
-        Quad(200.5f, 100.5f, 310.5f, 190.5f, 0.1f, 0.1f, 0.9f, 0.7f, 0xE0FFFFFFu, 0xE0FFFFFFu);
-        SecondStage(nullptr);
-        dev_->EndScene();
-        KeepFrame(out);
+        ClearedFrame(out, filter, address, [&] {
+          dev_->SetTexture(0, x8);
+          // 200 x 120 shown at 0.625, and at 1.6 (partly off the target).
+          Quad(-0.5f, -0.5f, 124.5f, 74.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+          Quad(130.3f, 60.7f, 450.3f, 252.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+          dev_->SetTexture(0, a8);
+          // One to one off by a part of a texel; mirrored and faded; a colour
+          // that changes down the quad.
+          Quad(10.2f, 80.6f, 138.2f, 144.6f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+          Quad(300.0f, 5.0f, 150.0f, 85.0f, -0.3f, 0.2f, 1.4f, 1.1f, 0xC0FF8040u, 0xC0FF8040u);
+          Quad(20.0f, 150.0f, 260.0f, 198.0f, 0, 0, 2.0f, 0.5f, 0xFFFFFFFFu, 0x40208040u);
+          // Two stages on the same picture: its alpha over its own colour.
+          SecondStage(a8);
+          Quad(200.5f, 100.5f, 310.5f, 190.5f, 0.1f, 0.1f, 0.9f, 0.7f, 0xE0FFFFFFu, 0xE0FFFFFFu);
+          SecondStage(nullptr);
+        });
       }
     dev_->SetTexture(0, nullptr);
     return out;
@@ -1392,17 +1400,14 @@ TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
     for (const Turn& turn : turns)
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
         for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
-          States(filter, address);
-          ClearTarget();
-          dev_->BeginScene();
-          // An opaque picture over the whole target, its coordinates past
-          // the edges; a translucent one under a colour.
-          dev_->SetTexture(0, x8);
-          quad(turn, 360.0f, 240.0f, -0.2f, -0.1f, 1.3f, 1.15f, 0xFFFFFFFFu);
-          dev_->SetTexture(0, a8);
-          quad(turn, 128.0f, 64.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xC0FF8040u);
-          dev_->EndScene();
-          KeepFrame(out);
+          ClearedFrame(out, filter, address, [&] {
+            // An opaque picture over the whole target, its coordinates past
+            // the edges; a translucent one under a colour.
+            dev_->SetTexture(0, x8);
+            quad(turn, 360.0f, 240.0f, -0.2f, -0.1f, 1.3f, 1.15f, 0xFFFFFFFFu);
+            dev_->SetTexture(0, a8);
+            quad(turn, 128.0f, 64.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xC0FF8040u);
+          });
         }
     dev_->SetTexture(0, nullptr);
     return out;
@@ -1434,28 +1439,25 @@ TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
     std::vector<std::uint32_t> out;
     for (const Blend& b : blends)
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
-        States(filter, D3DTADDRESS_CLAMP);
-        ClearTarget();
-        dev_->BeginScene();
-        // What lies below: a picture with alpha over the whole target.
-        BlendState(TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-        dev_->SetTexture(0, a8);
-        Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        BlendState(b);
-        dev_->SetTexture(0, x8);
-        // Enlarged upright, and turned by ten degrees at 1.2.
-        Quad(10.3f, 5.7f, 170.3f, 101.7f, 0.1f, 0.1f, 0.9f, 0.9f, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        const float c = 0.98481f * 1.2f, sn = 0.17365f * 1.2f;
-        auto corner = [&](float x, float y, float u, float v) {
-          const float dx = x - 50.0f, dy = y - 30.0f;
-          return TL1{230.0f + dx * c - dy * sn, 130.0f + dx * sn + dy * c, 0, 1, 0xFFFFFFFFu, u, v};
-        };
-        TL1 turned[4] = {corner(0, 0, 0, 0), corner(100, 0, 1, 0), corner(0, 60, 0, 1), corner(100, 60, 1, 1)};
-        dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, turned, sizeof(TL1));
-        dev_->SetTexture(0, solid);
-        Quad(180.6f, 8.2f, 310.6f, 98.2f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        dev_->EndScene();
-        KeepFrame(out);
+        ClearedFrame(out, filter, D3DTADDRESS_CLAMP, [&] {
+          // What lies below: a picture with alpha over the whole target.
+          BlendState(TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+          dev_->SetTexture(0, a8);
+          Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+          BlendState(b);
+          dev_->SetTexture(0, x8);
+          // Enlarged upright, and turned by ten degrees at 1.2.
+          Quad(10.3f, 5.7f, 170.3f, 101.7f, 0.1f, 0.1f, 0.9f, 0.9f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+          const float c = 0.98481f * 1.2f, sn = 0.17365f * 1.2f;
+          auto corner = [&](float x, float y, float u, float v) {
+            const float dx = x - 50.0f, dy = y - 30.0f;
+            return TL1{230.0f + dx * c - dy * sn, 130.0f + dx * sn + dy * c, 0, 1, 0xFFFFFFFFu, u, v};
+          };
+          TL1 turned[4] = {corner(0, 0, 0, 0), corner(100, 0, 1, 0), corner(0, 60, 0, 1), corner(100, 60, 1, 1)};
+          dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, turned, sizeof(TL1));
+          dev_->SetTexture(0, solid);
+          Quad(180.6f, 8.2f, 310.6f, 98.2f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        });
       }
     dev_->SetTexture(0, nullptr);
     return out;
@@ -1634,21 +1636,18 @@ TEST_F(SpanRowDraws, EnlargedPicturesFadedOverEachOtherGiveTheOnePixelSamplersBy
     std::vector<std::uint32_t> out;
     for (DWORD fade : fades)
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
-        States(D3DTEXF_LINEAR, address);
-        ClearTarget();
-        dev_->BeginScene();
-        // The old picture at 1.35 about the centre, the new one at 1.15
-        // (and past the target's edges), a mirrored one at 2.5 over part.
-        dev_->SetTexture(0, old_picture);
-        Quad(-12.7f, -8.3f, 332.9f, 207.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        dev_->SetTexture(0, new_picture);
-        Quad(-70.4f, -40.6f, 389.6f, 235.4f, 0, 0, 1, 1, fade, fade);
-        Quad(250.2f, 10.5f, 30.7f, 190.1f, 0.1f, 0.1f, 0.5f, 0.45f, fade, fade);
-        // A picture with alpha: faded, its texels' alpha counts too.
-        dev_->SetTexture(0, a8);
-        Quad(40.3f, 30.8f, 290.3f, 170.8f, 0, 0, 1, 1, fade, fade);
-        dev_->EndScene();
-        KeepFrame(out);
+        ClearedFrame(out, D3DTEXF_LINEAR, address, [&] {
+          // The old picture at 1.35 about the centre, the new one at 1.15
+          // (and past the target's edges), a mirrored one at 2.5 over part.
+          dev_->SetTexture(0, old_picture);
+          Quad(-12.7f, -8.3f, 332.9f, 207.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+          dev_->SetTexture(0, new_picture);
+          Quad(-70.4f, -40.6f, 389.6f, 235.4f, 0, 0, 1, 1, fade, fade);
+          Quad(250.2f, 10.5f, 30.7f, 190.1f, 0.1f, 0.1f, 0.5f, 0.45f, fade, fade);
+          // A picture with alpha: faded, its texels' alpha counts too.
+          dev_->SetTexture(0, a8);
+          Quad(40.3f, 30.8f, 290.3f, 170.8f, 0, 0, 1, 1, fade, fade);
+        });
       }
     dev_->SetTexture(0, nullptr);
     return out;
@@ -1794,24 +1793,21 @@ TEST_F(SpanRowDraws, QuadsDrawnAsOneSpanARowGiveTheirTrianglesBytes) {
     std::vector<std::uint32_t> out;
     for (const Blend& blend : blends)
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
-        States(filter, D3DTADDRESS_CLAMP);
         BlendState(blend);
-        ClearTarget();
-        dev_->BeginScene();
-        dev_->SetTexture(0, a8);
-        upright(apart, 10.37f, 20.81f, 74.37f, 84.81f, 0, 1, 0xFF909090u);
-        upright(apart, 50.6f, 40.2f, 114.6f, 104.2f, 0, 1, 0xFFFFFFFFu);  // over the first
-        upright(apart, -30.25f, 150.5f, 33.75f, 214.5f, 0, 1, 0xC0FF8040u);
-        upright(apart, 300.0f, 90.0f, 160.0f, 130.0f, 0, 1, 0xFFFFFFFFu);  // mirrored
-        dev_->SetTexture(0, x8);
-        upright(apart, 140.4f, 5.6f, 265.4f, 80.6f, 0, 1, 0xFFFFFFFFu);  // enlarged
-        upright(apart, 200.1f, 120.9f, 250.1f, 150.9f, 0.1f, 0.9f, 0xFF40FF80u);
-        // Leaning: the bottom edge shifted right of the top one.
-        const TL1 lean[4] = {{170.0f, 150.0f, 0, 1, 0xFFFFFFFFu, 0, 0}, {230.0f, 150.0f, 0, 1, 0xFFFFFFFFu, 1, 0},
-                             {190.0f, 195.0f, 0, 1, 0xFFFFFFFFu, 0, 1}, {240.0f, 195.0f, 0, 1, 0xFFFFFFFFu, 1, 1}};
-        quad(apart, lean);
-        dev_->EndScene();
-        KeepFrame(out);
+        ClearedFrame(out, filter, D3DTADDRESS_CLAMP, [&] {
+          dev_->SetTexture(0, a8);
+          upright(apart, 10.37f, 20.81f, 74.37f, 84.81f, 0, 1, 0xFF909090u);
+          upright(apart, 50.6f, 40.2f, 114.6f, 104.2f, 0, 1, 0xFFFFFFFFu);  // over the first
+          upright(apart, -30.25f, 150.5f, 33.75f, 214.5f, 0, 1, 0xC0FF8040u);
+          upright(apart, 300.0f, 90.0f, 160.0f, 130.0f, 0, 1, 0xFFFFFFFFu);  // mirrored
+          dev_->SetTexture(0, x8);
+          upright(apart, 140.4f, 5.6f, 265.4f, 80.6f, 0, 1, 0xFFFFFFFFu);  // enlarged
+          upright(apart, 200.1f, 120.9f, 250.1f, 150.9f, 0.1f, 0.9f, 0xFF40FF80u);
+          // Leaning: the bottom edge shifted right of the top one.
+          const TL1 lean[4] = {{170.0f, 150.0f, 0, 1, 0xFFFFFFFFu, 0, 0}, {230.0f, 150.0f, 0, 1, 0xFFFFFFFFu, 1, 0},
+                               {190.0f, 195.0f, 0, 1, 0xFFFFFFFFu, 0, 1}, {240.0f, 195.0f, 0, 1, 0xFFFFFFFFu, 1, 1}};
+          quad(apart, lean);
+        });
       }
     dev_->SetTexture(0, nullptr);
     return out;
