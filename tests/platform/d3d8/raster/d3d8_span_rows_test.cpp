@@ -1527,97 +1527,93 @@ TEST_F(SpanRowDraws, ThinTurnedStreaksOverAnOpaquePictureGiveTheOnePixelSamplers
 }
 
 // Streaks under a colour of alpha 0 (drops of the spray not yet faded in),
-// short and long, at many angles, some over a faded one: they blend to
-// nothing, and the back buffer, whose unused bytes hold anything, gets only
-// those bytes set where they cover it, as the one-pixel sampler gives it.
+// at many angles, over a back buffer whose unused bytes hold anything or are
+// mostly set: they blend to nothing, and the back buffer gets only those
+// bytes set where they cover it, as the one-pixel sampler gives it. Two
+// frames, POINT then LINEAR, each over the back buffer filled anew.
 TEST_F(SpanRowDraws, StreaksOfAlphaZeroLeaveTheTargetAsTheOnePixelSamplerDoes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Open(320, 200);
-  IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
-  auto drop = [&](float degrees, float scale, float cx, float cy, DWORD color) {
-    Streak(degrees, scale, cx, cy, color, color);
-  };
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
-    IDirect3DSurface8* bb = nullptr;
-    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
-    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
-      States(filter, D3DTADDRESS_CLAMP);
-      Fill32(bb, Hash);
-      dev_->BeginScene();
-      dev_->SetTexture(0, streak);
-      drop(30.0f, 0.5f, 160.0f, 100.0f, 0x90FFFFFFu);
-      for (int i = 0; i < 18; ++i) {
-        const float degrees = static_cast<float>(i * 41 % 360) + 0.7f * static_cast<float>(i);
-        drop(degrees, i % 4 == 0 ? 1.6f : 0.5f, 50.0f + static_cast<float>(i % 6) * 45.1f,
-             40.0f + static_cast<float>(i / 6) * 55.3f, i % 5 == 0 ? 0x00FF8040u : 0x00FFFFFFu);
-      }
-      dev_->EndScene();
-      KeepFrame(out);
-    }
-    bb->Release();
-    dev_->SetTexture(0, nullptr);
-    return out;
-  };
-  ExpectTheOnePixelSamplersBytes(scene, {1, 8});
-  streak->Release();
-}
-
-// A spray's many streaks under a colour of alpha 0 among a few faded in
-// (some evenly, some from head to tail), over a back buffer whose unused
-// bytes are set but for single pixels scattered over the rows (the first and
-// last of a row among them) and a stretch of rows that holds anything: rows
-// that hold the byte throughout are read once and then left alone, the rest
-// set where the streaks cover them, as the one-pixel sampler gives it; a
-// second frame over other such pixels sees nothing of the first's rows.
-TEST_F(SpanRowDraws, ManyStreaksOfAlphaZeroOverTargetsMostlySetGiveTheOnePixelSamplersBytes) {
-  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Open(320, 200);
-  IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
   using Pattern = std::uint32_t (*)(int, int);
-  // Rows 120..127 hold anything; else one row in five misses the byte at
-  // one pixel, which lies at either end of the row for some.
-  const Pattern patterns[] = {
-      +[](int x, int y) {
-        const bool missing = (y >= 120 && y < 128) || (y % 5 == 2 && x == (y * 37 + (y % 3) * 300) % 320);
-        return missing ? Hash(x, y) & 0x7FFFFFFFu : Hash(x, y) | 0xFF000000u;
-      },
-      +[](int x, int y) {
-        const bool missing = (y >= 120 && y < 128) || (y % 5 == 4 && x == (y % 2 == 0 ? 319 : (y * 53) % 320));
-        return missing ? Hash(x + 7, y) & 0x7FFFFFFFu : Hash(x + 7, y) | 0xFF000000u;
-      }};
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
-    IDirect3DSurface8* bb = nullptr;
-    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
-    for (int round = 0; round < 2; ++round) {
-      States(round == 0 ? D3DTEXF_POINT : D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
-      Fill32(bb, patterns[round]);
-      dev_->BeginScene();
-      dev_->SetTexture(0, streak);
-      for (int i = 0; i < 90; ++i) {
-        const float degrees = static_cast<float>(i * 47 % 360) + 0.3f * static_cast<float>(i);
-        const float cx = 10.0f + static_cast<float>(i * 71 % 300) + 0.37f * static_cast<float>(round);
-        const float cy = 5.0f + static_cast<float>(i * 29 % 190);
-        const float scale = i % 9 == 0 ? 1.6f : 0.5f;
-        if (i % 7 == 3)
-          Streak(degrees, scale, cx, cy, 0x90FFFFFFu, 0x90FFFFFFu);
-        else if (i % 11 == 5)
-          Streak(degrees, scale, cx, cy, 0xC0FFFFFFu, 0x10FF8040u);
-        else if (i % 11 == 8)
-          Streak(degrees, scale, cx, cy, 0x00FFFFFFu, 0xA0FFFFFFu);
-        else
-          Streak(degrees, scale, cx, cy, 0x00FFFFFFu, 0x00FFFFFFu);
-      }
-      dev_->EndScene();
-      KeepFrame(out);
-    }
-    bb->Release();
-    dev_->SetTexture(0, nullptr);
-    return out;
+  struct Case {
+    const char* name;
+    Pattern patterns[2];  // each frame's back buffer
+    std::function<void(int round)> draw;
   };
-  ExpectTheOnePixelSamplersBytes(scene, {1, 8});
-  streak->Release();
+  const Case cases[] = {
+      // Short and long, some over a faded one, the unused bytes holding
+      // anything.
+      {"few streaks, unused bytes anything",
+       {Hash, Hash},
+       [&](int) {
+         auto drop = [&](float degrees, float scale, float cx, float cy, DWORD color) {
+           Streak(degrees, scale, cx, cy, color, color);
+         };
+         drop(30.0f, 0.5f, 160.0f, 100.0f, 0x90FFFFFFu);
+         for (int i = 0; i < 18; ++i) {
+           const float degrees = static_cast<float>(i * 41 % 360) + 0.7f * static_cast<float>(i);
+           drop(degrees, i % 4 == 0 ? 1.6f : 0.5f, 50.0f + static_cast<float>(i % 6) * 45.1f,
+                40.0f + static_cast<float>(i / 6) * 55.3f, i % 5 == 0 ? 0x00FF8040u : 0x00FFFFFFu);
+         }
+       }},
+      // A spray's many streaks among a few faded in (some evenly, some from
+      // head to tail), the unused bytes set but for single pixels scattered
+      // over the rows (the first and last of a row among them) and a stretch
+      // of rows that holds anything: rows that hold the byte throughout are
+      // read once and then left alone, the rest set where the streaks cover
+      // them; the second frame, over other such pixels, sees nothing of the
+      // first's rows. Rows 120..127 hold anything; else one row in five
+      // misses the byte at one pixel, which lies at either end of the row
+      // for some.
+      {"many streaks, unused bytes mostly set",
+       {+[](int x, int y) {
+          const bool missing = (y >= 120 && y < 128) || (y % 5 == 2 && x == (y * 37 + (y % 3) * 300) % 320);
+          return missing ? Hash(x, y) & 0x7FFFFFFFu : Hash(x, y) | 0xFF000000u;
+        },
+        +[](int x, int y) {
+          const bool missing = (y >= 120 && y < 128) || (y % 5 == 4 && x == (y % 2 == 0 ? 319 : (y * 53) % 320));
+          return missing ? Hash(x + 7, y) & 0x7FFFFFFFu : Hash(x + 7, y) | 0xFF000000u;
+        }},
+       [&](int round) {
+         for (int i = 0; i < 90; ++i) {
+           const float degrees = static_cast<float>(i * 47 % 360) + 0.3f * static_cast<float>(i);
+           const float cx = 10.0f + static_cast<float>(i * 71 % 300) + 0.37f * static_cast<float>(round);
+           const float cy = 5.0f + static_cast<float>(i * 29 % 190);
+           const float scale = i % 9 == 0 ? 1.6f : 0.5f;
+           if (i % 7 == 3)
+             Streak(degrees, scale, cx, cy, 0x90FFFFFFu, 0x90FFFFFFu);
+           else if (i % 11 == 5)
+             Streak(degrees, scale, cx, cy, 0xC0FFFFFFu, 0x10FF8040u);
+           else if (i % 11 == 8)
+             Streak(degrees, scale, cx, cy, 0x00FFFFFFu, 0xA0FFFFFFu);
+           else
+             Streak(degrees, scale, cx, cy, 0x00FFFFFFu, 0x00FFFFFFu);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(320, 200);
+    IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
+    auto scene = [&] {
+      std::vector<std::uint32_t> out;
+      IDirect3DSurface8* bb = nullptr;
+      dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+      for (int round = 0; round < 2; ++round) {
+        States(round == 0 ? D3DTEXF_POINT : D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+        Fill32(bb, c.patterns[round]);
+        dev_->BeginScene();
+        dev_->SetTexture(0, streak);
+        c.draw(round);
+        dev_->EndScene();
+        KeepFrame(out);
+      }
+      bb->Release();
+      dev_->SetTexture(0, nullptr);
+      return out;
+    };
+    ExpectTheOnePixelSamplersBytes(scene, {1, 8});
+    streak->Release();
+  }
 }
 
 // Enlarged upright pictures under LINEAR, as the zoom transitions draw them
