@@ -1245,20 +1245,26 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
     dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
   }
-  std::vector<std::uint32_t> Frame() {
+  // One frame of draw() over the target cleared, under `filter` and
+  // `address`, kept in `out` (read from `target` where given).
+  void ClearedFrame(std::vector<std::uint32_t>& out, DWORD filter, DWORD address, const std::function<void()>& draw,
+                    IDirect3DSurface8* target = nullptr) {
+    States(filter, address);
+    ClearedScene(draw);
+    KeepFrame(out, target);
+  }
+  // The frame of draw() over the back buffer cleared, the states as they are.
+  std::vector<std::uint32_t> ClearedFrame(const std::function<void()>& draw) {
+    ClearedScene(draw);
     std::vector<std::uint32_t> out;
     KeepFrame(out);
     return out;
   }
-  // One frame of draw() over the target cleared, under `filter` and
-  // `address`, kept in `out`.
-  void ClearedFrame(std::vector<std::uint32_t>& out, DWORD filter, DWORD address, const std::function<void()>& draw) {
-    States(filter, address);
+  void ClearedScene(const std::function<void()>& draw) {
     ClearTarget();
     dev_->BeginScene();
     draw();
     dev_->EndScene();
-    KeepFrame(out);
   }
   // Appends the pixels of `target` (the back buffer if nullptr), row by row.
   void KeepFrame(std::vector<std::uint32_t>& out, IDirect3DSurface8* target = nullptr) {
@@ -1680,16 +1686,16 @@ TEST_F(SpanRowDraws, FadedPicturesOverPartOfAnEnlargedOneGiveTheOnePixelSamplers
     for (IDirect3DSurface8* target : {back, Level0(with_alpha)}) {
       for (const Over& o : overs) {
         dev_->SetRenderTarget(target, nullptr);
-        States(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
-        ClearTarget();
-        dev_->BeginScene();
-        dev_->SetTexture(0, old_picture);
-        Quad(20.3f, -8.3f, 290.6f, 207.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        dev_->SetTexture(0, new_picture);
-        // Enlarged by 1.25 from its corner.
-        Quad(o.l, o.t, o.r, o.b, 0, 0, (o.r - o.l) / 250.0f, (o.b - o.t) / 150.0f, 0x80FFFFFFu, 0x80FFFFFFu);
-        dev_->EndScene();
-        KeepFrame(out, target);
+        ClearedFrame(
+            out, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP,
+            [&] {
+              dev_->SetTexture(0, old_picture);
+              Quad(20.3f, -8.3f, 290.6f, 207.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+              dev_->SetTexture(0, new_picture);
+              // Enlarged by 1.25 from its corner.
+              Quad(o.l, o.t, o.r, o.b, 0, 0, (o.r - o.l) / 250.0f, (o.b - o.t) / 150.0f, 0x80FFFFFFu, 0x80FFFFFFu);
+            },
+            target);
       }
     }
     dev_->SetRenderTarget(back, nullptr);
@@ -1711,13 +1717,11 @@ TEST_F(SpanRowDraws, FilteredTexelRowsFollowTheirTexelsFromFrameToFrame) {
   Open(320, 200);
   IDirect3DTexture8* x8 = Picture(16, 4, D3DFMT_X8R8G8B8);
   auto scene = [&] {
-    ClearTarget();
-    dev_->BeginScene();
-    dev_->SetTexture(0, x8);
-    Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    Quad(7.3f, 3.1f, 300.3f, 190.6f, 0, 0, 1, 1, 0x80FFFFFFu, 0x80FFFFFFu);
-    dev_->EndScene();
-    return Frame();
+    return ClearedFrame([&] {
+      dev_->SetTexture(0, x8);
+      Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+      Quad(7.3f, 3.1f, 300.3f, 190.6f, 0, 0, 1, 1, 0x80FFFFFFu, 0x80FFFFFFu);
+    });
   };
   States(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
   EXPECT_EQ(DifferAfterChange(scene, [&] { Fill32(Level0(x8), [](int x, int y) { return Hash(x * 5 + 3, y + 11); }); }),
@@ -1734,15 +1738,13 @@ TEST_F(SpanRowDraws, EnlargedPicturesShowTheirTexelsAfterTheyChange) {
   Open(320, 200);
   IDirect3DTexture8* x8 = Picture(40, 25, D3DFMT_X8R8G8B8);
   auto scene = [&] {
-    ClearTarget();
-    dev_->BeginScene();
-    dev_->SetTexture(0, x8);
-    // Eight times over the whole target, and one texel row of it stretched
-    // over every row, faded.
-    Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    Quad(2.3f, -0.5f, 300.3f, 199.5f, 0, 0.4f, 1, 0.4f, 0x80FFC0FFu, 0x80FFC0FFu);
-    dev_->EndScene();
-    return Frame();
+    return ClearedFrame([&] {
+      dev_->SetTexture(0, x8);
+      // Eight times over the whole target, and one texel row of it stretched
+      // over every row, faded.
+      Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+      Quad(2.3f, -0.5f, 300.3f, 199.5f, 0, 0.4f, 1, 0.4f, 0x80FFC0FFu, 0x80FFC0FFu);
+    });
   };
   int version = 0;
   for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
