@@ -1179,6 +1179,7 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
  protected:
   // A w x h back buffer under the modulated, blended states the scenes start from.
   void Open(int w, int h) {
+    ReleaseKept();
     Make(platform::DefaultCapsProfile(), static_cast<UINT>(w), static_cast<UINT>(h));
     d3d8_test::SetModulatedBlendStates(dev_);
     w_ = w;
@@ -1210,10 +1211,31 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
     dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
   }
+  void TearDown() override {
+    ReleaseKept();
+    d3d8_test::DeviceFixture::TearDown();
+  }
+  // A texture the fixture releases when the test ends or the device is made anew.
+  IDirect3DTexture8* Kept(IDirect3DTexture8* t) {
+    kept_.push_back(t);
+    return t;
+  }
+  void ReleaseKept() {
+    for (IDirect3DTexture8* t : kept_) t->Release();
+    kept_.clear();
+  }
+  // A picture of hashed texels.
   IDirect3DTexture8* Picture(UINT w, UINT h, D3DFORMAT f) {
-    IDirect3DTexture8* t = Texture(w, h, f, D3DPOOL_MANAGED);
+    IDirect3DTexture8* t = Kept(Texture(w, h, f, D3DPOOL_MANAGED));
     Fill32(Level0(t), Hash);
     return t;
+  }
+  // The back buffer, kept alive by the device.
+  IDirect3DSurface8* BackBuffer() {
+    IDirect3DSurface8* bb = nullptr;
+    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    bb->Release();
+    return bb;
   }
   void States(DWORD filter, DWORD address) {
     for (DWORD s : {0u, 1u}) {
@@ -1329,6 +1351,7 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
   }
 
   int w_ = 0, h_ = 0;
+  std::vector<IDirect3DTexture8*> kept_;
 };
 
 // Pictures scaled, shifted and mirrored as the game draws its layers on a
@@ -1371,8 +1394,6 @@ TEST_F(SpanRowDraws, UprightPicturesGiveThePerPixelSpansBytes) {
     platform::SetD3DRasterThreads(threads);
     EXPECT_EQ(d3d8_test::Differ(scene(), pixels), 0u) << threads << " threads";
   }
-  a8->Release();
-  x8->Release();
 }
 
 // Pictures turned and scaled, as the zoom and rotate transitions and the
@@ -1419,8 +1440,6 @@ TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
     return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
-  a8->Release();
-  x8->Release();
 }
 
 // Pictures without alpha (or with alpha 255 everywhere), scaled or turned,
@@ -1433,7 +1452,7 @@ TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
   IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
   IDirect3DTexture8* x8 = Picture(200, 120, D3DFMT_X8R8G8B8);
   // Alpha 255 everywhere: the device finds it out from the picture's second draw on.
-  IDirect3DTexture8* solid = Texture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  IDirect3DTexture8* solid = Kept(Texture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
   Fill32(Level0(solid), [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
   const Blend blends[] = {{FALSE, D3DBLEND_ONE, D3DBLEND_ZERO},
                           {TRUE, D3DBLEND_ONE, D3DBLEND_ZERO},
@@ -1469,9 +1488,6 @@ TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
     return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1});
-  a8->Release();
-  x8->Release();
-  solid->Release();
 }
 
 // Thin streaks shrunk and turned at many angles over an opaque picture, as
@@ -1528,8 +1544,6 @@ TEST_F(SpanRowDraws, ThinTurnedStreaksOverAnOpaquePictureGiveTheOnePixelSamplers
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
   EXPECT_GT(hidden, 0);
-  streak->Release();
-  x8->Release();
 }
 
 // Streaks under a colour of alpha 0 (drops of the spray not yet faded in),
@@ -1602,8 +1616,7 @@ TEST_F(SpanRowDraws, StreaksOfAlphaZeroLeaveTheTargetAsTheOnePixelSamplerDoes) {
     IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
     auto scene = [&] {
       std::vector<std::uint32_t> out;
-      IDirect3DSurface8* bb = nullptr;
-      dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+      IDirect3DSurface8* bb = BackBuffer();
       for (int round = 0; round < 2; ++round) {
         States(round == 0 ? D3DTEXF_POINT : D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
         Fill32(bb, c.patterns[round]);
@@ -1613,12 +1626,10 @@ TEST_F(SpanRowDraws, StreaksOfAlphaZeroLeaveTheTargetAsTheOnePixelSamplerDoes) {
         dev_->EndScene();
         KeepFrame(out);
       }
-      bb->Release();
       dev_->SetTexture(0, nullptr);
       return out;
     };
     ExpectTheOnePixelSamplersBytes(scene, {1, 8});
-    streak->Release();
   }
 }
 
@@ -1655,9 +1666,6 @@ TEST_F(SpanRowDraws, EnlargedPicturesFadedOverEachOtherGiveTheOnePixelSamplersBy
     return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
-  old_picture->Release();
-  new_picture->Release();
-  a8->Release();
 }
 
 // An opaque enlarged picture with faded ones over part of its rows and
@@ -1671,9 +1679,8 @@ TEST_F(SpanRowDraws, FadedPicturesOverPartOfAnEnlargedOneGiveTheOnePixelSamplers
   Open(320, 200);
   IDirect3DTexture8* old_picture = Picture(256, 160, D3DFMT_X8R8G8B8);
   IDirect3DTexture8* new_picture = Picture(200, 120, D3DFMT_X8R8G8B8);
-  IDirect3DTexture8* with_alpha = Texture(320, 200, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
-  IDirect3DSurface8* back = nullptr;
-  dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+  IDirect3DTexture8* with_alpha = Kept(Texture(320, 200, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET));
+  IDirect3DSurface8* back = BackBuffer();
   struct Over {
     float l, t, r, b;
   };
@@ -1703,10 +1710,6 @@ TEST_F(SpanRowDraws, FadedPicturesOverPartOfAnEnlargedOneGiveTheOnePixelSamplers
     return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
-  back->Release();
-  with_alpha->Release();
-  old_picture->Release();
-  new_picture->Release();
 }
 
 // Texel rows filtered across are kept for the rest of a frame's draws, not
@@ -1727,7 +1730,6 @@ TEST_F(SpanRowDraws, FilteredTexelRowsFollowTheirTexelsFromFrameToFrame) {
   EXPECT_EQ(DifferAfterChange(scene, [&] { Fill32(Level0(x8), [](int x, int y) { return Hash(x * 5 + 3, y + 11); }); }),
             0u);
   dev_->SetTexture(0, nullptr);
-  x8->Release();
 }
 
 // Enlarged upright pictures keep their sampled rows while the frame's draws
@@ -1756,7 +1758,6 @@ TEST_F(SpanRowDraws, EnlargedPicturesShowTheirTexelsAfterTheyChange) {
     EXPECT_EQ(DifferAfterChange(scene, change), 0u) << (filter == D3DTEXF_POINT ? "POINT" : "LINEAR");
   }
   dev_->SetTexture(0, nullptr);
-  x8->Release();
 }
 
 // Quads whose two triangles share their coordinate planes (pictures moved by
@@ -1821,8 +1822,6 @@ TEST_F(SpanRowDraws, QuadsDrawnAsOneSpanARowGiveTheirTrianglesBytes) {
           << threads << " threads" << (kernel == features ? "" : ", AVX2 off");
     }
   platform::ForceProcessorFeatures(features);
-  a8->Release();
-  x8->Release();
 }
 
 // Small particles added by their own colour (a flame's), their short rows
@@ -1835,13 +1834,12 @@ TEST_F(SpanRowDraws, QuadsDrawnAsOneSpanARowGiveTheirTrianglesBytes) {
 TEST_F(SpanRowDraws, SmallAddedParticlesGiveTheOnePixelSamplersBytes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
   Open(160, 120);
-  IDirect3DTexture8* flame = Texture(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  IDirect3DTexture8* flame = Kept(Texture(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
   Fill32(Level0(flame), [](int x, int y) { return x < 16 ? 0u : Hash(x, y); });
   IDirect3DTexture8* x8 = Picture(16, 16, D3DFMT_X8R8G8B8);
   // A target with alpha of its own, whose alpha the source's adds to.
-  IDirect3DTexture8* a8_target = Texture(160, 120, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
-  IDirect3DSurface8* back = nullptr;
-  dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+  IDirect3DTexture8* a8_target = Kept(Texture(160, 120, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET));
+  IDirect3DSurface8* back = BackBuffer();
   const DWORD colors[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0x00FFFFFFu, 0xC0FF8040u};
   auto scene = [&] {
     std::vector<std::uint32_t> out;
@@ -1883,10 +1881,6 @@ TEST_F(SpanRowDraws, SmallAddedParticlesGiveTheOnePixelSamplersBytes) {
     return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
-  back->Release();
-  flame->Release();
-  x8->Release();
-  a8_target->Release();
 }
 
 // POINT pictures moved by part of a pixel are copied texel for texel: the
@@ -1896,7 +1890,7 @@ TEST_F(SpanRowDraws, SmallAddedParticlesGiveTheOnePixelSamplersBytes) {
 TEST_F(SpanRowDraws, PointPicturesShiftedByPartOfAPixelAreCopiedAsSampled) {
   Open(320, 200);
   IDirect3DTexture8* a8 = Picture(64, 64, D3DFMT_A8R8G8B8);
-  IDirect3DTexture8* white = Texture(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  IDirect3DTexture8* white = Kept(Texture(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
   Fill32(Level0(white), [](int, int) { return 0xFFFFFFFFu; });
   const float shifts[] = {0.0f, 0.1f, 0.37f, 0.499f, 0.5f, 0.501f, 0.75f, 0.9995f};
   auto scene = [&](bool sampled) {
@@ -1927,8 +1921,6 @@ TEST_F(SpanRowDraws, PointPicturesShiftedByPartOfAPixelAreCopiedAsSampled) {
   const FullFrames full;
   const std::vector<std::uint32_t> pixels = scene(true);
   EXPECT_EQ(d3d8_test::Differ(scene(false), pixels), 0u);
-  a8->Release();
-  white->Release();
 }
 
 }  // namespace
