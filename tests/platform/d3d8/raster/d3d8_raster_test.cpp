@@ -181,6 +181,18 @@ class Raster : public d3d8_test::DeviceFixture {
     dev_->SetRenderState(D3DRS_SRCBLEND, src);
     dev_->SetRenderState(D3DRS_DESTBLEND, dst);
   }
+  // One white texel: multiplied in on stage 1 it changes no value but
+  // forces the general per-pixel code.
+  IDirect3DTexture8* White() {
+    return Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  }
+  // Stage 1 multiplying by `white` (on), or off with `alpha_off` as its
+  // alpha operation.
+  void GeneralPath(IDirect3DTexture8* white, bool on, DWORD alpha_off = D3DTOP_MODULATE) {
+    dev_->SetTexture(1, on ? white : nullptr);
+    Stage(1, on ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, on ? D3DTOP_MODULATE : alpha_off,
+          D3DTA_TEXTURE, D3DTA_CURRENT);
+  }
   // A texture whose texel (x, y) is f(x, y).
   IDirect3DTexture8* Pattern(UINT w, UINT h, D3DFORMAT f, std::uint32_t (*fn)(int, int)) {
     IDirect3DTexture8* t = Texture(w, h, f, D3DPOOL_MANAGED);
@@ -654,15 +666,13 @@ TEST_F(Raster, FastPathsAgreeWithTheGeneralPath) {
   // The same draws once alone and once with a white texture multiplied in on
   // stage 1, which changes no value but forces the general per-pixel code.
   IDirect3DTexture8* pic = Pattern(16, 16, D3DFMT_A8R8G8B8, Hash);
-  IDirect3DTexture8* white = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  IDirect3DTexture8* white = White();
   AlphaTarget();
   dev_->SetTexture(0, pic);
   Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
   Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
   auto render = [&](bool general) {
-    dev_->SetTexture(1, general ? white : nullptr);
-    Stage(1, general ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE,
-          D3DTA_CURRENT);
+    GeneralPath(white, general);
     std::vector<std::uint32_t> out;
     int draw = 0;
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
@@ -704,7 +714,7 @@ TEST_F(Raster, PicturesCopiedOneToOneAgreeWithTheGeneralPath) {
     return (alpha << 24) | (h & 0x00FFFFFFu);
   };
   IDirect3DTexture8* pictures[2] = {Pattern(16, 16, D3DFMT_A8R8G8B8, texel), Pattern(16, 16, D3DFMT_X8R8G8B8, texel)};
-  IDirect3DTexture8* white = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  IDirect3DTexture8* white = White();
   IDirect3DSurface8* back = nullptr;
   dev_->GetRenderTarget(&back);
   Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
@@ -732,9 +742,7 @@ TEST_F(Raster, PicturesCopiedOneToOneAgreeWithTheGeneralPath) {
     dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     auto render = [&](bool general) {
-      dev_->SetTexture(1, general ? white : nullptr);
-      Stage(1, general ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-            D3DTA_TEXTURE, D3DTA_CURRENT);
+      GeneralPath(white, general);
       ClearTarget(0x40A05020u);
       Quad(0.5f, 0.5f, 13.5f, 15.5f, c.color, 13.0f / 16.0f, 15.0f / 16.0f);
       return TargetPixels(16, 16);
@@ -766,7 +774,7 @@ TEST_F(Raster, PicturesBlendedOverAnOpaqueCopyAgreeWithTheGeneralPath) {
     const std::uint32_t alpha = y % 3 == 0 ? 0xFFu : y % 3 == 1 ? 0u : h >> 24;
     return (alpha << 24) | (h & 0x00FFFFFFu);
   });
-  IDirect3DTexture8* white = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  IDirect3DTexture8* white = White();
   IDirect3DSurface8* back = nullptr;
   dev_->GetRenderTarget(&back);
   Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
@@ -783,9 +791,7 @@ TEST_F(Raster, PicturesBlendedOverAnOpaqueCopyAgreeWithTheGeneralPath) {
         Quad(-0.5f, -0.5f, 15.5f, 15.5f, 0xFFFFFFFFu);
         // Columns 3..15 of rows 2..14: a group and a part group, inside the copy's row.
         dev_->SetTexture(0, over);
-        dev_->SetTexture(1, general ? white : nullptr);
-        Stage(1, general ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-              D3DTA_TEXTURE, D3DTA_CURRENT);
+        GeneralPath(white, general);
         Quad(2.5f, 1.5f, 15.5f, 14.5f, color, 13.0f / 16.0f, 13.0f / 16.0f);
         dev_->SetTexture(1, nullptr);
         dev_->EndScene();
@@ -826,7 +832,7 @@ TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
   // The same texels in a texture twice as wide: its rows lie a different
   // pitch apart.
   IDirect3DTexture8* wide = Pattern(64, 8, D3DFMT_A8R8G8B8, texel);
-  IDirect3DTexture8* white = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  IDirect3DTexture8* white = White();
   IDirect3DTexture8* rt = Texture(64, 8, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
   IDirect3DSurface8* back = nullptr;
   dev_->GetRenderTarget(&back);
@@ -862,9 +868,7 @@ TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
             if (static_cast<int>(i) == between) draws.insert(draws.begin(), Picture{20, 35, 0xFFFFFFFFu, true});
             for (const Picture& p : draws) {
               const bool slow = general || p.general;
-              dev_->SetTexture(1, slow ? white : nullptr);
-              Stage(1, slow ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT,
-                    slow ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
+              GeneralPath(white, slow, D3DTOP_DISABLE);
               const int w = p.right - p.left + 1;
               Quad(static_cast<float>(p.left) - 0.5f, -0.5f, static_cast<float>(p.right) + 0.5f, 7.5f, p.color,
                    static_cast<float>(w) / (from_wide ? 64.0f : 32.0f), 1.0f);
