@@ -1323,9 +1323,7 @@ TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
       for (int y = 0; y < c.h; ++y)
         for (int x = 0; x < c.w; ++x) frames[pass].push_back(TargetPixel(x, y));
     }
-    int differing = 0;
-    for (std::size_t i = 0; i < frames[0].size(); ++i) differing += frames[0][i] != frames[1][i];
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(Differ(frames[0], frames[1]), 0u);
     // Not a plain copy: the noise moved something.
     int moved = 0;
     for (int y = 0; y < c.h; ++y)
