@@ -1267,12 +1267,12 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
     dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
   }
-  // One frame of draw() over the target cleared, under `filter` and
-  // `address`, kept in `out` (read from `target` where given).
+  // One frame of draw() over the target cleared to `clear`, under `filter`
+  // and `address`, kept in `out` (read from `target` where given).
   void ClearedFrame(std::vector<std::uint32_t>& out, DWORD filter, DWORD address, const std::function<void()>& draw,
-                    IDirect3DSurface8* target = nullptr) {
+                    IDirect3DSurface8* target = nullptr, DWORD clear = 0xFF304050u) {
     States(filter, address);
-    ClearedScene(draw);
+    ClearedScene(draw, clear);
     KeepFrame(out, target);
   }
   // The frame of draw() over the back buffer cleared, the states as they are.
@@ -1282,8 +1282,8 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
     KeepFrame(out);
     return out;
   }
-  void ClearedScene(const std::function<void()>& draw) {
-    ClearTarget();
+  void ClearedScene(const std::function<void()>& draw, DWORD clear = 0xFF304050u) {
+    ClearTarget(clear);
     dev_->BeginScene();
     draw();
     dev_->EndScene();
@@ -1847,33 +1847,33 @@ TEST_F(SpanRowDraws, SmallAddedParticlesGiveTheOnePixelSamplersBytes) {
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
         for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
           dev_->SetRenderTarget(target, nullptr);
-          States(filter, address);
           dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
           dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-          dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x60304050u, 1.0f, 0);
-          dev_->BeginScene();
-          for (int i = 0; i < 48; ++i) {
-            dev_->SetTexture(0, i % 5 == 4 ? x8 : flame);
-            // Sides of 2 to 47 pixels, overlapping, some past the edges.
-            const float side = 2.0f + static_cast<float>((i * 7) % 46);
-            const float l = static_cast<float>((i * 37) % 170) - 12.3f;
-            const float t = static_cast<float>((i * 23) % 130) - 9.6f;
-            const DWORD c = colors[i % 4];
-            if (i % 7 == 3) {
-              // Turned by a quarter of a right angle.
-              const float h = side * 0.5f, cx = l + h, cy = t + h, k = 0.9239f * h, m = 0.3827f * h;
-              const TL1 v[4] = {{cx - k + m, cy - m - k, 0, 1, c, 0, 0}, {cx + k + m, cy + m - k, 0, 1, c, 1, 0},
-                                {cx - k - m, cy - m + k, 0, 1, c, 0, 1}, {cx + k - m, cy + m + k, 0, 1, c, 1, 1}};
-              dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-              dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
-            } else if (i % 3 == 2) {
-              Quad(l + side, t, l, t + side, -0.2f, 0.1f, 1.3f, 0.9f, c, c);  // mirrored, past the picture
-            } else {
-              Quad(l, t, l + side, t + side, 0, 0, 1, 1, c, c);
-            }
-          }
-          dev_->EndScene();
-          KeepFrame(out, target);
+          ClearedFrame(
+              out, filter, address,
+              [&] {
+                for (int i = 0; i < 48; ++i) {
+                  dev_->SetTexture(0, i % 5 == 4 ? x8 : flame);
+                  // Sides of 2 to 47 pixels, overlapping, some past the edges.
+                  const float side = 2.0f + static_cast<float>((i * 7) % 46);
+                  const float l = static_cast<float>((i * 37) % 170) - 12.3f;
+                  const float t = static_cast<float>((i * 23) % 130) - 9.6f;
+                  const DWORD c = colors[i % 4];
+                  if (i % 7 == 3) {
+                    // Turned by a quarter of a right angle.
+                    const float h = side * 0.5f, cx = l + h, cy = t + h, k = 0.9239f * h, m = 0.3827f * h;
+                    const TL1 v[4] = {{cx - k + m, cy - m - k, 0, 1, c, 0, 0}, {cx + k + m, cy + m - k, 0, 1, c, 1, 0},
+                                      {cx - k - m, cy - m + k, 0, 1, c, 0, 1}, {cx + k - m, cy + m + k, 0, 1, c, 1, 1}};
+                    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+                    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+                  } else if (i % 3 == 2) {
+                    Quad(l + side, t, l, t + side, -0.2f, 0.1f, 1.3f, 0.9f, c, c);  // mirrored, past the picture
+                  } else {
+                    Quad(l, t, l + side, t + side, 0, 0, 1, 1, c, c);
+                  }
+                }
+              },
+              target, 0x60304050u);
         }
     }
     dev_->SetRenderTarget(back, nullptr);
