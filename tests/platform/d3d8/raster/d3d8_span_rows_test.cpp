@@ -1328,12 +1328,20 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
   // counts given, with the AVX2 kernels and (where the processor has them)
   // the 512-bit ones, against the one-pixel sampler's (AVX2 off, one
   // thread), every frame drawn in full rather than taken from the last one.
+  // scene(out) keeps its frames in out; stage 0's picture is taken away
+  // after each run.
   template <class Scene>
   void ExpectTheOnePixelSamplersBytes(Scene scene, std::initializer_list<int> thread_counts) {
+    auto frames = [&] {
+      std::vector<std::uint32_t> out;
+      scene(out);
+      dev_->SetTexture(0, nullptr);
+      return out;
+    };
     const FullFrames full;
     const unsigned features = platform::ProcessorFeatures();
     platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
-    const std::vector<std::uint32_t> pixels = scene();
+    const std::vector<std::uint32_t> pixels = frames();
     std::vector<unsigned> kernels = {features & ~platform::kProcessorAVX512BW};
     if (features & platform::kProcessorAVX512VBMI) kernels.push_back(features & ~platform::kProcessorAVX512VBMI);
     if (features & platform::kProcessorAVX512BW) kernels.push_back(features);
@@ -1341,7 +1349,7 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
       platform::ForceProcessorFeatures(kernel);
       for (int threads : thread_counts) {
         platform::SetD3DRasterThreads(threads);
-        EXPECT_EQ(d3d8_test::Differ(scene(), pixels), 0u) << threads << " threads"
+        EXPECT_EQ(d3d8_test::Differ(frames(), pixels), 0u) << threads << " threads"
                               << (kernel == features                                     ? ""
                                   : (kernel & platform::kProcessorAVX512BW) != 0 ? ", VBMI off"
                                                                                  : ", 512-bit rows off");
@@ -1422,8 +1430,7 @@ TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
     dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
   };
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
+  auto scene = [&](std::vector<std::uint32_t>& out) {
     for (const Turn& turn : turns)
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
         for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
@@ -1436,8 +1443,6 @@ TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
             quad(turn, 128.0f, 64.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xC0FF8040u);
           });
         }
-    dev_->SetTexture(0, nullptr);
-    return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
 }
@@ -1460,8 +1465,7 @@ TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
                           {TRUE, D3DBLEND_ONE, D3DBLEND_ONE},
                           {TRUE, D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
                           {TRUE, D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCCOLOR}};
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
+  auto scene = [&](std::vector<std::uint32_t>& out) {
     for (const Blend& b : blends)
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
         ClearedFrame(out, filter, D3DTADDRESS_CLAMP, [&] {
@@ -1484,8 +1488,6 @@ TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
           Quad(180.6f, 8.2f, 310.6f, 98.2f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
         });
       }
-    dev_->SetTexture(0, nullptr);
-    return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1});
 }
@@ -1515,8 +1517,7 @@ TEST_F(SpanRowDraws, ThinTurnedStreaksOverAnOpaquePictureGiveTheOnePixelSamplers
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
   };
   int hidden = 0;
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
+  auto scene = [&](std::vector<std::uint32_t>& out) {
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
         States(filter, address);
@@ -1539,8 +1540,6 @@ TEST_F(SpanRowDraws, ThinTurnedStreaksOverAnOpaquePictureGiveTheOnePixelSamplers
         hidden += platform::D3DHiddenSpanBatchCount() - before;
         KeepFrame(out);
       }
-    dev_->SetTexture(0, nullptr);
-    return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
   EXPECT_GT(hidden, 0);
@@ -1614,8 +1613,7 @@ TEST_F(SpanRowDraws, StreaksOfAlphaZeroLeaveTheTargetAsTheOnePixelSamplerDoes) {
     SCOPED_TRACE(c.name);
     Open(320, 200);
     IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
-    auto scene = [&] {
-      std::vector<std::uint32_t> out;
+    auto scene = [&](std::vector<std::uint32_t>& out) {
       IDirect3DSurface8* bb = BackBuffer();
       for (int round = 0; round < 2; ++round) {
         States(round == 0 ? D3DTEXF_POINT : D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
@@ -1626,8 +1624,6 @@ TEST_F(SpanRowDraws, StreaksOfAlphaZeroLeaveTheTargetAsTheOnePixelSamplerDoes) {
         dev_->EndScene();
         KeepFrame(out);
       }
-      dev_->SetTexture(0, nullptr);
-      return out;
     };
     ExpectTheOnePixelSamplersBytes(scene, {1, 8});
   }
@@ -1645,8 +1641,7 @@ TEST_F(SpanRowDraws, EnlargedPicturesFadedOverEachOtherGiveTheOnePixelSamplersBy
   IDirect3DTexture8* new_picture = Picture(200, 120, D3DFMT_X8R8G8B8);
   IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
   const DWORD fades[] = {0x00FFFFFFu, 0x01FFFFFFu, 0x80FFFFFFu, 0xFEFFFFFFu, 0x80FFFFFEu, 0xC0FF8040u};
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
+  auto scene = [&](std::vector<std::uint32_t>& out) {
     for (DWORD fade : fades)
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
         ClearedFrame(out, D3DTEXF_LINEAR, address, [&] {
@@ -1662,8 +1657,6 @@ TEST_F(SpanRowDraws, EnlargedPicturesFadedOverEachOtherGiveTheOnePixelSamplersBy
           Quad(40.3f, 30.8f, 290.3f, 170.8f, 0, 0, 1, 1, fade, fade);
         });
       }
-    dev_->SetTexture(0, nullptr);
-    return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
 }
@@ -1688,8 +1681,7 @@ TEST_F(SpanRowDraws, FadedPicturesOverPartOfAnEnlargedOneGiveTheOnePixelSamplers
   const Over overs[] = {{33.3f, 10.2f, 201.7f, 150.9f}, {23.6f, 40.5f, 29.2f, 90.5f},
                         {20.3f, 5.5f, 77.4f, 60.1f},    {250.8f, 100.4f, 290.6f, 190.2f},
                         {-15.2f, 20.5f, 120.1f, 80.3f}, {270.5f, 60.7f, 330.0f, 199.5f}};
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
+  auto scene = [&](std::vector<std::uint32_t>& out) {
     for (IDirect3DSurface8* target : {back, Level0(with_alpha)}) {
       for (const Over& o : overs) {
         dev_->SetRenderTarget(target, nullptr);
@@ -1706,8 +1698,6 @@ TEST_F(SpanRowDraws, FadedPicturesOverPartOfAnEnlargedOneGiveTheOnePixelSamplers
       }
     }
     dev_->SetRenderTarget(back, nullptr);
-    dev_->SetTexture(0, nullptr);
-    return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
 }
@@ -1841,8 +1831,7 @@ TEST_F(SpanRowDraws, SmallAddedParticlesGiveTheOnePixelSamplersBytes) {
   IDirect3DTexture8* a8_target = Kept(Texture(160, 120, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET));
   IDirect3DSurface8* back = BackBuffer();
   const DWORD colors[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0x00FFFFFFu, 0xC0FF8040u};
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
+  auto scene = [&](std::vector<std::uint32_t>& out) {
     for (IDirect3DSurface8* target : {back, Level0(a8_target)}) {
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
         for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
@@ -1877,8 +1866,6 @@ TEST_F(SpanRowDraws, SmallAddedParticlesGiveTheOnePixelSamplersBytes) {
         }
     }
     dev_->SetRenderTarget(back, nullptr);
-    dev_->SetTexture(0, nullptr);
-    return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
 }
