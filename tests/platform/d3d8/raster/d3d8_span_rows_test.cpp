@@ -2,6 +2,7 @@
 // two texel rows once per column: the same bytes as sampling every pixel on
 // its own, in the span kernel and through whole draws.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -1014,6 +1015,37 @@ TEST(TriangleSetup, CopyFormIsTheStatesForTheColour) {
 // edges' numbers) give the same pieces row by row, over all rows or a band,
 // in blocks of any size; it declines triangles that share no edge or have a
 // flat one.
+// The corners, in strip order, of a quad about (cx, cy) reaching len along
+// the direction `turn` and wid across it either way.
+std::array<std::array<float, 2>, 4> ThinQuadCorners(float cx, float cy, float len, float wid, float turn) {
+  const float ax = std::cos(turn), ay = std::sin(turn);
+  return {{{cx - ax * len - ay * wid, cy - ay * len + ax * wid},
+           {cx + ax * len - ay * wid, cy + ay * len + ax * wid},
+           {cx - ax * len + ay * wid, cy - ay * len - ax * wid},
+           {cx + ax * len + ay * wid, cy + ay * len - ax * wid}}};
+}
+
+// How many of the rows' two pieces the quad walker, asked `block` rows at a
+// time, gives otherwise than the pair walker asked row by row.
+int DifferingPieces(platform::raster::QuadSpanWalker& quad, platform::raster::PairSpanWalker& pair, const RECT& clip,
+                    int block) {
+  using platform::raster::QuadSpanWalker;
+  int differ = 0;
+  for (int y0 = pair.first(); y0 <= pair.last(); y0 += block) {
+    const int n = std::min(block, pair.last() - y0 + 1);
+    std::int32_t lo[2][QuadSpanWalker::kBlock], hi[2][QuadSpanWalker::kBlock];
+    quad.Rows(y0, n, clip, lo, hi);
+    for (int i = 0; i < n; ++i) {
+      bool has[2];
+      std::int64_t l[2], r[2];
+      pair.Next(y0 + i, clip, has, l, r);
+      for (int j = 0; j < 2; ++j)
+        differ += has[j] != (lo[j][i] <= hi[j][i]) || (has[j] && (l[j] != lo[j][i] || r[j] != hi[j][i]));
+    }
+  }
+  return differ;
+}
+
 TEST(SpanRows, QuadWalkerGivesThePairWalkersPieces) {
   using platform::raster::PairSpanWalker;
   using platform::raster::QuadSpanWalker;
@@ -1031,11 +1063,7 @@ TEST(SpanRows, QuadWalkerGivesThePairWalkersPieces) {
     const bool huge = k % 8 == 7;
     const float len = huge ? 7.0e5f : 2.0f + 60.0f * unit(rng), wid = huge ? 6.0e5f : 0.5f + 8.0f * unit(rng);
     const float turn = k % 9 == 0 ? 0.0f : 6.2831853f * unit(rng);
-    const float ax = std::cos(turn), ay = std::sin(turn);
-    float corner[4][2] = {{cx - ax * len - ay * wid, cy - ay * len + ax * wid},
-                          {cx + ax * len - ay * wid, cy + ay * len + ax * wid},
-                          {cx - ax * len + ay * wid, cy - ay * len - ax * wid},
-                          {cx + ax * len + ay * wid, cy + ay * len - ax * wid}};
+    std::array<std::array<float, 2>, 4> corner = ThinQuadCorners(cx, cy, len, wid, turn);
     if (k % 5 == 1)
       for (auto& c : corner) c[0] = std::round(c[0] * 2.0f) * 0.5f, c[1] = std::round(c[1] * 2.0f) * 0.5f;
     // The fifth corner: the third moved a little, for two triangles that
@@ -1066,20 +1094,7 @@ TEST(SpanRows, QuadWalkerGivesThePairWalkersPieces) {
     PairSpanWalker pair(t[0], t[1], a, b);
     ASSERT_EQ(quad.first(), pair.first()) << "case " << k;
     ASSERT_EQ(quad.last(), pair.last()) << "case " << k;
-    int differ = 0;
-    const int block = 1 + (k * 7) % QuadSpanWalker::kBlock;
-    for (int y0 = pair.first(); y0 <= pair.last(); y0 += block) {
-      const int n = std::min(block, pair.last() - y0 + 1);
-      std::int32_t lo[2][QuadSpanWalker::kBlock], hi[2][QuadSpanWalker::kBlock];
-      quad.Rows(y0, n, st.clip, lo, hi);
-      for (int i = 0; i < n; ++i) {
-        bool has[2];
-        std::int64_t l[2], r[2];
-        pair.Next(y0 + i, st.clip, has, l, r);
-        for (int j = 0; j < 2; ++j)
-          differ += has[j] != (lo[j][i] <= hi[j][i]) || (has[j] && (l[j] != lo[j][i] || r[j] != hi[j][i]));
-      }
-    }
+    const int differ = DifferingPieces(quad, pair, st.clip, 1 + (k * 7) % QuadSpanWalker::kBlock);
     EXPECT_EQ(differ, 0) << "case " << k << ": corners " << corner[0][0] << ", " << corner[0][1] << " ...";
   }
   EXPECT_GT(walked, 100);
@@ -1104,11 +1119,7 @@ TEST(SpanRows, QuadWalkerNarrowedToABandGivesThatBandsPieces) {
     const bool huge = k % 6 == 5;
     const float len = huge ? 7.0e5f : 2.0f + 60.0f * unit(rng), wid = huge ? 6.0e5f : 0.5f + 8.0f * unit(rng);
     const float turn = 0.1f + 6.0f * unit(rng);
-    const float ax = std::cos(turn), ay = std::sin(turn);
-    const float corner[4][2] = {{cx - ax * len - ay * wid, cy - ay * len + ax * wid},
-                                {cx + ax * len - ay * wid, cy + ay * len + ax * wid},
-                                {cx - ax * len + ay * wid, cy - ay * len - ax * wid},
-                                {cx + ax * len + ay * wid, cy + ay * len - ax * wid}};
+    const std::array<std::array<float, 2>, 4> corner = ThinQuadCorners(cx, cy, len, wid, turn);
     platform::RasterVertex v[4];
     for (int i = 0; i < 4; ++i) {
       v[i].x = corner[i][0];
@@ -1131,18 +1142,7 @@ TEST(SpanRows, QuadWalkerNarrowedToABandGivesThatBandsPieces) {
       ASSERT_EQ(quad.first(), pair.first()) << "case " << k << " band " << a;
       ASSERT_EQ(quad.last(), pair.last()) << "case " << k << " band " << a;
       ++bands;
-      for (int y0 = pair.first(); y0 <= pair.last(); y0 += QuadSpanWalker::kBlock) {
-        const int n = std::min(QuadSpanWalker::kBlock, pair.last() - y0 + 1);
-        std::int32_t lo[2][QuadSpanWalker::kBlock], hi[2][QuadSpanWalker::kBlock];
-        quad.Rows(y0, n, st.clip, lo, hi);
-        for (int i = 0; i < n; ++i) {
-          bool has[2];
-          std::int64_t l[2], r[2];
-          pair.Next(y0 + i, st.clip, has, l, r);
-          for (int j = 0; j < 2; ++j)
-            differ += has[j] != (lo[j][i] <= hi[j][i]) || (has[j] && (l[j] != lo[j][i] || r[j] != hi[j][i]));
-        }
-      }
+      differ += DifferingPieces(quad, pair, st.clip, QuadSpanWalker::kBlock);
     }
     EXPECT_EQ(differ, 0) << "case " << k << (huge ? " (huge)" : "");
   }
