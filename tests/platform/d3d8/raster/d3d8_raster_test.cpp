@@ -1554,71 +1554,77 @@ TEST_F(Raster, SpanSamplerMatchesOnePixelSampling) {
   x8->Release();
 }
 
-// Thin quads turned every way, a picture shrunk onto each as a streak of
-// rain: most rows are short, and the two triangles' pieces of a row meet
-// (drawn together in one pass on AVX2, each pixel with its own triangle's
-// coordinates). The bytes equal the one-pixel sampler's, with every filter,
-// colour and target.
+// Thin quads turned every way (28 about one point), a picture shrunk onto
+// each as a streak of rain: most rows are short, and the two triangles'
+// pieces of a row meet (drawn together in one pass on AVX2, each pixel with
+// its own triangle's coordinates and diffuse colour). The bytes equal the
+// one-pixel sampler's, with every filter, colour and target:
+// - quads of one colour, 32 x 3 pixels, drawn outside a scene;
+// - quads fading from one end to the other (each corner's own colour and
+//   alpha, as sprays of rain fade in from their heads), wrapped or clamped
+//   where the streak's rows start at the picture's edge, 32 or 100 pixels
+//   long (some rows of a quad turned a little are then all long).
 TEST_F(Raster, ThinTurnedQuadsGiveTheOnePixelSamplersBytes) {
-  Open(96, 96);
-  IDirect3DTexture8* pic = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
-  auto frame = [&](bool alpha_target) {
-    std::vector<std::uint32_t> out;
-    StartBlendedPictures(alpha_target, 96, 96, pic);
-    Address(0, D3DTADDRESS_CLAMP);
-    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
-      for (DWORD color : {0xFFFFFFFFu, 0x80C8C8C8u}) {
-        Filter(0, filter);
-        ClearTarget(0xFF203040u);
-        // 32 x 3 pixels about (48, 48).
-        for (int k = 0; k < 28; ++k)
-          ThinQuad(k, 48.3f, 47.6f, 16.0f, {{{0, 0, color}, {1, 0, color}, {0, 1, color}, {0.6f, 0.7f, color}}});
-        AppendPixels(out, alpha_target, 96, 96);
-      }
-    dev_->SetTexture(0, nullptr);
-    return out;
+  struct Round {
+    DWORD address, filter;
+    float length;
+    DWORD color;  // of every corner, or 0: fading from head to tail
   };
-  ExpectAlikeWithoutAvx2OnEitherTarget(frame);
-  pic->Release();
-}
-
-// Thin turned quads fading from one end to the other (each corner's own
-// colour and alpha, as sprays of rain fade in from their heads), wrapped or
-// clamped where the streak's rows start at the picture's edge: the short
-// rows of both triangles are drawn together in one pass on AVX2, each
-// pixel with its own triangle's coordinates and diffuse colour. The bytes
-// equal the one-pixel sampler's, with every filter and target; so do those
-// of streaks whose rows are all long, which some rows of a quad turned a
-// little reach.
-TEST_F(Raster, ThinTurnedFadingQuadsGiveTheOnePixelSamplersBytes) {
-  Open(128, 96);
-  IDirect3DTexture8* pic = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
-  auto frame = [&](bool alpha_target) {
-    std::vector<std::uint32_t> out;
-    StartBlendedPictures(alpha_target, 128, 96, pic);
-    for (DWORD address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
-      for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
-        for (float length : {32.0f, 100.0f}) {
-          Address(0, address);
-          Filter(0, filter);
-          ClearTarget(0xFF203040u);
-          dev_->BeginScene();
-          for (int k = 0; k < 28; ++k) {
-            // length x 3 pixels about (64, 48); head clear and white, tail
-            // tinted and nearly opaque, the last corner's colour off the
-            // parallelogram's plane too.
+  struct Case {
+    const char* name;
+    int w;
+    float x;  // the point the quads turn about is 9 pixels from (x, 47.6)
+    bool in_scene;
+    std::vector<Round> rounds;
+  };
+  std::vector<Round> fading;
+  for (DWORD address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+      for (float length : {32.0f, 100.0f}) fading.push_back({address, filter, length, 0});
+  const Case cases[] = {
+      {"one colour",
+       96,
+       48.3f,
+       false,
+       {{D3DTADDRESS_CLAMP, D3DTEXF_POINT, 32.0f, 0xFFFFFFFFu},
+        {D3DTADDRESS_CLAMP, D3DTEXF_POINT, 32.0f, 0x80C8C8C8u},
+        {D3DTADDRESS_CLAMP, D3DTEXF_LINEAR, 32.0f, 0xFFFFFFFFu},
+        {D3DTADDRESS_CLAMP, D3DTEXF_LINEAR, 32.0f, 0x80C8C8C8u}}},
+      {"fading", 128, 64.3f, true, fading},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(static_cast<UINT>(c.w), 96);
+    IDirect3DTexture8* pic = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
+    auto frame = [&](bool alpha_target) {
+      std::vector<std::uint32_t> out;
+      StartBlendedPictures(alpha_target, c.w, 96, pic);
+      for (const Round& r : c.rounds) {
+        Address(0, r.address);
+        Filter(0, r.filter);
+        ClearTarget(0xFF203040u);
+        if (c.in_scene) dev_->BeginScene();
+        for (int k = 0; k < 28; ++k) {
+          if (r.color != 0) {
+            ThinQuad(k, c.x, 47.6f, r.length / 2,
+                     {{{0, 0, r.color}, {1, 0, r.color}, {0, 1, r.color}, {0.6f, 0.7f, r.color}}});
+          } else {
+            // Head clear and white, tail tinted and nearly opaque, the last
+            // corner's colour off the parallelogram's plane too.
             const DWORD head = static_cast<DWORD>(k * 9) << 24 | 0xFFFFFFu;
-            ThinQuad(k, 64.3f, 47.6f, length / 2,
+            ThinQuad(k, c.x, 47.6f, r.length / 2,
                      {{{0, 0, head}, {1, 0, 0xC8FF8040u}, {0, 0.3f, head}, {0.6f, 0.35f, 0x6040C0FFu}}});
           }
-          dev_->EndScene();
-          AppendPixels(out, alpha_target, 128, 96);
         }
-    dev_->SetTexture(0, nullptr);
-    return out;
-  };
-  ExpectAlikeWithoutAvx2OnEitherTarget(frame);
-  pic->Release();
+        if (c.in_scene) dev_->EndScene();
+        AppendPixels(out, alpha_target, c.w, 96);
+      }
+      dev_->SetTexture(0, nullptr);
+      return out;
+    };
+    ExpectAlikeWithoutAvx2OnEitherTarget(frame);
+    pic->Release();
+  }
 }
 
 // A spray of thin streaks over an opaque picture: the draws after the last
