@@ -186,6 +186,14 @@ class Raster : public d3d8_test::DeviceFixture {
   IDirect3DTexture8* White() {
     return Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
   }
+  // render(general) gives the same pixels with general false and true (the
+  // general per-pixel code forced): returns those of the fast paths.
+  template <typename Render>
+  std::vector<std::uint32_t> ExpectTheGeneralPathsBytes(Render&& render) {
+    std::vector<std::uint32_t> fast = render(false);
+    EXPECT_EQ(Differ(fast, render(true)), 0u);
+    return fast;
+  }
   // Stage 1 multiplying by `white` (on), or off with `alpha_off` as its
   // alpha operation.
   void GeneralPath(IDirect3DTexture8* white, bool on, DWORD alpha_off = D3DTOP_MODULATE) {
@@ -692,10 +700,7 @@ TEST_F(Raster, FastPathsAgreeWithTheGeneralPath) {
         }
     return out;
   };
-  std::vector<std::uint32_t> fast = render(false);
-  std::vector<std::uint32_t> general = render(true);
-  ASSERT_EQ(fast.size(), general.size());
-  EXPECT_EQ(Differ(fast, general), 0u);
+  ExpectTheGeneralPathsBytes(render);
   dev_->SetTexture(0, nullptr);
   dev_->SetTexture(1, nullptr);
   pic->Release();
@@ -747,9 +752,7 @@ TEST_F(Raster, PicturesCopiedOneToOneAgreeWithTheGeneralPath) {
       Quad(0.5f, 0.5f, 13.5f, 15.5f, c.color, 13.0f / 16.0f, 15.0f / 16.0f);
       return TargetPixels(16, 16);
     };
-    const std::vector<std::uint32_t> fast = render(false);
-    const std::vector<std::uint32_t> general = render(true);
-    EXPECT_EQ(Differ(fast, general), 0u);
+    const std::vector<std::uint32_t> fast = ExpectTheGeneralPathsBytes(render);
     // The quad's own pixels changed, and none beside it.
     EXPECT_NE(fast[1 * 16 + 1], 0x40A05020u & (c.alpha_target ? 0xFFFFFFFFu : 0x00FFFFFFu));
     EXPECT_EQ(fast[1 * 16 + 14] & 0x00FFFFFFu, 0x00A05020u);
@@ -797,9 +800,7 @@ TEST_F(Raster, PicturesBlendedOverAnOpaqueCopyAgreeWithTheGeneralPath) {
         dev_->EndScene();
         return TargetPixels(16, 16);
       };
-      const std::vector<std::uint32_t> fast = render(false);
-      const std::vector<std::uint32_t> general = render(true);
-      EXPECT_EQ(Differ(fast, general), 0u);
+      const std::vector<std::uint32_t> fast = ExpectTheGeneralPathsBytes(render);
       // The copy shows beside the picture, opaque.
       EXPECT_EQ(fast[5 * 16 + 1], Hash(5, 1) | 0xFF000000u);
     }
@@ -878,9 +879,7 @@ TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
           dev_->EndScene();
           return TargetPixels(64, 8);
         };
-        const std::vector<std::uint32_t> fast = render(false);
-        const std::vector<std::uint32_t> general = render(true);
-        EXPECT_EQ(Differ(fast, general), 0u);
+        const std::vector<std::uint32_t> fast = ExpectTheGeneralPathsBytes(render);
         // The copy shows where no picture lies, opaque.
         EXPECT_EQ(fast[2 * 64 + 43], Hash(2, 39) | 0xFF000000u);
       }
