@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -55,6 +56,15 @@ inline HRESULT DrawTL1Quad(IDirect3DDevice8* dev, float l, float t, float r, flo
               {r, b, 0, 1, color, u1, 1}};
   dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
   return dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+}
+
+// How many pixels of two frames of the same size differ (a frame of
+// another size fails the test).
+inline std::size_t Differ(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  EXPECT_EQ(a.size(), b.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) differ += a[i] != b[i];
+  return differ;
 }
 
 // A device with an explicit back buffer, on a fresh Direct3D object with the

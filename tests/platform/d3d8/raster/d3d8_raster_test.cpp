@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 
@@ -24,13 +25,7 @@ struct Colored {
   DWORD color;
 };
 
-// How many pixels of two frames of the same size differ.
-std::size_t Differ(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-  EXPECT_EQ(a.size(), b.size());
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) differ += a[i] != b[i];
-  return differ;
-}
+using d3d8_test::Differ;
 
 class Raster : public d3d8_test::DeviceFixture {
  protected:
@@ -83,6 +78,16 @@ class Raster : public d3d8_test::DeviceFixture {
     Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
   }
+  // A w x h back buffer, both faces of a triangle drawn.
+  void Open(UINT w, UINT h) {
+    Make(platform::DefaultCapsProfile(), w, h);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  }
+  std::vector<std::uint32_t> BackPixels(int w, int h) {
+    std::vector<std::uint32_t> out;
+    AppendPixels(out, false, w, h);
+    return out;
+  }
   void AppendPixels(std::vector<std::uint32_t>& out, bool alpha_target, int w, int h) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) out.push_back(alpha_target ? TargetPixel(x, y) : BackPixel(x, y));
@@ -97,6 +102,56 @@ class Raster : public d3d8_test::DeviceFixture {
     const std::vector<std::uint32_t> single = frame();
     platform::ForceProcessorFeatures(previous);
     return Differ(span, single);
+  }
+  // frame(alpha_target) gives the same pixels with and without AVX2, on the
+  // back buffer and on an A8R8G8B8 target.
+  template <typename Frame>
+  void ExpectAlikeWithoutAvx2OnEitherTarget(Frame&& frame) {
+    for (bool alpha_target : {false, true})
+      EXPECT_EQ(DifferWithoutAvx2([&] { return frame(alpha_target); }), 0u)
+          << (alpha_target ? "A8R8G8B8 target" : "X8R8G8B8 back buffer");
+  }
+  // The k-th of 28 thin quads, 2 half_length x 3 pixels, turned by k / 28
+  // of a turn about a point 9 pixels from (x, y) that way, drawn as a strip
+  // (the vertex shader already set). Corners in strip order; a last corner
+  // off the parallelogram's planes makes the two triangles map the picture
+  // (and colours) differently, so each pixel shows whose it took.
+  struct Corner {
+    float u, v;
+    DWORD color;
+  };
+  void ThinQuad(int k, float x, float y, float half_length, const std::array<Corner, 4>& corner) {
+    const float a = 6.2831853f * static_cast<float>(k) / 28.0f + 0.01f;
+    const float c = std::cos(a), s = std::sin(a), cx = x + 9.0f * c, cy = y + 9.0f * s;
+    auto at = [&](float px, float py, const Corner& p) {
+      return TL1{cx + px * c - py * s, cy + px * s + py * c, 0, 1, p.color, p.u, p.v};
+    };
+    const float h = half_length;
+    TL1 v[4] = {at(-h, -1.5f, corner[0]), at(h, -1.5f, corner[1]), at(-h, 1.5f, corner[2]), at(h, 1.5f, corner[3])};
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+  }
+  // frame() with a fast path off (`turn` false) on one raster thread, then
+  // on, on one thread and on eight: each run with it on gives the same
+  // pixels and, where `taken`, raises every counter of `uses`.
+  template <typename Frame>
+  void ExpectFastPathAlike(void (*turn)(bool), std::initializer_list<int (*)()> uses, bool taken,
+                           const std::string& name, Frame&& frame) {
+    turn(false);
+    platform::SetD3DRasterThreads(1);
+    const std::vector<std::uint32_t> off = frame();
+    turn(true);
+    for (int threads : {1, 8}) {
+      platform::SetD3DRasterThreads(threads);
+      std::vector<int> before;
+      for (int (*count)() : uses) before.push_back(count());
+      const std::vector<std::uint32_t> on = frame();
+      if (taken) {
+        for (std::size_t i = 0; i < uses.size(); ++i)
+          EXPECT_GT(uses.begin()[i](), before[i]) << name << ", counter " << i;
+      }
+      EXPECT_EQ(Differ(off, on), 0u) << name << ", " << threads << " threads";
+    }
+    platform::SetD3DRasterThreads(0);
   }
   // A quad of pre-transformed vertices covering (l, t) - (r, b) exactly with
   // texture coordinates 0..umax, 0..vmax.
@@ -125,6 +180,26 @@ class Raster : public d3d8_test::DeviceFixture {
     dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     dev_->SetRenderState(D3DRS_SRCBLEND, src);
     dev_->SetRenderState(D3DRS_DESTBLEND, dst);
+  }
+  // One white texel: multiplied in on stage 1 it changes no value but
+  // forces the general per-pixel code.
+  IDirect3DTexture8* White() {
+    return Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  }
+  // render(general) gives the same pixels with general false and true (the
+  // general per-pixel code forced): returns those of the fast paths.
+  template <typename Render>
+  std::vector<std::uint32_t> ExpectTheGeneralPathsBytes(Render&& render) {
+    std::vector<std::uint32_t> fast = render(false);
+    EXPECT_EQ(Differ(fast, render(true)), 0u);
+    return fast;
+  }
+  // Stage 1 multiplying by `white` (on), or off with `alpha_off` as its
+  // alpha operation.
+  void GeneralPath(IDirect3DTexture8* white, bool on, DWORD alpha_off = D3DTOP_MODULATE) {
+    dev_->SetTexture(1, on ? white : nullptr);
+    Stage(1, on ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, on ? D3DTOP_MODULATE : alpha_off,
+          D3DTA_TEXTURE, D3DTA_CURRENT);
   }
   // A texture whose texel (x, y) is f(x, y).
   IDirect3DTexture8* Pattern(UINT w, UINT h, D3DFORMAT f, std::uint32_t (*fn)(int, int)) {
@@ -599,15 +674,13 @@ TEST_F(Raster, FastPathsAgreeWithTheGeneralPath) {
   // The same draws once alone and once with a white texture multiplied in on
   // stage 1, which changes no value but forces the general per-pixel code.
   IDirect3DTexture8* pic = Pattern(16, 16, D3DFMT_A8R8G8B8, Hash);
-  IDirect3DTexture8* white = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  IDirect3DTexture8* white = White();
   AlphaTarget();
   dev_->SetTexture(0, pic);
   Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
   Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
   auto render = [&](bool general) {
-    dev_->SetTexture(1, general ? white : nullptr);
-    Stage(1, general ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE,
-          D3DTA_CURRENT);
+    GeneralPath(white, general);
     std::vector<std::uint32_t> out;
     int draw = 0;
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
@@ -627,10 +700,7 @@ TEST_F(Raster, FastPathsAgreeWithTheGeneralPath) {
         }
     return out;
   };
-  std::vector<std::uint32_t> fast = render(false);
-  std::vector<std::uint32_t> general = render(true);
-  ASSERT_EQ(fast.size(), general.size());
-  EXPECT_EQ(Differ(fast, general), 0u);
+  ExpectTheGeneralPathsBytes(render);
   dev_->SetTexture(0, nullptr);
   dev_->SetTexture(1, nullptr);
   pic->Release();
@@ -649,7 +719,7 @@ TEST_F(Raster, PicturesCopiedOneToOneAgreeWithTheGeneralPath) {
     return (alpha << 24) | (h & 0x00FFFFFFu);
   };
   IDirect3DTexture8* pictures[2] = {Pattern(16, 16, D3DFMT_A8R8G8B8, texel), Pattern(16, 16, D3DFMT_X8R8G8B8, texel)};
-  IDirect3DTexture8* white = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  IDirect3DTexture8* white = White();
   IDirect3DSurface8* back = nullptr;
   dev_->GetRenderTarget(&back);
   Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
@@ -677,16 +747,12 @@ TEST_F(Raster, PicturesCopiedOneToOneAgreeWithTheGeneralPath) {
     dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     auto render = [&](bool general) {
-      dev_->SetTexture(1, general ? white : nullptr);
-      Stage(1, general ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-            D3DTA_TEXTURE, D3DTA_CURRENT);
+      GeneralPath(white, general);
       ClearTarget(0x40A05020u);
       Quad(0.5f, 0.5f, 13.5f, 15.5f, c.color, 13.0f / 16.0f, 15.0f / 16.0f);
       return TargetPixels(16, 16);
     };
-    const std::vector<std::uint32_t> fast = render(false);
-    const std::vector<std::uint32_t> general = render(true);
-    EXPECT_EQ(Differ(fast, general), 0u);
+    const std::vector<std::uint32_t> fast = ExpectTheGeneralPathsBytes(render);
     // The quad's own pixels changed, and none beside it.
     EXPECT_NE(fast[1 * 16 + 1], 0x40A05020u & (c.alpha_target ? 0xFFFFFFFFu : 0x00FFFFFFu));
     EXPECT_EQ(fast[1 * 16 + 14] & 0x00FFFFFFu, 0x00A05020u);
@@ -711,7 +777,7 @@ TEST_F(Raster, PicturesBlendedOverAnOpaqueCopyAgreeWithTheGeneralPath) {
     const std::uint32_t alpha = y % 3 == 0 ? 0xFFu : y % 3 == 1 ? 0u : h >> 24;
     return (alpha << 24) | (h & 0x00FFFFFFu);
   });
-  IDirect3DTexture8* white = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  IDirect3DTexture8* white = White();
   IDirect3DSurface8* back = nullptr;
   dev_->GetRenderTarget(&back);
   Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
@@ -728,17 +794,13 @@ TEST_F(Raster, PicturesBlendedOverAnOpaqueCopyAgreeWithTheGeneralPath) {
         Quad(-0.5f, -0.5f, 15.5f, 15.5f, 0xFFFFFFFFu);
         // Columns 3..15 of rows 2..14: a group and a part group, inside the copy's row.
         dev_->SetTexture(0, over);
-        dev_->SetTexture(1, general ? white : nullptr);
-        Stage(1, general ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-              D3DTA_TEXTURE, D3DTA_CURRENT);
+        GeneralPath(white, general);
         Quad(2.5f, 1.5f, 15.5f, 14.5f, color, 13.0f / 16.0f, 13.0f / 16.0f);
         dev_->SetTexture(1, nullptr);
         dev_->EndScene();
         return TargetPixels(16, 16);
       };
-      const std::vector<std::uint32_t> fast = render(false);
-      const std::vector<std::uint32_t> general = render(true);
-      EXPECT_EQ(Differ(fast, general), 0u);
+      const std::vector<std::uint32_t> fast = ExpectTheGeneralPathsBytes(render);
       // The copy shows beside the picture, opaque.
       EXPECT_EQ(fast[5 * 16 + 1], Hash(5, 1) | 0xFF000000u);
     }
@@ -758,8 +820,7 @@ TEST_F(Raster, PicturesBlendedOverAnOpaqueCopyAgreeWithTheGeneralPath) {
 // every picture through the per-pixel code, on the back buffer and on an
 // A8R8G8B8 target.
 TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
-  Make(platform::DefaultCapsProfile(), 64, 8);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(64, 8);
   IDirect3DTexture8* under = Pattern(64, 8, D3DFMT_X8R8G8B8, [](int x, int y) { return Hash(y, x); });
   // Runs of four opaque, clear and mixed texels.
   auto texel = [](int x, int y) {
@@ -772,7 +833,7 @@ TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
   // The same texels in a texture twice as wide: its rows lie a different
   // pitch apart.
   IDirect3DTexture8* wide = Pattern(64, 8, D3DFMT_A8R8G8B8, texel);
-  IDirect3DTexture8* white = Pattern(1, 1, D3DFMT_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  IDirect3DTexture8* white = White();
   IDirect3DTexture8* rt = Texture(64, 8, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
   IDirect3DSurface8* back = nullptr;
   dev_->GetRenderTarget(&back);
@@ -808,9 +869,7 @@ TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
             if (static_cast<int>(i) == between) draws.insert(draws.begin(), Picture{20, 35, 0xFFFFFFFFu, true});
             for (const Picture& p : draws) {
               const bool slow = general || p.general;
-              dev_->SetTexture(1, slow ? white : nullptr);
-              Stage(1, slow ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT,
-                    slow ? D3DTOP_MODULATE : D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
+              GeneralPath(white, slow, D3DTOP_DISABLE);
               const int w = p.right - p.left + 1;
               Quad(static_cast<float>(p.left) - 0.5f, -0.5f, static_cast<float>(p.right) + 0.5f, 7.5f, p.color,
                    static_cast<float>(w) / (from_wide ? 64.0f : 32.0f), 1.0f);
@@ -820,9 +879,7 @@ TEST_F(Raster, PicturesLayeredOverAnOpaqueCopyAgreeWithTheGeneralPath) {
           dev_->EndScene();
           return TargetPixels(64, 8);
         };
-        const std::vector<std::uint32_t> fast = render(false);
-        const std::vector<std::uint32_t> general = render(true);
-        EXPECT_EQ(Differ(fast, general), 0u);
+        const std::vector<std::uint32_t> fast = ExpectTheGeneralPathsBytes(render);
         // The copy shows where no picture lies, opaque.
         EXPECT_EQ(fast[2 * 64 + 43], Hash(2, 39) | 0xFF000000u);
       }
@@ -1265,9 +1322,7 @@ TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
       for (int y = 0; y < c.h; ++y)
         for (int x = 0; x < c.w; ++x) frames[pass].push_back(TargetPixel(x, y));
     }
-    int differing = 0;
-    for (std::size_t i = 0; i < frames[0].size(); ++i) differing += frames[0][i] != frames[1][i];
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(Differ(frames[0], frames[1]), 0u);
     // Not a plain copy: the noise moved something.
     int moved = 0;
     for (int y = 0; y < c.h; ++y)
@@ -1284,8 +1339,7 @@ TEST_F(Programs, StreakRowsGiveThePerPixelPathsBytes) {
 // ---- Threads -------------------------------------------------------------------
 
 TEST_F(Raster, FramesAreIdenticalForAnyThreadCount) {
-  Make(platform::DefaultCapsProfile(), 320, 240);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(320, 240);
   IDirect3DTexture8* pic = Pattern(64, 64, D3DFMT_A8R8G8B8, Hash);
   auto draw_frame = [&] {
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
@@ -1305,10 +1359,7 @@ TEST_F(Raster, FramesAreIdenticalForAnyThreadCount) {
     Quad(9.5f, 19.5f, 9.5f + 64, 19.5f + 64, 0xFFFFFFFF);  // a 1:1 copy
     Blend(D3DBLEND_SRCCOLOR, D3DBLEND_ONE);
     Quad(0, 0, 320, 240, 0x80808080, 3.0f, 2.0f);
-    std::vector<std::uint32_t> out(320 * 240);
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) out[y * 320 + x] = BackPixel(x, y);
-    return out;
+    return BackPixels(320, 240);
   };
   platform::SetD3DRasterThreads(1);
   std::vector<std::uint32_t> one = draw_frame();
@@ -1332,8 +1383,7 @@ void DiffuseQuads(const std::function<void(float, float, float, float, DWORD)>& 
 }
 
 TEST_F(Raster, OverlappingBlendedDrawsPresentAlikeForAnyThreadCount) {
-  Make(platform::DefaultCapsProfile(), 320, 240);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(320, 240);
   std::vector<platform::D3DPresentedFrame> frames;
   platform::SetD3DPresentHook([&](const platform::D3DPresentedFrame& f) { frames.push_back(f); });
   auto frame = [&] {
@@ -1362,8 +1412,7 @@ TEST_F(Raster, OverlappingBlendedDrawsPresentAlikeForAnyThreadCount) {
 // Pixels read back before the scene ends (a render-target texture peeked and
 // then sampled onto the back buffer) hold every draw made before the read.
 TEST_F(Raster, ReadsInTheMiddleOfASceneSeeEveryEarlierDraw) {
-  Make(platform::DefaultCapsProfile(), 320, 240);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(320, 240);
   IDirect3DTexture8* rt = Texture(256, 256, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
   IDirect3DSurface8* back = nullptr;
   dev_->GetRenderTarget(&back);
@@ -1386,8 +1435,7 @@ TEST_F(Raster, ReadsInTheMiddleOfASceneSeeEveryEarlierDraw) {
     Quad(20.5f, 10.5f, 300.5f, 230.5f, 0x80FFFFFFu);
     dev_->SetTexture(0, nullptr);
     dev_->EndScene();
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
+    AppendPixels(out, false, 320, 240);
     return out;
   };
   platform::SetD3DRasterThreads(1);
@@ -1406,8 +1454,7 @@ TEST_F(Raster, ReadsInTheMiddleOfASceneSeeEveryEarlierDraw) {
 // releases another and clears between draws gives the pixels of drawing
 // every call at once.
 TEST_F(Raster, DeferredScenesMatchDrawingAtOnce) {
-  Make(platform::DefaultCapsProfile(), 320, 240);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(320, 240);
   auto scene = [&](bool deferred) {
     platform::SetD3DDeferredDrawing(deferred);
     IDirect3DTexture8* pic = Pattern(64, 64, D3DFMT_A8R8G8B8, Hash);
@@ -1452,8 +1499,7 @@ TEST_F(Raster, DeferredScenesMatchDrawingAtOnce) {
     dev_->SetTexture(0, nullptr);
     pic->Release();
     dev_->EndScene();
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
+    AppendPixels(out, false, 320, 240);
     return out;
   };
   std::vector<std::uint32_t> reference = scene(false);
@@ -1470,8 +1516,7 @@ TEST_F(Raster, DeferredScenesMatchDrawingAtOnce) {
 // Rotated, scaled and tilted pictures through the eight-pixel span sampler
 // and through the one-pixel sampler give the same bytes.
 TEST_F(Raster, SpanSamplerMatchesOnePixelSampling) {
-  Make(platform::DefaultCapsProfile(), 600, 200);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(600, 200);
   IDirect3DTexture8* a8 = Pattern(64, 32, D3DFMT_A8R8G8B8, Hash);
   IDirect3DTexture8* x8 = Pattern(64, 32, D3DFMT_X8R8G8B8, Hash);
   auto frame = [&] {
@@ -1498,8 +1543,7 @@ TEST_F(Raster, SpanSamplerMatchesOnePixelSampling) {
                            {60.5f, 180.5f, 0, 1.0f, 0xA0FFFFFFu, 0, 1.0f},
                            {430.5f, 150.5f, 0, 0.3f, 0xA0FFFFFFu, 2.0f, 1.0f}};
           dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, tilted, sizeof(TL1));
-          for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 600; ++x) out.push_back(BackPixel(x, y));
+          AppendPixels(out, false, 600, 200);
         }
     dev_->SetTexture(0, nullptr);
     return out;
@@ -1509,95 +1553,77 @@ TEST_F(Raster, SpanSamplerMatchesOnePixelSampling) {
   x8->Release();
 }
 
-// Thin quads turned every way, a picture shrunk onto each as a streak of
-// rain: most rows are short, and the two triangles' pieces of a row meet
-// (drawn together in one pass on AVX2, each pixel with its own triangle's
-// coordinates). The bytes equal the one-pixel sampler's, with every filter,
-// colour and target.
+// Thin quads turned every way (28 about one point), a picture shrunk onto
+// each as a streak of rain: most rows are short, and the two triangles'
+// pieces of a row meet (drawn together in one pass on AVX2, each pixel with
+// its own triangle's coordinates and diffuse colour). The bytes equal the
+// one-pixel sampler's, with every filter, colour and target:
+// - quads of one colour, 32 x 3 pixels, drawn outside a scene;
+// - quads fading from one end to the other (each corner's own colour and
+//   alpha, as sprays of rain fade in from their heads), wrapped or clamped
+//   where the streak's rows start at the picture's edge, 32 or 100 pixels
+//   long (some rows of a quad turned a little are then all long).
 TEST_F(Raster, ThinTurnedQuadsGiveTheOnePixelSamplersBytes) {
-  Make(platform::DefaultCapsProfile(), 96, 96);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  IDirect3DTexture8* pic = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
-  auto frame = [&](bool alpha_target) {
-    std::vector<std::uint32_t> out;
-    StartBlendedPictures(alpha_target, 96, 96, pic);
-    Address(0, D3DTADDRESS_CLAMP);
+  struct Round {
+    DWORD address, filter;
+    float length;
+    DWORD color;  // of every corner, or 0: fading from head to tail
+  };
+  struct Case {
+    const char* name;
+    int w;
+    float x;  // the point the quads turn about is 9 pixels from (x, 47.6)
+    bool in_scene;
+    std::vector<Round> rounds;
+  };
+  std::vector<Round> fading;
+  for (DWORD address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
-      for (DWORD color : {0xFFFFFFFFu, 0x80C8C8C8u}) {
-        Filter(0, filter);
+      for (float length : {32.0f, 100.0f}) fading.push_back({address, filter, length, 0});
+  const Case cases[] = {
+      {"one colour",
+       96,
+       48.3f,
+       false,
+       {{D3DTADDRESS_CLAMP, D3DTEXF_POINT, 32.0f, 0xFFFFFFFFu},
+        {D3DTADDRESS_CLAMP, D3DTEXF_POINT, 32.0f, 0x80C8C8C8u},
+        {D3DTADDRESS_CLAMP, D3DTEXF_LINEAR, 32.0f, 0xFFFFFFFFu},
+        {D3DTADDRESS_CLAMP, D3DTEXF_LINEAR, 32.0f, 0x80C8C8C8u}}},
+      {"fading", 128, 64.3f, true, fading},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(static_cast<UINT>(c.w), 96);
+    IDirect3DTexture8* pic = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
+    auto frame = [&](bool alpha_target) {
+      std::vector<std::uint32_t> out;
+      StartBlendedPictures(alpha_target, c.w, 96, pic);
+      for (const Round& r : c.rounds) {
+        Address(0, r.address);
+        Filter(0, r.filter);
         ClearTarget(0xFF203040u);
+        if (c.in_scene) dev_->BeginScene();
         for (int k = 0; k < 28; ++k) {
-          // 32 x 3 pixels about (48, 48), turned by k / 28 of a turn.
-          const float a = 6.2831853f * static_cast<float>(k) / 28.0f + 0.01f;
-          const float c = std::cos(a), s = std::sin(a), cx = 48.3f + 9.0f * c, cy = 47.6f + 9.0f * s;
-          auto at = [&](float x, float y, float u, float v) {
-            return TL1{cx + x * c - y * s, cy + x * s + y * c, 0, 1, color, u, v};
-          };
-          // The last corner's texel is off the parallelogram: the two
-          // triangles map the picture differently, so each pixel shows
-          // whose coordinates it took.
-          TL1 v[4] = {at(-16, -1.5f, 0, 0), at(16, -1.5f, 1, 0), at(-16, 1.5f, 0, 1), at(16, 1.5f, 0.6f, 0.7f)};
-          dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
-        }
-        AppendPixels(out, alpha_target, 96, 96);
-      }
-    dev_->SetTexture(0, nullptr);
-    return out;
-  };
-  for (bool alpha_target : {false, true})
-    EXPECT_EQ(DifferWithoutAvx2([&] { return frame(alpha_target); }), 0u)
-        << (alpha_target ? "A8R8G8B8 target" : "X8R8G8B8 back buffer");
-  pic->Release();
-}
-
-// Thin turned quads fading from one end to the other (each corner's own
-// colour and alpha, as sprays of rain fade in from their heads), wrapped or
-// clamped where the streak's rows start at the picture's edge: the short
-// rows of both triangles are drawn together in one pass on AVX2, each
-// pixel with its own triangle's coordinates and diffuse colour. The bytes
-// equal the one-pixel sampler's, with every filter and target; so do those
-// of streaks whose rows are all long, which some rows of a quad turned a
-// little reach.
-TEST_F(Raster, ThinTurnedFadingQuadsGiveTheOnePixelSamplersBytes) {
-  Make(platform::DefaultCapsProfile(), 128, 96);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  IDirect3DTexture8* pic = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
-  auto frame = [&](bool alpha_target) {
-    std::vector<std::uint32_t> out;
-    StartBlendedPictures(alpha_target, 128, 96, pic);
-    for (DWORD address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
-      for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
-        for (float length : {32.0f, 100.0f}) {
-          Address(0, address);
-          Filter(0, filter);
-          ClearTarget(0xFF203040u);
-          dev_->BeginScene();
-          for (int k = 0; k < 28; ++k) {
-            // length x 3 pixels about (64, 48), turned by k / 28 of a turn.
-            const float a = 6.2831853f * static_cast<float>(k) / 28.0f + 0.01f;
-            const float c = std::cos(a), s = std::sin(a), cx = 64.3f + 9.0f * c, cy = 47.6f + 9.0f * s;
-            const float h = length / 2;
-            auto at = [&](float x, float y, float u, float v, DWORD color) {
-              return TL1{cx + x * c - y * s, cy + x * s + y * c, 0, 1, color, u, v};
-            };
-            // Head clear and white, tail tinted and nearly opaque; the last
-            // corner's texel and colour are off the parallelogram's planes,
-            // as above, so that each pixel shows whose it took.
+          if (r.color != 0) {
+            ThinQuad(k, c.x, 47.6f, r.length / 2,
+                     {{{0, 0, r.color}, {1, 0, r.color}, {0, 1, r.color}, {0.6f, 0.7f, r.color}}});
+          } else {
+            // Head clear and white, tail tinted and nearly opaque, the last
+            // corner's colour off the parallelogram's plane too.
             const DWORD head = static_cast<DWORD>(k * 9) << 24 | 0xFFFFFFu;
-            TL1 v[4] = {at(-h, -1.5f, 0, 0, head), at(h, -1.5f, 1, 0, 0xC8FF8040u), at(-h, 1.5f, 0, 0.3f, head),
-                        at(h, 1.5f, 0.6f, 0.35f, 0x6040C0FFu)};
-            dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+            ThinQuad(k, c.x, 47.6f, r.length / 2,
+                     {{{0, 0, head}, {1, 0, 0xC8FF8040u}, {0, 0.3f, head}, {0.6f, 0.35f, 0x6040C0FFu}}});
           }
-          dev_->EndScene();
-          AppendPixels(out, alpha_target, 128, 96);
         }
-    dev_->SetTexture(0, nullptr);
-    return out;
-  };
-  for (bool alpha_target : {false, true})
-    EXPECT_EQ(DifferWithoutAvx2([&] { return frame(alpha_target); }), 0u)
-        << (alpha_target ? "A8R8G8B8 target" : "X8R8G8B8 back buffer");
-  pic->Release();
+        if (c.in_scene) dev_->EndScene();
+        AppendPixels(out, alpha_target, c.w, 96);
+      }
+      dev_->SetTexture(0, nullptr);
+      return out;
+    };
+    ExpectAlikeWithoutAvx2OnEitherTarget(frame);
+    pic->Release();
+  }
 }
 
 // A spray of thin streaks over an opaque picture: the draws after the last
@@ -1606,8 +1632,7 @@ TEST_F(Raster, ThinTurnedFadingQuadsGiveTheOnePixelSamplersBytes) {
 // equal those of shading every draw in full, wherever the last hiding draw
 // (a picture, a fill) falls among the streaks, at one and eight threads.
 TEST_F(Raster, DrawsAfterTheLastHidingDrawGiveTheFullDrawsBytes) {
-  Make(platform::DefaultCapsProfile(), 160, 120);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(160, 120);
   IDirect3DTexture8* solid = Pattern(64, 64, D3DFMT_A8R8G8B8, [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
   IDirect3DTexture8* streak = Pattern(64, 16, D3DFMT_A8R8G8B8, Hash);
   struct Case {
@@ -1656,25 +1681,11 @@ TEST_F(Raster, DrawsAfterTheLastHidingDrawGiveTheFullDrawsBytes) {
     }
     dev_->SetTexture(0, nullptr);
     dev_->EndScene();
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < 120; ++y)
-      for (int x = 0; x < 160; ++x) out.push_back(BackPixel(x, y));
-    return out;
+    return BackPixels(160, 120);
   };
-  for (const Case& c : cases) {
-    platform::SetD3DHiddenSpanSkipping(false);
-    platform::SetD3DRasterThreads(1);
-    const std::vector<std::uint32_t> full = scene(c);
-    platform::SetD3DHiddenSpanSkipping(true);
-    for (int threads : {1, 8}) {
-      platform::SetD3DRasterThreads(threads);
-      const int before = platform::D3DHiddenSpanBatchCount();
-      const std::vector<std::uint32_t> skipped = scene(c);
-      EXPECT_GT(platform::D3DHiddenSpanBatchCount(), before) << c.name;
-      EXPECT_EQ(Differ(full, skipped), 0u) << c.name << ", " << threads << " threads";
-    }
-  }
-  platform::SetD3DRasterThreads(0);
+  for (const Case& c : cases)
+    ExpectFastPathAlike(platform::SetD3DHiddenSpanSkipping, {platform::D3DHiddenSpanBatchCount}, true, c.name,
+                        [&] { return scene(c); });
   solid->Release();
   streak->Release();
 }
@@ -1684,8 +1695,7 @@ TEST_F(Raster, DrawsAfterTheLastHidingDrawGiveTheFullDrawsBytes) {
 // blending, scales, turns and thread count. Pictures with any alpha below
 // 255, or faded, hide nothing (the fill in the middle still does).
 TEST_F(Raster, SkippedHiddenSpansGiveTheFullDrawsBytes) {
-  Make(platform::DefaultCapsProfile(), 320, 240);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(320, 240);
   IDirect3DTexture8* solid = Pattern(64, 64, D3DFMT_A8R8G8B8, [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
   IDirect3DTexture8* x8 = Pattern(32, 16, D3DFMT_X8R8G8B8, [](int x, int y) { return Hash(y, x) & 0x00FFFFFFu; });
   IDirect3DTexture8* holes = Pattern(64, 64, D3DFMT_A8R8G8B8, [](int x, int y) {
@@ -1749,27 +1759,11 @@ TEST_F(Raster, SkippedHiddenSpansGiveTheFullDrawsBytes) {
     Quad(99.5f, 59.5f, 163.5f, 123.5f, c.color);
     dev_->SetTexture(0, nullptr);
     dev_->EndScene();
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
-    return out;
+    return BackPixels(320, 240);
   };
-  for (const Case& c : cases) {
-    platform::SetD3DHiddenSpanSkipping(false);
-    platform::SetD3DRasterThreads(1);
-    const std::vector<std::uint32_t> full = scene(c);
-    platform::SetD3DHiddenSpanSkipping(true);
-    for (int threads : {1, 8}) {
-      platform::SetD3DRasterThreads(threads);
-      const int before = platform::D3DHiddenSpanBatchCount();
-      const std::vector<std::uint32_t> skipped = scene(c);
-      if (c.hides) {
-        EXPECT_GT(platform::D3DHiddenSpanBatchCount(), before) << c.name;
-      }
-      EXPECT_EQ(Differ(full, skipped), 0u) << c.name << ", " << threads << " threads";
-    }
-  }
-  platform::SetD3DRasterThreads(0);
+  for (const Case& c : cases)
+    ExpectFastPathAlike(platform::SetD3DHiddenSpanSkipping, {platform::D3DHiddenSpanBatchCount}, c.hides, c.name,
+                        [&] { return scene(c); });
   solid->Release();
   x8->Release();
   holes->Release();
@@ -1782,8 +1776,7 @@ TEST_F(Raster, SkippedHiddenSpansGiveTheFullDrawsBytes) {
 // that are not such a rectangle (overlapping, reading past the texture,
 // halves mapping the picture differently) are walked as before.
 TEST_F(Raster, CopyRectanglesGiveTheWalkedTrianglesBytes) {
-  Make(platform::DefaultCapsProfile(), 320, 240);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(320, 240);
   IDirect3DTexture8* x8 = Pattern(512, 256, D3DFMT_X8R8G8B8, Hash);
   IDirect3DTexture8* a8 = Pattern(128, 64, D3DFMT_A8R8G8B8, [](int x, int y) { return Hash(y, x); });
   IDirect3DTexture8* solid = Pattern(64, 64, D3DFMT_A8R8G8B8, [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
@@ -1895,10 +1888,7 @@ TEST_F(Raster, CopyRectanglesGiveTheWalkedTrianglesBytes) {
     dev_->SetTexture(0, nullptr);
     dev_->EndScene();
     dev_->SetViewport(&whole);
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
-    return out;
+    return BackPixels(320, 240);
   };
   for (const Case& c : cases)
     for (const D3DVIEWPORT8& viewport : {whole, part}) {
@@ -1929,8 +1919,7 @@ TEST_F(Raster, CopyRectanglesGiveTheWalkedTrianglesBytes) {
 // head to tail) through the row path and through the per-pixel stages give
 // the same bytes, for each way stage 0 combines the texel and the colour.
 TEST_F(Raster, DiffuseRowsGiveThePerPixelStagesBytes) {
-  Make(platform::DefaultCapsProfile(), 300, 200);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(300, 200);
   IDirect3DTexture8* a8 = Pattern(64, 32, D3DFMT_A8R8G8B8, Hash);
   IDirect3DTexture8* x8 = Pattern(32, 64, D3DFMT_X8R8G8B8, Hash);
   IDirect3DTexture8* a4 = Pattern(16, 16, D3DFMT_A4R4G4B4, Hash);
@@ -1972,26 +1961,14 @@ TEST_F(Raster, DiffuseRowsGiveThePerPixelStagesBytes) {
                            {250.5f, 150.5f, 0, 0.3f, 0x00FFFFFFu, 2.0f, 1.0f}};
           dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, tilted, sizeof(TL1));
           dev_->EndScene();
-          for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 300; ++x) out.push_back(BackPixel(x, y));
+          AppendPixels(out, false, 300, 200);
         }
     dev_->SetTexture(0, nullptr);
     return out;
   };
-  for (const Case& c : cases) {
-    platform::SetD3DDiffuseRowPath(false);
-    platform::SetD3DRasterThreads(1);
-    const std::vector<std::uint32_t> stages = frame(c);
-    platform::SetD3DDiffuseRowPath(true);
-    for (int threads : {1, 8}) {
-      platform::SetD3DRasterThreads(threads);
-      const int before = platform::D3DDiffuseRowPlanCount();
-      const std::vector<std::uint32_t> rows = frame(c);
-      EXPECT_GT(platform::D3DDiffuseRowPlanCount(), before) << c.name;
-      EXPECT_EQ(Differ(stages, rows), 0u) << c.name << ", " << threads << " threads";
-    }
-  }
-  platform::SetD3DRasterThreads(0);
+  for (const Case& c : cases)
+    ExpectFastPathAlike(platform::SetD3DDiffuseRowPath, {platform::D3DDiffuseRowPlanCount}, true, c.name,
+                        [&] { return frame(c); });
   a8->Release();
   x8->Release();
   a4->Release();
@@ -2002,8 +1979,7 @@ TEST_F(Raster, DiffuseRowsGiveThePerPixelStagesBytes) {
 // through the per-pixel stages give the same bytes; a stage without its
 // texture passes the colour on either way.
 TEST_F(Raster, StageRowsGiveThePerPixelStagesBytes) {
-  Make(platform::DefaultCapsProfile(), 300, 200);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(300, 200);
   IDirect3DTexture8* mask = Pattern(32, 16, D3DFMT_A8R8G8B8, Hash);
   IDirect3DTexture8* picture = Pattern(64, 64, D3DFMT_X8R8G8B8, Hash);
   struct Case {
@@ -2062,30 +2038,16 @@ TEST_F(Raster, StageRowsGiveThePerPixelStagesBytes) {
       upright(20, 10, 24, 12, 4, 2, 1, 7, 9);
       upright(150, 100, 100, 90, 0, 0, 2, -10, 20);
       dev_->EndScene();
-      for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x) out.push_back(BackPixel(x, y));
+      AppendPixels(out, false, 300, 200);
     }
     dev_->SetTexture(0, nullptr);
     dev_->SetTexture(1, nullptr);
     Stage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
     return out;
   };
-  for (const Case& c : cases) {
-    platform::SetD3DStageRowPath(false);
-    platform::SetD3DRasterThreads(1);
-    const std::vector<std::uint32_t> stages = frame(c);
-    platform::SetD3DStageRowPath(true);
-    for (int threads : {1, 8}) {
-      platform::SetD3DRasterThreads(threads);
-      const int before = platform::D3DStageRowPlanCount();
-      const int copies = platform::D3DStageCopyPlanCount();
-      const std::vector<std::uint32_t> rows = frame(c);
-      EXPECT_GT(platform::D3DStageRowPlanCount(), before) << c.name;
-      EXPECT_GT(platform::D3DStageCopyPlanCount(), copies) << c.name;
-      EXPECT_EQ(Differ(stages, rows), 0u) << c.name << ", " << threads << " threads";
-    }
-  }
-  platform::SetD3DRasterThreads(0);
+  for (const Case& c : cases)
+    ExpectFastPathAlike(platform::SetD3DStageRowPath, {platform::D3DStageRowPlanCount, platform::D3DStageCopyPlanCount},
+                        true, c.name, [&] { return frame(c); });
   mask->Release();
   picture->Release();
 }
@@ -2095,8 +2057,7 @@ TEST_F(Raster, StageRowsGiveThePerPixelStagesBytes) {
 namespace {
 
 TEST_F(Programs, ProgramFramesAreIdenticalForAnyThreadCount) {
-  Make(platform::DefaultCapsProfile(), 320, 240);
-  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Open(320, 240);
   IDirect3DTexture8* pic = Pattern(64, 64, D3DFMT_A8R8G8B8, Hash);
   for (DWORD s = 0; s < 4; ++s) {
     dev_->SetTexture(s, pic);
@@ -2114,10 +2075,7 @@ TEST_F(Programs, ProgramFramesAreIdenticalForAnyThreadCount) {
     ClearTarget(0xFF101010u);
     ClipQuad(vs, false);
     ClipQuad(vs, false);
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) out.push_back(BackPixel(x, y));
-    return out;
+    return BackPixels(320, 240);
   };
   platform::SetD3DRasterThreads(1);
   std::vector<std::uint32_t> one = frame();

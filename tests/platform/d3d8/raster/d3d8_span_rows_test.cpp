@@ -2,8 +2,10 @@
 // two texel rows once per column: the same bytes as sampling every pixel on
 // its own, in the span kernel and through whole draws.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <random>
@@ -1013,6 +1015,37 @@ TEST(TriangleSetup, CopyFormIsTheStatesForTheColour) {
 // edges' numbers) give the same pieces row by row, over all rows or a band,
 // in blocks of any size; it declines triangles that share no edge or have a
 // flat one.
+// The corners, in strip order, of a quad about (cx, cy) reaching len along
+// the direction `turn` and wid across it either way.
+std::array<std::array<float, 2>, 4> ThinQuadCorners(float cx, float cy, float len, float wid, float turn) {
+  const float ax = std::cos(turn), ay = std::sin(turn);
+  return {{{cx - ax * len - ay * wid, cy - ay * len + ax * wid},
+           {cx + ax * len - ay * wid, cy + ay * len + ax * wid},
+           {cx - ax * len + ay * wid, cy - ay * len - ax * wid},
+           {cx + ax * len + ay * wid, cy + ay * len - ax * wid}}};
+}
+
+// How many of the rows' two pieces the quad walker, asked `block` rows at a
+// time, gives otherwise than the pair walker asked row by row.
+int DifferingPieces(platform::raster::QuadSpanWalker& quad, platform::raster::PairSpanWalker& pair, const RECT& clip,
+                    int block) {
+  using platform::raster::QuadSpanWalker;
+  int differ = 0;
+  for (int y0 = pair.first(); y0 <= pair.last(); y0 += block) {
+    const int n = std::min(block, pair.last() - y0 + 1);
+    std::int32_t lo[2][QuadSpanWalker::kBlock], hi[2][QuadSpanWalker::kBlock];
+    quad.Rows(y0, n, clip, lo, hi);
+    for (int i = 0; i < n; ++i) {
+      bool has[2];
+      std::int64_t l[2], r[2];
+      pair.Next(y0 + i, clip, has, l, r);
+      for (int j = 0; j < 2; ++j)
+        differ += has[j] != (lo[j][i] <= hi[j][i]) || (has[j] && (l[j] != lo[j][i] || r[j] != hi[j][i]));
+    }
+  }
+  return differ;
+}
+
 TEST(SpanRows, QuadWalkerGivesThePairWalkersPieces) {
   using platform::raster::PairSpanWalker;
   using platform::raster::QuadSpanWalker;
@@ -1030,11 +1063,7 @@ TEST(SpanRows, QuadWalkerGivesThePairWalkersPieces) {
     const bool huge = k % 8 == 7;
     const float len = huge ? 7.0e5f : 2.0f + 60.0f * unit(rng), wid = huge ? 6.0e5f : 0.5f + 8.0f * unit(rng);
     const float turn = k % 9 == 0 ? 0.0f : 6.2831853f * unit(rng);
-    const float ax = std::cos(turn), ay = std::sin(turn);
-    float corner[4][2] = {{cx - ax * len - ay * wid, cy - ay * len + ax * wid},
-                          {cx + ax * len - ay * wid, cy + ay * len + ax * wid},
-                          {cx - ax * len + ay * wid, cy - ay * len - ax * wid},
-                          {cx + ax * len + ay * wid, cy + ay * len - ax * wid}};
+    std::array<std::array<float, 2>, 4> corner = ThinQuadCorners(cx, cy, len, wid, turn);
     if (k % 5 == 1)
       for (auto& c : corner) c[0] = std::round(c[0] * 2.0f) * 0.5f, c[1] = std::round(c[1] * 2.0f) * 0.5f;
     // The fifth corner: the third moved a little, for two triangles that
@@ -1065,20 +1094,7 @@ TEST(SpanRows, QuadWalkerGivesThePairWalkersPieces) {
     PairSpanWalker pair(t[0], t[1], a, b);
     ASSERT_EQ(quad.first(), pair.first()) << "case " << k;
     ASSERT_EQ(quad.last(), pair.last()) << "case " << k;
-    int differ = 0;
-    const int block = 1 + (k * 7) % QuadSpanWalker::kBlock;
-    for (int y0 = pair.first(); y0 <= pair.last(); y0 += block) {
-      const int n = std::min(block, pair.last() - y0 + 1);
-      std::int32_t lo[2][QuadSpanWalker::kBlock], hi[2][QuadSpanWalker::kBlock];
-      quad.Rows(y0, n, st.clip, lo, hi);
-      for (int i = 0; i < n; ++i) {
-        bool has[2];
-        std::int64_t l[2], r[2];
-        pair.Next(y0 + i, st.clip, has, l, r);
-        for (int j = 0; j < 2; ++j)
-          differ += has[j] != (lo[j][i] <= hi[j][i]) || (has[j] && (l[j] != lo[j][i] || r[j] != hi[j][i]));
-      }
-    }
+    const int differ = DifferingPieces(quad, pair, st.clip, 1 + (k * 7) % QuadSpanWalker::kBlock);
     EXPECT_EQ(differ, 0) << "case " << k << ": corners " << corner[0][0] << ", " << corner[0][1] << " ...";
   }
   EXPECT_GT(walked, 100);
@@ -1103,11 +1119,7 @@ TEST(SpanRows, QuadWalkerNarrowedToABandGivesThatBandsPieces) {
     const bool huge = k % 6 == 5;
     const float len = huge ? 7.0e5f : 2.0f + 60.0f * unit(rng), wid = huge ? 6.0e5f : 0.5f + 8.0f * unit(rng);
     const float turn = 0.1f + 6.0f * unit(rng);
-    const float ax = std::cos(turn), ay = std::sin(turn);
-    const float corner[4][2] = {{cx - ax * len - ay * wid, cy - ay * len + ax * wid},
-                                {cx + ax * len - ay * wid, cy + ay * len + ax * wid},
-                                {cx - ax * len + ay * wid, cy - ay * len - ax * wid},
-                                {cx + ax * len + ay * wid, cy + ay * len - ax * wid}};
+    const std::array<std::array<float, 2>, 4> corner = ThinQuadCorners(cx, cy, len, wid, turn);
     platform::RasterVertex v[4];
     for (int i = 0; i < 4; ++i) {
       v[i].x = corner[i][0];
@@ -1130,18 +1142,7 @@ TEST(SpanRows, QuadWalkerNarrowedToABandGivesThatBandsPieces) {
       ASSERT_EQ(quad.first(), pair.first()) << "case " << k << " band " << a;
       ASSERT_EQ(quad.last(), pair.last()) << "case " << k << " band " << a;
       ++bands;
-      for (int y0 = pair.first(); y0 <= pair.last(); y0 += QuadSpanWalker::kBlock) {
-        const int n = std::min(QuadSpanWalker::kBlock, pair.last() - y0 + 1);
-        std::int32_t lo[2][QuadSpanWalker::kBlock], hi[2][QuadSpanWalker::kBlock];
-        quad.Rows(y0, n, st.clip, lo, hi);
-        for (int i = 0; i < n; ++i) {
-          bool has[2];
-          std::int64_t l[2], r[2];
-          pair.Next(y0 + i, st.clip, has, l, r);
-          for (int j = 0; j < 2; ++j)
-            differ += has[j] != (lo[j][i] <= hi[j][i]) || (has[j] && (l[j] != lo[j][i] || r[j] != hi[j][i]));
-        }
-      }
+      differ += DifferingPieces(quad, pair, st.clip, QuadSpanWalker::kBlock);
     }
     EXPECT_EQ(differ, 0) << "case " << k << (huge ? " (huge)" : "");
   }
@@ -1176,10 +1177,65 @@ TEST(SpanRows, KeptPositionsFollowTheCoordinates) {
 
 class SpanRowDraws : public d3d8_test::DeviceFixture {
  protected:
+  // A w x h back buffer under the modulated, blended states the scenes start from.
+  void Open(int w, int h) {
+    ReleaseKept();
+    Make(platform::DefaultCapsProfile(), static_cast<UINT>(w), static_cast<UINT>(h));
+    d3d8_test::SetModulatedBlendStates(dev_);
+    w_ = w;
+    h_ = h;
+  }
+  void ClearTarget(DWORD color = 0xFF304050u) { dev_->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0); }
+  struct Blend {
+    BOOL on;
+    DWORD src, dst;
+  };
+  void BlendState(const Blend& b) { BlendState(b.on, b.src, b.dst); }
+  void BlendState(BOOL on, DWORD src, DWORD dst) {
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, on);
+    dev_->SetRenderState(D3DRS_SRCBLEND, src);
+    dev_->SetRenderState(D3DRS_DESTBLEND, dst);
+  }
+  // Stage 1 multiplies the colour by `picture` and keeps stage 0's alpha;
+  // nullptr turns it off.
+  void SecondStage(IDirect3DTexture8* picture) {
+    dev_->SetTexture(1, picture);
+    if (picture == nullptr) {
+      dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+      dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+      return;
+    }
+    dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+  }
+  void TearDown() override {
+    ReleaseKept();
+    d3d8_test::DeviceFixture::TearDown();
+  }
+  // A texture the fixture releases when the test ends or the device is made anew.
+  IDirect3DTexture8* Kept(IDirect3DTexture8* t) {
+    kept_.push_back(t);
+    return t;
+  }
+  void ReleaseKept() {
+    for (IDirect3DTexture8* t : kept_) t->Release();
+    kept_.clear();
+  }
+  // A picture of hashed texels.
   IDirect3DTexture8* Picture(UINT w, UINT h, D3DFORMAT f) {
-    IDirect3DTexture8* t = Texture(w, h, f, D3DPOOL_MANAGED);
+    IDirect3DTexture8* t = Kept(Texture(w, h, f, D3DPOOL_MANAGED));
     Fill32(Level0(t), Hash);
     return t;
+  }
+  // The back buffer, kept alive by the device.
+  IDirect3DSurface8* BackBuffer() {
+    IDirect3DSurface8* bb = nullptr;
+    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    bb->Release();
+    return bb;
   }
   void States(DWORD filter, DWORD address) {
     for (DWORD s : {0u, 1u}) {
@@ -1211,23 +1267,81 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
     dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
   }
-  std::vector<std::uint32_t> Frame(int w, int h) {
+  // One frame of draw() over the target cleared to `clear`, under `filter`
+  // and `address`, kept in `out` (read from `target` where given).
+  void ClearedFrame(std::vector<std::uint32_t>& out, DWORD filter, DWORD address, const std::function<void()>& draw,
+                    IDirect3DSurface8* target = nullptr, DWORD clear = 0xFF304050u) {
+    States(filter, address);
+    ClearedScene(draw, clear);
+    KeepFrame(out, target);
+  }
+  // The frame of draw() over the back buffer cleared, the states as they are.
+  std::vector<std::uint32_t> ClearedFrame(const std::function<void()>& draw) {
+    ClearedScene(draw);
     std::vector<std::uint32_t> out;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) out.push_back(BackPixel(x, y));
+    KeepFrame(out);
     return out;
   }
+  void ClearedScene(const std::function<void()>& draw, DWORD clear = 0xFF304050u) {
+    ClearTarget(clear);
+    dev_->BeginScene();
+    draw();
+    dev_->EndScene();
+  }
+  // Appends the pixels of `target` (the back buffer if nullptr), row by row.
+  void KeepFrame(std::vector<std::uint32_t>& out, IDirect3DSurface8* target = nullptr) {
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x) out.push_back(target != nullptr ? Pixel32(target, x, y) : BackPixel(x, y));
+  }
+  // The frame scene() gives after change() alters its picture's texels,
+  // through the span rows and through the one-pixel sampler (AVX2 off), on
+  // one raster thread, every frame drawn in full: how many pixels differ.
+  // The scene is drawn once before the change, so that anything kept from
+  // that frame would show.
+  template <class Scene, class Change>
+  std::size_t DifferAfterChange(Scene scene, Change change) {
+    const FullFrames full;
+    const unsigned features = platform::ProcessorFeatures();
+    scene();
+    change();
+    const std::vector<std::uint32_t> spans = scene();
+    platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
+    const std::vector<std::uint32_t> pixels = scene();
+    platform::ForceProcessorFeatures(features);
+    return d3d8_test::Differ(spans, pixels);
+  }
+  // Every frame drawn in full rather than taken from the last one, on one
+  // raster thread, while it lives.
+  struct FullFrames {
+    FullFrames() {
+      platform::SetD3DFrameReuse(false);
+      platform::SetD3DRasterThreads(1);
+    }
+    ~FullFrames() {
+      platform::SetD3DRasterThreads(0);
+      platform::SetD3DFrameReuse(true);
+    }
+    FullFrames(const FullFrames&) = delete;
+    FullFrames& operator=(const FullFrames&) = delete;
+  };
   // The scene's frames through the span rows, on each of the raster thread
   // counts given, with the AVX2 kernels and (where the processor has them)
   // the 512-bit ones, against the one-pixel sampler's (AVX2 off, one
   // thread), every frame drawn in full rather than taken from the last one.
+  // scene(out) keeps its frames in out; stage 0's picture is taken away
+  // after each run.
   template <class Scene>
   void ExpectTheOnePixelSamplersBytes(Scene scene, std::initializer_list<int> thread_counts) {
-    platform::SetD3DFrameReuse(false);
+    auto frames = [&] {
+      std::vector<std::uint32_t> out;
+      scene(out);
+      dev_->SetTexture(0, nullptr);
+      return out;
+    };
+    const FullFrames full;
     const unsigned features = platform::ProcessorFeatures();
     platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
-    platform::SetD3DRasterThreads(1);
-    const std::vector<std::uint32_t> pixels = scene();
+    const std::vector<std::uint32_t> pixels = frames();
     std::vector<unsigned> kernels = {features & ~platform::kProcessorAVX512BW};
     if (features & platform::kProcessorAVX512VBMI) kernels.push_back(features & ~platform::kProcessorAVX512VBMI);
     if (features & platform::kProcessorAVX512BW) kernels.push_back(features);
@@ -1235,20 +1349,17 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
       platform::ForceProcessorFeatures(kernel);
       for (int threads : thread_counts) {
         platform::SetD3DRasterThreads(threads);
-        const std::vector<std::uint32_t> spans = scene();
-        ASSERT_EQ(spans.size(), pixels.size());
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
-        EXPECT_EQ(differ, 0u) << threads << " threads"
+        EXPECT_EQ(d3d8_test::Differ(frames(), pixels), 0u) << threads << " threads"
                               << (kernel == features                                     ? ""
                                   : (kernel & platform::kProcessorAVX512BW) != 0 ? ", VBMI off"
                                                                                  : ", 512-bit rows off");
       }
     }
     platform::ForceProcessorFeatures(features);
-    platform::SetD3DRasterThreads(0);
-    platform::SetD3DFrameReuse(true);
   }
+
+  int w_ = 0, h_ = 0;
+  std::vector<IDirect3DTexture8*> kept_;
 };
 
 // Pictures scaled, shifted and mirrored as the game draws its layers on a
@@ -1256,41 +1367,29 @@ class SpanRowDraws : public d3d8_test::DeviceFixture {
 // changes down the quad, and two stages reading the same picture.
 TEST_F(SpanRowDraws, UprightPicturesGiveThePerPixelSpansBytes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
   IDirect3DTexture8* x8 = Picture(200, 120, D3DFMT_X8R8G8B8);
   auto scene = [&] {
     std::vector<std::uint32_t> out;
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
-        States(filter, address);
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
-        dev_->BeginScene();
-        dev_->SetTexture(0, x8);
-        // 200 x 120 shown at 0.625, and at 1.6 (partly off the target).
-        Quad(-0.5f, -0.5f, 124.5f, 74.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        Quad(130.3f, 60.7f, 450.3f, 252.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        dev_->SetTexture(0, a8);
-        // One to one off by a part of a texel; mirrored and faded; a colour
-        // that changes down the quad.
-        Quad(10.2f, 80.6f, 138.2f, 144.6f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        Quad(300.0f, 5.0f, 150.0f, 85.0f, -0.3f, 0.2f, 1.4f, 1.1f, 0xC0FF8040u, 0xC0FF8040u);
-        Quad(20.0f, 150.0f, 260.0f, 198.0f, 0, 0, 2.0f, 0.5f, 0xFFFFFFFFu, 0x40208040u);
-        // Two stages on the same picture: its alpha over its own colour.
-        dev_->SetTexture(1, a8);
-        dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-        dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
-        Quad(200.5f, 100.5f, 310.5f, 190.5f, 0.1f, 0.1f, 0.9f, 0.7f, 0xE0FFFFFFu, 0xE0FFFFFFu);
-        dev_->SetTexture(1, nullptr);
-        dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-        dev_->EndScene();
-        const std::vector<std::uint32_t> f = Frame(320, 200);
-        out.insert(out.end(), f.begin(), f.end());
+        ClearedFrame(out, filter, address, [&] {
+          dev_->SetTexture(0, x8);
+          // 200 x 120 shown at 0.625, and at 1.6 (partly off the target).
+          Quad(-0.5f, -0.5f, 124.5f, 74.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+          Quad(130.3f, 60.7f, 450.3f, 252.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+          dev_->SetTexture(0, a8);
+          // One to one off by a part of a texel; mirrored and faded; a colour
+          // that changes down the quad.
+          Quad(10.2f, 80.6f, 138.2f, 144.6f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+          Quad(300.0f, 5.0f, 150.0f, 85.0f, -0.3f, 0.2f, 1.4f, 1.1f, 0xC0FF8040u, 0xC0FF8040u);
+          Quad(20.0f, 150.0f, 260.0f, 198.0f, 0, 0, 2.0f, 0.5f, 0xFFFFFFFFu, 0x40208040u);
+          // Two stages on the same picture: its alpha over its own colour.
+          SecondStage(a8);
+          Quad(200.5f, 100.5f, 310.5f, 190.5f, 0.1f, 0.1f, 0.9f, 0.7f, 0xE0FFFFFFu, 0xE0FFFFFFu);
+          SecondStage(nullptr);
+        });
       }
     dev_->SetTexture(0, nullptr);
     return out;
@@ -1301,14 +1400,8 @@ TEST_F(SpanRowDraws, UprightPicturesGiveThePerPixelSpansBytes) {
   rs::SetRowSpanSampling(true);
   for (int threads : {1, 8}) {
     platform::SetD3DRasterThreads(threads);
-    const std::vector<std::uint32_t> rows = scene();
-    ASSERT_EQ(rows.size(), pixels.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) differ += rows[i] != pixels[i];
-    EXPECT_EQ(differ, 0u) << threads << " threads";
+    EXPECT_EQ(d3d8_test::Differ(scene(), pixels), 0u) << threads << " threads";
   }
-  a8->Release();
-  x8->Release();
 }
 
 // Pictures turned and scaled, as the zoom and rotate transitions and the
@@ -1317,8 +1410,7 @@ TEST_F(SpanRowDraws, UprightPicturesGiveThePerPixelSpansBytes) {
 // without AVX2, on one raster thread and on eight.
 TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
   IDirect3DTexture8* x8 = Picture(256, 128, D3DFMT_X8R8G8B8);
   struct Turn {
@@ -1338,30 +1430,21 @@ TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
     dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
   };
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
+  auto scene = [&](std::vector<std::uint32_t>& out) {
     for (const Turn& turn : turns)
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
         for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
-          States(filter, address);
-          dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
-          dev_->BeginScene();
-          // An opaque picture over the whole target, its coordinates past
-          // the edges; a translucent one under a colour.
-          dev_->SetTexture(0, x8);
-          quad(turn, 360.0f, 240.0f, -0.2f, -0.1f, 1.3f, 1.15f, 0xFFFFFFFFu);
-          dev_->SetTexture(0, a8);
-          quad(turn, 128.0f, 64.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xC0FF8040u);
-          dev_->EndScene();
-          const std::vector<std::uint32_t> f = Frame(320, 200);
-          out.insert(out.end(), f.begin(), f.end());
+          ClearedFrame(out, filter, address, [&] {
+            // An opaque picture over the whole target, its coordinates past
+            // the edges; a translucent one under a colour.
+            dev_->SetTexture(0, x8);
+            quad(turn, 360.0f, 240.0f, -0.2f, -0.1f, 1.3f, 1.15f, 0xFFFFFFFFu);
+            dev_->SetTexture(0, a8);
+            quad(turn, 128.0f, 64.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xC0FF8040u);
+          });
         }
-    dev_->SetTexture(0, nullptr);
-    return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
-  a8->Release();
-  x8->Release();
 }
 
 // Pictures without alpha (or with alpha 255 everywhere), scaled or turned,
@@ -1370,62 +1453,43 @@ TEST_F(SpanRowDraws, TurnedPicturesGiveTheOnePixelSamplersBytes) {
 // one-pixel sampler's draws do.
 TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
   IDirect3DTexture8* x8 = Picture(200, 120, D3DFMT_X8R8G8B8);
   // Alpha 255 everywhere: the device finds it out from the picture's second draw on.
-  IDirect3DTexture8* solid = Texture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  IDirect3DTexture8* solid = Kept(Texture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
   Fill32(Level0(solid), [](int x, int y) { return Hash(x, y) | 0xFF000000u; });
-  struct Blend {
-    BOOL on;
-    DWORD src, dst;
-  };
   const Blend blends[] = {{FALSE, D3DBLEND_ONE, D3DBLEND_ZERO},
                           {TRUE, D3DBLEND_ONE, D3DBLEND_ZERO},
                           {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
                           {TRUE, D3DBLEND_ONE, D3DBLEND_ONE},
                           {TRUE, D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
                           {TRUE, D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCCOLOR}};
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
+  auto scene = [&](std::vector<std::uint32_t>& out) {
     for (const Blend& b : blends)
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
-        States(filter, D3DTADDRESS_CLAMP);
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
-        dev_->BeginScene();
-        // What lies below: a picture with alpha over the whole target.
-        dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        dev_->SetTexture(0, a8);
-        Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, b.on);
-        dev_->SetRenderState(D3DRS_SRCBLEND, b.src);
-        dev_->SetRenderState(D3DRS_DESTBLEND, b.dst);
-        dev_->SetTexture(0, x8);
-        // Enlarged upright, and turned by ten degrees at 1.2.
-        Quad(10.3f, 5.7f, 170.3f, 101.7f, 0.1f, 0.1f, 0.9f, 0.9f, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        const float c = 0.98481f * 1.2f, sn = 0.17365f * 1.2f;
-        auto corner = [&](float x, float y, float u, float v) {
-          const float dx = x - 50.0f, dy = y - 30.0f;
-          return TL1{230.0f + dx * c - dy * sn, 130.0f + dx * sn + dy * c, 0, 1, 0xFFFFFFFFu, u, v};
-        };
-        TL1 turned[4] = {corner(0, 0, 0, 0), corner(100, 0, 1, 0), corner(0, 60, 0, 1), corner(100, 60, 1, 1)};
-        dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, turned, sizeof(TL1));
-        dev_->SetTexture(0, solid);
-        Quad(180.6f, 8.2f, 310.6f, 98.2f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        dev_->EndScene();
-        const std::vector<std::uint32_t> f = Frame(320, 200);
-        out.insert(out.end(), f.begin(), f.end());
+        ClearedFrame(out, filter, D3DTADDRESS_CLAMP, [&] {
+          // What lies below: a picture with alpha over the whole target.
+          BlendState(TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+          dev_->SetTexture(0, a8);
+          Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+          BlendState(b);
+          dev_->SetTexture(0, x8);
+          // Enlarged upright, and turned by ten degrees at 1.2.
+          Quad(10.3f, 5.7f, 170.3f, 101.7f, 0.1f, 0.1f, 0.9f, 0.9f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+          const float c = 0.98481f * 1.2f, sn = 0.17365f * 1.2f;
+          auto corner = [&](float x, float y, float u, float v) {
+            const float dx = x - 50.0f, dy = y - 30.0f;
+            return TL1{230.0f + dx * c - dy * sn, 130.0f + dx * sn + dy * c, 0, 1, 0xFFFFFFFFu, u, v};
+          };
+          TL1 turned[4] = {corner(0, 0, 0, 0), corner(100, 0, 1, 0), corner(0, 60, 0, 1), corner(100, 60, 1, 1)};
+          dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, turned, sizeof(TL1));
+          dev_->SetTexture(0, solid);
+          Quad(180.6f, 8.2f, 310.6f, 98.2f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        });
       }
-    dev_->SetTexture(0, nullptr);
-    return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1});
-  a8->Release();
-  x8->Release();
-  solid->Release();
 }
 
 // Thin streaks shrunk and turned at many angles over an opaque picture, as
@@ -1436,8 +1500,7 @@ TEST_F(SpanRowDraws, PicturesWithoutAlphaBlendAsTheirStateSays) {
 // thread and on eight.
 TEST_F(SpanRowDraws, ThinTurnedStreaksOverAnOpaquePictureGiveTheOnePixelSamplersBytes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
   IDirect3DTexture8* x8 = Picture(64, 32, D3DFMT_X8R8G8B8);
   auto drop = [&](float degrees, float cx, float cy, DWORD color) {
@@ -1454,8 +1517,7 @@ TEST_F(SpanRowDraws, ThinTurnedStreaksOverAnOpaquePictureGiveTheOnePixelSamplers
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
   };
   int hidden = 0;
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
+  auto scene = [&](std::vector<std::uint32_t>& out) {
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
         States(filter, address);
@@ -1476,114 +1538,95 @@ TEST_F(SpanRowDraws, ThinTurnedStreaksOverAnOpaquePictureGiveTheOnePixelSamplers
         }
         dev_->EndScene();
         hidden += platform::D3DHiddenSpanBatchCount() - before;
-        const std::vector<std::uint32_t> f = Frame(320, 200);
-        out.insert(out.end(), f.begin(), f.end());
+        KeepFrame(out);
       }
-    dev_->SetTexture(0, nullptr);
-    return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
   EXPECT_GT(hidden, 0);
-  streak->Release();
-  x8->Release();
 }
 
 // Streaks under a colour of alpha 0 (drops of the spray not yet faded in),
-// short and long, at many angles, some over a faded one: they blend to
-// nothing, and the back buffer, whose unused bytes hold anything, gets only
-// those bytes set where they cover it, as the one-pixel sampler gives it.
+// at many angles, over a back buffer whose unused bytes hold anything or are
+// mostly set: they blend to nothing, and the back buffer gets only those
+// bytes set where they cover it, as the one-pixel sampler gives it. Two
+// frames, POINT then LINEAR, each over the back buffer filled anew.
 TEST_F(SpanRowDraws, StreaksOfAlphaZeroLeaveTheTargetAsTheOnePixelSamplerDoes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
-  IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
-  auto drop = [&](float degrees, float scale, float cx, float cy, DWORD color) {
-    Streak(degrees, scale, cx, cy, color, color);
-  };
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
-    IDirect3DSurface8* bb = nullptr;
-    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
-    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
-      States(filter, D3DTADDRESS_CLAMP);
-      Fill32(bb, Hash);
-      dev_->BeginScene();
-      dev_->SetTexture(0, streak);
-      drop(30.0f, 0.5f, 160.0f, 100.0f, 0x90FFFFFFu);
-      for (int i = 0; i < 18; ++i) {
-        const float degrees = static_cast<float>(i * 41 % 360) + 0.7f * static_cast<float>(i);
-        drop(degrees, i % 4 == 0 ? 1.6f : 0.5f, 50.0f + static_cast<float>(i % 6) * 45.1f,
-             40.0f + static_cast<float>(i / 6) * 55.3f, i % 5 == 0 ? 0x00FF8040u : 0x00FFFFFFu);
-      }
-      dev_->EndScene();
-      const std::vector<std::uint32_t> f = Frame(320, 200);
-      out.insert(out.end(), f.begin(), f.end());
-    }
-    bb->Release();
-    dev_->SetTexture(0, nullptr);
-    return out;
-  };
-  ExpectTheOnePixelSamplersBytes(scene, {1, 8});
-  streak->Release();
-}
-
-// A spray's many streaks under a colour of alpha 0 among a few faded in
-// (some evenly, some from head to tail), over a back buffer whose unused
-// bytes are set but for single pixels scattered over the rows (the first and
-// last of a row among them) and a stretch of rows that holds anything: rows
-// that hold the byte throughout are read once and then left alone, the rest
-// set where the streaks cover them, as the one-pixel sampler gives it; a
-// second frame over other such pixels sees nothing of the first's rows.
-TEST_F(SpanRowDraws, ManyStreaksOfAlphaZeroOverTargetsMostlySetGiveTheOnePixelSamplersBytes) {
-  if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
-  IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
   using Pattern = std::uint32_t (*)(int, int);
-  // Rows 120..127 hold anything; else one row in five misses the byte at
-  // one pixel, which lies at either end of the row for some.
-  const Pattern patterns[] = {
-      +[](int x, int y) {
-        const bool missing = (y >= 120 && y < 128) || (y % 5 == 2 && x == (y * 37 + (y % 3) * 300) % 320);
-        return missing ? Hash(x, y) & 0x7FFFFFFFu : Hash(x, y) | 0xFF000000u;
-      },
-      +[](int x, int y) {
-        const bool missing = (y >= 120 && y < 128) || (y % 5 == 4 && x == (y % 2 == 0 ? 319 : (y * 53) % 320));
-        return missing ? Hash(x + 7, y) & 0x7FFFFFFFu : Hash(x + 7, y) | 0xFF000000u;
-      }};
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
-    IDirect3DSurface8* bb = nullptr;
-    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
-    for (int round = 0; round < 2; ++round) {
-      States(round == 0 ? D3DTEXF_POINT : D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
-      Fill32(bb, patterns[round]);
-      dev_->BeginScene();
-      dev_->SetTexture(0, streak);
-      for (int i = 0; i < 90; ++i) {
-        const float degrees = static_cast<float>(i * 47 % 360) + 0.3f * static_cast<float>(i);
-        const float cx = 10.0f + static_cast<float>(i * 71 % 300) + 0.37f * static_cast<float>(round);
-        const float cy = 5.0f + static_cast<float>(i * 29 % 190);
-        const float scale = i % 9 == 0 ? 1.6f : 0.5f;
-        if (i % 7 == 3)
-          Streak(degrees, scale, cx, cy, 0x90FFFFFFu, 0x90FFFFFFu);
-        else if (i % 11 == 5)
-          Streak(degrees, scale, cx, cy, 0xC0FFFFFFu, 0x10FF8040u);
-        else if (i % 11 == 8)
-          Streak(degrees, scale, cx, cy, 0x00FFFFFFu, 0xA0FFFFFFu);
-        else
-          Streak(degrees, scale, cx, cy, 0x00FFFFFFu, 0x00FFFFFFu);
-      }
-      dev_->EndScene();
-      const std::vector<std::uint32_t> f = Frame(320, 200);
-      out.insert(out.end(), f.begin(), f.end());
-    }
-    bb->Release();
-    dev_->SetTexture(0, nullptr);
-    return out;
+  struct Case {
+    const char* name;
+    Pattern patterns[2];  // each frame's back buffer
+    std::function<void(int round)> draw;
   };
-  ExpectTheOnePixelSamplersBytes(scene, {1, 8});
-  streak->Release();
+  const Case cases[] = {
+      // Short and long, some over a faded one, the unused bytes holding
+      // anything.
+      {"few streaks, unused bytes anything",
+       {Hash, Hash},
+       [&](int) {
+         auto drop = [&](float degrees, float scale, float cx, float cy, DWORD color) {
+           Streak(degrees, scale, cx, cy, color, color);
+         };
+         drop(30.0f, 0.5f, 160.0f, 100.0f, 0x90FFFFFFu);
+         for (int i = 0; i < 18; ++i) {
+           const float degrees = static_cast<float>(i * 41 % 360) + 0.7f * static_cast<float>(i);
+           drop(degrees, i % 4 == 0 ? 1.6f : 0.5f, 50.0f + static_cast<float>(i % 6) * 45.1f,
+                40.0f + static_cast<float>(i / 6) * 55.3f, i % 5 == 0 ? 0x00FF8040u : 0x00FFFFFFu);
+         }
+       }},
+      // A spray's many streaks among a few faded in (some evenly, some from
+      // head to tail), the unused bytes set but for single pixels scattered
+      // over the rows (the first and last of a row among them) and a stretch
+      // of rows that holds anything: rows that hold the byte throughout are
+      // read once and then left alone, the rest set where the streaks cover
+      // them; the second frame, over other such pixels, sees nothing of the
+      // first's rows. Rows 120..127 hold anything; else one row in five
+      // misses the byte at one pixel, which lies at either end of the row
+      // for some.
+      {"many streaks, unused bytes mostly set",
+       {+[](int x, int y) {
+          const bool missing = (y >= 120 && y < 128) || (y % 5 == 2 && x == (y * 37 + (y % 3) * 300) % 320);
+          return missing ? Hash(x, y) & 0x7FFFFFFFu : Hash(x, y) | 0xFF000000u;
+        },
+        +[](int x, int y) {
+          const bool missing = (y >= 120 && y < 128) || (y % 5 == 4 && x == (y % 2 == 0 ? 319 : (y * 53) % 320));
+          return missing ? Hash(x + 7, y) & 0x7FFFFFFFu : Hash(x + 7, y) | 0xFF000000u;
+        }},
+       [&](int round) {
+         for (int i = 0; i < 90; ++i) {
+           const float degrees = static_cast<float>(i * 47 % 360) + 0.3f * static_cast<float>(i);
+           const float cx = 10.0f + static_cast<float>(i * 71 % 300) + 0.37f * static_cast<float>(round);
+           const float cy = 5.0f + static_cast<float>(i * 29 % 190);
+           const float scale = i % 9 == 0 ? 1.6f : 0.5f;
+           if (i % 7 == 3)
+             Streak(degrees, scale, cx, cy, 0x90FFFFFFu, 0x90FFFFFFu);
+           else if (i % 11 == 5)
+             Streak(degrees, scale, cx, cy, 0xC0FFFFFFu, 0x10FF8040u);
+           else if (i % 11 == 8)
+             Streak(degrees, scale, cx, cy, 0x00FFFFFFu, 0xA0FFFFFFu);
+           else
+             Streak(degrees, scale, cx, cy, 0x00FFFFFFu, 0x00FFFFFFu);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(320, 200);
+    IDirect3DTexture8* streak = Picture(128, 32, D3DFMT_A8R8G8B8);
+    auto scene = [&](std::vector<std::uint32_t>& out) {
+      IDirect3DSurface8* bb = BackBuffer();
+      for (int round = 0; round < 2; ++round) {
+        States(round == 0 ? D3DTEXF_POINT : D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+        Fill32(bb, c.patterns[round]);
+        dev_->BeginScene();
+        dev_->SetTexture(0, streak);
+        c.draw(round);
+        dev_->EndScene();
+        KeepFrame(out);
+      }
+    };
+    ExpectTheOnePixelSamplersBytes(scene, {1, 8});
+  }
 }
 
 // Enlarged upright pictures under LINEAR, as the zoom transitions draw them
@@ -1593,40 +1636,29 @@ TEST_F(SpanRowDraws, ManyStreaksOfAlphaZeroOverTargetsMostlySetGiveTheOnePixelSa
 // on one raster thread and on eight.
 TEST_F(SpanRowDraws, EnlargedPicturesFadedOverEachOtherGiveTheOnePixelSamplersBytes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* old_picture = Picture(256, 160, D3DFMT_X8R8G8B8);
   IDirect3DTexture8* new_picture = Picture(200, 120, D3DFMT_X8R8G8B8);
   IDirect3DTexture8* a8 = Picture(128, 64, D3DFMT_A8R8G8B8);
   const DWORD fades[] = {0x00FFFFFFu, 0x01FFFFFFu, 0x80FFFFFFu, 0xFEFFFFFFu, 0x80FFFFFEu, 0xC0FF8040u};
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
+  auto scene = [&](std::vector<std::uint32_t>& out) {
     for (DWORD fade : fades)
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
-        States(D3DTEXF_LINEAR, address);
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
-        dev_->BeginScene();
-        // The old picture at 1.35 about the centre, the new one at 1.15
-        // (and past the target's edges), a mirrored one at 2.5 over part.
-        dev_->SetTexture(0, old_picture);
-        Quad(-12.7f, -8.3f, 332.9f, 207.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        dev_->SetTexture(0, new_picture);
-        Quad(-70.4f, -40.6f, 389.6f, 235.4f, 0, 0, 1, 1, fade, fade);
-        Quad(250.2f, 10.5f, 30.7f, 190.1f, 0.1f, 0.1f, 0.5f, 0.45f, fade, fade);
-        // A picture with alpha: faded, its texels' alpha counts too.
-        dev_->SetTexture(0, a8);
-        Quad(40.3f, 30.8f, 290.3f, 170.8f, 0, 0, 1, 1, fade, fade);
-        dev_->EndScene();
-        const std::vector<std::uint32_t> f = Frame(320, 200);
-        out.insert(out.end(), f.begin(), f.end());
+        ClearedFrame(out, D3DTEXF_LINEAR, address, [&] {
+          // The old picture at 1.35 about the centre, the new one at 1.15
+          // (and past the target's edges), a mirrored one at 2.5 over part.
+          dev_->SetTexture(0, old_picture);
+          Quad(-12.7f, -8.3f, 332.9f, 207.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+          dev_->SetTexture(0, new_picture);
+          Quad(-70.4f, -40.6f, 389.6f, 235.4f, 0, 0, 1, 1, fade, fade);
+          Quad(250.2f, 10.5f, 30.7f, 190.1f, 0.1f, 0.1f, 0.5f, 0.45f, fade, fade);
+          // A picture with alpha: faded, its texels' alpha counts too.
+          dev_->SetTexture(0, a8);
+          Quad(40.3f, 30.8f, 290.3f, 170.8f, 0, 0, 1, 1, fade, fade);
+        });
       }
-    dev_->SetTexture(0, nullptr);
-    return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
-  old_picture->Release();
-  new_picture->Release();
-  a8->Release();
 }
 
 // An opaque enlarged picture with faded ones over part of its rows and
@@ -1637,13 +1669,11 @@ TEST_F(SpanRowDraws, EnlargedPicturesFadedOverEachOtherGiveTheOnePixelSamplersBy
 // one-pixel sampler.
 TEST_F(SpanRowDraws, FadedPicturesOverPartOfAnEnlargedOneGiveTheOnePixelSamplersBytes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* old_picture = Picture(256, 160, D3DFMT_X8R8G8B8);
   IDirect3DTexture8* new_picture = Picture(200, 120, D3DFMT_X8R8G8B8);
-  IDirect3DTexture8* with_alpha = Texture(320, 200, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
-  IDirect3DSurface8* back = nullptr;
-  dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+  IDirect3DTexture8* with_alpha = Kept(Texture(320, 200, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET));
+  IDirect3DSurface8* back = BackBuffer();
   struct Over {
     float l, t, r, b;
   };
@@ -1651,33 +1681,25 @@ TEST_F(SpanRowDraws, FadedPicturesOverPartOfAnEnlargedOneGiveTheOnePixelSamplers
   const Over overs[] = {{33.3f, 10.2f, 201.7f, 150.9f}, {23.6f, 40.5f, 29.2f, 90.5f},
                         {20.3f, 5.5f, 77.4f, 60.1f},    {250.8f, 100.4f, 290.6f, 190.2f},
                         {-15.2f, 20.5f, 120.1f, 80.3f}, {270.5f, 60.7f, 330.0f, 199.5f}};
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
+  auto scene = [&](std::vector<std::uint32_t>& out) {
     for (IDirect3DSurface8* target : {back, Level0(with_alpha)}) {
       for (const Over& o : overs) {
         dev_->SetRenderTarget(target, nullptr);
-        States(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
-        dev_->BeginScene();
-        dev_->SetTexture(0, old_picture);
-        Quad(20.3f, -8.3f, 290.6f, 207.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        dev_->SetTexture(0, new_picture);
-        // Enlarged by 1.25 from its corner.
-        Quad(o.l, o.t, o.r, o.b, 0, 0, (o.r - o.l) / 250.0f, (o.b - o.t) / 150.0f, 0x80FFFFFFu, 0x80FFFFFFu);
-        dev_->EndScene();
-        for (int y = 0; y < 200; ++y)
-          for (int x = 0; x < 320; ++x) out.push_back(Pixel32(target, x, y));
+        ClearedFrame(
+            out, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP,
+            [&] {
+              dev_->SetTexture(0, old_picture);
+              Quad(20.3f, -8.3f, 290.6f, 207.7f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+              dev_->SetTexture(0, new_picture);
+              // Enlarged by 1.25 from its corner.
+              Quad(o.l, o.t, o.r, o.b, 0, 0, (o.r - o.l) / 250.0f, (o.b - o.t) / 150.0f, 0x80FFFFFFu, 0x80FFFFFFu);
+            },
+            target);
       }
     }
     dev_->SetRenderTarget(back, nullptr);
-    dev_->SetTexture(0, nullptr);
-    return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
-  back->Release();
-  with_alpha->Release();
-  old_picture->Release();
-  new_picture->Release();
 }
 
 // Texel rows filtered across are kept for the rest of a frame's draws, not
@@ -1685,36 +1707,19 @@ TEST_F(SpanRowDraws, FadedPicturesOverPartOfAnEnlargedOneGiveTheOnePixelSamplers
 // once), drawn again after its texels change, shows the new texels.
 TEST_F(SpanRowDraws, FilteredTexelRowsFollowTheirTexelsFromFrameToFrame) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* x8 = Picture(16, 4, D3DFMT_X8R8G8B8);
   auto scene = [&] {
-    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
-    dev_->BeginScene();
-    dev_->SetTexture(0, x8);
-    Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    Quad(7.3f, 3.1f, 300.3f, 190.6f, 0, 0, 1, 1, 0x80FFFFFFu, 0x80FFFFFFu);
-    dev_->EndScene();
-    return Frame(320, 200);
+    return ClearedFrame([&] {
+      dev_->SetTexture(0, x8);
+      Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+      Quad(7.3f, 3.1f, 300.3f, 190.6f, 0, 0, 1, 1, 0x80FFFFFFu, 0x80FFFFFFu);
+    });
   };
   States(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
-  platform::SetD3DFrameReuse(false);
-  platform::SetD3DRasterThreads(1);
-  const unsigned features = platform::ProcessorFeatures();
-  scene();
-  Fill32(Level0(x8), [](int x, int y) { return Hash(x * 5 + 3, y + 11); });
-  const std::vector<std::uint32_t> spans = scene();
-  platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
-  const std::vector<std::uint32_t> pixels = scene();
-  platform::ForceProcessorFeatures(features);
-  ASSERT_EQ(spans.size(), pixels.size());
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
-  EXPECT_EQ(differ, 0u);
+  EXPECT_EQ(DifferAfterChange(scene, [&] { Fill32(Level0(x8), [](int x, int y) { return Hash(x * 5 + 3, y + 11); }); }),
+            0u);
   dev_->SetTexture(0, nullptr);
-  platform::SetD3DRasterThreads(0);
-  platform::SetD3DFrameReuse(true);
-  x8->Release();
 }
 
 // Enlarged upright pictures keep their sampled rows while the frame's draws
@@ -1722,42 +1727,27 @@ TEST_F(SpanRowDraws, FilteredTexelRowsFollowTheirTexelsFromFrameToFrame) {
 // show the new texels, as the one-pixel sampler does.
 TEST_F(SpanRowDraws, EnlargedPicturesShowTheirTexelsAfterTheyChange) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* x8 = Picture(40, 25, D3DFMT_X8R8G8B8);
   auto scene = [&] {
-    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
-    dev_->BeginScene();
-    dev_->SetTexture(0, x8);
-    // Eight times over the whole target, and one texel row of it stretched
-    // over every row, faded.
-    Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    Quad(2.3f, -0.5f, 300.3f, 199.5f, 0, 0.4f, 1, 0.4f, 0x80FFC0FFu, 0x80FFC0FFu);
-    dev_->EndScene();
-    return Frame(320, 200);
+    return ClearedFrame([&] {
+      dev_->SetTexture(0, x8);
+      // Eight times over the whole target, and one texel row of it stretched
+      // over every row, faded.
+      Quad(-0.5f, -0.5f, 319.5f, 199.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+      Quad(2.3f, -0.5f, 300.3f, 199.5f, 0, 0.4f, 1, 0.4f, 0x80FFC0FFu, 0x80FFC0FFu);
+    });
   };
-  platform::SetD3DFrameReuse(false);
-  platform::SetD3DRasterThreads(1);
-  const unsigned features = platform::ProcessorFeatures();
   int version = 0;
   for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
     States(filter, D3DTADDRESS_CLAMP);
-    scene();
-    Fill32(Level0(x8), ++version == 1 ? +[](int x, int y) { return Hash(x * 3 + 1, y + 5); }
-                                      : +[](int x, int y) { return Hash(x + 9, y * 7 + 2); });
-    const std::vector<std::uint32_t> spans = scene();
-    platform::ForceProcessorFeatures(features & ~platform::kProcessorAVX2);
-    const std::vector<std::uint32_t> pixels = scene();
-    platform::ForceProcessorFeatures(features);
-    ASSERT_EQ(spans.size(), pixels.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < spans.size(); ++i) differ += spans[i] != pixels[i];
-    EXPECT_EQ(differ, 0u) << (filter == D3DTEXF_POINT ? "POINT" : "LINEAR");
+    auto change = [&] {
+      Fill32(Level0(x8), ++version == 1 ? +[](int x, int y) { return Hash(x * 3 + 1, y + 5); }
+                                        : +[](int x, int y) { return Hash(x + 9, y * 7 + 2); });
+    };
+    EXPECT_EQ(DifferAfterChange(scene, change), 0u) << (filter == D3DTEXF_POINT ? "POINT" : "LINEAR");
   }
   dev_->SetTexture(0, nullptr);
-  platform::SetD3DRasterThreads(0);
-  platform::SetD3DFrameReuse(true);
-  x8->Release();
 }
 
 // Quads whose two triangles share their coordinate planes (pictures moved by
@@ -1766,14 +1756,9 @@ TEST_F(SpanRowDraws, EnlargedPicturesShowTheirTexelsAfterTheyChange) {
 // draws, under POINT and LINEAR, added, blended and copied. A quad leaning
 // across the rows (its triangles' planes differ) keeps its two pieces.
 TEST_F(SpanRowDraws, QuadsDrawnAsOneSpanARowGiveTheirTrianglesBytes) {
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* a8 = Picture(64, 64, D3DFMT_A8R8G8B8);
   IDirect3DTexture8* x8 = Picture(100, 60, D3DFMT_X8R8G8B8);
-  struct Blend {
-    BOOL on;
-    DWORD src, dst;
-  };
   const Blend blends[] = {{TRUE, D3DBLEND_SRCCOLOR, D3DBLEND_ONE},
                           {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
                           {FALSE, D3DBLEND_ONE, D3DBLEND_ZERO}};
@@ -1797,50 +1782,36 @@ TEST_F(SpanRowDraws, QuadsDrawnAsOneSpanARowGiveTheirTrianglesBytes) {
     std::vector<std::uint32_t> out;
     for (const Blend& blend : blends)
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
-        States(filter, D3DTADDRESS_CLAMP);
-        dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, blend.on);
-        dev_->SetRenderState(D3DRS_SRCBLEND, blend.src);
-        dev_->SetRenderState(D3DRS_DESTBLEND, blend.dst);
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
-        dev_->BeginScene();
-        dev_->SetTexture(0, a8);
-        upright(apart, 10.37f, 20.81f, 74.37f, 84.81f, 0, 1, 0xFF909090u);
-        upright(apart, 50.6f, 40.2f, 114.6f, 104.2f, 0, 1, 0xFFFFFFFFu);  // over the first
-        upright(apart, -30.25f, 150.5f, 33.75f, 214.5f, 0, 1, 0xC0FF8040u);
-        upright(apart, 300.0f, 90.0f, 160.0f, 130.0f, 0, 1, 0xFFFFFFFFu);  // mirrored
-        dev_->SetTexture(0, x8);
-        upright(apart, 140.4f, 5.6f, 265.4f, 80.6f, 0, 1, 0xFFFFFFFFu);  // enlarged
-        upright(apart, 200.1f, 120.9f, 250.1f, 150.9f, 0.1f, 0.9f, 0xFF40FF80u);
-        // Leaning: the bottom edge shifted right of the top one.
-        const TL1 lean[4] = {{170.0f, 150.0f, 0, 1, 0xFFFFFFFFu, 0, 0}, {230.0f, 150.0f, 0, 1, 0xFFFFFFFFu, 1, 0},
-                             {190.0f, 195.0f, 0, 1, 0xFFFFFFFFu, 0, 1}, {240.0f, 195.0f, 0, 1, 0xFFFFFFFFu, 1, 1}};
-        quad(apart, lean);
-        dev_->EndScene();
-        const std::vector<std::uint32_t> f = Frame(320, 200);
-        out.insert(out.end(), f.begin(), f.end());
+        BlendState(blend);
+        ClearedFrame(out, filter, D3DTADDRESS_CLAMP, [&] {
+          dev_->SetTexture(0, a8);
+          upright(apart, 10.37f, 20.81f, 74.37f, 84.81f, 0, 1, 0xFF909090u);
+          upright(apart, 50.6f, 40.2f, 114.6f, 104.2f, 0, 1, 0xFFFFFFFFu);  // over the first
+          upright(apart, -30.25f, 150.5f, 33.75f, 214.5f, 0, 1, 0xC0FF8040u);
+          upright(apart, 300.0f, 90.0f, 160.0f, 130.0f, 0, 1, 0xFFFFFFFFu);  // mirrored
+          dev_->SetTexture(0, x8);
+          upright(apart, 140.4f, 5.6f, 265.4f, 80.6f, 0, 1, 0xFFFFFFFFu);  // enlarged
+          upright(apart, 200.1f, 120.9f, 250.1f, 150.9f, 0.1f, 0.9f, 0xFF40FF80u);
+          // Leaning: the bottom edge shifted right of the top one.
+          const TL1 lean[4] = {{170.0f, 150.0f, 0, 1, 0xFFFFFFFFu, 0, 0}, {230.0f, 150.0f, 0, 1, 0xFFFFFFFFu, 1, 0},
+                               {190.0f, 195.0f, 0, 1, 0xFFFFFFFFu, 0, 1}, {240.0f, 195.0f, 0, 1, 0xFFFFFFFFu, 1, 1}};
+          quad(apart, lean);
+        });
       }
     dev_->SetTexture(0, nullptr);
     return out;
   };
-  platform::SetD3DFrameReuse(false);
+  const FullFrames full;
   const unsigned features = platform::ProcessorFeatures();
-  platform::SetD3DRasterThreads(1);
   const std::vector<std::uint32_t> pixels = scene(true);
   for (unsigned kernel : {features, features & ~platform::kProcessorAVX2})
     for (int threads : {1, 8}) {
       platform::ForceProcessorFeatures(kernel);
       platform::SetD3DRasterThreads(threads);
-      const std::vector<std::uint32_t> rows = scene(false);
-      ASSERT_EQ(rows.size(), pixels.size());
-      std::size_t differ = 0;
-      for (std::size_t i = 0; i < rows.size(); ++i) differ += rows[i] != pixels[i];
-      EXPECT_EQ(differ, 0u) << threads << " threads" << (kernel == features ? "" : ", AVX2 off");
+      EXPECT_EQ(d3d8_test::Differ(scene(false), pixels), 0u)
+          << threads << " threads" << (kernel == features ? "" : ", AVX2 off");
     }
   platform::ForceProcessorFeatures(features);
-  platform::SetD3DRasterThreads(0);
-  platform::SetD3DFrameReuse(true);
-  a8->Release();
-  x8->Release();
 }
 
 // Small particles added by their own colour (a flame's), their short rows
@@ -1852,61 +1823,51 @@ TEST_F(SpanRowDraws, QuadsDrawnAsOneSpanARowGiveTheirTrianglesBytes) {
 // and onto a target with alpha of its own.
 TEST_F(SpanRowDraws, SmallAddedParticlesGiveTheOnePixelSamplersBytes) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
-  Make(platform::DefaultCapsProfile(), 160, 120);
-  d3d8_test::SetModulatedBlendStates(dev_);
-  IDirect3DTexture8* flame = Texture(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  Open(160, 120);
+  IDirect3DTexture8* flame = Kept(Texture(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
   Fill32(Level0(flame), [](int x, int y) { return x < 16 ? 0u : Hash(x, y); });
   IDirect3DTexture8* x8 = Picture(16, 16, D3DFMT_X8R8G8B8);
   // A target with alpha of its own, whose alpha the source's adds to.
-  IDirect3DTexture8* a8_target = Texture(160, 120, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
-  IDirect3DSurface8* back = nullptr;
-  dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+  IDirect3DTexture8* a8_target = Kept(Texture(160, 120, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET));
+  IDirect3DSurface8* back = BackBuffer();
   const DWORD colors[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0x00FFFFFFu, 0xC0FF8040u};
-  auto scene = [&] {
-    std::vector<std::uint32_t> out;
+  auto scene = [&](std::vector<std::uint32_t>& out) {
     for (IDirect3DSurface8* target : {back, Level0(a8_target)}) {
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
         for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
           dev_->SetRenderTarget(target, nullptr);
-          States(filter, address);
           dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
           dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-          dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x60304050u, 1.0f, 0);
-          dev_->BeginScene();
-          for (int i = 0; i < 48; ++i) {
-            dev_->SetTexture(0, i % 5 == 4 ? x8 : flame);
-            // Sides of 2 to 47 pixels, overlapping, some past the edges.
-            const float side = 2.0f + static_cast<float>((i * 7) % 46);
-            const float l = static_cast<float>((i * 37) % 170) - 12.3f;
-            const float t = static_cast<float>((i * 23) % 130) - 9.6f;
-            const DWORD c = colors[i % 4];
-            if (i % 7 == 3) {
-              // Turned by a quarter of a right angle.
-              const float h = side * 0.5f, cx = l + h, cy = t + h, k = 0.9239f * h, m = 0.3827f * h;
-              const TL1 v[4] = {{cx - k + m, cy - m - k, 0, 1, c, 0, 0}, {cx + k + m, cy + m - k, 0, 1, c, 1, 0},
-                                {cx - k - m, cy - m + k, 0, 1, c, 0, 1}, {cx + k - m, cy + m + k, 0, 1, c, 1, 1}};
-              dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-              dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
-            } else if (i % 3 == 2) {
-              Quad(l + side, t, l, t + side, -0.2f, 0.1f, 1.3f, 0.9f, c, c);  // mirrored, past the picture
-            } else {
-              Quad(l, t, l + side, t + side, 0, 0, 1, 1, c, c);
-            }
-          }
-          dev_->EndScene();
-          for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 160; ++x) out.push_back(Pixel32(target, x, y));
+          ClearedFrame(
+              out, filter, address,
+              [&] {
+                for (int i = 0; i < 48; ++i) {
+                  dev_->SetTexture(0, i % 5 == 4 ? x8 : flame);
+                  // Sides of 2 to 47 pixels, overlapping, some past the edges.
+                  const float side = 2.0f + static_cast<float>((i * 7) % 46);
+                  const float l = static_cast<float>((i * 37) % 170) - 12.3f;
+                  const float t = static_cast<float>((i * 23) % 130) - 9.6f;
+                  const DWORD c = colors[i % 4];
+                  if (i % 7 == 3) {
+                    // Turned by a quarter of a right angle.
+                    const float h = side * 0.5f, cx = l + h, cy = t + h, k = 0.9239f * h, m = 0.3827f * h;
+                    const TL1 v[4] = {{cx - k + m, cy - m - k, 0, 1, c, 0, 0}, {cx + k + m, cy + m - k, 0, 1, c, 1, 0},
+                                      {cx - k - m, cy - m + k, 0, 1, c, 0, 1}, {cx + k - m, cy + m + k, 0, 1, c, 1, 1}};
+                    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+                    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TL1));
+                  } else if (i % 3 == 2) {
+                    Quad(l + side, t, l, t + side, -0.2f, 0.1f, 1.3f, 0.9f, c, c);  // mirrored, past the picture
+                  } else {
+                    Quad(l, t, l + side, t + side, 0, 0, 1, 1, c, c);
+                  }
+                }
+              },
+              target, 0x60304050u);
         }
     }
     dev_->SetRenderTarget(back, nullptr);
-    dev_->SetTexture(0, nullptr);
-    return out;
   };
   ExpectTheOnePixelSamplersBytes(scene, {1, 8});
-  back->Release();
-  flame->Release();
-  x8->Release();
-  a8_target->Release();
 }
 
 // POINT pictures moved by part of a pixel are copied texel for texel: the
@@ -1914,28 +1875,20 @@ TEST_F(SpanRowDraws, SmallAddedParticlesGiveTheOnePixelSamplersBytes) {
 // by white keeps them off the copy), copied and added, at shifts across a
 // texel and near its edges.
 TEST_F(SpanRowDraws, PointPicturesShiftedByPartOfAPixelAreCopiedAsSampled) {
-  Make(platform::DefaultCapsProfile(), 320, 200);
-  d3d8_test::SetModulatedBlendStates(dev_);
+  Open(320, 200);
   IDirect3DTexture8* a8 = Picture(64, 64, D3DFMT_A8R8G8B8);
-  IDirect3DTexture8* white = Texture(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  IDirect3DTexture8* white = Kept(Texture(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
   Fill32(Level0(white), [](int, int) { return 0xFFFFFFFFu; });
   const float shifts[] = {0.0f, 0.1f, 0.37f, 0.499f, 0.5f, 0.501f, 0.75f, 0.9995f};
   auto scene = [&](bool sampled) {
     std::vector<std::uint32_t> out;
     States(D3DTEXF_POINT, D3DTADDRESS_CLAMP);
     if (sampled) {
-      dev_->SetTexture(1, white);
-      dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-      dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-      dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-      dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-      dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+      SecondStage(white);
     }
     for (DWORD add : {FALSE, TRUE}) {
-      dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, add);
-      dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
-      dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+      BlendState(add, D3DBLEND_SRCCOLOR, D3DBLEND_ONE);
+      ClearTarget();
       dev_->BeginScene();
       dev_->SetTexture(0, a8);
       int i = 0;
@@ -1946,26 +1899,15 @@ TEST_F(SpanRowDraws, PointPicturesShiftedByPartOfAPixelAreCopiedAsSampled) {
           Quad(l, t, l + 64.0f, t + 64.0f, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
         }
       dev_->EndScene();
-      const std::vector<std::uint32_t> f = Frame(320, 200);
-      out.insert(out.end(), f.begin(), f.end());
+      KeepFrame(out);
     }
     dev_->SetTexture(0, nullptr);
-    dev_->SetTexture(1, nullptr);
-    dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    SecondStage(nullptr);
     return out;
   };
-  platform::SetD3DFrameReuse(false);
-  platform::SetD3DRasterThreads(1);
-  const std::vector<std::uint32_t> pixels = scene(true), copied = scene(false);
-  ASSERT_EQ(copied.size(), pixels.size());
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < copied.size(); ++i) differ += copied[i] != pixels[i];
-  EXPECT_EQ(differ, 0u);
-  platform::SetD3DRasterThreads(0);
-  platform::SetD3DFrameReuse(true);
-  a8->Release();
-  white->Release();
+  const FullFrames full;
+  const std::vector<std::uint32_t> pixels = scene(true);
+  EXPECT_EQ(d3d8_test::Differ(scene(false), pixels), 0u);
 }
 
 }  // namespace
