@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
 #if defined(VESK_ASAN)
-#include <sanitizer/allocator_interface.h>
+// The address checker's own count (its runtime has it under either compiler;
+// gcc ships no header that declares it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
