@@ -32,6 +32,8 @@
 #include "platform/win32/window.h"
 #include "screens/app.h"
 #include "screens/begin_scene.h"
+#include "screens/config/config_scene.h"
+#include "screens/gallery/cg_view_scene.h"
 #include "screens/scene_factory.h"
 #include "screens/staff_roll/game_staff_roll_scene.h"
 #include "screens/start_up/start_up_scene.h"
@@ -329,6 +331,18 @@ class DemoRun : public AppRun {
     if (control == nullptr || !control->HasCurrentScene() || control->GetCurrentScene() != kind) return nullptr;
     return dynamic_cast<Scene*>(control->GetTaskControl().GetTask(kind));
   }
+  // The configuration once no scene change is under way and its emblem has
+  // turned to face, else null.
+  static CConfigScene* SettledConfig(CApp* app) {
+    CConfigScene* scene = Current<CConfigScene>(app, SceneKind::kConfig);
+    return scene && !app->IsSceneChanging() && scene->GetParts().GetEmblemSpin().GetDegrees() == -360 ? scene
+                                                                                                        : nullptr;
+  }
+  // The gallery once no scene change is under way and its cascade is over, else null.
+  static CCgViewScene* SettledGallery(CApp* app) {
+    CCgViewScene* scene = Current<CCgViewScene>(app, SceneKind::kCgView);
+    return scene && !app->IsSceneChanging() && !scene->GetCascade().IsRunning() ? scene : nullptr;
+  }
   // The title's menu while it takes clicks, else null.
   static CTitleScene* TitleMenu(CApp* app) {
     CTitleScene* title = Current<CTitleScene>(app, SceneKind::kTitle);
@@ -617,6 +631,26 @@ class ToolRun : public DemoRun {
   }
   std::string RunCapturingStderr(std::function<bool(int, CApp*)> pass, std::vector<std::string> args) {
     return CapturingStderr([&] { Run(std::move(pass), std::move(args)); });
+  }
+  // Tool mode from the demo's first message back to the title script, whose
+  // passes go to `title` (counted from the jump back, 1 on) until it returns
+  // false; gives what the program wrote to stderr.
+  std::string RunTitleScriptCapturingStderr(const std::function<bool(int, CGameFrameWithScript*)>& title) {
+    int at = -1;
+    return RunCapturingStderr(
+        [&](int n, CApp* app) {
+          audio_.Pump(735);
+          CGameFrameWithScript* frame = Frame(app);
+          if (frame == nullptr) return true;
+          if (at < 0) {
+            if (WaitingScript(app).empty()) return true;
+            at = n;
+            frame->JumpClearTitleScene();
+            return true;
+          }
+          return title(n - at, frame);
+        },
+        {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
   }
 
   std::string toolName_ = talk_test::UniqueToolMappingName();

@@ -113,14 +113,8 @@ class FastPathsDemoRun : public DemoRun {
       return title && title->GetState() == state && title->GetFlipState() == -1 && !app->IsSceneChanging();
     };
     auto idle = [](auto* scene, CApp* app) { return scene && !app->IsSceneChanging() ? scene : nullptr; };
-    auto config = [idle](CApp* app) -> CConfigScene* {
-      CConfigScene* scene = idle(Current<CConfigScene>(app, SceneKind::kConfig), app);
-      return scene && scene->GetParts().GetEmblemSpin().GetDegrees() == -360 ? scene : nullptr;
-    };
-    auto gallery = [idle](CApp* app) -> CCgViewScene* {
-      CCgViewScene* scene = idle(Current<CCgViewScene>(app, SceneKind::kCgView), app);
-      return scene && !scene->GetCascade().IsRunning() ? scene : nullptr;
-    };
+    auto config = SettledConfig;
+    auto gallery = SettledGallery;
     auto viewer = [idle](CApp* app) { return idle(Current<CInnerCgViewScene>(app, SceneKind::kInnerCgView), app); };
     auto barItem = [&](CApp* app, int item) {
       const POINT p = CMenuBar::ItemPosition(item);

@@ -43,24 +43,13 @@ TEST_F(ToolRun, AReturnWithNoCallingSceneIsOneLineAndTheSceneStays) {
   folder_.Write("scene/title.txt",
                 "function scene() {\n  Suspend();\n  ReturnScene(\"Trans_Fade\", 20);\n"
                 "  while (true) {\n    SetLocalSenarioData(7, GetLocalSenarioData(7) + 1);\n    Suspend();\n  }\n}\n");
-  int at = -1, runningAt = 0;
-  const std::string err = RunCapturingStderr(
-      [&](int n, CApp* app) {
-        audio_.Pump(735);
-        CGameFrameWithScript* frame = Frame(app);
-        if (frame == nullptr) return true;
-        if (at < 0) {
-          if (WaitingScript(app).empty()) return true;
-          at = n;
-          frame->JumpClearTitleScene();
-          return true;
-        }
-        if (n < at + 300) return true;
-        EXPECT_TRUE(Settled(frame, Kind::kNormal));
-        runningAt = frame->GetLocalSenarioData(7);
-        return false;
-      },
-      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  int runningAt = 0;
+  const std::string err = RunTitleScriptCapturingStderr([&](int pass, CGameFrameWithScript* frame) {
+    if (pass < 300) return true;
+    EXPECT_TRUE(Settled(frame, Kind::kNormal));
+    runningAt = frame->GetLocalSenarioData(7);
+    return false;
+  });
   EXPECT_FALSE(hitLimit_);
   EXPECT_EQ(exitCode_, 0);
   EXPECT_GT(runningAt, 100);

@@ -184,14 +184,8 @@ TEST_F(DemoRun, PlaysTheWholeGame) {
     if (scene == nullptr || scene->GetDirection() != CDataScene::kNoTurn) return nullptr;
     return scene->GetConfirmationWindow()->GetState() == question ? scene : nullptr;
   };
-  auto config = [idle](CApp* app) -> CConfigScene* {
-    CConfigScene* scene = idle(Current<CConfigScene>(app, SceneKind::kConfig), app);
-    return scene && scene->GetParts().GetEmblemSpin().GetDegrees() == -360 ? scene : nullptr;
-  };
-  auto gallery = [idle](CApp* app) -> CCgViewScene* {
-    CCgViewScene* scene = idle(Current<CCgViewScene>(app, SceneKind::kCgView), app);
-    return scene && !scene->GetCascade().IsRunning() ? scene : nullptr;
-  };
+  auto config = SettledConfig;
+  auto gallery = SettledGallery;
   auto viewer = [idle](CApp* app) { return idle(Current<CInnerCgViewScene>(app, SceneKind::kInnerCgView), app); };
   auto replayList = [idle](CApp* app) { return idle(Current<CPlayViewScene>(app, SceneKind::kPlayView), app); };
   auto room = [idle](CApp* app) -> CSoundViewScene* {

@@ -261,25 +261,14 @@ TEST_F(ToolRun, SaveOnTheMessageWindowAndLoadItBack) {
 TEST_F(ToolRun, AScriptErrorIsOneLineAndTheGameGoesOn) {
   folder_.Write("scene/title.txt", "#include \"bad.txt\"\nfunction scene() {\n  Suspend();\n  Broken();\n}\n");
   folder_.Write("scene/bad.txt", "// a helper\nfunction Broken() {\n  return null.x;\n}\n");
-  int at = -1, last = 0;
-  const std::string err = RunCapturingStderr(
-      [&](int n, CApp* app) {
-        audio_.Pump(735);
-        CGameFrameWithScript* frame = Frame(app);
-        if (frame == nullptr) return true;
-        if (at < 0) {
-          if (WaitingScript(app).empty()) return true;
-          at = n;
-          frame->JumpClearTitleScene();
-          return true;
-        }
-        last = n;
-        return n < at + 200;
-      },
-      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  int last = 0;
+  const std::string err = RunTitleScriptCapturingStderr([&](int pass, CGameFrameWithScript*) {
+    last = pass;
+    return pass < 200;
+  });
   EXPECT_FALSE(hitLimit_);
   EXPECT_EQ(exitCode_, 0);
-  EXPECT_EQ(last, at + 200);
+  EXPECT_EQ(last, 200);
   EXPECT_NE(err.find("vesk: script error: scene\\bad.txt:3: "), std::string::npos) << err;
   EXPECT_EQ(err.find("vesk: script error"), err.rfind("vesk: script error")) << err;
 }
@@ -290,25 +279,14 @@ TEST_F(ToolRun, ValuesOfTheWrongKindInTheTitleScriptAreNamedAtTheirLines) {
   folder_.Write("scene/title.txt",
                 "function scene() {\n  LoadSprite(2, {}, true);\n  while (true) {\n    SetSpritePos(1, \"100\", 200);\n"
                 "    PlaySound(77, 0, 0.0);\n    MessageBox(1, 2, 3, 4);\n    Suspend();\n  }\n}\n");
-  int at = -1, last = 0;
-  const std::string err = RunCapturingStderr(
-      [&](int n, CApp* app) {
-        audio_.Pump(735);
-        CGameFrameWithScript* frame = Frame(app);
-        if (frame == nullptr) return true;
-        if (at < 0) {
-          if (WaitingScript(app).empty()) return true;
-          at = n;
-          frame->JumpClearTitleScene();
-          return true;
-        }
-        last = n;
-        return n < at + 200;
-      },
-      {"SCRIPT_TOOL_EXECUTE", "scr\\tool_01.txt"});
+  int last = 0;
+  const std::string err = RunTitleScriptCapturingStderr([&](int pass, CGameFrameWithScript*) {
+    last = pass;
+    return pass < 200;
+  });
   EXPECT_FALSE(hitLimit_);
   EXPECT_EQ(exitCode_, 0);
-  EXPECT_EQ(last, at + 200);
+  EXPECT_EQ(last, 200);
   for (const char* line : {
            "vesk: scene\\title.txt:2: LoadSprite argument 2 takes a string, given a table; it reads as \"\"\n",
            "vesk: scene\\title.txt:4: SetSpritePos argument 2 takes an int, given a string (\"100\"); it reads as 0\n",

@@ -34,11 +34,7 @@ class ConfigOptionsRun : public DemoRun {
     PlaySteps(steps, 3, [this](int, CApp*) { mix_ = audio_.Pump(735); });
   }
 
-  static CConfigScene* Config(CApp* app) {
-    CConfigScene* config = Current<CConfigScene>(app, SceneKind::kConfig);
-    return config && !app->IsSceneChanging() && config->GetParts().GetEmblemSpin().GetDegrees() == -360 ? config
-                                                                                                          : nullptr;
-  }
+  static CConfigScene* Config(CApp* app) { return SettledConfig(app); }
   static bool Ready(CApp* app) { return Config(app) != nullptr; }
   static float Scale(CApp* app) { return static_cast<float>(Client(app).cx) / 1280.0f; }
   static int At(int design, float s) { return static_cast<int>(static_cast<float>(design) * s); }

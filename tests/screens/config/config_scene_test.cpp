@@ -42,11 +42,7 @@ class ConfigSceneRun : public DemoRun {
   }
 
   // The screen once it is current, idle and its emblem has turned to face.
-  static CConfigScene* Config(CApp* app) {
-    CConfigScene* config = Current<CConfigScene>(app, SceneKind::kConfig);
-    return config && !app->IsSceneChanging() && config->GetParts().GetEmblemSpin().GetDegrees() == -360 ? config
-                                                                                                          : nullptr;
-  }
+  static CConfigScene* Config(CApp* app) { return SettledConfig(app); }
   static float Scale(CApp* app) { return static_cast<float>(Client(app).cx) / 1280.0f; }
   static int At(int design, float s) { return static_cast<int>(static_cast<float>(design) * s); }
   static void ClickAt(CApp* app, int x, int y) { Click(app, WM_LBUTTONDOWN, WM_LBUTTONUP, x, y); }
