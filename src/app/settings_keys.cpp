@@ -88,10 +88,13 @@ bool IsKnownSettingKey(const std::string& key) {
 }
 
 std::string NearestSettingKey(const std::string& key) {
+  // Known keys are under 40 bytes: a longer line's key is compared by its
+  // first 64, so that a line of any length costs the same.
+  const std::string head = key.substr(0, 64);
   std::string best;
   int bestDistance = 0;
   for (const std::string& known : KnownKeys()) {
-    const int d = Distance(key, known);
+    const int d = Distance(head, known);
     if (best.empty() || d < bestDistance) best = known, bestDistance = d;
   }
   return best;
