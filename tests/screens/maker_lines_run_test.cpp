@@ -109,8 +109,8 @@ TEST_F(ToolRun, AStoryPartThatDoesNotLoadIsNamedWithItsReason) {
   EXPECT_FALSE(hitLimit_);
   EXPECT_TRUE(waited);
   const char* lines[] = {
-      "vesk: the story part scr\\ep_08_00_00.txt does not play: it is not a compiled talk script (a text source is "
-      "compiled with talkc); the story goes on with the next part\n",
+      ("vesk: the story part scr\\ep_08_00_00.txt does not play: it is not a compiled talk script (a text source is "
+       "compiled with talkc); the story goes on with the next part\n"),
       "vesk: the story part scr\\ep_08_00_01.txt does not play: it is missing; the story goes on with the next part\n",
       "vesk: the story part scr\\ep_08_00_02.txt does not play: it is damaged (",
   };
