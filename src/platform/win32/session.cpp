@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -12,8 +13,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -34,10 +37,35 @@ sem_t g_LossPosted;
 std::atomic<bool> g_WatchdogStarted{false};
 std::atomic<unsigned> g_WatchdogGraceMs{5000};
 
+// The stop request's pipe: its write end is written from the signal handler.
+std::atomic<int> g_WakeRead{-1};
+std::atomic<int> g_WakeWrite{-1};
+
+void MakeWakePipe() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    g_WakeRead.store(fds[0]);
+    g_WakeWrite.store(fds[1]);
+  });
+}
+
+void WakeWaiters() {
+  const int fd = g_WakeWrite.load();
+  if (fd < 0) return;
+  const int saved = errno;
+  const char byte = 1;
+  ssize_t unused = ::write(fd, &byte, 1);  // a full pipe is awake already
+  (void)unused;
+  errno = saved;
+}
+
 void OnTerminationSignal(int) {
   // The handler was installed to reset itself: a second signal ends the
   // process with the default action.
   g_Termination.store(true);
+  WakeWaiters();
 }
 
 bool IsSet(const char* name) {
@@ -137,6 +165,7 @@ void OnXIOErrorExit(void*, void*) {}
 }  // namespace
 
 void InstallTerminationSignals() {
+  MakeWakePipe();
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = &OnTerminationSignal;
@@ -147,6 +176,11 @@ void InstallTerminationSignals() {
 }
 
 bool TerminationRequested() { return g_Termination.load(); }
+
+int TerminationWakeFd() {
+  MakeWakePipe();
+  return g_WakeRead.load();
+}
 
 namespace {
 void NoteLoss(const char* line, std::size_t length, bool server_gone = true) {
@@ -370,12 +404,20 @@ void SimulateDisplayLost() {
 
 void ResetSessionStateForTest() {
   g_Termination.store(false);
+  const int wake = g_WakeRead.load();
+  char drained[64];
+  while (wake >= 0 && ::read(wake, drained, sizeof drained) > 0) {
+  }
   g_DisplayLost.store(false);
   g_ServerGone.store(false);
   g_LossReported.store(false);
 }
 
-void RequestTerminationForTest() { g_Termination.store(true); }
+void RequestTerminationForTest() {
+  MakeWakePipe();
+  g_Termination.store(true);
+  WakeWaiters();
+}
 
 namespace detail {
 bool IsDisplayLostEvent(unsigned int type) {

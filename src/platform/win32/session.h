@@ -15,6 +15,10 @@ namespace platform {
 // second one ends the process at once.
 void InstallTerminationSignals();
 bool TerminationRequested();
+// Readable (never drained) once a stop was asked: a thread that waits for
+// another process polls it beside what it waits for, as the signal may be
+// taken on any thread. Close-on-exec, non-blocking.
+int TerminationWakeFd();
 
 // In the program (not the tests): a segmentation or bus fault while the
 // display connection is closed ends the program as a lost display does
