@@ -9,6 +9,7 @@
 #include "app/win_main.h"
 #include "base/app_initializer.h"
 #include "base/debug_window.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/session.h"
 #include "platform/win32/window.h"
 #include "talk/script_tool_helper.h"
@@ -26,6 +27,10 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A copy started to show one message box does only that; the game's boxes
+  // are such copies of this very file, even once it was replaced on disk.
+  if (platform::IsMessageBoxProcess(argc, argv)) platform::RunMessageBoxProcess(argc, argv);
+  platform::SetMessageBoxProgram("/proc/self/exe");
   platform::InstallTerminationSignals();
   platform::InstallDisplayFaultGuard();
   if (argc >= 2) {

@@ -1,5 +1,5 @@
-// How the program meets its user: signals, a lost display, no display, a
-// wrong game folder, an unwritable user folder.
+// How the program meets its user: signals (also with a system box open), a
+// lost display, no display, a wrong game folder, an unwritable user folder.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -20,6 +20,7 @@
 #include "base/thread_manager.h"
 #include "platform/win32/session.h"
 #include "platform/win32/window.h"
+#include "support/message_box_stand_in.h"
 #include "support/playable_story.h"
 #include "support/run_program.h"
 #include "support/wait_for.h"
@@ -434,6 +435,47 @@ TEST(Session, LostDisplayStopsTheProgramWithStatusOne) {
   EXPECT_NE(err.find("vesk: the display connection was lost; stopping\n"), std::string::npos) << err;
   EXPECT_EQ(platform::CountWindows(), 0);
   EXPECT_EQ(CThreadManager::GetInstance()->GetCount(), 0u);
+  platform::ResetSessionStateForTest();
+  CThreadManager::GetInstance()->ResetStoppingForTest();
+}
+
+// Asked to stop while the window's close question is open (the stand-in for
+// the box's process never answers): the question goes with its process, and
+// the program ends as a stop ends it, its lock free for the next start.
+TEST(Session, AStopWithTheCloseQuestionOpenEndsTheProgram) {
+  vesk_test::TempFolder dir;
+  const std::string game = dir.File("game"), app = "CloseQuestion" + std::to_string(::getpid());
+  std::filesystem::create_directories(game + "/cfg");
+  std::ofstream(game + "/cfg/init.ini") << "AppName\t" << app << "\nWindowTitle\tQuestion\n";
+  vesk_test::WritePlayableStory(game);
+  const char* argv[] = {"vesk", game.c_str()};
+  CAppInitializer::PrepareProcessCommandLine(2, argv);
+  CThreadManager::GetInstance()->ResetStoppingForTest();
+  platform::ResetSessionStateForTest();
+  vesk_test::MessageBoxStandIn box(dir, "exec sleep 30");
+  testing::internal::CaptureStderr();
+  std::atomic<int> status{-1};
+  std::thread program([&] {
+    std::string line = CAppInitializer::GetProcessCommandLine();
+    status = WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
+  });
+  HWND hwnd = nullptr;
+  EXPECT_TRUE(vesk_test::WaitFor([&] { return (hwnd = FindWindowA(nullptr, "Question")) != nullptr; }));
+  PostMessageA(hwnd, WM_CLOSE, 0, 0);
+  const pid_t pid = box.WaitForPid();
+  EXPECT_NE(pid, 0);
+  platform::RequestTerminationForTest();
+  EXPECT_TRUE(vesk_test::WaitFor([&] { return status.load() != -1; }));
+  if (status.load() == -1 && pid != 0) ::kill(pid, SIGKILL);  // a wait that missed the stop ends so
+  program.join();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(vesk_test::ProcessGone(pid));
+  EXPECT_EQ(err.find("[終了確認]"), std::string::npos) << err;  // said only when no box can be shown
+  EXPECT_EQ(platform::CountWindows(), 0);
+  EXPECT_EQ(CThreadManager::GetInstance()->GetCount(), 0u);
+  CMutex next;
+  EXPECT_EQ(next.Create(app.c_str()), 1);
   platform::ResetSessionStateForTest();
   CThreadManager::GetInstance()->ResetStoppingForTest();
 }

@@ -1,9 +1,18 @@
 #include "platform/win32/message_box.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -53,29 +62,227 @@ SIZE EstimatedBoxSize(const std::string& utf8) {
 // small desktop. A hidden stand-in parent, 2 x 3 pixels where that rule lands
 // the box where it belongs, is handed to SDL instead; SDL still centres the
 // real box on it, so an estimated box size only shifts the height a little.
-SDL_Window* MakePlacementParent(HWND owner, const std::string& utf_text) {
-  if (owner == nullptr || !detail::IsVideoThread() || DisplayServerGone()) return nullptr;
+// The game works out the stand-in's corner; the box's process makes it.
+constexpr int kPlacementWidth = 2, kPlacementHeight = 3;
+
+bool PlacementParentCorner(HWND owner, const std::string& utf_text, POINT* corner) {
+  if (owner == nullptr || !detail::IsVideoThread() || DisplayServerGone()) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return nullptr;
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return false;
   SDL_Window* sdl = GetSdlWindow(owner);
-  if (sdl == nullptr) return nullptr;
+  if (sdl == nullptr) return false;
   int x = 0, y = 0, w = 0, h = 0;
   SDL_GetWindowPosition(sdl, &x, &y);
   SDL_GetWindowSize(sdl, &w, &h);
   SDL_Rect usable{};
   int display = SDL_GetWindowDisplayIndex(sdl);
-  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return nullptr;
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return false;
   const SIZE box = EstimatedBoxSize(utf_text);
   const RECT place = PlaceMessageBox(RECT{x, y, x + w, y + h},
                                      RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h}, box);
-  constexpr int kWidth = 2, kHeight = 3;
-  // box.left = 2 * px + (kWidth - box.cx) / 2, and likewise with a third for y.
-  const int px = (place.left - (kWidth - box.cx) / 2) / 2;
-  const int py = (place.top - (kHeight - box.cy) / 3) / 2;
-  return SDL_CreateWindow("", px, py, kWidth, kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+  // box.left = 2 * px + (kPlacementWidth - box.cx) / 2, and likewise with a third for y.
+  corner->x = (place.left - (kPlacementWidth - box.cx) / 2) / 2;
+  corner->y = (place.top - (kPlacementHeight - box.cy) / 3) / 2;
+  return true;
+}
+
+SDL_Window* MakePlacementParent(POINT corner) {
+  return SDL_CreateWindow("", corner.x, corner.y, kPlacementWidth, kPlacementHeight,
+                          SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+}
+
+// Shows the box with SDL in this process: the button's id, or -1.
+int ShowSdlBox(SDL_Window* parent, UINT type, const std::string& utf_caption, const std::string& utf_text) {
+  // The labels live as long as the box.
+  const std::vector<std::string> labels = MessageBoxButtonLabels(type, utf_text);
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  switch (type & 0x0F) {
+    case MB_OKCANCEL:
+      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, labels[0].c_str()},
+                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, labels[1].c_str()}};
+      break;
+    case MB_YESNOCANCEL:
+      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, labels[0].c_str()},
+                 {0, IDNO, labels[1].c_str()},
+                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, labels[2].c_str()}};
+      break;
+    case MB_YESNO:
+      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, labels[0].c_str()},
+                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, labels[1].c_str()}};
+      break;
+    default:
+      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
+                  labels[0].c_str()}};
+      break;
+  }
+  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+  switch (type & 0xF0) {
+    case MB_ICONERROR: flags = SDL_MESSAGEBOX_ERROR; break;
+    case MB_ICONWARNING: flags = SDL_MESSAGEBOX_WARNING; break;
+    default: break;
+  }
+  SDL_MessageBoxData data{};
+  data.flags = flags;
+  data.window = parent;
+  data.title = utf_caption.c_str();
+  data.message = utf_text.c_str();
+  data.numbuttons = static_cast<int>(buttons.size());
+  data.buttons = buttons.data();
+  int answer = -1;
+  int rc = SDL_ShowMessageBox(&data, &answer);
+  if (rc != 0 && data.window) {
+    // A box tied to a window can fail; try on its own.
+    data.window = nullptr;
+    rc = SDL_ShowMessageBox(&data, &answer);
+  }
+  return rc == 0 ? answer : -1;
+}
+
+std::mutex& ProgramMutex() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+std::string& Program() {
+  static auto* p = new std::string();
+  return *p;
+}
+
+// In the forked child, before it runs the box's program: only calls that are
+// safe between fork and exec. The box's process takes the signals' default
+// actions (not the program's handlers, ignores or blocks), leads a process
+// group of its own (with what SDL forks for the box) that a terminal's
+// Ctrl-C does not reach, dies with the thread that waits for it, and keeps
+// none of the program's files (its locks, its shared blocks) open.
+[[noreturn]] void RunBoxProgram(pid_t waiter, int answer_write, char* const* argv) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction by_default;
+  std::memset(&by_default, 0, sizeof by_default);
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &by_default, nullptr);
+  setpgid(0, 0);
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != waiter) _exit(127);
+  if (answer_write == kMessageBoxAnswerFd)
+    fcntl(answer_write, F_SETFD, 0);
+  else if (dup2(answer_write, kMessageBoxAnswerFd) != kMessageBoxAnswerFd)
+    _exit(127);
+  closefrom(kMessageBoxAnswerFd + 1);
+  execv(argv[0], argv);
+  _exit(127);
+}
+
+// The process group of a started box, ended at once, and the box reaped.
+void EndBoxProcess(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Asks in a process of the box's own: the answer, or -1 when it showed
+// none. A stop request ends the box at once (`stopped`).
+int AskInBoxProcess(HWND owner, UINT type, const std::string& utf_caption, const std::string& utf_text, bool* stopped) {
+  *stopped = false;
+  std::string program;
+  {
+    std::lock_guard<std::mutex> lock(ProgramMutex());
+    program = Program();
+  }
+  if (program.empty()) return -1;
+  POINT corner{};
+  const bool placed = PlacementParentCorner(owner, utf_text, &corner);
+  const char* current = SDL_GetCurrentVideoDriver();
+  const char* hinted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const std::string args[] = {program,
+                              kMessageBoxProcessArgument,
+                              current != nullptr ? current : hinted != nullptr ? hinted : "",
+                              std::to_string(type),
+                              placed ? std::to_string(corner.x) + "," + std::to_string(corner.y) : "",
+                              utf_caption,
+                              utf_text};
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t waiter = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) RunBoxProgram(waiter, fds[1], argv.data());
+  ::close(fds[1]);
+  if (pid < 0) {
+    ::close(fds[0]);
+    return -1;
+  }
+  // Here too, so that a stop at once reaches the group.
+  ::setpgid(pid, pid);
+
+  // The answer is a decimal line; a box that ends without one showed none.
+  // A stop request wakes the wait whichever thread took the signal.
+  std::string got;
+  const int wake = TerminationWakeFd();
+  for (;;) {
+    if (TerminationRequested()) {
+      *stopped = true;
+      break;
+    }
+    pollfd waits[2] = {{fds[0], POLLIN, 0}, {wake, POLLIN, 0}};
+    if (::poll(waits, wake >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (waits[0].revents == 0) continue;
+    char chunk[32];
+    const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got.append(chunk, static_cast<std::size_t>(n));
+    if (got.find('\n') != std::string::npos || got.size() > 16) break;
+  }
+  ::close(fds[0]);
+  EndBoxProcess(pid);
+  if (*stopped) return -1;
+  char* end = nullptr;
+  const long answer = std::strtol(got.c_str(), &end, 10);
+  return end != got.c_str() && (*end == '\n' || *end == '\0') ? static_cast<int>(answer) : -1;
 }
 
 }  // namespace
+
+void SetMessageBoxProgram(std::string path) {
+  std::lock_guard<std::mutex> lock(ProgramMutex());
+  Program() = std::move(path);
+}
+
+bool IsMessageBoxProcess(int argc, char** argv) {
+  return argc == 7 && std::strcmp(argv[1], kMessageBoxProcessArgument) == 0;
+}
+
+void RunMessageBoxProcess(int argc, char** argv) {
+  if (!IsMessageBoxProcess(argc, argv)) ::_exit(2);
+  // SDL shows its X11 box from a fork of its own, which is to end with this
+  // process as this one ends with the program.
+  pthread_atfork(nullptr, nullptr, [] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  const std::string driver = argv[2];
+  const UINT type = static_cast<UINT>(std::strtoul(argv[3], nullptr, 10));
+  int x = 0, y = 0;
+  const bool placed = std::sscanf(argv[4], "%d,%d", &x, &y) == 2;
+  if (!driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A fresh start of video, so that the box is the driver's own.
+  const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  SDL_Window* stand_in = video && placed ? MakePlacementParent(POINT{x, y}) : nullptr;
+  const int answer = ShowSdlBox(stand_in, type, argv[5], argv[6]);
+  const std::string line = std::to_string(answer > 0 ? answer : 0) + "\n";
+  ssize_t unused = ::write(kMessageBoxAnswerFd, line.data(), line.size());
+  (void)unused;
+  // Nothing of the program's ends is run here: the box was all this process was for.
+  std::fflush(nullptr);
+  ::_exit(0);
+}
 
 RECT PlaceMessageBox(const RECT& owner_client, const RECT& desktop, SIZE box) {
   const LONG cx = (owner_client.left + owner_client.right) / 2;
@@ -119,54 +326,14 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     handler = platform::Handler();
   }
   if (handler) return handler(call);
+  // Nobody is left to answer a question asked while the program stops.
+  if (platform::TerminationRequested()) return 0;
 
-  std::string utf_text = platform::ShiftJisToUtf8(call.text);
-  std::string utf_caption = platform::ShiftJisToUtf8(call.caption);
-  // The labels live as long as the box.
-  const std::vector<std::string> labels = platform::MessageBoxButtonLabels(type, call.text);
-  std::vector<SDL_MessageBoxButtonData> buttons;
-  switch (type & 0x0F) {
-    case MB_OKCANCEL:
-      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, labels[0].c_str()},
-                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, labels[1].c_str()}};
-      break;
-    case MB_YESNOCANCEL:
-      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, labels[0].c_str()},
-                 {0, IDNO, labels[1].c_str()},
-                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, labels[2].c_str()}};
-      break;
-    case MB_YESNO:
-      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, labels[0].c_str()},
-                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, labels[1].c_str()}};
-      break;
-    default:
-      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
-                  labels[0].c_str()}};
-      break;
-  }
-  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-  switch (type & 0xF0) {
-    case MB_ICONERROR: flags = SDL_MESSAGEBOX_ERROR; break;
-    case MB_ICONWARNING: flags = SDL_MESSAGEBOX_WARNING; break;
-    default: break;
-  }
-  SDL_MessageBoxData data{};
-  data.flags = flags;
-  SDL_Window* stand_in = platform::MakePlacementParent(owner, utf_text);
-  data.window = stand_in != nullptr ? stand_in : (owner ? platform::GetSdlWindow(owner) : nullptr);
-  data.title = utf_caption.c_str();
-  data.message = utf_text.c_str();
-  data.numbuttons = static_cast<int>(buttons.size());
-  data.buttons = buttons.data();
-  int answer = -1;
-  int rc = SDL_ShowMessageBox(&data, &answer);
-  if (rc != 0 && data.window) {
-    // A box tied to a window of another thread can fail; try on its own.
-    data.window = nullptr;
-    rc = SDL_ShowMessageBox(&data, &answer);
-  }
-  if (stand_in != nullptr) SDL_DestroyWindow(stand_in);
-  if (rc != 0) answer = -1;
+  const std::string utf_text = platform::ShiftJisToUtf8(call.text);
+  const std::string utf_caption = platform::ShiftJisToUtf8(call.caption);
+  bool stopped = false;
+  const int answer = platform::AskInBoxProcess(owner, type, utf_caption, utf_text, &stopped);
+  if (stopped) return 0;
   if (answer <= 0) {
     // No display: say what would have been asked, and answer nothing.
     std::fprintf(stderr, "[%s] %s\n", utf_caption.c_str(), utf_text.c_str());

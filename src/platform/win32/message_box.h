@@ -1,5 +1,6 @@
-// Message boxes through SDL. Texts are Shift-JIS. Tests replace the box by a
-// scripted answer.
+// Message boxes through SDL, each shown by a process of its own. Texts are
+// Shift-JIS. Tests replace the box by a scripted answer, or its process by a
+// stand-in.
 #pragma once
 
 #include <functional>
@@ -25,7 +26,8 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-// The answer, or 0 when no box could be shown.
+// The answer, or 0 when no box could be shown or the program was asked to
+// stop (SIGINT, SIGTERM) while it waited: the box then goes at once.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 namespace platform {
@@ -43,11 +45,30 @@ struct MessageBoxCall {
 RECT PlaceMessageBox(const RECT& owner_client, const RECT& desktop, SIZE box);
 
 // The buttons' labels (UTF-8) of a box of the type: in Japanese for a text
-// that holds any Shift-JIS character, in English for one of plain ASCII.
+// that holds any character past ASCII (Shift-JIS or UTF-8), in English for
+// one of plain ASCII.
 std::vector<std::string> MessageBoxButtonLabels(UINT type, const std::string& text);
 
 // Installs a handler that answers instead of showing a box (empty to remove).
 using MessageBoxHandler = std::function<int(const MessageBoxCall&)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
+
+// The box is shown by a process of its own, which a stop request, or the
+// program's end, takes with it: `path` is run as
+//   path --message-box DRIVER TYPE CORNER CAPTION TEXT
+// (SDL's video driver or "", the type in decimal, the hidden placement
+// parent's corner as "x,y" or "", caption and text in UTF-8) with its signals
+// at their defaults and no file of the program open but 0 to 2 and
+// kMessageBoxAnswerFd, where it writes the button's id as a decimal line (0
+// or nothing: no box could be shown). Without a program (the default) no box
+// is shown. The game runs a copy of itself; tests run stand-ins.
+void SetMessageBoxProgram(std::string path);
+inline constexpr const char* kMessageBoxProcessArgument = "--message-box";
+constexpr int kMessageBoxAnswerFd = 3;
+
+// Whether a program was started as a box's process, and that process's whole
+// work: the box from a fresh start of SDL video, then the answer.
+bool IsMessageBoxProcess(int argc, char** argv);
+[[noreturn]] void RunMessageBoxProcess(int argc, char** argv);
 
 }  // namespace platform

@@ -1,0 +1,172 @@
+// The message box's own process: the answer it gives back, and that a stop
+// request or the program's end takes it with them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/message_box.h"
+#include "platform/win32/session.h"
+#include "support/message_box_stand_in.h"
+#include "support/wait_for.h"
+#include "writers/temp_folder.h"
+
+namespace {
+
+using vesk_test::MessageBoxStandIn;
+
+// "終了確認" and "ゲームを終了します。\nよろしいですか？" in Shift-JIS.
+constexpr const char* kCaption = "\x8f\x49\x97\xb9\x8a\x6d\x94\x46";
+constexpr const char* kText =
+    "\x83\x51\x81\x5b\x83\x80\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n"
+    "\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x82\xa9\x81\x48";
+constexpr const char* kNoBoxLine = "[終了確認] ゲームを終了します。\nよろしいですか？\n";
+
+TEST(MessageBoxProcess, TheAnswerComesBackFromTheBoxProcess) {
+  struct Case {
+    const char* body;
+    int answer;
+    bool no_box;  // said on stderr as without a display
+  };
+  const Case cases[] = {
+      {"echo 6 >&3", IDYES, false},
+      {"echo 7 >&3", IDNO, false},
+      // An answer is taken at once, and the box's process goes with the question.
+      {"echo 6 >&3; exec sleep 30", IDYES, false},
+      {"echo 0 >&3", 0, true},
+      {"exit 0", 0, true},
+      {"echo garbage >&3", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    vesk_test::TempFolder folder;
+    MessageBoxStandIn box(folder, c.body);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, kText, kCaption, MB_YESNO | MB_ICONQUESTION), c.answer);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.no_box ? kNoBoxLine : "");
+    EXPECT_TRUE(vesk_test::ProcessGone(box.Pid()));
+    // The box's fields: the driver SDL would take, the type, no owner to
+    // centre on, the texts in UTF-8.
+    const std::vector<std::string> expected = {platform::kMessageBoxProcessArgument, "dummy", "36", "", "終了確認",
+                                               "ゲームを終了します。\nよろしいですか？"};
+    EXPECT_EQ(box.Arguments(), expected);
+  }
+  // No program to show it, or one that cannot start: no box.
+  for (const std::string& program : {std::string(), std::string("/nonexistent/vesk")}) {
+    platform::SetMessageBoxProgram(program);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, kText, kCaption, MB_YESNO), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kNoBoxLine);
+  }
+  platform::SetMessageBoxProgram("");
+}
+
+// A field of /proc/PID/status, or "" when the process is gone.
+std::string StatusField(pid_t pid, const std::string& name) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(name + ":", 0) == 0) return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+  return "";
+}
+
+// The box's process once its stand-in runs `sleep`: it holds only the
+// standard files and its answer's, and keeps no handler, ignored signal or
+// blocked signal of the program. Says what is wrong, or nothing.
+std::string WhatTheBoxKeeps(pid_t pid) {
+  std::string wrong;
+  for (const char* field : {"SigBlk", "SigIgn", "SigCgt"})
+    if (StatusField(pid, field) != "0000000000000000") wrong += std::string(field) + " " + StatusField(pid, field) + "; ";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+    if (std::stoi(e.path().filename().string()) > platform::kMessageBoxAnswerFd)
+      wrong += "fd " + e.path().filename().string() + "; ";
+  return wrong;
+}
+
+bool RunsSleep(pid_t pid) {
+  std::string comm;
+  std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> comm;
+  return comm == "sleep";
+}
+
+// SIGTERM while the close question is open: the wait ends at once whichever
+// thread takes the signal, the box's process is ended and reaped, and nothing
+// is said as of a missing display. The program's handlers, ignored and
+// blocked signals and open files stay with the program.
+TEST(MessageBoxProcessDeathTest, AStopSignalEndsTheBoxAtOnce) {
+  // Forked, so that the folder made here is the child's too.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  vesk_test::TempFolder folder;
+  EXPECT_EXIT(
+      {
+        platform::InstallTerminationSignals();
+        ::signal(SIGHUP, SIG_IGN);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+        const int kept = ::open("/dev/null", O_RDONLY);  // as a lock file opened without close-on-exec
+        MessageBoxStandIn box(folder, "exec sleep 30");
+        std::string wrong;
+        std::thread signaller([&] {
+          const pid_t pid = box.WaitForPid();
+          if (pid == 0 || !vesk_test::WaitFor([&] { return RunsSleep(pid); })) wrong = "the box never started; ";
+          wrong += WhatTheBoxKeeps(pid);
+          ::kill(::getpid(), SIGTERM);
+        });
+        // The death test holds stderr: what is said goes to a file meanwhile.
+        const int err = ::dup(STDERR_FILENO);
+        const int said_fd = ::open(folder.File("said").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(said_fd, STDERR_FILENO);
+        const int answer = MessageBoxA(nullptr, kText, kCaption, MB_YESNO);
+        ::dup2(err, STDERR_FILENO);
+        ::close(said_fd);
+        const std::string said = folder.Read("said");
+        signaller.join();
+        if (answer != 0) wrong += "answered " + std::to_string(answer) + "; ";
+        if (!said.empty()) wrong += "said " + said + "; ";
+        if (!platform::TerminationRequested()) wrong += "no stop request; ";
+        if (::kill(box.Pid(), 0) == 0 || errno != ESRCH) wrong += "the box's process is left; ";
+        ::close(kept);
+        std::fputs(wrong.c_str(), stderr);
+        std::fflush(stderr);
+        ::_exit(wrong.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "^$");
+}
+
+// The program killed outright with its box open: the box's process dies
+// with it, and no later start finds it holding the program's locks.
+TEST(MessageBoxProcessDeathTest, TheBoxDiesWithTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  vesk_test::TempFolder folder;
+  EXPECT_EXIT(
+      {
+        // Not on the death test's stderr, which would wait for it.
+        MessageBoxStandIn box(folder, "exec sleep 30 >/dev/null 2>&1");
+        std::thread killer([&] {
+          box.WaitForPid();
+          ::kill(::getpid(), SIGKILL);
+        });
+        killer.detach();
+        MessageBoxA(nullptr, kText, kCaption, MB_OK);
+        ::_exit(0);
+      },
+      testing::KilledBySignal(SIGKILL), "");
+  pid_t pid = 0;
+  std::ifstream(folder.File("box.pid")) >> pid;
+  ASSERT_NE(pid, 0);
+  EXPECT_TRUE(vesk_test::WaitFor([&] { return vesk_test::ProcessGone(pid); }));
+  if (!vesk_test::ProcessGone(pid)) ::kill(pid, SIGKILL);
+}
+
+}  // namespace
