@@ -156,6 +156,10 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   // False, with the maker's line, when the current scene has that kind: a
   // fast call could not keep it.
   bool _FastCallKeepsCaller(int kind);
+  // True, with the maker's line once per place, when the scene asking is
+  // being created by requests that remove it again in the same update: its
+  // request is dropped, and the game data's history is left as it is.
+  bool _DropsRequest(const char* native);
   // The screen as the player sees it, shrunk into the small image.
   void _CaptureSmallImage();
 
