@@ -35,12 +35,18 @@ TEST(LayoutFiles, TheListHoldsEveryLayoutFileAndEachReadsWithItsKeys) {
     vesk_test::TraceCapture trace;
     CLayoutReader::ReadText(std::string(bytes.begin(), bytes.end()), file.name, file.keys());
     EXPECT_TRUE(trace.Lines().empty()) << testing::PrintToString(trace.Lines());
-    // Another file's text in its place is named at its first line.
+    // Another file's text in its place is named at its first line, an
+    // empty file as empty.
     trace.Clear();
     CLayoutReader::ReadText("garbage here\n", file.name, file.keys());
-    EXPECT_EQ(trace.Lines(), std::vector<std::string>{"vesk: " + std::string(file.name) +
-                                                      ":1: cannot read \"garbage\": no key of this layout file (keys "
-                                                      "begin with #); nothing of it is used"});
+    CLayoutReader::ReadText("", file.name, file.keys());
+    EXPECT_EQ(trace.Lines(), (std::vector<std::string>{
+                                 "vesk: " + std::string(file.name) +
+                                     ":1: cannot read \"garbage\": no key of this layout file (keys begin with #); "
+                                     "nothing of it is used",
+                                 "vesk: " + std::string(file.name) +
+                                     ": the file is empty (or holds only comments): no key of this layout file (keys "
+                                     "begin with #); nothing of it is used"}));
   }
   EXPECT_EQ(onDisk, listed);
 }

@@ -426,7 +426,7 @@ TEST_F(ScriptSceneTest, MakersMistakesAreOneLineAtTheScriptsLine) {
        "vesk: s.nut:2: cannot load the sound se\\no.ogg: it is missing"},
   };
   // The talk scene called in one case reads the question box's layout.
-  folder_.Write("cfg/MessageBox.ini", "");
+  folder_.Write("cfg/MessageBox.ini", "#msgbox_exit\n##\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     vesk_test::TraceCapture trace;
