@@ -235,6 +235,21 @@ TEST_F(ProgramTest, SettingKeysTheGameDoesNotReadAreNamedAtTheirLines) {
   EXPECT_EQ(warnings, std::size(lines)) << r.err;
 }
 
+// Editors that save UTF-8 may write a byte-order mark first: the first key
+// is read past it.
+TEST_F(ProgramTest, AByteOrderMarkBeforeTheFirstKeyIsReadPast) {
+  WriteSettings("\xEF\xBB\xBFUserDataDirectory\tBomTest\nAppName\tBomTest\nDebugMode\t1\n");
+  ProgramOptions o = Headless();
+  // The overlay's line says the frame loop runs.
+  o.signal_when = [](const std::string& err) { return err.find("DebugLayer") != std::string::npos; };
+  auto r = RunProgram({VESK_PROGRAM, game_}, o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_directory(home_ + "/BomTest")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/Morvel")) << r.err;
+  EXPECT_EQ(r.err.find("cfg/init.ini:1:"), std::string::npos) << r.err;
+}
+
 // The window and the game each read the saved settings at start: damaged,
 // they are reported once.
 TEST_F(ProgramTest, DamagedSavedSettingsAreReportedOnce) {
