@@ -47,16 +47,6 @@ using VeskGameSDK4th::GameLibrary::kConfigDisplayMode;
 using VeskGameSDK4th::GameLibrary::kConfigEffectVolume;
 using VeskGameSDK4th::GameLibrary::kSystemGroup;
 
-// Once per place of the calling script (as its host counts them); from
-// outside a script, every time.
-void ReportOnceAtScript(const std::string& text, const std::string& kind) {
-  if (const GameBase::CSquirrel* host = GameBase::CSquirrel::GetCalling()) {
-    host->ReportOnceAtCaller(text, kind);
-  } else {
-    GameBase::ReportAtScript(text);
-  }
-}
-
 IExecuteScene* NewScene(int kind, CGameFrameWithScript* frame) {
   using namespace FrameSceneKind;
   switch (kind) {
@@ -253,9 +243,9 @@ bool CGameFrameWithScript::_FastCallKeepsCaller(int kind) {
   if (!m_pSceneTaskControl->HasCurrentScene() || m_pSceneTaskControl->GetCurrentScene() != kind) return true;
   // The kept caller holds the scene's id, so the called scene could never
   // be made and the screen would stay black: it is called plainly instead.
-  ReportOnceAtScript("a fast call of a scene of the caller's own kind cannot keep the caller; it is called plainly, "
-                     "and the caller starts again when it returns",
-                     "fast call of the own kind");
+  _ReportOnce("a fast call of a scene of the caller's own kind cannot keep the caller; it is called plainly, and the "
+              "caller starts again when it returns",
+              "fast call of the own kind");
   return false;
 }
 
@@ -277,8 +267,14 @@ bool CGameFrameWithScript::_DropsRequest(const char* native) {
   const std::string text = std::string(native) +
                            ": this scene is removed again by the scene requests that started it, in the same frame; "
                            "what it asks for as it starts is dropped";
-  ReportOnceAtScript(text, std::string("dropped ") + native);
+  _ReportOnce(text, std::string("dropped ") + native);
   return true;
+}
+
+void CGameFrameWithScript::_ReportOnce(const std::string& text, const std::string& kind) {
+  const GameBase::CSquirrel* host = GameBase::CSquirrel::GetCalling();
+  const std::string where = host != nullptr ? host->CallerPosition() : std::string();
+  if (m_SaidOnce.insert(where + "\n" + kind).second) GameBase::ReportAtScript(text);
 }
 
 void CGameFrameWithScript::_CaptureOnEntering(int kind) {

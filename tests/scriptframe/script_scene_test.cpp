@@ -572,8 +572,14 @@ TEST_F(ScriptSceneTest, AScriptThatCallsAndReturnsInOneStepDoesNotGrow) {
     EXPECT_EQ(frame, 300) << Control().GetRequestQueue().size() << " requests, "
                           << Control().GetTaskControl().GetTaskCount() << " scenes, "
                           << testing::PrintToString(History());
-    EXPECT_NE(err.find(c.line), std::string::npos) << err.substr(0, 2000);
-    EXPECT_NE(err.find("ReturnScene: this scene is removed again"), std::string::npos) << err.substr(0, 2000);
+    // Said once, though a scene says it every frame.
+    const auto count = [&err](const std::string& text) {
+      int n = 0;
+      for (std::size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count(c.line), 1) << err.substr(0, 2000);
+    EXPECT_EQ(count("vesk: scene\\p.nut:1: ReturnScene: this scene is removed again"), 1) << err.substr(0, 2000);
     frame_.reset();
   }
 }
