@@ -29,6 +29,9 @@ std::vector<vesk_fuzz::Bytes> Seeds() {
   seeds.push_back(vesk_fuzz::ToBytes(
       "AppName Demo\r\nWindowTitle My Game\nFPS 60fps\nDebugMode,-1\n\tWindowWidth 800\nKey=Value\n"
       "WindowHeight 600 // comment\n// all comment\nFPS 30\n"));
+  // As editors that save UTF-8 write it, with values that are no numbers.
+  seeds.push_back(vesk_fuzz::ToBytes("\xEF\xBB\xBFUserDataDirectory\tX\nMsgMaxCharNum\teighty\nMsgWaitMarkSpeed\t.5\n"
+                                     "MsgWaitMarkSpeed\tslow\nFPS\t-\n"));
   return seeds;
 }
 

@@ -61,6 +61,9 @@ std::vector<vesk_fuzz::Bytes> Seeds() {
   seeds.push_back(vesk_fuzz::ToBytes(std::string(1, '\0') +
                                      "#msgbox_exit x\n a.bmp\n1,,2\n##\n#msgbox_moresave\n\n// c\n#MSGBOX_EXIT\n"
                                      "b.bmp 9 9\n12ab -3\n##\n##\n#msgbox_gototitle"));
+  // An editor's byte-order mark before the first key; an empty file.
+  seeds.push_back(vesk_fuzz::ToBytes(std::string(1, '\0') + "\xEF\xBB\xBF#msgbox_exit\na.bmp\n##\n"));
+  seeds.push_back(vesk_fuzz::Bytes{1});
   return seeds;
 }
 

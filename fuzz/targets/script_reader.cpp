@@ -49,6 +49,7 @@ std::vector<vesk_fuzz::Bytes> Seeds() {
       "key value\nother,1,2 // comment\n\n  spaced   words\there\n",
       "a,,b\r\n//only comment\r\n\tleading tab\r\nlast line without break",
       "\x83\x5C\x83\x2F name,\x82\xA0\x82\xA2\n/\n",
+      "\xEF\xBB\xBFkey value\n\xEF\xBB\xBF",
   };
   for (const char* t : texts)
     for (std::uint8_t opt : {std::uint8_t{0x01}, std::uint8_t{0x07}, std::uint8_t{0x7A}})

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,27 @@ constexpr std::string_view kPlainKeys[] = {
     "MsgLogShadowBright",
     // The choices (and SelectButton1PosX to SelectButton9PosY below).
     "SelectPlateFilename", "SelectPlatePosX", "SelectPlatePosY", "SelectPlateDivideNum"};
+
+// The keys read as text; MsgWaitMarkSpeed is a decimal number and every other
+// known key an integer.
+bool IsTextKey(std::string_view key) {
+  constexpr std::string_view kFile = "Filename";
+  if (key.size() >= kFile.size() && key.substr(key.size() - kFile.size()) == kFile) return true;
+  return key == "AppName" || key == "WindowTitle" || key == "UserDataDirectory" || key == "DownLoadURL";
+}
+
+// Whether the value begins with a number as the game reads it: an integer
+// ("%d", so "60fps" is 60) or, for the decimal key, a decimal.
+bool ReadsAsNumber(const std::string& key, const std::string& value) {
+  const char* text = value.c_str();
+  char* end = nullptr;
+  if (key == "MsgWaitMarkSpeed") {
+    static_cast<void>(std::strtof(text, &end));
+  } else {
+    static_cast<void>(std::strtol(text, &end, 10));
+  }
+  return end != text;
+}
 
 // Without these the story shows no text or no window: each one missing is
 // worth a word even though the game still starts.
@@ -134,6 +156,8 @@ void WarnAboutSettingKeys() {
     if (key == "UserDataDirectory") continue;
     if (fields[1].empty()) {
       Warn(line, key + " has no value; it reads as empty (0)");
+    } else if (!IsTextKey(key) && !ReadsAsNumber(key, fields[1])) {
+      Warn(line, key + " \"" + fields[1] + "\" is not a number; it reads as 0");
     } else if (!fields[2].empty()) {
       Warn(line, key + " \"" + fields[1] + "\" is followed by \"" + fields[2] +
                      "\", which is not read (a value holds no blanks)");

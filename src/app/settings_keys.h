@@ -11,9 +11,10 @@ bool IsKnownSettingKey(const std::string& key);
 // The known key nearest to a misspelt one (letter case counting least).
 std::string NearestSettingKey(const std::string& key);
 // One warning on stderr and in the log for each line of cfg\init.ini whose
-// key the program does not read, whose known key has no value or whose
-// value was cut at a blank, and one for each key a playable game needs that
-// the file lacks. Nothing without the file.
+// key the program does not read, whose known key has no value, a value that
+// is no number where a number is read, or a value cut at a blank, and one for
+// each key a playable game needs that the file lacks. Nothing without the
+// file.
 void WarnAboutSettingKeys();
 
 }  // namespace VeskGameSDK4th::App

@@ -5,6 +5,7 @@
 
 #include "base/debug_trace.h"
 #include "base/file/file.h"
+#include "base/string_util.h"
 #include "platform/win32/shift_jis.h"
 
 namespace VeskGameSDK4th::Base {
@@ -38,7 +39,7 @@ bool CScriptReader::Open(const std::string& path) {
   file.Close();
   m_Text.swap(text);
   m_Size = got;
-  m_Position = 0;
+  m_Position = _TextStart();
   m_HasText = true;
   m_LineCount = 0;
   m_RawLines = 0;
@@ -52,13 +53,15 @@ bool CScriptReader::OpenMemory(const void* data, std::uint32_t size) {
   text[size] = '\n';
   m_Text.swap(text);
   m_Size = size;
-  m_Position = 0;
+  m_Position = _TextStart();
   m_HasText = true;
   m_LineCount = 0;
   m_RawLines = 0;
   m_LineNumber = 0;
   return true;
 }
+
+std::size_t CScriptReader::_TextStart() const { return ByteOrderMarkLength(std::string_view(m_Text.data(), m_Size)); }
 
 bool CScriptReader::_AtEnd() const { return !m_HasText || m_Position > m_Size; }
 

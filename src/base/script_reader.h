@@ -1,6 +1,7 @@
 // Reads a whole text (file or memory) and hands it out line by line, raw or
 // cleaned and cut into fields. Text is Shift-JIS: the second byte of a
 // two-byte character is never taken for a separator, comment or line end.
+// A UTF-8 byte-order mark at the top, which editors write, is read past.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,8 @@ class CScriptReader {
   bool m_CollapseCommas = false;
 
  private:
+  // Where reading starts: past a byte-order mark.
+  std::size_t _TextStart() const;
   bool _AtEnd() const;
   void _ReadRawLine(std::string& line);
   void _Clean(std::string& line) const;

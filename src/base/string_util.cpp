@@ -103,4 +103,6 @@ std::string RemoveCarriageReturns(const std::string& text) {
   return out;
 }
 
+std::size_t ByteOrderMarkLength(std::string_view text) { return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; }
+
 }  // namespace VeskGameSDK4th::Base

@@ -4,7 +4,9 @@
 // never changed or taken for a separator.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace VeskGameSDK4th::Base {
 
@@ -26,5 +28,8 @@ std::string ToSlash(const std::string& text);
 std::string CollapseBackslashes(const std::string& text);
 // Every carriage return goes.
 std::string RemoveCarriageReturns(const std::string& text);
+// 3 when the text begins with a UTF-8 byte-order mark (what many editors
+// write first), else 0. As Shift-JIS those bytes are no character in use.
+std::size_t ByteOrderMarkLength(std::string_view text);
 
 }  // namespace VeskGameSDK4th::Base

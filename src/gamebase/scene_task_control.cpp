@@ -1,5 +1,9 @@
 #include "gamebase/scene_task_control.h"
 
+#include <algorithm>
+
+#include "base/debug_trace.h"
+
 namespace VeskGameSDK4th::GameBase {
 
 CSceneTaskControl::~CSceneTaskControl() {
@@ -14,27 +18,27 @@ void CSceneTaskControl::RequestJumpScene(int sceneKind) {
   SceneRequest r;
   r.kind = SceneRequest::kJump;
   r.sceneKinds = {sceneKind};
-  m_Queue.push_back(std::move(r));
+  AddRequest(r);
 }
 
 void CSceneTaskControl::RequestCallScene(int sceneKind) {
   SceneRequest r;
   r.kind = SceneRequest::kCall;
   r.sceneKinds = {sceneKind};
-  m_Queue.push_back(std::move(r));
+  AddRequest(r);
 }
 
 void CSceneTaskControl::RequestCallFastScene(int sceneKind) {
   SceneRequest r;
   r.kind = SceneRequest::kCallFast;
   r.sceneKinds = {sceneKind};
-  m_Queue.push_back(std::move(r));
+  AddRequest(r);
 }
 
 void CSceneTaskControl::RequestReturnScene() {
   SceneRequest r;
   r.kind = SceneRequest::kReturn;
-  m_Queue.push_back(std::move(r));
+  AddRequest(r);
 }
 
 bool CSceneTaskControl::RequestTransition(int transitionType, int frames) {
@@ -42,9 +46,80 @@ bool CSceneTaskControl::RequestTransition(int transitionType, int frames) {
   r.kind = SceneRequest::kBeginTransition;
   r.transitionType = transitionType;
   r.frames = frames;
+  if (_Drops(r)) return false;
   m_Queue.push_back(std::move(r));
   m_bTransitionRequested = true;
   return true;
+}
+
+void CSceneTaskControl::AddRequest(const SceneRequest& request) {
+  if (!_Drops(request)) m_Queue.push_back(request);
+}
+
+bool CSceneTaskControl::_Drops(const SceneRequest& request) {
+  if (!DropsRequestsNow()) return false;
+  DebugTrace("CSceneTaskControl: request %d of scene %d is dropped: the requests that created the scene remove it "
+             "again in this update",
+             request.kind, m_CurrentKind);
+  return true;
+}
+
+bool CSceneTaskControl::DropsRequestsNow() {
+  if (!m_bCreating) return false;
+  if (m_CreatedLeaves < 0) m_CreatedLeaves = _CreatedSceneLeaves() ? 1 : 0;
+  return m_CreatedLeaves == 1;
+}
+
+// Follows the scene being created through the taken requests still to come,
+// as _Carry will move it: current, kept in the stack by a fast call, or
+// removed.
+bool CSceneTaskControl::_CreatedSceneLeaves() const {
+  if (m_pCarrying == nullptr) return false;
+  bool current = true;
+  bool hasCurrent = true;
+  std::size_t below = m_Stack.size();  // entries of other scenes already there
+  std::vector<bool> pushed;            // pushed since, top last; true: the scene, kept
+  for (std::size_t i = m_Next; i < m_pCarrying->size(); ++i) {
+    const SceneRequest& r = (*m_pCarrying)[i];
+    switch (r.kind) {
+      case SceneRequest::kJump:
+        if (r.sceneKinds.empty()) break;
+        if (current) return true;
+        hasCurrent = true;
+        break;
+      case SceneRequest::kCall:
+      case SceneRequest::kCallFast:
+        if (r.sceneKinds.empty()) break;
+        if (hasCurrent) {
+          if (current && r.kind == SceneRequest::kCall) return true;
+          pushed.push_back(current);
+        }
+        pushed.insert(pushed.end(), r.sceneKinds.size() - 1, false);
+        current = false;
+        hasCurrent = true;
+        break;
+      case SceneRequest::kReturn:
+        if (current) return true;
+        if (!pushed.empty()) {
+          current = pushed.back();
+          pushed.pop_back();
+          hasCurrent = true;
+        } else {
+          hasCurrent = below > 0;
+          if (below > 0) --below;
+        }
+        break;
+      case SceneRequest::kClear:
+        if (current || std::find(pushed.begin(), pushed.end(), true) != pushed.end()) return true;
+        pushed.clear();
+        below = 0;
+        hasCurrent = false;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
 }
 
 void CSceneTaskControl::ClearSceneStack() {
@@ -93,7 +168,9 @@ void CSceneTaskControl::Update() {
 void CSceneTaskControl::_ProcessQueue() {
   std::deque<SceneRequest> queue;
   queue.swap(m_Queue);
-  for (const SceneRequest& r : queue) _Carry(r);
+  m_pCarrying = &queue;
+  for (m_Next = 0; m_Next < queue.size();) _Carry(queue[m_Next++]);
+  m_pCarrying = nullptr;
 }
 
 void CSceneTaskControl::_RemoveCurrent() {
@@ -103,7 +180,14 @@ void CSceneTaskControl::_RemoveCurrent() {
 void CSceneTaskControl::_Create(int kind) {
   m_CurrentKind = kind;
   m_bHasCurrent = true;
+  // The scene's OnAdd runs inside: what it asks for is judged by the
+  // requests still to come.
+  const bool outer = m_bCreating;
+  m_bCreating = true;
+  m_CreatedLeaves = -1;
   m_Tasks.AddTaskFromFactory(kind, kind, m_pFactory);
+  m_bCreating = outer;
+  m_CreatedLeaves = -1;
 }
 
 void CSceneTaskControl::_Carry(const SceneRequest& r) {
@@ -138,12 +222,13 @@ void CSceneTaskControl::_Carry(const SceneRequest& r) {
       }
       const SceneStackEntry top = m_Stack.front();
       m_Stack.pop_front();
-      m_CurrentKind = top.sceneKind;
-      m_bHasCurrent = true;
-      if (top.keep)
+      if (top.keep) {
+        m_CurrentKind = top.sceneKind;
+        m_bHasCurrent = true;
         m_Tasks.ResumeTaskById(top.sceneKind);
-      else
-        m_Tasks.AddTaskFromFactory(top.sceneKind, top.sceneKind, m_pFactory);
+      } else {
+        _Create(top.sceneKind);
+      }
       return;
     }
     case SceneRequest::kClear:

@@ -71,11 +71,17 @@ class CSceneTaskControl : public ITask {
   // Whether a return queued now would bring a scene back: the stack as the
   // requests already queued will leave it holds a calling scene.
   bool CanReturn() const;
+  // Whether a request queued now is dropped: it comes while a scene is being
+  // created by a request whose later ones in the same update remove that
+  // scene again. Carried out after the scene is gone, such requests would
+  // make and remove scenes of their own; a script that calls itself and
+  // returns in one step would double them every frame.
+  bool DropsRequestsNow();
 
   // Direct access for the script frame, which re-enters saved chains of scenes.
   std::deque<SceneRequest>& GetRequestQueue() { return m_Queue; }
   void ClearRequestQueue() { m_Queue.clear(); }
-  void AddRequest(const SceneRequest& request) { m_Queue.push_back(request); }
+  void AddRequest(const SceneRequest& request);
 
   const std::deque<SceneStackEntry>& GetSceneStack() const { return m_Stack; }
   bool HasCurrentScene() const { return m_bHasCurrent; }
@@ -86,6 +92,8 @@ class CSceneTaskControl : public ITask {
   void _Carry(const SceneRequest& request);
   void _RemoveCurrent();
   void _Create(int kind);
+  bool _CreatedSceneLeaves() const;
+  bool _Drops(const SceneRequest& request);
   void _Push(int kind, bool keep) { m_Stack.push_front(SceneStackEntry{kind, keep}); }
 
   ITaskFactory* m_pFactory = nullptr;
@@ -95,6 +103,13 @@ class CSceneTaskControl : public ITask {
   bool m_bHasCurrent = false;
   std::int32_t m_CurrentKind = 0;
   bool m_bTransitionRequested = false;
+  // While the queue is carried out: the taken requests and the next one.
+  const std::deque<SceneRequest>* m_pCarrying = nullptr;
+  std::size_t m_Next = 0;
+  // While a scene is being created: whether the rest of the taken requests
+  // remove it again (-1 until asked).
+  bool m_bCreating = false;
+  int m_CreatedLeaves = -1;
 };
 
 }  // namespace VeskGameSDK4th::GameBase

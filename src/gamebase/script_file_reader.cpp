@@ -6,6 +6,7 @@
 #include "base/debug_trace.h"
 #include "base/file/data_path.h"
 #include "base/file/file.h"
+#include "base/string_util.h"
 #include "platform/win32/shift_jis.h"
 
 namespace VeskGameSDK4th::GameBase {
@@ -203,7 +204,7 @@ bool ReadKeyed(const std::string& folder, const std::string& name, ScriptInclude
   }
   // Editors that save UTF-8 may put a byte-order mark first; the language
   // knows no such character.
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  bytes.erase(0, Base::ByteOrderMarkLength(bytes));
   return Preprocess(key, bytes, included, out, source, depth, map);
 }
 

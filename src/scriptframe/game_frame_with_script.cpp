@@ -223,6 +223,7 @@ void CGameFrameWithScript::_Request(int requestKind, int sceneKind, int transiti
 
 void CGameFrameWithScript::JumpScriptScene(const std::string& file, const std::string& label, int transition,
                                            int frames) {
+  if (_DropsRequest("JumpScene")) return;
   m_ScriptFilename = file;
   m_ScriptLabel = label;
   m_GameData.SetCurrentScene(FrameSceneKind::kNormal, file, label);
@@ -231,6 +232,7 @@ void CGameFrameWithScript::JumpScriptScene(const std::string& file, const std::s
 
 void CGameFrameWithScript::CallScriptScene(const std::string& file, const std::string& label, int transition,
                                            int frames) {
+  if (_DropsRequest("CallScene")) return;
   m_ScriptFilename = file;
   m_ScriptLabel = label;
   m_GameData.PushScene(FrameSceneKind::kNormal, file, label);
@@ -241,13 +243,15 @@ bool CGameFrameWithScript::_FastCallKeepsCaller(int kind) {
   if (!m_pSceneTaskControl->HasCurrentScene() || m_pSceneTaskControl->GetCurrentScene() != kind) return true;
   // The kept caller holds the scene's id, so the called scene could never
   // be made and the screen would stay black: it is called plainly instead.
-  GameBase::ReportAtScript("a fast call of a scene of the caller's own kind cannot keep the caller; it is called "
-                           "plainly, and the caller starts again when it returns");
+  _ReportOnce("a fast call of a scene of the caller's own kind cannot keep the caller; it is called plainly, and the "
+              "caller starts again when it returns",
+              "fast call of the own kind");
   return false;
 }
 
 void CGameFrameWithScript::CallFastScriptScene(const std::string& file, const std::string& label, int transition,
                                                int frames) {
+  if (_DropsRequest("CallFastScene")) return;
   if (!_FastCallKeepsCaller(FrameSceneKind::kNormal)) {
     CallScriptScene(file, label, transition, frames);
     return;
@@ -258,6 +262,21 @@ void CGameFrameWithScript::CallFastScriptScene(const std::string& file, const st
   _Request(SceneRequest::kCallFast, FrameSceneKind::kNormal, transition, frames);
 }
 
+bool CGameFrameWithScript::_DropsRequest(const char* native) {
+  if (!m_pSceneTaskControl->DropsRequestsNow()) return false;
+  const std::string text = std::string(native) +
+                           ": this scene is removed again by the scene requests that started it, in the same frame; "
+                           "what it asks for as it starts is dropped";
+  _ReportOnce(text, std::string("dropped ") + native);
+  return true;
+}
+
+void CGameFrameWithScript::_ReportOnce(const std::string& text, const std::string& kind) {
+  const GameBase::CSquirrel* host = GameBase::CSquirrel::GetCalling();
+  const std::string where = host != nullptr ? host->CallerPosition() : std::string();
+  if (m_SaidOnce.insert(where + "\n" + kind).second) GameBase::ReportAtScript(text);
+}
+
 void CGameFrameWithScript::_CaptureOnEntering(int kind) {
   const bool fromMenu =
       m_pSceneTaskControl->HasCurrentScene() && FrameSceneKind::IsMenu(m_pSceneTaskControl->GetCurrentScene());
@@ -265,18 +284,21 @@ void CGameFrameWithScript::_CaptureOnEntering(int kind) {
 }
 
 void CGameFrameWithScript::JumpScene(int kind, int transition, int frames) {
+  if (_DropsRequest("JumpScene")) return;
   _CaptureOnEntering(kind);
   m_GameData.SetCurrentScene(kind, "", "");
   _Request(SceneRequest::kJump, kind, transition, frames);
 }
 
 void CGameFrameWithScript::CallScene(int kind, int transition, int frames) {
+  if (_DropsRequest("CallScene")) return;
   _CaptureOnEntering(kind);
   m_GameData.PushScene(kind, "", "");
   _Request(SceneRequest::kCall, kind, transition, frames);
 }
 
 void CGameFrameWithScript::CallFastScene(int kind, int transition, int frames) {
+  if (_DropsRequest("CallFastScene")) return;
   if (!_FastCallKeepsCaller(kind)) {
     CallScene(kind, transition, frames);
     return;
@@ -297,6 +319,8 @@ void CGameFrameWithScript::CallFastUserScene(int n, int transition, int frames) 
 }
 
 bool CGameFrameWithScript::CallTalkScene(const std::string& file, bool replay, int transition, int frames) {
+  // Dropped, it has said so: no talk script starts.
+  if (_DropsRequest("CallTalkScene")) return true;
   if (!PlayTalkScript(replay, file)) return false;
   const int kind = replay ? FrameSceneKind::kTalkPlayView : FrameSceneKind::kTalk;
   m_GameData.PushScene(kind, "", "");
@@ -305,6 +329,8 @@ bool CGameFrameWithScript::CallTalkScene(const std::string& file, bool replay, i
 }
 
 bool CGameFrameWithScript::CallFastTalkScene(const std::string& file, bool replay, int transition, int frames) {
+  // Dropped, it has said so: no talk script starts.
+  if (_DropsRequest("CallFastTalkScene")) return true;
   if (!PlayTalkScript(replay, file)) return false;
   const int kind = replay ? FrameSceneKind::kTalkPlayView : FrameSceneKind::kTalk;
   m_GameData.PushScene(kind, "", "");
@@ -313,6 +339,7 @@ bool CGameFrameWithScript::CallFastTalkScene(const std::string& file, bool repla
 }
 
 void CGameFrameWithScript::ReturnScene(int transition, int frames) {
+  if (_DropsRequest("ReturnScene")) return;
   m_GameData.PopScene();
   if (const CGameData::SCENE* top = m_GameData.GetCurrentScene()) {
     m_ScriptFilename = top->script;

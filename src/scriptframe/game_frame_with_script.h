@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,14 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   // False, with the maker's line, when the current scene has that kind: a
   // fast call could not keep it.
   bool _FastCallKeepsCaller(int kind);
+  // True, with the maker's line once per place, when the scene asking is
+  // being created by requests that remove it again in the same update: its
+  // request is dropped, and the game data's history is left as it is.
+  bool _DropsRequest(const char* native);
+  // A maker's line at the calling script's place, once per place and kind
+  // for the frame's life: a script that starts again every frame (called
+  // and returned to) would otherwise say it every frame.
+  void _ReportOnce(const std::string& text, const std::string& kind);
   // The screen as the player sees it, shrunk into the small image.
   void _CaptureSmallImage();
 
@@ -244,6 +253,8 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   void _CaptureOnEntering(int kind);
   void _Request(int requestKind, int sceneKind, int transition, int frames);
   int& _Config(int index) { return m_ConfigData.m_Config[static_cast<std::size_t>(index)]; }
+
+  std::set<std::string> m_SaidOnce;
 };
 
 }  // namespace VeskGameSDK4th::GameFrameWithScript

@@ -24,7 +24,8 @@ void ReadEntries(CScriptReader& reader, const std::string& file, const std::vect
   std::vector<std::string> fields(static_cast<std::size_t>(widest));
   const bool debug = Base::CInitializerScript::GetInt("DebugMode") != 0;
   // A file that gives no entry at all is no layout of this screen (another
-  // file's text, a damaged copy): its first line that is no key is named.
+  // file's text, a damaged copy, an empty file): its first line that is no
+  // key is named, or that it has none.
   int strayLine = 0, strays = 0, entries = 0;
   std::string stray;
 
@@ -67,6 +68,10 @@ void ReadEntries(CScriptReader& reader, const std::string& file, const std::vect
   if (entries == 0 && strays > 0)
     MakerTrace("vesk: %s:%d: cannot read \"%s\": no key of this layout file (keys begin with #); nothing of it is used",
                file.c_str(), strayLine, stray.c_str());
+  else if (entries == 0)
+    MakerTrace("vesk: %s: the file is empty (or holds only comments): no key of this layout file (keys begin with #); "
+               "nothing of it is used",
+               file.c_str());
 }
 
 }  // namespace

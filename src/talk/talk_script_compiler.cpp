@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "base/string_util.h"
 #include "platform/win32/shift_jis.h"
 #include "talk/commands/talk_command_table.h"
 
@@ -340,7 +341,7 @@ bool CompileTalkScript(const std::string& source, std::vector<TALK_COMMAND>* com
   std::map<std::string, std::size_t> labels;  // label -> index into list
   std::vector<std::pair<std::string, int>> waiting;
   // Editors that save UTF-8 may put a byte-order mark first.
-  std::size_t start = source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  std::size_t start = Base::ByteOrderMarkLength(source);
   int line = 0;
   while (start <= source.size()) {
     std::size_t end = source.find('\n', start);

@@ -208,7 +208,8 @@ TEST_F(ProgramTest, SettingsThatCannotBeUsedAsWrittenAreNamedOnce) {
 TEST_F(ProgramTest, SettingKeysTheGameDoesNotReadAreNamedAtTheirLines) {
   WriteSettings("// the demo's, by hand\nAppName\tKeyTest\nMsgWinFileName\tsys\\msg_win.bmp\n"
                 "\tMsgWinPosY\t550\nMsgWinPosY\xE3\x80\x80" "550\nMsgFontSize\nMsgMaxCharNum\t40 chars\n"
-                "MsgMaxLineNum\t2\nWindowWidth\t1280\nWindowHeight\t720\n#PhaseWinFilename\nsys\\p.bmp\n##\n");
+                "MsgMaxLineNum\t2\nWindowWidth\t1280\nWindowHeight\t720\n#PhaseWinFilename\nsys\\p.bmp\n##\n"
+                "MsgLineInterval\teighty\nMsgWaitMarkSpeed\t.5\nFPS\t60fps\nMsgWaitMarkSpeed\tslow\n");
   ProgramOptions o = Headless();
   o.signal_when = [](const std::string& err) { return err.find("has no MsgWinFilename") != std::string::npos; };
   auto r = RunProgram({VESK_PROGRAM, game_}, o);
@@ -224,6 +225,8 @@ TEST_F(ProgramTest, SettingKeysTheGameDoesNotReadAreNamedAtTheirLines) {
       "vesk: warning: cfg/init.ini:6: MsgFontSize has no value; it reads as empty (0)\n",
       "vesk: warning: cfg/init.ini:7: MsgMaxCharNum \"40\" is followed by \"chars\", which is not read (a value holds "
       "no blanks)\n",
+      "vesk: warning: cfg/init.ini:14: MsgLineInterval \"eighty\" is not a number; it reads as 0\n",
+      "vesk: warning: cfg/init.ini:17: MsgWaitMarkSpeed \"slow\" is not a number; it reads as 0\n",
       "vesk: warning: cfg/init.ini has no MsgWinFilename (the message window's picture); it reads as empty (0)\n",
   };
   for (const char* line : lines) EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
@@ -234,6 +237,21 @@ TEST_F(ProgramTest, SettingKeysTheGameDoesNotReadAreNamedAtTheirLines) {
   std::size_t warnings = 0;
   for (std::size_t at = 0; (at = r.err.find("cfg/init.ini", at)) != std::string::npos; ++at) ++warnings;
   EXPECT_EQ(warnings, std::size(lines)) << r.err;
+}
+
+// Editors that save UTF-8 may write a byte-order mark first: the first key
+// is read past it.
+TEST_F(ProgramTest, AByteOrderMarkBeforeTheFirstKeyIsReadPast) {
+  WriteSettings("\xEF\xBB\xBFUserDataDirectory\tBomTest\nAppName\tBomTest\nDebugMode\t1\n");
+  ProgramOptions o = Headless();
+  // The overlay's line says the frame loop runs.
+  o.signal_when = [](const std::string& err) { return err.find("DebugLayer") != std::string::npos; };
+  auto r = RunProgram({VESK_PROGRAM, game_}, o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_directory(home_ + "/BomTest")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/Morvel")) << r.err;
+  EXPECT_EQ(r.err.find("cfg/init.ini:1:"), std::string::npos) << r.err;
 }
 
 // The window and the game each read the saved settings at start: damaged,

@@ -144,7 +144,8 @@ TEST_F(SceneControlTest, RequestsRunInQueueOrderAndLaterOnesWait) {
   sc.RequestJumpScene(3);
   sc.RequestTransition(0, 0);
   // Queued while the queue is carried out: waits for the next update.
-  factory.onCreate = [this](task_probe::Probe*) {
+  factory.onCreate = [this](task_probe::Probe* p) {
+    if (p->Name() != "s3#1") return;
     factory.onCreate = nullptr;
     sc.RequestJumpScene(4);
   };
@@ -157,6 +158,62 @@ TEST_F(SceneControlTest, RequestsRunInQueueOrderAndLaterOnesWait) {
   sc.RequestTransition(0, 0);
   Frame();
   EXPECT_EQ(sc.GetCurrentScene(), 4);
+}
+
+// A scene created by a request and removed again by a later one of the same
+// update is never seen: what it asks for as it is created is dropped. Kept
+// alive by a fast call, it may still ask.
+TEST_F(SceneControlTest, ARequestOfASceneRemovedInTheSameUpdateIsDropped) {
+  auto request = [](std::int32_t kind, std::vector<std::int32_t> kinds = {}) {
+    SceneRequest r;
+    r.kind = kind;
+    r.sceneKinds = std::move(kinds);
+    return r;
+  };
+  using R = SceneRequest;
+  struct Case {
+    const char* name;
+    std::vector<SceneRequest> requests;  // after a first jump to 5
+    int created;                         // scenes 8 made
+    bool kept;                           // the last one's requests queued
+  };
+  const Case cases[] = {
+      {"call, return", {request(R::kCall, {8}), request(R::kReturn)}, 1, false},
+      {"jump, jump", {request(R::kJump, {8}), request(R::kJump, {7})}, 1, false},
+      {"jump, clear", {request(R::kJump, {8}), request(R::kClear)}, 1, false},
+      {"fast call, fast call, clear", {request(R::kCallFast, {8}), request(R::kCallFast, {7}), request(R::kClear)}, 1,
+       false},
+      {"fast call, fast call, return, return",
+       {request(R::kCallFast, {8}), request(R::kCallFast, {7}), request(R::kReturn), request(R::kReturn)}, 1, false},
+      // The first scene 8 leaves with the second call; the return makes a new one.
+      {"call, call, return", {request(R::kCall, {8}), request(R::kCall, {7}), request(R::kReturn)}, 2, true},
+      {"call", {request(R::kCall, {8})}, 1, true},
+      {"call, fast call, return", {request(R::kCall, {8}), request(R::kCallFast, {7}), request(R::kReturn)}, 1, true},
+      {"call, jump without a kind", {request(R::kCall, {8}), request(R::kJump)}, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSceneTaskControl control;
+    control.GetTaskControl().SetTransiterForTest(&runner);
+    control.SetSceneFactory(&factory);
+    control.RequestJumpScene(5);
+    control.RequestTransition(0, 0);
+    control.Update();
+    // Each scene 8 asks for a jump to 9 and a transition as it is created.
+    int created = 0;
+    factory.onCreate = [&](task_probe::Probe* p) {
+      if (p->Name().rfind("s8#", 0) != 0) return;
+      ++created;
+      control.RequestJumpScene(9);
+      control.RequestTransition(0, 0);
+    };
+    for (const SceneRequest& r : c.requests) control.AddRequest(r);
+    control.RequestTransition(0, 0);
+    control.Update();
+    factory.onCreate = nullptr;
+    EXPECT_EQ(created, c.created);
+    EXPECT_EQ(control.GetRequestQueue().size(), c.kept ? 2u : 0u);
+  }
 }
 
 TEST_F(SceneControlTest, MultiKindCalls) {

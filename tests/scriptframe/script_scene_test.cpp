@@ -426,7 +426,7 @@ TEST_F(ScriptSceneTest, MakersMistakesAreOneLineAtTheScriptsLine) {
        "vesk: s.nut:2: cannot load the sound se\\no.ogg: it is missing"},
   };
   // The talk scene called in one case reads the question box's layout.
-  folder_.Write("cfg/MessageBox.ini", "");
+  folder_.Write("cfg/MessageBox.ini", "#msgbox_exit\n##\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     vesk_test::TraceCapture trace;
@@ -531,6 +531,57 @@ TEST_F(ScriptSceneTest, AFastCallOfAScriptSceneFromAScriptSceneRunsIt) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_EQ(Senario(1), 1);
   EXPECT_EQ(Senario(0), 2);
+}
+
+// A script that calls a scene and returns in the same step: the called scene
+// is created and removed again by those two requests, so it is never seen,
+// and what it asks for as it starts is dropped with one line at its place.
+// (A fast call of the caller's own kind is a plain call; the return sets the
+// next script file back to the caller's, so a picture called runs it too.)
+// Carried out, those requests made scenes of their own: the work doubled
+// every frame. The frame stays as it was, frame after frame.
+TEST_F(ScriptSceneTest, AScriptThatCallsAndReturnsInOneStepDoesNotGrow) {
+  folder_.Write("bg/pic.bmp", "BM");
+  struct Case {
+    const char* call;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"CallScene(\"scene\\\\p.nut\", \"\", 0)", "vesk: scene\\p.nut:1: CallScene: this scene is removed again"},
+      {"CallFastScene(\"scene\\\\p.nut\", \"\", 0)",
+       "vesk: scene\\p.nut:1: CallFastScene: this scene is removed again"},
+      {"CallFastScene(\"bg\\\\pic.bmp\", \"\", 0)",
+       "vesk: scene\\p.nut:1: CallFastScene: this scene is removed again"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    folder_.Write("scene/p.nut", std::string("function scene() { ") + c.call + "; ReturnScene(); }\n");
+    testing::internal::CaptureStderr();
+    MakeFrame();
+    F().JumpScriptScene("scene\\p.nut", "scene", 0, 0);
+    // One scene, its call, return and their transitions, and the history
+    // of the first jump.
+    int frame = 0;
+    for (; frame < 300; ++frame) {
+      F().Update();
+      if (Control().GetRequestQueue().size() > 4 || Control().GetTaskControl().GetTaskCount() > 1 ||
+          Control().GetSceneStack().size() > 1 || History() != std::vector<int>{0})
+        break;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(frame, 300) << Control().GetRequestQueue().size() << " requests, "
+                          << Control().GetTaskControl().GetTaskCount() << " scenes, "
+                          << testing::PrintToString(History());
+    // Said once, though a scene says it every frame.
+    const auto count = [&err](const std::string& text) {
+      int n = 0;
+      for (std::size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count(c.line), 1) << err.substr(0, 2000);
+    EXPECT_EQ(count("vesk: scene\\p.nut:1: ReturnScene: this scene is removed again"), 1) << err.substr(0, 2000);
+    frame_.reset();
+  }
 }
 
 // With the debug window on (it copies trace lines to stderr), each script

@@ -68,6 +68,9 @@ TEST(ConfigData, GalleryListNumbersPicturesAcrossEqualPages) {
                "#p 10 beyond.bmp\r\n"  // ids from 10000 on lie past the seen flags
                "x x far.bmp\r\n"
                "##\r\n"
+               "#p 2 th3.bmp\r\n"  // after another page, even a skipped one, page 2 counts from 0 again
+               "x x cg06.bmp\r\n"
+               "##\r\n"
                "#p -1 below.bmp\r\n"
                "x x neg.bmp\r\n");  // the end of the file closes the entry
   vesk_test::TraceCapture trace;
@@ -75,13 +78,13 @@ TEST(ConfigData, GalleryListNumbersPicturesAcrossEqualPages) {
   c.Reset();
   // The page without pictures is dropped; pages whose ids lie past the seen
   // flags are skipped, each said with its line.
-  ASSERT_EQ(c.GetCgViewTable().size(), 3u);
+  ASSERT_EQ(c.GetCgViewTable().size(), 4u);
   EXPECT_TRUE(trace.Contains("cfg\\cg_view.ini line 16: the gallery page 10 lies outside 0 to 9"));
-  EXPECT_TRUE(trace.Contains("cfg\\cg_view.ini line 19: the gallery page -1 lies outside 0 to 9"));
+  EXPECT_TRUE(trace.Contains("cfg\\cg_view.ini line 22: the gallery page -1 lies outside 0 to 9"));
   std::vector<int> ids;
   for (const auto& e : c.GetCgViewTable())
     for (const auto& item : e.items) ids.push_back(item.id);
-  EXPECT_EQ(ids, (std::vector<int>{0, 1, 2, 2000, 2001}));
+  EXPECT_EQ(ids, (std::vector<int>{0, 1, 2, 2000, 2001, 2000}));
 
   EXPECT_EQ(c.GetCgViewCategoryNum(), 3);
   EXPECT_EQ(c.GetCgViewCgNum(0), 2);

@@ -57,6 +57,12 @@ TEST(ScriptReader, CutsCleanedLinesIntoFields) {
       // A trail byte that looks like '\' or '/' ends no field, starts no comment.
       {"\x95\x5C\x95/ x\n", 2, {{"\x95\x5C\x95/", "x"}}},
       {"\x81/\x81/ y\n", 2, {{"\x81/\x81/", "y"}}},
+      // A UTF-8 byte-order mark at the top is no part of the first key; later
+      // in the text those bytes are text like any other.
+      {"\xEF\xBB\xBFkey value\n", 2, {{"key", "value"}}},
+      {"\xEF\xBB\xBF", 2, {}},
+      {"a\n\xEF\xBB\xBF" "b\n", 1, {{"a"}, {"\xEF\xBB\xBF" "b"}}},
+      {"\xEF\xBB" "a\n", 1, {{"\xEF\xBB" "a"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(Lines(c.text, c.n), c.want) << c.text;
 }
@@ -66,6 +72,7 @@ TEST(ScriptReader, RawLinesKeepEverythingButLineEnds) {
   EXPECT_EQ(RawLines("line"), (std::vector<std::string>{"line"}));
   EXPECT_EQ(RawLines("  // c\r\n\tx"), (std::vector<std::string>{"  // c", "\tx"}));
   EXPECT_EQ(RawLines(""), (std::vector<std::string>{""}));
+  EXPECT_EQ(RawLines("\xEF\xBB\xBFx\ny"), (std::vector<std::string>{"x", "y"}));
 }
 
 TEST(ScriptReader, ALeadByteNeverSwallowsALineEnd) {
