@@ -1,6 +1,8 @@
 #include "talk/save_slots.h"
 
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "base/debug_trace.h"
@@ -208,7 +210,14 @@ void RecoverSaveFolder(const std::string& folder) {
   if (Base::File::ResolveExistingName(folder, &native, &isFolder) && isFolder) {
     const std::vector<Base::File::StandingGroup> standing = Base::File::RecoverFileGroups(native, SlotRules());
     Base::File::FlushFolderCache();
+    // The settings are read more than once at a start: each is said once.
+    static std::mutex mutex;
+    static std::set<std::string> said;
     for (const Base::File::StandingGroup& group : standing) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!said.insert(native + "/" + group.note + "|" + group.problem).second) continue;
+      }
       // Named by the slot's record, whichever file names the note.
       const std::string slot = SlotDigits(group.note.substr(0, group.note.rfind('.')));
       const std::string shown = UserFileInWords(folder + "\\save" + slot + ".sav");

@@ -543,12 +543,14 @@ TEST_F(SaveSlots, ARenameThatFailsIsSaidAndTheSlotReadsAsTheNextStartLeavesIt) {
   }
 }
 
-// A folder where a slot's note belongs: the start and every save to the
-// slot say so; the other slots save as ever.
+// A folder where a slot's note belongs: the start (once) and every save to
+// the slot say so; the other slots save as ever.
 TEST_F(SaveSlots, AFolderWhereANoteBelongsIsSaidAtTheStartAndAtEachSave) {
   std::filesystem::create_directories(folder_.File("save/save016.sav.commit"));
   const std::string why = "a folder stands where its note belongs (save016.sav.commit)";
+  // A start reads the settings, and so recovers the folder, more than once.
   testing::internal::CaptureStderr();
+  slots::RecoverSaveFolder("save");
   slots::RecoverSaveFolder("save");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "vesk: save\\save016.sav cannot be saved: " + why + "; remove it to save there\n");
