@@ -537,6 +537,13 @@ TEST_F(DataSceneRun, ASaveThatCannotFinishIsSaidAndShownAsTheNextStartLeavesIt) 
 
   vesk_test::TraceCapture trace;
   auto day = [](const CGameData& g) { return g.m_SystemValue[2]; };
+  // Slot 3 shows the save of that day: record, snapshot and picture.
+  auto expectShown = [&day](CApp* app, int savedOn) {
+    CDataScene* screen = Screen(app, SceneKind::kSave);
+    EXPECT_EQ(day(screen->GetRecord(2)), savedOn);
+    EXPECT_EQ(day(screen->GetSelection(2)), savedOn);
+    EXPECT_TRUE(screen->HasThumbnail(2));
+  };
   auto saveAgain = [](const char* failing) {
     return [failing](CApp* app) {
       g_Now += 86400;
@@ -566,19 +573,13 @@ TEST_F(DataSceneRun, ASaveThatCannotFinishIsSaidAndShownAsTheNextStartLeavesIt) 
       {"the old slot shows; over it on the 6th, the record's failing",
        [&](CApp* app) { return Screen(app, SceneKind::kSave) && trace.Contains("save003.bmp.new cannot be renamed"); },
        [&](CApp* app) {
-         CDataScene* screen = Screen(app, SceneKind::kSave);
-         EXPECT_EQ(day(screen->GetRecord(2)), 4);
-         EXPECT_EQ(day(screen->GetSelection(2)), 4);
-         EXPECT_TRUE(screen->HasThumbnail(2));
+         expectShown(app, 4);
          saveAgain("save003.sav")(app);
        }},
       {"the new save shows; again on the 7th",
        [&](CApp* app) { return Screen(app, SceneKind::kSave) && trace.Contains("save003.sav.new cannot be renamed"); },
        [&](CApp* app) {
-         CDataScene* screen = Screen(app, SceneKind::kSave);
-         EXPECT_EQ(day(screen->GetRecord(2)), 6);
-         EXPECT_EQ(day(screen->GetSelection(2)), 6);
-         EXPECT_TRUE(screen->HasThumbnail(2));
+         expectShown(app, 6);
          EXPECT_TRUE(std::filesystem::exists(save + "save003.sav.commit"));
          saveAgain("save003.sav")(app);
        }},
@@ -587,9 +588,7 @@ TEST_F(DataSceneRun, ASaveThatCannotFinishIsSaidAndShownAsTheNextStartLeavesIt) 
          return Screen(app, SceneKind::kSave) && trace.Contains("an earlier save there is not finished");
        },
        [&](CApp* app) {
-         CDataScene* screen = Screen(app, SceneKind::kSave);
-         EXPECT_EQ(day(screen->GetRecord(2)), 6);
-         EXPECT_EQ(day(screen->GetSelection(2)), 6);
+         expectShown(app, 6);
          saveAgain("")(app);
        }},
       {"saved",
@@ -598,7 +597,7 @@ TEST_F(DataSceneRun, ASaveThatCannotFinishIsSaidAndShownAsTheNextStartLeavesIt) 
          return screen && day(screen->GetRecord(2)) == 8;
        },
        [&](CApp* app) {
-         EXPECT_EQ(day(Screen(app, SceneKind::kSave)->GetSelection(2)), 8);
+         expectShown(app, 8);
          for (const char* name : {"save003.sav.commit", "save003.sav.new", "save003s.sav.new", "save003.bmp.new"})
            EXPECT_FALSE(std::filesystem::exists(save + name)) << name;
        }},
