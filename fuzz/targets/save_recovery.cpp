@@ -1,7 +1,9 @@
 // The start-up recovery of the save folder over any leftovers: notes,
 // pending files, temporaries, folders and links in any names, damaged or
-// planted. After it, every complete file that no note of the folder names
-// is as it was, only the forms the slot writes make are gone, and nothing
+// planted. After it, a complete file changes only as a note in the shape the
+// slot writes make allows (named after its first file, which it renames;
+// every file of that file's slot; a removal only of that slot's picture),
+// only the forms the slot writes make are gone otherwise, and nothing
 // outside the folder is touched. Input: entries of
 //   kind (bit 0-1: 0 and 3 a file, 1 a folder, 2 a link to "../outside.sav"),
 //   name length (1 byte), name, content length (2 bytes, low first), content
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 #include "base/file/data_path.h"
@@ -73,6 +76,46 @@ bool IsWriteLeftover(const std::string& name) {
          name.find_first_not_of("0123456789", 5) == bar && name.find_first_not_of("0123456789", bar + 1) == std::string::npos;
 }
 
+// The slot number of a slot file's name ("001" of "save001s.sav"), or empty.
+std::string SlotOf(const std::string& name) {
+  if (!slots::IsSlotFileName(name)) return {};
+  std::string number = name.substr(4, name.size() - 8);  // without "save" and ".sav" or ".bmp"
+  if (number.back() == 's') number.pop_back();
+  return number;
+}
+
+// What the notes of the folder may do: rename a file from its ".new", or
+// remove it.
+struct Allowed {
+  std::set<std::string> renamed;
+  std::set<std::string> removed;
+};
+
+// A note adds what it says only when it has the shape a slot write gives it.
+void Allow(const std::string& noteName, const std::string& text, Allowed* allowed) {
+  if (text.empty() || text.back() != '\n') return;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines.size() % 2 != 0 || lines[0].empty() || noteName != lines[1] + ".commit") return;
+  const std::string slot = SlotOf(lines[1]);
+  if (slot.empty()) return;
+  Allowed own;
+  for (std::size_t i = 0; i < lines.size(); i += 2) {
+    const std::string& pending = lines[i];
+    const std::string& target = lines[i + 1];
+    if (SlotOf(target) != slot) return;
+    if (pending.empty() && !EndsWith(target, ".bmp")) return;
+    if (!pending.empty() && pending != target + ".new") return;
+    (pending.empty() ? own.removed : own.renamed).insert(target);
+  }
+  allowed->renamed.insert(own.renamed.begin(), own.renamed.end());
+  allowed->removed.insert(own.removed.begin(), own.removed.end());
+}
+
 void Run(const std::uint8_t* data, std::size_t size) {
   if (size > 1 << 20) return;
   vesk_fuzz::GameFolder& folder = vesk_fuzz::GameFolder::Get();
@@ -110,41 +153,29 @@ void Run(const std::uint8_t* data, std::size_t size) {
   const Listing before = ListFolder(save);
   const Listing outsideBefore = ListFolder(folder.Path());
   const Listing otherBefore = ListFolder(folder.Path() + "/other");
-  // The lines of every note of the folder: the names a note may change.
-  std::vector<std::string> noted;
-  for (const auto& [name, entry] : before) {
-    if (entry.kind != 0 || !EndsWith(name, ".commit")) continue;
-    for (std::size_t start = 0; start < entry.content.size();) {
-      std::size_t end = entry.content.find('\n', start);
-      if (end == std::string::npos) end = entry.content.size();
-      noted.push_back(entry.content.substr(start, end - start));
-      start = end + 1;
-    }
-  }
-  auto isNoted = [&noted](const std::string& name) {
-    return slots::IsSlotFileName(name) && std::find(noted.begin(), noted.end(), name) != noted.end();
-  };
+  Allowed allowed;
+  for (const auto& [name, entry] : before)
+    if (entry.kind == 0 && EndsWith(name, ".commit")) Allow(name, entry.content, &allowed);
 
   slots::RecoverSaveFolder("save");
 
   const Listing after = ListFolder(save);
+  // A file may take its pending file's content when a note renames it.
+  auto tookPending = [&](const std::string& name, const Entry& now) {
+    const auto pending = before.find(name + ".new");
+    return allowed.renamed.count(name) != 0 && pending != before.end() && now == pending->second;
+  };
   for (const auto& [name, entry] : before) {
     const auto now = after.find(name);
-    const bool same = now != after.end() && now->second == entry;
-    if (same) continue;
-    // A leftover of a write may go; a noted slot file may go or take its
-    // pending file's place; anything else stays as it was.
-    if (now == after.end() && (IsWriteLeftover(name) || isNoted(name))) continue;
-    const auto pending = before.find(name + ".new");
-    if (now != after.end() && isNoted(name) && pending != before.end() && now->second == pending->second) continue;
+    if (now != after.end() && now->second == entry) continue;
+    // A leftover of a write may go, and a file a note removes; anything else
+    // stays as it was.
+    if (now == after.end() && (IsWriteLeftover(name) || allowed.removed.count(name) != 0)) continue;
+    if (now != after.end() && tookPending(name, now->second)) continue;
     __builtin_trap();
   }
-  for (const auto& [name, entry] : after) {
-    if (before.count(name) != 0) continue;
-    // Only a noted slot file can appear, from its pending file.
-    const auto pending = before.find(name + ".new");
-    if (!isNoted(name) || pending == before.end() || !(pending->second == entry)) __builtin_trap();
-  }
+  for (const auto& [name, entry] : after)
+    if (before.count(name) == 0 && !tookPending(name, entry)) __builtin_trap();
   // Nothing outside the folder.
   if (!(ListFolder(folder.Path()).size() == outsideBefore.size()) || !(ListFolder(folder.Path() + "/other") == otherBefore))
     __builtin_trap();

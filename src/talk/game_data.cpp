@@ -58,9 +58,11 @@ void CGameData::Serialize(IArchive& ar) {
 
 namespace {
 
-// A slot's choice snapshot is "saveNNNs.sav" beside its record.
+// A slot's choice snapshot is "saveNNNs.sav" beside its record, or its
+// ".new" while a save of the slot waits to be finished.
 bool IsChoiceSnapshot(const std::string& path) {
-  return path.size() >= 5 && path.compare(path.size() - 5, 5, "s.sav") == 0;
+  const std::size_t end = path.ends_with(".new") ? path.size() - 4 : path.size();
+  return end >= 5 && path.compare(end - 5, 5, "s.sav") == 0;
 }
 
 void ReportDamaged(const std::string& path) {

@@ -1,6 +1,8 @@
 #include "talk/save_slots.h"
 
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "base/debug_trace.h"
@@ -9,6 +11,7 @@
 #include "base/path_util.h"
 #include "base/string_util.h"
 #include "platform/win32/shift_jis.h"
+#include "talk/user_file_report.h"
 
 namespace VeskGameSDK4th::GameLibrary::save_slots {
 
@@ -17,10 +20,60 @@ namespace {
 bool Exists(const std::string& path) {
   std::string native;
   bool isFolder = false;
-  return Base::File::ResolveExistingName(path, &native, &isFolder) && !isFolder;
+  return !path.empty() && Base::File::ResolveExistingName(path, &native, &isFolder) && !isFolder;
+}
+
+// Digits of a slot number as NumberedFiles writes them: at least three, no
+// leading zero beyond those, not 0.
+bool IsSlotNumber(const std::string& digits) {
+  if (digits.size() < 3 || digits.size() > 9) return false;
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (digits.size() > 3 && digits[0] == '0') return false;
+  return digits.find_first_not_of('0') != std::string::npos;
+}
+
+constexpr const char* kSlotEnds[] = {".sav", "s.sav", ".bmp"};  // record, snapshot, picture
+
+// The slot number of a slot file's name, or empty.
+std::string SlotDigits(const std::string& name) {
+  if (name.compare(0, 4, "save") != 0) return {};
+  for (const char* end : kSlotEnds) {
+    const std::size_t n = std::char_traits<char>::length(end);
+    if (name.size() <= 4 + n || name.compare(name.size() - n, n, end) != 0) continue;
+    std::string digits = name.substr(4, name.size() - 4 - n);
+    if (IsSlotNumber(digits)) return digits;
+  }
+  return {};
+}
+
+// A slot's files are one group: a save writes some of them and removes
+// only the picture (a slot saved again without one).
+std::vector<std::string> SlotGroupOf(const std::string& name) {
+  const std::string digits = SlotDigits(name);
+  std::vector<std::string> group;
+  if (!digits.empty())
+    for (const char* end : kSlotEnds) group.push_back("save" + digits + end);
+  return group;
+}
+
+bool IsSlotPicture(const std::string& name) {
+  return !SlotDigits(name).empty() && name.compare(name.size() - 4, 4, ".bmp") == 0;
+}
+
+const Base::File::GroupRules& SlotRules() {
+  static const Base::File::GroupRules rules{&SlotGroupOf, &IsSlotPicture};
+  return rules;
 }
 
 }  // namespace
+
+std::string SlotFileToRead(const std::string& name) {
+  std::string native;
+  if (!Base::File::ResolveNameForWrite(name, &native)) return name;
+  const std::string read = Base::File::GroupFileAsFinished(native, SlotRules());
+  if (read == native) return name;
+  return read.empty() ? std::string() : name + read.substr(native.size());
+}
 
 SlotFiles FileNames(const std::string& folder, int index) {
   if (index < 0 || index >= kSlotCount) return {};
@@ -38,21 +91,25 @@ SlotState ReadSlot(const std::string& folder, int index, CGameData* record, CGam
   record->Clear();
   selection->Clear();
   const SlotFiles files = FileNames(folder, index);
-  if (files.record.empty() || !Exists(files.record)) return SlotState::kEmpty;
-  if (!record->Load(files.record)) {
+  if (files.record.empty()) return SlotState::kEmpty;
+  const std::string recordFile = SlotFileToRead(files.record);
+  const std::string selectionFile = SlotFileToRead(files.selection);
+  if (!Exists(recordFile)) return SlotState::kEmpty;
+  if (!record->Load(recordFile)) {
     DebugTrace("save slot %d: the record does not load; the slot is shown broken [%s]", index + 1,
-               Base::File::TraceName(files.record).c_str());
+               Base::File::TraceName(recordFile).c_str());
     return SlotState::kBroken;
   }
-  if (Exists(files.selection) && !selection->Load(files.selection))
+  if (Exists(selectionFile) && !selection->Load(selectionFile))
     DebugTrace("save slot %d: the choice snapshot does not load; the slot loads without it [%s]", index + 1,
-               Base::File::TraceName(files.selection).c_str());
+               Base::File::TraceName(selectionFile).c_str());
   return SlotState::kSaved;
 }
 
-SlotState ReadRecord(const std::string& file, CGameData* record) {
+SlotState ReadRecord(const std::string& name, CGameData* record) {
   record->Clear();
-  if (file.empty() || !Exists(file)) return SlotState::kEmpty;
+  const std::string file = name.empty() ? name : SlotFileToRead(name);
+  if (!Exists(file)) return SlotState::kEmpty;
   if (record->Load(file)) return SlotState::kSaved;
   DebugTrace("save slot: the record does not load; the slot is shown empty [%s]", Base::File::TraceName(file).c_str());
   record->Clear();
@@ -63,7 +120,8 @@ namespace {
 
 // Writes `parts` as one group; `removed` are names of the slot removed with
 // it (a picture the new slot has none of).
-bool WriteGroup(const std::vector<SlotPart>& parts, const std::vector<std::string>& removed, std::vector<int>* made) {
+Base::File::GroupWriteResult WriteGroup(const std::vector<SlotPart>& parts, const std::vector<std::string>& removed,
+                                        std::vector<int>* made) {
   std::vector<Base::File::GroupFile> group;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const SlotPart& part = parts[i];
@@ -72,8 +130,11 @@ bool WriteGroup(const std::vector<SlotPart>& parts, const std::vector<std::strin
     if (!Base::File::ResolveNameForWrite(part.name, &file.native) ||
         !Base::File::ResolveNameForWrite(pending, &file.pending)) {
       DebugTrace("save slot: the folder cannot be written [%s]", part.name.c_str());
-      return false;
+      return {Base::File::GroupWrite::kKept, "its folder cannot be written"};
     }
+    // A picture reads only under its own name, never from the pending file
+    // of a group that cannot finish.
+    file.renameFirst = part.optional;
     file.write = [&part, pending, made, i] {
       const bool ok = part.write && part.write(pending);
       (*made)[i] = ok ? 1 : 0;
@@ -83,43 +144,27 @@ bool WriteGroup(const std::vector<SlotPart>& parts, const std::vector<std::strin
   }
   for (const std::string& name : removed) {
     Base::File::GroupFile file;
-    if (!Base::File::ResolveNameForWrite(name, &file.native)) return false;
+    if (!Base::File::ResolveNameForWrite(name, &file.native))
+      return {Base::File::GroupWrite::kKept, "its folder cannot be written"};
     group.push_back(std::move(file));
   }
-  const bool written = Base::File::WriteFileGroup(group);
+  Base::File::GroupWriteResult written = Base::File::WriteFileGroup(group, SlotRules());
   // The renames happened behind the file layer's listings.
   Base::File::FlushFolderCache();
   return written;
 }
 
-// Digits of a slot number as NumberedFiles writes them: at least three, no
-// leading zero beyond those, not 0.
-bool IsSlotNumber(const std::string& digits) {
-  if (digits.size() < 3 || digits.size() > 9) return false;
-  if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
-  if (digits.size() > 3 && digits[0] == '0') return false;
-  return digits.find_first_not_of('0') != std::string::npos;
-}
-
 }  // namespace
 
-bool IsSlotFileName(const std::string& name) {
-  if (name.compare(0, 4, "save") != 0) return false;
-  for (const char* end : {"s.sav", ".sav", ".bmp"}) {
-    const std::size_t n = std::char_traits<char>::length(end);
-    if (name.size() > 4 + n && name.compare(name.size() - n, n, end) == 0 &&
-        IsSlotNumber(name.substr(4, name.size() - 4 - n)))
-      return true;
-  }
-  return false;
-}
+bool IsSlotFileName(const std::string& name) { return !SlotDigits(name).empty(); }
 
-bool WriteSlotParts(const std::string& folder, std::vector<SlotPart> parts, std::vector<bool>* made) {
+Base::File::GroupWrite WriteSlotParts(const std::string& folder, std::vector<SlotPart> parts, std::vector<bool>* made) {
+  using Base::File::GroupWrite;
   Base::File::CreateDataFolderTree(folder);
   // -1: not tried.
   std::vector<int> result(parts.size(), -1);
-  bool written = WriteGroup(parts, {}, &result);
-  if (!written) {
+  Base::File::GroupWriteResult written = WriteGroup(parts, {}, &result);
+  if (written.state == GroupWrite::kKept) {
     // Optional parts whose writer failed are left out, and their old files
     // removed in the same group: an old picture must not stand beside the
     // new record. Anything else failing fails the save.
@@ -146,15 +191,43 @@ bool WriteSlotParts(const std::string& folder, std::vector<SlotPart> parts, std:
     made->assign(parts.size(), false);
     for (std::size_t i = 0; i < parts.size(); ++i) (*made)[i] = result[i] == 1;
   }
-  return written;
+  // The player is told: a save that did not happen, or is only half in
+  // place, must never look like one that did. A file whose writer failed
+  // has said why already.
+  const std::string shown = parts.empty() ? std::string() : UserFileInWords(parts[0].name);
+  if (written.state == GroupWrite::kUnfinished)
+    MakerTrace("vesk: the save to %s is not finished: %s; the slot reads as the new save, and the next start or save "
+               "there puts it in place",
+               shown.c_str(), written.problem.c_str());
+  else if (written.state == GroupWrite::kKept && !written.problem.empty())
+    MakerTrace("vesk: cannot save %s: %s; the slot stays as it was", shown.c_str(), written.problem.c_str());
+  return written.state;
 }
 
 void RecoverSaveFolder(const std::string& folder) {
   std::string native;
   bool isFolder = false;
   if (Base::File::ResolveExistingName(folder, &native, &isFolder) && isFolder) {
-    Base::File::RecoverFileGroups(native, &IsSlotFileName);
+    const std::vector<Base::File::StandingGroup> standing = Base::File::RecoverFileGroups(native, SlotRules());
     Base::File::FlushFolderCache();
+    // The settings are read more than once at a start: each is said once.
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    for (const Base::File::StandingGroup& group : standing) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!said.insert(native + "/" + group.note + "|" + group.problem).second) continue;
+      }
+      // Named by the slot's record, whichever file names the note.
+      const std::string slot = SlotDigits(group.note.substr(0, group.note.rfind('.')));
+      const std::string shown = UserFileInWords(folder + "\\save" + slot + ".sav");
+      if (group.unfinished)
+        MakerTrace("vesk: the save to %s is not finished: %s; the slot reads as that save, and the next start or "
+                   "save there tries again",
+                   shown.c_str(), group.problem.c_str());
+      else
+        MakerTrace("vesk: %s cannot be saved: %s; remove it to save there", shown.c_str(), group.problem.c_str());
+    }
   }
 }
 
@@ -169,13 +242,16 @@ WriteResult WriteSlot(const std::string& folder, int index, CGameData* record, C
   parts.push_back({files.selection, [&](const std::string& name) { return selection.Save(name, true); }});
   if (record != nullptr && thumbnail) parts.push_back({files.thumbnail, thumbnail, true});
   std::vector<bool> made;
-  const bool written = WriteSlotParts(folder, parts, &made);
-  if (!written)
+  const Base::File::GroupWrite state = WriteSlotParts(folder, parts, &made);
+  if (state == Base::File::GroupWrite::kKept) {
     DebugTrace("save slot %d: the slot could not be written and stays as it was [%s]", index + 1,
                Base::File::TraceName(files.record).c_str());
-  result.record = written && record != nullptr;
-  result.selection = written;
-  result.thumbnail = written && record != nullptr && thumbnail && made.back();
+    return result;
+  }
+  result.unfinished = state == Base::File::GroupWrite::kUnfinished;
+  result.record = record != nullptr;
+  result.selection = true;
+  result.thumbnail = record != nullptr && thumbnail && made.back();
   return result;
 }
 
@@ -183,7 +259,10 @@ bool WriteSlotName(const std::string& folder, int index, CGameData& record, cons
   const SlotFiles files = FileNames(folder, index);
   if (files.record.empty()) return false;
   record.m_Name = FitName(name);
-  if (record.Save(files.record, false)) return true;
+  // As one group, so that an unfinished save of the slot is finished first
+  // rather than put over the new name later.
+  const auto write = [&record](const std::string& file) { return record.Save(file, false); };
+  if (WriteSlotParts(folder, {{files.record, write}}) != Base::File::GroupWrite::kKept) return true;
   DebugTrace("save slot %d: the name could not be written [%s]", index + 1,
              Base::File::TraceName(files.record).c_str());
   return false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file/whole_file.h"
 #include "talk/game_data.h"
 
 namespace VeskGameSDK4th::GameLibrary::save_slots {
@@ -54,19 +55,29 @@ enum class SlotState {
   kBroken,  // a record file is there but does not load
 };
 
-// Reads both records of a slot; each is cleared first. A second file that is
-// missing or does not load leaves the second record cleared (the slot loads
-// without its choice snapshot); a damaged one is traced.
+// Reads both records of a slot, as the slot reads (SlotFileToRead); each is
+// cleared first. A second file that is missing or does not load leaves the
+// second record cleared (the slot loads without its choice snapshot); a
+// damaged one is traced.
 SlotState ReadSlot(const std::string& folder, int index, CGameData* record, CGameData* selection);
 
-// Reads one record file alone (cleared first): empty when it is missing,
-// broken (and traced) when it is there but does not load.
+// Reads one record file alone (cleared first), as the slot reads: empty when
+// it is missing, broken (and traced) when it is there but does not load.
 SlotState ReadRecord(const std::string& file, CGameData* record);
 
+// The file that holds a slot file's content as the slot reads: while a save
+// that could not be finished waits beside the slot, the new file it left
+// (the next start, or the next save there, puts it in place), or empty when
+// that save removes the file; otherwise the name itself.
+std::string SlotFileToRead(const std::string& name);
+
+// What the slot now holds: each file of the new save, and whether that save
+// is unfinished (it reads as saved, and waits beside the slot's old files).
 struct WriteResult {
   bool record = false;
   bool selection = false;
   bool thumbnail = false;
+  bool unfinished = false;
 };
 // Writes the thumbnail picture to a path; false when nothing was written.
 using ThumbnailWriter = std::function<bool(const std::string& path)>;
@@ -88,10 +99,13 @@ struct SlotPart {
 };
 // Writes a slot's files (in `folder`, made when missing) as one: a kill or a
 // failure at any moment leaves the old files or the new ones, never a mix
-// (see Base::File::WriteFileGroup). False, and the old files kept, when a
-// part that is not optional cannot be written. `made` (when given) tells
-// each part's writer's own result.
-bool WriteSlotParts(const std::string& folder, std::vector<SlotPart> parts, std::vector<bool>* made = nullptr);
+// (see Base::File::WriteFileGroup); an earlier save of the slot that could
+// not be finished is finished first. Kept (the old files as they were) when
+// a part that is not optional cannot be written, or that earlier save still
+// cannot be finished; unfinished when a rename fails half way. Either is one
+// line on stderr. `made` (when given) tells each part's writer's own result.
+Base::File::GroupWrite WriteSlotParts(const std::string& folder, std::vector<SlotPart> parts,
+                                      std::vector<bool>* made = nullptr);
 
 // The names of the save folder that slot writes make ("save001.sav",
 // "save001s.sav", "save001.bmp", numbers from 001 growing past three digits):
@@ -100,11 +114,12 @@ bool IsSlotFileName(const std::string& name);
 
 // At start-up: finishes or undoes a slot write that a kill cut short and
 // removes the temporary files such a kill leaves in the save folder; other
-// files of the folder are left alone.
+// files of the folder are left alone. A save that still cannot be finished,
+// or a note's place taken by a folder, is one line on stderr.
 void RecoverSaveFolder(const std::string& folder);
 
 // Gives the slot's record a new name (cut by FitName) and writes it without
-// a new stamp, so its date and time stay.
+// a new stamp, so its date and time stay (as WriteSlotParts writes).
 bool WriteSlotName(const std::string& folder, int index, CGameData& record, const std::string& name);
 
 // A name as a slot keeps it: up to 30 bytes as it is; a longer one cut to

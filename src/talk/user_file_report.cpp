@@ -13,13 +13,16 @@ void ReportDamagedUserFile(const std::string& what, const std::string& path, con
   // A screen reads its slots again at every visit: a file is named once.
   static std::mutex mutex;
   static std::set<std::string> reported;
-  const std::string name = Base::UserFileName(path);
   {
     std::lock_guard<std::mutex> lock(mutex);
     if (!reported.insert(Base::File::GetGameFolder() + "|" + Base::File::TraceName(path)).second) return;
   }
-  MakerTrace("vesk: warning: the %s %s%s is damaged; %s", what.c_str(), name.c_str(),
-             Base::IsInUserFolder(path) ? " in the user folder" : "", consequence.c_str());
+  MakerTrace("vesk: warning: the %s %s is damaged; %s", what.c_str(), UserFileInWords(path).c_str(),
+             consequence.c_str());
+}
+
+std::string UserFileInWords(const std::string& path) {
+  return Base::UserFileName(path) + (Base::IsInUserFolder(path) ? " in the user folder" : "");
 }
 
 }  // namespace VeskGameSDK4th::GameLibrary

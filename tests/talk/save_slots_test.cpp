@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -62,13 +64,15 @@ class SaveSlots : public ::testing::Test {
     return VeskGameSDK4th::Base::File::WriteWholeFile(native, Bytes(text.begin(), text.end()));
   }
 
-  // The slot's three numbers: record, snapshot, thumbnail (0 when missing).
+  // The slot's three numbers as it reads: record, snapshot, thumbnail (0
+  // when missing).
   std::vector<int> Slot(int index) {
     CGameData record, selection;
     slots::ReadSlot("save", index, &record, &selection);
-    const std::string thumbnail = folder_.File(slots::FileNames("save", index).thumbnail.replace(4, 1, "/"));
+    std::string thumbnail = slots::SlotFileToRead(slots::FileNames("save", index).thumbnail);
+    if (!thumbnail.empty()) thumbnail = folder_.File(thumbnail.replace(4, 1, "/"));
     int picture = 0;
-    if (std::filesystem::exists(thumbnail)) {
+    if (!thumbnail.empty() && std::filesystem::exists(thumbnail)) {
       const Bytes bytes = vesk_test::ReadBytes(thumbnail);
       picture = std::stoi(std::string(bytes.begin(), bytes.end()));
     }
@@ -346,6 +350,35 @@ TEST_F(SaveSlots, TheStartTouchesNoCompleteFileANoteDoesNotOwn) {
         {"save007.sav.commit", "save007.sav.new\nsave007.sav\nsave007s.sav.new\nsave007s.sav\n\nsave007.bmp\n"}},
        {{"save007.sav", "new"}, {"save007s.sav", "old s"}},
        {"save007.sav.commit", "save007.bmp"}},
+      {"a note that only removes",
+       {{"save001.sav", "one"}, {"save001s.sav", "one s"}, {"save001.sav.commit", "\nsave001.sav\n\nsave001s.sav\n"}},
+       {{"save001.sav", "one"}, {"save001s.sav", "one s"}},
+       {"save001.sav.commit"}},
+      {"a removal of the slot's own snapshot",
+       {{"save002.sav", "two"}, {"save002s.sav", "two s"}, {"save002.sav.new", "new"},
+        {"save002.sav.commit", "save002.sav.new\nsave002.sav\n\nsave002s.sav\n"}},
+       {{"save002.sav", "two"}, {"save002s.sav", "two s"}},
+       {"save002.sav.commit"}},
+      {"a removal of another slot",
+       {{"save006.sav", "six"}, {"save006.sav.new", "new six"}, {"save007.sav", "seven"},
+        {"save006.sav.commit", "save006.sav.new\nsave006.sav\n\nsave007.sav\n"}},
+       {{"save006.sav", "six"}, {"save007.sav", "seven"}},
+       {"save006.sav.commit", "save006.sav.new"}},
+      {"a later pair of another slot",
+       {{"save004.sav", "four"}, {"save004.sav.new", "new four"}, {"save005.sav", "five"}, {"save005.sav.new", "stale"},
+        {"save004.sav.commit", "save004.sav.new\nsave004.sav\nsave005.sav.new\nsave005.sav\n"}},
+       {{"save004.sav", "four"}, {"save005.sav", "five"}},
+       {"save004.sav.commit"}},
+      {"a later pair onto the settings",
+       {{"save003.sav", "three"}, {"save003.sav.new", "new"}, {"cfg.sav", "settings"}, {"cfg.sav.new", "other"},
+        {"save003.sav.commit", "save003.sav.new\nsave003.sav\ncfg.sav.new\ncfg.sav\n"}},
+       {{"save003.sav", "three"}, {"cfg.sav", "settings"}, {"cfg.sav.new", "other"}},
+       {"save003.sav.commit"}},
+      {"a later removal of the settings",
+       {{"save003.sav", "three"}, {"save003.sav.new", "new"}, {"cfg.sav", "settings"},
+        {"save003.sav.commit", "save003.sav.new\nsave003.sav\n\ncfg.sav\n"}},
+       {{"save003.sav", "three"}, {"cfg.sav", "settings"}},
+       {"save003.sav.commit"}},
       {"files of other writers",
        {{"notes.new", "a"}, {"cfg.sav.new", "b"}, {"x.commit", "c"}, {"cfg.sav.commit", "save001.sav.new\ncfg.sav\n"},
         {".tmp_abc", "d"}, {".tmp_999999999_3x", "e"}, {"save008.sav.new", "f"}, {".tmp_999999999_3", "g"}},
@@ -452,10 +485,92 @@ TEST_F(SaveSlots, ARenameThatKeepsFailingIsFinishedByALaterStart) {
   EXPECT_EQ(Listing(folder_.File("save")).size(), 3u);
 }
 
+// A rename that fails while a slot is saved over (a failing disk): when it
+// is the first (the picture's), the save is undone and the old slot stays; a later one
+// leaves the new save waiting beside the slot, which reads as it, at a start
+// too. Each is one line on stderr. A later save first finishes the waiting
+// one, and says so when it still cannot; once the disk works it saves.
+TEST_F(SaveSlots, ARenameThatFailsIsSaidAndTheSlotReadsAsTheNextStartLeavesIt) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  const std::string eio = " cannot be renamed (" + std::string(std::strerror(EIO)) + ")";
+  struct Case {
+    const char* failing;
+    bool unfinished;
+    std::vector<std::string> said;  // the save, a start, a save again
+  };
+  // This folder lies in the game folder, whose names keep their backslashes.
+  const std::string notFinished = "vesk: the save to save\\save001.sav is not finished: ";
+  const std::string cannot = "vesk: cannot save save\\save001.sav: ";
+  const std::string newSave = "; the slot reads as the new save, and the next start or save there puts it in place\n";
+  const std::string atStart = "; the slot reads as that save, and the next start or save there tries again\n";
+  const Case cases[] = {
+      {"save001.bmp", false,
+       {cannot + "save001.bmp.new" + eio + "; the slot stays as it was\n", "",
+        cannot + "save001.bmp.new" + eio + "; the slot stays as it was\n"}},
+      {"save001.sav", true,
+       {notFinished + "save001.sav.new" + eio + newSave, notFinished + "save001.sav.new" + eio + atStart,
+        cannot + "an earlier save there is not finished: save001.sav.new" + eio + "; the slot stays as it was\n"}},
+      {"save001s.sav", true,
+       {notFinished + "save001s.sav.new" + eio + newSave, notFinished + "save001s.sav.new" + eio + atStart,
+        cannot + "an earlier save there is not finished: save001s.sav.new" + eio + "; the slot stays as it was\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    std::filesystem::remove_all(folder_.File("save"));
+    ASSERT_TRUE(WriteSlot(0).record);
+    hooks::SetGroupRenameFailure(c.failing, EIO);
+    const std::vector<int> old{1000, 2000, 3000}, saved{1050, 2050, 3050};
+    testing::internal::CaptureStderr();
+    const slots::WriteResult written = WriteSlot(0, nullptr, 50);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said[0]);
+    EXPECT_EQ(written.record, c.unfinished);
+    EXPECT_EQ(written.unfinished, c.unfinished);
+    EXPECT_EQ(Slot(0), c.unfinished ? saved : old);
+    testing::internal::CaptureStderr();
+    slots::RecoverSaveFolder("save");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said[1]);
+    EXPECT_EQ(Slot(0), c.unfinished ? saved : old);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteSlot(0, nullptr, 60).record);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said[2]);
+    EXPECT_EQ(Slot(0), c.unfinished ? saved : old);
+    hooks::SetGroupRenameFailure("", 0);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(WriteSlot(0, nullptr, 70).record);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Slot(0), (std::vector<int>{1070, 2070, 3070}));
+    EXPECT_EQ(Listing(folder_.File("save")).size(), 3u);
+  }
+}
+
+// A folder where a slot's note belongs: the start (once) and every save to
+// the slot say so; the other slots save as ever.
+TEST_F(SaveSlots, AFolderWhereANoteBelongsIsSaidAtTheStartAndAtEachSave) {
+  std::filesystem::create_directories(folder_.File("save/save016.sav.commit"));
+  const std::string why = "a folder stands where its note belongs (save016.sav.commit)";
+  // A start reads the settings, and so recovers the folder, more than once.
+  testing::internal::CaptureStderr();
+  slots::RecoverSaveFolder("save");
+  slots::RecoverSaveFolder("save");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vesk: save\\save016.sav cannot be saved: " + why + "; remove it to save there\n");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteSlot(15).record);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vesk: cannot save save\\save016.sav: " + why + "; the slot stays as it was\n");
+  }
+  EXPECT_TRUE(WriteSlot(14).record);
+  std::filesystem::remove(folder_.File("save/save016.sav.commit"));
+  VeskGameSDK4th::Base::File::FlushFolderCache();
+  EXPECT_TRUE(WriteSlot(15).record);
+}
+
 // Two-argument calls name the one WriteSlotParts.
 TEST_F(SaveSlots, SlotPartsWriteWithoutTheirResults) {
-  EXPECT_TRUE(slots::WriteSlotParts(slots::FileNames("save", 0).record.substr(0, 4),
-                                    {{"save\\save001.sav", [](const std::string& name) { return WriteText(name, "r"); }}}));
+  const auto write = [](const std::string& name) { return WriteText(name, "r"); };
+  EXPECT_EQ(slots::WriteSlotParts(slots::FileNames("save", 0).record.substr(0, 4), {{"save\\save001.sav", write}}),
+            VeskGameSDK4th::Base::File::GroupWrite::kWritten);
   EXPECT_EQ(vesk_test::ReadBytes(folder_.File("save/save001.sav")), Bytes{'r'});
 }
 

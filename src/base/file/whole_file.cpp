@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
 
 #include "base/debug_trace.h"
@@ -87,9 +88,15 @@ bool IsPlainName(const std::string& name) {
          name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
 }
 
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 // A note is data read from disk: it is taken whole, or not at all, and only
-// when every line is a pair its own group could have written.
-bool ParseNote(const std::string& noteName, const std::string& text, const GroupNameFilter& isGroupName,
+// in the shape WriteFileGroup writes: named after its first file, which is
+// renamed, every file of that one group, removals only of what the group may
+// remove, no file twice.
+bool ParseNote(const std::string& noteName, const std::string& text, const GroupRules& rules,
                std::vector<NoteEntry>* entries) {
   entries->clear();
   if (text.empty() || text.back() != '\n') return false;
@@ -99,44 +106,113 @@ bool ParseNote(const std::string& noteName, const std::string& text, const Group
     lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  if (lines.size() % 2 != 0) return false;
+  if (lines.size() % 2 != 0 || lines[0].empty() || noteName != lines[1] + kNoteSuffix) return false;
+  const std::vector<std::string> group = IsPlainName(lines[1]) ? rules.groupOf(lines[1]) : std::vector<std::string>();
   for (std::size_t i = 0; i < lines.size(); i += 2) {
     NoteEntry entry{lines[i], lines[i + 1]};
-    if (!IsPlainName(entry.target) || !isGroupName(entry.target)) return false;
-    if (!entry.pending.empty() && entry.pending != entry.target + kNewSuffix) return false;
+    if (!IsPlainName(entry.target) || !Contains(group, entry.target)) return false;
+    if (entry.pending.empty() ? !rules.mayRemove(entry.target) : entry.pending != entry.target + kNewSuffix)
+      return false;
     for (const NoteEntry& before : *entries)
       if (before.target == entry.target) return false;
     entries->push_back(std::move(entry));
   }
-  return noteName == entries->front().target + kNoteSuffix;
+  return true;
+}
+
+std::mutex g_RenameFailureLock;
+std::string g_RenameFailureName;
+int g_RenameFailureError = 0;
+
+// Every rename of a group goes through here, so a test can make one fail.
+bool RenameGroupFile(const std::string& from, const std::string& to) {
+  {
+    const std::lock_guard<std::mutex> lock(g_RenameFailureLock);
+    if (!g_RenameFailureName.empty() && NameOf(to) == g_RenameFailureName) {
+      errno = g_RenameFailureError;
+      return false;
+    }
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::string Why(const std::string& name, const char* failed, int error) {
+  return name + " " + failed + " (" + std::strerror(error) + ")";
 }
 
 // Finishes the group of a note; false when a rename or a removal failed
-// (the note is kept then, for a later start).
-bool FinishGroup(const std::string& prefix, const std::vector<NoteEntry>& entries) {
+// (the note is kept then, for a later start), with the first failure in
+// `problem`.
+bool FinishGroup(const char* who, const std::string& prefix, const std::vector<NoteEntry>& entries,
+                 std::string* problem) {
   bool ok = true;
   for (const NoteEntry& entry : entries) {
     const std::string target = prefix + entry.target;
     if (entry.pending.empty()) {
-      if (::unlink(target.c_str()) == 0)
-        DebugTrace("RecoverFileGroups() a file the cut-short write left out is removed [%s]", target.c_str());
-      else if (errno != ENOENT) {
-        DebugTrace("RecoverFileGroups() a file the cut-short write left out cannot be removed (%s) [%s]",
-                   std::strerror(errno), target.c_str());
+      if (::unlink(target.c_str()) == 0) {
+        DebugTrace("%s a file the cut-short write left out is removed [%s]", who, target.c_str());
+      } else if (errno != ENOENT) {
+        const int error = errno;
+        DebugTrace("%s a file the cut-short write left out cannot be removed (%s) [%s]", who, std::strerror(error),
+                   target.c_str());
+        if (ok) *problem = Why(entry.target, "cannot be removed", error);
         ok = false;
       }
       continue;
     }
     // A pending file that is gone was renamed before the cut.
-    if (std::rename((prefix + entry.pending).c_str(), target.c_str()) == 0)
-      DebugTrace("RecoverFileGroups() a write cut short is finished [%s]", target.c_str());
-    else if (errno != ENOENT) {
-      DebugTrace("RecoverFileGroups() a write cut short cannot be finished (%s) [%s]", std::strerror(errno),
-                 target.c_str());
+    if (RenameGroupFile(prefix + entry.pending, target)) {
+      DebugTrace("%s a write cut short is finished [%s]", who, target.c_str());
+    } else if (errno != ENOENT) {
+      const int error = errno;
+      DebugTrace("%s a write cut short cannot be finished (%s) [%s]", who, std::strerror(error), target.c_str());
+      if (ok) *problem = Why(entry.pending, "cannot be renamed", error);
       ok = false;
     }
   }
   return ok;
+}
+
+// What became of a note of the folder.
+struct SettledNote {
+  enum State {
+    kFinished,  // its group is in place and the note gone
+    kUndone,    // it was damaged and is removed: its group's old files stand
+    kStands,    // its group could not be finished: the note and its new files stay
+    kBlocked,   // it is no note and cannot be removed
+  } state = kFinished;
+  std::string problem;
+  std::vector<NoteEntry> entries;
+};
+
+SettledNote SettleNote(const char* who, const std::string& prefix, const std::string& name, const GroupRules& rules) {
+  const std::string notePath = prefix + name;
+  SettledNote settled;
+  std::string text;
+  if (!ReadNote(notePath, &text) || !ParseNote(name, text, rules, &settled.entries)) {
+    settled.entries.clear();
+    if (::unlink(notePath.c_str()) == 0) {
+      DebugTrace("%s a damaged note is removed; its write is undone [%s]", who, notePath.c_str());
+      settled.state = SettledNote::kUndone;
+      return settled;
+    }
+    const int error = errno;
+    struct stat st {};
+    const bool folder = ::lstat(notePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    DebugTrace("%s a damaged note cannot be removed (%s) [%s]", who, std::strerror(error), notePath.c_str());
+    settled.state = SettledNote::kBlocked;
+    settled.problem = folder ? "a folder stands where its note belongs (" + name + ")"
+                             : Why("its note " + name, "cannot be removed", error);
+    return settled;
+  }
+  if (!FinishGroup(who, prefix, settled.entries, &settled.problem)) {
+    DebugTrace("%s the note is kept; a later start finishes its write [%s]", who, notePath.c_str());
+    settled.state = SettledNote::kStands;
+    return settled;
+  }
+  if (::unlink(notePath.c_str()) == 0)
+    DebugTrace("%s the note of a finished write is removed [%s]", who, notePath.c_str());
+  return settled;
 }
 
 // ".tmp_<pid>_<n>" of a process that no longer runs.
@@ -160,6 +236,11 @@ bool IsOrphanTemporary(const std::string& name) {
 
 namespace Hooks {
 void SetGroupWriteStop(int steps) { g_GroupWriteStop = steps; }
+void SetGroupRenameFailure(const std::string& name, int error) {
+  const std::lock_guard<std::mutex> lock(g_RenameFailureLock);
+  g_RenameFailureName = name;
+  g_RenameFailureError = error;
+}
 }  // namespace Hooks
 
 bool WriteWholeFile(const std::string& nativePath, const std::vector<std::uint8_t>& bytes) {
@@ -191,31 +272,42 @@ bool WriteWholeFile(const std::string& nativePath, const std::vector<std::uint8_
   return ok;
 }
 
-bool WriteFileGroup(const std::vector<GroupFile>& files) {
-  if (files.empty()) return true;
+GroupWriteResult WriteFileGroup(const std::vector<GroupFile>& files, const GroupRules& rules) {
+  if (files.empty()) return {GroupWrite::kWritten, {}};
   int steps = 0;
   // As a kill would: everything stays as it is.
   auto stopped = [&steps]() { return ++steps == g_GroupWriteStop.load(); };
   const std::string folder = FolderOf(files[0].native);
-  for (const GroupFile& f : files) {
-    if (FolderOf(f.native) != folder || !IsPlainName(NameOf(f.native))) return false;
-    if (f.pending.empty() ? static_cast<bool>(f.write) : f.pending != f.native + kNewSuffix) return false;
-  }
+  const std::string prefix = folder + "/";
   // The first file names the note, so it is one that is written.
-  if (files[0].pending.empty()) return false;
-  const std::string notePath = files[0].native + kNoteSuffix;
-  // Its new files are what the next start finishes the group with.
-  if (::access(notePath.c_str(), F_OK) == 0) {
-    DebugTrace("WriteFileGroup() an earlier write of these files is not finished yet; the next start finishes it [%s]",
-               files[0].native.c_str());
-    return false;
+  const std::vector<std::string> group =
+      files[0].pending.empty() ? std::vector<std::string>() : rules.groupOf(NameOf(files[0].native));
+  for (const GroupFile& f : files) {
+    const std::string name = NameOf(f.native);
+    const bool shaped = FolderOf(f.native) == folder && IsPlainName(name) && Contains(group, name) &&
+                        (f.pending.empty() ? !f.write && rules.mayRemove(name) : f.pending == f.native + kNewSuffix);
+    if (!shaped) {
+      DebugTrace("WriteFileGroup() the files are no group of their folder [%s]", f.native.c_str());
+      return {GroupWrite::kKept, "its files are no group the folder keeps"};
+    }
   }
+  // A group of these files that stands from before is finished first: its
+  // note relies on its new files, which this write would replace.
+  for (const std::string& name : group) {
+    struct stat st {};
+    if (::lstat((prefix + name + kNoteSuffix).c_str(), &st) != 0) continue;
+    const SettledNote settled = SettleNote("WriteFileGroup()", prefix, name + kNoteSuffix, rules);
+    if (settled.state == SettledNote::kStands)
+      return {GroupWrite::kKept, "an earlier save there is not finished: " + settled.problem};
+    if (settled.state == SettledNote::kBlocked) return {GroupWrite::kKept, settled.problem};
+  }
+  const std::string notePath = files[0].native + kNoteSuffix;
   // A folder in a file's place would stop its rename half way through.
   for (const GroupFile& f : files) {
     struct stat st {};
     if (::stat(f.native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       DebugTrace("WriteFileGroup() a folder stands in the file's place [%s]", f.native.c_str());
-      return false;
+      return {GroupWrite::kKept, NameOf(f.native) + " is a folder"};
     }
   }
   auto removeNew = [&](std::size_t count) {
@@ -227,9 +319,9 @@ bool WriteFileGroup(const std::vector<GroupFile>& files) {
     ::unlink(files[i].pending.c_str());
     if (!files[i].write || !files[i].write()) {
       removeNew(i + 1);
-      return false;
+      return {GroupWrite::kKept, {}};
     }
-    if (stopped()) return false;
+    if (stopped()) return {};
   }
   // The note: from here on, the group is finished at the next start if a
   // kill cuts the renames short. Names only, so that it still holds when the
@@ -237,44 +329,68 @@ bool WriteFileGroup(const std::vector<GroupFile>& files) {
   std::string note;
   for (const GroupFile& f : files)
     note += (f.pending.empty() ? std::string() : NameOf(f.pending)) + "\n" + NameOf(f.native) + "\n";
+  errno = 0;
   if (!WriteWholeFile(notePath, std::vector<std::uint8_t>(note.begin(), note.end()))) {
+    const int error = errno;
     removeNew(files.size());
-    return false;
+    return {GroupWrite::kKept, Why(NameOf(notePath), "cannot be written", error)};
   }
-  if (stopped()) return false;
-  bool ok = true;
-  for (const GroupFile& f : files) {
-    if (f.pending.empty()) continue;
-    if (std::rename(f.pending.c_str(), f.native.c_str()) != 0) {
-      DebugTrace("WriteFileGroup() a file could not be renamed; finished at the next start [%s]", f.native.c_str());
-      ok = false;
+  if (stopped()) return {};
+  std::string problem;
+  bool renamed = false;
+  std::vector<const GroupFile*> renames;
+  for (const bool first : {true, false})
+    for (const GroupFile& f : files)
+      if (!f.pending.empty() && f.renameFirst == first) renames.push_back(&f);
+  for (const GroupFile* file : renames) {
+    const GroupFile& f = *file;
+    if (RenameGroupFile(f.pending, f.native)) {
+      renamed = true;
+    } else {
+      const int error = errno;
+      DebugTrace("WriteFileGroup() a file could not be renamed (%s) [%s]", std::strerror(error), f.native.c_str());
+      // Nothing is replaced yet, so the old files are all there: the group
+      // is undone rather than left for the next start.
+      if (!renamed && problem.empty() && ::unlink(notePath.c_str()) == 0) {
+        removeNew(files.size());
+        SyncFolder(folder);
+        return {GroupWrite::kKept, Why(NameOf(f.pending), "cannot be renamed", error)};
+      }
+      if (problem.empty()) problem = Why(NameOf(f.pending), "cannot be renamed", error);
     }
-    if (stopped()) return false;
+    if (stopped()) return {};
   }
   for (const GroupFile& f : files) {
     if (!f.pending.empty()) continue;
     if (::unlink(f.native.c_str()) != 0 && errno != ENOENT) {
+      const int error = errno;
       DebugTrace("WriteFileGroup() a file could not be removed; removed at the next start [%s]", f.native.c_str());
-      ok = false;
+      if (problem.empty()) problem = Why(NameOf(f.native), "cannot be removed", error);
     }
-    if (stopped()) return false;
+    if (stopped()) return {};
   }
   SyncFolder(folder);
   // A rename that failed keeps the note, so the next start retries it.
-  if (ok) ::unlink(notePath.c_str());
-  return ok;
+  if (!problem.empty()) {
+    DebugTrace("WriteFileGroup() the write is not finished; the next start or write of the files finishes it [%s]",
+               files[0].native.c_str());
+    return {GroupWrite::kUnfinished, problem};
+  }
+  ::unlink(notePath.c_str());
+  return {GroupWrite::kWritten, {}};
 }
 
-void RecoverFileGroups(const std::string& nativeFolder, const GroupNameFilter& isGroupName) {
+std::vector<StandingGroup> RecoverFileGroups(const std::string& nativeFolder, const GroupRules& rules) {
+  std::vector<StandingGroup> standing;
   DIR* dir = ::opendir(nativeFolder.c_str());
-  if (dir == nullptr) return;
+  if (dir == nullptr) return standing;
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   const std::string prefix = nativeFolder + "/";
-  auto isGroupForm = [&isGroupName](const std::string& name, const char* suffix) {
-    return EndsWith(name, suffix) && isGroupName(name.substr(0, name.size() - std::strlen(suffix)));
+  auto isGroupForm = [&rules](const std::string& name, const char* suffix) {
+    return EndsWith(name, suffix) && !rules.groupOf(name.substr(0, name.size() - std::strlen(suffix))).empty();
   };
   bool changed = false;
   // Notes first: their groups are finished. The new files of a group whose
@@ -282,25 +398,13 @@ void RecoverFileGroups(const std::string& nativeFolder, const GroupNameFilter& i
   std::vector<std::string> kept;
   for (const std::string& name : names) {
     if (!isGroupForm(name, kNoteSuffix)) continue;
-    std::string text;
-    std::vector<NoteEntry> entries;
-    const std::string notePath = prefix + name;
-    if (!ReadNote(notePath, &text) || !ParseNote(name, text, isGroupName, &entries)) {
-      if (::unlink(notePath.c_str()) == 0) {
-        DebugTrace("RecoverFileGroups() a damaged note is removed; its write is undone [%s]", notePath.c_str());
-        changed = true;
-      }
-      continue;
-    }
-    changed = true;
-    if (!FinishGroup(prefix, entries)) {
-      DebugTrace("RecoverFileGroups() the note is kept; a later start finishes its write [%s]", notePath.c_str());
-      for (const NoteEntry& entry : entries)
-        if (!entry.pending.empty()) kept.push_back(entry.pending);
-      continue;
-    }
-    if (::unlink(notePath.c_str()) == 0)
-      DebugTrace("RecoverFileGroups() the note of a finished write is removed [%s]", notePath.c_str());
+    const SettledNote settled = SettleNote("RecoverFileGroups()", prefix, name, rules);
+    changed |= settled.state != SettledNote::kBlocked;
+    if (settled.state == SettledNote::kStands || settled.state == SettledNote::kBlocked)
+      standing.push_back({name, settled.state == SettledNote::kStands, settled.problem});
+    if (settled.state != SettledNote::kStands) continue;
+    for (const NoteEntry& entry : settled.entries)
+      if (!entry.pending.empty()) kept.push_back(entry.pending);
   }
   // What is left: new files whose group never got its note, and orphans.
   for (const std::string& name : names) {
@@ -312,6 +416,27 @@ void RecoverFileGroups(const std::string& nativeFolder, const GroupNameFilter& i
     }
   }
   if (changed) SyncFolder(nativeFolder);
+  return standing;
+}
+
+std::string GroupFileAsFinished(const std::string& nativePath, const GroupRules& rules) {
+  const std::string prefix = FolderOf(nativePath) + "/";
+  const std::string name = NameOf(nativePath);
+  for (const std::string& first : rules.groupOf(name)) {
+    std::string text;
+    std::vector<NoteEntry> entries;
+    const std::string note = first + kNoteSuffix;
+    if (!ReadNote(prefix + note, &text) || !ParseNote(note, text, rules, &entries)) continue;
+    for (const NoteEntry& entry : entries) {
+      if (entry.target != name) continue;
+      if (entry.pending.empty()) return {};
+      // A pending file that is gone already took its name.
+      struct stat st {};
+      if (::lstat((prefix + entry.pending).c_str(), &st) == 0) return prefix + entry.pending;
+      return nativePath;
+    }
+  }
+  return nativePath;
 }
 
 }  // namespace VeskGameSDK4th::Base::File

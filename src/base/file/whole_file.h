@@ -16,11 +16,38 @@ bool WriteWholeFile(const std::string& nativePath, const std::vector<std::uint8_
 // One file of a group written as one: its path of this machine, the path
 // its new content is first written to (its path + ".new"), and the writer
 // that makes that file whole or not at all. An empty pending path and no
-// writer: the file is removed as part of the group.
+// writer: the file is removed as part of the group. `renameFirst`: renamed
+// before the others, so that a rename of it that fails leaves every old file.
 struct GroupFile {
   std::string native;
   std::string pending;
   std::function<bool()> write;
+  bool renameFirst = false;
+};
+
+// What the groups of one folder may write, so that a note read back from
+// disk is taken only in a shape its writer makes. `groupOf` gives the names
+// (without folder) of the group a name belongs to, the name among them, or
+// none for a name no group writes (nothing of those is ever touched); a
+// group's note is named after one of them and names only them. `mayRemove`
+// tells the names a group may remove rather than write.
+struct GroupRules {
+  std::function<std::vector<std::string>(const std::string& name)> groupOf;
+  std::function<bool(const std::string& name)> mayRemove;
+};
+
+enum class GroupWrite {
+  kWritten,     // every new file is in place
+  kKept,        // every old file is as it was
+  kUnfinished,  // the note stands with the new files: the group reads as new,
+                // and the next start, or the next write of the group, puts them in place
+};
+
+struct GroupWriteResult {
+  GroupWrite state = GroupWrite::kKept;
+  // Why the group is kept or unfinished, in words for the player; empty when
+  // a file's own writer failed (it says why itself).
+  std::string problem;
 };
 
 // Writes the files of a group so that a kill at any moment leaves either
@@ -28,22 +55,34 @@ struct GroupFile {
 // pending name, then a note naming the group is written (the first name +
 // ".commit", the names relative to the folder), then each file is renamed
 // over its name, the files to remove are removed and the note removed.
-// A failed write removes what it made and leaves every old file. All files
-// lie in one folder. A rename that fails keeps the note (the next start
-// finishes the group), and a group whose note is still there is not written
-// again until then.
-bool WriteFileGroup(const std::vector<GroupFile>& files);
+// A failed write removes what it made and leaves every old file, and so
+// does a first rename that fails. All files lie in one folder and one group
+// of `rules`. A later rename that fails keeps the note: the group is
+// unfinished. A group of these files that stands from before is finished
+// first; when it cannot be, nothing is written.
+GroupWriteResult WriteFileGroup(const std::vector<GroupFile>& files, const GroupRules& rules);
 
-// The names (without folder) that groups of a folder may write; recovery
-// touches nothing else of the folder.
-using GroupNameFilter = std::function<bool(const std::string& name)>;
+// A note that could not be settled: its name, whether it is the note of a
+// group that could not be finished (else it is no note, and cannot be
+// removed), and why.
+struct StandingGroup {
+  std::string note;
+  bool unfinished = false;
+  std::string problem;
+};
 
 // At start-up, in a folder written by WriteFileGroup and WriteWholeFile:
 // finishes a group whose note was written, removes the new files of one
 // whose note was not, and removes the temporary files of writes cut short
-// by processes that are gone. Only the forms those writes make, of names
-// `isGroupName` accepts, are touched, and each change is traced. A note
-// whose renames fail stays for a later start, and so do its new files.
-void RecoverFileGroups(const std::string& nativeFolder, const GroupNameFilter& isGroupName);
+// by processes that are gone. Only the forms those writes make, of names of
+// `rules`' groups, are touched, and each change is traced. A note whose
+// renames fail stays for a later start, and so do its new files; those
+// groups, and notes that cannot be removed, are returned.
+std::vector<StandingGroup> RecoverFileGroups(const std::string& nativeFolder, const GroupRules& rules);
+
+// The file that holds a group file's content as a standing group leaves it
+// once finished: its pending file when a note of its group renames it and
+// that file is there, empty when the note removes it, else the path itself.
+std::string GroupFileAsFinished(const std::string& nativePath, const GroupRules& rules);
 
 }  // namespace VeskGameSDK4th::Base::File

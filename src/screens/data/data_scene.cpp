@@ -221,8 +221,9 @@ void CDataScene::_ReadSlot(int page, int position) {
   m_States[position] = save_slots::ReadSlot(folder, index, &m_Records[position], &m_Selections[position]);
   m_Names[position].ClearAll();
   if (m_States[position] != SlotState::kSaved) return;
-  const std::string thumbnail = save_slots::FileNames(folder, index).thumbnail;
-  if (FileExists(thumbnail) &&
+  // As the slot reads: a save that could not be finished shows as saved.
+  const std::string thumbnail = save_slots::SlotFileToRead(save_slots::FileNames(folder, index).thumbnail);
+  if (!thumbnail.empty() && FileExists(thumbnail) &&
       !m_Thumbnails[position].CreateFromFile(thumbnail, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) {
     m_Thumbnails[position].Release();
     ReportDamagedUserFile("thumbnail", thumbnail, "its slot shows without a picture");

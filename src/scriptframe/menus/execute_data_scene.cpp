@@ -196,11 +196,13 @@ void CExecuteDataScene::ShowPage(int subPage) {
     GameLibrary::save_slots::ReadRecord(RecordFile(number), m_SlotData[i].get());
     if (m_SlotData[i]->m_Saved) {
       CGameScript_DivideSpriteTask& thumbnail = *m_Thumbnails[i];
+      // As the slot reads: a save that could not be finished shows as saved.
+      const std::string picture = GameLibrary::save_slots::SlotFileToRead(ThumbnailFile(number));
       bool loaded;
       {
         // A damaged thumbnail is named below as the slot's, not as a picture.
         const GameBase::CTexturePool::CQuiet quiet;
-        loaded = thumbnail.Load(ThumbnailFile(number), false, 1, 1);
+        loaded = !picture.empty() && thumbnail.Load(picture, false, 1, 1);
       }
       if (loaded) {
         const POINT at = GetSlotPosition(m_ThumbOrigin, m_ThumbStep, k);
@@ -209,8 +211,8 @@ void CExecuteDataScene::ShowPage(int subPage) {
         thumbnail.m_NumX = 0;
         thumbnail.m_NumY = 0;
         thumbnail.SetBright(255);
-      } else if (std::string native; Base::File::ResolveExistingName(ThumbnailFile(number), &native)) {
-        GameLibrary::ReportDamagedUserFile("thumbnail", ThumbnailFile(number), "its slot shows without a picture");
+      } else if (std::string native; !picture.empty() && Base::File::ResolveExistingName(picture, &native)) {
+        GameLibrary::ReportDamagedUserFile("thumbnail", picture, "its slot shows without a picture");
       }
     } else if (m_Load) {
       frame.Disable();
@@ -242,20 +244,23 @@ bool CExecuteDataScene::SaveSlot(int index) {
   // The record and the picture are written as one: a failed save, or a kill
   // in the middle of it, leaves the slot as it was.
   std::vector<bool> made;
-  const bool written = GameLibrary::save_slots::WriteSlotParts(
+  const Base::File::GroupWrite written = GameLibrary::save_slots::WriteSlotParts(
       GameLibrary::save_slots::SaveFolder(),
       {{record, [this](const std::string& name) { return m_owner->SaveGameData(name); }},
        {thumbnail, [this](const std::string& name) { return Base::Graphics::SaveSurfaceBitmap(&m_owner->m_SmallImage, name); },
         true}},
       &made);
   if (!made[0]) DebugTrace("CExecuteDataScene: the game could not be saved [%s]", record.c_str());
-  return written;
+  // An unfinished save reads as saved (the page shows it) and is finished
+  // at the next start.
+  return written != Base::File::GroupWrite::kKept;
 }
 
 bool CExecuteDataScene::LoadSlot(int index) {
   if (m_owner == nullptr || index < 0) return false;
   // A failed load keeps the running game; the frame traces it.
-  return m_owner->LoadGameData(RecordFile(index + 1));
+  const std::string record = GameLibrary::save_slots::SlotFileToRead(RecordFile(index + 1));
+  return !record.empty() && m_owner->LoadGameData(record);
 }
 
 void CExecuteDataScene::Update() {

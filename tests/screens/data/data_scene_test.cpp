@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/file/data_path.h"
+#include "base/file/whole_file_hooks.h"
 #include "demogen/demo_palette.h"
 #include "platform/imm/imm.h"
 #include "screens/app_run_support.h"
@@ -20,6 +24,7 @@
 #include "screens/story/game_selection_scene.h"
 #include "screens/story/game_talk_scene.h"
 #include "screens/system/menu_bar.h"
+#include "support/trace_capture.h"
 #include "talk/config_slots.h"
 #include "talk/save_slots.h"
 #include "talk/talk_message_manager.h"
@@ -499,6 +504,121 @@ TEST_F(DataSceneRun, WithoutConfirmationsSlotsActAtOnce) {
   };
   passLimit_ = 6000;
   Play(WithSave(steps));
+}
+
+// The save folder across a start and a failing disk. Notes of shapes the
+// saves never write (a removal only, a removal of another slot, a pair of
+// another slot) change no complete file at the start. Then slot 3 is saved,
+// and saved over while renames fail: the picture's (the first) undoes the
+// save, and the old slot shows; the record's leaves the new save waiting
+// beside the slot, and the screen shows it, not the old record and date
+// beside the new snapshot and picture; saving again while it still fails is
+// refused; once the disk works it saves. Each failure is one line on stderr.
+TEST_F(DataSceneRun, ASaveThatCannotFinishIsSaidAndShownAsTheNextStartLeavesIt) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  SaveDemoConfig([](CConfigData& config) { config.m_Config[kConfigConfirm] = 0; }, 0);
+  const std::string save = folder_.Path() + "/home/VeskDemo/save/";
+  std::filesystem::create_directories(save);
+  std::map<std::string, std::vector<std::uint8_t>> complete;
+  for (const char* name : {"save001.sav", "save001s.sav", "save004.sav", "save005.sav", "save006.sav", "save007.sav"}) {
+    CGameData record;
+    record.m_SenarioValue[1] = name[6] - '0';
+    ASSERT_TRUE(record.Save(save + name, true));
+    complete[name] = vesk_test::ReadBytes(save + name);
+  }
+  for (const auto& [name, text] : std::map<std::string, std::string>{
+           {"save001.sav.commit", "\nsave001.sav\n\nsave001s.sav\n"},
+           {"save006.sav.new", "new six"},
+           {"save006.sav.commit", "save006.sav.new\nsave006.sav\n\nsave007.sav\n"},
+           {"save004.sav.new", "new four"},
+           {"save005.sav.new", "stale five"},
+           {"save004.sav.commit", "save004.sav.new\nsave004.sav\nsave005.sav.new\nsave005.sav\n"}})
+    vesk_test::WriteBytes(save + name, std::vector<std::uint8_t>(text.begin(), text.end()));
+
+  vesk_test::TraceCapture trace;
+  auto day = [](const CGameData& g) { return g.m_SystemValue[2]; };
+  // Slot 3 shows the save of that day: record, snapshot and picture.
+  auto expectShown = [&day](CApp* app, int savedOn) {
+    CDataScene* screen = Screen(app, SceneKind::kSave);
+    EXPECT_EQ(day(screen->GetRecord(2)), savedOn);
+    EXPECT_EQ(day(screen->GetSelection(2)), savedOn);
+    EXPECT_TRUE(screen->HasThumbnail(2));
+  };
+  auto saveAgain = [](const char* failing) {
+    return [failing](CApp* app) {
+      g_Now += 86400;
+      hooks::SetGroupRenameFailure(failing, failing[0] != '\0' ? EIO : 0);
+      ClickSlot(app, 2);
+    };
+  };
+  const std::vector<Step> steps = {
+      {"start", [](CApp* app) { return TitleMenu(app) != nullptr; },
+       [&](CApp* app) {
+         // The start changed no complete file.
+         for (const auto& [name, bytes] : complete) EXPECT_EQ(vesk_test::ReadBytes(save + name), bytes) << name;
+         for (const char* leftover : {"save001.sav.commit", "save004.sav.commit", "save006.sav.commit",
+                                      "save004.sav.new", "save005.sav.new", "save006.sav.new"})
+           EXPECT_FALSE(std::filesystem::exists(save + leftover)) << leftover;
+         ClickAt(app, 580, 383);
+       }},
+      {"save", nullptr, nullptr},
+      {"slot 3 on the 4th", [](CApp* app) { return Screen(app, SceneKind::kSave) != nullptr; },
+       [](CApp* app) { ClickSlot(app, 2); }},
+      {"saved; over it on the 5th, the picture's rename failing",
+       [&](CApp* app) {
+         CDataScene* screen = Screen(app, SceneKind::kSave);
+         return screen && screen->GetSlotState(2) == SlotState::kSaved;
+       },
+       saveAgain("save003.bmp")},
+      {"the old slot shows; over it on the 6th, the record's failing",
+       [&](CApp* app) { return Screen(app, SceneKind::kSave) && trace.Contains("save003.bmp.new cannot be renamed"); },
+       [&](CApp* app) {
+         expectShown(app, 4);
+         saveAgain("save003.sav")(app);
+       }},
+      {"the new save shows; again on the 7th",
+       [&](CApp* app) { return Screen(app, SceneKind::kSave) && trace.Contains("save003.sav.new cannot be renamed"); },
+       [&](CApp* app) {
+         expectShown(app, 6);
+         EXPECT_TRUE(std::filesystem::exists(save + "save003.sav.commit"));
+         saveAgain("save003.sav")(app);
+       }},
+      {"refused, the waiting save still shown; on the 8th with the disk working",
+       [&](CApp* app) {
+         return Screen(app, SceneKind::kSave) && trace.Contains("an earlier save there is not finished");
+       },
+       [&](CApp* app) {
+         expectShown(app, 6);
+         saveAgain("")(app);
+       }},
+      {"saved",
+       [&](CApp* app) {
+         CDataScene* screen = Screen(app, SceneKind::kSave);
+         return screen && day(screen->GetRecord(2)) == 8;
+       },
+       [&](CApp* app) {
+         expectShown(app, 8);
+         for (const char* name : {"save003.sav.commit", "save003.sav.new", "save003s.sav.new", "save003.bmp.new"})
+           EXPECT_FALSE(std::filesystem::exists(save + name)) << name;
+       }},
+  };
+  passLimit_ = 6000;
+  testing::internal::CaptureStderr();
+  Play(WithSave(steps));
+  hooks::SetGroupRenameFailure("", 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string slot = "save/save003.sav in the user folder";
+  const std::string eio = " cannot be renamed (" + std::string(std::strerror(EIO)) + ")";
+  for (const std::string& line :
+       {"vesk: cannot save " + slot + ": save003.bmp.new" + eio + "; the slot stays as it was\n",
+        "vesk: the save to " + slot + " is not finished: save003.sav.new" + eio +
+            "; the slot reads as the new save, and the next start or save there puts it in place\n",
+        "vesk: cannot save " + slot + ": an earlier save there is not finished: save003.sav.new" + eio +
+            "; the slot stays as it was\n"}) {
+    const std::size_t at = err.find(line);
+    EXPECT_NE(at, std::string::npos) << line << err;
+    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << line << err;
+  }
 }
 
 // Page turns: the current page's tab does not react; a higher page slides

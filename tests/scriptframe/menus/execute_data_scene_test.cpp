@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/file/data_path.h"
+#include "base/file/whole_file_hooks.h"
 #include "base/path_util.h"
 #include "base/string_util.h"
 #include "scriptframe/scriptframe_test_support.h"
@@ -227,6 +230,44 @@ TEST_F(DataSceneTest, SaveThenLoadBringsTheGameBack) {
   EXPECT_EQ(F().m_GameData.m_SenarioValue[1], 42);
   Updates(60);
   EXPECT_EQ(Control().GetCurrentScene(), FrameSceneKind::kTalk);
+}
+
+// A save whose record cannot take its name (a failing disk) after its
+// picture did is one line on stderr, and the page shows the slot as the next
+// start leaves it: the new save, not the old record beside the new picture.
+// Saving again while the disk still fails is refused and said; loading the
+// slot brings the waiting save back.
+TEST_F(DataSceneTest, ASaveThatCannotFinishIsSaidAndShownAsTheNextStartLeavesIt) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  Start();
+  Config(kConfigConfirm) = 0;
+  Enter(FrameSceneKind::kSave);
+  // Saves slot position 1 with a value of the game at a time of the clock.
+  auto save = [this](int value, CGameData::Clock clock) {
+    F().m_GameData.m_SenarioValue[1] = value;
+    CGameData::SetClock(clock);
+    testing::internal::CaptureStderr();
+    ClickAt(35, 45);
+    Step(35, 45);
+    return testing::internal::GetCapturedStderr();
+  };
+  EXPECT_EQ(save(1, +[] { return std::time_t{1700000000}; }), "");
+  ASSERT_EQ(scene_->GetSlotData(1)->m_SystemValue[0], 2023);
+  hooks::SetGroupRenameFailure("save002.sav", EIO);
+  const std::string slot = "save/save002.sav in the user folder";
+  const std::string why = "save002.sav.new cannot be renamed (" + std::string(std::strerror(EIO)) + ")";
+  EXPECT_EQ(save(2, +[] { return std::time_t{1800000000}; }),
+            "vesk: the save to " + slot + " is not finished: " + why +
+                "; the slot reads as the new save, and the next start or save there puts it in place\n");
+  EXPECT_EQ(scene_->GetSlotData(1)->m_SystemValue[0], 2027);
+  EXPECT_TRUE(scene_->GetThumbnail(1)->IsLoaded());
+  EXPECT_EQ(save(3, +[] { return std::time_t{1900000000}; }),
+            "vesk: cannot save " + slot + ": an earlier save there is not finished: " + why +
+                "; the slot stays as it was\n");
+  EXPECT_EQ(scene_->GetSlotData(1)->m_SystemValue[0], 2027);
+  EXPECT_TRUE(scene_->LoadSlot(1));
+  EXPECT_EQ(F().m_GameData.m_SenarioValue[1], 2);
+  hooks::SetGroupRenameFailure("", 0);
 }
 
 // Both screens go back over 20 frames through their Return button, as by the
