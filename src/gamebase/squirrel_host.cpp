@@ -136,21 +136,53 @@ const char* KindArticle(const char* kind) {
 
 }  // namespace
 
-SQObjectType CSquirrel::ArgType(int index) const {
-  if (!m_VM || index < 0) return OT_NULL;
+// Below `given` the machine is open and the argument is there (GetArgCount
+// read both): its type is looked at once, and the value read only when it is
+// of the native's kind.
+int CSquirrel::TakeArgInt(int index, int given, const std::string& name) const {
+  if (index >= given) return 0;
   const SQInteger position = static_cast<SQInteger>(index) + 2;
-  return position > sq_gettop(m_VM) ? OT_NULL : sq_gettype(m_VM, position);
+  SQInteger value = 0;
+  if (sq_gettype(m_VM, position) == OT_INTEGER && SQ_SUCCEEDED(sq_getinteger(m_VM, position, &value))) return value;
+  _ReportArgKind(name, index, "int");
+  return 0;
 }
 
-void CSquirrel::CheckArgKind(const std::string& name, int index, const char* takes) const {
-  if (!m_VM || index < 0) return;
+float CSquirrel::TakeArgFloat(int index, int given, const std::string& name) const {
+  if (index >= given) return 0.0f;
   const SQInteger position = static_cast<SQInteger>(index) + 2;
-  if (position > sq_gettop(m_VM)) return;
+  SQFloat value = 0.0f;
+  if (sq_gettype(m_VM, position) == OT_FLOAT && SQ_SUCCEEDED(sq_getfloat(m_VM, position, &value))) return value;
+  _ReportArgKind(name, index, "float");
+  return 0.0f;
+}
+
+bool CSquirrel::TakeArgBool(int index, int given, const std::string& name) const {
+  if (index >= given) return false;
+  const SQInteger position = static_cast<SQInteger>(index) + 2;
+  SQBool value = SQFalse;
+  // The getter itself refuses every other type.
+  if (SQ_SUCCEEDED(sq_getbool(m_VM, position, &value))) return value;
+  _ReportArgKind(name, index, "bool");
+  return false;
+}
+
+void CSquirrel::TakeArgString(std::string& out, int index, int given, const std::string& name) const {
+  out.clear();
+  if (index >= given) return;
+  const SQInteger position = static_cast<SQInteger>(index) + 2;
+  const SQChar* text = nullptr;
+  if (sq_gettype(m_VM, position) == OT_STRING && SQ_SUCCEEDED(sq_getstring(m_VM, position, &text))) {
+    if (text) out = text;
+    return;
+  }
+  _ReportArgKind(name, index, "string");
+}
+
+void CSquirrel::_ReportArgKind(const std::string& name, int index, const char* takes) const {
+  const SQInteger position = static_cast<SQInteger>(index) + 2;
   const SQObjectType type = sq_gettype(m_VM, position);
   const std::string wanted = takes;
-  if ((wanted == "int" && type == OT_INTEGER) || (wanted == "float" && type == OT_FLOAT) ||
-      (wanted == "bool" && type == OT_BOOL) || (wanted == "string" && type == OT_STRING))
-    return;
   std::string given;
   switch (type) {
     case OT_NULL: given = "null"; break;

@@ -3,7 +3,6 @@
 // of the natives registered on it.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <set>
@@ -110,13 +109,14 @@ class CSquirrel {
   bool RegisterNative(const std::string& name, typename SqMethodTraits<decltype(Method)>::Object* object);
   // The number of script arguments of the native now running.
   int GetArgCount() const;
-  // Reports argument index of the running native when the script gave a
-  // value of another kind than `takes` ("int", "float", "bool", "string"),
-  // which the getters then read as 0, 0.0, false or "".
-  void CheckArgKind(const std::string& name, int index, const char* takes) const;
-  // The script type of argument index of the running native (OT_NULL when
-  // there is none).
-  SQObjectType ArgType(int index) const;
+  // The typed binder's reads of argument index of the running native `name`,
+  // below `given` (what GetArgCount answered; 0, 0.0, false or "" past it).
+  // One look at the type: a value of another kind reads as the getters read
+  // it and is said once at its place, naming the native and the argument.
+  int TakeArgInt(int index, int given, const std::string& name) const;
+  float TakeArgFloat(int index, int given, const std::string& name) const;
+  bool TakeArgBool(int index, int given, const std::string& name) const;
+  void TakeArgString(std::string& out, int index, int given, const std::string& name) const;
   // ReportAtCaller once per position and kind of mistake (`kind`, or the
   // text itself when empty): a script that repeats its mistake every frame,
   // with whatever values, says so once.
@@ -145,6 +145,8 @@ class CSquirrel {
  private:
   // Stack position of argument index when it holds a value of that type, else 0.
   SQInteger _ArgPosition(int index, SQObjectType type) const;
+  // Says that argument index of native `name` is not of the kind it takes.
+  void _ReportArgKind(const std::string& name, int index, const char* takes) const;
 
   void _NoteNative(SqNativeInfo info);
 
@@ -194,52 +196,35 @@ class CSqTypedFuncObj : public ISqFuncObj {
     CSquirrel::CCallingScope calling(m_Host);
     const int given = m_Host->GetArgCount();
     if (given != kArgCount) ReportArgCount(*m_Host, m_Name, kArgCount, given);
-    _CheckKinds(std::min(given, kArgCount), std::make_index_sequence<kArgCount>{});
-    return _Call(std::make_index_sequence<kArgCount>{});
+    return _Call(*m_Host, given, std::make_index_sequence<kArgCount>{});
   }
 
  private:
   template <class A>
-  static A _Read(const CSquirrel& host, int index) {
+  A _Read(const CSquirrel& host, int index, int given) const {
     if constexpr (std::is_same_v<A, int>) {
-      return host.GetArgInt(index);
+      return host.TakeArgInt(index, given, m_Name);
     } else if constexpr (std::is_same_v<A, float>) {
-      return host.GetArgFloat(index);
+      return host.TakeArgFloat(index, given, m_Name);
     } else if constexpr (std::is_same_v<A, bool>) {
-      return host.GetArgBool(index);
+      return host.TakeArgBool(index, given, m_Name);
     } else {
       static_assert(std::is_same_v<A, std::string>, "a native takes int, float, bool and string arguments");
       std::string text;
-      host.GetArgString(text, index);
+      host.TakeArgString(text, index, given, m_Name);
       return text;
     }
   }
-  template <class A>
-  static constexpr SQObjectType _Kind() {
-    if constexpr (std::is_same_v<A, int>) return OT_INTEGER;
-    else if constexpr (std::is_same_v<A, float>) return OT_FLOAT;
-    else if constexpr (std::is_same_v<A, bool>) return OT_BOOL;
-    else return OT_STRING;
-  }
-  // The usual call costs one type look-up an argument; a mismatch is said.
-  template <std::size_t... I>
-  void _CheckKinds(int given, std::index_sequence<I...>) {
-    ((static_cast<int>(I) < given &&
-              m_Host->ArgType(static_cast<int>(I)) != _Kind<std::tuple_element_t<I, typename Traits::Args>>()
-          ? m_Host->CheckArgKind(m_Name, static_cast<int>(I),
-                                 SqTypeName<std::tuple_element_t<I, typename Traits::Args>>())
-          : void()),
-     ...);
-  }
-  void _Push(int value) { m_Host->PushInt(value); }
-  void _Push(float value) { m_Host->PushFloat(value); }
-  void _Push(bool value) { m_Host->PushBool(value); }
-  void _Push(const std::string& value) { m_Host->PushString(value); }
+  static void _Push(CSquirrel& host, int value) { host.PushInt(value); }
+  static void _Push(CSquirrel& host, float value) { host.PushFloat(value); }
+  static void _Push(CSquirrel& host, bool value) { host.PushBool(value); }
+  static void _Push(CSquirrel& host, const std::string& value) { host.PushString(value); }
 
   template <std::size_t... I>
-  int _Call(std::index_sequence<I...>) {
+  int _Call([[maybe_unused]] CSquirrel& host, [[maybe_unused]] int given, std::index_sequence<I...>) {
     // Braced initialisation reads the arguments in order, all of them first.
-    [[maybe_unused]] typename Traits::Args args{_Read<std::tuple_element_t<I, typename Traits::Args>>(*m_Host, static_cast<int>(I))...};
+    [[maybe_unused]] typename Traits::Args args{
+        _Read<std::tuple_element_t<I, typename Traits::Args>>(host, static_cast<int>(I), given)...};
     if constexpr (std::is_void_v<Result>) {
       (m_Object->*Method)(std::get<I>(args)...);
       return 0;
@@ -249,7 +234,7 @@ class CSqTypedFuncObj : public ISqFuncObj {
       static_assert(std::is_same_v<Result, int> || std::is_same_v<Result, float> || std::is_same_v<Result, bool> ||
                         std::is_same_v<Result, std::string>,
                     "a native answers void, int, float, bool, string or SqRawResult");
-      _Push((m_Object->*Method)(std::get<I>(args)...));
+      _Push(host, (m_Object->*Method)(std::get<I>(args)...));
       return 1;
     }
   }
