@@ -11,6 +11,24 @@
 
 namespace VeskGameSDK4th::GameBase {
 
+namespace {
+
+// "vesk: FILE:LINE: TEXT", without the position when no script runs.
+void ReportAt(const std::string& where, const std::string& text) {
+  if (where.empty()) {
+    MakerTrace("vesk: %s", text.c_str());
+  } else {
+    MakerTrace("vesk: %s: %s", where.c_str(), text.c_str());
+  }
+}
+
+// Once for the run per position and kind of mistake.
+void ReportOnceAt(const std::string& where, const std::string& text, const std::string& kind) {
+  if (FirstReportOf("script " + where + "\n" + kind)) ReportAt(where, text);
+}
+
+}  // namespace
+
 CSquirrel::~CSquirrel() { Close(); }
 
 bool CSquirrel::LoadScript(const std::string& fileName) {
@@ -25,7 +43,9 @@ bool CSquirrel::LoadScript(const std::string& fileName) {
   for (const ScriptNumberPastRange& number : FindNumbersPastIntRange(buffer)) {
     ScriptLineMap::Origin origin;
     if (!FindOrigin(fileName, number.line, 0, &origin)) origin = {fileName, number.line};
-    MakerTrace("vesk: %s:%d: %s", origin.key.c_str(), origin.line, DescribeNumberPastRange(number).c_str());
+    // A script loaded again (a scene that starts itself) has said it already.
+    const std::string text = DescribeNumberPastRange(number);
+    ReportOnceAt(origin.key + ":" + std::to_string(origin.line), text, text);
   }
   if (buffer.size() > static_cast<std::size_t>(INT32_MAX)) {
     DebugTrace("CSquirrel::LoadScript() script too large <%s>", fileName.c_str());
@@ -52,7 +72,6 @@ void CSquirrel::Close() {
   }
   m_FuncObjs.clear();
   m_LineMaps.clear();
-  m_Reported.clear();
 }
 
 bool CSquirrel::FindOrigin(const std::string& source, int line, int column, ScriptLineMap::Origin* origin) const {
@@ -88,14 +107,7 @@ std::string CSquirrel::CallerPosition() const {
   return "";
 }
 
-void CSquirrel::ReportAtCaller(const std::string& text) const {
-  const std::string where = CallerPosition();
-  if (where.empty()) {
-    MakerTrace("vesk: %s", text.c_str());
-  } else {
-    MakerTrace("vesk: %s: %s", where.c_str(), text.c_str());
-  }
-}
+void CSquirrel::ReportAtCaller(const std::string& text) const { ReportAt(CallerPosition(), text); }
 
 namespace {
 
@@ -111,9 +123,9 @@ CSquirrel::CCallingScope::~CCallingScope() { t_pCalling = m_pOuter; }
 
 void ReportAtScript(const std::string& text) {
   if (const CSquirrel* host = CSquirrel::GetCalling()) {
-    host->ReportAtCaller(text);
+    host->ReportOnceAtCaller(text);
   } else {
-    MakerTrace("vesk: %s", text.c_str());
+    ReportOnceAt("", text, text);
   }
 }
 
@@ -124,8 +136,9 @@ int CSquirrel::GetArgCount() const {
 }
 
 void ReportArgCount(const CSquirrel& host, const std::string& name, int takes, int given) {
-  host.ReportAtCaller(name + " takes " + std::to_string(takes) + (takes == 1 ? " argument" : " arguments") +
-                      ", given " + std::to_string(given));
+  host.ReportOnceAtCaller(name + " takes " + std::to_string(takes) + (takes == 1 ? " argument" : " arguments") +
+                              ", given " + std::to_string(given),
+                          name + " count");
 }
 
 namespace {
@@ -241,9 +254,7 @@ void CSquirrel::_ReportArgKind(const std::string& name, int index, const char* t
 }
 
 void CSquirrel::ReportOnceAtCaller(const std::string& text, const std::string& kind) const {
-  const std::string where = CallerPosition();
-  if (!m_Reported.insert(where + "\n" + (kind.empty() ? text : kind)).second) return;
-  ReportAtCaller(text);
+  ReportOnceAt(CallerPosition(), text, kind.empty() ? text : kind);
 }
 
 bool CSquirrel::IsSuspended() const { return m_VM && sq_getvmstate(m_VM) == SQ_VMSTATE_SUSPENDED; }

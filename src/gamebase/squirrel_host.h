@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <set>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -118,8 +117,9 @@ class CSquirrel {
   bool TakeArgBool(int index, int given, const std::string& name) const;
   void TakeArgString(std::string& out, int index, int given, const std::string& name) const;
   // ReportAtCaller once per position and kind of mistake (`kind`, or the
-  // text itself when empty): a script that repeats its mistake every frame,
-  // with whatever values, says so once.
+  // text itself when empty) for the whole run: a script that repeats its
+  // mistake every frame, with whatever values, or starts again and again,
+  // says so once.
   void ReportOnceAtCaller(const std::string& text, const std::string& kind = "") const;
   // The host whose native runs on this thread (null outside natives), so that
   // a native of another object can report at its script's position.
@@ -155,7 +155,6 @@ class CSquirrel {
   std::vector<std::unique_ptr<ISqFuncObj>> m_FuncObjs;
   // By the name each script was compiled under.
   std::vector<std::pair<std::string, ScriptLineMap>> m_LineMaps;
-  mutable std::set<std::string> m_Reported;
 };
 
 // "NAME takes N arguments, given M" at the caller's position.
@@ -179,8 +178,8 @@ constexpr const char* SqTypeName() {
 // another type reads as 0, 0.0, false or ""), calls the method and pushes
 // its result (none for void; SqRawResult goes back to the machine as it is).
 // A call with too few or too many arguments still runs (the missing ones read
-// as above) and is reported once per call with the script's file and line;
-// an argument of another kind is reported once per place in the script.
+// as above); the count and an argument of another kind are each said once per
+// place in the script, with its file and line.
 template <auto Method>
 class CSqTypedFuncObj : public ISqFuncObj {
  public:
