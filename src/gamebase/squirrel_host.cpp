@@ -90,11 +90,13 @@ SQBool CSquirrel::MapLine(void* user, const SQChar* source, SQInteger line, SQCh
   return SQTrue;
 }
 
-std::string CSquirrel::CallerPosition() const {
-  if (!m_VM) return "";
+std::string CSquirrel::CallerPosition() const { return _PositionIn(m_VM); }
+
+std::string CSquirrel::_PositionIn(HSQUIRRELVM vm) const {
+  if (!vm) return "";
   // Natives have no line; the first frame with one is the script's.
   SQStackInfos info{};
-  for (SQInteger level = 0; SQ_SUCCEEDED(sq_stackinfos(m_VM, level, &info)); ++level) {
+  for (SQInteger level = 0; SQ_SUCCEEDED(sq_stackinfos(vm, level, &info)); ++level) {
     if (info.line <= 0) continue;
     const std::string source = info.source ? info.source : "";
     ScriptLineMap::Origin origin;
@@ -319,6 +321,8 @@ void CSquirrel::_NoteNative(SqNativeInfo info) {
 bool CSquirrel::RegisterNative(const std::string& name, std::unique_ptr<ISqFuncObj> funcObj) {
   if (!m_VM || !funcObj) return false;
   ISqFuncObj* object = funcObj.get();
+  object->m_pHost = this;
+  object->m_Name = name;
   m_FuncObjs.push_back(std::move(funcObj));
   sq_pushroottable(m_VM);
   sq_pushstring(m_VM, name.c_str(), -1);
@@ -358,7 +362,21 @@ SQInteger CSquirrel::_CallNative(HSQUIRRELVM vm) {
   SQUserPointer pointer = nullptr;
   if (SQ_FAILED(sq_getuserpointer(vm, top, &pointer)) || !pointer)
     return sq_throwerror(vm, "invalid get this pointer");
-  return static_cast<ISqFuncObj*>(pointer)->Call();
+  auto* object = static_cast<ISqFuncObj*>(pointer);
+  // Natives read their arguments and push their results on the host's own
+  // machine; a script thread runs on another, where they would read and
+  // leave values astray.
+  const CSquirrel* host = object->GetHost();
+  if (host && vm != host->m_VM) return host->_RefuseCallOn(vm, object->GetName());
+  return object->Call();
+}
+
+SQInteger CSquirrel::_RefuseCallOn(HSQUIRRELVM vm, const std::string& name) const {
+  ReportOnceAt(_PositionIn(vm),
+               name + " cannot be called from a script thread (newthread): natives run on the scene's own machine "
+                      "only; the call gives null",
+               name + " thread");
+  return 0;
 }
 
 bool CSquirrel::_ReadScriptFile(const std::string& fileName, ScriptIncludeList& included, std::string& out,

@@ -97,10 +97,12 @@ class CSquirrel {
   // Binds name in the root table to a closure of _CallNative that carries the
   // binding object; the host keeps the object until Close. A name bound again
   // replaces the slot. False, and the object deleted, without a machine.
+  // Natives run on this machine only: one called from a script thread (a
+  // machine of its own) is refused with one line at its place and gives null.
   bool RegisterNative(const std::string& name, std::unique_ptr<ISqFuncObj> funcObj);
   template <class T>
   bool RegisterNative(const std::string& name, T* object, typename CSqMemberFuncObj<T>::Func func) {
-    return RegisterNative(name, std::make_unique<CSqMemberFuncObj<T>>(func, object, this));
+    return RegisterNative(name, std::make_unique<CSqMemberFuncObj<T>>(func, object));
   }
   // Binds a plain typed method of the object (see CSqTypedFuncObj):
   // RegisterNative<&CGameScript::GetSin>("GetSin", this).
@@ -147,6 +149,10 @@ class CSquirrel {
   SQInteger _ArgPosition(int index, SQObjectType type) const;
   // Says that argument index of native `name` is not of the kind it takes.
   void _ReportArgKind(const std::string& name, int index, const char* takes) const;
+  // The maker's "FILE:LINE" of the innermost script function running on vm.
+  std::string _PositionIn(HSQUIRRELVM vm) const;
+  // A native called on another machine than the host's: said, and null.
+  SQInteger _RefuseCallOn(HSQUIRRELVM vm, const std::string& name) const;
 
   void _NoteNative(SqNativeInfo info);
 
@@ -188,29 +194,29 @@ class CSqTypedFuncObj : public ISqFuncObj {
   using Result = typename Traits::Result;
   static constexpr int kArgCount = static_cast<int>(std::tuple_size_v<typename Traits::Args>);
 
-  CSqTypedFuncObj(Object* object, CSquirrel* host, std::string name)
-      : m_Object(object), m_Host(host), m_Name(std::move(name)) {}
+  explicit CSqTypedFuncObj(Object* object) : m_Object(object) {}
 
   int Call() override {
-    CSquirrel::CCallingScope calling(m_Host);
-    const int given = m_Host->GetArgCount();
-    if (given != kArgCount) ReportArgCount(*m_Host, m_Name, kArgCount, given);
-    return _Call(*m_Host, given, std::make_index_sequence<kArgCount>{});
+    CSquirrel* host = GetHost();
+    CSquirrel::CCallingScope calling(host);
+    const int given = host->GetArgCount();
+    if (given != kArgCount) ReportArgCount(*host, GetName(), kArgCount, given);
+    return _Call(*host, given, std::make_index_sequence<kArgCount>{});
   }
 
  private:
   template <class A>
   A _Read(const CSquirrel& host, int index, int given) const {
     if constexpr (std::is_same_v<A, int>) {
-      return host.TakeArgInt(index, given, m_Name);
+      return host.TakeArgInt(index, given, GetName());
     } else if constexpr (std::is_same_v<A, float>) {
-      return host.TakeArgFloat(index, given, m_Name);
+      return host.TakeArgFloat(index, given, GetName());
     } else if constexpr (std::is_same_v<A, bool>) {
-      return host.TakeArgBool(index, given, m_Name);
+      return host.TakeArgBool(index, given, GetName());
     } else {
       static_assert(std::is_same_v<A, std::string>, "a native takes int, float, bool and string arguments");
       std::string text;
-      host.TakeArgString(text, index, given, m_Name);
+      host.TakeArgString(text, index, given, GetName());
       return text;
     }
   }
@@ -239,8 +245,6 @@ class CSqTypedFuncObj : public ISqFuncObj {
   }
 
   Object* m_Object;
-  CSquirrel* m_Host;
-  std::string m_Name;
 };
 
 template <auto Method>
@@ -255,7 +259,7 @@ SqNativeInfo DescribeNative(const std::string& name) {
 template <auto Method>
 bool CSquirrel::RegisterNative(const std::string& name, typename SqMethodTraits<decltype(Method)>::Object* object) {
   _NoteNative(DescribeNative<Method>(name));
-  return RegisterNative(name, std::make_unique<CSqTypedFuncObj<Method>>(object, this, name));
+  return RegisterNative(name, std::make_unique<CSqTypedFuncObj<Method>>(object));
 }
 
 }  // namespace VeskGameSDK4th::GameBase
