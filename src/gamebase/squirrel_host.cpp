@@ -154,44 +154,32 @@ const char* KindArticle(const char* kind) {
 // Below `given` the machine is open and the argument is there (GetArgCount
 // read both): its type is looked at once, and the value read only when it is
 // of the native's kind.
-int CSquirrel::TakeArgInt(int index, int given, const std::string& name) const {
-  if (index >= given) return 0;
+template <class T>
+T CSquirrel::_TakeArg(int index, int given, const std::string& name, SQObjectType type,
+                      SQRESULT (*get)(HSQUIRRELVM, SQInteger, T*), const char* takes) const {
+  T value{};
+  if (index >= given) return value;
   const SQInteger position = static_cast<SQInteger>(index) + 2;
-  SQInteger value = 0;
-  if (sq_gettype(m_VM, position) == OT_INTEGER && SQ_SUCCEEDED(sq_getinteger(m_VM, position, &value))) return value;
-  _ReportArgKind(name, index, "int");
-  return 0;
+  if (sq_gettype(m_VM, position) == type && SQ_SUCCEEDED(get(m_VM, position, &value))) return value;
+  _ReportArgKind(name, index, takes);
+  return T{};
+}
+
+int CSquirrel::TakeArgInt(int index, int given, const std::string& name) const {
+  return _TakeArg<SQInteger>(index, given, name, OT_INTEGER, &sq_getinteger, "int");
 }
 
 float CSquirrel::TakeArgFloat(int index, int given, const std::string& name) const {
-  if (index >= given) return 0.0f;
-  const SQInteger position = static_cast<SQInteger>(index) + 2;
-  SQFloat value = 0.0f;
-  if (sq_gettype(m_VM, position) == OT_FLOAT && SQ_SUCCEEDED(sq_getfloat(m_VM, position, &value))) return value;
-  _ReportArgKind(name, index, "float");
-  return 0.0f;
+  return _TakeArg<SQFloat>(index, given, name, OT_FLOAT, &sq_getfloat, "float");
 }
 
 bool CSquirrel::TakeArgBool(int index, int given, const std::string& name) const {
-  if (index >= given) return false;
-  const SQInteger position = static_cast<SQInteger>(index) + 2;
-  SQBool value = SQFalse;
-  // The getter itself refuses every other type.
-  if (SQ_SUCCEEDED(sq_getbool(m_VM, position, &value))) return value;
-  _ReportArgKind(name, index, "bool");
-  return false;
+  return _TakeArg<SQBool>(index, given, name, OT_BOOL, &sq_getbool, "bool");
 }
 
 void CSquirrel::TakeArgString(std::string& out, int index, int given, const std::string& name) const {
-  out.clear();
-  if (index >= given) return;
-  const SQInteger position = static_cast<SQInteger>(index) + 2;
-  const SQChar* text = nullptr;
-  if (sq_gettype(m_VM, position) == OT_STRING && SQ_SUCCEEDED(sq_getstring(m_VM, position, &text))) {
-    if (text) out = text;
-    return;
-  }
-  _ReportArgKind(name, index, "string");
+  const SQChar* text = _TakeArg<const SQChar*>(index, given, name, OT_STRING, &sq_getstring, "string");
+  out = text ? text : "";
 }
 
 void CSquirrel::_ReportArgKind(const std::string& name, int index, const char* takes) const {

@@ -147,6 +147,10 @@ class CSquirrel {
  private:
   // Stack position of argument index when it holds a value of that type, else 0.
   SQInteger _ArgPosition(int index, SQObjectType type) const;
+  // TakeArg... of one kind: `type`, read by `get`, named `takes` when another.
+  template <class T>
+  T _TakeArg(int index, int given, const std::string& name, SQObjectType type,
+             SQRESULT (*get)(HSQUIRRELVM, SQInteger, T*), const char* takes) const;
   // Says that argument index of native `name` is not of the kind it takes.
   void _ReportArgKind(const std::string& name, int index, const char* takes) const;
   // The maker's "FILE:LINE" of the innermost script function running on vm.
