@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/debug_window.h"
 #include "gamebase/scene_task_control.h"
 #include "screens/app_run_support.h"
 #include "scriptframe/game_frame_with_script.h"
@@ -216,6 +217,9 @@ TEST_F(ToolRun, ATitleScriptThatCallsItselfSaysEachLineOnceForTheRun) {
                 "  SetLocalSenarioData(8, t.call(90) == null ? 1 : 2);\n"
                 "  SetLocalSenarioData(7, GetLocalSenarioData(7) + 1);\n  Suspend();\n"
                 "  CallFastScene(\"scene\\\\title.txt\", \"\", 0);\n}\n");
+  // The process's log stays with the user folder of the run that opened it:
+  // closed, this run opens its own.
+  VeskGameSDK4th::Base::Auxiliary::CDebugWindow::GetInstance().CloseLog();
   int starts = 0, thread = 0;
   const std::string err = RunTitleScriptCapturingStderr([&](int pass, CGameFrameWithScript* frame) {
     if (pass < 200) return true;
