@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "base/debug_window.h"
+#include "base/file/data_path.h"
 
 namespace VeskGameSDK4th::Base::Auxiliary {
 namespace {
@@ -77,6 +79,15 @@ void DebugPrint(const char* format, ...) {
   va_start(args, format);
   VeskGameSDK4th::Base::Auxiliary::Emit(VeskGameSDK4th::Base::Auxiliary::Format(format, args));
   va_end(args);
+}
+
+bool FirstReportOf(const std::string& key) {
+  static std::mutex* lock = new std::mutex;  // usable by reports issued at exit
+  static auto* said = new std::set<std::string>;
+  // Tests play many game folders in one process; each is a run of its own.
+  const std::string entry = VeskGameSDK4th::Base::File::GetGameFolder() + "|" + key;
+  std::lock_guard<std::mutex> hold(*lock);
+  return said->insert(entry).second;
 }
 
 void MakerTrace(const char* format, ...) {

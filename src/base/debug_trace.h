@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 // printf-style format; the finished text is passed on unchanged (a percent sign
 // in an argument is never interpreted again). One trailing line feed is removed
@@ -19,6 +20,12 @@ void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // error): one line on stderr and in the log. While the debug window is shown it
 // copies every trace line to stderr already, so the line is written once.
 void MakerTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// True the first time a maker's line of this key (its place and what it says)
+// is asked for in this run of the game folder now played, false ever after:
+// a mistake met every frame, or by a script that starts again and again, is
+// said once.
+bool FirstReportOf(const std::string& key);
 
 namespace VeskGameSDK4th::Base::Auxiliary {
 

@@ -120,8 +120,36 @@ void CDebugWindow::_OutputLocked(const char* text) {
   }
   if (m_Logging) {
     OpenLog();
-    AppendLogLine(text);
+    _LogTraceLine(text);
   }
+}
+
+void CDebugWindow::_LogTraceLine(const std::string& text) {
+  if (m_RunStopped || !m_Log.IsOpen()) return;
+  if (!m_LastLogged.empty() && text == m_LastLogged) {
+    if (++m_Repeats < kRepeatsPerNote) return;
+    _WriteRepeats();
+    m_LastLogged.clear();  // the next one is written whole again
+    return;
+  }
+  _WriteRepeats();
+  if (m_RunBytes + text.size() + 2 > kRunLogLimit) {
+    // The first lines of a run are the ones a maker needs; what follows a
+    // flood of distinct lines is seldom read.
+    AppendLogLine("(log.txt stops here for this run: it has written " + std::to_string(kRunLogLimit >> 20) +
+                  " MiB; later lines are not logged)");
+    m_RunStopped = true;
+    return;
+  }
+  AppendLogLine(text);
+  m_LastLogged = text;
+}
+
+void CDebugWindow::_WriteRepeats() {
+  if (m_Repeats == 0) return;
+  const std::uint64_t repeats = m_Repeats;
+  m_Repeats = 0;
+  AppendLogLine("(the line above, " + std::to_string(repeats) + (repeats == 1 ? " time more)" : " times more)"));
 }
 
 void CDebugWindow::Show() { m_Enabled = true; }
@@ -132,6 +160,10 @@ void CDebugWindow::Clear() {}
 
 void CDebugWindow::StartLog() {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  m_RunBytes = 0;
+  m_RunStopped = false;
+  m_LastLogged.clear();
+  m_Repeats = 0;
   m_Logging = true;
   OpenLog();
 }
@@ -170,6 +202,9 @@ void CDebugWindow::OpenLog() {
     if (!m_Log.Create(path, false)) return;
   }
   m_Logging = true;
+  // Opened again after a failed write: the count belongs before the header.
+  _WriteRepeats();
+  m_LastLogged.clear();
   AppendLogLine(DateTimeText("### --------------%04d/%02d/%02d %02d:%02d:%02d-------------- ###"));
 }
 
@@ -202,12 +237,17 @@ void CDebugWindow::AppendLogLine(const std::string& text) {
   // next one is written. A failed write closes the log; the next line opens
   // it again.
   std::string line = text + "\r\n";
-  if (m_Log.Write(line.data(), static_cast<std::uint32_t>(line.size()), 1) != 1) m_Log.Close();
+  if (m_Log.Write(line.data(), static_cast<std::uint32_t>(line.size()), 1) != 1) {
+    m_Log.Close();
+    return;
+  }
+  m_RunBytes += line.size();
 }
 
 void CDebugWindow::CloseLog() {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (m_Log.IsOpen()) {
+    _WriteRepeats();
     AppendLogLine(DateTimeText(" ---------end of process %04d/%02d/%02d %02d:%02d:%02d--------- "));
     AppendLogLine("");
   }

@@ -11,6 +11,24 @@
 
 namespace VeskGameSDK4th::GameBase {
 
+namespace {
+
+// "vesk: FILE:LINE: TEXT", without the position when no script runs.
+void ReportAt(const std::string& where, const std::string& text) {
+  if (where.empty()) {
+    MakerTrace("vesk: %s", text.c_str());
+  } else {
+    MakerTrace("vesk: %s: %s", where.c_str(), text.c_str());
+  }
+}
+
+// Once for the run per position and kind of mistake.
+void ReportOnceAt(const std::string& where, const std::string& text, const std::string& kind) {
+  if (FirstReportOf("script " + where + "\n" + kind)) ReportAt(where, text);
+}
+
+}  // namespace
+
 CSquirrel::~CSquirrel() { Close(); }
 
 bool CSquirrel::LoadScript(const std::string& fileName) {
@@ -25,7 +43,9 @@ bool CSquirrel::LoadScript(const std::string& fileName) {
   for (const ScriptNumberPastRange& number : FindNumbersPastIntRange(buffer)) {
     ScriptLineMap::Origin origin;
     if (!FindOrigin(fileName, number.line, 0, &origin)) origin = {fileName, number.line};
-    MakerTrace("vesk: %s:%d: %s", origin.key.c_str(), origin.line, DescribeNumberPastRange(number).c_str());
+    // A script loaded again (a scene that starts itself) has said it already.
+    const std::string text = DescribeNumberPastRange(number);
+    ReportOnceAt(origin.key + ":" + std::to_string(origin.line), text, text);
   }
   if (buffer.size() > static_cast<std::size_t>(INT32_MAX)) {
     DebugTrace("CSquirrel::LoadScript() script too large <%s>", fileName.c_str());
@@ -52,7 +72,6 @@ void CSquirrel::Close() {
   }
   m_FuncObjs.clear();
   m_LineMaps.clear();
-  m_Reported.clear();
 }
 
 bool CSquirrel::FindOrigin(const std::string& source, int line, int column, ScriptLineMap::Origin* origin) const {
@@ -71,11 +90,13 @@ SQBool CSquirrel::MapLine(void* user, const SQChar* source, SQInteger line, SQCh
   return SQTrue;
 }
 
-std::string CSquirrel::CallerPosition() const {
-  if (!m_VM) return "";
+std::string CSquirrel::CallerPosition() const { return _PositionIn(m_VM); }
+
+std::string CSquirrel::_PositionIn(HSQUIRRELVM vm) const {
+  if (!vm) return "";
   // Natives have no line; the first frame with one is the script's.
   SQStackInfos info{};
-  for (SQInteger level = 0; SQ_SUCCEEDED(sq_stackinfos(m_VM, level, &info)); ++level) {
+  for (SQInteger level = 0; SQ_SUCCEEDED(sq_stackinfos(vm, level, &info)); ++level) {
     if (info.line <= 0) continue;
     const std::string source = info.source ? info.source : "";
     ScriptLineMap::Origin origin;
@@ -88,14 +109,7 @@ std::string CSquirrel::CallerPosition() const {
   return "";
 }
 
-void CSquirrel::ReportAtCaller(const std::string& text) const {
-  const std::string where = CallerPosition();
-  if (where.empty()) {
-    MakerTrace("vesk: %s", text.c_str());
-  } else {
-    MakerTrace("vesk: %s: %s", where.c_str(), text.c_str());
-  }
-}
+void CSquirrel::ReportAtCaller(const std::string& text) const { ReportAt(CallerPosition(), text); }
 
 namespace {
 
@@ -111,9 +125,9 @@ CSquirrel::CCallingScope::~CCallingScope() { t_pCalling = m_pOuter; }
 
 void ReportAtScript(const std::string& text) {
   if (const CSquirrel* host = CSquirrel::GetCalling()) {
-    host->ReportAtCaller(text);
+    host->ReportOnceAtCaller(text);
   } else {
-    MakerTrace("vesk: %s", text.c_str());
+    ReportOnceAt("", text, text);
   }
 }
 
@@ -124,8 +138,9 @@ int CSquirrel::GetArgCount() const {
 }
 
 void ReportArgCount(const CSquirrel& host, const std::string& name, int takes, int given) {
-  host.ReportAtCaller(name + " takes " + std::to_string(takes) + (takes == 1 ? " argument" : " arguments") +
-                      ", given " + std::to_string(given));
+  host.ReportOnceAtCaller(name + " takes " + std::to_string(takes) + (takes == 1 ? " argument" : " arguments") +
+                              ", given " + std::to_string(given),
+                          name + " count");
 }
 
 namespace {
@@ -136,21 +151,41 @@ const char* KindArticle(const char* kind) {
 
 }  // namespace
 
-SQObjectType CSquirrel::ArgType(int index) const {
-  if (!m_VM || index < 0) return OT_NULL;
+// Below `given` the machine is open and the argument is there (GetArgCount
+// read both): its type is looked at once, and the value read only when it is
+// of the native's kind.
+template <class T>
+T CSquirrel::_TakeArg(int index, int given, const std::string& name, SQObjectType type,
+                      SQRESULT (*get)(HSQUIRRELVM, SQInteger, T*), const char* takes) const {
+  T value{};
+  if (index >= given) return value;
   const SQInteger position = static_cast<SQInteger>(index) + 2;
-  return position > sq_gettop(m_VM) ? OT_NULL : sq_gettype(m_VM, position);
+  if (sq_gettype(m_VM, position) == type && SQ_SUCCEEDED(get(m_VM, position, &value))) return value;
+  _ReportArgKind(name, index, takes);
+  return T{};
 }
 
-void CSquirrel::CheckArgKind(const std::string& name, int index, const char* takes) const {
-  if (!m_VM || index < 0) return;
+int CSquirrel::TakeArgInt(int index, int given, const std::string& name) const {
+  return _TakeArg<SQInteger>(index, given, name, OT_INTEGER, &sq_getinteger, "int");
+}
+
+float CSquirrel::TakeArgFloat(int index, int given, const std::string& name) const {
+  return _TakeArg<SQFloat>(index, given, name, OT_FLOAT, &sq_getfloat, "float");
+}
+
+bool CSquirrel::TakeArgBool(int index, int given, const std::string& name) const {
+  return _TakeArg<SQBool>(index, given, name, OT_BOOL, &sq_getbool, "bool");
+}
+
+void CSquirrel::TakeArgString(std::string& out, int index, int given, const std::string& name) const {
+  const SQChar* text = _TakeArg<const SQChar*>(index, given, name, OT_STRING, &sq_getstring, "string");
+  out = text ? text : "";
+}
+
+void CSquirrel::_ReportArgKind(const std::string& name, int index, const char* takes) const {
   const SQInteger position = static_cast<SQInteger>(index) + 2;
-  if (position > sq_gettop(m_VM)) return;
   const SQObjectType type = sq_gettype(m_VM, position);
   const std::string wanted = takes;
-  if ((wanted == "int" && type == OT_INTEGER) || (wanted == "float" && type == OT_FLOAT) ||
-      (wanted == "bool" && type == OT_BOOL) || (wanted == "string" && type == OT_STRING))
-    return;
   std::string given;
   switch (type) {
     case OT_NULL: given = "null"; break;
@@ -209,9 +244,7 @@ void CSquirrel::CheckArgKind(const std::string& name, int index, const char* tak
 }
 
 void CSquirrel::ReportOnceAtCaller(const std::string& text, const std::string& kind) const {
-  const std::string where = CallerPosition();
-  if (!m_Reported.insert(where + "\n" + (kind.empty() ? text : kind)).second) return;
-  ReportAtCaller(text);
+  ReportOnceAt(CallerPosition(), text, kind.empty() ? text : kind);
 }
 
 bool CSquirrel::IsSuspended() const { return m_VM && sq_getvmstate(m_VM) == SQ_VMSTATE_SUSPENDED; }
@@ -276,6 +309,8 @@ void CSquirrel::_NoteNative(SqNativeInfo info) {
 bool CSquirrel::RegisterNative(const std::string& name, std::unique_ptr<ISqFuncObj> funcObj) {
   if (!m_VM || !funcObj) return false;
   ISqFuncObj* object = funcObj.get();
+  object->m_pHost = this;
+  object->m_Name = name;
   m_FuncObjs.push_back(std::move(funcObj));
   sq_pushroottable(m_VM);
   sq_pushstring(m_VM, name.c_str(), -1);
@@ -315,7 +350,21 @@ SQInteger CSquirrel::_CallNative(HSQUIRRELVM vm) {
   SQUserPointer pointer = nullptr;
   if (SQ_FAILED(sq_getuserpointer(vm, top, &pointer)) || !pointer)
     return sq_throwerror(vm, "invalid get this pointer");
-  return static_cast<ISqFuncObj*>(pointer)->Call();
+  auto* object = static_cast<ISqFuncObj*>(pointer);
+  // Natives read their arguments and push their results on the host's own
+  // machine; a script thread runs on another, where they would read and
+  // leave values astray.
+  const CSquirrel* host = object->GetHost();
+  if (host && vm != host->m_VM) return host->_RefuseCallOn(vm, object->GetName());
+  return object->Call();
+}
+
+SQInteger CSquirrel::_RefuseCallOn(HSQUIRRELVM vm, const std::string& name) const {
+  ReportOnceAt(_PositionIn(vm),
+               name + " cannot be called from a script thread (newthread): natives run on the scene's own machine "
+                      "only; the call gives null",
+               name + " thread");
+  return 0;
 }
 
 bool CSquirrel::_ReadScriptFile(const std::string& fileName, ScriptIncludeList& included, std::string& out,

@@ -3,10 +3,8 @@
 // of the natives registered on it.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <memory>
-#include <set>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -99,10 +97,12 @@ class CSquirrel {
   // Binds name in the root table to a closure of _CallNative that carries the
   // binding object; the host keeps the object until Close. A name bound again
   // replaces the slot. False, and the object deleted, without a machine.
+  // Natives run on this machine only: one called from a script thread (a
+  // machine of its own) is refused with one line at its place and gives null.
   bool RegisterNative(const std::string& name, std::unique_ptr<ISqFuncObj> funcObj);
   template <class T>
   bool RegisterNative(const std::string& name, T* object, typename CSqMemberFuncObj<T>::Func func) {
-    return RegisterNative(name, std::make_unique<CSqMemberFuncObj<T>>(func, object, this));
+    return RegisterNative(name, std::make_unique<CSqMemberFuncObj<T>>(func, object));
   }
   // Binds a plain typed method of the object (see CSqTypedFuncObj):
   // RegisterNative<&CGameScript::GetSin>("GetSin", this).
@@ -110,16 +110,18 @@ class CSquirrel {
   bool RegisterNative(const std::string& name, typename SqMethodTraits<decltype(Method)>::Object* object);
   // The number of script arguments of the native now running.
   int GetArgCount() const;
-  // Reports argument index of the running native when the script gave a
-  // value of another kind than `takes` ("int", "float", "bool", "string"),
-  // which the getters then read as 0, 0.0, false or "".
-  void CheckArgKind(const std::string& name, int index, const char* takes) const;
-  // The script type of argument index of the running native (OT_NULL when
-  // there is none).
-  SQObjectType ArgType(int index) const;
+  // The typed binder's reads of argument index of the running native `name`,
+  // below `given` (what GetArgCount answered; 0, 0.0, false or "" past it).
+  // One look at the type: a value of another kind reads as the getters read
+  // it and is said once at its place, naming the native and the argument.
+  int TakeArgInt(int index, int given, const std::string& name) const;
+  float TakeArgFloat(int index, int given, const std::string& name) const;
+  bool TakeArgBool(int index, int given, const std::string& name) const;
+  void TakeArgString(std::string& out, int index, int given, const std::string& name) const;
   // ReportAtCaller once per position and kind of mistake (`kind`, or the
-  // text itself when empty): a script that repeats its mistake every frame,
-  // with whatever values, says so once.
+  // text itself when empty) for the whole run: a script that repeats its
+  // mistake every frame, with whatever values, or starts again and again,
+  // says so once.
   void ReportOnceAtCaller(const std::string& text, const std::string& kind = "") const;
   // The host whose native runs on this thread (null outside natives), so that
   // a native of another object can report at its script's position.
@@ -145,6 +147,16 @@ class CSquirrel {
  private:
   // Stack position of argument index when it holds a value of that type, else 0.
   SQInteger _ArgPosition(int index, SQObjectType type) const;
+  // TakeArg... of one kind: `type`, read by `get`, named `takes` when another.
+  template <class T>
+  T _TakeArg(int index, int given, const std::string& name, SQObjectType type,
+             SQRESULT (*get)(HSQUIRRELVM, SQInteger, T*), const char* takes) const;
+  // Says that argument index of native `name` is not of the kind it takes.
+  void _ReportArgKind(const std::string& name, int index, const char* takes) const;
+  // The maker's "FILE:LINE" of the innermost script function running on vm.
+  std::string _PositionIn(HSQUIRRELVM vm) const;
+  // A native called on another machine than the host's: said, and null.
+  SQInteger _RefuseCallOn(HSQUIRRELVM vm, const std::string& name) const;
 
   void _NoteNative(SqNativeInfo info);
 
@@ -153,7 +165,6 @@ class CSquirrel {
   std::vector<std::unique_ptr<ISqFuncObj>> m_FuncObjs;
   // By the name each script was compiled under.
   std::vector<std::pair<std::string, ScriptLineMap>> m_LineMaps;
-  mutable std::set<std::string> m_Reported;
 };
 
 // "NAME takes N arguments, given M" at the caller's position.
@@ -177,8 +188,8 @@ constexpr const char* SqTypeName() {
 // another type reads as 0, 0.0, false or ""), calls the method and pushes
 // its result (none for void; SqRawResult goes back to the machine as it is).
 // A call with too few or too many arguments still runs (the missing ones read
-// as above) and is reported once per call with the script's file and line;
-// an argument of another kind is reported once per place in the script.
+// as above); the count and an argument of another kind are each said once per
+// place in the script, with its file and line.
 template <auto Method>
 class CSqTypedFuncObj : public ISqFuncObj {
  public:
@@ -187,59 +198,42 @@ class CSqTypedFuncObj : public ISqFuncObj {
   using Result = typename Traits::Result;
   static constexpr int kArgCount = static_cast<int>(std::tuple_size_v<typename Traits::Args>);
 
-  CSqTypedFuncObj(Object* object, CSquirrel* host, std::string name)
-      : m_Object(object), m_Host(host), m_Name(std::move(name)) {}
+  explicit CSqTypedFuncObj(Object* object) : m_Object(object) {}
 
   int Call() override {
-    CSquirrel::CCallingScope calling(m_Host);
-    const int given = m_Host->GetArgCount();
-    if (given != kArgCount) ReportArgCount(*m_Host, m_Name, kArgCount, given);
-    _CheckKinds(std::min(given, kArgCount), std::make_index_sequence<kArgCount>{});
-    return _Call(std::make_index_sequence<kArgCount>{});
+    CSquirrel* host = GetHost();
+    CSquirrel::CCallingScope calling(host);
+    const int given = host->GetArgCount();
+    if (given != kArgCount) ReportArgCount(*host, GetName(), kArgCount, given);
+    return _Call(*host, given, std::make_index_sequence<kArgCount>{});
   }
 
  private:
   template <class A>
-  static A _Read(const CSquirrel& host, int index) {
+  A _Read(const CSquirrel& host, int index, int given) const {
     if constexpr (std::is_same_v<A, int>) {
-      return host.GetArgInt(index);
+      return host.TakeArgInt(index, given, GetName());
     } else if constexpr (std::is_same_v<A, float>) {
-      return host.GetArgFloat(index);
+      return host.TakeArgFloat(index, given, GetName());
     } else if constexpr (std::is_same_v<A, bool>) {
-      return host.GetArgBool(index);
+      return host.TakeArgBool(index, given, GetName());
     } else {
       static_assert(std::is_same_v<A, std::string>, "a native takes int, float, bool and string arguments");
       std::string text;
-      host.GetArgString(text, index);
+      host.TakeArgString(text, index, given, GetName());
       return text;
     }
   }
-  template <class A>
-  static constexpr SQObjectType _Kind() {
-    if constexpr (std::is_same_v<A, int>) return OT_INTEGER;
-    else if constexpr (std::is_same_v<A, float>) return OT_FLOAT;
-    else if constexpr (std::is_same_v<A, bool>) return OT_BOOL;
-    else return OT_STRING;
-  }
-  // The usual call costs one type look-up an argument; a mismatch is said.
-  template <std::size_t... I>
-  void _CheckKinds(int given, std::index_sequence<I...>) {
-    ((static_cast<int>(I) < given &&
-              m_Host->ArgType(static_cast<int>(I)) != _Kind<std::tuple_element_t<I, typename Traits::Args>>()
-          ? m_Host->CheckArgKind(m_Name, static_cast<int>(I),
-                                 SqTypeName<std::tuple_element_t<I, typename Traits::Args>>())
-          : void()),
-     ...);
-  }
-  void _Push(int value) { m_Host->PushInt(value); }
-  void _Push(float value) { m_Host->PushFloat(value); }
-  void _Push(bool value) { m_Host->PushBool(value); }
-  void _Push(const std::string& value) { m_Host->PushString(value); }
+  static void _Push(CSquirrel& host, int value) { host.PushInt(value); }
+  static void _Push(CSquirrel& host, float value) { host.PushFloat(value); }
+  static void _Push(CSquirrel& host, bool value) { host.PushBool(value); }
+  static void _Push(CSquirrel& host, const std::string& value) { host.PushString(value); }
 
   template <std::size_t... I>
-  int _Call(std::index_sequence<I...>) {
+  int _Call([[maybe_unused]] CSquirrel& host, [[maybe_unused]] int given, std::index_sequence<I...>) {
     // Braced initialisation reads the arguments in order, all of them first.
-    [[maybe_unused]] typename Traits::Args args{_Read<std::tuple_element_t<I, typename Traits::Args>>(*m_Host, static_cast<int>(I))...};
+    [[maybe_unused]] typename Traits::Args args{
+        _Read<std::tuple_element_t<I, typename Traits::Args>>(host, static_cast<int>(I), given)...};
     if constexpr (std::is_void_v<Result>) {
       (m_Object->*Method)(std::get<I>(args)...);
       return 0;
@@ -249,14 +243,12 @@ class CSqTypedFuncObj : public ISqFuncObj {
       static_assert(std::is_same_v<Result, int> || std::is_same_v<Result, float> || std::is_same_v<Result, bool> ||
                         std::is_same_v<Result, std::string>,
                     "a native answers void, int, float, bool, string or SqRawResult");
-      _Push((m_Object->*Method)(std::get<I>(args)...));
+      _Push(host, (m_Object->*Method)(std::get<I>(args)...));
       return 1;
     }
   }
 
   Object* m_Object;
-  CSquirrel* m_Host;
-  std::string m_Name;
 };
 
 template <auto Method>
@@ -271,7 +263,7 @@ SqNativeInfo DescribeNative(const std::string& name) {
 template <auto Method>
 bool CSquirrel::RegisterNative(const std::string& name, typename SqMethodTraits<decltype(Method)>::Object* object) {
   _NoteNative(DescribeNative<Method>(name));
-  return RegisterNative(name, std::make_unique<CSqTypedFuncObj<Method>>(object, this, name));
+  return RegisterNative(name, std::make_unique<CSqTypedFuncObj<Method>>(object));
 }
 
 }  // namespace VeskGameSDK4th::GameBase

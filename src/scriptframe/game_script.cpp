@@ -1,5 +1,6 @@
 #include "scriptframe/game_script.h"
 
+#include "base/debug_trace.h"
 #include "base/file/compress_file.h"
 #include "base/mouse.h"
 #include "base/system_util.h"
@@ -107,8 +108,9 @@ bool CGameScript::LoadSound(int id, const std::string& file, int group) {
   }
   task->SetVolumeLevel(Base::kVolumeScaleFull);
   if (!task->m_Sound.Load(file)) {
-    // Named once: a script may try the same sound every frame.
-    if (!file.empty() && m_ReportedSounds.insert(file).second) {
+    // Named once for the run: a script may try the same sound every frame,
+    // or start again and again.
+    if (!file.empty() && FirstReportOf("sound " + file)) {
       std::string why = Base::File::WhyNotLoaded(file);
       if (why.empty()) why = Base::LastAudioProblem();
       m_Squirrel.ReportAtCaller("cannot load the sound " + file + ": " + (why.empty() ? "it cannot be played" : why));

@@ -237,8 +237,6 @@ class CGameScript : public GameBase::ITask {
   template <class T, class LoadFn>
   bool _Create(CGameScript_TaskPool<T>& pool, std::int32_t id, std::unique_ptr<T> task, LoadFn load);
   void _SetGroupVolume(int group, int level);
-  // Sounds whose failed load was said.
-  std::set<std::string> m_ReportedSounds;
   // The volume each group was last given, for the sounds loaded later.
   std::array<std::int32_t, 3> m_GroupVolumes{1000, 1000, 1000};
   // The live sound under the script's id; an id no "LoadSound" was ever

@@ -7,6 +7,7 @@
 
 #include "gamebase/squirrel_host.h"
 #include "support/temp_game_folder.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -72,6 +73,24 @@ TEST_F(TypedNative, ARawResultSuspendsTheMachine) {
   ASSERT_EQ(typed_.log.size(), 1u);
   sq_wakeupvm(host_.GetVM(), SQTrue, SQFalse, SQTrue, SQFalse);
   EXPECT_EQ(typed_.log.back(), "2,0.00,F,b");
+}
+
+// A script thread runs on a machine of its own, where the host does not read:
+// the call is refused with one line at its place, gives null, and leaves the
+// scene's machine as it was.
+TEST_F(TypedNative, ANativeCalledFromAThreadIsNamedOnceAndGivesNull) {
+  HSQUIRRELVM vm = host_.GetVM();
+  const SQInteger top = sq_gettop(vm);
+  vesk_test::TraceCapture trace;
+  testing::internal::CaptureStderr();
+  Run("local t = newthread(function(a) {\n  return Twice(a);\n});\n"
+      "for (local i = 0; i < 3; ++i) Log(i, 0.0, t.call(21) == null, \"\" + t.getstatus());\n"
+      "Log(Twice(21), 0.0, false, \"main\");\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vesk: t.nut:2: Twice cannot be called from a script thread (newthread): natives run on the scene's own "
+            "machine only; the call gives null\n");
+  EXPECT_EQ(typed_.log, (std::vector<std::string>{"0,0.00,T,idle", "1,0.00,T,idle", "2,0.00,T,idle", "42,0.00,F,main"}));
+  EXPECT_EQ(sq_gettop(vm), top);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/debug_window.h"
 #include "gamebase/scene_task_control.h"
 #include "screens/app_run_support.h"
 #include "scriptframe/game_frame_with_script.h"
@@ -203,6 +204,47 @@ TEST_F(ToolRun, DamagedUserFilesAreNamedOnceEach) {
   // No path of this machine, no engine's backslashes.
   EXPECT_EQ(err.find(folder_.Path()), std::string::npos) << err;
   EXPECT_EQ(err.find("save\\"), std::string::npos) << err;
+}
+
+// A title script that calls itself (a fast call of its own kind is made as a
+// plain call, and the new title starts again) with a wrong kind, a count and
+// a native in a script thread: each line once on stderr and in log.txt for
+// the whole run, and the thread's call gives null.
+TEST_F(ToolRun, ATitleScriptThatCallsItselfSaysEachLineOnceForTheRun) {
+  folder_.Write("scene/title.txt",
+                "function scene() {\n  SetSpritePos(1, \"100\", 200);\n  GetSin();\n"
+                "  local t = newthread(function(a) {\n    return GetSin(a);\n  });\n"
+                "  SetLocalSenarioData(8, t.call(90) == null ? 1 : 2);\n"
+                "  SetLocalSenarioData(7, GetLocalSenarioData(7) + 1);\n  Suspend();\n"
+                "  CallFastScene(\"scene\\\\title.txt\", \"\", 0);\n}\n");
+  // The process's log stays with the user folder of the run that opened it:
+  // closed, this run opens its own.
+  VeskGameSDK4th::Base::Auxiliary::CDebugWindow::GetInstance().CloseLog();
+  int starts = 0, thread = 0;
+  const std::string err = RunTitleScriptCapturingStderr([&](int pass, CGameFrameWithScript* frame) {
+    if (pass < 200) return true;
+    starts = frame->GetLocalSenarioData(7);
+    thread = frame->GetLocalSenarioData(8);
+    return false;
+  });
+  EXPECT_FALSE(hitLimit_);
+  EXPECT_EQ(exitCode_, 0);
+  EXPECT_GT(starts, 50);
+  EXPECT_EQ(thread, 1);
+  const std::string log = folder_.Read("home/VeskDemo/log.txt");
+  const std::string lines[] = {
+      "vesk: scene\\title.txt:2: SetSpritePos argument 2 takes an int, given a string (\"100\"); it reads as 0\n",
+      "vesk: scene\\title.txt:3: GetSin takes 1 argument, given 0\n",
+      "vesk: scene\\title.txt:5: GetSin cannot be called from a script thread (newthread): natives run on the "
+      "scene's own machine only; the call gives null\n",
+      "vesk: scene\\title.txt:10: a fast call of a scene of the caller's own kind cannot keep the caller; it is "
+      "called plainly, and the caller starts again when it returns\n",
+  };
+  for (const std::string& line : lines) {
+    EXPECT_EQ(Count(err, line), 1u) << line << err;
+    EXPECT_EQ(Count(log, line.substr(0, line.size() - 1) + "\r\n"), 1u) << line;
+  }
+  EXPECT_EQ(Count(err, "\n"), 4u) << err;
 }
 
 }  // namespace

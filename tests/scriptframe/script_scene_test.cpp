@@ -494,18 +494,68 @@ TEST_F(ScriptSceneTest, ValuesOfTheWrongKindAreNamedAtTheScriptsLine) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "vesk: s.nut:3: the number 3000000000 is past the int range (it wraps to -1294967296)\n");
   frame_.reset();
-  // A value that changes every frame is said once all the same.
+  // A value that changes every frame is said once all the same (in a file
+  // of its own: s.nut:3 said its SetSpritePos argument 2 above, for the run).
   testing::internal::CaptureStderr();
-  Start(
-      "function main() {\n  for (local i = 0; ; ++i) {\n    SetSpritePos(1, i.tofloat(), 0);\n    Suspend();\n  }\n}\n");
+  Start("function main() {\n  for (local i = 0; ; ++i) {\n    SetSpritePos(1, i.tofloat(), 0);\n    Suspend();\n  }\n}\n",
+        "main", "v.nut");
   Updates(3);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "vesk: s.nut:3: SetSpritePos argument 2 takes an int, given a float (0); it reads as 0\n");
+            "vesk: v.nut:3: SetSpritePos argument 2 takes an int, given a float (0); it reads as 0\n");
   frame_.reset();
   // The sound loaded, released and asked for again is no mistake of that kind.
   testing::internal::CaptureStderr();
   Start("function main() {\n  LoadSound(4, \"x.ogg\", 0);\n  ReleaseSound(4);\n  PlaySound(4, 0, 0.0);\n}\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: s.nut:2: cannot load the sound x.ogg: it is missing\n");
+}
+
+// A script that starts itself again and again (a jump to itself, a fast call
+// of itself, which is made plainly) says each of its lines once for the run,
+// as does a native called with too few arguments every frame.
+TEST_F(ScriptSceneTest, AScriptThatStartsItselfAgainSaysEachLineOnceForTheRun) {
+  struct Case {
+    const char* file;
+    const char* end;  // how the scene goes on after its first frame
+  };
+  const Case cases[] = {
+      {"j.nut", "  JumpScene(\"j.nut\", \"\", 0);\n"},
+      {"f.nut", "  CallFastScene(\"f.nut\", \"\", 0);\n"},
+      {"w.nut", "  while (true) {\n    GetSin();\n    Suspend();\n  }\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = c.file;
+    testing::internal::CaptureStderr();
+    // A sound is named once per name: each case has its own.
+    Start("function scene() {\n  SetSpritePos(1, \"100\", 0);\n  GetSin();\n  LoadSound(-1, \"" + file +
+              ".ogg\", 0);\n  JumpScene(\"Titel\", \"\", 0);\n  local big = 3000000000;\n"
+          "  SetLocalSenarioData(0, GetLocalSenarioData(0) + 1);\n  Suspend();\n" +
+              std::string(c.end) + "}\n",
+          "scene", file);
+    Updates(12);
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::vector<std::string> expected = {
+        "vesk: " + file + ":6: the number 3000000000 is past the int range (it wraps to -1294967296)",
+        "vesk: " + file + ":2: SetSpritePos argument 2 takes an int, given a string (\"100\"); it reads as 0",
+        "vesk: " + file + ":3: GetSin takes 1 argument, given 0",
+        "vesk: " + file + ":4: LoadSound: id -1 is negative; ids are 0 or more (the call goes on)",
+        "vesk: " + file + ":4: cannot load the sound " + file + ".ogg: it is missing",
+        "vesk: " + file + ":5: JumpScene: 'Titel' is no scene name and no script file that opens; the scene stays",
+    };
+    if (file == "f.nut")
+      expected.push_back("vesk: f.nut:9: a fast call of a scene of the caller's own kind cannot keep the caller; it "
+                         "is called plainly, and the caller starts again when it returns");
+    if (file == "w.nut") {
+      expected.push_back("vesk: w.nut:10: GetSin takes 1 argument, given 0");
+      EXPECT_EQ(Senario(0), 1);
+    } else {
+      EXPECT_GE(Senario(0), 5);  // started again and again
+    }
+    std::string want;
+    for (const std::string& line : expected) want += line + "\n";
+    EXPECT_EQ(err, want);
+    frame_.reset();
+  }
 }
 
 // A picture asked for every frame is named once.

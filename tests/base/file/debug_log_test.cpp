@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <cstdio>
 #include <string>
@@ -164,4 +165,46 @@ TEST(DebugLog, LinesFromSeveralThreadsNeverMix) {
     EXPECT_EQ(n, seen[t]++);  // each thread's lines in its own order
     EXPECT_EQ(std::string(tail), std::string(40, 'a' + t));
   }
+}
+
+// A line repeated every frame is written once with its count (and again
+// after every thousand, so a growing log shows it goes on); a flood of
+// distinct lines stops at the run's limit with one line saying so.
+TEST(DebugLog, RepeatsAreCountedAndARunsPartIsBounded) {
+  vesk_test::TempGameFolder game;
+  CDebugWindow window;
+  window.SetLogFolder(game.Path());
+  window.StartLog();
+  const std::string same = "vesk: s.nut:3: GetSin takes 1 argument, given 0";
+  for (int i = 0; i < 2500; ++i) window.Output("%s", same.c_str());
+  window.Output("other");
+  window.Output("other");
+  window.CloseLog();
+  auto lines = LogLines(game.Read("log.txt"));
+  ASSERT_GE(lines.size(), 3u);
+  const std::vector<std::string> body(lines.begin() + 1, lines.end() - 2);
+  EXPECT_EQ(body, (std::vector<std::string>{same, "(the line above, 1000 times more)", same,
+                                            "(the line above, 1000 times more)", same,
+                                            "(the line above, 497 times more)", "other",
+                                            "(the line above, 1 time more)"}));
+  EXPECT_EQ(lines[lines.size() - 2].substr(0, 25), " ---------end of process ");
+
+  // Distinct lines (a script that says something new every frame): the run
+  // stops at its limit; the next run logs again.
+  game.Write("log.txt", "");
+  const std::string filler(1000, 'x');
+  for (int run = 0; run < 2; ++run) {
+    window.StartLog();
+    for (int i = 0; i < 6000; ++i) window.Output("line %d %s", i, filler.c_str());
+    window.CloseLog();
+  }
+  const std::string log = game.Read("log.txt");
+  EXPECT_LE(log.size(), 2 * (CDebugWindow::kRunLogLimit + 300));
+  lines = LogLines(log);
+  const std::string stop = "(log.txt stops here for this run: it has written 4 MiB; later lines are not logged)";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), stop), 2);
+  EXPECT_EQ(Headers(log), 2);
+  // What comes first in a run is kept.
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "line 0 " + filler);
 }
