@@ -243,9 +243,8 @@ bool CGameFrameWithScript::_FastCallKeepsCaller(int kind) {
   if (!m_pSceneTaskControl->HasCurrentScene() || m_pSceneTaskControl->GetCurrentScene() != kind) return true;
   // The kept caller holds the scene's id, so the called scene could never
   // be made and the screen would stay black: it is called plainly instead.
-  _ReportOnce("a fast call of a scene of the caller's own kind cannot keep the caller; it is called plainly, and the "
-              "caller starts again when it returns",
-              "fast call of the own kind");
+  GameBase::ReportAtScript("a fast call of a scene of the caller's own kind cannot keep the caller; it is called "
+                           "plainly, and the caller starts again when it returns");
   return false;
 }
 
@@ -267,14 +266,8 @@ bool CGameFrameWithScript::_DropsRequest(const char* native) {
   const std::string text = std::string(native) +
                            ": this scene is removed again by the scene requests that started it, in the same frame; "
                            "what it asks for as it starts is dropped";
-  _ReportOnce(text, std::string("dropped ") + native);
+  GameBase::ReportAtScript(text);
   return true;
-}
-
-void CGameFrameWithScript::_ReportOnce(const std::string& text, const std::string& kind) {
-  const GameBase::CSquirrel* host = GameBase::CSquirrel::GetCalling();
-  const std::string where = host != nullptr ? host->CallerPosition() : std::string();
-  if (m_SaidOnce.insert(where + "\n" + kind).second) GameBase::ReportAtScript(text);
 }
 
 void CGameFrameWithScript::_CaptureOnEntering(int kind) {

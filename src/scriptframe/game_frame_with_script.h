@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -161,10 +160,6 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   // being created by requests that remove it again in the same update: its
   // request is dropped, and the game data's history is left as it is.
   bool _DropsRequest(const char* native);
-  // A maker's line at the calling script's place, once per place and kind
-  // for the frame's life: a script that starts again every frame (called
-  // and returned to) would otherwise say it every frame.
-  void _ReportOnce(const std::string& text, const std::string& kind);
   // The screen as the player sees it, shrunk into the small image.
   void _CaptureSmallImage();
 
@@ -253,8 +248,6 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   void _CaptureOnEntering(int kind);
   void _Request(int requestKind, int sceneKind, int transition, int frames);
   int& _Config(int index) { return m_ConfigData.m_Config[static_cast<std::size_t>(index)]; }
-
-  std::set<std::string> m_SaidOnce;
 };
 
 }  // namespace VeskGameSDK4th::GameFrameWithScript

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/debug_trace.h"
+#include "base/file/archive.h"
 #include "base/file/data_path.h"
 #include "base/file/whole_file.h"
 #include "base/path_util.h"
@@ -161,6 +162,7 @@ bool IsSlotFileName(const std::string& name) { return !SlotDigits(name).empty();
 Base::File::GroupWrite WriteSlotParts(const std::string& folder, std::vector<SlotPart> parts, std::vector<bool>* made) {
   using Base::File::GroupWrite;
   Base::File::CreateDataFolderTree(folder);
+  Base::File::TakeUnsaidSaveFailure();
   // -1: not tried.
   std::vector<int> result(parts.size(), -1);
   Base::File::GroupWriteResult written = WriteGroup(parts, {}, &result);
@@ -201,6 +203,12 @@ Base::File::GroupWrite WriteSlotParts(const std::string& folder, std::vector<Slo
                shown.c_str(), written.problem.c_str());
   else if (written.state == GroupWrite::kKept && !written.problem.empty())
     MakerTrace("vesk: cannot save %s: %s; the slot stays as it was", shown.c_str(), written.problem.c_str());
+  else if (written.state == GroupWrite::kKept) {
+    // A writer that failed said why on stderr only the first time in its
+    // folder: each later save the player makes is still said.
+    if (const std::string why = Base::File::TakeUnsaidSaveFailure(); !why.empty())
+      MakerTrace("vesk: cannot save %s: %s; the slot stays as it was", shown.c_str(), why.c_str());
+  }
   return written.state;
 }
 

@@ -592,23 +592,25 @@ TEST_F(ScriptSceneTest, AFastCallOfAScriptSceneFromAScriptSceneRunsIt) {
 // every frame. The frame stays as it was, frame after frame.
 TEST_F(ScriptSceneTest, AScriptThatCallsAndReturnsInOneStepDoesNotGrow) {
   folder_.Write("bg/pic.bmp", "BM");
+  // Each case a script of its own: a line is said once per place for the run.
   struct Case {
+    const char* script;
     const char* call;
-    const char* line;
+    const char* called;
   };
   const Case cases[] = {
-      {"CallScene(\"scene\\\\p.nut\", \"\", 0)", "vesk: scene\\p.nut:1: CallScene: this scene is removed again"},
-      {"CallFastScene(\"scene\\\\p.nut\", \"\", 0)",
-       "vesk: scene\\p.nut:1: CallFastScene: this scene is removed again"},
-      {"CallFastScene(\"bg\\\\pic.bmp\", \"\", 0)",
-       "vesk: scene\\p.nut:1: CallFastScene: this scene is removed again"},
+      {"p1", "CallScene", "scene\\\\p1.nut"},
+      {"p2", "CallFastScene", "scene\\\\p2.nut"},
+      {"p3", "CallFastScene", "bg\\\\pic.bmp"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.call);
-    folder_.Write("scene/p.nut", std::string("function scene() { ") + c.call + "; ReturnScene(); }\n");
+    const std::string file = std::string("scene\\") + c.script + ".nut";
+    const std::string call = std::string(c.call) + "(\"" + c.called + "\", \"\", 0)";
+    SCOPED_TRACE(call);
+    folder_.Write(std::string("scene/") + c.script + ".nut", "function scene() { " + call + "; ReturnScene(); }\n");
     testing::internal::CaptureStderr();
     MakeFrame();
-    F().JumpScriptScene("scene\\p.nut", "scene", 0, 0);
+    F().JumpScriptScene(file, "scene", 0, 0);
     // One scene, its call, return and their transitions, and the history
     // of the first jump.
     int frame = 0;
@@ -628,8 +630,9 @@ TEST_F(ScriptSceneTest, AScriptThatCallsAndReturnsInOneStepDoesNotGrow) {
       for (std::size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
       return n;
     };
-    EXPECT_EQ(count(c.line), 1) << err.substr(0, 2000);
-    EXPECT_EQ(count("vesk: scene\\p.nut:1: ReturnScene: this scene is removed again"), 1) << err.substr(0, 2000);
+    const std::string at = "vesk: " + file + ":1: ";
+    EXPECT_EQ(count(at + c.call + ": this scene is removed again"), 1) << err.substr(0, 2000);
+    EXPECT_EQ(count(at + "ReturnScene: this scene is removed again"), 1) << err.substr(0, 2000);
     frame_.reset();
   }
 }

@@ -566,6 +566,21 @@ TEST_F(SaveSlots, AFolderWhereANoteBelongsIsSaidAtTheStartAndAtEachSave) {
   EXPECT_TRUE(WriteSlot(15).record);
 }
 
+// A slot whose record cannot be written (a failing disk): the first failure
+// in the folder is said by the file layer, and every later save the player
+// makes there is said too, never left to the log alone.
+TEST_F(SaveSlots, EverySaveThatCannotBeWrittenIsSaid) {
+  std::filesystem::create_directories(folder_.File("save/save002.sav.new"));
+  const std::string slot = "vesk: cannot save save\\save002.sav: " + std::string(std::strerror(EISDIR));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteSlot(1).record);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, attempt == 0 ? slot + "\n" : slot + "; the slot stays as it was\n");
+  }
+}
+
 // Two-argument calls name the one WriteSlotParts.
 TEST_F(SaveSlots, SlotPartsWriteWithoutTheirResults) {
   const auto write = [](const std::string& name) { return WriteText(name, "r"); };

@@ -19,6 +19,8 @@ namespace {
 
 std::mutex g_SaidLock;
 std::vector<std::string> g_SaidFolders;  // native, no trailing '/'
+// Why this thread's last save failed when that went to the log only.
+thread_local std::string g_UnsaidFailure;
 
 // True the first time a save below this folder fails.
 bool FirstFailureIn(const DataPath& folder) {
@@ -31,6 +33,12 @@ bool FirstFailureIn(const DataPath& folder) {
 }
 
 }  // namespace
+
+std::string TakeUnsaidSaveFailure() {
+  std::string why;
+  why.swap(g_UnsaidFailure);
+  return why;
+}
 
 void NoteUnwritableFolder(const std::string& name) {
   const DataPath folder = MakeDataPath(name);
@@ -266,10 +274,14 @@ bool CArchive::Save(const std::string& path) {
     reason = "the data does not compress";
   } else {
     errno = 0;
-    if (WriteWholeFile(native, block)) return true;
+    if (WriteWholeFile(native, block)) {
+      g_UnsaidFailure.clear();
+      return true;
+    }
     reason = errno != 0 ? std::strerror(errno) : "the write failed";
   }
   const std::string name = TraceName(path);
+  g_UnsaidFailure.clear();
   if (FirstFailureIn(folder)) {
     // A slot's files are written beside themselves under ".new" first: the
     // maker knows the slot's own file.
@@ -279,6 +291,7 @@ bool CArchive::Save(const std::string& path) {
                IsInUserFolder(shown) ? " in the user folder" : "", reason.c_str());
   } else {
     DebugTrace("CArchive::Save() cannot save %s: %s", name.c_str(), reason.c_str());
+    g_UnsaidFailure = reason;
   }
   return false;
 }

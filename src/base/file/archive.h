@@ -126,5 +126,9 @@ class CArchive : public IArchive {
 // start): a save below it that fails goes to the log only. Any other folder
 // is said on stderr at its first failed save, later ones in it to the log.
 void NoteUnwritableFolder(const std::string& name);
+// Why this thread's last failed save went to the log only (empty when it was
+// said on stderr, or the last save succeeded), and forgets it: a caller that
+// reports a save of the player's own says it then, once a save.
+std::string TakeUnsaidSaveFailure();
 
 }  // namespace VeskGameSDK4th::Base::File
