@@ -118,7 +118,9 @@ void CExecuteScriptScene::_ReportError(const std::string& source, int line, int 
 
 void CExecuteScriptScene::ReportLine(const std::string& text) {
   ++m_Errors;
-  MakerTrace("vesk: script error: %s", text.c_str());
+  // A scene that starts again every frame (it calls itself) would say its
+  // error every frame: each is said once in a run.
+  if (FirstReportOf("script error\n" + text)) MakerTrace("vesk: script error: %s", text.c_str());
 }
 
 void CExecuteScriptScene::_CompileError(HSQUIRRELVM vm, const SQChar* desc, const SQChar* source, SQInteger line,

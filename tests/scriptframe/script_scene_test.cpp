@@ -521,6 +521,7 @@ TEST_F(ScriptSceneTest, AScriptThatStartsItselfAgainSaysEachLineOnceForTheRun) {
       {"j.nut", "  JumpScene(\"j.nut\", \"\", 0);\n"},
       {"f.nut", "  CallFastScene(\"f.nut\", \"\", 0);\n"},
       {"w.nut", "  while (true) {\n    GetSin();\n    Suspend();\n  }\n"},
+      {"e.nut", "  CallFastScene(\"e.nut\", \"\", 0);\n  local none = null;\n  none.x = 1;\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -542,9 +543,10 @@ TEST_F(ScriptSceneTest, AScriptThatStartsItselfAgainSaysEachLineOnceForTheRun) {
         "vesk: " + file + ":4: cannot load the sound " + file + ".ogg: it is missing",
         "vesk: " + file + ":5: JumpScene: 'Titel' is no scene name and no script file that opens; the scene stays",
     };
-    if (file == "f.nut")
-      expected.push_back("vesk: f.nut:9: a fast call of a scene of the caller's own kind cannot keep the caller; it "
-                         "is called plainly, and the caller starts again when it returns");
+    if (file == "f.nut" || file == "e.nut")
+      expected.push_back("vesk: " + file + ":9: a fast call of a scene of the caller's own kind cannot keep the "
+                         "caller; it is called plainly, and the caller starts again when it returns");
+    if (file == "e.nut") expected.push_back("vesk: script error: e.nut:11: trying to set 'null'");
     if (file == "w.nut") {
       expected.push_back("vesk: w.nut:10: GetSin takes 1 argument, given 0");
       EXPECT_EQ(Senario(0), 1);
