@@ -1,7 +1,5 @@
 #include "scriptframe/message_box_task.h"
 
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "base/app_manager.h"
@@ -83,13 +81,7 @@ void CGameScript_MessageBoxTask::_CreateDimmer() {
 
 // A box asked for again and again (every Exit) is named once a game.
 void CGameScript_MessageBoxTask::_ReportOnce(const std::string& line) {
-  static std::mutex mutex;
-  static std::set<std::string> said;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!said.insert(Base::File::GetGameFolder() + "|" + line).second) return;
-  }
-  MakerTrace("%s", line.c_str());
+  if (FirstReportOf("message box\n" + line)) MakerTrace("%s", line.c_str());
 }
 
 bool CGameScript_MessageBoxTask::Open(int kind) {

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <set>
 
 #include "base/clamp.h"
 #include "base/debug_trace.h"
@@ -270,13 +269,9 @@ void CConfigData::_ReadCgViewList() {
     const bool kept = entry.page >= 0 && entry.page < kCgViewPageCount;
     if (!kept) {
       // The list is read again by every copy of the record: said once.
-      static std::mutex lock;
-      static std::set<std::string> said;
       std::string native;
       if (!Base::File::ResolveExistingName(m_CgViewList, &native)) native = m_CgViewList;
-      const std::string key = native + ":" + std::to_string(entry.line);
-      std::lock_guard<std::mutex> hold(lock);
-      if (said.insert(key).second)
+      if (FirstReportOf("gallery page\n" + native + ":" + std::to_string(entry.line)))
         MakerTrace("vesk: %s line %d: the gallery page %s lies outside 0 to %d; its pictures are skipped",
                    m_CgViewList.c_str(), entry.line, head[1].c_str(), kCgViewPageCount - 1);
     }

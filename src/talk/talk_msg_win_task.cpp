@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <set>
 
 #include "base/debug_trace.h"
 #include "base/matrix.h"
@@ -69,10 +67,7 @@ bool LoadPicture(Base::Graphics::CTextureMulti& picture, const std::string& file
   if (file.empty()) return false;
   if (picture.CreateFromFile(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, true)) return true;
   // Both talk managers' windows load the same pictures: each is named once.
-  static std::mutex lock;
-  static std::set<std::string> named;
-  std::lock_guard<std::mutex> hold(lock);
-  if (named.insert(file).second) MakerTrace("vesk: cannot load the message-window picture %s", file.c_str());
+  if (FirstReportOf("message-window picture\n" + file)) MakerTrace("vesk: cannot load the message-window picture %s", file.c_str());
   return false;
 }
 

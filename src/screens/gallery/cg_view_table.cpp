@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
-#include <set>
 
 #include "base/clamp.h"
 #include "base/debug_trace.h"
@@ -54,15 +52,12 @@ bool IsSeen(const CConfigData& config, const Place& place) {
 }
 
 void NoteUnshownPages(const CConfigData& config) {
-  static std::mutex lock;
-  static std::set<std::string> said;
   std::string native;
   const std::string& list = config.GetCgViewListName();
   if (!VeskGameSDK4th::Base::File::ResolveExistingName(list, &native)) native = list;
   for (const CConfigData::CG_VIEW_ENTRY& e : config.GetCgViewTable()) {
     if (e.page >= 0 && e.page < kCategoryCount) continue;
-    std::lock_guard<std::mutex> hold(lock);
-    if (said.insert(native + ":" + std::to_string(e.line)).second)
+    if (FirstReportOf("gallery category\n" + native + ":" + std::to_string(e.line)))
       MakerTrace("vesk: %s line %d: the gallery has no category %d (0 to %d); its pictures are not shown", list.c_str(),
                  e.line, e.page, kLastCategory);
   }
