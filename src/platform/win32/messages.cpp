@@ -124,7 +124,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
     if (WindowState* w = Find(msg->hwnd)) proc = w->proc;
   }
   if (!proc) return 0;
-  return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return CallProcedure(proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -151,7 +151,7 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     proc = w->proc;
   }
-  return proc ? proc(hwnd, message, wparam, lparam) : 0;
+  return proc ? CallProcedure(proc, hwnd, message, wparam, lparam) : 0;
 }
 
 void PostQuitMessage(int exit_code) {

@@ -33,6 +33,7 @@ struct Registry {
   std::uintptr_t next_handle = 0x10000;
   HWND active = nullptr;
   HWND focus = nullptr;
+  DesktopFocus desktop_focus;
   bool video_owned = false;  // SDL video initialised by us for the video thread
   std::thread::id video_thread;
   int sdl_windows = 0;
@@ -66,40 +67,61 @@ void PostSizeLocked(WindowState& w, WPARAM type) {
   PostLocked(w.owner, w.handle, WM_SIZE, type, MAKELPARAM(std::max(cw, 0), std::max(ch, 0)), false, 0);
 }
 
+void ApplyIconicLocked(WindowState& w) {
+  w.desktop_change_at = timeGetTime();
+  w.placement_fixes = 0;
+  if (w.iconic)
+    SDL_MinimizeWindow(w.sdl);
+  else
+    SDL_RestoreWindow(w.sdl);
+  w.applied_iconic = w.iconic;
+}
+
+// Size and place of the SDL window (desktop pixels).
+void PlaceSdlLocked(WindowState& w, const RECT& r) {
+  int cw = std::max<int>(1, r.right - r.left), ch = std::max<int>(1, r.bottom - r.top);
+  if (cw != w.applied_w || ch != w.applied_h) {
+    SDL_SetWindowSize(w.sdl, cw, ch);
+    w.applied_w = cw;
+    w.applied_h = ch;
+  }
+  if (r.left != w.applied_x || r.top != w.applied_y) {
+    SDL_SetWindowPosition(w.sdl, r.left, r.top);
+    w.applied_x = r.left;
+    w.applied_y = r.top;
+  }
+}
+
 void ApplySdlLocked(WindowState& w) {
   w.dirty = false;
   // On a lost display SDL would wait forever for the server's answer to a
   // map or unmap.
   if (!w.sdl || platform::DisplayServerGone()) return;
-  int mw = 0, mh = 0;
-  bool forced = ForcedDisplayMode(&mw, &mh);
-  bool fullscreen = forced && w.visible && !w.iconic && (w.style & WS_CAPTION) != WS_CAPTION &&
-                    w.rect.left == 0 && w.rect.top == 0 && w.rect.right == mw && w.rect.bottom == mh;
   if (w.title != w.applied_title) {
     SDL_SetWindowTitle(w.sdl, ShiftJisToUtf8(w.title).c_str());
     w.applied_title = w.title;
   }
-  if (fullscreen != w.applied_fullscreen) {
-    w.desktop_change_at = timeGetTime();
-    w.placement_fixes = 0;
-    SDL_SetWindowFullscreen(w.sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    w.applied_fullscreen = fullscreen;
-    w.applied_w = w.applied_h = -1;
-    w.applied_x = w.applied_y = -100000;
-  }
-  if (!fullscreen) {
-    RECT c = ClientScreenRect(w);
-    int cw = std::max<int>(1, c.right - c.left), ch = std::max<int>(1, c.bottom - c.top);
-    if (cw != w.applied_w || ch != w.applied_h) {
-      SDL_SetWindowSize(w.sdl, cw, ch);
-      w.applied_w = cw;
-      w.applied_h = ch;
+  // Restored: first on the desktop, so that what follows acts on a shown
+  // window.
+  if (!w.iconic && w.applied_iconic && w.applied_visible) ApplyIconicLocked(w);
+  // A minimised window stays on the desktop as it was, full screen or not,
+  // and the desktop shows it so again when it restores it: a change of mode
+  // or place waits for the restore. (Leaving full screen while minimised
+  // would leave the desktop's full-screen state behind.)
+  if (!w.iconic) {
+    int mw = 0, mh = 0;
+    bool forced = ForcedDisplayMode(&mw, &mh);
+    bool fullscreen = forced && w.visible && (w.style & WS_CAPTION) != WS_CAPTION && w.rect.left == 0 &&
+                      w.rect.top == 0 && w.rect.right == mw && w.rect.bottom == mh;
+    if (fullscreen != w.applied_fullscreen) {
+      w.desktop_change_at = timeGetTime();
+      w.placement_fixes = 0;
+      SDL_SetWindowFullscreen(w.sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      w.applied_fullscreen = fullscreen;
+      w.applied_w = w.applied_h = -1;
+      w.applied_x = w.applied_y = -100000;
     }
-    if (c.left != w.applied_x || c.top != w.applied_y) {
-      SDL_SetWindowPosition(w.sdl, c.left, c.top);
-      w.applied_x = c.left;
-      w.applied_y = c.top;
-    }
+    if (!fullscreen) PlaceSdlLocked(w, ClientScreenRect(w));
   }
   if (w.visible != w.applied_visible) {
     w.desktop_change_at = timeGetTime();
@@ -113,15 +135,14 @@ void ApplySdlLocked(WindowState& w) {
     }
     w.applied_visible = w.visible;
   }
-  if (w.iconic != w.applied_iconic) {
-    w.desktop_change_at = timeGetTime();
-    w.placement_fixes = 0;
-    if (w.iconic)
-      SDL_MinimizeWindow(w.sdl);
-    else
-      SDL_RestoreWindow(w.sdl);
-    w.applied_iconic = w.iconic;
+  if (w.iconic != w.applied_iconic) ApplyIconicLocked(w);
+  // Raising hands the window the desktop's focus, which a program that is
+  // not in front may not take.
+  if (w.raise_pending && w.visible && !w.iconic && !WindowRegistry().desktop_focus.elsewhere) {
+    SDL_RaiseWindow(w.sdl);
+    ++w.sdl_raises;
   }
+  w.raise_pending = false;
 }
 
 // The calling thread starts SDL video and drives it from now on.
@@ -143,14 +164,35 @@ bool StartVideoLocked(Registry& r) {
   return false;
 }
 
+// Window procedures running on this thread (see CallProcedure).
+thread_local int t_ProcedureDepth = 0;
+
 void MarkDirtyAndApplyLocked(WindowState& w) {
   w.dirty = true;
-  ApplyPendingLocked();
+  if (t_ProcedureDepth == 0) ApplyPendingLocked();
+}
+
+// The program's own activation of one of its windows: while another program
+// has the desktop's focus it waits for the desktop to give it back.
+void ActivateOwnLocked(HWND hwnd) {
+  if (!WindowRegistry().desktop_focus.elsewhere) ActivateLocked(hwnd);
 }
 
 }  // namespace
 
 std::mutex& Mutex() { return WindowRegistry().mutex; }
+
+DesktopFocus& FocusLocked() { return WindowRegistry().desktop_focus; }
+
+LRESULT CallProcedure(WNDPROC proc, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  ++t_ProcedureDepth;
+  LRESULT result = proc(hwnd, message, wparam, lparam);
+  if (--t_ProcedureDepth == 0) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    ApplyPendingLocked();
+  }
+  return result;
+}
 
 WindowState* Find(HWND hwnd) {
   if (!hwnd) return nullptr;
@@ -213,10 +255,13 @@ HWND WindowAtLocked(POINT p) {
 HWND GetActiveWindowLocked() { return WindowRegistry().active; }
 
 namespace {
-// Activation messages for windows of the calling thread are sent, not
-// posted, as soon as the registry lock is let go: the receiver must see the
-// activation before whatever its caller does next.
+// Messages for windows of the calling thread are sent, not posted, as soon
+// as the registry lock is let go: the receiver must see the activation
+// before whatever its caller does next, and the desktop's commands in the
+// order the desktop gave them.
 thread_local std::vector<MSG> t_PendingSends;
+
+}  // namespace
 
 void SendOrPostLocked(WindowState& w, UINT message, WPARAM wparam, LPARAM lparam) {
   if (w.owner == std::this_thread::get_id())
@@ -224,7 +269,6 @@ void SendOrPostLocked(WindowState& w, UINT message, WPARAM wparam, LPARAM lparam
   else
     PostLocked(w.owner, w.handle, message, wparam, lparam, false, 0);
 }
-}  // namespace
 
 void FlushPendingSends() {
   while (!t_PendingSends.empty()) {
@@ -236,7 +280,7 @@ void FlushPendingSends() {
         std::lock_guard<std::mutex> lock(Mutex());
         if (WindowState* w = Find(m.hwnd)) proc = w->proc;
       }
-      if (proc) proc(m.hwnd, m.message, m.wParam, m.lParam);
+      if (proc) CallProcedure(proc, m.hwnd, m.message, m.wParam, m.lParam);
     }
   }
 }
@@ -363,7 +407,7 @@ static HWND Impl_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title
   r.windows[reinterpret_cast<std::uintptr_t>(handle)] = std::move(w);
   if (style & WS_VISIBLE) {
     ref.visible = true;
-    ActivateLocked(handle);
+    ActivateOwnLocked(handle);
     MarkDirtyAndApplyLocked(ref);
   }
   return handle;
@@ -384,12 +428,13 @@ static BOOL Impl_DestroyWindow(HWND hwnd) {
     if (!w) return FALSE;
     proc = w->proc;
   }
-  if (proc) proc(hwnd, WM_DESTROY, 0, 0);
+  if (proc) CallProcedure(proc, hwnd, WM_DESTROY, 0, 0);
   std::lock_guard<std::mutex> lock(Mutex());
   Registry& r = WindowRegistry();
   WindowState* w = Find(hwnd);
   if (!w) return TRUE;
   if (r.active == hwnd) ActivateLocked(nullptr);
+  if (r.desktop_focus.loss_window == hwnd) r.desktop_focus.loss_window = nullptr;
   if (r.focus == hwnd) r.focus = nullptr;
   if (w->sdl) {
     // A window on a lost display is let go without a word to the server,
@@ -404,6 +449,9 @@ static BOOL Impl_DestroyWindow(HWND hwnd) {
       if (!lost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
       r.video_owned = false;
       r.video_thread = std::thread::id();
+      // With its last window the program leaves the desktop: a next first
+      // window comes up in front, as a new program's does.
+      r.desktop_focus = DesktopFocus{};
       // SDL keeps per-thread data that it would not free when the thread ends.
       SDL_TLSCleanup();
     }
@@ -485,7 +533,7 @@ static BOOL Impl_ShowWindow(HWND hwnd, int cmd) {
   }
   if (w->iconic != was_iconic || w->zoomed != was_zoomed)
     PostSizeLocked(*w, w->iconic ? SIZE_MINIMIZED : (w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED));
-  if (activate && !w->iconic) ActivateLocked(hwnd);
+  if (activate && !w->iconic) ActivateOwnLocked(hwnd);
   if (deactivate && WindowRegistry().active == hwnd) ActivateLocked(nullptr);
   MarkDirtyAndApplyLocked(*w);
   return was_visible;
@@ -501,7 +549,7 @@ BOOL UpdateWindow(HWND hwnd) {
     w->invalid = false;
     proc = w->proc;
   }
-  if (proc) proc(hwnd, WM_PAINT, 0, 0);
+  if (proc) CallProcedure(proc, hwnd, WM_PAINT, 0, 0);
   return TRUE;
 }
 
@@ -688,7 +736,7 @@ static HWND Impl_SetActiveWindow(HWND hwnd) {
   std::lock_guard<std::mutex> lock(Mutex());
   HWND old = WindowRegistry().active;
   WindowState* w = Find(hwnd);
-  if (w && !w->iconic) ActivateLocked(hwnd);
+  if (w && !w->iconic) ActivateOwnLocked(hwnd);
   return old;
 }
 
@@ -706,8 +754,9 @@ static BOOL Impl_BringWindowToTop(HWND hwnd) {
   std::lock_guard<std::mutex> lock(Mutex());
   WindowState* w = Find(hwnd);
   if (!w) return FALSE;
-  if (w->visible && !w->iconic) ActivateLocked(hwnd);
-  if (w->sdl && IsVideoThreadLocked()) SDL_RaiseWindow(w->sdl);
+  if (w->visible && !w->iconic) ActivateOwnLocked(hwnd);
+  w->raise_pending = true;
+  MarkDirtyAndApplyLocked(*w);
   return TRUE;
 }
 
@@ -871,6 +920,12 @@ SIZE CountSdlShowsAndHides(HWND hwnd) {
   return w ? SIZE{w->sdl_shows, w->sdl_hides} : SIZE{0, 0};
 }
 
+int CountSdlRaises(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  WindowState* w = Find(hwnd);
+  return w ? w->sdl_raises : 0;
+}
+
 int CountWindows() {
   std::lock_guard<std::mutex> lock(Mutex());
   return static_cast<int>(WindowRegistry().windows.size());
@@ -907,8 +962,7 @@ SIZE GetDesktopSize() {
 
 void RefreshFullScreenWindows() {
   std::lock_guard<std::mutex> lock(Mutex());
-  for (auto& [key, w] : WindowRegistry().windows) w->dirty = true;
-  ApplyPendingLocked();
+  for (auto& [key, w] : WindowRegistry().windows) MarkDirtyAndApplyLocked(*w);
 }
 
 }  // namespace platform

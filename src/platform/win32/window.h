@@ -3,6 +3,10 @@
 // a plain message target without pixels (owned bars, windows of other
 // threads). Geometry follows the Windows model (outer rectangle, client
 // area, frame from the style); the SDL window always shows the client area.
+//
+// Focus follows the desktop: once it has given the focus to another
+// program, the program's own shows and activations neither activate its
+// windows nor take the focus back; the desktop's next gain does.
 #pragma once
 
 #include <cstdint>
@@ -212,8 +216,9 @@ void AddSdlEventListener(SdlEventListener listener, void* user);
 void RemoveSdlEventListener(SdlEventListener listener, void* user);
 
 // Test hook: how often the window was shown (cx) and hidden (cy) on the
-// desktop.
+// desktop, and how often raised there (which takes the desktop's focus).
 SIZE CountSdlShowsAndHides(HWND hwnd);
+int CountSdlRaises(HWND hwnd);
 
 // Test hook: the desktop minimises or restores the window (the dummy video
 // driver cannot); its SDL event follows on the next pump.

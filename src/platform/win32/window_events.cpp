@@ -66,8 +66,10 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: {
       std::lock_guard<std::mutex> lock(Mutex());
+      DesktopFocus& focus = FocusLocked();
+      focus.loss_pending = false;
+      focus.elsewhere = false;
       WindowState* w = Find(hwnd);
-      if (w) w->focus_loss_pending = false;
       if (w && !w->iconic) ActivateLocked(hwnd);
       break;
     }
@@ -75,23 +77,20 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       // Keys let go while another window has the focus would otherwise stick.
       ClearKeyState();
       std::lock_guard<std::mutex> lock(Mutex());
-      if (GetActiveWindowLocked() != hwnd) break;
-      // The desktop answers the window's own hides, shows and full-screen
-      // switches with focus changes of its own, late, and a loss among them
-      // is often taken back at once. Taken as the player leaving, it would
-      // end full screen just after a size change set it again: so soon
-      // after such a change a loss waits, and acts only if no gain follows.
-      WindowState* w = Find(hwnd);
-      if (w && w->desktop_change_at != 0 && timeGetTime() - w->desktop_change_at < kDesktopSettleMs) {
-        w->focus_loss_pending = true;
-        break;
-      }
-      ActivateLocked(nullptr);
+      // A loss of a window other than the active one is stale. Any other
+      // waits for the end of the pump: a gain reported after it takes it
+      // back, and a minimise reported with it is carried out first, as the
+      // system command it is, whichever of the two the desktop reports
+      // first.
+      HWND active = GetActiveWindowLocked();
+      if (active && active != hwnd) break;
+      FocusLocked().loss_pending = true;
+      FocusLocked().loss_window = hwnd;
       break;
     }
     // Our own ShowWindow calls come back as events too, possibly late. Only
     // a difference between what SDL shows now and what the window records
-    // is the desktop's doing, and becomes a system command.
+    // is the desktop's doing, and becomes a system command, sent at once.
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED: {
@@ -105,16 +104,16 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
         w->sdl_minimized = true;
         if (!w->iconic) {
           w->applied_iconic = true;
-          PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0, false, 0);
+          SendOrPostLocked(*w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
         }
       } else if (e.event == SDL_WINDOWEVENT_RESTORED && !minimized && w->sdl_minimized) {
         w->sdl_minimized = false;
         if (w->iconic) {
           w->applied_iconic = false;
-          PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_RESTORE, 0, false, 0);
+          SendOrPostLocked(*w, WM_SYSCOMMAND, SC_RESTORE, 0);
         }
       } else if (e.event == SDL_WINDOWEVENT_MAXIMIZED && maximized && !w->zoomed && !w->applied_fullscreen) {
-        PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0, false, 0);
+        SendOrPostLocked(*w, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
       }
       break;
     }
@@ -310,15 +309,24 @@ void RemoveSdlEventListener(SdlEventListener listener, void* user) {
 
 namespace detail {
 
-// A focus loss that waited after the window's own change and was not taken
-// back: the window is let go now.
+// A focus loss nothing took back (neither a gain after it nor, for a loss
+// just after a window's own change on the desktop, one within the time the
+// desktop takes to answer that change; taken as the player leaving, such a
+// loss would end full screen just after a size change set it again): the
+// program is let go now.
 static void SettleFocusLoss() {
   {
     std::lock_guard<std::mutex> lock(Mutex());
-    WindowState* w = Find(GetActiveWindowLocked());
-    if (w == nullptr || !w->focus_loss_pending || timeGetTime() - w->desktop_change_at < kDesktopSettleMs) return;
-    w->focus_loss_pending = false;
-    ActivateLocked(nullptr);
+    DesktopFocus& focus = FocusLocked();
+    if (!focus.loss_pending) return;
+    const DWORD now = timeGetTime();
+    WindowState* active = Find(GetActiveWindowLocked());
+    for (WindowState* w : {active, Find(focus.loss_window)})
+      if (w && w->desktop_change_at != 0 && now - w->desktop_change_at < kDesktopSettleMs) return;
+    focus.loss_pending = false;
+    focus.loss_window = nullptr;
+    focus.elsewhere = true;
+    if (active) ActivateLocked(nullptr);
   }
   FlushPendingSends();
 }

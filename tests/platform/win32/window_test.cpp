@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,9 +19,12 @@
 namespace {
 
 std::vector<MSG>* g_seen = nullptr;
+// What the window procedure does on WM_USER.
+std::function<void(HWND)> g_onUser;
 
 LRESULT RecordProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (g_seen) g_seen->push_back(MSG{hwnd, message, wparam, lparam, 0, {}});
+  if (message == WM_USER && g_onUser) g_onUser(hwnd);
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -42,6 +46,7 @@ class WindowTest : public ::testing::Test {
     seen_.clear();
   }
   void TearDown() override {
+    g_onUser = nullptr;
     DestroyWindow(hwnd_);
     platform::ResetDisplayMode();
     Pump();
@@ -228,10 +233,44 @@ TEST_F(WindowTest, DesktopMinimiseAndRestoreArriveAsSystemCommands) {
   EXPECT_TRUE(IsIconic(hwnd_));
 }
 
+// What window procedures do to windows reaches the desktop as one change when
+// the outermost returns: a window hidden, shown, moved and minimised in turn
+// while a message is handled is minimised there without a show in between
+// (a flash, and on a desktop the focus). Its new place waits for the
+// restore.
+TEST_F(WindowTest, ChangesMadeWhileAMessageIsHandledReachTheDesktopAsOne) {
+  g_onUser = [](HWND hwnd) {
+    ShowWindow(hwnd, SW_HIDE);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    SetWindowPos(hwnd, nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
+  };
+  SDL_Window* sdl = platform::GetSdlWindow(hwnd_);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(sdl, &x, &y);
+  const SIZE before = platform::CountSdlShowsAndHides(hwnd_);
+  SendMessageA(hwnd_, WM_USER, 0, 0);
+  const SIZE after = platform::CountSdlShowsAndHides(hwnd_);
+  EXPECT_EQ(after.cx, before.cx);
+  EXPECT_EQ(after.cy, before.cy);
+  EXPECT_TRUE(IsIconic(hwnd_));
+  int nowX = 0, nowY = 0;
+  SDL_GetWindowPosition(sdl, &nowX, &nowY);
+  EXPECT_EQ(nowX, x);
+  EXPECT_EQ(nowY, y);
+
+  ShowWindow(hwnd_, SW_RESTORE);
+  POINT client{0, 0};
+  ClientToScreen(hwnd_, &client);
+  SDL_GetWindowPosition(sdl, &nowX, &nowY);
+  EXPECT_EQ(nowX, client.x);
+  EXPECT_EQ(nowY, client.y);
+}
+
 // The desktop answers the window's own show, hide and full-screen switch with
 // focus changes of its own, late: a loss soon after such a change waits for
 // the gain that takes it back, and acts only when none comes in time. Long
-// after any change a loss acts at once.
+// after any change a loss acts at the end of the pump that brought it.
 TEST_F(WindowTest, AFocusLossJustAfterTheWindowsOwnChangeWaitsForItsGain) {
   platform::ManualClockScope clock;
   ShowWindow(hwnd_, SW_HIDE);
@@ -259,11 +298,45 @@ TEST_F(WindowTest, AFocusLossJustAfterTheWindowsOwnChangeWaitsForItsGain) {
   ASSERT_NE(Find(WM_ACTIVATEAPP), nullptr);
   EXPECT_EQ(Find(WM_ACTIVATEAPP)->wParam, 0u);
 
-  SetActiveWindow(hwnd_);
+  platform::SimulateDesktopFocus(hwnd_, true);
   Pump();
+  ASSERT_EQ(GetActiveWindow(), hwnd_);
   platform::SimulateDesktopFocus(hwnd_, false);
   Pump();
   EXPECT_EQ(GetActiveWindow(), nullptr);
+}
+
+// Once the desktop has given the focus to another program, the program's own
+// show, activation and raise leave its window inactive and ask the desktop
+// for nothing (a raise or a new map would take the focus). The desktop's
+// gain brings it back; then a raise reaches the desktop again.
+TEST_F(WindowTest, WhileAnotherProgramHasTheFocusTheWindowDoesNotTakeItBack) {
+  platform::ManualClockScope clock;
+  platform::AdvanceManualClock(1000);
+  platform::SimulateDesktopFocus(hwnd_, false);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), nullptr);
+  const SIZE shown = platform::CountSdlShowsAndHides(hwnd_);
+  const int raised = platform::CountSdlRaises(hwnd_);
+  seen_.clear();
+  ShowWindow(hwnd_, SW_SHOWNORMAL);
+  SetActiveWindow(hwnd_);
+  SetForegroundWindow(hwnd_);
+  BringWindowToTop(hwnd_);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(Find(WM_ACTIVATE), nullptr);
+  EXPECT_EQ(Find(WM_ACTIVATEAPP), nullptr);
+  EXPECT_EQ(platform::CountSdlShowsAndHides(hwnd_).cx, shown.cx);
+  EXPECT_EQ(platform::CountSdlRaises(hwnd_), raised);
+
+  platform::SimulateDesktopFocus(hwnd_, true);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), hwnd_);
+  ASSERT_NE(Find(WM_ACTIVATEAPP), nullptr);
+  EXPECT_EQ(Find(WM_ACTIVATEAPP)->wParam, static_cast<WPARAM>(TRUE));
+  BringWindowToTop(hwnd_);
+  EXPECT_EQ(platform::CountSdlRaises(hwnd_), raised + 1);
 }
 
 // The desktop places a window it shows by its frame, the client area lower
