@@ -238,6 +238,50 @@ TEST_F(GameWindowTest, SwitchedAwayFromFullScreenItStaysWindowedAndInactive) {
   EXPECT_FALSE(window_.IsFullScreen());
 }
 
+// The caption bar is a window of the desktop's at the top of the screen,
+// across it: it drops at the top edge, takes the activation from the main
+// window within the program, and goes on a move below it, handing the
+// activation back. A desktop focus loss while it shows (the main window keeps
+// the desktop's focus under it) is the player leaving: full screen ends, the
+// bar goes, and nothing takes the focus back.
+TEST_F(GameWindowTest, TheCaptionBarShowsOnTheDesktopAndLetsTheFocusGo) {
+  platform::ManualClockScope clock;
+  HWND hwnd = window_.GetHWnd();
+  ASSERT_TRUE(window_.ChangeScreenMode(32));
+  Pump();
+  RECT screen{};
+  ASSERT_TRUE(platform::GetDesktopRect(hwnd, &screen));
+  Send(WM_MOUSEMOVE, 0, MAKELPARAM(100, 0));
+  Pump();
+  ASSERT_TRUE(window_.IsCaptionBarShown());
+  HWND bar = window_.GetCaptionBarHWnd();
+  RECT shown{};
+  ASSERT_TRUE(platform::GetDesktopRect(bar, &shown));
+  EXPECT_EQ(shown.left, screen.left);
+  EXPECT_EQ(shown.top, screen.top);
+  EXPECT_EQ(shown.right, screen.right);
+  EXPECT_EQ(shown.bottom - shown.top, window_.GetCaptionBarHeight() * (screen.bottom - screen.top) / 480);
+  EXPECT_TRUE(window_.IsActive());
+  EXPECT_EQ(GetActiveWindow(), bar);
+  Send(WM_MOUSEMOVE, 0, MAKELPARAM(100, window_.GetCaptionBarHeight() + 5));
+  Pump();
+  EXPECT_FALSE(IsWindow(bar));
+  EXPECT_EQ(GetActiveWindow(), hwnd);
+
+  Send(WM_MOUSEMOVE, 0, MAKELPARAM(100, 0));
+  Pump();
+  ASSERT_TRUE(window_.IsCaptionBarShown());
+  platform::AdvanceManualClock(1000);
+  const int raised = platform::CountSdlRaises(hwnd);
+  platform::SimulateDesktopFocus(hwnd, false);
+  Pump();
+  EXPECT_FALSE(window_.IsFullScreen());
+  EXPECT_FALSE(window_.IsCaptionBarShown());
+  EXPECT_FALSE(window_.IsActive());
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(platform::CountSdlRaises(hwnd), raised);
+}
+
 TEST_F(GameWindowTest, CaptionBarDropsAtTheTopEdgeInFullScreen) {
   Send(WM_MOUSEMOVE, 0, MAKELPARAM(100, 0));
   EXPECT_FALSE(window_.IsCaptionBarShown());  // windowed: nothing

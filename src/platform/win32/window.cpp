@@ -77,19 +77,23 @@ void ApplyIconicLocked(WindowState& w) {
   w.applied_iconic = w.iconic;
 }
 
-// Size and place of the SDL window (desktop pixels).
-void PlaceSdlLocked(WindowState& w, const RECT& r) {
+// Size and place of the SDL window (desktop pixels); true when either changed.
+bool PlaceSdlLocked(WindowState& w, const RECT& r) {
   int cw = std::max<int>(1, r.right - r.left), ch = std::max<int>(1, r.bottom - r.top);
+  bool changed = false;
   if (cw != w.applied_w || ch != w.applied_h) {
     SDL_SetWindowSize(w.sdl, cw, ch);
     w.applied_w = cw;
     w.applied_h = ch;
+    changed = true;
   }
   if (r.left != w.applied_x || r.top != w.applied_y) {
     SDL_SetWindowPosition(w.sdl, r.left, r.top);
     w.applied_x = r.left;
     w.applied_y = r.top;
+    changed = true;
   }
+  return changed;
 }
 
 void ApplySdlLocked(WindowState& w) {
@@ -97,9 +101,11 @@ void ApplySdlLocked(WindowState& w) {
   // On a lost display SDL would wait forever for the server's answer to a
   // map or unmap.
   if (!w.sdl || platform::DisplayServerGone()) return;
+  bool repaint_frame = false;
   if (w.title != w.applied_title) {
     SDL_SetWindowTitle(w.sdl, ShiftJisToUtf8(w.title).c_str());
     w.applied_title = w.title;
+    repaint_frame = true;
   }
   // Restored: first on the desktop, so that what follows acts on a shown
   // window.
@@ -108,7 +114,9 @@ void ApplySdlLocked(WindowState& w) {
   // and the desktop shows it so again when it restores it: a change of mode
   // or place waits for the restore. (Leaving full screen while minimised
   // would leave the desktop's full-screen state behind.)
-  if (!w.iconic) {
+  if (!w.iconic && w.own_frame) {
+    repaint_frame |= PlaceSdlLocked(w, ScreenToDesktopLocked(w.rect));
+  } else if (!w.iconic) {
     int mw = 0, mh = 0;
     bool forced = ForcedDisplayMode(&mw, &mh);
     bool fullscreen = forced && w.visible && (w.style & WS_CAPTION) != WS_CAPTION && w.rect.left == 0 &&
@@ -129,6 +137,7 @@ void ApplySdlLocked(WindowState& w) {
     if (w.visible) {
       SDL_ShowWindow(w.sdl);
       ++w.sdl_shows;
+      repaint_frame = true;
     } else {
       SDL_HideWindow(w.sdl);
       ++w.sdl_hides;
@@ -143,6 +152,7 @@ void ApplySdlLocked(WindowState& w) {
     ++w.sdl_raises;
   }
   w.raise_pending = false;
+  if (w.own_frame && repaint_frame && w.visible) PaintOwnFrameLocked(w);
 }
 
 // The calling thread starts SDL video and drives it from now on.
@@ -172,6 +182,44 @@ void MarkDirtyAndApplyLocked(WindowState& w) {
   if (t_ProcedureDepth == 0) ApplyPendingLocked();
 }
 
+SIZE DesktopSizeLocked() {
+  SIZE test{};
+  if (TestDesktopSize(&test)) return test;
+  Registry& r = WindowRegistry();
+  if (!r.desktop_known) {
+    bool ours = false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) ours = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_DisplayMode mode;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+      r.desktop = SIZE{mode.w, mode.h};
+      r.desktop_known = true;
+    }
+    if (ours) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (!r.video_owned || r.video_thread != std::this_thread::get_id()) SDL_TLSCleanup();
+    }
+  }
+  return r.desktop;
+}
+
+// The top-level window at the end of a window's chain of owners.
+HWND RootOwnerLocked(HWND hwnd) {
+  for (int guard = 0; guard < 64; ++guard) {
+    WindowState* w = Find(hwnd);
+    if (!w || !w->parent) return hwnd;
+    hwnd = w->parent;
+  }
+  return hwnd;
+}
+
+// Where the activation goes when the active window hides or goes: to its
+// owner when that is shown, else nowhere.
+HWND SuccessorLocked(const WindowState& w) {
+  WindowState* owner = (w.style & WS_CHILD) ? nullptr : Find(w.parent);
+  return owner && owner->visible && !owner->iconic ? owner->handle : nullptr;
+}
+
 // The program's own activation of one of its windows: while another program
 // has the desktop's focus it waits for the desktop to give it back.
 void ActivateOwnLocked(HWND hwnd) {
@@ -183,6 +231,18 @@ void ActivateOwnLocked(HWND hwnd) {
 std::mutex& Mutex() { return WindowRegistry().mutex; }
 
 DesktopFocus& FocusLocked() { return WindowRegistry().desktop_focus; }
+
+bool SameOwnerLocked(HWND a, HWND b) { return a && b && RootOwnerLocked(a) == RootOwnerLocked(b); }
+
+RECT ScreenToDesktopLocked(const RECT& screen) {
+  int mw = 0, mh = 0;
+  if (!ForcedDisplayMode(&mw, &mh) || mw <= 0 || mh <= 0) return screen;
+  const SIZE desktop = DesktopSizeLocked();
+  const RECT view = LetterboxRect(mw, mh, desktop.cx, desktop.cy);
+  auto x = [&](LONG p) { return static_cast<LONG>(view.left + p * static_cast<long long>(view.right - view.left) / mw); };
+  auto y = [&](LONG p) { return static_cast<LONG>(view.top + p * static_cast<long long>(view.bottom - view.top) / mh); };
+  return RECT{x(screen.left), y(screen.top), x(screen.right), y(screen.bottom)};
+}
 
 LRESULT CallProcedure(WNDPROC proc, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   ++t_ProcedureDepth;
@@ -261,6 +321,12 @@ namespace {
 // order the desktop gave them.
 thread_local std::vector<MSG> t_PendingSends;
 
+// WM_ACTIVATEAPP reaches every top-level window of the program's thread,
+// owned ones included.
+void SendActivateAppLocked(const WindowState& to, BOOL active) {
+  for (auto& [key, w] : WindowRegistry().windows)
+    if (w->owner == to.owner && !(w->style & WS_CHILD)) SendOrPostLocked(*w, WM_ACTIVATEAPP, active, 0);
+}
 }  // namespace
 
 void SendOrPostLocked(WindowState& w, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -292,10 +358,10 @@ void ActivateLocked(HWND hwnd) {
   r.active = hwnd;
   if (WindowState* o = Find(old)) {
     SendOrPostLocked(*o, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
-    if (!hwnd) SendOrPostLocked(*o, WM_ACTIVATEAPP, FALSE, 0);
+    if (!hwnd) SendActivateAppLocked(*o, FALSE);
   }
   if (WindowState* n = Find(hwnd)) {
-    if (!old) SendOrPostLocked(*n, WM_ACTIVATEAPP, TRUE, 0);
+    if (!old) SendActivateAppLocked(*n, TRUE);
     SendOrPostLocked(*n, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
     r.focus = hwnd;
   }
@@ -377,15 +443,21 @@ static HWND Impl_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title
   if (style & WS_CHILD) w->control_id = menu;
   w->ime_context = kDefaultImeContext;
 
-  // Only one thread drives SDL video; its top-level windows get pixels.
-  bool top_level = !parent && !(style & WS_CHILD);
+  // Only one thread drives SDL video; its top-level windows get pixels. An
+  // owned one (a bar over its owner) is no window of the desktop's own: it
+  // keeps on top by itself, never takes the focus, and its frame is drawn
+  // here, so that its SDL window holds the whole outer rectangle.
+  bool top_level = !(style & WS_CHILD);
   if (top_level && (!r.video_owned || r.video_thread == w->owner)) {
     if (!r.video_owned) StartVideoLocked(r);
     if (r.video_owned) {
-      RECT c = ClientScreenRect(*w);
+      w->own_frame = parent != nullptr;
+      RECT c = w->own_frame ? ScreenToDesktopLocked(w->rect) : ClientScreenRect(*w);
+      const Uint32 flags = w->own_frame ? SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU |
+                                              SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP
+                                        : SDL_WINDOW_HIDDEN;
       w->sdl = SDL_CreateWindow(platform::ShiftJisToUtf8(w->title).c_str(), c.left, c.top,
-                                std::max<int>(1, c.right - c.left), std::max<int>(1, c.bottom - c.top),
-                                SDL_WINDOW_HIDDEN);
+                                std::max<int>(1, c.right - c.left), std::max<int>(1, c.bottom - c.top), flags);
       if (w->sdl) {
         InstallWindowBridgeOnce();
         platform::PrepareSdlPresenter(w->sdl);
@@ -433,7 +505,7 @@ static BOOL Impl_DestroyWindow(HWND hwnd) {
   Registry& r = WindowRegistry();
   WindowState* w = Find(hwnd);
   if (!w) return TRUE;
-  if (r.active == hwnd) ActivateLocked(nullptr);
+  if (r.active == hwnd) ActivateLocked(SuccessorLocked(*w));
   if (r.desktop_focus.loss_window == hwnd) r.desktop_focus.loss_window = nullptr;
   if (r.focus == hwnd) r.focus = nullptr;
   if (w->sdl) {
@@ -534,7 +606,7 @@ static BOOL Impl_ShowWindow(HWND hwnd, int cmd) {
   if (w->iconic != was_iconic || w->zoomed != was_zoomed)
     PostSizeLocked(*w, w->iconic ? SIZE_MINIMIZED : (w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED));
   if (activate && !w->iconic) ActivateOwnLocked(hwnd);
-  if (deactivate && WindowRegistry().active == hwnd) ActivateLocked(nullptr);
+  if (deactivate && WindowRegistry().active == hwnd) ActivateLocked(SuccessorLocked(*w));
   MarkDirtyAndApplyLocked(*w);
   return was_visible;
 }
@@ -898,6 +970,10 @@ POINT WindowPixelsToClient(HWND hwnd, int x, int y) {
   RECT client{};
   if (!GetClientViewRect(hwnd, &v) || !GetClientRect(hwnd, &client) || v.width <= 0 || v.height <= 0)
     return POINT{x, y};
+  if (IsWindowFullScreen(hwnd)) {
+    x = std::clamp(x, v.x, v.x + v.width - 1);
+    y = std::clamp(y, v.y, v.y + v.height - 1);
+  }
   auto map = [](int p, int origin, int view, int size) {
     long long d = static_cast<long long>(p - origin) * size;
     // Floor division keeps positions left of the picture negative.
@@ -920,6 +996,17 @@ SIZE CountSdlShowsAndHides(HWND hwnd) {
   return w ? SIZE{w->sdl_shows, w->sdl_hides} : SIZE{0, 0};
 }
 
+bool GetDesktopRect(HWND hwnd, RECT* rect) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  WindowState* w = Find(hwnd);
+  if (!w || !w->sdl || !rect || !(SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN)) return false;
+  int x = 0, y = 0, width = 0, height = 0;
+  SDL_GetWindowPosition(w->sdl, &x, &y);
+  SDL_GetWindowSize(w->sdl, &width, &height);
+  *rect = RECT{x, y, x + width, y + height};
+  return true;
+}
+
 int CountSdlRaises(HWND hwnd) {
   std::lock_guard<std::mutex> lock(Mutex());
   WindowState* w = Find(hwnd);
@@ -939,25 +1026,8 @@ bool ClaimVideoThread() {
 }
 
 SIZE GetDesktopSize() {
-  SIZE test{};
-  if (detail::TestDesktopSize(&test)) return test;
   std::lock_guard<std::mutex> lock(Mutex());
-  Registry& r = WindowRegistry();
-  if (!r.desktop_known) {
-    bool ours = false;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) ours = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    SDL_DisplayMode mode;
-    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
-      r.desktop = SIZE{mode.w, mode.h};
-      r.desktop_known = true;
-    }
-    if (ours) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      if (!r.video_owned || r.video_thread != std::this_thread::get_id()) SDL_TLSCleanup();
-    }
-  }
-  return r.desktop;
+  return DesktopSizeLocked();
 }
 
 void RefreshFullScreenWindows() {

@@ -69,21 +69,23 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       DesktopFocus& focus = FocusLocked();
       focus.loss_pending = false;
       focus.elsewhere = false;
+      // Within one window and what it owns, which of them is active is the
+      // program's own business.
       WindowState* w = Find(hwnd);
-      if (w && !w->iconic) ActivateLocked(hwnd);
+      if (w && !w->iconic && !SameOwnerLocked(GetActiveWindowLocked(), hwnd)) ActivateLocked(hwnd);
       break;
     }
     case SDL_WINDOWEVENT_FOCUS_LOST: {
       // Keys let go while another window has the focus would otherwise stick.
       ClearKeyState();
       std::lock_guard<std::mutex> lock(Mutex());
-      // A loss of a window other than the active one is stale. Any other
-      // waits for the end of the pump: a gain reported after it takes it
-      // back, and a minimise reported with it is carried out first, as the
-      // system command it is, whichever of the two the desktop reports
-      // first.
+      // A loss of a window that neither is nor owns nor is owned by the
+      // active one is stale. Any other waits for the end of the pump: a gain
+      // reported after it takes it back, and a minimise reported with it is
+      // carried out first, as the system command it is, whichever of the
+      // two the desktop reports first.
       HWND active = GetActiveWindowLocked();
-      if (active && active != hwnd) break;
+      if (active && !SameOwnerLocked(active, hwnd)) break;
       FocusLocked().loss_pending = true;
       FocusLocked().loss_window = hwnd;
       break;
@@ -117,9 +119,15 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       }
       break;
     }
-    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_EXPOSED: {
+      {
+        std::lock_guard<std::mutex> lock(Mutex());
+        WindowState* w = Find(hwnd);
+        if (w && w->own_frame && w->visible) PaintOwnFrameLocked(*w);
+      }
       InvalidateRect(hwnd, nullptr, FALSE);
       break;
+    }
     case SDL_WINDOWEVENT_MOVED: {
       // A desktop that decorates the window places it as it shows it, or
       // as it leaves full screen, by its frame: the client area then lies
@@ -128,7 +136,9 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       // asked for is set again (twice at most); later moves are the player's.
       std::lock_guard<std::mutex> lock(Mutex());
       WindowState* w = Find(hwnd);
-      if (!w || !w->sdl || !w->visible || w->iconic || w->applied_fullscreen || w->applied_x == -100000) break;
+      if (!w || !w->sdl || !w->visible || w->iconic || w->applied_fullscreen || w->own_frame ||
+          w->applied_x == -100000)
+        break;
       if (e.data1 == w->applied_x && e.data2 == w->applied_y) break;
       if (w->placement_fixes >= 2 || timeGetTime() - w->desktop_change_at >= kDesktopSettleMs) break;
       ++w->placement_fixes;
@@ -215,6 +225,32 @@ void CheckLostReleases() {
   }
 }
 
+// A press or move on an owned window, whose SDL window holds its whole
+// frame: on the frame it is the non-client message (the hit-test code and
+// the screen position), in a client area the usual one. False for a window
+// of the desktop's own.
+bool PostOnOwnFrame(HWND hwnd, UINT client_message, int x, int y) {
+  using namespace detail;
+  const WPARAM keys = MouseKeyFlags();
+  std::lock_guard<std::mutex> lock(Mutex());
+  WindowState* w = Find(hwnd);
+  if (!w || !w->own_frame || !w->sdl) return false;
+  int shown_w = 0, shown_h = 0;
+  SDL_GetWindowSize(w->sdl, &shown_w, &shown_h);
+  const int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+  const POINT screen{w->rect.left + (shown_w > 0 ? x * width / shown_w : x),
+                     w->rect.top + (shown_h > 0 ? y * height / shown_h : y)};
+  const WPARAM hit = HitTestOwnFrameLocked(*w, screen);
+  if (hit == HTCLIENT) {
+    const RECT c = ClientScreenRect(*w);
+    PostLocked(w->owner, hwnd, client_message, keys, MAKELPARAM(screen.x - c.left, screen.y - c.top), true, 0);
+  } else {
+    constexpr UINT kNonClient = WM_MOUSEMOVE - WM_NCMOUSEMOVE;  // each client mouse message less this
+    PostLocked(w->owner, hwnd, client_message - kNonClient, hit, MAKELPARAM(screen.x, screen.y), false, 0);
+  }
+  return true;
+}
+
 void OnButton(const SDL_MouseButtonEvent& e) {
   if (e.which == SDL_TOUCH_MOUSEID) return;
   HWND hwnd = FindWindowBySdlId(e.windowID);
@@ -228,6 +264,7 @@ void OnButton(const SDL_MouseButtonEvent& e) {
   g_StaleButtons &= ~mask;
   g_SuspectButtons &= ~mask;
   if (down) g_PressedWindow = hwnd;
+  if (PostOnOwnFrame(hwnd, down ? downMessage : upMessage, e.x, e.y)) return;
   if (pressSwallowed) Post(hwnd, downMessage, MouseKeyFlags(), MAKELPARAM(p.x, p.y), true);
   Post(hwnd, down ? downMessage : upMessage, MouseKeyFlags(), MAKELPARAM(p.x, p.y), true);
 }
@@ -235,7 +272,7 @@ void OnButton(const SDL_MouseButtonEvent& e) {
 void OnMotion(const SDL_MouseMotionEvent& e) {
   if (e.which == SDL_TOUCH_MOUSEID) return;
   HWND hwnd = FindWindowBySdlId(e.windowID);
-  if (!hwnd) return;
+  if (!hwnd || PostOnOwnFrame(hwnd, WM_MOUSEMOVE, e.x, e.y)) return;
   POINT p = WindowPixelsToClient(hwnd, e.x, e.y);
   Post(hwnd, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(p.x, p.y), true);
 }

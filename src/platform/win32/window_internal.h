@@ -39,6 +39,9 @@ struct WindowState {
   bool dirty = true;
   // Raised on the desktop with the next change (BringWindowToTop).
   bool raise_pending = false;
+  // An owned window: the desktop neither decorates nor manages it, so its SDL
+  // window covers the whole outer rectangle and its frame is drawn here.
+  bool own_frame = false;
   // SDL reported the window minimised (and not restored since).
   bool sdl_minimized = false;
   // Test stand-in for what the desktop did to the SDL window (-1: ask SDL).
@@ -108,9 +111,14 @@ HWND FindInvalidWindowLocked(HWND filter, bool validate);
 // the active one first; null when none.
 HWND WindowAtLocked(POINT screen);
 
-// Activation bookkeeping (under Mutex()); sends WM_ACTIVATE/WM_ACTIVATEAPP.
+// Activation bookkeeping (under Mutex()); sends WM_ACTIVATE and, when the
+// program itself becomes active or inactive, WM_ACTIVATEAPP to each of its
+// top-level windows.
 void ActivateLocked(HWND hwnd);
 HWND GetActiveWindowLocked();
+// The window and the active one belong to one top-level window (one owns the
+// other, or a third owns both).
+bool SameOwnerLocked(HWND a, HWND b);
 // Under Mutex(): a message for a window, sent as soon as the lock is let go
 // when the window is the calling thread's (see FlushPendingSends), else
 // posted.
@@ -123,5 +131,16 @@ void FlushPendingSends();
 // procedure that hides, shows, moves and minimises a window in turn makes it
 // neither flash nor take the focus.
 LRESULT CallProcedure(WNDPROC proc, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The frame of an owned window, drawn as the desktop would draw a caption:
+// the title, then the minimise and close boxes at the right (window_frame.cpp).
+// Painted into its SDL window under Mutex(), on the video thread.
+void PaintOwnFrameLocked(WindowState& w);
+// What a point (screen coordinates) of such a window is: HTCLIENT, HTCAPTION,
+// HTMINBUTTON, HTCLOSE or HTNOWHERE.
+WPARAM HitTestOwnFrameLocked(const WindowState& w, POINT screen);
+// Where a rectangle of the screen shows on the desktop: in full screen the
+// screen is the mode, scaled onto the desktop as the full-screen window is.
+RECT ScreenToDesktopLocked(const RECT& screen);
 
 }  // namespace platform::detail

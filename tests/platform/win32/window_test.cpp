@@ -373,6 +373,85 @@ TEST_F(WindowTest, TheDesktopsPlacementOfAShownWindowIsSetRight) {
   EXPECT_EQ(now_y, y + 30);
 }
 
+// An owned window (a bar over its owner) is a window on the desktop too,
+// holding its whole frame. The activation passes to it and back within the
+// program; a desktop focus loss of its owner (which keeps the desktop's focus
+// under it) lets the program go, and WM_ACTIVATEAPP reaches both. Along its
+// caption the pointer meets the caption, the minimise box and the close box
+// as non-client messages, and a press on a box is its system command.
+TEST_F(WindowTest, AnOwnedWindowShowsItsFrameOnTheDesktop) {
+  platform::ManualClockScope clock;
+  HWND bar = CreateWindowExA(WS_EX_TOPMOST, "PlatformTest", "bar", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                             0, 0, 300, 29, hwnd_, nullptr, nullptr, nullptr);
+  ASSERT_NE(bar, nullptr);
+  ShowWindow(bar, SW_SHOW);
+  BringWindowToTop(bar);
+  Pump();
+  RECT shown{};
+  ASSERT_TRUE(platform::GetDesktopRect(bar, &shown));
+  EXPECT_EQ(shown.right - shown.left, 300);
+  EXPECT_EQ(shown.bottom - shown.top, 29);
+  EXPECT_EQ(GetActiveWindow(), bar);
+
+  platform::AdvanceManualClock(1000);
+  seen_.clear();
+  platform::SimulateDesktopFocus(hwnd_, false);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  std::vector<HWND> told;
+  for (const MSG& m : seen_)
+    if (m.message == WM_ACTIVATEAPP && m.wParam == FALSE) told.push_back(m.hwnd);
+  EXPECT_EQ(told, (std::vector<HWND>{hwnd_, bar}));
+
+  const Uint32 barId = SDL_GetWindowID(platform::GetSdlWindow(bar));
+  auto pointer = [&](Uint32 type, int x) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.windowID = barId;
+      e.motion.x = x;
+      e.motion.y = 14;
+    } else {
+      e.button.windowID = barId;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = 14;
+    }
+    SDL_PushEvent(&e);
+  };
+  seen_.clear();
+  for (int x = 0; x < 300; ++x) pointer(SDL_MOUSEMOTION, x);
+  Pump();
+  std::vector<WPARAM> parts;
+  int minimizeAt = -1, closeAt = -1;
+  for (const MSG& m : seen_) {
+    ASSERT_EQ(m.message, WM_NCMOUSEMOVE);
+    if (parts.empty() || parts.back() != m.wParam) parts.push_back(m.wParam);
+    if (m.wParam == HTMINBUTTON && minimizeAt < 0) minimizeAt = GET_X_LPARAM(m.lParam);
+    if (m.wParam == HTCLOSE && closeAt < 0) closeAt = GET_X_LPARAM(m.lParam);
+  }
+  EXPECT_EQ(parts, (std::vector<WPARAM>{HTCAPTION, HTMINBUTTON, HTCAPTION, HTCLOSE, HTCAPTION}));
+
+  struct Box {
+    int x;
+    WPARAM hit, command;
+  };
+  for (const Box& box : {Box{minimizeAt, HTMINBUTTON, SC_MINIMIZE}, Box{closeAt, HTCLOSE, SC_CLOSE}}) {
+    SCOPED_TRACE(box.hit);
+    seen_.clear();
+    pointer(SDL_MOUSEBUTTONDOWN, box.x);
+    Pump();
+    const MSG* press = Find(WM_NCLBUTTONDOWN);
+    ASSERT_NE(press, nullptr);
+    EXPECT_EQ(press->wParam, box.hit);
+    const MSG* command = Find(WM_SYSCOMMAND);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->hwnd, bar);
+    EXPECT_EQ(command->wParam, box.command);
+  }
+  EXPECT_FALSE(IsWindow(bar));  // the default procedure closed it
+}
+
 TEST_F(WindowTest, CloseFromTheDesktopIsWmClose) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
@@ -416,6 +495,13 @@ TEST_F(WindowTest, FullScreenScalesAndMapsTheMouseBack) {
   POINT corner = platform::WindowPixelsToClient(hwnd_, v.x, v.y);
   EXPECT_EQ(corner.x, 0);
   EXPECT_EQ(corner.y, 0);
+  // The bars beside the picture are the screen's edge: the pointer at the
+  // top of the desktop touches the top of the screen.
+  ASSERT_GT(v.y, 0);
+  POINT top = platform::WindowPixelsToClient(hwnd_, v.x + v.width / 2, 0);
+  EXPECT_EQ(top.y, 0);
+  POINT bottom = platform::WindowPixelsToClient(hwnd_, v.x + v.width / 2, wh - 1);
+  EXPECT_EQ(bottom.y, 199);
 
   ASSERT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
   Pump();
