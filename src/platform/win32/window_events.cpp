@@ -131,9 +131,11 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_MOVED: {
       // A desktop that decorates the window places it as it shows it, or
       // as it leaves full screen, by its frame: the client area then lies
-      // the frame's height lower than asked, and a first window would not be
-      // centred as every later one is. Soon after such a change the place
-      // asked for is set again (twice at most); later moves are the player's.
+      // up to the frame's width and height lower right than asked, and a
+      // first window would not be centred as every later one is. Soon after
+      // such a change the place asked for is set again (twice at most). A
+      // move by more than the frame is the player's, and stays, as does
+      // every later one.
       std::lock_guard<std::mutex> lock(Mutex());
       WindowState* w = Find(hwnd);
       if (!w || !w->sdl || !w->visible || w->iconic || w->applied_fullscreen || w->own_frame ||
@@ -141,6 +143,14 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
         break;
       if (e.data1 == w->applied_x && e.data2 == w->applied_y) break;
       if (w->placement_fixes >= 2 || timeGetTime() - w->desktop_change_at >= kDesktopSettleMs) break;
+      RECT frame = FrameOf(w->style, w->menu != nullptr);
+      int top = 0, left = 0;
+      if (SDL_GetWindowBordersSize(w->sdl, &top, &left, nullptr, nullptr) == 0 && (top > 0 || left > 0)) {
+        frame.top = top;
+        frame.left = left;
+      }
+      const int dx = e.data1 - w->applied_x, dy = e.data2 - w->applied_y;
+      if (dx < 0 || dx > frame.left || dy < 0 || dy > frame.top) break;
       ++w->placement_fixes;
       SDL_SetWindowPosition(w->sdl, w->applied_x, w->applied_y);
       break;

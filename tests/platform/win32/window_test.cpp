@@ -339,38 +339,48 @@ TEST_F(WindowTest, WhileAnotherProgramHasTheFocusTheWindowDoesNotTakeItBack) {
   EXPECT_EQ(platform::CountSdlRaises(hwnd_), raised + 1);
 }
 
-// The desktop places a window it shows by its frame, the client area lower
-// than asked: just after the window's own show the place asked for is set
-// again. A move long after it is the player's and stays.
+// The desktop places a window it shows by its frame, the client area up to
+// the frame's size lower right than asked: just after the window's own show
+// the place asked for is set again, twice at most. A move by more than the
+// frame is the player's and stays, as does any move long after the show.
 TEST_F(WindowTest, TheDesktopsPlacementOfAShownWindowIsSetRight) {
   platform::ManualClockScope clock;
-  ShowWindow(hwnd_, SW_HIDE);
-  ShowWindow(hwnd_, SW_SHOW);
-  Pump();
   SDL_Window* sdl = platform::GetSdlWindow(hwnd_);
-  int x = 0, y = 0;
-  SDL_GetWindowPosition(sdl, &x, &y);
-  auto desktopMoves = [&](int to_x, int to_y) {
-    SDL_SetWindowPosition(sdl, to_x, to_y);
+  int x = 0, y = 0, shows = 0;
+  // Each show at a place of its own, so that the desktop is told it anew.
+  auto show = [&] {
+    ShowWindow(hwnd_, SW_HIDE);
+    ++shows;
+    SetWindowPos(hwnd_, nullptr, 10 + shows, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(hwnd_, SW_SHOW);
+    Pump();
+    SDL_GetWindowPosition(sdl, &x, &y);
+  };
+  // The window lands where the desktop put it, or where it was asked to be.
+  auto desktopMoves = [&](int dx, int dy, bool setRight) {
+    SDL_SetWindowPosition(sdl, x + dx, y + dy);
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = SdlId();
     e.window.event = SDL_WINDOWEVENT_MOVED;
-    e.window.data1 = to_x;
-    e.window.data2 = to_y;
+    e.window.data1 = x + dx;
+    e.window.data2 = y + dy;
     SDL_PushEvent(&e);
     Pump();
+    int nowX = 0, nowY = 0;
+    SDL_GetWindowPosition(sdl, &nowX, &nowY);
+    EXPECT_EQ(nowX, setRight ? x : x + dx) << dx << ", " << dy;
+    EXPECT_EQ(nowY, setRight ? y : y + dy) << dx << ", " << dy;
   };
-  desktopMoves(x, y + 20);
-  int now_x = 0, now_y = 0;
-  SDL_GetWindowPosition(sdl, &now_x, &now_y);
-  EXPECT_EQ(now_x, x);
-  EXPECT_EQ(now_y, y);
+  show();
+  desktopMoves(0, 20, true);
+  desktopMoves(3, 26, true);
+  desktopMoves(0, 20, false);  // a third time: the desktop will not give in
+  show();
+  desktopMoves(40, 30, false);  // the player's, just after the show
+  show();
   platform::AdvanceManualClock(1000);
-  desktopMoves(x + 40, y + 30);
-  SDL_GetWindowPosition(sdl, &now_x, &now_y);
-  EXPECT_EQ(now_x, x + 40);
-  EXPECT_EQ(now_y, y + 30);
+  desktopMoves(0, 20, false);
 }
 
 // An owned window (a bar over its owner) is a window on the desktop too,
