@@ -82,7 +82,12 @@ bool PlaceSdlLocked(WindowState& w, const RECT& r) {
   int cw = std::max<int>(1, r.right - r.left), ch = std::max<int>(1, r.bottom - r.top);
   bool changed = false;
   if (cw != w.applied_w || ch != w.applied_h) {
-    SDL_SetWindowSize(w.sdl, cw, ch);
+    // SDL raises a window it resizes (on X11), above a window another
+    // program has just been given: the size SDL already keeps, as after
+    // leaving full screen, is not asked for again.
+    int now_w = 0, now_h = 0;
+    SDL_GetWindowSize(w.sdl, &now_w, &now_h);
+    if (now_w != cw || now_h != ch) SDL_SetWindowSize(w.sdl, cw, ch);
     w.applied_w = cw;
     w.applied_h = ch;
     changed = true;
