@@ -2,9 +2,9 @@
 // thread that creates one) is backed by an SDL window; every other window is
 // a plain message target without pixels (child windows, windows of other
 // threads). Geometry follows the Windows model (outer rectangle, client
-// area, frame from the style); the SDL window of a window of its own shows
-// the client area in the desktop's frame, that of an owned window (a bar
-// over its owner) the whole window with a frame drawn here.
+// area, frame from the style). The SDL window of an unowned window shows the
+// client area inside the desktop's frame; that of an owned window (a bar
+// over its owner) shows the whole window, its frame drawn here.
 //
 // Focus follows the desktop: once it has given the focus to another
 // program, the program's own shows and activations neither activate its
