@@ -7,6 +7,7 @@
 #include "base/window.h"
 #include "platform/win32/display_modes.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/time.h"
 #include "platform/win32/window.h"
 #include "support/trace_capture.h"
 
@@ -169,6 +170,116 @@ TEST_F(GameWindowTest, LosingTheActivationLeavesFullScreen) {
   Send(WM_ACTIVATEAPP, FALSE);
   EXPECT_FALSE(window_.IsFullScreen());
   EXPECT_EQ(window_.GetScreenMode(), 0);
+}
+
+// The desktop minimises the full-screen window and reports the focus lost
+// with it, before or after the minimise: either way that is the minimise
+// from full screen. The window passes through windowed mode without being
+// shown on the desktop, which keeps it full screen there meanwhile, and the
+// desktop's restore (with its focus gain) brings full screen back at the
+// depth it had.
+TEST_F(GameWindowTest, MinimisedByTheDesktopInFullScreenItComesBackFullScreen) {
+  platform::ManualClockScope clock;
+  HWND hwnd = window_.GetHWnd();
+  for (bool lossFirst : {true, false}) {
+    SCOPED_TRACE(lossFirst ? "the loss first" : "the minimise first");
+    ASSERT_TRUE(window_.ChangeScreenMode(16));
+    Pump();
+    platform::AdvanceManualClock(1000);  // long after the switch
+    const SIZE shown = platform::CountSdlShowsAndHides(hwnd);
+    if (lossFirst) platform::SimulateDesktopFocus(hwnd, false);
+    platform::SimulateDesktopMinimize(hwnd, true);
+    if (!lossFirst) platform::SimulateDesktopFocus(hwnd, false);
+    Pump();
+    EXPECT_TRUE(IsIconic(hwnd));
+    EXPECT_FALSE(window_.IsFullScreen());
+    EXPECT_FALSE(window_.IsActive());
+    EXPECT_TRUE(platform::IsWindowFullScreen(hwnd));
+    EXPECT_EQ(platform::CountSdlShowsAndHides(hwnd).cx, shown.cx);
+    EXPECT_EQ(platform::CountSdlShowsAndHides(hwnd).cy, shown.cy);
+
+    platform::SimulateDesktopMinimize(hwnd, false);
+    platform::SimulateDesktopFocus(hwnd, true);
+    Pump();
+    EXPECT_FALSE(IsIconic(hwnd));
+    EXPECT_TRUE(window_.IsFullScreen());
+    EXPECT_EQ(window_.GetScreenMode(), 16);
+    EXPECT_TRUE(window_.IsActive());
+    EXPECT_TRUE(platform::IsWindowFullScreen(hwnd));
+    EXPECT_TRUE(window_.ChangeScreenMode(0));
+  }
+}
+
+// Another program activated while the window is full screen: the window
+// goes windowed and stays inactive, neither shown anew nor raised on the
+// desktop (either would take the focus from the other program), until the
+// desktop gives it the focus back.
+TEST_F(GameWindowTest, SwitchedAwayFromFullScreenItStaysWindowedAndInactive) {
+  platform::ManualClockScope clock;
+  HWND hwnd = window_.GetHWnd();
+  ASSERT_TRUE(window_.ChangeScreenMode(32));
+  Pump();
+  platform::AdvanceManualClock(1000);
+  const SIZE shown = platform::CountSdlShowsAndHides(hwnd);
+  const int raised = platform::CountSdlRaises(hwnd);
+  platform::SimulateDesktopFocus(hwnd, false);
+  Pump();
+  Pump();
+  EXPECT_FALSE(window_.IsFullScreen());
+  EXPECT_FALSE(platform::IsWindowFullScreen(hwnd));
+  EXPECT_FALSE(window_.IsActive());
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(platform::CountSdlShowsAndHides(hwnd).cx, shown.cx);
+  EXPECT_EQ(platform::CountSdlRaises(hwnd), raised);
+
+  platform::SimulateDesktopFocus(hwnd, true);
+  Pump();
+  EXPECT_TRUE(window_.IsActive());
+  EXPECT_FALSE(window_.IsFullScreen());
+}
+
+// The caption bar is a window of the desktop's at the top of the screen,
+// across it: it drops at the top edge, takes the activation from the main
+// window within the program, and goes on a move below it, handing the
+// activation back. A desktop focus loss while it shows (the main window keeps
+// the desktop's focus under it) is the player leaving: full screen ends, the
+// bar goes, and nothing takes the focus back.
+TEST_F(GameWindowTest, TheCaptionBarShowsOnTheDesktopAndLetsTheFocusGo) {
+  platform::ManualClockScope clock;
+  HWND hwnd = window_.GetHWnd();
+  ASSERT_TRUE(window_.ChangeScreenMode(32));
+  Pump();
+  RECT screen{};
+  ASSERT_TRUE(platform::GetDesktopRect(hwnd, &screen));
+  Send(WM_MOUSEMOVE, 0, MAKELPARAM(100, 0));
+  Pump();
+  ASSERT_TRUE(window_.IsCaptionBarShown());
+  HWND bar = window_.GetCaptionBarHWnd();
+  RECT shown{};
+  ASSERT_TRUE(platform::GetDesktopRect(bar, &shown));
+  EXPECT_EQ(shown.left, screen.left);
+  EXPECT_EQ(shown.top, screen.top);
+  EXPECT_EQ(shown.right, screen.right);
+  EXPECT_EQ(shown.bottom - shown.top, window_.GetCaptionBarHeight() * (screen.bottom - screen.top) / 480);
+  EXPECT_TRUE(window_.IsActive());
+  EXPECT_EQ(GetActiveWindow(), bar);
+  Send(WM_MOUSEMOVE, 0, MAKELPARAM(100, window_.GetCaptionBarHeight() + 5));
+  Pump();
+  EXPECT_FALSE(IsWindow(bar));
+  EXPECT_EQ(GetActiveWindow(), hwnd);
+
+  Send(WM_MOUSEMOVE, 0, MAKELPARAM(100, 0));
+  Pump();
+  ASSERT_TRUE(window_.IsCaptionBarShown());
+  platform::AdvanceManualClock(1000);
+  const int raised = platform::CountSdlRaises(hwnd);
+  platform::SimulateDesktopFocus(hwnd, false);
+  Pump();
+  EXPECT_FALSE(window_.IsFullScreen());
+  EXPECT_FALSE(window_.IsCaptionBarShown());
+  EXPECT_FALSE(window_.IsActive());
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(platform::CountSdlRaises(hwnd), raised);
 }
 
 TEST_F(GameWindowTest, CaptionBarDropsAtTheTopEdgeInFullScreen) {

@@ -185,6 +185,86 @@ TEST_F(AppRun, InactivePassesDrawButNeitherUpdateNorTakeInput) {
   });
 }
 
+// Full screen left by the desktop's own ways while the program plays. The
+// desktop minimises it, reporting the focus lost before or after the
+// minimise: the desktop keeps it full screen and unseen meanwhile, and its
+// restore brings full screen back at the depth it had, the configuration
+// with it. Another program activated: the game goes windowed and stays held
+// in inactive passes, without showing or raising its window (either would
+// take the focus back), until the desktop gives it the focus again.
+TEST_F(AppRun, FullScreenLeftByTheDesktopsOwnWays) {
+  for (bool lossFirst : {true, false}) {
+    SCOPED_TRACE(lossFirst ? "the loss first" : "the minimise first");
+    WriteSettings("");
+    int depth = 0, updates = 0, raised = 0;
+    SIZE shown{};
+    Run([&](int n, CApp* app) {
+      const HWND hwnd = app->GetHWnd();
+      const int configured = app->m_ConfigData.m_Config[kConfigDisplayMode];
+      ProbeScene* scene = factory_.last;
+      switch (n) {
+        case 2:
+          PostMessageA(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+          break;
+        case 60:  // a second on, long after the switch
+          EXPECT_TRUE(app->IsFullScreen());
+          depth = app->GetScreenMode();
+          EXPECT_EQ(configured, depth);
+          shown = platform::CountSdlShowsAndHides(hwnd);
+          if (lossFirst) platform::SimulateDesktopFocus(hwnd, false);
+          platform::SimulateDesktopMinimize(hwnd, true);
+          if (!lossFirst) platform::SimulateDesktopFocus(hwnd, false);
+          break;
+        case 62:
+          EXPECT_TRUE(IsIconic(hwnd));
+          EXPECT_TRUE(platform::IsWindowFullScreen(hwnd));
+          EXPECT_EQ(platform::CountSdlShowsAndHides(hwnd).cx, shown.cx);
+          EXPECT_EQ(platform::CountSdlShowsAndHides(hwnd).cy, shown.cy);
+          updates = scene->updates;
+          break;
+        case 80:
+          EXPECT_EQ(scene->updates, updates);
+          platform::SimulateDesktopMinimize(hwnd, false);
+          platform::SimulateDesktopFocus(hwnd, true);
+          break;
+        case 82:
+          EXPECT_TRUE(app->IsFullScreen());
+          EXPECT_EQ(app->GetScreenMode(), depth);
+          EXPECT_EQ(configured, depth);
+          EXPECT_TRUE(platform::IsWindowFullScreen(hwnd));
+          EXPECT_GT(scene->updates, updates);
+          break;
+        case 120:
+          shown = platform::CountSdlShowsAndHides(hwnd);
+          raised = platform::CountSdlRaises(hwnd);
+          platform::SimulateDesktopFocus(hwnd, false);
+          break;
+        case 122:
+          EXPECT_FALSE(app->IsFullScreen());
+          EXPECT_EQ(configured, 0);
+          EXPECT_EQ(GetActiveWindow(), nullptr);
+          updates = scene->updates;
+          break;
+        case 180:  // held: the other program still has the focus
+          EXPECT_EQ(scene->updates, updates);
+          EXPECT_EQ(GetActiveWindow(), nullptr);
+          EXPECT_EQ(platform::CountSdlShowsAndHides(hwnd).cx, shown.cx);
+          EXPECT_EQ(platform::CountSdlRaises(hwnd), raised);
+          platform::SimulateDesktopFocus(hwnd, true);
+          break;
+        case 182:
+          EXPECT_GT(scene->updates, updates);
+          EXPECT_FALSE(app->IsFullScreen());
+          return false;
+        default:
+          break;
+      }
+      return true;
+    });
+    std::filesystem::remove_all(folder_.Path() + "/home");
+  }
+}
+
 // Records what the application looks like around a change of screen size.
 struct SizeProbe : IChangeWindow {
   CApp* app = nullptr;

@@ -124,7 +124,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
     if (WindowState* w = Find(msg->hwnd)) proc = w->proc;
   }
   if (!proc) return 0;
-  return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return CallProcedure(proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -151,7 +151,7 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     proc = w->proc;
   }
-  return proc ? proc(hwnd, message, wparam, lparam) : 0;
+  return proc ? CallProcedure(proc, hwnd, message, wparam, lparam) : 0;
 }
 
 void PostQuitMessage(int exit_code) {
@@ -160,7 +160,6 @@ void PostQuitMessage(int exit_code) {
 }
 
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  (void)lparam;
   switch (message) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
@@ -175,6 +174,12 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
         default: break;
       }
+      return 0;
+    case WM_NCLBUTTONDOWN:
+      // The boxes of a caption act on the press: nothing here tracks the
+      // button until it is let go.
+      if (wparam == HTMINBUTTON) SendMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lparam);
+      if (wparam == HTCLOSE) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lparam);
       return 0;
     default:
       return 0;

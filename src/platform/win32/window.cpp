@@ -33,6 +33,7 @@ struct Registry {
   std::uintptr_t next_handle = 0x10000;
   HWND active = nullptr;
   HWND focus = nullptr;
+  DesktopFocus desktop_focus;
   bool video_owned = false;  // SDL video initialised by us for the video thread
   std::thread::id video_thread;
   int sdl_windows = 0;
@@ -66,40 +67,74 @@ void PostSizeLocked(WindowState& w, WPARAM type) {
   PostLocked(w.owner, w.handle, WM_SIZE, type, MAKELPARAM(std::max(cw, 0), std::max(ch, 0)), false, 0);
 }
 
+void ApplyIconicLocked(WindowState& w) {
+  w.desktop_change_at = timeGetTime();
+  w.placement_fixes = 0;
+  if (w.iconic)
+    SDL_MinimizeWindow(w.sdl);
+  else
+    SDL_RestoreWindow(w.sdl);
+  w.applied_iconic = w.iconic;
+}
+
+// Size and place of the SDL window (desktop pixels); true when either changed.
+bool PlaceSdlLocked(WindowState& w, const RECT& r) {
+  int cw = std::max<int>(1, r.right - r.left), ch = std::max<int>(1, r.bottom - r.top);
+  bool changed = false;
+  if (cw != w.applied_w || ch != w.applied_h) {
+    // SDL raises a window it resizes (on X11), above a window another
+    // program has just been given: the size SDL already keeps, as after
+    // leaving full screen, is not asked for again.
+    int now_w = 0, now_h = 0;
+    SDL_GetWindowSize(w.sdl, &now_w, &now_h);
+    if (now_w != cw || now_h != ch) SDL_SetWindowSize(w.sdl, cw, ch);
+    w.applied_w = cw;
+    w.applied_h = ch;
+    changed = true;
+  }
+  if (r.left != w.applied_x || r.top != w.applied_y) {
+    SDL_SetWindowPosition(w.sdl, r.left, r.top);
+    w.applied_x = r.left;
+    w.applied_y = r.top;
+    changed = true;
+  }
+  return changed;
+}
+
 void ApplySdlLocked(WindowState& w) {
   w.dirty = false;
   // On a lost display SDL would wait forever for the server's answer to a
   // map or unmap.
   if (!w.sdl || platform::DisplayServerGone()) return;
-  int mw = 0, mh = 0;
-  bool forced = ForcedDisplayMode(&mw, &mh);
-  bool fullscreen = forced && w.visible && !w.iconic && (w.style & WS_CAPTION) != WS_CAPTION &&
-                    w.rect.left == 0 && w.rect.top == 0 && w.rect.right == mw && w.rect.bottom == mh;
+  bool repaint_frame = false;
   if (w.title != w.applied_title) {
     SDL_SetWindowTitle(w.sdl, ShiftJisToUtf8(w.title).c_str());
     w.applied_title = w.title;
+    repaint_frame = true;
   }
-  if (fullscreen != w.applied_fullscreen) {
-    w.desktop_change_at = timeGetTime();
-    w.placement_fixes = 0;
-    SDL_SetWindowFullscreen(w.sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    w.applied_fullscreen = fullscreen;
-    w.applied_w = w.applied_h = -1;
-    w.applied_x = w.applied_y = -100000;
-  }
-  if (!fullscreen) {
-    RECT c = ClientScreenRect(w);
-    int cw = std::max<int>(1, c.right - c.left), ch = std::max<int>(1, c.bottom - c.top);
-    if (cw != w.applied_w || ch != w.applied_h) {
-      SDL_SetWindowSize(w.sdl, cw, ch);
-      w.applied_w = cw;
-      w.applied_h = ch;
+  // Restored: first on the desktop, so that what follows acts on a shown
+  // window.
+  if (!w.iconic && w.applied_iconic && w.applied_visible) ApplyIconicLocked(w);
+  // A minimised window stays on the desktop as it was, full screen or not,
+  // and the desktop shows it so again when it restores it: a change of mode
+  // or place waits for the restore. (Leaving full screen while minimised
+  // would leave the desktop's full-screen state behind.)
+  if (!w.iconic && w.own_frame) {
+    repaint_frame |= PlaceSdlLocked(w, ScreenToDesktopLocked(w.rect));
+  } else if (!w.iconic) {
+    int mw = 0, mh = 0;
+    bool forced = ForcedDisplayMode(&mw, &mh);
+    bool fullscreen = forced && w.visible && (w.style & WS_CAPTION) != WS_CAPTION && w.rect.left == 0 &&
+                      w.rect.top == 0 && w.rect.right == mw && w.rect.bottom == mh;
+    if (fullscreen != w.applied_fullscreen) {
+      w.desktop_change_at = timeGetTime();
+      w.placement_fixes = 0;
+      SDL_SetWindowFullscreen(w.sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      w.applied_fullscreen = fullscreen;
+      w.applied_w = w.applied_h = -1;
+      w.applied_x = w.applied_y = -100000;
     }
-    if (c.left != w.applied_x || c.top != w.applied_y) {
-      SDL_SetWindowPosition(w.sdl, c.left, c.top);
-      w.applied_x = c.left;
-      w.applied_y = c.top;
-    }
+    if (!fullscreen) PlaceSdlLocked(w, ClientScreenRect(w));
   }
   if (w.visible != w.applied_visible) {
     w.desktop_change_at = timeGetTime();
@@ -107,21 +142,22 @@ void ApplySdlLocked(WindowState& w) {
     if (w.visible) {
       SDL_ShowWindow(w.sdl);
       ++w.sdl_shows;
+      repaint_frame = true;
     } else {
       SDL_HideWindow(w.sdl);
       ++w.sdl_hides;
     }
     w.applied_visible = w.visible;
   }
-  if (w.iconic != w.applied_iconic) {
-    w.desktop_change_at = timeGetTime();
-    w.placement_fixes = 0;
-    if (w.iconic)
-      SDL_MinimizeWindow(w.sdl);
-    else
-      SDL_RestoreWindow(w.sdl);
-    w.applied_iconic = w.iconic;
+  if (w.iconic != w.applied_iconic) ApplyIconicLocked(w);
+  // Raising hands the window the desktop's focus, which a program that is
+  // not in front may not take.
+  if (w.raise_pending && w.visible && !w.iconic && !WindowRegistry().desktop_focus.elsewhere) {
+    SDL_RaiseWindow(w.sdl);
+    ++w.sdl_raises;
   }
+  w.raise_pending = false;
+  if (w.own_frame && repaint_frame && w.visible) PaintOwnFrameLocked(w);
 }
 
 // The calling thread starts SDL video and drives it from now on.
@@ -143,14 +179,85 @@ bool StartVideoLocked(Registry& r) {
   return false;
 }
 
+// Window procedures running on this thread (see CallProcedure).
+thread_local int t_ProcedureDepth = 0;
+
 void MarkDirtyAndApplyLocked(WindowState& w) {
   w.dirty = true;
-  ApplyPendingLocked();
+  if (t_ProcedureDepth == 0) ApplyPendingLocked();
+}
+
+SIZE DesktopSizeLocked() {
+  SIZE test{};
+  if (TestDesktopSize(&test)) return test;
+  Registry& r = WindowRegistry();
+  if (!r.desktop_known) {
+    bool ours = false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) ours = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_DisplayMode mode;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+      r.desktop = SIZE{mode.w, mode.h};
+      r.desktop_known = true;
+    }
+    if (ours) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (!r.video_owned || r.video_thread != std::this_thread::get_id()) SDL_TLSCleanup();
+    }
+  }
+  return r.desktop;
+}
+
+// The top-level window at the end of a window's chain of owners.
+HWND RootOwnerLocked(HWND hwnd) {
+  for (int guard = 0; guard < 64; ++guard) {
+    WindowState* w = Find(hwnd);
+    if (!w || !w->parent) return hwnd;
+    hwnd = w->parent;
+  }
+  return hwnd;
+}
+
+// Where the activation goes when the active window hides or goes: to its
+// owner when that is shown, else nowhere.
+HWND SuccessorLocked(const WindowState& w) {
+  WindowState* owner = (w.style & WS_CHILD) ? nullptr : Find(w.parent);
+  return owner && owner->visible && !owner->iconic ? owner->handle : nullptr;
+}
+
+// The program's own activation of one of its windows: while another program
+// has the desktop's focus it waits for the desktop to give it back.
+void ActivateOwnLocked(HWND hwnd) {
+  if (!WindowRegistry().desktop_focus.elsewhere) ActivateLocked(hwnd);
 }
 
 }  // namespace
 
 std::mutex& Mutex() { return WindowRegistry().mutex; }
+
+DesktopFocus& FocusLocked() { return WindowRegistry().desktop_focus; }
+
+bool SameOwnerLocked(HWND a, HWND b) { return a && b && RootOwnerLocked(a) == RootOwnerLocked(b); }
+
+RECT ScreenToDesktopLocked(const RECT& screen) {
+  int mw = 0, mh = 0;
+  if (!ForcedDisplayMode(&mw, &mh) || mw <= 0 || mh <= 0) return screen;
+  const SIZE desktop = DesktopSizeLocked();
+  const RECT view = LetterboxRect(mw, mh, desktop.cx, desktop.cy);
+  auto x = [&](LONG p) { return static_cast<LONG>(view.left + p * static_cast<long long>(view.right - view.left) / mw); };
+  auto y = [&](LONG p) { return static_cast<LONG>(view.top + p * static_cast<long long>(view.bottom - view.top) / mh); };
+  return RECT{x(screen.left), y(screen.top), x(screen.right), y(screen.bottom)};
+}
+
+LRESULT CallProcedure(WNDPROC proc, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  ++t_ProcedureDepth;
+  LRESULT result = proc(hwnd, message, wparam, lparam);
+  if (--t_ProcedureDepth == 0) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    ApplyPendingLocked();
+  }
+  return result;
+}
 
 WindowState* Find(HWND hwnd) {
   if (!hwnd) return nullptr;
@@ -213,10 +320,19 @@ HWND WindowAtLocked(POINT p) {
 HWND GetActiveWindowLocked() { return WindowRegistry().active; }
 
 namespace {
-// Activation messages for windows of the calling thread are sent, not
-// posted, as soon as the registry lock is let go: the receiver must see the
-// activation before whatever its caller does next.
+// Messages for windows of the calling thread are sent, not posted, as soon
+// as the registry lock is let go: the receiver must see the activation
+// before whatever its caller does next, and the desktop's commands in the
+// order the desktop gave them.
 thread_local std::vector<MSG> t_PendingSends;
+
+// WM_ACTIVATEAPP reaches every top-level window of the program's thread,
+// owned ones included.
+void SendActivateAppLocked(const WindowState& to, BOOL active) {
+  for (auto& [key, w] : WindowRegistry().windows)
+    if (w->owner == to.owner && !(w->style & WS_CHILD)) SendOrPostLocked(*w, WM_ACTIVATEAPP, active, 0);
+}
+}  // namespace
 
 void SendOrPostLocked(WindowState& w, UINT message, WPARAM wparam, LPARAM lparam) {
   if (w.owner == std::this_thread::get_id())
@@ -224,7 +340,6 @@ void SendOrPostLocked(WindowState& w, UINT message, WPARAM wparam, LPARAM lparam
   else
     PostLocked(w.owner, w.handle, message, wparam, lparam, false, 0);
 }
-}  // namespace
 
 void FlushPendingSends() {
   while (!t_PendingSends.empty()) {
@@ -236,7 +351,7 @@ void FlushPendingSends() {
         std::lock_guard<std::mutex> lock(Mutex());
         if (WindowState* w = Find(m.hwnd)) proc = w->proc;
       }
-      if (proc) proc(m.hwnd, m.message, m.wParam, m.lParam);
+      if (proc) CallProcedure(proc, m.hwnd, m.message, m.wParam, m.lParam);
     }
   }
 }
@@ -248,10 +363,10 @@ void ActivateLocked(HWND hwnd) {
   r.active = hwnd;
   if (WindowState* o = Find(old)) {
     SendOrPostLocked(*o, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
-    if (!hwnd) SendOrPostLocked(*o, WM_ACTIVATEAPP, FALSE, 0);
+    if (!hwnd) SendActivateAppLocked(*o, FALSE);
   }
   if (WindowState* n = Find(hwnd)) {
-    if (!old) SendOrPostLocked(*n, WM_ACTIVATEAPP, TRUE, 0);
+    if (!old) SendActivateAppLocked(*n, TRUE);
     SendOrPostLocked(*n, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
     r.focus = hwnd;
   }
@@ -333,15 +448,21 @@ static HWND Impl_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title
   if (style & WS_CHILD) w->control_id = menu;
   w->ime_context = kDefaultImeContext;
 
-  // Only one thread drives SDL video; its top-level windows get pixels.
-  bool top_level = !parent && !(style & WS_CHILD);
+  // Only one thread drives SDL video; its top-level windows get pixels. An
+  // owned one (a bar over its owner) is no window of the desktop's own: it
+  // keeps on top by itself, never takes the focus, and its frame is drawn
+  // here, so that its SDL window holds the whole outer rectangle.
+  bool top_level = !(style & WS_CHILD);
   if (top_level && (!r.video_owned || r.video_thread == w->owner)) {
     if (!r.video_owned) StartVideoLocked(r);
     if (r.video_owned) {
-      RECT c = ClientScreenRect(*w);
+      w->own_frame = parent != nullptr;
+      RECT c = w->own_frame ? ScreenToDesktopLocked(w->rect) : ClientScreenRect(*w);
+      const Uint32 flags = w->own_frame ? SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU |
+                                              SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP
+                                        : SDL_WINDOW_HIDDEN;
       w->sdl = SDL_CreateWindow(platform::ShiftJisToUtf8(w->title).c_str(), c.left, c.top,
-                                std::max<int>(1, c.right - c.left), std::max<int>(1, c.bottom - c.top),
-                                SDL_WINDOW_HIDDEN);
+                                std::max<int>(1, c.right - c.left), std::max<int>(1, c.bottom - c.top), flags);
       if (w->sdl) {
         InstallWindowBridgeOnce();
         platform::PrepareSdlPresenter(w->sdl);
@@ -363,7 +484,7 @@ static HWND Impl_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title
   r.windows[reinterpret_cast<std::uintptr_t>(handle)] = std::move(w);
   if (style & WS_VISIBLE) {
     ref.visible = true;
-    ActivateLocked(handle);
+    ActivateOwnLocked(handle);
     MarkDirtyAndApplyLocked(ref);
   }
   return handle;
@@ -384,12 +505,13 @@ static BOOL Impl_DestroyWindow(HWND hwnd) {
     if (!w) return FALSE;
     proc = w->proc;
   }
-  if (proc) proc(hwnd, WM_DESTROY, 0, 0);
+  if (proc) CallProcedure(proc, hwnd, WM_DESTROY, 0, 0);
   std::lock_guard<std::mutex> lock(Mutex());
   Registry& r = WindowRegistry();
   WindowState* w = Find(hwnd);
   if (!w) return TRUE;
-  if (r.active == hwnd) ActivateLocked(nullptr);
+  if (r.active == hwnd) ActivateLocked(SuccessorLocked(*w));
+  if (r.desktop_focus.loss_window == hwnd) r.desktop_focus.loss_window = nullptr;
   if (r.focus == hwnd) r.focus = nullptr;
   if (w->sdl) {
     // A window on a lost display is let go without a word to the server,
@@ -404,6 +526,9 @@ static BOOL Impl_DestroyWindow(HWND hwnd) {
       if (!lost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
       r.video_owned = false;
       r.video_thread = std::thread::id();
+      // With its last window the program leaves the desktop: a next first
+      // window comes up in front, as a new program's does.
+      r.desktop_focus = DesktopFocus{};
       // SDL keeps per-thread data that it would not free when the thread ends.
       SDL_TLSCleanup();
     }
@@ -485,8 +610,8 @@ static BOOL Impl_ShowWindow(HWND hwnd, int cmd) {
   }
   if (w->iconic != was_iconic || w->zoomed != was_zoomed)
     PostSizeLocked(*w, w->iconic ? SIZE_MINIMIZED : (w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED));
-  if (activate && !w->iconic) ActivateLocked(hwnd);
-  if (deactivate && WindowRegistry().active == hwnd) ActivateLocked(nullptr);
+  if (activate && !w->iconic) ActivateOwnLocked(hwnd);
+  if (deactivate && WindowRegistry().active == hwnd) ActivateLocked(SuccessorLocked(*w));
   MarkDirtyAndApplyLocked(*w);
   return was_visible;
 }
@@ -501,7 +626,7 @@ BOOL UpdateWindow(HWND hwnd) {
     w->invalid = false;
     proc = w->proc;
   }
-  if (proc) proc(hwnd, WM_PAINT, 0, 0);
+  if (proc) CallProcedure(proc, hwnd, WM_PAINT, 0, 0);
   return TRUE;
 }
 
@@ -688,7 +813,7 @@ static HWND Impl_SetActiveWindow(HWND hwnd) {
   std::lock_guard<std::mutex> lock(Mutex());
   HWND old = WindowRegistry().active;
   WindowState* w = Find(hwnd);
-  if (w && !w->iconic) ActivateLocked(hwnd);
+  if (w && !w->iconic) ActivateOwnLocked(hwnd);
   return old;
 }
 
@@ -706,8 +831,9 @@ static BOOL Impl_BringWindowToTop(HWND hwnd) {
   std::lock_guard<std::mutex> lock(Mutex());
   WindowState* w = Find(hwnd);
   if (!w) return FALSE;
-  if (w->visible && !w->iconic) ActivateLocked(hwnd);
-  if (w->sdl && IsVideoThreadLocked()) SDL_RaiseWindow(w->sdl);
+  if (w->visible && !w->iconic) ActivateOwnLocked(hwnd);
+  w->raise_pending = true;
+  MarkDirtyAndApplyLocked(*w);
   return TRUE;
 }
 
@@ -849,6 +975,10 @@ POINT WindowPixelsToClient(HWND hwnd, int x, int y) {
   RECT client{};
   if (!GetClientViewRect(hwnd, &v) || !GetClientRect(hwnd, &client) || v.width <= 0 || v.height <= 0)
     return POINT{x, y};
+  if (IsWindowFullScreen(hwnd)) {
+    x = std::clamp(x, v.x, v.x + v.width - 1);
+    y = std::clamp(y, v.y, v.y + v.height - 1);
+  }
   auto map = [](int p, int origin, int view, int size) {
     long long d = static_cast<long long>(p - origin) * size;
     // Floor division keeps positions left of the picture negative.
@@ -871,6 +1001,23 @@ SIZE CountSdlShowsAndHides(HWND hwnd) {
   return w ? SIZE{w->sdl_shows, w->sdl_hides} : SIZE{0, 0};
 }
 
+bool GetDesktopRect(HWND hwnd, RECT* rect) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  WindowState* w = Find(hwnd);
+  if (!w || !w->sdl || !rect || !(SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN)) return false;
+  int x = 0, y = 0, width = 0, height = 0;
+  SDL_GetWindowPosition(w->sdl, &x, &y);
+  SDL_GetWindowSize(w->sdl, &width, &height);
+  *rect = RECT{x, y, x + width, y + height};
+  return true;
+}
+
+int CountSdlRaises(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  WindowState* w = Find(hwnd);
+  return w ? w->sdl_raises : 0;
+}
+
 int CountWindows() {
   std::lock_guard<std::mutex> lock(Mutex());
   return static_cast<int>(WindowRegistry().windows.size());
@@ -884,31 +1031,13 @@ bool ClaimVideoThread() {
 }
 
 SIZE GetDesktopSize() {
-  SIZE test{};
-  if (detail::TestDesktopSize(&test)) return test;
   std::lock_guard<std::mutex> lock(Mutex());
-  Registry& r = WindowRegistry();
-  if (!r.desktop_known) {
-    bool ours = false;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) ours = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    SDL_DisplayMode mode;
-    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
-      r.desktop = SIZE{mode.w, mode.h};
-      r.desktop_known = true;
-    }
-    if (ours) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      if (!r.video_owned || r.video_thread != std::this_thread::get_id()) SDL_TLSCleanup();
-    }
-  }
-  return r.desktop;
+  return DesktopSizeLocked();
 }
 
 void RefreshFullScreenWindows() {
   std::lock_guard<std::mutex> lock(Mutex());
-  for (auto& [key, w] : WindowRegistry().windows) w->dirty = true;
-  ApplyPendingLocked();
+  for (auto& [key, w] : WindowRegistry().windows) MarkDirtyAndApplyLocked(*w);
 }
 
 }  // namespace platform

@@ -1,8 +1,14 @@
 // Windows on SDL2. A top-level window made on the video thread (the first
 // thread that creates one) is backed by an SDL window; every other window is
-// a plain message target without pixels (owned bars, windows of other
+// a plain message target without pixels (child windows, windows of other
 // threads). Geometry follows the Windows model (outer rectangle, client
-// area, frame from the style); the SDL window always shows the client area.
+// area, frame from the style). The SDL window of an unowned window shows the
+// client area inside the desktop's frame; that of an owned window (a bar
+// over its owner) shows the whole window, its frame drawn here.
+//
+// Focus follows the desktop: once it has given the focus to another
+// program, the program's own shows and activations neither activate its
+// windows nor take the focus back; the desktop's next gain does.
 #pragma once
 
 #include <cstdint>
@@ -186,7 +192,9 @@ struct ViewRect {
 };
 bool GetClientViewRect(HWND hwnd, ViewRect* view);
 
-// Maps a position in SDL window pixels to client coordinates.
+// Maps a position in SDL window pixels to client coordinates. In full
+// screen the picture is the whole screen: a position on the bars beside it
+// is at its nearest edge.
 POINT WindowPixelsToClient(HWND hwnd, int x, int y);
 
 // Full screen in force for the window (desktop full screen on SDL).
@@ -212,8 +220,12 @@ void AddSdlEventListener(SdlEventListener listener, void* user);
 void RemoveSdlEventListener(SdlEventListener listener, void* user);
 
 // Test hook: how often the window was shown (cx) and hidden (cy) on the
-// desktop.
+// desktop, and how often raised there (which takes the desktop's focus).
 SIZE CountSdlShowsAndHides(HWND hwnd);
+int CountSdlRaises(HWND hwnd);
+// Test hook: where the window shows on the desktop (its SDL window, in
+// desktop pixels); false when it has none or it is not shown there.
+bool GetDesktopRect(HWND hwnd, RECT* rect);
 
 // Test hook: the desktop minimises or restores the window (the dummy video
 // driver cannot); its SDL event follows on the next pump.

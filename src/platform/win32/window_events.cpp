@@ -66,32 +66,33 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: {
       std::lock_guard<std::mutex> lock(Mutex());
+      DesktopFocus& focus = FocusLocked();
+      focus.loss_pending = false;
+      focus.elsewhere = false;
+      // Within one window and what it owns, which of them is active is the
+      // program's own business.
       WindowState* w = Find(hwnd);
-      if (w) w->focus_loss_pending = false;
-      if (w && !w->iconic) ActivateLocked(hwnd);
+      if (w && !w->iconic && !SameOwnerLocked(GetActiveWindowLocked(), hwnd)) ActivateLocked(hwnd);
       break;
     }
     case SDL_WINDOWEVENT_FOCUS_LOST: {
       // Keys let go while another window has the focus would otherwise stick.
       ClearKeyState();
       std::lock_guard<std::mutex> lock(Mutex());
-      if (GetActiveWindowLocked() != hwnd) break;
-      // The desktop answers the window's own hides, shows and full-screen
-      // switches with focus changes of its own, late, and a loss among them
-      // is often taken back at once. Taken as the player leaving, it would
-      // end full screen just after a size change set it again: so soon
-      // after such a change a loss waits, and acts only if no gain follows.
-      WindowState* w = Find(hwnd);
-      if (w && w->desktop_change_at != 0 && timeGetTime() - w->desktop_change_at < kDesktopSettleMs) {
-        w->focus_loss_pending = true;
-        break;
-      }
-      ActivateLocked(nullptr);
+      // A loss of a window that neither is nor owns nor is owned by the
+      // active one is stale. Any other waits for the end of the pump: a gain
+      // reported after it takes it back, and a minimise reported with it is
+      // carried out first, as the system command it is, whichever of the
+      // two the desktop reports first.
+      HWND active = GetActiveWindowLocked();
+      if (active && !SameOwnerLocked(active, hwnd)) break;
+      FocusLocked().loss_pending = true;
+      FocusLocked().loss_window = hwnd;
       break;
     }
     // Our own ShowWindow calls come back as events too, possibly late. Only
     // a difference between what SDL shows now and what the window records
-    // is the desktop's doing, and becomes a system command.
+    // is the desktop's doing, and becomes a system command, sent at once.
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED: {
@@ -105,33 +106,51 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
         w->sdl_minimized = true;
         if (!w->iconic) {
           w->applied_iconic = true;
-          PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0, false, 0);
+          SendOrPostLocked(*w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
         }
       } else if (e.event == SDL_WINDOWEVENT_RESTORED && !minimized && w->sdl_minimized) {
         w->sdl_minimized = false;
         if (w->iconic) {
           w->applied_iconic = false;
-          PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_RESTORE, 0, false, 0);
+          SendOrPostLocked(*w, WM_SYSCOMMAND, SC_RESTORE, 0);
         }
       } else if (e.event == SDL_WINDOWEVENT_MAXIMIZED && maximized && !w->zoomed && !w->applied_fullscreen) {
-        PostLocked(w->owner, hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0, false, 0);
+        SendOrPostLocked(*w, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
       }
       break;
     }
-    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_EXPOSED: {
+      {
+        std::lock_guard<std::mutex> lock(Mutex());
+        WindowState* w = Find(hwnd);
+        if (w && w->own_frame && w->visible) PaintOwnFrameLocked(*w);
+      }
       InvalidateRect(hwnd, nullptr, FALSE);
       break;
+    }
     case SDL_WINDOWEVENT_MOVED: {
       // A desktop that decorates the window places it as it shows it, or
       // as it leaves full screen, by its frame: the client area then lies
-      // the frame's height lower than asked, and a first window would not be
-      // centred as every later one is. Soon after such a change the place
-      // asked for is set again (twice at most); later moves are the player's.
+      // up to the frame's width and height lower right than asked, and a
+      // first window would not be centred as every later one is. Soon after
+      // such a change the place asked for is set again (twice at most). A
+      // move by more than the frame is the player's, and stays, as does
+      // every later one.
       std::lock_guard<std::mutex> lock(Mutex());
       WindowState* w = Find(hwnd);
-      if (!w || !w->sdl || !w->visible || w->iconic || w->applied_fullscreen || w->applied_x == -100000) break;
+      if (!w || !w->sdl || !w->visible || w->iconic || w->applied_fullscreen || w->own_frame ||
+          w->applied_x == -100000)
+        break;
       if (e.data1 == w->applied_x && e.data2 == w->applied_y) break;
       if (w->placement_fixes >= 2 || timeGetTime() - w->desktop_change_at >= kDesktopSettleMs) break;
+      RECT frame = FrameOf(w->style, w->menu != nullptr);
+      int top = 0, left = 0;
+      if (SDL_GetWindowBordersSize(w->sdl, &top, &left, nullptr, nullptr) == 0 && (top > 0 || left > 0)) {
+        frame.top = top;
+        frame.left = left;
+      }
+      const int dx = e.data1 - w->applied_x, dy = e.data2 - w->applied_y;
+      if (dx < 0 || dx > frame.left || dy < 0 || dy > frame.top) break;
       ++w->placement_fixes;
       SDL_SetWindowPosition(w->sdl, w->applied_x, w->applied_y);
       break;
@@ -216,6 +235,32 @@ void CheckLostReleases() {
   }
 }
 
+// A press or move on an owned window, whose SDL window holds its whole
+// frame: on the frame it is the non-client message (the hit-test code and
+// the screen position), in a client area the usual one. False for a window
+// of the desktop's own.
+bool PostOnOwnFrame(HWND hwnd, UINT client_message, int x, int y) {
+  using namespace detail;
+  const WPARAM keys = MouseKeyFlags();
+  std::lock_guard<std::mutex> lock(Mutex());
+  WindowState* w = Find(hwnd);
+  if (!w || !w->own_frame || !w->sdl) return false;
+  int shown_w = 0, shown_h = 0;
+  SDL_GetWindowSize(w->sdl, &shown_w, &shown_h);
+  const int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+  const POINT screen{w->rect.left + (shown_w > 0 ? x * width / shown_w : x),
+                     w->rect.top + (shown_h > 0 ? y * height / shown_h : y)};
+  const WPARAM hit = HitTestOwnFrameLocked(*w, screen);
+  if (hit == HTCLIENT) {
+    const RECT c = ClientScreenRect(*w);
+    PostLocked(w->owner, hwnd, client_message, keys, MAKELPARAM(screen.x - c.left, screen.y - c.top), true, 0);
+  } else {
+    constexpr UINT kNonClient = WM_MOUSEMOVE - WM_NCMOUSEMOVE;  // each client mouse message less this
+    PostLocked(w->owner, hwnd, client_message - kNonClient, hit, MAKELPARAM(screen.x, screen.y), false, 0);
+  }
+  return true;
+}
+
 void OnButton(const SDL_MouseButtonEvent& e) {
   if (e.which == SDL_TOUCH_MOUSEID) return;
   HWND hwnd = FindWindowBySdlId(e.windowID);
@@ -229,6 +274,7 @@ void OnButton(const SDL_MouseButtonEvent& e) {
   g_StaleButtons &= ~mask;
   g_SuspectButtons &= ~mask;
   if (down) g_PressedWindow = hwnd;
+  if (PostOnOwnFrame(hwnd, down ? downMessage : upMessage, e.x, e.y)) return;
   if (pressSwallowed) Post(hwnd, downMessage, MouseKeyFlags(), MAKELPARAM(p.x, p.y), true);
   Post(hwnd, down ? downMessage : upMessage, MouseKeyFlags(), MAKELPARAM(p.x, p.y), true);
 }
@@ -236,7 +282,7 @@ void OnButton(const SDL_MouseButtonEvent& e) {
 void OnMotion(const SDL_MouseMotionEvent& e) {
   if (e.which == SDL_TOUCH_MOUSEID) return;
   HWND hwnd = FindWindowBySdlId(e.windowID);
-  if (!hwnd) return;
+  if (!hwnd || PostOnOwnFrame(hwnd, WM_MOUSEMOVE, e.x, e.y)) return;
   POINT p = WindowPixelsToClient(hwnd, e.x, e.y);
   Post(hwnd, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(p.x, p.y), true);
 }
@@ -310,15 +356,24 @@ void RemoveSdlEventListener(SdlEventListener listener, void* user) {
 
 namespace detail {
 
-// A focus loss that waited after the window's own change and was not taken
-// back: the window is let go now.
+// A focus loss nothing took back (neither a gain after it nor, for a loss
+// just after a window's own change on the desktop, one within the time the
+// desktop takes to answer that change; taken as the player leaving, such a
+// loss would end full screen just after a size change set it again): the
+// program is let go now.
 static void SettleFocusLoss() {
   {
     std::lock_guard<std::mutex> lock(Mutex());
-    WindowState* w = Find(GetActiveWindowLocked());
-    if (w == nullptr || !w->focus_loss_pending || timeGetTime() - w->desktop_change_at < kDesktopSettleMs) return;
-    w->focus_loss_pending = false;
-    ActivateLocked(nullptr);
+    DesktopFocus& focus = FocusLocked();
+    if (!focus.loss_pending) return;
+    const DWORD now = timeGetTime();
+    WindowState* active = Find(GetActiveWindowLocked());
+    for (WindowState* w : {active, Find(focus.loss_window)})
+      if (w && w->desktop_change_at != 0 && now - w->desktop_change_at < kDesktopSettleMs) return;
+    focus.loss_pending = false;
+    focus.loss_window = nullptr;
+    focus.elsewhere = true;
+    if (active) ActivateLocked(nullptr);
   }
   FlushPendingSends();
 }

@@ -35,18 +35,20 @@ struct WindowState {
   std::string applied_title;
   int applied_x = -100000, applied_y = -100000, applied_w = -1, applied_h = -1;
   bool applied_visible = false, applied_fullscreen = false, applied_iconic = false;
-  int sdl_shows = 0, sdl_hides = 0;  // what the desktop saw, for tests
+  int sdl_shows = 0, sdl_hides = 0, sdl_raises = 0;  // what the desktop saw, for tests
   bool dirty = true;
+  // Raised on the desktop with the next change (BringWindowToTop).
+  bool raise_pending = false;
+  // An owned window: the desktop neither decorates nor manages it, so its SDL
+  // window covers the whole outer rectangle and its frame is drawn here.
+  bool own_frame = false;
   // SDL reported the window minimised (and not restored since).
   bool sdl_minimized = false;
   // Test stand-in for what the desktop did to the SDL window (-1: ask SDL).
   int simulated_minimized = -1;
   // When the window was last shown, hidden, minimised, restored or switched
-  // into or out of full screen on the desktop (timeGetTime), and whether
-  // the desktop has since said that it lost the focus, without taking that
-  // back yet.
+  // into or out of full screen on the desktop (timeGetTime).
   DWORD desktop_change_at = 0;
-  bool focus_loss_pending = false;
   // Times the desktop's placement of the window was set right since then.
   int placement_fixes = 0;
 };
@@ -56,6 +58,18 @@ struct WindowState {
 // waits for the gain that often follows it, and a move puts the window
 // where it was asked to be.
 constexpr DWORD kDesktopSettleMs = 500;
+
+// The desktop's word on the program's focus (under Mutex()).
+struct DesktopFocus {
+  // Another program has the focus: the program's own shows and activations
+  // do not take it back; only the desktop's next gain does.
+  bool elsewhere = false;
+  // A loss the desktop reported and nothing took back yet, and the window
+  // that reported it.
+  bool loss_pending = false;
+  HWND loss_window = nullptr;
+};
+DesktopFocus& FocusLocked();
 
 // Guards the registry, the queues and the SDL bookkeeping. Never held while
 // a window procedure runs.
@@ -97,10 +111,36 @@ HWND FindInvalidWindowLocked(HWND filter, bool validate);
 // the active one first; null when none.
 HWND WindowAtLocked(POINT screen);
 
-// Activation bookkeeping (under Mutex()); posts WM_ACTIVATE/WM_ACTIVATEAPP.
+// Activation bookkeeping (under Mutex()); sends WM_ACTIVATE and, when the
+// program itself becomes active or inactive, WM_ACTIVATEAPP to each of its
+// top-level windows.
 void ActivateLocked(HWND hwnd);
 HWND GetActiveWindowLocked();
-// Without Mutex(): delivers the activation messages held for this thread.
+// The window and the active one belong to one top-level window (one owns the
+// other, or a third owns both).
+bool SameOwnerLocked(HWND a, HWND b);
+// Under Mutex(): a message for a window, sent as soon as the lock is let go
+// when the window is the calling thread's (see FlushPendingSends), else
+// posted.
+void SendOrPostLocked(WindowState& w, UINT message, WPARAM wparam, LPARAM lparam);
+// Without Mutex(): delivers the messages held for this thread.
 void FlushPendingSends();
+
+// Runs a window procedure. What the procedures change of windows reaches the
+// desktop when the thread's outermost call returns, as one change: a
+// procedure that hides, shows, moves and minimises a window in turn makes it
+// neither flash nor take the focus.
+LRESULT CallProcedure(WNDPROC proc, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The frame of an owned window, drawn as the desktop would draw a caption:
+// the title, then the minimise and close boxes at the right (window_frame.cpp).
+// Painted into its SDL window under Mutex(), on the video thread.
+void PaintOwnFrameLocked(WindowState& w);
+// What a point (screen coordinates) of such a window is: HTCLIENT, HTCAPTION,
+// HTMINBUTTON, HTCLOSE or HTNOWHERE.
+WPARAM HitTestOwnFrameLocked(const WindowState& w, POINT screen);
+// Where a rectangle of the screen shows on the desktop: in full screen the
+// screen is the mode, scaled onto the desktop as the full-screen window is.
+RECT ScreenToDesktopLocked(const RECT& screen);
 
 }  // namespace platform::detail

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,9 +19,12 @@
 namespace {
 
 std::vector<MSG>* g_seen = nullptr;
+// What the window procedure does on WM_USER.
+std::function<void(HWND)> g_onUser;
 
 LRESULT RecordProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (g_seen) g_seen->push_back(MSG{hwnd, message, wparam, lparam, 0, {}});
+  if (message == WM_USER && g_onUser) g_onUser(hwnd);
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -42,6 +46,7 @@ class WindowTest : public ::testing::Test {
     seen_.clear();
   }
   void TearDown() override {
+    g_onUser = nullptr;
     DestroyWindow(hwnd_);
     platform::ResetDisplayMode();
     Pump();
@@ -228,10 +233,44 @@ TEST_F(WindowTest, DesktopMinimiseAndRestoreArriveAsSystemCommands) {
   EXPECT_TRUE(IsIconic(hwnd_));
 }
 
+// What window procedures do to windows reaches the desktop as one change when
+// the outermost returns: a window hidden, shown, moved and minimised in turn
+// while a message is handled is minimised there without a show in between
+// (a flash, and on a desktop the focus). Its new place waits for the
+// restore.
+TEST_F(WindowTest, ChangesMadeWhileAMessageIsHandledReachTheDesktopAsOne) {
+  g_onUser = [](HWND hwnd) {
+    ShowWindow(hwnd, SW_HIDE);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    SetWindowPos(hwnd, nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
+  };
+  SDL_Window* sdl = platform::GetSdlWindow(hwnd_);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(sdl, &x, &y);
+  const SIZE before = platform::CountSdlShowsAndHides(hwnd_);
+  SendMessageA(hwnd_, WM_USER, 0, 0);
+  const SIZE after = platform::CountSdlShowsAndHides(hwnd_);
+  EXPECT_EQ(after.cx, before.cx);
+  EXPECT_EQ(after.cy, before.cy);
+  EXPECT_TRUE(IsIconic(hwnd_));
+  int nowX = 0, nowY = 0;
+  SDL_GetWindowPosition(sdl, &nowX, &nowY);
+  EXPECT_EQ(nowX, x);
+  EXPECT_EQ(nowY, y);
+
+  ShowWindow(hwnd_, SW_RESTORE);
+  POINT client{0, 0};
+  ClientToScreen(hwnd_, &client);
+  SDL_GetWindowPosition(sdl, &nowX, &nowY);
+  EXPECT_EQ(nowX, client.x);
+  EXPECT_EQ(nowY, client.y);
+}
+
 // The desktop answers the window's own show, hide and full-screen switch with
 // focus changes of its own, late: a loss soon after such a change waits for
 // the gain that takes it back, and acts only when none comes in time. Long
-// after any change a loss acts at once.
+// after any change a loss acts at the end of the pump that brought it.
 TEST_F(WindowTest, AFocusLossJustAfterTheWindowsOwnChangeWaitsForItsGain) {
   platform::ManualClockScope clock;
   ShowWindow(hwnd_, SW_HIDE);
@@ -259,45 +298,168 @@ TEST_F(WindowTest, AFocusLossJustAfterTheWindowsOwnChangeWaitsForItsGain) {
   ASSERT_NE(Find(WM_ACTIVATEAPP), nullptr);
   EXPECT_EQ(Find(WM_ACTIVATEAPP)->wParam, 0u);
 
-  SetActiveWindow(hwnd_);
+  platform::SimulateDesktopFocus(hwnd_, true);
   Pump();
+  ASSERT_EQ(GetActiveWindow(), hwnd_);
   platform::SimulateDesktopFocus(hwnd_, false);
   Pump();
   EXPECT_EQ(GetActiveWindow(), nullptr);
 }
 
-// The desktop places a window it shows by its frame, the client area lower
-// than asked: just after the window's own show the place asked for is set
-// again. A move long after it is the player's and stays.
+// Once the desktop has given the focus to another program, the program's own
+// show, activation and raise leave its window inactive and ask the desktop
+// for nothing (a raise or a new map would take the focus). The desktop's
+// gain brings it back; then a raise reaches the desktop again.
+TEST_F(WindowTest, WhileAnotherProgramHasTheFocusTheWindowDoesNotTakeItBack) {
+  platform::ManualClockScope clock;
+  platform::AdvanceManualClock(1000);
+  platform::SimulateDesktopFocus(hwnd_, false);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), nullptr);
+  const SIZE shown = platform::CountSdlShowsAndHides(hwnd_);
+  const int raised = platform::CountSdlRaises(hwnd_);
+  seen_.clear();
+  ShowWindow(hwnd_, SW_SHOWNORMAL);
+  SetActiveWindow(hwnd_);
+  SetForegroundWindow(hwnd_);
+  BringWindowToTop(hwnd_);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(Find(WM_ACTIVATE), nullptr);
+  EXPECT_EQ(Find(WM_ACTIVATEAPP), nullptr);
+  EXPECT_EQ(platform::CountSdlShowsAndHides(hwnd_).cx, shown.cx);
+  EXPECT_EQ(platform::CountSdlRaises(hwnd_), raised);
+
+  platform::SimulateDesktopFocus(hwnd_, true);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), hwnd_);
+  ASSERT_NE(Find(WM_ACTIVATEAPP), nullptr);
+  EXPECT_EQ(Find(WM_ACTIVATEAPP)->wParam, static_cast<WPARAM>(TRUE));
+  BringWindowToTop(hwnd_);
+  EXPECT_EQ(platform::CountSdlRaises(hwnd_), raised + 1);
+}
+
+// The desktop places a window it shows by its frame, the client area up to
+// the frame's size lower right than asked: just after the window's own show
+// the place asked for is set again, twice at most. A move by more than the
+// frame is the player's and stays, as does any move long after the show.
 TEST_F(WindowTest, TheDesktopsPlacementOfAShownWindowIsSetRight) {
   platform::ManualClockScope clock;
-  ShowWindow(hwnd_, SW_HIDE);
-  ShowWindow(hwnd_, SW_SHOW);
-  Pump();
   SDL_Window* sdl = platform::GetSdlWindow(hwnd_);
-  int x = 0, y = 0;
-  SDL_GetWindowPosition(sdl, &x, &y);
-  auto desktopMoves = [&](int to_x, int to_y) {
-    SDL_SetWindowPosition(sdl, to_x, to_y);
+  int x = 0, y = 0, shows = 0;
+  // Each show at a place of its own, so that the desktop is told it anew.
+  auto show = [&] {
+    ShowWindow(hwnd_, SW_HIDE);
+    ++shows;
+    SetWindowPos(hwnd_, nullptr, 10 + shows, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(hwnd_, SW_SHOW);
+    Pump();
+    SDL_GetWindowPosition(sdl, &x, &y);
+  };
+  // The window lands where the desktop put it, or where it was asked to be.
+  auto desktopMoves = [&](int dx, int dy, bool setRight) {
+    SDL_SetWindowPosition(sdl, x + dx, y + dy);
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = SdlId();
     e.window.event = SDL_WINDOWEVENT_MOVED;
-    e.window.data1 = to_x;
-    e.window.data2 = to_y;
+    e.window.data1 = x + dx;
+    e.window.data2 = y + dy;
     SDL_PushEvent(&e);
     Pump();
+    int nowX = 0, nowY = 0;
+    SDL_GetWindowPosition(sdl, &nowX, &nowY);
+    EXPECT_EQ(nowX, setRight ? x : x + dx) << dx << ", " << dy;
+    EXPECT_EQ(nowY, setRight ? y : y + dy) << dx << ", " << dy;
   };
-  desktopMoves(x, y + 20);
-  int now_x = 0, now_y = 0;
-  SDL_GetWindowPosition(sdl, &now_x, &now_y);
-  EXPECT_EQ(now_x, x);
-  EXPECT_EQ(now_y, y);
+  show();
+  desktopMoves(0, 20, true);
+  desktopMoves(3, 26, true);
+  desktopMoves(0, 20, false);  // a third time: the desktop will not give in
+  show();
+  desktopMoves(40, 30, false);  // the player's, just after the show
+  show();
   platform::AdvanceManualClock(1000);
-  desktopMoves(x + 40, y + 30);
-  SDL_GetWindowPosition(sdl, &now_x, &now_y);
-  EXPECT_EQ(now_x, x + 40);
-  EXPECT_EQ(now_y, y + 30);
+  desktopMoves(0, 20, false);
+}
+
+// An owned window (a bar over its owner) is a window on the desktop too,
+// holding its whole frame. The activation passes to it and back within the
+// program; a desktop focus loss of its owner (which keeps the desktop's focus
+// under it) lets the program go, and WM_ACTIVATEAPP reaches both. Along its
+// caption the pointer meets the caption, the minimise box and the close box
+// as non-client messages, and a press on a box is its system command.
+TEST_F(WindowTest, AnOwnedWindowShowsItsFrameOnTheDesktop) {
+  platform::ManualClockScope clock;
+  HWND bar = CreateWindowExA(WS_EX_TOPMOST, "PlatformTest", "bar", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                             0, 0, 300, 29, hwnd_, nullptr, nullptr, nullptr);
+  ASSERT_NE(bar, nullptr);
+  ShowWindow(bar, SW_SHOW);
+  BringWindowToTop(bar);
+  Pump();
+  RECT shown{};
+  ASSERT_TRUE(platform::GetDesktopRect(bar, &shown));
+  EXPECT_EQ(shown.right - shown.left, 300);
+  EXPECT_EQ(shown.bottom - shown.top, 29);
+  EXPECT_EQ(GetActiveWindow(), bar);
+
+  platform::AdvanceManualClock(1000);
+  seen_.clear();
+  platform::SimulateDesktopFocus(hwnd_, false);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  std::vector<HWND> told;
+  for (const MSG& m : seen_)
+    if (m.message == WM_ACTIVATEAPP && m.wParam == FALSE) told.push_back(m.hwnd);
+  EXPECT_EQ(told, (std::vector<HWND>{hwnd_, bar}));
+
+  const Uint32 barId = SDL_GetWindowID(platform::GetSdlWindow(bar));
+  auto pointer = [&](Uint32 type, int x) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.windowID = barId;
+      e.motion.x = x;
+      e.motion.y = 14;
+    } else {
+      e.button.windowID = barId;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = 14;
+    }
+    SDL_PushEvent(&e);
+  };
+  seen_.clear();
+  for (int x = 0; x < 300; ++x) pointer(SDL_MOUSEMOTION, x);
+  Pump();
+  std::vector<WPARAM> parts;
+  int minimizeAt = -1, closeAt = -1;
+  for (const MSG& m : seen_) {
+    ASSERT_EQ(m.message, WM_NCMOUSEMOVE);
+    if (parts.empty() || parts.back() != m.wParam) parts.push_back(m.wParam);
+    if (m.wParam == HTMINBUTTON && minimizeAt < 0) minimizeAt = GET_X_LPARAM(m.lParam);
+    if (m.wParam == HTCLOSE && closeAt < 0) closeAt = GET_X_LPARAM(m.lParam);
+  }
+  EXPECT_EQ(parts, (std::vector<WPARAM>{HTCAPTION, HTMINBUTTON, HTCAPTION, HTCLOSE, HTCAPTION}));
+
+  struct Box {
+    int x;
+    WPARAM hit, command;
+  };
+  for (const Box& box : {Box{minimizeAt, HTMINBUTTON, SC_MINIMIZE}, Box{closeAt, HTCLOSE, SC_CLOSE}}) {
+    SCOPED_TRACE(box.hit);
+    seen_.clear();
+    pointer(SDL_MOUSEBUTTONDOWN, box.x);
+    Pump();
+    const MSG* press = Find(WM_NCLBUTTONDOWN);
+    ASSERT_NE(press, nullptr);
+    EXPECT_EQ(press->wParam, box.hit);
+    const MSG* command = Find(WM_SYSCOMMAND);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->hwnd, bar);
+    EXPECT_EQ(command->wParam, box.command);
+  }
+  EXPECT_FALSE(IsWindow(bar));  // the default procedure closed it
 }
 
 TEST_F(WindowTest, CloseFromTheDesktopIsWmClose) {
@@ -343,6 +505,13 @@ TEST_F(WindowTest, FullScreenScalesAndMapsTheMouseBack) {
   POINT corner = platform::WindowPixelsToClient(hwnd_, v.x, v.y);
   EXPECT_EQ(corner.x, 0);
   EXPECT_EQ(corner.y, 0);
+  // The bars beside the picture are the screen's edge: the pointer at the
+  // top of the desktop touches the top of the screen.
+  ASSERT_GT(v.y, 0);
+  POINT top = platform::WindowPixelsToClient(hwnd_, v.x + v.width / 2, 0);
+  EXPECT_EQ(top.y, 0);
+  POINT bottom = platform::WindowPixelsToClient(hwnd_, v.x + v.width / 2, wh - 1);
+  EXPECT_EQ(bottom.y, 199);
 
   ASSERT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
   Pump();

@@ -280,7 +280,8 @@ TEST_F(ConfigOptionsRun, EveryOptionChangesItsValueAtOnce) {
 // though the desktop, answering the window's own hide and show, reports the
 // focus lost and, a little later, back. The buttons then follow the
 // full-screen list: sizes it lacks stay off. A loss the desktop does not take
-// back still leaves full screen.
+// back still leaves full screen, and the game stays inactive until the
+// desktop gives it the focus back.
 TEST_F(ConfigOptionsRun, ASizeChosenInFullScreenStaysFullScreen) {
   SaveDemoConfig(
       [](CConfigData& config) {
@@ -349,6 +350,10 @@ TEST_F(ConfigOptionsRun, ASizeChosenInFullScreenStaysFullScreen) {
        },
        40},
       {"windowed", [](CApp* app) { return !app->IsFullScreen() && Value(app, 0) == 0; }, [](CApp*) {}, 1, 10},
+      {"held until the desktop gives the focus back", [](CApp*) { return GetActiveWindow() == nullptr; },
+       regainFocus, 30},
+      {"active again, windowed", [](CApp* app) { return GetActiveWindow() == app->GetHWnd(); },
+       [](CApp* app) { EXPECT_FALSE(app->IsFullScreen()); }, 1, 10},
   };
   passLimit_ = 6000;
   Play(steps);
