@@ -125,6 +125,10 @@ std::string UserFileName(const std::string& path) {
   return File::TraceName(path).substr(File::TraceName(GetUserDataDirectory()).size() + 1);
 }
 
+std::string UserFileInWords(const std::string& path) {
+  return UserFileName(path) + (IsInUserFolder(path) ? " in the user folder" : "");
+}
+
 std::string GetParentFolder(const std::string& path) {
   const std::string s = CollapseBackslashes(ToBackslash(path));
   std::size_t cut = std::string::npos;

@@ -32,6 +32,9 @@ std::string GetUserDataDirectoryName();
 std::string UserFileName(const std::string& path);
 // True when UserFileName gives the name relative to the user folder.
 bool IsInUserFolder(const std::string& path);
+// A file as a maker's line names it: "save/save001.sav in the user folder",
+// or its trace name outside the user folder.
+std::string UserFileInWords(const std::string& path);
 // The path without its last name: "C:\a\b" is the parent of "C:\a\b\c.txt"
 // and of "C:\a\b\c\"; a root ("C:\", "\") and a bare name are their own
 // parents; the parent of "\\server\share" is "\\server".

@@ -62,8 +62,7 @@ CTexturePool::CTextureMulti* CTexturePool::GetTexture(const std::string& fileNam
     if (!fileName.empty() && !t_bQuiet && m_Reported.insert(fileName).second) {
       const std::string why = WhyPictureDoesNotLoad(fileName);
       // A game file as the game names it; one of the user folder by its place there.
-      const std::string name =
-          Base::UserFileName(fileName) + (Base::IsInUserFolder(fileName) ? " in the user folder" : "");
+      const std::string name = Base::UserFileInWords(fileName);
       if (t_pRequester != nullptr && !t_pRequester->empty()) {
         MakerTrace("vesk: %s: cannot load the picture %s: %s", t_pRequester->c_str(), name.c_str(), why.c_str());
       } else {

@@ -172,9 +172,8 @@ bool CConfigData::Load() {
   }
   if (!ok) {
     NoteDamaged(native);
-    MakerTrace("vesk: warning: the saved settings %s%s are damaged; starting with the default settings",
-               VeskGameSDK4th::Base::UserFileName(path).c_str(),
-               VeskGameSDK4th::Base::IsInUserFolder(path) ? " in the user folder" : "");
+    MakerTrace("vesk: warning: the saved settings %s are damaged; starting with the default settings",
+               VeskGameSDK4th::Base::UserFileInWords(path).c_str());
     Reset();
     return false;
   }

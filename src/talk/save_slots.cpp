@@ -1,8 +1,6 @@
 #include "talk/save_slots.h"
 
 #include <cstdio>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "base/debug_trace.h"
@@ -12,7 +10,6 @@
 #include "base/path_util.h"
 #include "base/string_util.h"
 #include "platform/win32/shift_jis.h"
-#include "talk/user_file_report.h"
 
 namespace VeskGameSDK4th::GameLibrary::save_slots {
 
@@ -196,7 +193,7 @@ Base::File::GroupWrite WriteSlotParts(const std::string& folder, std::vector<Slo
   // The player is told: a save that did not happen, or is only half in
   // place, must never look like one that did. A file whose writer failed
   // has said why already.
-  const std::string shown = parts.empty() ? std::string() : UserFileInWords(parts[0].name);
+  const std::string shown = parts.empty() ? std::string() : Base::UserFileInWords(parts[0].name);
   if (written.state == GroupWrite::kUnfinished)
     MakerTrace("vesk: the save to %s is not finished: %s; the slot reads as the new save, and the next start or save "
                "there puts it in place",
@@ -219,16 +216,11 @@ void RecoverSaveFolder(const std::string& folder) {
     const std::vector<Base::File::StandingGroup> standing = Base::File::RecoverFileGroups(native, SlotRules());
     Base::File::FlushFolderCache();
     // The settings are read more than once at a start: each is said once.
-    static std::mutex mutex;
-    static std::set<std::string> said;
     for (const Base::File::StandingGroup& group : standing) {
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (!said.insert(native + "/" + group.note + "|" + group.problem).second) continue;
-      }
+      if (!FirstReportOf("standing save\n" + native + "/" + group.note + "|" + group.problem)) continue;
       // Named by the slot's record, whichever file names the note.
       const std::string slot = SlotDigits(group.note.substr(0, group.note.rfind('.')));
-      const std::string shown = UserFileInWords(folder + "\\save" + slot + ".sav");
+      const std::string shown = Base::UserFileInWords(folder + "\\save" + slot + ".sav");
       if (group.unfinished)
         MakerTrace("vesk: the save to %s is not finished: %s; the slot reads as that save, and the next start or "
                    "save there tries again",

@@ -67,7 +67,8 @@ bool LoadPicture(Base::Graphics::CTextureMulti& picture, const std::string& file
   if (file.empty()) return false;
   if (picture.CreateFromFile(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, true)) return true;
   // Both talk managers' windows load the same pictures: each is named once.
-  if (FirstReportOf("message-window picture\n" + file)) MakerTrace("vesk: cannot load the message-window picture %s", file.c_str());
+  if (FirstReportOf("message-window picture\n" + file))
+    MakerTrace("vesk: cannot load the message-window picture %s", file.c_str());
   return false;
 }
 

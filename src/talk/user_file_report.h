@@ -11,8 +11,4 @@ namespace VeskGameSDK4th::GameLibrary {
 // CONSEQUENCE".
 void ReportDamagedUserFile(const std::string& what, const std::string& path, const std::string& consequence);
 
-// A file as such a line names it: "save/save001.sav in the user folder", or
-// its trace name outside the user folder.
-std::string UserFileInWords(const std::string& path);
-
 }  // namespace VeskGameSDK4th::GameLibrary

@@ -274,10 +274,7 @@ bool CArchive::Save(const std::string& path) {
     reason = "the data does not compress";
   } else {
     errno = 0;
-    if (WriteWholeFile(native, block)) {
-      g_UnsaidFailure.clear();
-      return true;
-    }
+    if (WriteWholeFile(native, block)) return true;
     reason = errno != 0 ? std::strerror(errno) : "the write failed";
   }
   const std::string name = TraceName(path);
@@ -287,8 +284,7 @@ bool CArchive::Save(const std::string& path) {
     // maker knows the slot's own file.
     std::string shown = path;
     if (shown.size() > 4 && shown.compare(shown.size() - 4, 4, ".new") == 0) shown.resize(shown.size() - 4);
-    MakerTrace("vesk: cannot save %s%s: %s", UserFileName(shown).c_str(),
-               IsInUserFolder(shown) ? " in the user folder" : "", reason.c_str());
+    MakerTrace("vesk: cannot save %s: %s", UserFileInWords(shown).c_str(), reason.c_str());
   } else {
     DebugTrace("CArchive::Save() cannot save %s: %s", name.c_str(), reason.c_str());
     g_UnsaidFailure = reason;
