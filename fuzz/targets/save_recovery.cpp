@@ -2,7 +2,8 @@
 // pending files, temporaries, folders and links in any names, damaged or
 // planted. After it, a complete file changes only as a note in the shape the
 // slot writes make allows (named after its first file, which it renames;
-// every file of that file's slot; a removal only of that slot's picture),
+// every file of that file's slot; a removal only of that slot's picture; no
+// new file that is a folder or a link),
 // only the forms the slot writes make are gone otherwise, and nothing
 // outside the folder is touched. Input: entries of
 //   kind (bit 0-1: 0 and 3 a file, 1 a folder, 2 a link to "../outside.sav"),
@@ -91,8 +92,9 @@ struct Allowed {
   std::set<std::string> removed;
 };
 
-// A note adds what it says only when it has the shape a slot write gives it.
-void Allow(const std::string& noteName, const std::string& text, Allowed* allowed) {
+// A note adds what it says only when it has the shape a slot write gives it
+// and the new files it names that are there are files.
+void Allow(const std::string& noteName, const std::string& text, const Listing& before, Allowed* allowed) {
   if (text.empty() || text.back() != '\n') return;
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < text.size();) {
@@ -110,6 +112,8 @@ void Allow(const std::string& noteName, const std::string& text, Allowed* allowe
     if (SlotOf(target) != slot) return;
     if (pending.empty() && !EndsWith(target, ".bmp")) return;
     if (!pending.empty() && pending != target + ".new") return;
+    if (const auto there = before.find(pending); !pending.empty() && there != before.end() && there->second.kind != 0)
+      return;
     (pending.empty() ? own.removed : own.renamed).insert(target);
   }
   allowed->renamed.insert(own.renamed.begin(), own.renamed.end());
@@ -155,7 +159,7 @@ void Run(const std::uint8_t* data, std::size_t size) {
   const Listing otherBefore = ListFolder(folder.Path() + "/other");
   Allowed allowed;
   for (const auto& [name, entry] : before)
-    if (entry.kind == 0 && EndsWith(name, ".commit")) Allow(name, entry.content, &allowed);
+    if (entry.kind == 0 && EndsWith(name, ".commit")) Allow(name, entry.content, before, &allowed);
 
   slots::RecoverSaveFolder("save");
 
@@ -218,6 +222,10 @@ std::vector<vesk_fuzz::Bytes> Seeds() {
       // A slot written without its picture, killed before the removal.
       join({SaveRecoveryEntry(0, "save003.sav", "new"), SaveRecoveryEntry(0, "save003.bmp", "old picture"),
             SaveRecoveryEntry(0, "save003.sav.commit", "save003.sav.new\nsave003.sav\n\nsave003.bmp\n")}),
+      // A folder where a new file of a whole note is expected.
+      join({SaveRecoveryEntry(0, "save005.sav", "old"), SaveRecoveryEntry(0, "save005s.sav", "old snapshot"),
+            SaveRecoveryEntry(1, "save005.sav.new", ""), SaveRecoveryEntry(0, "save005s.sav.new", "new snapshot"),
+            SaveRecoveryEntry(0, "save005.sav.commit", "save005.sav.new\nsave005.sav\nsave005s.sav.new\nsave005s.sav\n")}),
       // A folder and a link where files are expected.
       join({SaveRecoveryEntry(1, "save004s.sav", ""), SaveRecoveryEntry(0, "save004s.sav.new", "new"),
             SaveRecoveryEntry(2, "save004.sav.new", ""), SaveRecoveryEntry(0, "save004.sav", "old"),

@@ -1,6 +1,8 @@
 #include "talk/save_slots.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "base/debug_trace.h"
@@ -116,10 +118,17 @@ SlotState ReadRecord(const std::string& name, CGameData* record) {
 
 namespace {
 
+// What a part's writer did: -1 not tried, 0 failed, 1 made; why it failed
+// when it left an errno.
+struct PartMade {
+  int made = -1;
+  int error = 0;
+};
+
 // Writes `parts` as one group; `removed` are names of the slot removed with
 // it (a picture the new slot has none of).
 Base::File::GroupWriteResult WriteGroup(const std::vector<SlotPart>& parts, const std::vector<std::string>& removed,
-                                        std::vector<int>* made) {
+                                        std::vector<PartMade>* made) {
   std::vector<Base::File::GroupFile> group;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const SlotPart& part = parts[i];
@@ -134,8 +143,9 @@ Base::File::GroupWriteResult WriteGroup(const std::vector<SlotPart>& parts, cons
     // of a group that cannot finish.
     file.renameFirst = part.optional;
     file.write = [&part, pending, made, i] {
+      errno = 0;
       const bool ok = part.write && part.write(pending);
-      (*made)[i] = ok ? 1 : 0;
+      (*made)[i] = {ok ? 1 : 0, ok ? 0 : errno};
       return ok;
     };
     group.push_back(std::move(file));
@@ -160,9 +170,9 @@ Base::File::GroupWrite WriteSlotParts(const std::string& folder, std::vector<Slo
   using Base::File::GroupWrite;
   Base::File::CreateDataFolderTree(folder);
   Base::File::TakeUnsaidSaveFailure();
-  // -1: not tried.
-  std::vector<int> result(parts.size(), -1);
+  std::vector<PartMade> result(parts.size());
   Base::File::GroupWriteResult written = WriteGroup(parts, {}, &result);
+  std::vector<std::size_t> left;  // pictures the slot is saved without
   if (written.state == GroupWrite::kKept) {
     // Optional parts whose writer failed are left out, and their old files
     // removed in the same group: an old picture must not stand beside the
@@ -171,29 +181,36 @@ Base::File::GroupWrite WriteSlotParts(const std::string& folder, std::vector<Slo
     std::vector<std::size_t> keptAt;
     std::vector<std::string> dropped;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (parts[i].optional && result[i] == 0) {
+      if (parts[i].optional && result[i].made == 0) {
         DebugTrace("save slot: a picture could not be written; the slot is saved without it [%s]",
                    parts[i].name.c_str());
         dropped.push_back(parts[i].name);
+        left.push_back(i);
       } else {
         kept.push_back(parts[i]);
         keptAt.push_back(i);
       }
     }
     if (!dropped.empty() && !kept.empty()) {
-      std::vector<int> again(kept.size(), -1);
+      std::vector<PartMade> again(kept.size());
       written = WriteGroup(kept, dropped, &again);
       for (std::size_t k = 0; k < kept.size(); ++k) result[keptAt[k]] = again[k];
     }
   }
   if (made != nullptr) {
     made->assign(parts.size(), false);
-    for (std::size_t i = 0; i < parts.size(); ++i) (*made)[i] = result[i] == 1;
+    for (std::size_t i = 0; i < parts.size(); ++i) (*made)[i] = result[i].made == 1;
   }
   // The player is told: a save that did not happen, or is only half in
   // place, must never look like one that did. A file whose writer failed
   // has said why already.
   const std::string shown = parts.empty() ? std::string() : Base::UserFileInWords(parts[0].name);
+  // A slot saved without its picture shows an empty frame: the player is
+  // told why, as for any other file of a save.
+  if (written.state != GroupWrite::kKept)
+    for (const std::size_t i : left)
+      MakerTrace("vesk: cannot save %s: %s; the slot is saved without it", Base::UserFileInWords(parts[i].name).c_str(),
+                 result[i].error != 0 ? std::strerror(result[i].error) : "the picture cannot be made");
   if (written.state == GroupWrite::kUnfinished)
     MakerTrace("vesk: the save to %s is not finished: %s; the slot reads as the new save, and the next start or save "
                "there puts it in place",
@@ -206,6 +223,8 @@ Base::File::GroupWrite WriteSlotParts(const std::string& folder, std::vector<Slo
     if (const std::string why = Base::File::TakeUnsaidSaveFailure(); !why.empty())
       MakerTrace("vesk: cannot save %s: %s; the slot stays as it was", shown.c_str(), why.c_str());
   }
+  if (written.state != GroupWrite::kKept && !written.unsynced.empty())
+    MakerTrace("vesk: the save to %s may not survive a power loss: %s", shown.c_str(), written.unsynced.c_str());
   return written.state;
 }
 
@@ -221,10 +240,13 @@ void RecoverSaveFolder(const std::string& folder) {
       // Named by the slot's record, whichever file names the note.
       const std::string slot = SlotDigits(group.note.substr(0, group.note.rfind('.')));
       const std::string shown = Base::UserFileInWords(folder + "\\save" + slot + ".sav");
-      if (group.unfinished)
+      if (group.state == Base::File::StandingGroup::kUnfinished)
         MakerTrace("vesk: the save to %s is not finished: %s; the slot reads as that save, and the next start or "
                    "save there tries again",
                    shown.c_str(), group.problem.c_str());
+      else if (group.state == Base::File::StandingGroup::kUndone)
+        MakerTrace("vesk: the save to %s is undone: %s; the slot stays as it was", shown.c_str(),
+                   group.problem.c_str());
       else
         MakerTrace("vesk: %s cannot be saved: %s; remove it to save there", shown.c_str(), group.problem.c_str());
     }

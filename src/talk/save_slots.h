@@ -103,7 +103,8 @@ struct SlotPart {
 // not be finished is finished first. Kept (the old files as they were) when
 // a part that is not optional cannot be written, or that earlier save still
 // cannot be finished; unfinished when a rename fails half way. Either is one
-// line on stderr. `made` (when given) tells each part's writer's own result.
+// line on stderr, and so is a picture the slot is saved without, and a save
+// whose folder cannot be synced after it (a power cut may still take it). `made` (when given) tells each part's writer's own result.
 Base::File::GroupWrite WriteSlotParts(const std::string& folder, std::vector<SlotPart> parts,
                                       std::vector<bool>* made = nullptr);
 
@@ -114,8 +115,10 @@ bool IsSlotFileName(const std::string& name);
 
 // At start-up: finishes or undoes a slot write that a kill cut short and
 // removes the temporary files such a kill leaves in the save folder; other
-// files of the folder are left alone. A save that still cannot be finished,
-// or a note's place taken by a folder, is one line on stderr.
+// files of the folder are left alone. A save that still cannot be finished
+// (its note cannot be read, or a rename fails), one undone because a new file
+// of it is no file (a folder at its pending name), or a note's place taken by
+// a folder, is one line on stderr.
 void RecoverSaveFolder(const std::string& folder);
 
 // Gives the slot's record a new name (cut by FitName) and writes it without

@@ -579,8 +579,9 @@ TEST_F(SaveSlots, AFolderWhereANoteBelongsIsSaidAtTheStartAndAtEachSave) {
 // in the folder is said by the file layer, and every later save the player
 // makes there is said too, never left to the log alone.
 TEST_F(SaveSlots, EverySaveThatCannotBeWrittenIsSaid) {
-  std::filesystem::create_directories(folder_.File("save/save002.sav.new"));
-  const std::string slot = "vesk: cannot save save\\save002.sav: " + std::string(std::strerror(EISDIR));
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  hooks::SetWholeFileWriteFailure(ENOSPC);
+  const std::string slot = "vesk: cannot save save\\save002.sav: " + std::string(std::strerror(ENOSPC));
   for (int attempt = 0; attempt < 3; ++attempt) {
     SCOPED_TRACE(attempt);
     testing::internal::CaptureStderr();
@@ -588,6 +589,134 @@ TEST_F(SaveSlots, EverySaveThatCannotBeWrittenIsSaid) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, attempt == 0 ? slot + "\n" : slot + "; the slot stays as it was\n");
   }
+  hooks::SetWholeFileWriteFailure(0);
+}
+
+// A note the disk does not give at a start (not a damaged one) may be the
+// only record of a save whose picture is already in place: it stays with
+// the new files, is said once, the slot reads as that save, a save there
+// says why it waits, and a later start or save that reads it finishes it.
+TEST_F(SaveSlots, ANoteThatCannotBeReadStandsUntilItCanBe) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  struct Case {
+    int error;
+    bool finishedBySave;  // else by a start
+  };
+  const std::vector<int> saved{1050, 2050, 3050};
+  for (const Case c : {Case{EIO, false}, Case{EACCES, true}, Case{EMFILE, false}}) {
+    SCOPED_TRACE(c.error);
+    std::filesystem::remove_all(folder_.File("save"));
+    ASSERT_TRUE(WriteSlot(0).record);
+    // The record's rename fails, the picture's and the snapshot's do not:
+    // the note stands with the record's new file.
+    hooks::SetGroupRenameFailure("save001.sav", EIO);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(WriteSlot(0, nullptr, 50).unfinished);
+    testing::internal::GetCapturedStderr();
+    hooks::SetGroupRenameFailure("", 0);
+
+    hooks::SetNoteReadFailure(c.error);
+    const std::string why = "save001.sav.commit cannot be read (" + std::string(std::strerror(c.error)) + ")";
+    testing::internal::CaptureStderr();
+    slots::RecoverSaveFolder("save");
+    slots::RecoverSaveFolder("save");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vesk: the save to save\\save001.sav is not finished: " + why +
+                  "; the slot reads as that save, and the next start or save there tries again\n");
+    EXPECT_EQ(Slot(0), saved);
+    EXPECT_EQ(Listing(folder_.File("save")).size(), 5u);  // three in place, the new record, the note
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteSlot(0, nullptr, 60).record);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: cannot save save\\save001.sav: an earlier save there is not "
+                                                      "finished: " + why + "; the slot stays as it was\n");
+    EXPECT_EQ(Slot(0), saved);
+
+    hooks::SetNoteReadFailure(0);
+    if (c.finishedBySave) {
+      EXPECT_TRUE(WriteSlot(0, nullptr, 70).record);
+      EXPECT_EQ(Slot(0), (std::vector<int>{1070, 2070, 3070}));
+    } else {
+      slots::RecoverSaveFolder("save");
+      EXPECT_EQ(Slot(0), saved);
+    }
+    EXPECT_EQ(Listing(folder_.File("save")).size(), 3u);
+  }
+}
+
+// A picture that cannot be written costs only the picture (the old one is
+// removed with the save), and is said, with why when the writer knows.
+TEST_F(SaveSlots, APictureThatCannotBeWrittenIsSaid) {
+  for (const int error : {ENOSPC, 0}) {
+    SCOPED_TRACE(error);
+    ASSERT_TRUE(WriteSlot(0).record);
+    CGameData record, selection;
+    record.m_SystemValue[101] = 1060;
+    selection.m_SystemValue[101] = 2060;
+    testing::internal::CaptureStderr();
+    const slots::WriteResult written = slots::WriteSlot("save", 0, &record, selection, [error](const std::string&) {
+      errno = error;
+      return false;
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vesk: cannot save save\\save001.bmp: " +
+                  std::string(error != 0 ? std::strerror(error) : "the picture cannot be made") +
+                  "; the slot is saved without it\n");
+    EXPECT_TRUE(written.record && !written.thumbnail);
+    EXPECT_EQ(Slot(0), (std::vector<int>{1060, 2060, 0}));
+  }
+}
+
+// A folder that cannot be synced after a save's renames: the save is in
+// place and reads back, and the player is told a power cut may take it.
+TEST_F(SaveSlots, AFolderThatCannotBeSyncedIsSaid) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  ASSERT_TRUE(WriteSlot(0).record);
+  hooks::SetFolderSyncFailure(EIO);
+  testing::internal::CaptureStderr();
+  const slots::WriteResult written = WriteSlot(0, nullptr, 50);
+  const std::string err = testing::internal::GetCapturedStderr();
+  hooks::SetFolderSyncFailure(0);
+  EXPECT_EQ(err, "vesk: the save to save\\save001.sav may not survive a power loss: its folder cannot be synced (" +
+                     std::string(std::strerror(EIO)) + ")\n");
+  EXPECT_TRUE(written.record && written.thumbnail && !written.unfinished);
+  EXPECT_EQ(Slot(0), (std::vector<int>{1050, 2050, 3050}));
+  EXPECT_EQ(Listing(folder_.File("save")).size(), 3u);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(WriteSlot(0, nullptr, 60).record);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A folder under a pending name beside a whole note is no new file of that
+// save: the start undoes the save and names the folder, the slot reads as
+// it was, a save there says the folder is in the way, and saves once it is
+// gone.
+TEST_F(SaveSlots, AFolderAtAPendingNameIsNoSave) {
+  ASSERT_TRUE(WriteSlot(0).record);
+  std::filesystem::create_directories(folder_.File("save/save001.sav.new"));
+  folder_.WriteBytes("save/save001s.sav.new", Bytes{'s'});
+  const std::string note = "save001.sav.new\nsave001.sav\nsave001s.sav.new\nsave001s.sav\n";
+  folder_.WriteBytes("save/save001.sav.commit", Bytes(note.begin(), note.end()));
+  VeskGameSDK4th::Base::File::FlushFolderCache();
+  const std::vector<int> old{1000, 2000, 3000};
+  EXPECT_EQ(Slot(0), old);
+  testing::internal::CaptureStderr();
+  slots::RecoverSaveFolder("save");
+  slots::RecoverSaveFolder("save");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vesk: the save to save\\save001.sav is undone: save001.sav.new is a folder; the slot stays as it was\n");
+  EXPECT_EQ(Slot(0), old);
+  std::map<std::string, std::string> names = Listing(folder_.File("save"));
+  EXPECT_EQ(names.size(), 4u);
+  EXPECT_EQ(names["save001.sav.new"], "<dir>");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteSlot(0, nullptr, 60).record);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vesk: cannot save save\\save001.sav: save001.sav.new is a folder; the slot stays as it was\n");
+  EXPECT_EQ(Slot(0), old);
+  std::filesystem::remove(folder_.File("save/save001.sav.new"));
+  VeskGameSDK4th::Base::File::FlushFolderCache();
+  EXPECT_TRUE(WriteSlot(0, nullptr, 70).record);
+  EXPECT_EQ(Slot(0), (std::vector<int>{1070, 2070, 3070}));
 }
 
 // Two-argument calls name the one WriteSlotParts.

@@ -27,18 +27,30 @@ constexpr const char* kNewSuffix = ".new";
 constexpr const char* kNoteSuffix = ".commit";
 
 std::atomic<int> g_GroupWriteStop{-1};
+std::atomic<int> g_NoteReadFailure{0};
+std::atomic<int> g_FolderSyncFailure{0};
+std::atomic<int> g_WholeFileWriteFailure{0};
 
 std::string FolderOf(const std::string& nativePath) {
   const std::size_t slash = nativePath.rfind('/');
   return slash == std::string::npos ? "." : nativePath.substr(0, slash == 0 ? 1 : slash);
 }
 
-// A rename is only durable once the folder that holds the name is synced.
-void SyncFolder(const std::string& folder) {
+// A rename is only durable once the folder that holds the name is synced;
+// false (errno set) when it could not be. A file system that cannot sync a
+// folder at all (EINVAL) has nothing more to offer, and is taken as synced.
+bool SyncFolder(const std::string& folder) {
+  if (const int error = g_FolderSyncFailure.load(); error != 0) {
+    errno = error;
+    return false;
+  }
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  static_cast<void>(fsync(fd));
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0 || errno == EINVAL;
+  const int error = errno;
   ::close(fd);
+  errno = error;
+  return synced;
 }
 
 bool EndsWith(const std::string& s, const char* suffix) {
@@ -55,23 +67,53 @@ std::string NameOf(const std::string& nativePath) {
 // pipe, a link, a huge file) is not one.
 constexpr std::size_t kNoteLimit = 64 * 1024;
 
-bool ReadNote(const std::string& path, std::string* text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= kNoteLimit;
+bool IsNoteSized(const struct stat& st) {
+  return S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= kNoteLimit;
+}
+
+enum class NoteRead {
+  kRead,        // `text` holds it whole
+  kNoNote,      // something else stands in its place
+  kGone,        // nothing is there
+  kUnreadable,  // a note is there, but the disk does not give it (`error`)
+};
+
+// A note that cannot be read is not a damaged one: it may be the only
+// record of a group whose first files are already in place.
+NoteRead ReadNote(const std::string& path, std::string* text, int* error) {
   text->clear();
+  int fd = -1;
+  if (const int failure = g_NoteReadFailure.load(); failure != 0)
+    errno = failure;
+  else
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0) {
+    *error = errno;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? NoteRead::kGone : NoteRead::kUnreadable;
+    return IsNoteSized(st) ? NoteRead::kUnreadable : NoteRead::kNoNote;
+  }
+  NoteRead read = NoteRead::kRead;
+  if (::fstat(fd, &st) != 0) {
+    *error = errno;
+    read = NoteRead::kUnreadable;
+  } else if (!IsNoteSized(st)) {
+    read = NoteRead::kNoNote;
+  }
   char buffer[4096];
-  while (ok) {
+  while (read == NoteRead::kRead) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ok = false;
+    if (got < 0) {
+      *error = errno;
+      read = NoteRead::kUnreadable;
+    }
     if (got <= 0) break;
     text->append(buffer, static_cast<std::size_t>(got));
-    if (text->size() > kNoteLimit) ok = false;
+    if (text->size() > kNoteLimit) read = NoteRead::kNoNote;
   }
   ::close(fd);
-  return ok;
+  return read;
 }
 
 // One file of a noted group: renamed from `pending`, or removed when
@@ -120,6 +162,59 @@ bool ParseNote(const std::string& noteName, const std::string& text, const Group
   return true;
 }
 
+std::string Why(const std::string& name, const char* failed, int error) {
+  return name + " " + failed + " (" + std::strerror(error) + ")";
+}
+
+// A note of the folder as its group reads.
+struct GroupNote {
+  enum State {
+    kNone,        // there is none
+    kTaken,       // read whole, in its writer's shape: `entries`
+    kDamaged,     // not of its writer's shape, or no note at all
+    kNoFile,      // in shape, but a new file it names is no file its write made
+    kUnreadable,  // it cannot be read
+  } state = kNone;
+  std::vector<NoteEntry> entries;
+  std::string problem;  // for kNoFile and kUnreadable
+};
+
+GroupNote LookAtNote(const std::string& prefix, const std::string& name, const GroupRules& rules) {
+  GroupNote note;
+  std::string text;
+  int error = 0;
+  switch (ReadNote(prefix + name, &text, &error)) {
+    case NoteRead::kGone:
+      return note;
+    case NoteRead::kUnreadable:
+      note.state = GroupNote::kUnreadable;
+      note.problem = Why(name, "cannot be read", error);
+      return note;
+    case NoteRead::kNoNote:
+      note.state = GroupNote::kDamaged;
+      return note;
+    case NoteRead::kRead:
+      break;
+  }
+  if (!ParseNote(name, text, rules, &note.entries)) {
+    note.entries.clear();
+    note.state = GroupNote::kDamaged;
+    return note;
+  }
+  // The writes make regular files only; a folder or a link under a pending
+  // name would be renamed over the group's file, or never be.
+  for (const NoteEntry& entry : note.entries) {
+    struct stat st {};
+    if (entry.pending.empty() || ::lstat((prefix + entry.pending).c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+    note.entries.clear();
+    note.state = GroupNote::kNoFile;
+    note.problem = entry.pending + (S_ISDIR(st.st_mode) ? " is a folder" : " is no file");
+    return note;
+  }
+  note.state = GroupNote::kTaken;
+  return note;
+}
+
 std::mutex g_RenameFailureLock;
 std::string g_RenameFailureName;
 int g_RenameFailureError = 0;
@@ -134,10 +229,6 @@ bool RenameGroupFile(const std::string& from, const std::string& to) {
     }
   }
   return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-std::string Why(const std::string& name, const char* failed, int error) {
-  return name + " " + failed + " (" + std::strerror(error) + ")";
 }
 
 // Finishes the group of a note; false when a rename or a removal failed
@@ -177,23 +268,42 @@ bool FinishGroup(const char* who, const std::string& prefix, const std::vector<N
 struct SettledNote {
   enum State {
     kFinished,  // its group is in place and the note gone
-    kUndone,    // it was damaged and is removed: its group's old files stand
-    kStands,    // its group could not be finished: the note and its new files stay
+    kUndone,    // it was damaged, or names a new file that is no file, and is
+                // removed: its group's old files stand (`problem` for the latter)
+    kStands,    // its group could not be finished, or the note cannot be
+                // read: the note and its new files stay
     kBlocked,   // it is no note and cannot be removed
   } state = kFinished;
   std::string problem;
-  std::vector<NoteEntry> entries;
+  // The pending files that stay with a note that stands.
+  std::vector<std::string> kept;
 };
 
 SettledNote SettleNote(const char* who, const std::string& prefix, const std::string& name, const GroupRules& rules) {
   const std::string notePath = prefix + name;
   SettledNote settled;
-  std::string text;
-  if (!ReadNote(notePath, &text) || !ParseNote(name, text, rules, &settled.entries)) {
-    settled.entries.clear();
+  GroupNote note = LookAtNote(prefix, name, rules);
+  if (note.state == GroupNote::kNone) return settled;
+  if (note.state == GroupNote::kUnreadable) {
+    // Which of its group's files it renames is not known: every new file of
+    // the group stays with it.
+    DebugTrace("%s a note cannot be read; it stays with its new files for a later start (%s) [%s]", who,
+               note.problem.c_str(), notePath.c_str());
+    settled.state = SettledNote::kStands;
+    settled.problem = note.problem;
+    for (const std::string& file : rules.groupOf(name.substr(0, name.size() - std::strlen(kNoteSuffix))))
+      settled.kept.push_back(file + kNewSuffix);
+    return settled;
+  }
+  if (note.state != GroupNote::kTaken) {
     if (::unlink(notePath.c_str()) == 0) {
-      DebugTrace("%s a damaged note is removed; its write is undone [%s]", who, notePath.c_str());
+      if (note.state == GroupNote::kNoFile)
+        DebugTrace("%s a note whose new file is no file is removed; its write is undone (%s) [%s]", who,
+                   note.problem.c_str(), notePath.c_str());
+      else
+        DebugTrace("%s a damaged note is removed; its write is undone [%s]", who, notePath.c_str());
       settled.state = SettledNote::kUndone;
+      settled.problem = note.problem;
       return settled;
     }
     const int error = errno;
@@ -205,9 +315,11 @@ SettledNote SettleNote(const char* who, const std::string& prefix, const std::st
                              : Why("its note " + name, "cannot be removed", error);
     return settled;
   }
-  if (!FinishGroup(who, prefix, settled.entries, &settled.problem)) {
+  if (!FinishGroup(who, prefix, note.entries, &settled.problem)) {
     DebugTrace("%s the note is kept; a later start finishes its write [%s]", who, notePath.c_str());
     settled.state = SettledNote::kStands;
+    for (const NoteEntry& entry : note.entries)
+      if (!entry.pending.empty()) settled.kept.push_back(entry.pending);
     return settled;
   }
   if (::unlink(notePath.c_str()) == 0)
@@ -241,6 +353,9 @@ void SetGroupRenameFailure(const std::string& name, int error) {
   g_RenameFailureName = name;
   g_RenameFailureError = error;
 }
+void SetNoteReadFailure(int error) { g_NoteReadFailure = error; }
+void SetFolderSyncFailure(int folderSyncError) { g_FolderSyncFailure = folderSyncError; }
+void SetWholeFileWriteFailure(int error) { g_WholeFileWriteFailure = error; }
 }  // namespace Hooks
 
 bool WriteWholeFile(const std::string& nativePath, const std::vector<std::uint8_t>& bytes) {
@@ -248,6 +363,10 @@ bool WriteWholeFile(const std::string& nativePath, const std::vector<std::uint8_
   std::string folder = slash == std::string::npos ? "." : nativePath.substr(0, slash == 0 ? 1 : slash);
   // A name of our own (not mkstemp) so that the new file gets the usual mode.
   static std::atomic<unsigned> counter{0};
+  if (const int failure = g_WholeFileWriteFailure.load(); failure != 0) {
+    errno = failure;
+    return false;
+  }
   std::string tmpl;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -268,7 +387,9 @@ bool WriteWholeFile(const std::string& nativePath, const std::vector<std::uint8_
   if (::close(fd) != 0) ok = false;
   if (ok) ok = std::rename(tmpl.c_str(), nativePath.c_str()) == 0;
   if (!ok) ::unlink(tmpl.c_str());
-  if (ok) SyncFolder(folder);
+  // The file is in place either way; the group writes, which the player's
+  // saves go through, sync again and say a folder that cannot be.
+  if (ok) static_cast<void>(SyncFolder(folder));
   return ok;
 }
 
@@ -308,6 +429,10 @@ GroupWriteResult WriteFileGroup(const std::vector<GroupFile>& files, const Group
     if (::stat(f.native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       DebugTrace("WriteFileGroup() a folder stands in the file's place [%s]", f.native.c_str());
       return {GroupWrite::kKept, NameOf(f.native) + " is a folder"};
+    }
+    if (!f.pending.empty() && ::lstat(f.pending.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      DebugTrace("WriteFileGroup() a folder stands in the new file's place [%s]", f.pending.c_str());
+      return {GroupWrite::kKept, NameOf(f.pending) + " is a folder"};
     }
   }
   auto removeNew = [&](std::size_t count) {
@@ -353,7 +478,7 @@ GroupWriteResult WriteFileGroup(const std::vector<GroupFile>& files, const Group
       // is undone rather than left for the next start.
       if (!renamed && problem.empty() && ::unlink(notePath.c_str()) == 0) {
         removeNew(files.size());
-        SyncFolder(folder);
+        static_cast<void>(SyncFolder(folder));
         return {GroupWrite::kKept, Why(NameOf(f.pending), "cannot be renamed", error)};
       }
       if (problem.empty()) problem = Why(NameOf(f.pending), "cannot be renamed", error);
@@ -369,15 +494,23 @@ GroupWriteResult WriteFileGroup(const std::vector<GroupFile>& files, const Group
     }
     if (stopped()) return {};
   }
-  SyncFolder(folder);
+  // A folder that cannot be synced is said, not waited for: the renames are
+  // done and read back, and a sync that succeeds later would not show that
+  // they reached the disk (a failed sync may have dropped them already).
+  std::string unsynced;
+  if (!SyncFolder(folder)) {
+    const int error = errno;
+    DebugTrace("WriteFileGroup() the folder cannot be synced (%s) [%s]", std::strerror(error), folder.c_str());
+    unsynced = Why("its folder", "cannot be synced", error);
+  }
   // A rename that failed keeps the note, so the next start retries it.
   if (!problem.empty()) {
     DebugTrace("WriteFileGroup() the write is not finished; the next start or write of the files finishes it [%s]",
                files[0].native.c_str());
-    return {GroupWrite::kUnfinished, problem};
+    return {GroupWrite::kUnfinished, problem, unsynced};
   }
   ::unlink(notePath.c_str());
-  return {GroupWrite::kWritten, {}};
+  return {GroupWrite::kWritten, {}, unsynced};
 }
 
 std::vector<StandingGroup> RecoverFileGroups(const std::string& nativeFolder, const GroupRules& rules) {
@@ -400,11 +533,13 @@ std::vector<StandingGroup> RecoverFileGroups(const std::string& nativeFolder, co
     if (!isGroupForm(name, kNoteSuffix)) continue;
     const SettledNote settled = SettleNote("RecoverFileGroups()", prefix, name, rules);
     changed |= settled.state != SettledNote::kBlocked;
-    if (settled.state == SettledNote::kStands || settled.state == SettledNote::kBlocked)
-      standing.push_back({name, settled.state == SettledNote::kStands, settled.problem});
-    if (settled.state != SettledNote::kStands) continue;
-    for (const NoteEntry& entry : settled.entries)
-      if (!entry.pending.empty()) kept.push_back(entry.pending);
+    if (settled.state == SettledNote::kStands)
+      standing.push_back({name, StandingGroup::kUnfinished, settled.problem});
+    else if (settled.state == SettledNote::kBlocked)
+      standing.push_back({name, StandingGroup::kBlocked, settled.problem});
+    else if (settled.state == SettledNote::kUndone && !settled.problem.empty())
+      standing.push_back({name, StandingGroup::kUndone, settled.problem});
+    kept.insert(kept.end(), settled.kept.begin(), settled.kept.end());
   }
   // What is left: new files whose group never got its note, and orphans.
   for (const std::string& name : names) {
@@ -415,7 +550,7 @@ std::vector<StandingGroup> RecoverFileGroups(const std::string& nativeFolder, co
       changed = true;
     }
   }
-  if (changed) SyncFolder(nativeFolder);
+  if (changed) static_cast<void>(SyncFolder(nativeFolder));
   return standing;
 }
 
@@ -423,11 +558,14 @@ std::string GroupFileAsFinished(const std::string& nativePath, const GroupRules&
   const std::string prefix = FolderOf(nativePath) + "/";
   const std::string name = NameOf(nativePath);
   for (const std::string& first : rules.groupOf(name)) {
-    std::string text;
-    std::vector<NoteEntry> entries;
-    const std::string note = first + kNoteSuffix;
-    if (!ReadNote(prefix + note, &text) || !ParseNote(note, text, rules, &entries)) continue;
-    for (const NoteEntry& entry : entries) {
+    const GroupNote note = LookAtNote(prefix, first + kNoteSuffix, rules);
+    if (note.state == GroupNote::kUnreadable) {
+      struct stat st {};
+      const std::string pending = nativePath + kNewSuffix;
+      if (::lstat(pending.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return pending;
+      continue;
+    }
+    for (const NoteEntry& entry : note.entries) {
       if (entry.target != name) continue;
       if (entry.pending.empty()) return {};
       // A pending file that is gone already took its name.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VeskGameSDK4th::Base::File {
@@ -44,10 +45,17 @@ enum class GroupWrite {
 };
 
 struct GroupWriteResult {
+  GroupWriteResult() = default;
+  GroupWriteResult(GroupWrite written, std::string why = {}, std::string syncWhy = {})
+      : state(written), problem(std::move(why)), unsynced(std::move(syncWhy)) {}
+
   GroupWrite state = GroupWrite::kKept;
   // Why the group is kept or unfinished, in words for the player; empty when
   // a file's own writer failed (it says why itself).
   std::string problem;
+  // Why the folder could not be synced after the renames, when it could not:
+  // the new files are in place, but a power cut may still take them.
+  std::string unsynced;
 };
 
 // Writes the files of a group so that a kill at any moment leaves either
@@ -59,15 +67,23 @@ struct GroupWriteResult {
 // does a first rename that fails. All files lie in one folder and one group
 // of `rules`. A later rename that fails keeps the note: the group is
 // unfinished. A group of these files that stands from before is finished
-// first; when it cannot be, nothing is written.
+// first; when it cannot be, nothing is written, nor when a folder stands
+// under a file's name or its pending name. A folder that cannot be synced
+// after the renames leaves the write as it is, with `unsynced` told.
 GroupWriteResult WriteFileGroup(const std::vector<GroupFile>& files, const GroupRules& rules);
 
-// A note that could not be settled: its name, whether it is the note of a
-// group that could not be finished (else it is no note, and cannot be
-// removed), and why.
+// A note that could not be settled as its write meant it: its name, what
+// became of it, and why.
 struct StandingGroup {
+  enum State {
+    kUnfinished,  // its group could not be finished, or its note cannot be
+                  // read: the note and its new files stay for a later start
+    kBlocked,     // it is no note, and cannot be removed
+    kUndone,      // a file it names as new is no file its write made: the
+                  // note is removed and the group's old files stand
+  };
   std::string note;
-  bool unfinished = false;
+  State state = kUnfinished;
   std::string problem;
 };
 
@@ -76,13 +92,16 @@ struct StandingGroup {
 // whose note was not, and removes the temporary files of writes cut short
 // by processes that are gone. Only the forms those writes make, of names of
 // `rules`' groups, are touched, and each change is traced. A note whose
-// renames fail stays for a later start, and so do its new files; those
-// groups, and notes that cannot be removed, are returned.
+// renames fail, or that cannot be read, stays for a later start, and so do
+// its new files; those groups, notes that cannot be removed and notes undone
+// for a new file that is no file are returned.
 std::vector<StandingGroup> RecoverFileGroups(const std::string& nativeFolder, const GroupRules& rules);
 
 // The file that holds a group file's content as a standing group leaves it
 // once finished: its pending file when a note of its group renames it and
 // that file is there, empty when the note removes it, else the path itself.
+// While the note cannot be read, its pending file when that is there (a
+// note stands only beside its group's new files).
 std::string GroupFileAsFinished(const std::string& nativePath, const GroupRules& rules);
 
 }  // namespace VeskGameSDK4th::Base::File

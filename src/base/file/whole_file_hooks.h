@@ -1,7 +1,8 @@
 // Test hooks of the group writes: stop a group write after a number of its
 // steps as a kill would (nothing removed, nothing finished), so a test can
-// recover the folder from every moment; make the renames onto one name fail
-// as a failing disk would.
+// recover the folder from every moment; make the renames onto one name, the
+// reads of the notes, the syncs of a folder or whole-file writes fail as a
+// failing disk would.
 #pragma once
 
 #include <string>
@@ -16,5 +17,13 @@ void SetGroupWriteStop(int steps);
 // (without folder) fails with `error` (an errno value), until called again;
 // an empty name lets every rename through.
 void SetGroupRenameFailure(const std::string& name, int error);
+
+// Every open of a group's note (a start, a write of the group, a read of a
+// slot) fails with `error`; every sync of a folder after a rename fails with
+// `folderSyncError`; every WriteWholeFile fails with `error` before it makes
+// anything. 0 lets them through.
+void SetNoteReadFailure(int error);
+void SetFolderSyncFailure(int folderSyncError);
+void SetWholeFileWriteFailure(int error);
 
 }  // namespace VeskGameSDK4th::Base::File::Hooks
