@@ -19,9 +19,10 @@ bool ParseInt(const std::string& field, int* value) {
 }
 
 // A line that cannot be used, said on stderr and in the log at the file's
-// line: the list is read again each time the main game starts, so once.
-void SayBadLine(const std::string& source, int line, const std::string& text) {
-  if (FirstReportOf("story event\n" + source + ":" + std::to_string(line) + "\n" + text))
+// line: the list is read again each time the main game starts, so once. A
+// line is skipped for one reason, and may also be cut ("cut").
+void SayBadLine(const std::string& source, int line, const std::string& text, const char* kind = "skipped") {
+  if (FirstReportOf("story event\n" + source + ":" + std::to_string(line) + "\n" + kind))
     MakerTrace("vesk: %s line %d: %s", source.c_str(), line, text.c_str());
 }
 
@@ -52,7 +53,7 @@ void CStoryEventList::Read(VeskGameSDK4th::Base::CScriptReader& reader, const st
       e.sheet = f[2];
       if (e.sheet.empty() || !ParseInt(f[3], &e.columns) || e.columns < 1) {
         SayBadLine(source, line,
-             "a choice needs its button sheet and its number of columns (1 or more); the entry is skipped");
+                   "a choice needs its button sheet and its number of columns (1 or more); the entry is skipped");
         continue;
       }
       bool good = true;
@@ -60,8 +61,9 @@ void CStoryEventList::Read(VeskGameSDK4th::Base::CScriptReader& reader, const st
         int& cell = e.cells[e.count];
         if (!ParseInt(f[4 + e.count], &cell) || cell < 0 || cell >= e.columns) {
           SayBadLine(source, line,
-               "the cell column \"" + f[4 + e.count] + "\" of choice " + std::to_string(e.count) +
-                   " is not a column of the sheet (0 to " + std::to_string(e.columns - 1) + "); the entry is skipped");
+                     "the cell column \"" + f[4 + e.count] + "\" of choice " + std::to_string(e.count) +
+                         " is not a column of the sheet (0 to " + std::to_string(e.columns - 1) +
+                         "); the entry is skipped");
           good = false;
           break;
         }
@@ -74,15 +76,16 @@ void CStoryEventList::Read(VeskGameSDK4th::Base::CScriptReader& reader, const st
       }
       if (!f[kFields - 1].empty())
         SayBadLine(source, line,
-             "a choice has at most " + std::to_string(STORY_EVENT::kMaxChoices) +
-                 " choices; the rest of the line is ignored");
+                   "a choice has at most " + std::to_string(STORY_EVENT::kMaxChoices) +
+                       " choices; the rest of the line is ignored",
+                   "cut");
     } else {
       SayBadLine(source, line, "unknown event \"" + f[1] + "\" (choice or staffroll); the entry is skipped");
       continue;
     }
     if (Find(e.position) != nullptr) {
       SayBadLine(source, line,
-           "story position " + std::to_string(e.position) + " already has an event; the entry is skipped");
+                 "story position " + std::to_string(e.position) + " already has an event; the entry is skipped");
       continue;
     }
     m_Events.push_back(std::move(e));

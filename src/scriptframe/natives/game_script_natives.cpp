@@ -106,14 +106,20 @@ void CheckKeyName(const GameBase::CSquirrel& host, const std::string& name) {
     for (const KeyName& row : kKeyNames) all.emplace_back(row.name);
     return all;
   }();
-  const std::string hint = name.empty() ? "" : " (the nearest is " + Base::NearestName(name, names) + ")";
-  host.ReportOnceAtCaller("IsPushKey: no key '" + name + "'" + hint + "; it is never pushed");
+  // Asked every frame, a name is compared with the table once.
+  thread_local std::string lastName, hint;
+  if (name != lastName || hint.empty()) {
+    lastName = name;
+    hint = name.empty() ? "" : " (the nearest is " + Base::NearestName(name, names) + ")";
+  }
+  host.ReportOnceAtCaller("IsPushKey: no key '" + name + "'" + hint + "; it is never pushed", "IsPushKey name");
 }
 
 void CheckGameKeyName(const GameBase::CSquirrel& host, const std::string& name) {
   if (FindRow(kGameKeys, name) != nullptr) return;
   host.ReportOnceAtCaller("IsPushGameKey: no game key '" + name +
-                          "' (GK_OK, GK_NO, GK_SKIP, GK_PAGEUP or GK_PAGEDOWN); it reads as GK_OK");
+                              "' (GK_OK, GK_NO, GK_SKIP, GK_PAGEUP or GK_PAGEDOWN); it reads as GK_OK",
+                          "IsPushGameKey name");
 }
 
 template <class Push, class Trigger, class Release>
