@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "base/debug_trace.h"
 #include "base/script_reader.h"
+#include "base/string_util.h"
 
 namespace VeskGameSDK4th::App {
 
@@ -82,22 +82,6 @@ const std::vector<std::string>& KnownKeys() {
   return keys;
 }
 
-// Edit distance, a change of letter case costing 1 and any other edit 2.
-int Distance(const std::string& a, const std::string& b) {
-  std::vector<int> row(b.size() + 1), next(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j) * 2;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    next[0] = static_cast<int>(i) * 2;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const unsigned char x = static_cast<unsigned char>(a[i - 1]), y = static_cast<unsigned char>(b[j - 1]);
-      const int change = x == y ? 0 : std::tolower(x) == std::tolower(y) ? 1 : 2;
-      next[j] = std::min({row[j - 1] + change, row[j] + 2, next[j - 1] + 2});
-    }
-    std::swap(row, next);
-  }
-  return row[b.size()];
-}
-
 void Warn(int line, const std::string& text) {
   MakerTrace("vesk: warning: cfg/init.ini:%d: %s", line, text.c_str());
 }
@@ -109,18 +93,7 @@ bool IsKnownSettingKey(const std::string& key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-std::string NearestSettingKey(const std::string& key) {
-  // Known keys are under 40 bytes: a longer line's key is compared by its
-  // first 64, so that a line of any length costs the same.
-  const std::string head = key.substr(0, 64);
-  std::string best;
-  int bestDistance = 0;
-  for (const std::string& known : KnownKeys()) {
-    const int d = Distance(head, known);
-    if (best.empty() || d < bestDistance) best = known, bestDistance = d;
-  }
-  return best;
-}
+std::string NearestSettingKey(const std::string& key) { return Base::NearestName(key, KnownKeys()); }
 
 void WarnAboutSettingKeys() {
   Base::CScriptReader reader;

@@ -1,5 +1,7 @@
 #include "base/string_util.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 
@@ -104,5 +106,37 @@ std::string RemoveCarriageReturns(const std::string& text) {
 }
 
 std::size_t ByteOrderMarkLength(std::string_view text) { return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; }
+
+namespace {
+
+int NameDistance(const std::string& a, const std::string& b) {
+  std::vector<int> row(b.size() + 1), next(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j) * 2;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    next[0] = static_cast<int>(i) * 2;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const unsigned char x = static_cast<unsigned char>(a[i - 1]), y = static_cast<unsigned char>(b[j - 1]);
+      const int change = x == y ? 0 : std::tolower(x) == std::tolower(y) ? 1 : 2;
+      next[j] = std::min({row[j - 1] + change, row[j] + 2, next[j - 1] + 2});
+    }
+    std::swap(row, next);
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::string NearestName(const std::string& text, const std::vector<std::string>& names) {
+  // The names are short: a longer text is compared by its first 64 bytes, so
+  // that a text of any length costs the same.
+  const std::string head = text.substr(0, 64);
+  std::string best;
+  int bestDistance = 0;
+  for (const std::string& name : names) {
+    const int d = NameDistance(head, name);
+    if (best.empty() || d < bestDistance) best = name, bestDistance = d;
+  }
+  return best;
+}
 
 }  // namespace VeskGameSDK4th::Base

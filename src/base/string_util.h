@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace VeskGameSDK4th::Base {
 
@@ -31,5 +32,10 @@ std::string RemoveCarriageReturns(const std::string& text);
 // 3 when the text begins with a UTF-8 byte-order mark (what many editors
 // write first), else 0. As Shift-JIS those bytes are no character in use.
 std::size_t ByteOrderMarkLength(std::string_view text);
+
+// Of the names, the one nearest to a misspelt text, for a maker's hint: edit
+// distance with a change of letter case costing 1 and any other edit 2; on a
+// tie the earliest name. Empty for no names.
+std::string NearestName(const std::string& text, const std::vector<std::string>& names);
 
 }  // namespace VeskGameSDK4th::Base

@@ -209,7 +209,7 @@ TEST_F(ProgramTest, SettingKeysTheGameDoesNotReadAreNamedAtTheirLines) {
   WriteSettings("// the demo's, by hand\nAppName\tKeyTest\nMsgWinFileName\tsys\\msg_win.bmp\n"
                 "\tMsgWinPosY\t550\nMsgWinPosY\xE3\x80\x80" "550\nMsgFontSize\nMsgMaxCharNum\t40 chars\n"
                 "MsgMaxLineNum\t2\nWindowWidth\t1280\nWindowHeight\t720\n#PhaseWinFilename\nsys\\p.bmp\n##\n"
-                "MsgLineInterval\teighty\nMsgWaitMarkSpeed\t.5\nFPS\t60fps\nMsgWaitMarkSpeed\tslow\n");
+                "MsgLineInterval\teighty\nMsgWaitMarkSpeed\t.5\nFPS\t60fps\nMsgWaitMarkSpeed\tslow\nMsgWinPos\t550\n");
   ProgramOptions o = Headless();
   o.signal_when = [](const std::string& err) { return err.find("has no MsgWinFilename") != std::string::npos; };
   auto r = RunProgram({VESK_PROGRAM, game_}, o);
@@ -227,6 +227,9 @@ TEST_F(ProgramTest, SettingKeysTheGameDoesNotReadAreNamedAtTheirLines) {
       "no blanks)\n",
       "vesk: warning: cfg/init.ini:14: MsgLineInterval \"eighty\" is not a number; it reads as 0\n",
       "vesk: warning: cfg/init.ini:17: MsgWaitMarkSpeed \"slow\" is not a number; it reads as 0\n",
+      // As near to MsgWinPosY as to MsgWinPosX: the earlier key in the table is named.
+      "vesk: warning: cfg/init.ini:18: \"MsgWinPos\" is no key the game reads; it is ignored (the nearest key is "
+      "MsgWinPosX)\n",
       "vesk: warning: cfg/init.ini has no MsgWinFilename (the message window's picture); it reads as empty (0)\n",
   };
   for (const char* line : lines) EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;

@@ -148,7 +148,7 @@ TEST_F(ToolRun, TalkScriptMistakesAreOneLineAtTheirCommand) {
                                      "LoadBg file=\"ev\\\\in_pack.bmp\"\n"
                                      "LoadBg file=\"bg\\\\deep.bmp\"\n"
                                      "LoadBg file=\"bg\\\\fields.bmp\"\n"
-                                     "UpdateCg kind=1 time=0\n"
+                                     "UpdateCg kind=2 time=0 rule=\"rule\\\\norule0001.bmp\"\n"
                                      "ShowMsg speaker=\"Tool\" text=\"" + longText + "\" voice=\"none\"\n");
   const std::vector<WalkStep> steps = {
       {"the message", [](CApp* app) { return WaitingScript(app) == "scr\\bad_01.txt"; }, [](CApp*) {}},
@@ -167,6 +167,9 @@ TEST_F(ToolRun, TalkScriptMistakesAreOneLineAtTheirCommand) {
       at + "7 (LoadBg): cannot load the picture bg\\deep.bmp: it is a 16-bit BMP (8, 24 and 32-bit BMPs load)\n",
       at + "8 (LoadBg): cannot load the picture bg\\fields.bmp: it is compressed (bit fields; only uncompressed BMPs "
            "load)\n",
+      // The window is 800 wide: the rule's form for it.
+      at + "9 (UpdateCg): cannot load the picture rule\\norule0001_c.bmp: it is missing (the form of "
+           "rule\\norule0001.bmp for a screen 800 wide); the change fades without its rule\n",
       at + "10 (ShowMsg): cannot play the voice voice\\none.ogg: it is missing",
       at + "10 (ShowMsg): the message is longer than the window's ",
   };

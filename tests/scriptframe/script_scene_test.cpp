@@ -447,7 +447,8 @@ TEST_F(ScriptSceneTest, MakersMistakesAreOneLineAtTheScriptsLine) {
 
 // A value of another kind than a native reads: one line naming the native,
 // the argument, the kind it takes and the kind given, at the script's line,
-// once per place; the call goes on with the neutral value.
+// once per place; the call goes on with the neutral value. So for a value of
+// the right kind that the native cannot use (a negative id, a key's name).
 TEST_F(ScriptSceneTest, ValuesOfTheWrongKindAreNamedAtTheScriptsLine) {
   struct Case {
     const char* name;
@@ -472,6 +473,10 @@ TEST_F(ScriptSceneTest, ValuesOfTheWrongKindAreNamedAtTheScriptsLine) {
        "LoadSound: id -3 is negative; ids are 0 or more (the call goes on)"},
       {"a sound never loaded", "PlaySound(77, 0, 0.0)",
        "PlaySound: sound 77 was never loaded (LoadSound); the call does nothing"},
+      {"a misspelt key", "IsPushKey(\"RETRUN\", 1)",
+       "IsPushKey: no key 'RETRUN' (the nearest is VK_RETURN); it is never pushed"},
+      {"a misspelt game key", "IsPushGameKey(\"Decied\", 0)",
+       "IsPushGameKey: no game key 'Decied' (GK_OK, GK_NO, GK_SKIP, GK_PAGEUP or GK_PAGEDOWN); it reads as GK_OK"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

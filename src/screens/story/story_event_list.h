@@ -7,7 +7,8 @@
 // P is the story position about to play; a choice's SHEET is the picture of
 // its buttons, COLUMNS the sheet's columns and CELLi the column of choice i's
 // cell (the number of cells is the number of choices, 1 to 3). "//" starts a
-// comment. A line that cannot be used is traced and skipped.
+// comment. A line that cannot be used is said on stderr at its line and
+// skipped.
 #pragma once
 
 #include <string>

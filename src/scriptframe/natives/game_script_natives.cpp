@@ -4,12 +4,14 @@
 #include <iterator>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "base/debug_trace.h"
 #include "base/keyboard.h"
 #include "base/mouse.h"
 #include "base/random.h"
 #include "base/sin_table.h"
+#include "base/string_util.h"
 #include "base/virtual_key.h"
 #include "base/app_manager.h"
 #include "platform/win32/input_state.h"
@@ -83,10 +85,41 @@ constexpr KeyName kGameKeys[] = {
 };
 
 template <std::size_t N>
-int Lookup(const KeyName (&table)[N], const std::string& name) {
+const KeyName* FindRow(const KeyName (&table)[N], const std::string& name) {
   for (const KeyName& row : table)
-    if (name == row.name) return row.code;
-  return 0;
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+template <std::size_t N>
+int Lookup(const KeyName (&table)[N], const std::string& name) {
+  const KeyName* row = FindRow(table, name);
+  return row != nullptr ? row->code : 0;
+}
+
+// A name not in its table asks for key code 0, never pressed (IsPushKey), or
+// for the decide key (IsPushGameKey): a misspelt name is said once at its place.
+void CheckKeyName(const GameBase::CSquirrel& host, const std::string& name) {
+  if (FindRow(kKeyNames, name) != nullptr) return;
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const KeyName& row : kKeyNames) all.emplace_back(row.name);
+    return all;
+  }();
+  // Asked every frame, a name is compared with the table once.
+  thread_local std::string lastName, hint;
+  if (name != lastName || hint.empty()) {
+    lastName = name;
+    hint = name.empty() ? "" : " (the nearest is " + Base::NearestName(name, names) + ")";
+  }
+  host.ReportOnceAtCaller("IsPushKey: no key '" + name + "'" + hint + "; it is never pushed", "IsPushKey name");
+}
+
+void CheckGameKeyName(const GameBase::CSquirrel& host, const std::string& name) {
+  if (FindRow(kGameKeys, name) != nullptr) return;
+  host.ReportOnceAtCaller("IsPushGameKey: no game key '" + name +
+                              "' (GK_OK, GK_NO, GK_SKIP, GK_PAGEUP or GK_PAGEDOWN); it reads as GK_OK",
+                          "IsPushGameKey name");
 }
 
 template <class Push, class Trigger, class Release>
@@ -164,6 +197,7 @@ bool CGameScript::MessageBox(const std::string& text, const std::string& caption
 }
 
 bool CGameScript::IsPushKey(const std::string& name, int mode) {
+  CheckKeyName(m_Squirrel, name);
   if (m_pKeyboard == nullptr) return false;
   const int code = FindKeyCode(name);
   return ByMode(
@@ -205,6 +239,7 @@ int CGameScript::GetMousePosY() {
 }
 
 bool CGameScript::IsPushGameKey(const std::string& name, int mode) {
+  CheckGameKeyName(m_Squirrel, name);
   if (m_pVirtualKey == nullptr) return false;
   const BYTE key = static_cast<BYTE>(FindGameKey(name));
   return ByMode(

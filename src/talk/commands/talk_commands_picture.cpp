@@ -4,10 +4,13 @@
 #include <cstdint>
 
 #include "base/critical_lock.h"
+#include "base/debug_trace.h"
 #include "base/sin_table.h"
 #include "gamebase/design_size.h"
+#include "gamebase/texture_pool.h"
 #include "platform/win32/shift_jis.h"
 #include "talk/config_data.h"
+#include "talk/script_place.h"
 #include "talk/cg/talk_cg_image_manager.h"
 #include "talk/commands/talk_commands_common.h"
 #include "talk/commands/talk_commands_picture.h"
@@ -128,6 +131,16 @@ void LoadFadingSprite(CTalkManager& m, const Args& args, Load load) {
   cg.SetAlpha(id, 255);
 }
 
+// Without its rule the change is a plain fade; the screens 800 and 1024 wide
+// read a form of their own, which the maker may not have made.
+void SayRuleNotLoaded(const std::string& rule, const std::string& file, int width) {
+  const std::string place = CScriptPlace::Where();
+  if (!FirstReportOf("rule picture\n" + place + "\n" + file)) return;
+  std::string text = "cannot load the picture " + file + ": " + GameBase::WhyPictureDoesNotLoad(file);
+  if (file != rule) text += " (the form of " + rule + " for a screen " + std::to_string(width) + " wide)";
+  TalkMakerTrace(text + "; the change fades without its rule");
+}
+
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
   D3DMATRIX out{};
   for (int i = 0; i < 4; ++i)
@@ -186,7 +199,8 @@ int CTransUpdateCg::Run(Args args) {
   }
   if (!args.rule().empty() && args.kind() == kRuleFadeKind) {
     const int width = ScreenWidth(*m_owner);
-    G3D::LoadBitmapFadeRule(TalkRuleFileName(args.rule(), width), width, ScreenHeight(*m_owner));
+    const std::string file = TalkRuleFileName(args.rule(), width);
+    if (!G3D::LoadBitmapFadeRule(file, width, ScreenHeight(*m_owner))) SayRuleNotLoaded(args.rule(), file, width);
     Base::CCriticalLock lock(&G3D::GetSharedBitmapFadeLock());
     G3D::GetSharedBitmapFadeInfo()->SetVagueness(static_cast<BYTE>(std::clamp(args.edge(), 0, 255)));
   } else {

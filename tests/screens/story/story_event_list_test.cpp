@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/script_reader.h"
@@ -43,19 +44,20 @@ TEST(StoryEventListTest, ReadsChoicesAndTheStaffRoll) {
   EXPECT_EQ(list.Find(2), nullptr);
 }
 
-// Each bad line is traced with what is wrong and skipped; the good line after
-// it is still read.
-TEST(StoryEventListTest, BadLinesAreTracedAndSkipped) {
+// Each bad line is one line on stderr at its line of the file, saying what is
+// wrong, and is skipped; the good line after it is still read.
+TEST(StoryEventListTest, BadLinesAreSaidAtTheirLineAndSkipped) {
   struct Case {
     const char* line;
-    const char* traced;
+    const char* said;
   };
   const Case cases[] = {
-      {"x choice s.bmp 1 0", "\"x\" is not a number"},
+      {"x choice s.bmp 1 0", "the story position \"x\" is not a number"},
       {"12abc staffroll", "\"12abc\" is not a number"},
       {"99999999999 staffroll", "is not a number"},
       {"3", "unknown event \"\""},
-      {"3 dance", "unknown event \"dance\""},
+      {"3 dance", "unknown event \"dance\" (choice or staffroll)"},
+      {"1 choise s.bmp 2 0 1", "unknown event \"choise\""},
       {"3 choice", "needs its button sheet"},
       {"3 choice s.bmp", "needs its button sheet"},
       {"3 choice s.bmp 0 0", "needs its button sheet"},
@@ -65,12 +67,18 @@ TEST(StoryEventListTest, BadLinesAreTracedAndSkipped) {
       {"3 choice s.bmp 2 0 -1", "\"-1\" of choice 1 is not a column"},
       {"3 choice s.bmp 2 0 1 x", "\"x\" of choice 2 is not a column"},
   };
+  int at = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    vesk_test::TraceCapture trace;
-    const CStoryEventList list = ReadText(std::string(c.line) + "\n7 staffroll\n");
-    EXPECT_TRUE(trace.Contains(c.traced));
-    EXPECT_TRUE(trace.Contains("entry 1"));
+    // A line of its own for each case (each place is said once for the run),
+    // below comments and blank lines: the file's line, not the entry's.
+    ++at;
+    testing::internal::CaptureStderr();
+    const CStoryEventList list = ReadText("// events\n" + std::string(at, '\n') + c.line + "\n7 staffroll\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("vesk: cfg\\story_event.ini line " + std::to_string(at + 2) + ": ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     ASSERT_EQ(list.GetEvents().size(), 1u);
     EXPECT_EQ(list.GetEvents()[0].position, 7);
   }
@@ -81,8 +89,8 @@ TEST(StoryEventListTest, AFourthChoiceIsIgnoredAndAPositionKeepsItsFirstEvent) {
   const CStoryEventList list = ReadText("5 choice s.bmp 4 0 1 2 3\n5 staffroll\n");
   ASSERT_EQ(list.GetEvents().size(), 1u);
   EXPECT_EQ(list.Find(5)->count, 3);
-  EXPECT_TRUE(trace.Contains("at most 3 choices"));
-  EXPECT_TRUE(trace.Contains("entry 2: story position 5 already has an event"));
+  EXPECT_TRUE(trace.Contains("line 1: a choice has at most 3 choices"));
+  EXPECT_TRUE(trace.Contains("line 2: story position 5 already has an event"));
 }
 
 TEST(StoryEventListTest, AMissingFileIsAnEmptyList) {

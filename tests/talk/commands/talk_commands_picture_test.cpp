@@ -10,6 +10,7 @@
 #include "base/sin_table.h"
 #include "talk/commands/talk_commands_picture.h"
 #include "talk/config_slots.h"
+#include "talk/script_place.h"
 #include "talk_commands_test_support.h"
 #include "transitions/trans3d_bitmap_fade.h"
 
@@ -142,6 +143,40 @@ TEST_F(PictureCommandTest, UpdateCgLoadsTheRuleOfTheScreenAndSkippingCuts) {
   SetSkip(true);
   EXPECT_EQ(Run(Command(9, {2, 500, 10}, {"rule\\rule000001.bmp"})), 2);
   EXPECT_EQ(G3D::GetSharedBitmapFadeInfo()->GetMap(), nullptr);
+}
+
+// A rule that does not load, in the name given or in the form of the screen's
+// width, is one line at the command; the change fades without it.
+TEST_F(PictureCommandTest, ARuleThatDoesNotLoadIsNamedAtItsCommand) {
+  WriteSolid("rule/rule000001.bmp", 64, 36, 0xFF808080u);
+  struct Case {
+    int width;
+    const char* rule;
+    const char* said;
+  };
+  const Case cases[] = {
+      {1280, "rule\\norule.bmp", "cannot load the picture rule\\norule.bmp: it is missing"},
+      {800, "rule\\rule000001.bmp",
+       "cannot load the picture rule\\rule000001_c.bmp: it is missing (the form of rule\\rule000001.bmp for a "
+       "screen 800 wide)"},
+      {1024, "rule\\rule000001.bmp",
+       "cannot load the picture rule\\rule000001_b.bmp: it is missing (the form of rule\\rule000001.bmp for a "
+       "screen 1024 wide)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    config_.m_ScreenWidth = c.width;
+    config_.m_ScreenHeight = c.width * 9 / 16;
+    const CScriptPlace place("scr\\a.txt", 6, 9);
+    testing::internal::CaptureStderr();
+    // Twice at one place: said once.
+    EXPECT_EQ(Run(Command(9, {2, 500, 10}, {c.rule})), 1);
+    EXPECT_EQ(Run(Command(9, {2, 500, 10}, {c.rule})), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("vesk: scr\\a.txt, command 7 (UpdateCg): ") + c.said +
+                                                          "; the change fades without its rule\n");
+    EXPECT_EQ(G3D::GetSharedBitmapFadeInfo()->GetMap(), nullptr);
+    EXPECT_TRUE(Cg().IsInTransition());
+  }
 }
 
 TEST_F(PictureCommandTest, UpdateCgFadesOverItsTimeTimesTheWaitSpeed) {
