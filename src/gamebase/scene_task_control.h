@@ -6,6 +6,7 @@
 // possible. Application thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -39,7 +40,6 @@ struct SceneRequest {
 struct SceneStackEntry {
   std::int32_t sceneKind = 0;
   bool keep = false;  // stayed suspended in the container; resumed on return
-  bool operator==(const SceneStackEntry&) const = default;
 };
 
 // The scenes as the requests still to be carried out will leave them.

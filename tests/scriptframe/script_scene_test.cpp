@@ -655,8 +655,31 @@ TEST_F(ScriptSceneTest, AScriptThatCallsItselfAndReturnsInOneStepStaysWithinBoun
     EXPECT_EQ(Count(err, at + "ReturnScene takes 2 arguments, given 0"), 1) << err.substr(0, 2000);
     const std::string line = c.line;
     EXPECT_EQ(Count(err, line.rfind("vesk: ", 0) == 0 ? line : at + line), 1) << err.substr(0, 2000);
+    // The calls dropped at the bound leave the returns after them no caller:
+    // the bound is what is said.
+    if (c.bound) {
+      EXPECT_EQ(Count(err, "no scene called this one"), 0) << err.substr(0, 2000);
+    }
     frame_.reset();
   }
+}
+
+// A script that calls itself twice as it starts: the calls double every
+// frame and nest ever deeper; past 256 called scenes a call is dropped with
+// one line, and the history stays as deep.
+TEST_F(ScriptSceneTest, CallsNestNoDeeperThanTheBound) {
+  folder_.Write("scene/n.nut", "function scene() {\n  CallScene(\"scene\\\\n.nut\", \"\", 0);\n"
+                               "  CallScene(\"scene\\\\n.nut\", \"\", 0);\n}\n");
+  testing::internal::CaptureStderr();
+  MakeFrame();
+  F().JumpScriptScene("scene\\n.nut", "scene", 0, 0);
+  Updates(16);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Control().GetSceneStack().size(), CGameFrameWithScript::kMaxCalledScenes);
+  EXPECT_EQ(History().size(), CGameFrameWithScript::kMaxCalledScenes + 1);
+  for (const char* line : {"vesk: scene\\n.nut:2: CallScene: 256 called scenes wait for their returns already",
+                           "vesk: scene\\n.nut:3: CallScene: 256 called scenes wait for their returns already"})
+    EXPECT_EQ(Count(err, line), 1) << err.substr(0, 2000);
 }
 
 // Two requests of one step where the second would make a scene of a kind
