@@ -46,80 +46,32 @@ bool CSceneTaskControl::RequestTransition(int transitionType, int frames) {
   r.kind = SceneRequest::kBeginTransition;
   r.transitionType = transitionType;
   r.frames = frames;
-  if (_Drops(r)) return false;
-  m_Queue.push_back(std::move(r));
+  if (!AddRequest(r)) return false;
   m_bTransitionRequested = true;
   return true;
 }
 
-void CSceneTaskControl::AddRequest(const SceneRequest& request) {
-  if (!_Drops(request)) m_Queue.push_back(request);
-}
-
-bool CSceneTaskControl::_Drops(const SceneRequest& request) {
-  if (!DropsRequestsNow()) return false;
-  DebugTrace("CSceneTaskControl: request %d of scene %d is dropped: the requests that created the scene remove it "
-             "again in this update",
-             request.kind, m_CurrentKind);
+bool CSceneTaskControl::AddRequest(const SceneRequest& request) {
+  if (!HasRoomFor(1)) {
+    DebugTrace("CSceneTaskControl: request %d is dropped: %zu requests wait already", request.kind, m_Queue.size());
+    return false;
+  }
+  m_Queue.push_back(request);
   return true;
 }
 
-bool CSceneTaskControl::DropsRequestsNow() {
-  if (!m_bCreating) return false;
-  if (m_CreatedLeaves < 0) m_CreatedLeaves = _CreatedSceneLeaves() ? 1 : 0;
-  return m_CreatedLeaves == 1;
+const SceneRequest* CSceneTaskControl::GetCarriedRequest() const {
+  if (m_pCarrying == nullptr || m_Next == 0 || m_Next > m_pCarrying->size()) return nullptr;
+  return &(*m_pCarrying)[m_Next - 1];
 }
 
-// Follows the scene being created through the taken requests still to come,
-// as _Carry will move it: current, kept in the stack by a fast call, or
-// removed.
-bool CSceneTaskControl::_CreatedSceneLeaves() const {
-  if (m_pCarrying == nullptr) return false;
-  bool current = true;
-  bool hasCurrent = true;
-  std::size_t below = m_Stack.size();  // entries of other scenes already there
-  std::vector<bool> pushed;            // pushed since, top last; true: the scene, kept
-  for (std::size_t i = m_Next; i < m_pCarrying->size(); ++i) {
-    const SceneRequest& r = (*m_pCarrying)[i];
-    switch (r.kind) {
-      case SceneRequest::kJump:
-        if (r.sceneKinds.empty()) break;
-        if (current) return true;
-        hasCurrent = true;
-        break;
-      case SceneRequest::kCall:
-      case SceneRequest::kCallFast:
-        if (r.sceneKinds.empty()) break;
-        if (hasCurrent) {
-          if (current && r.kind == SceneRequest::kCall) return true;
-          pushed.push_back(current);
-        }
-        pushed.insert(pushed.end(), r.sceneKinds.size() - 1, false);
-        current = false;
-        hasCurrent = true;
-        break;
-      case SceneRequest::kReturn:
-        if (current) return true;
-        if (!pushed.empty()) {
-          current = pushed.back();
-          pushed.pop_back();
-          hasCurrent = true;
-        } else {
-          hasCurrent = below > 0;
-          if (below > 0) --below;
-        }
-        break;
-      case SceneRequest::kClear:
-        if (current || std::find(pushed.begin(), pushed.end(), true) != pushed.end()) return true;
-        pushed.clear();
-        below = 0;
-        hasCurrent = false;
-        break;
-      default:
-        break;
-    }
-  }
-  return false;
+bool SceneQueueEnd::Keeps(int kind) const {
+  return std::any_of(stack.begin(), stack.end(), [kind](const SceneStackEntry& e) { return e.keep && e.sceneKind == kind; });
+}
+
+bool CSceneTaskControl::_Keeps(int kind) const {
+  return std::any_of(m_Stack.begin(), m_Stack.end(),
+                     [kind](const SceneStackEntry& e) { return e.keep && e.sceneKind == kind; });
 }
 
 void CSceneTaskControl::ClearSceneStack() {
@@ -128,33 +80,52 @@ void CSceneTaskControl::ClearSceneStack() {
   m_Stack.clear();
 }
 
-bool CSceneTaskControl::CanReturn() const {
-  bool hasCurrent = m_bHasCurrent;
-  std::size_t depth = m_Stack.size();
-  for (const SceneRequest& r : m_Queue) {
+// Follows the requests still to come as _Carry moves current and stack.
+SceneQueueEnd CSceneTaskControl::GetQueueEnd() const {
+  SceneQueueEnd end;
+  end.hasCurrent = m_bHasCurrent;
+  end.current = m_CurrentKind;
+  end.stack = m_Stack;
+  auto follow = [&end](const SceneRequest& r) {
+    const std::vector<std::int32_t>& kinds = r.sceneKinds;
     switch (r.kind) {
       case SceneRequest::kJump:
-        if (!r.sceneKinds.empty()) hasCurrent = true;
+        if (kinds.empty()) return;
+        end.current = kinds.front();
         break;
       case SceneRequest::kCall:
-      case SceneRequest::kCallFast:
-        if (r.sceneKinds.empty()) break;
-        depth += (hasCurrent ? 1 : 0) + r.sceneKinds.size() - 1;
-        hasCurrent = true;
+      case SceneRequest::kCallFast: {
+        if (kinds.empty()) return;
+        const bool fast = r.kind == SceneRequest::kCallFast;
+        if (end.hasCurrent) end.stack.push_front(SceneStackEntry{end.current, fast});
+        for (std::size_t i = 0; i + 1 < kinds.size(); ++i) end.stack.push_front(SceneStackEntry{kinds[i], false});
+        end.current = fast ? kinds.back() : kinds.front();
         break;
+      }
       case SceneRequest::kReturn:
-        hasCurrent = depth > 0;
-        if (depth > 0) --depth;
+        end.changes = true;
+        if (end.stack.empty()) {
+          end.hasCurrent = false;
+          return;
+        }
+        end.current = end.stack.front().sceneKind;
+        end.stack.pop_front();
         break;
       case SceneRequest::kClear:
-        depth = 0;
-        hasCurrent = false;
-        break;
+        end.changes = true;
+        end.stack.clear();
+        end.hasCurrent = false;
+        return;
       default:
-        break;
+        return;
     }
-  }
-  return depth > 0;
+    end.hasCurrent = true;
+    end.changes = true;
+  };
+  if (m_pCarrying != nullptr)
+    for (std::size_t i = m_Next; i < m_pCarrying->size(); ++i) follow((*m_pCarrying)[i]);
+  for (const SceneRequest& r : m_Queue) follow(r);
+  return end;
 }
 
 void CSceneTaskControl::Update() {
@@ -164,7 +135,8 @@ void CSceneTaskControl::Update() {
 }
 
 // The queue is taken out first: a request queued while these are carried out
-// (from a new scene's OnAdd or from the factory) waits for the next update.
+// (from a new scene's OnAdd or from the factory) waits for the next update,
+// and so does the queue's bound hold for what one update carries out.
 void CSceneTaskControl::_ProcessQueue() {
   std::deque<SceneRequest> queue;
   queue.swap(m_Queue);
@@ -173,21 +145,17 @@ void CSceneTaskControl::_ProcessQueue() {
   m_pCarrying = nullptr;
 }
 
+// A current kind that a kept scene holds was never made (the container
+// refuses a used id): the id is the kept scene's, which must stay for the
+// return to its stack entry.
 void CSceneTaskControl::_RemoveCurrent() {
-  if (m_bHasCurrent) m_Tasks.RemoveTaskById(m_CurrentKind);
+  if (m_bHasCurrent && !_Keeps(m_CurrentKind)) m_Tasks.RemoveTaskById(m_CurrentKind);
 }
 
 void CSceneTaskControl::_Create(int kind) {
   m_CurrentKind = kind;
   m_bHasCurrent = true;
-  // The scene's OnAdd runs inside: what it asks for is judged by the
-  // requests still to come.
-  const bool outer = m_bCreating;
-  m_bCreating = true;
-  m_CreatedLeaves = -1;
   m_Tasks.AddTaskFromFactory(kind, kind, m_pFactory);
-  m_bCreating = outer;
-  m_CreatedLeaves = -1;
 }
 
 void CSceneTaskControl::_Carry(const SceneRequest& r) {
@@ -203,11 +171,11 @@ void CSceneTaskControl::_Carry(const SceneRequest& r) {
       if (kinds.empty()) return;
       const bool fast = r.kind == SceneRequest::kCallFast;
       if (m_bHasCurrent) {
-        _Push(m_CurrentKind, fast);
-        if (fast)
+        if (!fast)
+          _RemoveCurrent();
+        else if (!_Keeps(m_CurrentKind))
           m_Tasks.SuspendTaskById(m_CurrentKind);
-        else
-          m_Tasks.RemoveTaskById(m_CurrentKind);
+        _Push(m_CurrentKind, fast);
       }
       for (std::size_t i = 0; i + 1 < kinds.size(); ++i) _Push(kinds[i], false);
       // A plain call creates the first listed kind, a fast call the last.

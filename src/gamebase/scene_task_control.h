@@ -6,8 +6,10 @@
 // possible. Application thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "gamebase/task_control_with_trans.h"
@@ -28,11 +30,26 @@ struct SceneRequest {
   std::vector<std::int32_t> sceneKinds;  // jump and the calls
   std::int32_t transitionType = 0;       // begin transition
   std::int32_t frames = 0;               // begin transition
+  // For the owner's factory while the request is carried out: what the scene
+  // it makes starts from (the script frame's script file and entry). Taken
+  // when the request is queued, as later requests may name other ones.
+  std::string startFile;
+  std::string startLabel;
 };
 
 struct SceneStackEntry {
   std::int32_t sceneKind = 0;
   bool keep = false;  // stayed suspended in the container; resumed on return
+};
+
+// The scenes as the requests still to be carried out will leave them.
+struct SceneQueueEnd {
+  bool hasCurrent = false;
+  std::int32_t current = 0;
+  std::deque<SceneStackEntry> stack;  // front is the top
+  bool changes = false;               // some request still changes the scenes
+  // A scene of that kind is kept alive, suspended, by a fast call.
+  bool Keeps(int kind) const;
 };
 
 class CSceneTaskControl : public ITask {
@@ -68,20 +85,26 @@ class CSceneTaskControl : public ITask {
 
   bool IsInTransition() { return m_Tasks.IsInTransition() || m_bTransitionRequested; }
   void ClearSceneStack();
+  // The scenes as the requests not yet carried out will leave them: those of
+  // the update carrying them out now, then the queue.
+  SceneQueueEnd GetQueueEnd() const;
   // Whether a return queued now would bring a scene back: the stack as the
-  // requests already queued will leave it holds a calling scene.
-  bool CanReturn() const;
-  // Whether a request queued now is dropped: it comes while a scene is being
-  // created by a request whose later ones in the same update remove that
-  // scene again. Carried out after the scene is gone, such requests would
-  // make and remove scenes of their own; a script that calls itself and
-  // returns in one step would double them every frame.
-  bool DropsRequestsNow();
+  // requests still to be carried out will leave it holds a calling scene.
+  bool CanReturn() const { return !GetQueueEnd().stack.empty(); }
+
+  // The queue holds this many requests at most, and so does an update carry
+  // out. A scene whose start calls itself and returns makes two scenes that
+  // do the same: the requests double every frame. No game comes near it.
+  static constexpr std::size_t kMaxQueuedRequests = 64;
+  bool HasRoomFor(std::size_t requests) const { return m_Queue.size() + requests <= kMaxQueuedRequests; }
 
   // Direct access for the script frame, which re-enters saved chains of scenes.
   std::deque<SceneRequest>& GetRequestQueue() { return m_Queue; }
   void ClearRequestQueue() { m_Queue.clear(); }
-  void AddRequest(const SceneRequest& request);
+  // False, with nothing queued, when the queue is full.
+  bool AddRequest(const SceneRequest& request);
+  // The request being carried out (while its scene is made); null otherwise.
+  const SceneRequest* GetCarriedRequest() const;
 
   const std::deque<SceneStackEntry>& GetSceneStack() const { return m_Stack; }
   bool HasCurrentScene() const { return m_bHasCurrent; }
@@ -92,8 +115,7 @@ class CSceneTaskControl : public ITask {
   void _Carry(const SceneRequest& request);
   void _RemoveCurrent();
   void _Create(int kind);
-  bool _CreatedSceneLeaves() const;
-  bool _Drops(const SceneRequest& request);
+  bool _Keeps(int kind) const;
   void _Push(int kind, bool keep) { m_Stack.push_front(SceneStackEntry{kind, keep}); }
 
   ITaskFactory* m_pFactory = nullptr;
@@ -106,10 +128,6 @@ class CSceneTaskControl : public ITask {
   // While the queue is carried out: the taken requests and the next one.
   const std::deque<SceneRequest>* m_pCarrying = nullptr;
   std::size_t m_Next = 0;
-  // While a scene is being created: whether the rest of the taken requests
-  // remove it again (-1 until asked).
-  bool m_bCreating = false;
-  int m_CreatedLeaves = -1;
 };
 
 }  // namespace VeskGameSDK4th::GameBase

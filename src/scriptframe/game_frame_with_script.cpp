@@ -50,7 +50,15 @@ using VeskGameSDK4th::GameLibrary::kSystemGroup;
 IExecuteScene* NewScene(int kind, CGameFrameWithScript* frame) {
   using namespace FrameSceneKind;
   switch (kind) {
-    case kNormal: return new (std::nothrow) CExecuteScriptScene(frame->GetScriptFilename(), frame->GetScriptLabel());
+    case kNormal: {
+      // The script its request named: later requests of the same step may
+      // have named others since.
+      const auto* control = frame->GetSceneTaskControl();
+      const VeskGameSDK4th::GameBase::SceneRequest* request = control ? control->GetCarriedRequest() : nullptr;
+      if (request != nullptr && !request->startFile.empty())
+        return new (std::nothrow) CExecuteScriptScene(request->startFile, request->startLabel);
+      return new (std::nothrow) CExecuteScriptScene(frame->GetScriptFilename(), frame->GetScriptLabel());
+    }
     case kTalk: return new (std::nothrow) CExecuteTalkScene(false);
     case kTalkPlayView: return new (std::nothrow) CExecuteTalkScene(true);
     case kConfig: return new (std::nothrow) CExecuteConfigScene();
@@ -213,17 +221,65 @@ void CGameFrameWithScript::DrawCapture() { m_pSceneTaskControl->DrawCapture(); }
 
 // ---- requests ----
 
-void CGameFrameWithScript::_Request(int requestKind, int sceneKind, int transition, int frames) {
+SceneRequest CGameFrameWithScript::_NewRequest(int requestKind) const {
   SceneRequest request;
   request.kind = requestKind;
+  request.startFile = m_ScriptFilename;
+  request.startLabel = m_ScriptLabel;
+  return request;
+}
+
+void CGameFrameWithScript::_Request(int requestKind, int sceneKind, int transition, int frames) {
+  SceneRequest request = _NewRequest(requestKind);
   request.sceneKinds = {sceneKind};
   m_pSceneTaskControl->AddRequest(request);
   m_pSceneTaskControl->RequestTransition(transition, frames);
 }
 
+bool CGameFrameWithScript::_RoomForRequest() {
+  if (m_pSceneTaskControl->HasRoomFor(2)) return true;
+  // Only scenes that, as they start, ask for scenes that do the same come
+  // here: their requests would double every frame.
+  GameBase::ReportAtScript("more than " + std::to_string(CSceneTaskControl::kMaxQueuedRequests) +
+                           " scene requests wait for the next frame (does a scene, as it starts, call itself and "
+                           "return?); this one and the rest of this frame's are dropped");
+  return false;
+}
+
+CGameFrameWithScript::SceneRequestFit CGameFrameWithScript::_FitSceneRequest(const char* native, int requestKind,
+                                                                             int kind) {
+  if (!_RoomForRequest()) return SceneRequestFit::kDrop;
+  const GameBase::SceneQueueEnd end = m_pSceneTaskControl->GetQueueEnd();
+  const std::string name = native;
+  // A kept scene holds its kind's id: another scene of that kind cannot be
+  // made, and the screen would stay black.
+  if (end.Keeps(kind)) {
+    GameBase::ReportAtScript(name + ": a scene of this kind waits, kept by a fast call, for its return, so another "
+                                    "cannot be made; the request is dropped");
+    return SceneRequestFit::kDrop;
+  }
+  const bool call = requestKind == SceneRequest::kCall || requestKind == SceneRequest::kCallFast;
+  if (call && end.stack.size() >= kMaxCalledScenes) {
+    GameBase::ReportAtScript(name + ": " + std::to_string(kMaxCalledScenes) +
+                             " called scenes wait for their returns already; the call is dropped");
+    return SceneRequestFit::kDrop;
+  }
+  if (requestKind != SceneRequest::kCallFast || !end.hasCurrent || end.current != kind) return SceneRequestFit::kQueue;
+  // A fast call would keep that scene and make another of its kind.
+  if (!end.changes) {
+    // The asking scene is that scene.
+    GameBase::ReportAtScript("a fast call of a scene of the caller's own kind cannot keep the caller; it is called "
+                             "plainly, and the caller starts again when it returns");
+    return SceneRequestFit::kPlainCall;
+  }
+  GameBase::ReportAtScript(name + ": the scene requests before it make a scene of this kind, which this fast call "
+                                  "would keep; the request is dropped, and that scene runs");
+  return SceneRequestFit::kDrop;
+}
+
 void CGameFrameWithScript::JumpScriptScene(const std::string& file, const std::string& label, int transition,
                                            int frames) {
-  if (_DropsRequest("JumpScene")) return;
+  if (_FitSceneRequest("JumpScene", SceneRequest::kJump, FrameSceneKind::kNormal) == SceneRequestFit::kDrop) return;
   m_ScriptFilename = file;
   m_ScriptLabel = label;
   m_GameData.SetCurrentScene(FrameSceneKind::kNormal, file, label);
@@ -232,42 +288,24 @@ void CGameFrameWithScript::JumpScriptScene(const std::string& file, const std::s
 
 void CGameFrameWithScript::CallScriptScene(const std::string& file, const std::string& label, int transition,
                                            int frames) {
-  if (_DropsRequest("CallScene")) return;
+  if (_FitSceneRequest("CallScene", SceneRequest::kCall, FrameSceneKind::kNormal) == SceneRequestFit::kDrop) return;
   m_ScriptFilename = file;
   m_ScriptLabel = label;
   m_GameData.PushScene(FrameSceneKind::kNormal, file, label);
   _Request(SceneRequest::kCall, FrameSceneKind::kNormal, transition, frames);
 }
 
-bool CGameFrameWithScript::_FastCallKeepsCaller(int kind) {
-  if (!m_pSceneTaskControl->HasCurrentScene() || m_pSceneTaskControl->GetCurrentScene() != kind) return true;
-  // The kept caller holds the scene's id, so the called scene could never
-  // be made and the screen would stay black: it is called plainly instead.
-  GameBase::ReportAtScript("a fast call of a scene of the caller's own kind cannot keep the caller; it is called "
-                           "plainly, and the caller starts again when it returns");
-  return false;
-}
-
 void CGameFrameWithScript::CallFastScriptScene(const std::string& file, const std::string& label, int transition,
                                                int frames) {
-  if (_DropsRequest("CallFastScene")) return;
-  if (!_FastCallKeepsCaller(FrameSceneKind::kNormal)) {
-    CallScriptScene(file, label, transition, frames);
-    return;
+  switch (_FitSceneRequest("CallFastScene", SceneRequest::kCallFast, FrameSceneKind::kNormal)) {
+    case SceneRequestFit::kDrop: return;
+    case SceneRequestFit::kPlainCall: CallScriptScene(file, label, transition, frames); return;
+    case SceneRequestFit::kQueue: break;
   }
   m_ScriptFilename = file;
   m_ScriptLabel = label;
   m_GameData.PushScene(FrameSceneKind::kNormal, file, label);
   _Request(SceneRequest::kCallFast, FrameSceneKind::kNormal, transition, frames);
-}
-
-bool CGameFrameWithScript::_DropsRequest(const char* native) {
-  if (!m_pSceneTaskControl->DropsRequestsNow()) return false;
-  const std::string text = std::string(native) +
-                           ": this scene is removed again by the scene requests that started it, in the same frame; "
-                           "what it asks for as it starts is dropped";
-  GameBase::ReportAtScript(text);
-  return true;
 }
 
 void CGameFrameWithScript::_CaptureOnEntering(int kind) {
@@ -277,24 +315,24 @@ void CGameFrameWithScript::_CaptureOnEntering(int kind) {
 }
 
 void CGameFrameWithScript::JumpScene(int kind, int transition, int frames) {
-  if (_DropsRequest("JumpScene")) return;
+  if (_FitSceneRequest("JumpScene", SceneRequest::kJump, kind) == SceneRequestFit::kDrop) return;
   _CaptureOnEntering(kind);
   m_GameData.SetCurrentScene(kind, "", "");
   _Request(SceneRequest::kJump, kind, transition, frames);
 }
 
 void CGameFrameWithScript::CallScene(int kind, int transition, int frames) {
-  if (_DropsRequest("CallScene")) return;
+  if (_FitSceneRequest("CallScene", SceneRequest::kCall, kind) == SceneRequestFit::kDrop) return;
   _CaptureOnEntering(kind);
   m_GameData.PushScene(kind, "", "");
   _Request(SceneRequest::kCall, kind, transition, frames);
 }
 
 void CGameFrameWithScript::CallFastScene(int kind, int transition, int frames) {
-  if (_DropsRequest("CallFastScene")) return;
-  if (!_FastCallKeepsCaller(kind)) {
-    CallScene(kind, transition, frames);
-    return;
+  switch (_FitSceneRequest("CallFastScene", SceneRequest::kCallFast, kind)) {
+    case SceneRequestFit::kDrop: return;
+    case SceneRequestFit::kPlainCall: CallScene(kind, transition, frames); return;
+    case SceneRequestFit::kQueue: break;
   }
   _CaptureOnEntering(kind);
   m_GameData.PushScene(kind, "", "");
@@ -311,34 +349,39 @@ void CGameFrameWithScript::CallFastUserScene(int n, int transition, int frames) 
   if (int kind = 0; UserSceneKind("CallFastUserScene", n, &kind)) CallFastScene(kind, transition, frames);
 }
 
+// Judged before the talk script starts: a dropped request leaves the talk
+// manager's script (and a talk scene playing it) as they are.
 bool CGameFrameWithScript::CallTalkScene(const std::string& file, bool replay, int transition, int frames) {
-  // Dropped, it has said so: no talk script starts.
-  if (_DropsRequest("CallTalkScene")) return true;
-  if (!PlayTalkScript(replay, file)) return false;
   const int kind = replay ? FrameSceneKind::kTalkPlayView : FrameSceneKind::kTalk;
+  // Dropped, it has said so.
+  if (_FitSceneRequest("CallTalkScene", SceneRequest::kCall, kind) == SceneRequestFit::kDrop) return true;
+  if (!PlayTalkScript(replay, file)) return false;
   m_GameData.PushScene(kind, "", "");
   _Request(SceneRequest::kCall, kind, transition, frames);
   return true;
 }
 
 bool CGameFrameWithScript::CallFastTalkScene(const std::string& file, bool replay, int transition, int frames) {
-  // Dropped, it has said so: no talk script starts.
-  if (_DropsRequest("CallFastTalkScene")) return true;
-  if (!PlayTalkScript(replay, file)) return false;
   const int kind = replay ? FrameSceneKind::kTalkPlayView : FrameSceneKind::kTalk;
+  switch (_FitSceneRequest("CallFastTalkScene", SceneRequest::kCallFast, kind)) {
+    case SceneRequestFit::kDrop: return true;  // it has said so
+    case SceneRequestFit::kPlainCall: return CallTalkScene(file, replay, transition, frames);
+    case SceneRequestFit::kQueue: break;
+  }
+  if (!PlayTalkScript(replay, file)) return false;
   m_GameData.PushScene(kind, "", "");
   _Request(SceneRequest::kCallFast, kind, transition, frames);
   return true;
 }
 
 void CGameFrameWithScript::ReturnScene(int transition, int frames) {
-  if (_DropsRequest("ReturnScene")) return;
+  if (!_RoomForRequest()) return;
   m_GameData.PopScene();
   if (const CGameData::SCENE* top = m_GameData.GetCurrentScene()) {
     m_ScriptFilename = top->script;
     m_ScriptLabel = top->label;
   }
-  m_pSceneTaskControl->RequestReturnScene();
+  m_pSceneTaskControl->AddRequest(_NewRequest(SceneRequest::kReturn));
   m_pSceneTaskControl->RequestTransition(transition, frames);
 }
 
@@ -373,8 +416,7 @@ bool CGameFrameWithScript::LoadGameData(const std::string& file) {
 
   // One clear, then one fast call that lists the saved kinds bottom to top:
   // the top is created and the rest become the stack beneath it.
-  SceneRequest call;
-  call.kind = SceneRequest::kCallFast;
+  SceneRequest call = _NewRequest(SceneRequest::kCallFast);
   for (const CGameData::SCENE& scene : m_GameData.m_SceneStack) call.sceneKinds.push_back(scene.kind);
   SceneRequest clear;
   clear.kind = SceneRequest::kClear;

@@ -7,6 +7,7 @@
 // managers and the small image of the screen that the save screen shows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ class CTrans3DFactory;
 namespace VeskGameSDK4th::GameBase {
 class CSceneTaskControl;
 class CSquirrel;
+struct SceneRequest;
 }
 namespace VeskGameSDK4th::GameLibrary {
 class CTalkManager;
@@ -153,13 +155,19 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   CTalkManager* GetTalkManager(bool replay) const { return replay ? m_pTalkManager1 : m_pTalkManager0; }
   VeskGameSDK4th::Base::IAppBase* GetApp() const { return m_pApp; }
 
-  // False, with the maker's line, when the current scene has that kind: a
-  // fast call could not keep it.
-  bool _FastCallKeepsCaller(int kind);
-  // True, with the maker's line once per place, when the scene asking is
-  // being created by requests that remove it again in the same update: its
-  // request is dropped, and the game data's history is left as it is.
-  bool _DropsRequest(const char* native);
+  // Scene requests are judged against the scenes the requests before them
+  // (those of this step among them) leave, so that each can be made.
+  enum class SceneRequestFit {
+    kQueue,
+    kPlainCall,  // a fast call of the asking scene's own kind, made plainly
+    kDrop,       // said at the script's place; nothing is queued or recorded
+  };
+  // Calls waiting for their returns at most: deeper, a call is dropped.
+  static constexpr std::size_t kMaxCalledScenes = 256;
+  SceneRequestFit _FitSceneRequest(const char* native, int requestKind, int kind);
+  // False, with the maker's line, when the queue has no room for a request
+  // and its transition.
+  bool _RoomForRequest();
   // The screen as the player sees it, shrunk into the small image.
   void _CaptureSmallImage();
 
@@ -247,6 +255,8 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   // Captures when a menu screen is entered from a scene that is none.
   void _CaptureOnEntering(int kind);
   void _Request(int requestKind, int sceneKind, int transition, int frames);
+  // The request with what a script scene it makes starts from.
+  VeskGameSDK4th::GameBase::SceneRequest _NewRequest(int requestKind) const;
   int& _Config(int index) { return m_ConfigData.m_Config[static_cast<std::size_t>(index)]; }
 };
 

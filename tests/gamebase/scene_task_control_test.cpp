@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "task_control_probe.h"
 #include "task_control_runner.h"
 
@@ -160,36 +164,39 @@ TEST_F(SceneControlTest, RequestsRunInQueueOrderAndLaterOnesWait) {
   EXPECT_EQ(sc.GetCurrentScene(), 4);
 }
 
-// A scene created by a request and removed again by a later one of the same
-// update is never seen: what it asks for as it is created is dropped. Kept
-// alive by a fast call, it may still ask.
-TEST_F(SceneControlTest, ARequestOfASceneRemovedInTheSameUpdateIsDropped) {
-  auto request = [](std::int32_t kind, std::vector<std::int32_t> kinds = {}) {
-    SceneRequest r;
-    r.kind = kind;
-    r.sceneKinds = std::move(kinds);
-    return r;
-  };
+SceneRequest Request(std::int32_t kind, std::vector<std::int32_t> kinds = {}) {
+  SceneRequest r;
+  r.kind = kind;
+  r.sceneKinds = std::move(kinds);
+  return r;
+}
+
+// A request of a scene created and removed again in the same update is
+// carried out at the next update all the same, as any request made from
+// inside a scene.
+TEST_F(SceneControlTest, RequestsOfASceneRemovedInTheSameUpdateAreCarriedOut) {
   using R = SceneRequest;
+  using Stack = std::vector<std::pair<int, bool>>;
   struct Case {
     const char* name;
     std::vector<SceneRequest> requests;  // after a first jump to 5
     int created;                         // scenes 8 made
-    bool kept;                           // the last one's requests queued
+    Stack stack;                         // at the end, on scene 9
   };
   const Case cases[] = {
-      {"call, return", {request(R::kCall, {8}), request(R::kReturn)}, 1, false},
-      {"jump, jump", {request(R::kJump, {8}), request(R::kJump, {7})}, 1, false},
-      {"jump, clear", {request(R::kJump, {8}), request(R::kClear)}, 1, false},
-      {"fast call, fast call, clear", {request(R::kCallFast, {8}), request(R::kCallFast, {7}), request(R::kClear)}, 1,
-       false},
+      {"call, return", {Request(R::kCall, {8}), Request(R::kReturn)}, 1, {}},
+      {"jump, jump", {Request(R::kJump, {8}), Request(R::kJump, {7})}, 1, {}},
+      {"jump, clear", {Request(R::kJump, {8}), Request(R::kClear)}, 1, {}},
+      {"fast call, fast call, clear", {Request(R::kCallFast, {8}), Request(R::kCallFast, {7}), Request(R::kClear)}, 1,
+       {}},
       {"fast call, fast call, return, return",
-       {request(R::kCallFast, {8}), request(R::kCallFast, {7}), request(R::kReturn), request(R::kReturn)}, 1, false},
+       {Request(R::kCallFast, {8}), Request(R::kCallFast, {7}), Request(R::kReturn), Request(R::kReturn)}, 1, {}},
       // The first scene 8 leaves with the second call; the return makes a new one.
-      {"call, call, return", {request(R::kCall, {8}), request(R::kCall, {7}), request(R::kReturn)}, 2, true},
-      {"call", {request(R::kCall, {8})}, 1, true},
-      {"call, fast call, return", {request(R::kCall, {8}), request(R::kCallFast, {7}), request(R::kReturn)}, 1, true},
-      {"call, jump without a kind", {request(R::kCall, {8}), request(R::kJump)}, 1, true},
+      {"call, call, return", {Request(R::kCall, {8}), Request(R::kCall, {7}), Request(R::kReturn)}, 2, {{5, false}}},
+      {"call", {Request(R::kCall, {8})}, 1, {{5, false}}},
+      {"call, fast call, return", {Request(R::kCall, {8}), Request(R::kCallFast, {7}), Request(R::kReturn)}, 1,
+       {{5, false}}},
+      {"call, jump without a kind", {Request(R::kCall, {8}), Request(R::kJump)}, 1, {{5, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,10 +217,114 @@ TEST_F(SceneControlTest, ARequestOfASceneRemovedInTheSameUpdateIsDropped) {
     for (const SceneRequest& r : c.requests) control.AddRequest(r);
     control.RequestTransition(0, 0);
     control.Update();
+    control.Update();
     factory.onCreate = nullptr;
     EXPECT_EQ(created, c.created);
-    EXPECT_EQ(control.GetRequestQueue().size(), c.kept ? 2u : 0u);
+    EXPECT_TRUE(control.GetRequestQueue().empty());
+    EXPECT_EQ(control.GetCurrentScene(), 9);
+    EXPECT_TRUE(control.GetTaskControl().IsExistTaskById(9));
+    Stack stack;
+    for (const SceneStackEntry& e : control.GetSceneStack()) stack.emplace_back(e.sceneKind, e.keep);
+    EXPECT_EQ(stack, c.stack);
+    EXPECT_EQ(control.GetTaskControl().GetTaskCount(), 1);
   }
+}
+
+// Scenes that ask for requests as they start, from a first jump to scene 1:
+// each update carries out what the one before asked for, in order.
+TEST_F(SceneControlTest, ScenesAskingAsTheyStartEndWhereTheirRequestsLead) {
+  using R = SceneRequest;
+  using Asks = std::map<int, std::vector<SceneRequest>>;
+  struct Case {
+    const char* name;
+    Asks asks;  // what a scene of the kind asks for as it starts
+    int updates;
+    int current;
+    std::vector<int> stack;  // top first
+  };
+  const Case cases[] = {
+      {"1: jump 2, call 3; 2: call 5",
+       {{1, {Request(R::kJump, {2}), Request(R::kCall, {3})}}, {2, {Request(R::kCall, {5})}}}, 3, 5, {3, 2}},
+      {"1: jump 8, jump 7; 8: jump 9",
+       {{1, {Request(R::kJump, {8}), Request(R::kJump, {7})}}, {8, {Request(R::kJump, {9})}}}, 3, 9, {}},
+      {"1: call 8, return; 8: jump 9",
+       {{1, {Request(R::kCall, {8}), Request(R::kReturn)}}, {8, {Request(R::kJump, {9})}}}, 4, 9, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSceneTaskControl control;
+    control.GetTaskControl().SetTransiterForTest(&runner);
+    control.SetSceneFactory(&factory);
+    factory.onCreate = [&](task_probe::Probe* p) {
+      const int kind = std::stoi(p->Name().substr(1));
+      if (!c.asks.count(kind)) return;
+      for (const SceneRequest& r : c.asks.at(kind)) {
+        control.AddRequest(r);
+        control.RequestTransition(0, 0);
+      }
+    };
+    control.RequestJumpScene(1);
+    control.RequestTransition(0, 0);
+    for (int i = 0; i < c.updates; ++i) control.Update();
+    EXPECT_TRUE(control.GetRequestQueue().empty());
+    // And stays so.
+    for (int i = 0; i < 3; ++i) control.Update();
+    factory.onCreate = nullptr;
+    EXPECT_EQ(control.GetCurrentScene(), c.current);
+    EXPECT_TRUE(control.GetTaskControl().IsExistTaskById(c.current));
+    std::vector<int> stack;
+    for (const SceneStackEntry& e : control.GetSceneStack()) stack.push_back(e.sceneKind);
+    EXPECT_EQ(stack, c.stack);
+    EXPECT_EQ(control.GetTaskControl().GetTaskCount(), 1);
+  }
+}
+
+// A scene whose start calls itself and returns makes two such scenes: the
+// requests double every update until the queue's bound, and then each
+// update carries out as many, the stack no deeper than one.
+TEST_F(SceneControlTest, RequestsThatDoubleEveryUpdateStopAtTheQueuesBound) {
+  factory.onCreate = [this](task_probe::Probe*) {
+    sc.RequestCallScene(1);
+    sc.RequestTransition(0, 0);
+    sc.RequestReturnScene();
+    sc.RequestTransition(0, 0);
+  };
+  sc.RequestJumpScene(1);
+  sc.RequestTransition(0, 0);
+  for (int i = 0; i < 20; ++i) {
+    const int before = factory.Created(1);
+    sc.Update();
+    log.Take();
+    EXPECT_LE(factory.Created(1) - before, int(CSceneTaskControl::kMaxQueuedRequests / 2));
+    EXPECT_LE(sc.GetRequestQueue().size(), CSceneTaskControl::kMaxQueuedRequests);
+    EXPECT_LE(sc.GetSceneStack().size(), 1u);
+    EXPECT_LE(sc.GetTaskControl().GetTaskCount(), 1);
+  }
+  EXPECT_EQ(sc.GetRequestQueue().size(), CSceneTaskControl::kMaxQueuedRequests);
+  factory.onCreate = nullptr;
+  EXPECT_FALSE(sc.AddRequest(Request(SceneRequest::kJump, {2})));
+  EXPECT_FALSE(sc.RequestTransition(0, 0));
+}
+
+// A scene kept by a fast call holds its kind: a jump to that kind makes no
+// scene, and the jump away from it removes nothing, so the return still
+// finds the kept scene.
+TEST_F(SceneControlTest, AKeptSceneOutlivesAJumpToItsKind) {
+  Start(5);
+  sc.RequestCallFastScene(8);
+  sc.RequestJumpScene(5);
+  sc.RequestJumpScene(3);
+  sc.RequestTransition(0, 0);
+  Frame();
+  EXPECT_EQ(sc.GetCurrentScene(), 3);
+  EXPECT_EQ(Stack(), (std::vector<std::pair<int, bool>>{{5, true}}));
+  ASSERT_TRUE(sc.GetTaskControl().IsExistTaskById(5));
+  sc.RequestReturnScene();
+  sc.RequestTransition(0, 0);
+  Frame();
+  EXPECT_EQ(sc.GetCurrentScene(), 5);
+  EXPECT_EQ(Frame(), (Lines{"s5#1:Update", "s5#1:Draw"}));
+  EXPECT_EQ(factory.Created(5), 1);
 }
 
 TEST_F(SceneControlTest, MultiKindCalls) {

@@ -590,26 +590,55 @@ TEST_F(ScriptSceneTest, AFastCallOfAScriptSceneFromAScriptSceneRunsIt) {
   EXPECT_EQ(Senario(0), 2);
 }
 
-// A script that calls a scene and returns in the same step: the called scene
-// is created and removed again by those two requests, so it is never seen,
-// and what it asks for as it starts is dropped with one line at its place.
-// (A fast call of the caller's own kind is a plain call; the return sets the
-// next script file back to the caller's, so a picture called runs it too.)
-// Carried out, those requests made scenes of their own: the work doubled
-// every frame. The frame stays as it was, frame after frame.
-TEST_F(ScriptSceneTest, AScriptThatCallsAndReturnsInOneStepDoesNotGrow) {
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A title script that calls a scene and returns in the same step: the
+// called scene is made and starts (with the script its request named), and
+// what it asks for as it starts is carried out at the next frame, after the
+// return has made the title again.
+TEST_F(ScriptSceneTest, ASceneCalledAndReturnedFromInOneStepStillLeadsOn) {
+  folder_.Write("scene/p.nut", "function scene() { JumpScene(\"Config\", \"\", 0); }\n");
+  folder_.Write("scene/title.nut", "function scene() { CallScene(\"scene\\\\p.nut\", \"\", 0); ReturnScene(\"\", 0); }\n");
+  MakeFrame();
+  F().JumpScriptScene("scene\\title.nut", "scene", 0, 0);
+  Updates(8);
+  EXPECT_TRUE(Control().GetRequestQueue().empty());
+  EXPECT_EQ(Control().GetCurrentScene(), 3);
+  EXPECT_TRUE(Control().GetTaskControl().IsExistTaskById(3));
+  EXPECT_EQ(Control().GetTaskControl().GetTaskCount(), 1);
+  EXPECT_TRUE(ControlStack().empty());
+  EXPECT_EQ(History(), std::vector<int>{3});
+}
+
+// A script that calls itself and returns in the same step makes two scenes
+// that do the same: the requests double every frame, up to the queue's
+// bound, past which the rest of a frame's requests are dropped with one
+// line. (A fast call of the caller's own kind is a plain call.) A picture
+// called instead runs as a script that does not compile and asks for
+// nothing. Each frame does as much as the one before, and nothing grows.
+TEST_F(ScriptSceneTest, AScriptThatCallsItselfAndReturnsInOneStepStaysWithinBounds) {
   folder_.Write("bg/pic.bmp", "BM");
   // Each case a script of its own: a line is said once per place for the run.
   struct Case {
     const char* script;
     const char* call;
     const char* called;
+    bool bound;        // the queue's bound is met
+    const char* line;  // said once besides the argument count
   };
   const Case cases[] = {
-      {"p1", "CallScene", "scene\\\\p1.nut"},
-      {"p2", "CallFastScene", "scene\\\\p2.nut"},
-      {"p3", "CallFastScene", "bg\\\\pic.bmp"},
+      {"p1", "CallScene", "scene\\\\p1.nut", true, "more than 64 scene requests wait for the next frame"},
+      // The scene that asks is gone by then: the return has made another of
+      // its kind, which the fast call would keep.
+      {"p2", "CallFastScene", "scene\\\\p2.nut", false,
+       "CallFastScene: the scene requests before it make a scene of this kind"},
+      {"p3", "CallFastScene", "bg\\\\pic.bmp", false, "vesk: script error: bg\\pic.bmp"},
   };
+  const std::size_t bound = VeskGameSDK4th::GameBase::CSceneTaskControl::kMaxQueuedRequests;
   for (const Case& c : cases) {
     const std::string file = std::string("scene\\") + c.script + ".nut";
     const std::string call = std::string(c.call) + "(\"" + c.called + "\", \"\", 0)";
@@ -618,28 +647,113 @@ TEST_F(ScriptSceneTest, AScriptThatCallsAndReturnsInOneStepDoesNotGrow) {
     testing::internal::CaptureStderr();
     MakeFrame();
     F().JumpScriptScene(file, "scene", 0, 0);
-    // One scene, its call, return and their transitions, and the history
-    // of the first jump.
-    int frame = 0;
-    for (; frame < 300; ++frame) {
+    for (int frame = 0; frame < 16; ++frame) {
       F().Update();
-      if (Control().GetRequestQueue().size() > 4 || Control().GetTaskControl().GetTaskCount() > 1 ||
-          Control().GetSceneStack().size() > 1 || History() != std::vector<int>{0})
-        break;
+      ASSERT_LE(Control().GetRequestQueue().size(), bound);
+      ASSERT_LE(Control().GetSceneStack().size(), 1u);
+      ASSERT_LE(Control().GetTaskControl().GetTaskCount(), 2);
+      ASSERT_EQ(History(), std::vector<int>{0});
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(frame, 300) << Control().GetRequestQueue().size() << " requests, "
-                          << Control().GetTaskControl().GetTaskCount() << " scenes, "
-                          << testing::PrintToString(History());
-    // Said once, though a scene says it every frame.
-    const auto count = [&err](const std::string& text) {
-      int n = 0;
-      for (std::size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
-      return n;
-    };
+    EXPECT_EQ(Control().GetRequestQueue().size(), c.bound ? bound : 4u);
     const std::string at = "vesk: " + file + ":1: ";
-    EXPECT_EQ(count(at + c.call + ": this scene is removed again"), 1) << err.substr(0, 2000);
-    EXPECT_EQ(count(at + "ReturnScene: this scene is removed again"), 1) << err.substr(0, 2000);
+    EXPECT_EQ(Count(err, at + "ReturnScene takes 2 arguments, given 0"), 1) << err.substr(0, 2000);
+    const std::string line = c.line;
+    EXPECT_EQ(Count(err, line.rfind("vesk: ", 0) == 0 ? line : at + line), 1) << err.substr(0, 2000);
+    // The calls dropped at the bound leave the returns after them no caller:
+    // the bound is what is said.
+    if (c.bound) {
+      EXPECT_EQ(Count(err, "no scene called this one"), 0) << err.substr(0, 2000);
+    }
+    frame_.reset();
+  }
+}
+
+// A script that calls itself twice as it starts: the calls double every
+// frame and nest ever deeper; past 256 called scenes a call is dropped with
+// one line, and the history stays as deep.
+TEST_F(ScriptSceneTest, CallsNestNoDeeperThanTheBound) {
+  folder_.Write("scene/n.nut", "function scene() {\n  CallScene(\"scene\\\\n.nut\", \"\", 0);\n"
+                               "  CallScene(\"scene\\\\n.nut\", \"\", 0);\n}\n");
+  testing::internal::CaptureStderr();
+  MakeFrame();
+  F().JumpScriptScene("scene\\n.nut", "scene", 0, 0);
+  Updates(16);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Control().GetSceneStack().size(), CGameFrameWithScript::kMaxCalledScenes);
+  EXPECT_EQ(History().size(), CGameFrameWithScript::kMaxCalledScenes + 1);
+  for (const char* line : {"vesk: scene\\n.nut:2: CallScene: 256 called scenes wait for their returns already",
+                           "vesk: scene\\n.nut:3: CallScene: 256 called scenes wait for their returns already"})
+    EXPECT_EQ(Count(err, line), 1) << err.substr(0, 2000);
+}
+
+// Two requests of one step where the second would make a scene of a kind
+// that a fast call keeps by then (the container holds one scene per kind):
+// the second is dropped with one line at its place, and the first called
+// scene runs. A jump to the kind of a kept caller is dropped the same way,
+// so that the caller is still there when its called scene returns.
+TEST_F(ScriptSceneTest, ARequestThatCouldNotBeMadeAfterTheEarlierOnesOfItsStepIsDropped) {
+  WriteScript("scr\\t.txt", "Wait i0=100000\n");
+  folder_.Write("cfg/MessageBox.ini", "#msgbox_exit\n##\n");
+  struct Idle : VeskGameSDK4th::GameBase::ITask {
+    void OnAdd() override {}
+    void Update() override {}
+    void Draw() override {}
+    void Restore() override {}
+    void Suspend() override {}
+    void Resume() override {}
+    void OnRemove() override {}
+  };
+  struct IdleFactory : VeskGameSDK4th::GameBase::ITaskFactory {
+    VeskGameSDK4th::GameBase::ITask* Create(int) override { return new Idle; }
+    void Destroy(VeskGameSDK4th::GameBase::ITask* task) override { delete task; }
+  } user;
+  userFactory_ = &user;
+  const std::string talk = "CallFastTalkScene(\"scr\\\\t.txt\", false, \"\", 0);";
+  const std::string kept = "a scene of this kind waits, kept by a fast call, for its return";
+  const std::string made = "the scene requests before it make a scene of this kind";
+  struct Case {
+    std::string first, second, line;
+    int current;
+    std::vector<std::pair<int, bool>> stack;  // top first
+  };
+  const Case cases[] = {
+      {talk, talk, "CallFastTalkScene: " + made, 1, {{0, true}}},
+      {"CallTalkScene(\"scr\\\\t.txt\", false, \"\", 0);", talk, "CallFastTalkScene: " + made, 1, {{0, false}}},
+      {"CallFastScene(\"Config\", \"\", 0);", "CallFastScene(\"Config\", \"\", 0);", "CallFastScene: " + made, 3,
+       {{0, true}}},
+      {"CallFastUserScene(1, \"\", 0);", "JumpScene(\"Normal\", \"\", 0);\n  JumpScene(\"Config\", \"\", 0);",
+       "JumpScene: " + kept, 3, {{0, true}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " " + c.second);
+    // A file each: a line is said once per place for the run.
+    const std::string file = "t" + std::to_string(++n) + ".nut";
+    testing::internal::CaptureStderr();
+    Start("function main() {\n  SetLocalSenarioData(0, GetLocalSenarioData(0) + 1);\n  if (GetLocalSenarioData(0) > 1) "
+          "return;\n  " + c.first + "\n  " + c.second + "\n  while (true) Suspend();\n}\n",
+          "main", file);
+    F().Update();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "vesk: " + file + ":5: " + c.line), 1) << err;
+    EXPECT_EQ(Control().GetCurrentScene(), c.current);
+    EXPECT_TRUE(Control().GetTaskControl().IsExistTaskById(c.current));
+    std::vector<std::pair<int, bool>> stack;
+    for (const auto& e : Control().GetSceneStack()) stack.emplace_back(e.sceneKind, e.keep);
+    EXPECT_EQ(stack, c.stack);
+    // The history says the same.
+    EXPECT_EQ(History(), (std::vector<int>{0, c.current}));
+    // A kept caller comes back as it was left (the talk scene returns at
+    // its script's end).
+    if (c.stack.front().second) {
+      EXPECT_TRUE(Control().GetTaskControl().IsExistTaskById(0));
+      if (c.current != 1) F().ReturnScene(0, 0);
+      Updates(5);
+      EXPECT_EQ(Control().GetCurrentScene(), 0);
+      EXPECT_TRUE(Control().GetTaskControl().IsExistTaskById(0));
+      EXPECT_EQ(Senario(0), 1);
+    }
     frame_.reset();
   }
 }

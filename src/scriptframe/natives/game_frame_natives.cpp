@@ -263,7 +263,8 @@ void CGameFrameWithScript::ScriptCallFastTalkScene(const std::string& file, bool
 }
 void CGameFrameWithScript::ScriptReturnScene(const std::string& transition, int frames) {
   const int trans = TransitionOf("ReturnScene", transition);
-  if (_DropsRequest("ReturnScene")) return;
+  // A full queue is said as such: the calls dropped with it leave no caller.
+  if (!_RoomForRequest()) return;
   // With no calling scene the return would leave no scene at all: a black
   // window that takes no input.
   if (!m_pSceneTaskControl->CanReturn()) {
