@@ -1,13 +1,17 @@
 // The message box's own process: the answer it gives back, and that a stop
 // request or the program's end takes it with them.
+#include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,7 +19,9 @@
 #include <vector>
 
 #include "platform/win32/message_box.h"
+#include "platform/win32/messages.h"
 #include "platform/win32/session.h"
+#include "platform/win32/window.h"
 #include "support/message_box_stand_in.h"
 #include "support/wait_for.h"
 #include "writers/temp_folder.h"
@@ -56,7 +62,7 @@ TEST(MessageBoxProcess, TheAnswerComesBackFromTheBoxProcess) {
     EXPECT_TRUE(vesk_test::ProcessGone(box.Pid()));
     // The box's fields: the driver SDL would take, the type, no owner to
     // centre on, the texts in UTF-8.
-    const std::vector<std::string> expected = {platform::kMessageBoxProcessArgument, "dummy", "36", "", "終了確認",
+    const std::vector<std::string> expected = {platform::kMessageBoxProcessArgument, "dummy", "36", "", "", "終了確認",
                                                "ゲームを終了します。\nよろしいですか？"};
     EXPECT_EQ(box.Arguments(), expected);
   }
@@ -68,6 +74,93 @@ TEST(MessageBoxProcess, TheAnswerComesBackFromTheBoxProcess) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), kNoBoxLine);
   }
   platform::SetMessageBoxProgram("");
+}
+
+std::vector<UINT>* g_OwnerSaw = nullptr;
+std::atomic<int> g_OwnerPaints{0};
+
+LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (g_OwnerSaw) g_OwnerSaw->push_back(message);
+  if (message == WM_PAINT) ++g_OwnerPaints;
+  if (message == WM_CLOSE) return 0;
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// A box owned by a window of the thread: the box's process is given the
+// window's desktop id (its transient parent); the window's procedure is
+// still asked to paint while the box is open; a press, a key and the
+// desktop's close request made meanwhile never reach it, and input after the
+// box does.
+TEST(MessageBoxProcess, ABoxIsModalToItsOwner) {
+  vesk_test::TempFolder folder;
+  const std::string answer = folder.File("answer");
+  ASSERT_EQ(::mkfifo(answer.c_str(), 0600), 0);
+  MessageBoxStandIn box(folder, "read a < '" + answer + "'; echo $a >&3");
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &OwnerProc;
+  wc.lpszClassName = "BoxOwnerTest";
+  RegisterClassExA(&wc);
+  HWND owner = CreateWindowExA(0, "BoxOwnerTest", "Owner", WS_POPUP | WS_CAPTION | WS_SYSMENU, 10, 20, 320, 200,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  ShowWindow(owner, SW_SHOW);
+  platform::PumpThreadMessages();
+  std::vector<UINT> saw;
+  g_OwnerSaw = &saw;
+  g_OwnerPaints = 0;
+  platform::SetDesktopWindowIdForTest(owner, 0x2a00007);
+  const Uint32 sdl_id = SDL_GetWindowID(platform::GetSdlWindow(owner));
+  auto push_button = [&](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = sdl_id;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = 30;
+    e.button.y = 40;
+    SDL_PushEvent(&e);
+  };
+  auto push_window_event = [&](Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = sdl_id;
+    e.window.event = event;
+    SDL_PushEvent(&e);
+  };
+  int paints_while_open = 0;
+  std::thread player([&] {
+    if (box.WaitForPid() == 0) return;
+    push_button(SDL_MOUSEBUTTONDOWN);
+    push_button(SDL_MOUSEBUTTONUP);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = sdl_id;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    SDL_PushEvent(&key);
+    push_window_event(SDL_WINDOWEVENT_CLOSE);
+    push_window_event(SDL_WINDOWEVENT_EXPOSED);
+    vesk_test::WaitFor([] { return g_OwnerPaints.load() > 0; });
+    paints_while_open = g_OwnerPaints.load();
+    std::ofstream(answer) << "6\n";
+  });
+  EXPECT_EQ(MessageBoxA(owner, "Quit?", "Question", MB_YESNO), IDYES);
+  player.join();
+  platform::PumpThreadMessages();
+  EXPECT_GT(paints_while_open, 0);
+  for (UINT lost : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_CLOSE})
+    EXPECT_EQ(std::count(saw.begin(), saw.end(), lost), 0) << std::hex << lost;
+  const std::vector<std::string> args = box.Arguments();
+  ASSERT_EQ(args.size(), 7u);
+  EXPECT_EQ(args[4], std::to_string(0x2a00007));
+  push_button(SDL_MOUSEBUTTONDOWN);
+  platform::PumpThreadMessages();
+  EXPECT_EQ(std::count(saw.begin(), saw.end(), static_cast<UINT>(WM_LBUTTONDOWN)), 1);
+  g_OwnerSaw = nullptr;
+  platform::SetDesktopWindowIdForTest(owner, 0);
+  DestroyWindow(owner);
+  platform::PumpThreadMessages();
 }
 
 // A field of /proc/PID/status, or "" when the process is gone.
