@@ -3,15 +3,17 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +31,32 @@
 namespace {
 
 using vesk_test::MessageBoxStandIn;
+
+// A shell clears the blocked signals it starts with, so a script cannot say
+// what the box's process was given. Where that matters this test program
+// stands in for the box (the game too runs a copy of itself): started with
+// `--message-box` and VESK_TEST_BOX_FOLDER set, it writes its process id to
+// "box.pid" there and becomes `sleep 30`, keeping its signals and files.
+[[maybe_unused]] const bool g_StandsInForABox = [] {
+  const char* folder = std::getenv("VESK_TEST_BOX_FOLDER");
+  if (folder == nullptr) return false;
+  char cmdline[256] = {};
+  const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  const ssize_t n = fd >= 0 ? ::read(fd, cmdline, sizeof cmdline - 1) : -1;
+  if (fd >= 0) ::close(fd);
+  // The buffer ends in NULs: the first argument is the string after the program's.
+  const std::size_t program = std::strlen(cmdline);
+  if (n <= static_cast<ssize_t>(program) + 1 || std::strcmp(cmdline + program + 1, platform::kMessageBoxProcessArgument) != 0)
+    return false;
+  const std::string part = std::string(folder) + "/box.pid.part";
+  FILE* pid = std::fopen(part.c_str(), "we");
+  if (pid == nullptr) ::_exit(127);
+  std::fprintf(pid, "%d\n", static_cast<int>(::getpid()));
+  std::fclose(pid);
+  if (std::rename(part.c_str(), (std::string(folder) + "/box.pid").c_str()) != 0) ::_exit(127);
+  ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+  ::_exit(127);
+}();
 
 // "終了確認" and "ゲームを終了します。\nよろしいですか？" in Shift-JIS.
 constexpr const char* kCaption = "\x8f\x49\x97\xb9\x8a\x6d\x94\x46";
@@ -208,7 +236,10 @@ TEST(MessageBoxProcessDeathTest, AStopSignalEndsTheBoxAtOnce) {
         sigaddset(&blocked, SIGUSR1);
         pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
         const int kept = ::open("/dev/null", O_RDONLY);  // as a lock file opened without close-on-exec
-        MessageBoxStandIn box(folder, "exec sleep 30");
+        // This program as the box, which keeps the blocked signals it is given.
+        MessageBoxStandIn box(folder, "");
+        ::setenv("VESK_TEST_BOX_FOLDER", folder.path().c_str(), 1);
+        platform::SetMessageBoxProgram(std::filesystem::read_symlink("/proc/self/exe").string());
         std::string wrong;
         std::thread signaller([&] {
           const pid_t pid = box.WaitForPid();
