@@ -445,6 +445,16 @@ void SetDesktopWindowIdForTest(HWND hwnd, unsigned long id) {
     TestDesktopIds()[hwnd] = id;
 }
 
+void SimulateDesktopCloseRequest(HWND hwnd) {
+  SDL_Window* sdl = GetSdlWindow(hwnd);
+  if (sdl == nullptr) return;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID(sdl);
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&e);
+}
+
 void RunMessageBoxProcess(int argc, char** argv) {
   if (!IsMessageBoxProcess(argc, argv)) ::_exit(2);
   // SDL shows its X11 box from a fork of its own, which is to end with this

@@ -77,6 +77,9 @@ constexpr int kMessageBoxAnswerFd = 3;
 // Test hook: the desktop's id of a window, where the video driver has none
 // (0 removes it).
 void SetDesktopWindowIdForTest(HWND hwnd, unsigned long id);
+// Test hook: the desktop's close box pressed on a window; its event is taken
+// by the window's thread on its next pump, as the desktop's own.
+void SimulateDesktopCloseRequest(HWND hwnd);
 
 // Whether a program was started as a box's process, and that process's whole
 // work: the box from a fresh start of SDL video, then the answer.
