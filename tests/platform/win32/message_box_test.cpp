@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/win32/message_box.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/session.h"
+#include "platform/win32/time.h"
 #include "platform/win32/window.h"
 #include "support/message_box_stand_in.h"
 #include "support/wait_for.h"
@@ -104,91 +106,138 @@ TEST(MessageBoxProcess, TheAnswerComesBackFromTheBoxProcess) {
   platform::SetMessageBoxProgram("");
 }
 
-std::vector<UINT>* g_OwnerSaw = nullptr;
+std::vector<MSG>* g_OwnerSaw = nullptr;
 std::atomic<int> g_OwnerPaints{0};
 
 LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (g_OwnerSaw) g_OwnerSaw->push_back(message);
+  if (g_OwnerSaw) g_OwnerSaw->push_back(MSG{hwnd, message, wparam, lparam, 0, {}});
   if (message == WM_PAINT) ++g_OwnerPaints;
   if (message == WM_CLOSE) return 0;
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
-// A box owned by a window of the thread: the box's process is given the
-// window's desktop id (its transient parent); the window's procedure is
-// still asked to paint while the box is open; a press, a key and the
-// desktop's close request made meanwhile never reach it, and input after the
-// box does.
-TEST(MessageBoxProcess, ABoxIsModalToItsOwner) {
-  vesk_test::TempFolder folder;
-  const std::string answer = folder.File("answer");
-  ASSERT_EQ(::mkfifo(answer.c_str(), 0600), 0);
-  MessageBoxStandIn box(folder, "read a < '" + answer + "'; echo $a >&3");
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &OwnerProc;
-  wc.lpszClassName = "BoxOwnerTest";
-  RegisterClassExA(&wc);
-  HWND owner = CreateWindowExA(0, "BoxOwnerTest", "Owner", WS_POPUP | WS_CAPTION | WS_SYSMENU, 10, 20, 320, 200,
-                               nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(owner, nullptr);
-  ShowWindow(owner, SW_SHOW);
-  platform::PumpThreadMessages();
-  std::vector<UINT> saw;
-  g_OwnerSaw = &saw;
-  g_OwnerPaints = 0;
-  platform::SetDesktopWindowIdForTest(owner, 0x2a00007);
-  const Uint32 sdl_id = SDL_GetWindowID(platform::GetSdlWindow(owner));
-  auto push_button = [&](Uint32 type) {
+// A shown window of the test's thread, what its procedure saw, and a box
+// owned by it whose stand-in answers what is written to its fifo.
+class OwnedBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::mkfifo(answer_.c_str(), 0600), 0);
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &OwnerProc;
+    wc.lpszClassName = "BoxOwnerTest";
+    RegisterClassExA(&wc);
+    owner_ = CreateWindowExA(0, "BoxOwnerTest", "Owner", WS_POPUP | WS_CAPTION | WS_SYSMENU, 10, 20, 320, 200,
+                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner_, nullptr);
+    ShowWindow(owner_, SW_SHOW);
+    platform::PumpThreadMessages();
+    g_OwnerSaw = &saw_;
+    g_OwnerPaints = 0;
+    sdl_id_ = SDL_GetWindowID(platform::GetSdlWindow(owner_));
+  }
+  void TearDown() override {
+    g_OwnerSaw = nullptr;
+    platform::SetDesktopWindowIdForTest(owner_, 0);
+    DestroyWindow(owner_);
+    platform::PumpThreadMessages();
+  }
+  int Count(UINT message) const {
+    return static_cast<int>(std::count_if(saw_.begin(), saw_.end(), [&](const MSG& m) { return m.message == message; }));
+  }
+  void PushWindowEvent(Uint8 event) const {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = sdl_id_;
+    e.window.event = event;
+    SDL_PushEvent(&e);
+  }
+  void PushButton(Uint32 type) const {
     SDL_Event e{};
     e.type = type;
-    e.button.windowID = sdl_id;
+    e.button.windowID = sdl_id_;
     e.button.button = SDL_BUTTON_LEFT;
     e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
     e.button.x = 30;
     e.button.y = 40;
     SDL_PushEvent(&e);
-  };
-  auto push_window_event = [&](Uint8 event) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = sdl_id;
-    e.window.event = event;
-    SDL_PushEvent(&e);
-  };
-  int paints_while_open = 0;
-  std::thread player([&] {
-    if (box.WaitForPid() == 0) return;
-    push_button(SDL_MOUSEBUTTONDOWN);
-    push_button(SDL_MOUSEBUTTONUP);
+  }
+  // Asks with the box open while `meanwhile` runs on another thread; once it
+  // is done, an exposure is pushed and the box answers Yes when the window
+  // has painted. Returns the paints seen while the box was open.
+  int AskWhile(const std::function<void()>& meanwhile) {
+    int paints_while_open = 0;
+    std::thread player([&] {
+      if (box_.WaitForPid() == 0) return;
+      meanwhile();
+      PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+      vesk_test::WaitFor([] { return g_OwnerPaints.load() > 0; });
+      paints_while_open = g_OwnerPaints.load();
+      std::ofstream(answer_) << "6\n";
+    });
+    EXPECT_EQ(MessageBoxA(owner_, "Quit?", "Question", MB_YESNO), IDYES);
+    player.join();
+    platform::PumpThreadMessages();
+    return paints_while_open;
+  }
+
+  vesk_test::TempFolder folder_;
+  const std::string answer_ = folder_.File("answer");
+  MessageBoxStandIn box_{folder_, "read a < '" + answer_ + "'; echo $a >&3"};
+  HWND owner_ = nullptr;
+  Uint32 sdl_id_ = 0;
+  std::vector<MSG> saw_;
+};
+
+// The box's process is given the owner's desktop id (its transient parent);
+// the owner's procedure is still asked to paint while the box is open; a
+// press, a key and the desktop's close request made meanwhile never reach
+// it, and input after the box does.
+TEST_F(OwnedBoxTest, TheOwnerTakesNoInputButPaintsWhileItsBoxIsOpen) {
+  platform::SetDesktopWindowIdForTest(owner_, 0x2a00007);
+  const int paints = AskWhile([&] {
+    PushButton(SDL_MOUSEBUTTONDOWN);
+    PushButton(SDL_MOUSEBUTTONUP);
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
-    key.key.windowID = sdl_id;
+    key.key.windowID = sdl_id_;
     key.key.state = SDL_PRESSED;
     key.key.keysym.scancode = SDL_SCANCODE_A;
     SDL_PushEvent(&key);
-    push_window_event(SDL_WINDOWEVENT_CLOSE);
-    push_window_event(SDL_WINDOWEVENT_EXPOSED);
-    vesk_test::WaitFor([] { return g_OwnerPaints.load() > 0; });
-    paints_while_open = g_OwnerPaints.load();
-    std::ofstream(answer) << "6\n";
+    PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
   });
-  EXPECT_EQ(MessageBoxA(owner, "Quit?", "Question", MB_YESNO), IDYES);
-  player.join();
-  platform::PumpThreadMessages();
-  EXPECT_GT(paints_while_open, 0);
-  for (UINT lost : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_CLOSE})
-    EXPECT_EQ(std::count(saw.begin(), saw.end(), lost), 0) << std::hex << lost;
-  const std::vector<std::string> args = box.Arguments();
+  EXPECT_GT(paints, 0);
+  for (UINT lost : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_CLOSE}) EXPECT_EQ(Count(lost), 0) << std::hex << lost;
+  const std::vector<std::string> args = box_.Arguments();
   ASSERT_EQ(args.size(), 7u);
   EXPECT_EQ(args[4], std::to_string(0x2a00007));
-  push_button(SDL_MOUSEBUTTONDOWN);
+  PushButton(SDL_MOUSEBUTTONDOWN);
   platform::PumpThreadMessages();
-  EXPECT_EQ(std::count(saw.begin(), saw.end(), static_cast<UINT>(WM_LBUTTONDOWN)), 1);
-  g_OwnerSaw = nullptr;
-  platform::SetDesktopWindowIdForTest(owner, 0);
-  DestroyWindow(owner);
-  platform::PumpThreadMessages();
+  EXPECT_EQ(Count(WM_LBUTTONDOWN), 1);
+}
+
+// The desktop's focus going to the box is not the program being left: the
+// owner stays active (a full-screen game would leave full screen) while the
+// box is open and when the desktop gives the focus back after it. When the
+// focus does not come back the program is left, once the desktop had its time.
+TEST_F(OwnedBoxTest, TheFocusTakenByTheBoxIsNotTheProgramLeft) {
+  platform::ManualClockScope clock;
+  platform::AdvanceManualClock(1000);
+  for (bool comes_back : {true, false}) {
+    SCOPED_TRACE(comes_back);
+    ASSERT_EQ(GetActiveWindow(), owner_);
+    saw_.clear();
+    g_OwnerPaints = 0;
+    EXPECT_GT(AskWhile([&] { platform::SimulateDesktopFocus(owner_, false); }), 0);
+    if (comes_back) platform::SimulateDesktopFocus(owner_, true);
+    platform::PumpThreadMessages();
+    EXPECT_EQ(Count(WM_ACTIVATEAPP), 0);
+    EXPECT_EQ(GetActiveWindow(), owner_);
+    platform::AdvanceManualClock(600);
+    platform::PumpThreadMessages();
+    EXPECT_EQ(Count(WM_ACTIVATEAPP), comes_back ? 0 : 1);
+    EXPECT_EQ(GetActiveWindow(), comes_back ? owner_ : nullptr);
+  }
 }
 
 // A field of /proc/PID/status, or "" when the process is gone.
