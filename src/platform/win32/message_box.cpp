@@ -154,7 +154,10 @@ struct XLibrary {
   bool Load() {
     handle = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return false;
-    auto get = [&](auto& fn, const char* name) { fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, name)); return fn != nullptr; };
+    auto get = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, name));
+      return fn != nullptr;
+    };
     return get(OpenDisplay, "XOpenDisplay") && get(SelectInput, "XSelectInput") && get(NextEvent, "XNextEvent") &&
            get(Sync, "XSync") && get(Flush, "XFlush") && get(InternAtom, "XInternAtom") &&
            get(GetWindowProperty, "XGetWindowProperty") && get(ChangeProperty, "XChangeProperty") &&
@@ -194,7 +197,8 @@ void TieBoxToOwner(XLibrary x, Window stand_in, Window owner, std::promise<void>
       if (type == XA_WINDOW && format == 32 && count == 1 && *reinterpret_cast<Window*>(data) == stand_in) {
         x.ChangeProperty(d, w, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
                          reinterpret_cast<const unsigned char*>(&owner), 1);
-        if (box == 0) x.ChangeProperty(d, w, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&modal), 1);
+        if (box == 0)
+          x.ChangeProperty(d, w, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&modal), 1);
         box = w;
       }
       x.Free(data);

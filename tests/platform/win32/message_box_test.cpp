@@ -48,8 +48,8 @@ using vesk_test::MessageBoxStandIn;
   if (fd >= 0) ::close(fd);
   // The buffer ends in NULs: the first argument is the string after the program's.
   const std::size_t program = std::strlen(cmdline);
-  if (n <= static_cast<ssize_t>(program) + 1 || std::strcmp(cmdline + program + 1, platform::kMessageBoxProcessArgument) != 0)
-    return false;
+  if (n <= static_cast<ssize_t>(program) + 1) return false;
+  if (std::strcmp(cmdline + program + 1, platform::kMessageBoxProcessArgument) != 0) return false;
   const std::string part = std::string(folder) + "/box.pid.part";
   FILE* pid = std::fopen(part.c_str(), "we");
   if (pid == nullptr) ::_exit(127);
@@ -143,7 +143,8 @@ class OwnedBoxTest : public ::testing::Test {
     platform::PumpThreadMessages();
   }
   int Count(UINT message) const {
-    return static_cast<int>(std::count_if(saw_.begin(), saw_.end(), [&](const MSG& m) { return m.message == message; }));
+    return static_cast<int>(
+        std::count_if(saw_.begin(), saw_.end(), [&](const MSG& m) { return m.message == message; }));
   }
   void PushWindowEvent(Uint8 event) const {
     SDL_Event e{};
