@@ -167,6 +167,7 @@ class OwnedBoxTest : public ::testing::Test {
   // is done, an exposure is pushed and the box answers Yes when the window
   // has painted. Returns the paints seen while the box was open.
   int AskWhile(const std::function<void()>& meanwhile) {
+    std::filesystem::remove(folder_.File("box.pid"));  // an earlier box's
     int paints_while_open = 0;
     std::thread player([&] {
       if (box_.WaitForPid() == 0) return;
