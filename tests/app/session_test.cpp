@@ -529,9 +529,10 @@ TEST(Session, TheCloseQuestionIsModalToTheGameWindow) {
   ASSERT_TRUE(vesk_test::WaitFor([&] { return (hwnd = FindWindowA(nullptr, "Modal")) != nullptr; }));
   platform::SetDesktopWindowIdForTest(hwnd, 0x3c00005);
   platform::SimulateDesktopCloseRequest(hwnd);
-  EXPECT_NE(box.WaitForPid(), 0);
+  const pid_t pid = box.WaitForPid();
+  EXPECT_NE(pid, 0);
   platform::SimulateDesktopCloseRequest(hwnd);
-  std::ofstream(answer) << "6\n";
+  if (pid != 0) std::ofstream(answer) << "6\n";  // only a started box reads it
   EXPECT_TRUE(vesk_test::WaitFor([&] { return status.load() != -1; }));
   if (status.load() == -1) platform::RequestTerminationForTest();
   program.join();
