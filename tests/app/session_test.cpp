@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,11 +14,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/win_main.h"
 #include "base/app_initializer.h"
 #include "base/mutex.h"
 #include "base/thread_manager.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/session.h"
 #include "platform/win32/window.h"
 #include "support/message_box_stand_in.h"
@@ -497,6 +500,51 @@ TEST(Session, AStopWithTheCloseQuestionOpenEndsTheProgram) {
   EXPECT_EQ(CThreadManager::GetInstance()->GetCount(), 0u);
   CMutex next;
   EXPECT_EQ(next.Create(app.c_str()), 1);
+  platform::ResetSessionStateForTest();
+  CThreadManager::GetInstance()->ResetStoppingForTest();
+}
+
+// The close question is the game window's own box: its process is given the
+// window's desktop id, and the desktop's close box pressed again while it is
+// open is lost, so that Yes ends the game after one question.
+TEST(Session, TheCloseQuestionIsModalToTheGameWindow) {
+  vesk_test::TempFolder dir;
+  const std::string game = dir.File("game"), app = "ModalQuestion" + std::to_string(::getpid());
+  std::filesystem::create_directories(game + "/cfg");
+  std::ofstream(game + "/cfg/init.ini") << "AppName\t" << app << "\nWindowTitle\tModal\n";
+  vesk_test::WritePlayableStory(game);
+  const char* argv[] = {"vesk", game.c_str()};
+  CAppInitializer::PrepareProcessCommandLine(2, argv);
+  CThreadManager::GetInstance()->ResetStoppingForTest();
+  platform::ResetSessionStateForTest();
+  const std::string answer = dir.File("answer"), asked = dir.File("asked");
+  ASSERT_EQ(::mkfifo(answer.c_str(), 0600), 0);
+  // The first question waits for the test's answer; a later one says Yes at once.
+  vesk_test::MessageBoxStandIn box(dir, "echo >> '" + asked + "'\nif [ \"$(wc -l < '" + asked +
+                                            "')\" -gt 1 ]; then echo 6 >&3; exit 0; fi\nread a < '" + answer +
+                                            "'\necho $a >&3");
+  std::atomic<int> status{-1};
+  std::thread program([&] {
+    std::string line = CAppInitializer::GetProcessCommandLine();
+    status = WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
+  });
+  HWND hwnd = nullptr;
+  ASSERT_TRUE(vesk_test::WaitFor([&] { return (hwnd = FindWindowA(nullptr, "Modal")) != nullptr; }));
+  platform::SetDesktopWindowIdForTest(hwnd, 0x3c00005);
+  platform::SimulateDesktopCloseRequest(hwnd);
+  const pid_t pid = box.WaitForPid();
+  EXPECT_NE(pid, 0);
+  platform::SimulateDesktopCloseRequest(hwnd);
+  if (pid != 0) std::ofstream(answer) << "6\n";  // only a started box reads it
+  EXPECT_TRUE(vesk_test::WaitFor([&] { return status.load() != -1; }));
+  if (status.load() == -1) platform::RequestTerminationForTest();
+  program.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dir.Read("asked"), "\n");
+  const std::vector<std::string> args = box.Arguments();
+  ASSERT_EQ(args.size(), 7u);
+  EXPECT_EQ(args[4], std::to_string(0x3c00005));
+  platform::SetDesktopWindowIdForTest(hwnd, 0);
   platform::ResetSessionStateForTest();
   CThreadManager::GetInstance()->ResetStoppingForTest();
 }

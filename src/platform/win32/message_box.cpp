@@ -1,6 +1,8 @@
 #include "platform/win32/message_box.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -14,10 +16,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
+
+#include "platform/win32/messages.h"
 #include "platform/win32/shift_jis.h"
 #include "platform/win32/utf8.h"
 #include "platform/win32/session.h"
@@ -85,6 +96,164 @@ bool PlacementParentCorner(HWND owner, const std::string& utf_text, POINT* corne
   corner->y = (place.top - (kPlacementHeight - box.cy) / 3) / 2;
   return true;
 }
+
+std::map<HWND, unsigned long>& TestDesktopIds() {
+  static auto* ids = new std::map<HWND, unsigned long>();
+  return *ids;
+}
+
+// The desktop's id of the owner's window (its X11 window), or 0.
+unsigned long OwnerDesktopId(HWND owner) {
+  if (owner == nullptr) return 0;
+  {
+    std::lock_guard<std::mutex> lock(HandlerMutex());
+    auto it = TestDesktopIds().find(owner);
+    if (it != TestDesktopIds().end()) return it->second;
+  }
+  if (!detail::IsVideoThread() || DisplayServerGone()) return 0;
+  SDL_Window* sdl = GetSdlWindow(owner);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (sdl == nullptr || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  return static_cast<unsigned long>(info.info.x11.window);
+#else
+  return 0;
+#endif
+}
+
+// Whether the window is one of the calling thread's: its box is modal to it.
+bool OwnedByThisThread(HWND owner) {
+  if (owner == nullptr) return false;
+  std::lock_guard<std::mutex> lock(detail::Mutex());
+  const detail::WindowState* w = detail::Find(owner);
+  return w != nullptr && w->owner == std::this_thread::get_id();
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// In the box's process: the box SDL makes is transient for the hidden
+// placement parent. A connection of our own watches for it and makes it
+// transient for the owner's window and modal instead, so that the desktop
+// keeps it above that window and sends a click there to it. The X library is
+// the one SDL loaded.
+struct XLibrary {
+  void* handle = nullptr;
+  Display* (*OpenDisplay)(const char*) = nullptr;
+  int (*SelectInput)(Display*, Window, long) = nullptr;
+  int (*NextEvent)(Display*, XEvent*) = nullptr;
+  int (*Sync)(Display*, Bool) = nullptr;
+  int (*Flush)(Display*) = nullptr;
+  Atom (*InternAtom)(Display*, const char*, Bool) = nullptr;
+  int (*GetWindowProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                           unsigned long*, unsigned char**) = nullptr;
+  int (*ChangeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
+  int (*Free)(void*) = nullptr;
+  Status (*SendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
+  XErrorHandler (*SetErrorHandler)(XErrorHandler) = nullptr;
+
+  bool Load() {
+    handle = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return false;
+    auto get = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, name));
+      return fn != nullptr;
+    };
+    return get(OpenDisplay, "XOpenDisplay") && get(SelectInput, "XSelectInput") && get(NextEvent, "XNextEvent") &&
+           get(Sync, "XSync") && get(Flush, "XFlush") && get(InternAtom, "XInternAtom") &&
+           get(GetWindowProperty, "XGetWindowProperty") && get(ChangeProperty, "XChangeProperty") &&
+           get(Free, "XFree") && get(SendEvent, "XSendEvent") && get(SetErrorHandler, "XSetErrorHandler");
+  }
+};
+
+// A window the box's connection looks at may be gone by the time it asks:
+// the error is no reason to end the box.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+void TieBoxToOwner(XLibrary x, Window stand_in, Window owner, std::promise<void>* watching) {
+  Display* d = x.OpenDisplay(nullptr);
+  if (d == nullptr) {
+    watching->set_value();
+    return;
+  }
+  const Window root = DefaultRootWindow(d);
+  const Atom state = x.InternAtom(d, "_NET_WM_STATE", False);
+  const Atom modal = x.InternAtom(d, "_NET_WM_STATE_MODAL", False);
+  x.SelectInput(d, root, SubstructureNotifyMask);
+  x.Sync(d, False);
+  watching->set_value();
+  Window box = 0;
+  bool modal_asked = false;
+  // Looks at a new window, or one whose transient parent changed: the box
+  // (transient for the stand-in) is made transient for the owner; before it
+  // shows it says it is modal, and once shown it asks the desktop to make it so.
+  auto tie = [&](Window w, bool mapped) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (x.GetWindowProperty(d, w, XA_WM_TRANSIENT_FOR, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                            &data) == Success &&
+        data != nullptr) {
+      if (type == XA_WINDOW && format == 32 && count == 1 && *reinterpret_cast<Window*>(data) == stand_in) {
+        x.ChangeProperty(d, w, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(&owner), 1);
+        if (box == 0)
+          x.ChangeProperty(d, w, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&modal), 1);
+        box = w;
+      }
+      x.Free(data);
+    }
+    if (w == box && mapped && !modal_asked) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = w;
+      e.xclient.message_type = state;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = 1;  // add
+      e.xclient.data.l[1] = static_cast<long>(modal);
+      e.xclient.data.l[3] = 1;  // from an application
+      x.SendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+      modal_asked = true;
+    }
+    x.Flush(d);
+  };
+  for (;;) {
+    XEvent e;
+    x.NextEvent(d, &e);
+    switch (e.type) {
+      case CreateNotify:
+        if (e.xcreatewindow.parent != root) break;
+        x.SelectInput(d, e.xcreatewindow.window, PropertyChangeMask | StructureNotifyMask);
+        tie(e.xcreatewindow.window, false);
+        break;
+      case PropertyNotify:
+        if (e.xproperty.atom == XA_WM_TRANSIENT_FOR) tie(e.xproperty.window, false);
+        break;
+      case MapNotify:
+        if (e.xmap.window == box) tie(box, true);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// Starts the watch; returns once it looks at every new window.
+void WatchForTheBox(SDL_Window* stand_in, unsigned long owner) {
+  if (stand_in == nullptr || owner == 0) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(stand_in, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XLibrary x;
+  if (!x.Load()) return;
+  x.SetErrorHandler(&IgnoreXError);
+  std::promise<void> watching;
+  std::thread(TieBoxToOwner, x, info.info.x11.window, static_cast<Window>(owner), &watching).detach();
+  watching.get_future().wait();
+}
+#else
+void WatchForTheBox(SDL_Window*, unsigned long) {}
+#endif
 
 SDL_Window* MakePlacementParent(POINT corner) {
   return SDL_CreateWindow("", corner.x, corner.y, kPlacementWidth, kPlacementHeight,
@@ -183,6 +352,10 @@ void EndBoxProcess(pid_t pid) {
   }
 }
 
+// How often the thread under a box looks at its messages: the desktop's
+// paints and pings are answered at once to its eye.
+constexpr int kModalPumpMs = 15;
+
 // Asks in a process of the box's own: the answer, or -1 when it showed
 // none. A stop request ends the box at once (`stopped`).
 int AskInBoxProcess(HWND owner, UINT type, const std::string& utf_caption, const std::string& utf_text, bool* stopped) {
@@ -195,6 +368,7 @@ int AskInBoxProcess(HWND owner, UINT type, const std::string& utf_caption, const
   if (program.empty()) return -1;
   POINT corner{};
   const bool placed = PlacementParentCorner(owner, utf_text, &corner);
+  const unsigned long desktop_id = OwnerDesktopId(owner);
   const char* current = SDL_GetCurrentVideoDriver();
   const char* hinted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   const std::string args[] = {program,
@@ -202,6 +376,7 @@ int AskInBoxProcess(HWND owner, UINT type, const std::string& utf_caption, const
                               current != nullptr ? current : hinted != nullptr ? hinted : "",
                               std::to_string(type),
                               placed ? std::to_string(corner.x) + "," + std::to_string(corner.y) : "",
+                              desktop_id != 0 ? std::to_string(desktop_id) : "",
                               utf_caption,
                               utf_text};
   std::vector<char*> argv;
@@ -221,19 +396,23 @@ int AskInBoxProcess(HWND owner, UINT type, const std::string& utf_caption, const
   ::setpgid(pid, pid);
 
   // The answer is a decimal line; a box that ends without one showed none.
-  // A stop request wakes the wait whichever thread took the signal.
+  // A stop request wakes the wait whichever thread took the signal. Under
+  // a box of its window the thread goes on dispatching its messages.
   std::string got;
   const int wake = TerminationWakeFd();
+  const bool modal = OwnedByThisThread(owner);
+  if (modal) detail::NoteOwnedBoxOpen(owner, true);
   for (;;) {
     if (TerminationRequested()) {
       *stopped = true;
       break;
     }
     pollfd waits[2] = {{fds[0], POLLIN, 0}, {wake, POLLIN, 0}};
-    if (::poll(waits, wake >= 0 ? 2 : 1, -1) < 0) {
+    if (::poll(waits, wake >= 0 ? 2 : 1, modal ? kModalPumpMs : -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
+    if (modal) PumpThreadMessages();
     if (waits[0].revents == 0) continue;
     char chunk[32];
     const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
@@ -244,6 +423,7 @@ int AskInBoxProcess(HWND owner, UINT type, const std::string& utf_caption, const
   }
   ::close(fds[0]);
   EndBoxProcess(pid);
+  if (modal) detail::NoteOwnedBoxOpen(owner, false);
   if (*stopped) return -1;
   char* end = nullptr;
   const long answer = std::strtol(got.c_str(), &end, 10);
@@ -258,7 +438,25 @@ void SetMessageBoxProgram(std::string path) {
 }
 
 bool IsMessageBoxProcess(int argc, char** argv) {
-  return argc == 7 && std::strcmp(argv[1], kMessageBoxProcessArgument) == 0;
+  return argc == 8 && std::strcmp(argv[1], kMessageBoxProcessArgument) == 0;
+}
+
+void SetDesktopWindowIdForTest(HWND hwnd, unsigned long id) {
+  std::lock_guard<std::mutex> lock(HandlerMutex());
+  if (id == 0)
+    TestDesktopIds().erase(hwnd);
+  else
+    TestDesktopIds()[hwnd] = id;
+}
+
+void SimulateDesktopCloseRequest(HWND hwnd) {
+  SDL_Window* sdl = GetSdlWindow(hwnd);
+  if (sdl == nullptr) return;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID(sdl);
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&e);
 }
 
 void RunMessageBoxProcess(int argc, char** argv) {
@@ -275,7 +473,8 @@ void RunMessageBoxProcess(int argc, char** argv) {
   // A fresh start of video, so that the box is the driver's own.
   const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   SDL_Window* stand_in = video && placed ? MakePlacementParent(POINT{x, y}) : nullptr;
-  const int answer = ShowSdlBox(stand_in, type, argv[5], argv[6]);
+  WatchForTheBox(stand_in, std::strtoul(argv[5], nullptr, 10));
+  const int answer = ShowSdlBox(stand_in, type, argv[6], argv[7]);
   const std::string line = std::to_string(answer > 0 ? answer : 0) + "\n";
   ssize_t unused = ::write(kMessageBoxAnswerFd, line.data(), line.size());
   (void)unused;

@@ -55,9 +55,10 @@ void SetMessageBoxHandler(MessageBoxHandler handler);
 
 // The box is shown by a process of its own, which a stop request, or the
 // program's end, takes with it: `path` is run as
-//   path --message-box DRIVER TYPE CORNER CAPTION TEXT
+//   path --message-box DRIVER TYPE CORNER OWNER CAPTION TEXT
 // (SDL's video driver or "", the type in decimal, the hidden placement
-// parent's corner as "x,y" or "", caption and text in UTF-8) with its signals
+// parent's corner as "x,y" or "", the desktop's id of the owner's window in
+// decimal or "", caption and text in UTF-8) with its signals
 // at their defaults and no file of the program open but 0 to 2 and
 // kMessageBoxAnswerFd, where it writes the button's id as a decimal line (0
 // or nothing: no box could be shown). Without a program (the default) no box
@@ -65,6 +66,20 @@ void SetMessageBoxHandler(MessageBoxHandler handler);
 void SetMessageBoxProgram(std::string path);
 inline constexpr const char* kMessageBoxProcessArgument = "--message-box";
 constexpr int kMessageBoxAnswerFd = 3;
+
+// A box owned by a window of the calling thread is modal to it, as on the
+// desktop the game stands in for: the box is kept above the owner's window
+// (transient for it; the desktop sends a click on the owner to the box),
+// the owner and the windows it owns take no input and no close request of
+// the desktop while it is open, and the thread goes on dispatching its
+// messages (paints, the program's own messages) while it waits.
+
+// Test hook: the desktop's id of a window, where the video driver has none
+// (0 removes it).
+void SetDesktopWindowIdForTest(HWND hwnd, unsigned long id);
+// Test hook: the desktop's close box pressed on a window; its event is taken
+// by the window's thread on its next pump, as the desktop's own.
+void SimulateDesktopCloseRequest(HWND hwnd);
 
 // Whether a program was started as a box's process, and that process's whole
 // work: the box from a fresh start of SDL video, then the answer.

@@ -91,6 +91,10 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT r
     ApplyPendingLocked();
     auto& queue = Queues()[std::this_thread::get_id()];
     for (auto it = queue.begin(); it != queue.end(); ++it) {
+      // Input waiting for a window under an open box is lost, as on a
+      // disabled window.
+      while (it != queue.end() && it->input && it->msg.hwnd && OwnerUnderBoxLocked(it->msg.hwnd)) it = queue.erase(it);
+      if (it == queue.end()) break;
       if (hwnd && it->msg.hwnd != hwnd) continue;
       if (!InFilter(it->msg.message, filter_min, filter_max)) continue;
       taken = *it;

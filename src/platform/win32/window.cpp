@@ -239,6 +239,29 @@ DesktopFocus& FocusLocked() { return WindowRegistry().desktop_focus; }
 
 bool SameOwnerLocked(HWND a, HWND b) { return a && b && RootOwnerLocked(a) == RootOwnerLocked(b); }
 
+void NoteOwnedBoxOpen(HWND owner, bool open) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  WindowState* w = Find(RootOwnerLocked(owner));
+  if (!w) return;
+  if (open) {
+    ++w->boxes_open;
+    return;
+  }
+  if (w->boxes_open > 0 && --w->boxes_open > 0) return;
+  if (!w->focus_to_box) return;
+  w->focus_to_box = false;
+  if (w->sdl && IsVideoThreadLocked() && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_INPUT_FOCUS)) return;
+  DesktopFocus& focus = FocusLocked();
+  focus.loss_pending = true;
+  focus.loss_window = w->handle;
+  focus.box_closed_at = timeGetTime();
+}
+
+WindowState* OwnerUnderBoxLocked(HWND hwnd) {
+  WindowState* w = Find(RootOwnerLocked(hwnd));
+  return w && w->boxes_open > 0 ? w : nullptr;
+}
+
 RECT ScreenToDesktopLocked(const RECT& screen) {
   int mw = 0, mh = 0;
   if (!ForcedDisplayMode(&mw, &mh) || mw <= 0 || mh <= 0) return screen;

@@ -48,10 +48,12 @@ int GenericKey(int vk) {
   }
 }
 
+// What the player does to a window: lost while a box it owns is open.
 void Post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool input = false, int vk = 0) {
   using namespace detail;
   std::lock_guard<std::mutex> lock(Mutex());
-  if (WindowState* w = Find(hwnd)) PostLocked(w->owner, hwnd, message, wparam, lparam, input, vk);
+  if (WindowState* w = Find(hwnd); w && !OwnerUnderBoxLocked(hwnd))
+    PostLocked(w->owner, hwnd, message, wparam, lparam, input, vk);
 }
 
 void OnWindowEvent(const SDL_WindowEvent& e) {
@@ -69,6 +71,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       DesktopFocus& focus = FocusLocked();
       focus.loss_pending = false;
       focus.elsewhere = false;
+      focus.box_closed_at = 0;
       // Within one window and what it owns, which of them is active is the
       // program's own business.
       WindowState* w = Find(hwnd);
@@ -86,6 +89,11 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       // two the desktop reports first.
       HWND active = GetActiveWindowLocked();
       if (active && !SameOwnerLocked(active, hwnd)) break;
+      // The program's own box took it: the program is not left.
+      if (WindowState* owner = OwnerUnderBoxLocked(hwnd)) {
+        owner->focus_to_box = true;
+        break;
+      }
       FocusLocked().loss_pending = true;
       FocusLocked().loss_window = hwnd;
       break;
@@ -245,6 +253,7 @@ bool PostOnOwnFrame(HWND hwnd, UINT client_message, int x, int y) {
   std::lock_guard<std::mutex> lock(Mutex());
   WindowState* w = Find(hwnd);
   if (!w || !w->own_frame || !w->sdl) return false;
+  if (OwnerUnderBoxLocked(hwnd)) return true;
   int shown_w = 0, shown_h = 0;
   SDL_GetWindowSize(w->sdl, &shown_w, &shown_h);
   const int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
@@ -367,6 +376,8 @@ static void SettleFocusLoss() {
     DesktopFocus& focus = FocusLocked();
     if (!focus.loss_pending) return;
     const DWORD now = timeGetTime();
+    if (focus.box_closed_at != 0 && now - focus.box_closed_at < kDesktopSettleMs) return;
+    focus.box_closed_at = 0;
     WindowState* active = Find(GetActiveWindowLocked());
     for (WindowState* w : {active, Find(focus.loss_window)})
       if (w && w->desktop_change_at != 0 && now - w->desktop_change_at < kDesktopSettleMs) return;

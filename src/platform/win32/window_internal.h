@@ -51,6 +51,10 @@ struct WindowState {
   DWORD desktop_change_at = 0;
   // Times the desktop's placement of the window was set right since then.
   int placement_fixes = 0;
+  // System boxes owned by the window open now (they may nest), and whether
+  // the desktop gave one of them the focus.
+  int boxes_open = 0;
+  bool focus_to_box = false;
 };
 
 // How long after the window's own change on the desktop what the desktop
@@ -68,6 +72,9 @@ struct DesktopFocus {
   // that reported it.
   bool loss_pending = false;
   HWND loss_window = nullptr;
+  // When a box that had the focus closed (0: none did): the desktop gives
+  // the focus back to the window under it a moment later.
+  DWORD box_closed_at = 0;
 };
 DesktopFocus& FocusLocked();
 
@@ -106,6 +113,17 @@ bool TestDesktopSize(SIZE* size);
 // Under Mutex(): a window of the calling thread that needs painting (only
 // the filter window when given); validates it when asked.
 HWND FindInvalidWindowLocked(HWND filter, bool validate);
+
+// A system box owned by the window opens or closes. While one is open the
+// window and those it owns are disabled, as under a modal box: what the
+// player does to them and the desktop's close requests are lost, and the
+// desktop's focus going to the box is not the program being left. When the
+// last one closes having had the focus, the program counts as left unless
+// the desktop gives the focus back within kDesktopSettleMs. Takes Mutex().
+void NoteOwnedBoxOpen(HWND owner, bool open);
+// Under Mutex(): the top-level window that owns the window (or is it), when
+// a box it owns is open; else null.
+WindowState* OwnerUnderBoxLocked(HWND hwnd);
 
 // Under Mutex(): the visible window whose client area holds a screen point,
 // the active one first; null when none.

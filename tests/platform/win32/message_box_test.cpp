@@ -1,21 +1,31 @@
 // The message box's own process: the answer it gives back, and that a stop
 // request or the program's end takes it with them.
+#include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/win32/message_box.h"
+#include "platform/win32/messages.h"
 #include "platform/win32/session.h"
+#include "platform/win32/time.h"
+#include "platform/win32/window.h"
 #include "support/message_box_stand_in.h"
 #include "support/wait_for.h"
 #include "writers/temp_folder.h"
@@ -23,6 +33,32 @@
 namespace {
 
 using vesk_test::MessageBoxStandIn;
+
+// A shell clears the blocked signals it starts with, so a script cannot say
+// what the box's process was given. Where that matters this test program
+// stands in for the box (the game too runs a copy of itself): started with
+// `--message-box` and VESK_TEST_BOX_FOLDER set, it writes its process id to
+// "box.pid" there and becomes `sleep 30`, keeping its signals and files.
+[[maybe_unused]] const bool g_StandsInForABox = [] {
+  const char* folder = std::getenv("VESK_TEST_BOX_FOLDER");
+  if (folder == nullptr) return false;
+  char cmdline[256] = {};
+  const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  const ssize_t n = fd >= 0 ? ::read(fd, cmdline, sizeof cmdline - 1) : -1;
+  if (fd >= 0) ::close(fd);
+  // The buffer ends in NULs: the first argument is the string after the program's.
+  const std::size_t program = std::strlen(cmdline);
+  if (n <= static_cast<ssize_t>(program) + 1) return false;
+  if (std::strcmp(cmdline + program + 1, platform::kMessageBoxProcessArgument) != 0) return false;
+  const std::string part = std::string(folder) + "/box.pid.part";
+  FILE* pid = std::fopen(part.c_str(), "we");
+  if (pid == nullptr) ::_exit(127);
+  std::fprintf(pid, "%d\n", static_cast<int>(::getpid()));
+  std::fclose(pid);
+  if (std::rename(part.c_str(), (std::string(folder) + "/box.pid").c_str()) != 0) ::_exit(127);
+  ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+  ::_exit(127);
+}();
 
 // "終了確認" and "ゲームを終了します。\nよろしいですか？" in Shift-JIS.
 constexpr const char* kCaption = "\x8f\x49\x97\xb9\x8a\x6d\x94\x46";
@@ -56,7 +92,7 @@ TEST(MessageBoxProcess, TheAnswerComesBackFromTheBoxProcess) {
     EXPECT_TRUE(vesk_test::ProcessGone(box.Pid()));
     // The box's fields: the driver SDL would take, the type, no owner to
     // centre on, the texts in UTF-8.
-    const std::vector<std::string> expected = {platform::kMessageBoxProcessArgument, "dummy", "36", "", "終了確認",
+    const std::vector<std::string> expected = {platform::kMessageBoxProcessArgument, "dummy", "36", "", "", "終了確認",
                                                "ゲームを終了します。\nよろしいですか？"};
     EXPECT_EQ(box.Arguments(), expected);
   }
@@ -68,6 +104,142 @@ TEST(MessageBoxProcess, TheAnswerComesBackFromTheBoxProcess) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), kNoBoxLine);
   }
   platform::SetMessageBoxProgram("");
+}
+
+std::vector<MSG>* g_OwnerSaw = nullptr;
+std::atomic<int> g_OwnerPaints{0};
+
+LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (g_OwnerSaw) g_OwnerSaw->push_back(MSG{hwnd, message, wparam, lparam, 0, {}});
+  if (message == WM_PAINT) ++g_OwnerPaints;
+  if (message == WM_CLOSE) return 0;
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// A shown window of the test's thread, what its procedure saw, and a box
+// owned by it whose stand-in answers what is written to its fifo.
+class OwnedBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::mkfifo(answer_.c_str(), 0600), 0);
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &OwnerProc;
+    wc.lpszClassName = "BoxOwnerTest";
+    RegisterClassExA(&wc);
+    owner_ = CreateWindowExA(0, "BoxOwnerTest", "Owner", WS_POPUP | WS_CAPTION | WS_SYSMENU, 10, 20, 320, 200,
+                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner_, nullptr);
+    ShowWindow(owner_, SW_SHOW);
+    platform::PumpThreadMessages();
+    g_OwnerSaw = &saw_;
+    g_OwnerPaints = 0;
+    sdl_id_ = SDL_GetWindowID(platform::GetSdlWindow(owner_));
+  }
+  void TearDown() override {
+    g_OwnerSaw = nullptr;
+    platform::SetDesktopWindowIdForTest(owner_, 0);
+    DestroyWindow(owner_);
+    platform::PumpThreadMessages();
+  }
+  int Count(UINT message) const {
+    return static_cast<int>(
+        std::count_if(saw_.begin(), saw_.end(), [&](const MSG& m) { return m.message == message; }));
+  }
+  void PushWindowEvent(Uint8 event) const {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = sdl_id_;
+    e.window.event = event;
+    SDL_PushEvent(&e);
+  }
+  void PushButton(Uint32 type) const {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = sdl_id_;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = 30;
+    e.button.y = 40;
+    SDL_PushEvent(&e);
+  }
+  // Asks with the box open while `meanwhile` runs on another thread; once it
+  // is done, an exposure is pushed and the box answers Yes when the window
+  // has painted. Returns the paints seen while the box was open.
+  int AskWhile(const std::function<void()>& meanwhile) {
+    std::filesystem::remove(folder_.File("box.pid"));  // an earlier box's
+    int paints_while_open = 0;
+    std::thread player([&] {
+      if (box_.WaitForPid() == 0) return;
+      meanwhile();
+      PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+      vesk_test::WaitFor([] { return g_OwnerPaints.load() > 0; });
+      paints_while_open = g_OwnerPaints.load();
+      std::ofstream(answer_) << "6\n";
+    });
+    EXPECT_EQ(MessageBoxA(owner_, "Quit?", "Question", MB_YESNO), IDYES);
+    player.join();
+    platform::PumpThreadMessages();
+    return paints_while_open;
+  }
+
+  vesk_test::TempFolder folder_;
+  const std::string answer_ = folder_.File("answer");
+  MessageBoxStandIn box_{folder_, "read a < '" + answer_ + "'; echo $a >&3"};
+  HWND owner_ = nullptr;
+  Uint32 sdl_id_ = 0;
+  std::vector<MSG> saw_;
+};
+
+// The box's process is given the owner's desktop id (its transient parent);
+// the owner's procedure is still asked to paint while the box is open; a
+// press, a key and the desktop's close request made meanwhile never reach
+// it, and input after the box does.
+TEST_F(OwnedBoxTest, TheOwnerTakesNoInputButPaintsWhileItsBoxIsOpen) {
+  platform::SetDesktopWindowIdForTest(owner_, 0x2a00007);
+  const int paints = AskWhile([&] {
+    PushButton(SDL_MOUSEBUTTONDOWN);
+    PushButton(SDL_MOUSEBUTTONUP);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = sdl_id_;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    SDL_PushEvent(&key);
+    PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  });
+  EXPECT_GT(paints, 0);
+  for (UINT lost : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_CLOSE}) EXPECT_EQ(Count(lost), 0) << std::hex << lost;
+  const std::vector<std::string> args = box_.Arguments();
+  ASSERT_EQ(args.size(), 7u);
+  EXPECT_EQ(args[4], std::to_string(0x2a00007));
+  PushButton(SDL_MOUSEBUTTONDOWN);
+  platform::PumpThreadMessages();
+  EXPECT_EQ(Count(WM_LBUTTONDOWN), 1);
+}
+
+// The desktop's focus going to the box is not the program being left: the
+// owner stays active (a full-screen game would leave full screen) while the
+// box is open and when the desktop gives the focus back after it. When the
+// focus does not come back the program is left, once the desktop had its time.
+TEST_F(OwnedBoxTest, TheFocusTakenByTheBoxIsNotTheProgramLeft) {
+  platform::ManualClockScope clock;
+  platform::AdvanceManualClock(1000);
+  for (bool comes_back : {true, false}) {
+    SCOPED_TRACE(comes_back);
+    ASSERT_EQ(GetActiveWindow(), owner_);
+    saw_.clear();
+    g_OwnerPaints = 0;
+    EXPECT_GT(AskWhile([&] { platform::SimulateDesktopFocus(owner_, false); }), 0);
+    if (comes_back) platform::SimulateDesktopFocus(owner_, true);
+    platform::PumpThreadMessages();
+    EXPECT_EQ(Count(WM_ACTIVATEAPP), 0);
+    EXPECT_EQ(GetActiveWindow(), owner_);
+    platform::AdvanceManualClock(600);
+    platform::PumpThreadMessages();
+    EXPECT_EQ(Count(WM_ACTIVATEAPP), comes_back ? 0 : 1);
+    EXPECT_EQ(GetActiveWindow(), comes_back ? owner_ : nullptr);
+  }
 }
 
 // A field of /proc/PID/status, or "" when the process is gone.
@@ -115,7 +287,10 @@ TEST(MessageBoxProcessDeathTest, AStopSignalEndsTheBoxAtOnce) {
         sigaddset(&blocked, SIGUSR1);
         pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
         const int kept = ::open("/dev/null", O_RDONLY);  // as a lock file opened without close-on-exec
-        MessageBoxStandIn box(folder, "exec sleep 30");
+        // This program as the box, which keeps the blocked signals it is given.
+        MessageBoxStandIn box(folder, "");
+        ::setenv("VESK_TEST_BOX_FOLDER", folder.path().c_str(), 1);
+        platform::SetMessageBoxProgram(std::filesystem::read_symlink("/proc/self/exe").string());
         std::string wrong;
         std::thread signaller([&] {
           const pid_t pid = box.WaitForPid();
