@@ -27,6 +27,21 @@ using VeskGameSDK4th::GameFrameWithScript::CGameFrameWithScript;
 using VeskGameSDK4th::GameFrameWithScript::CGameScript;
 using VeskGameSDK4th::GameLibrary::CGameData;
 
+// A user scene factory whose scenes idle until the test returns from them.
+struct IdleUserScenes : VeskGameSDK4th::GameBase::ITaskFactory {
+  struct Idle : VeskGameSDK4th::GameBase::ITask {
+    void OnAdd() override {}
+    void Update() override {}
+    void Draw() override {}
+    void Restore() override {}
+    void Suspend() override {}
+    void Resume() override {}
+    void OnRemove() override {}
+  };
+  VeskGameSDK4th::GameBase::ITask* Create(int) override { return new Idle; }
+  void Destroy(VeskGameSDK4th::GameBase::ITask* task) override { delete task; }
+};
+
 // ---- natives called directly --------------------------------------------------------------------
 
 // Remembers which code was asked how.
@@ -306,20 +321,7 @@ TEST_F(ScriptSceneTest, JumpNormalRestartsAtTheLabelAndReturnsRestartOrResume) {
   Updates(2);
   EXPECT_EQ(Senario(0), 2);
 
-  // A user scene that idles until the test returns from it.
-  struct Idle : VeskGameSDK4th::GameBase::ITask {
-    void OnAdd() override {}
-    void Update() override {}
-    void Draw() override {}
-    void Restore() override {}
-    void Suspend() override {}
-    void Resume() override {}
-    void OnRemove() override {}
-  };
-  struct IdleFactory : VeskGameSDK4th::GameBase::ITaskFactory {
-    VeskGameSDK4th::GameBase::ITask* Create(int) override { return new Idle; }
-    void Destroy(VeskGameSDK4th::GameBase::ITask* task) override { delete task; }
-  } user;
+  IdleUserScenes user;  // idles until the test returns from it
   for (bool fast : {false, true}) {
     SCOPED_TRACE(fast ? "fast call" : "plain call");
     frame_.reset();
@@ -695,19 +697,7 @@ TEST_F(ScriptSceneTest, CallsNestNoDeeperThanTheBound) {
 TEST_F(ScriptSceneTest, ARequestThatCouldNotBeMadeAfterTheEarlierOnesOfItsStepIsDropped) {
   WriteScript("scr\\t.txt", "Wait i0=100000\n");
   folder_.Write("cfg/MessageBox.ini", "#msgbox_exit\n##\n");
-  struct Idle : VeskGameSDK4th::GameBase::ITask {
-    void OnAdd() override {}
-    void Update() override {}
-    void Draw() override {}
-    void Restore() override {}
-    void Suspend() override {}
-    void Resume() override {}
-    void OnRemove() override {}
-  };
-  struct IdleFactory : VeskGameSDK4th::GameBase::ITaskFactory {
-    VeskGameSDK4th::GameBase::ITask* Create(int) override { return new Idle; }
-    void Destroy(VeskGameSDK4th::GameBase::ITask* task) override { delete task; }
-  } user;
+  IdleUserScenes user;  // idles until the test returns from it
   userFactory_ = &user;
   const std::string talk = "CallFastTalkScene(\"scr\\\\t.txt\", false, \"\", 0);";
   const std::string kept = "a scene of this kind waits, kept by a fast call, for its return";
