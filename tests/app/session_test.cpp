@@ -35,6 +35,24 @@ using vesk_test::RunProgram;
 
 namespace {
 
+// The program run in this process on a thread of its own, as WinMain runs:
+// a playable game in `folder` whose settings name the application and the
+// window's title. `status` is -1 until WinMain returns.
+std::thread StartInProcess(const std::string& folder, const std::string& app, const std::string& title,
+                           std::atomic<int>* status) {
+  std::filesystem::create_directories(folder + "/cfg");
+  std::ofstream(folder + "/cfg/init.ini") << "AppName\t" << app << "\nWindowTitle\t" << title << "\n";
+  vesk_test::WritePlayableStory(folder);
+  const char* argv[] = {"vesk", folder.c_str()};
+  CAppInitializer::PrepareProcessCommandLine(2, argv);
+  CThreadManager::GetInstance()->ResetStoppingForTest();
+  platform::ResetSessionStateForTest();
+  return std::thread([status] {
+    std::string line = CAppInitializer::GetProcessCommandLine();
+    *status = WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
+  });
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -438,19 +456,9 @@ TEST(SessionDeathTest, AProgramStuckAfterTheLossIsEnded) {
 // the application thread stops, WinMain returns 1, nothing waits forever.
 TEST(Session, LostDisplayStopsTheProgramWithStatusOne) {
   vesk_test::TempFolder dir;
-  std::filesystem::create_directories(dir.File("cfg"));
-  std::ofstream(dir.File("cfg/init.ini")) << "AppName\tLostDisplay" << ::getpid() << "\nWindowTitle\tLost\n";
-  vesk_test::WritePlayableStory(dir.path());
-  const char* argv[] = {"vesk", dir.path().c_str()};
-  CAppInitializer::PrepareProcessCommandLine(2, argv);
-  CThreadManager::GetInstance()->ResetStoppingForTest();
-  platform::ResetSessionStateForTest();
   testing::internal::CaptureStderr();
   std::atomic<int> status{-1};
-  std::thread program([&] {
-    std::string line = CAppInitializer::GetProcessCommandLine();
-    status = WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
-  });
+  std::thread program = StartInProcess(dir.path(), "LostDisplay" + std::to_string(::getpid()), "Lost", &status);
   EXPECT_TRUE(vesk_test::WaitFor([] { return FindWindowA(nullptr, "Lost") != nullptr; }));
   platform::SimulateDisplayLost();
   program.join();
@@ -468,21 +476,11 @@ TEST(Session, LostDisplayStopsTheProgramWithStatusOne) {
 // the program ends as a stop ends it, its lock free for the next start.
 TEST(Session, AStopWithTheCloseQuestionOpenEndsTheProgram) {
   vesk_test::TempFolder dir;
-  const std::string game = dir.File("game"), app = "CloseQuestion" + std::to_string(::getpid());
-  std::filesystem::create_directories(game + "/cfg");
-  std::ofstream(game + "/cfg/init.ini") << "AppName\t" << app << "\nWindowTitle\tQuestion\n";
-  vesk_test::WritePlayableStory(game);
-  const char* argv[] = {"vesk", game.c_str()};
-  CAppInitializer::PrepareProcessCommandLine(2, argv);
-  CThreadManager::GetInstance()->ResetStoppingForTest();
-  platform::ResetSessionStateForTest();
+  const std::string app = "CloseQuestion" + std::to_string(::getpid());
   vesk_test::MessageBoxStandIn box(dir, "exec sleep 30");
   testing::internal::CaptureStderr();
   std::atomic<int> status{-1};
-  std::thread program([&] {
-    std::string line = CAppInitializer::GetProcessCommandLine();
-    status = WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
-  });
+  std::thread program = StartInProcess(dir.File("game"), app, "Question", &status);
   HWND hwnd = nullptr;
   EXPECT_TRUE(vesk_test::WaitFor([&] { return (hwnd = FindWindowA(nullptr, "Question")) != nullptr; }));
   PostMessageA(hwnd, WM_CLOSE, 0, 0);
@@ -509,14 +507,6 @@ TEST(Session, AStopWithTheCloseQuestionOpenEndsTheProgram) {
 // open is lost, so that Yes ends the game after one question.
 TEST(Session, TheCloseQuestionIsModalToTheGameWindow) {
   vesk_test::TempFolder dir;
-  const std::string game = dir.File("game"), app = "ModalQuestion" + std::to_string(::getpid());
-  std::filesystem::create_directories(game + "/cfg");
-  std::ofstream(game + "/cfg/init.ini") << "AppName\t" << app << "\nWindowTitle\tModal\n";
-  vesk_test::WritePlayableStory(game);
-  const char* argv[] = {"vesk", game.c_str()};
-  CAppInitializer::PrepareProcessCommandLine(2, argv);
-  CThreadManager::GetInstance()->ResetStoppingForTest();
-  platform::ResetSessionStateForTest();
   const std::string answer = dir.File("answer"), asked = dir.File("asked");
   ASSERT_EQ(::mkfifo(answer.c_str(), 0600), 0);
   // The first question waits for the test's answer; a later one says Yes at once.
@@ -524,10 +514,8 @@ TEST(Session, TheCloseQuestionIsModalToTheGameWindow) {
                                             "')\" -gt 1 ]; then echo 6 >&3; exit 0; fi\nread a < '" + answer +
                                             "'\necho $a >&3");
   std::atomic<int> status{-1};
-  std::thread program([&] {
-    std::string line = CAppInitializer::GetProcessCommandLine();
-    status = WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
-  });
+  std::thread program =
+      StartInProcess(dir.File("game"), "ModalQuestion" + std::to_string(::getpid()), "Modal", &status);
   HWND hwnd = nullptr;
   ASSERT_TRUE(vesk_test::WaitFor([&] { return (hwnd = FindWindowA(nullptr, "Modal")) != nullptr; }));
   platform::SetDesktopWindowIdForTest(hwnd, 0x3c00005);
