@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/script_reader.h"
+#include "support/temp_game_folder.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -82,6 +83,29 @@ TEST(StoryEventListTest, BadLinesAreSaidAtTheirLineAndSkipped) {
     ASSERT_EQ(list.GetEvents().size(), 1u);
     EXPECT_EQ(list.GetEvents()[0].position, 7);
   }
+}
+
+// The main game reads the list again each time it starts: a bad line is
+// said once in the run, on stderr and in the log, whichever read meets it.
+TEST(StoryEventListTest, ABadLineIsSaidOnceHoweverOftenTheFileIsRead) {
+  vesk_test::TempGameFolder folder;
+  ASSERT_TRUE(folder.Write("cfg/story_event.ini", "3 dance\n7 staffroll\n5 choice s.bmp 4 0 1 2 3\n"));
+  vesk_test::TraceCapture trace;
+  testing::internal::CaptureStderr();
+  for (int read = 0; read < 3; ++read) {
+    CStoryEventList list;
+    list.Load();
+    EXPECT_EQ(list.GetEvents().size(), 2u);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "vesk: cfg\\story_event.ini line 1: unknown event \"dance\" (choice or staffroll); the entry is skipped\n"
+            "vesk: cfg\\story_event.ini line 3: a choice has at most 3 choices; the rest of the line is ignored\n");
+  const auto lines = trace.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("story_event.ini line") != std::string::npos; }),
+            2)
+      << testing::PrintToString(lines);
 }
 
 TEST(StoryEventListTest, AFourthChoiceIsIgnoredAndAPositionKeepsItsFirstEvent) {
