@@ -49,6 +49,7 @@ CTexturePool::CTextureMulti* CTexturePool::GetTexture(const std::string& fileNam
   for (const auto& entry : m_Entries) {
     if (entry->fileName == fileName && entry->loadFlag == loadFlag && entry->colorKey == kColorKey) {
       ++entry->count;
+      _Follow(entry.get());
       return &entry->texture;
     }
   }
@@ -78,11 +79,16 @@ CTexturePool::CTextureMulti* CTexturePool::GetTexture(const std::string& fileNam
 void CTexturePool::ReleaseTexture(ITexture* texture) {
   CCriticalLock lock(&m_Lock);
   for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it) {
-    if (&(*it)->texture != texture) continue;
-    if (--(*it)->count <= 0) {
-      (*it)->texture.Release();
+    Entry& entry = **it;
+    if (&entry.texture != texture) continue;
+    if (--entry.count <= 0) {
+      entry.texture.Release();
       m_Entries.erase(it);
+      return;
     }
+    // The last running use gone: the set-aside ones alone keep it.
+    if (entry.setAside > entry.count) entry.setAside = entry.count;
+    _Follow(&entry);
     return;
   }
 }
@@ -90,13 +96,54 @@ void CTexturePool::ReleaseTexture(ITexture* texture) {
 void CTexturePool::UnloadAllTexture() {
   CCriticalLock lock(&m_Lock);
   for (const auto& entry : m_Entries) entry->texture.Release();
+  m_bAllUnloaded = true;
 }
 
 void CTexturePool::ReloadAllTexture() {
   CCriticalLock lock(&m_Lock);
+  m_bAllUnloaded = false;
   // A file that no longer loads leaves its texture empty; its users keep a
-  // valid object that draws nothing.
-  for (const auto& entry : m_Entries) _Load(entry.get());
+  // valid object that draws nothing. What only set-aside uses keep stays
+  // unloaded until they are taken back.
+  for (const auto& entry : m_Entries) {
+    entry->asideUnloaded = entry->setAside >= entry->count;
+    if (!entry->asideUnloaded) _Load(entry.get());
+  }
+}
+
+void CTexturePool::SetAside(const std::vector<ITexture*>& uses) {
+  CCriticalLock lock(&m_Lock);
+  for (ITexture* texture : uses)
+    if (Entry* entry = _Find(texture); entry != nullptr && entry->setAside < entry->count) ++entry->setAside;
+  for (ITexture* texture : uses)
+    if (Entry* entry = _Find(texture)) _Follow(entry);
+}
+
+void CTexturePool::TakeBack(const std::vector<ITexture*>& uses, bool load) {
+  CCriticalLock lock(&m_Lock);
+  for (ITexture* texture : uses)
+    if (Entry* entry = _Find(texture); entry != nullptr && entry->setAside > 0) --entry->setAside;
+  if (!load) return;
+  for (ITexture* texture : uses)
+    if (Entry* entry = _Find(texture)) _Follow(entry);
+}
+
+CTexturePool::Entry* CTexturePool::_Find(const ITexture* texture) {
+  for (const auto& entry : m_Entries)
+    if (&entry->texture == texture) return entry.get();
+  return nullptr;
+}
+
+void CTexturePool::_Follow(Entry* entry) {
+  const bool running = entry->count > entry->setAside;
+  if (!running && !entry->asideUnloaded) {
+    entry->texture.Release();
+    entry->asideUnloaded = true;
+  } else if (running && entry->asideUnloaded && !m_bAllUnloaded) {
+    // A file that no longer loads leaves the texture empty, as a reload does.
+    _Load(entry);
+    entry->asideUnloaded = false;
+  }
 }
 
 int CTexturePool::GetEntryCount() {
@@ -106,9 +153,8 @@ int CTexturePool::GetEntryCount() {
 
 int CTexturePool::GetReferenceCount(const ITexture* texture) {
   CCriticalLock lock(&m_Lock);
-  for (const auto& entry : m_Entries)
-    if (&entry->texture == texture) return entry->count;
-  return 0;
+  const Entry* entry = _Find(texture);
+  return entry != nullptr ? entry->count : 0;
 }
 
 void CTexturePool::_ReleaseAll() {

@@ -68,6 +68,14 @@ class CTexturePool {
   void UnloadAllTexture();
   void ReloadAllTexture();
 
+  // A holder set aside (a scene suspended under the scene it called) sets
+  // aside its uses, one per listed texture: a texture only set-aside uses
+  // keep gives up its device data, while one that a running holder also
+  // uses stays loaded. Taking the uses back loads again what they need; a
+  // holder about to give its uses back takes them without the load.
+  void SetAside(const std::vector<ITexture*>& uses);
+  void TakeBack(const std::vector<ITexture*>& uses, bool load = true);
+
   // For inspection: the number of entries, and the users of a texture (0
   // when the pool does not hold it).
   int GetEntryCount();
@@ -76,6 +84,10 @@ class CTexturePool {
  private:
   struct Entry {
     int count = 0;
+    int setAside = 0;  // of count; at most count
+    // The device data was given up as only set-aside uses kept it; the next
+    // running use loads it again.
+    bool asideUnloaded = false;
     std::string fileName;
     BYTE loadFlag = 0;
     DWORD colorKey = kColorKey;
@@ -84,9 +96,15 @@ class CTexturePool {
 
   static bool _Load(Entry* entry);
   void _ReleaseAll();
+  Entry* _Find(const ITexture* texture);
+  // Gives up the device data of an entry only set-aside uses keep, and
+  // loads it again once a running use needs it.
+  void _Follow(Entry* entry);
 
   std::vector<std::unique_ptr<Entry>> m_Entries;  // in order of creation
   std::set<std::string> m_Reported;               // names whose failure was said
+  // Between UnloadAllTexture and ReloadAllTexture: nothing is loaded again.
+  bool m_bAllUnloaded = false;
   Base::CCriticalSection m_Lock;
 };
 

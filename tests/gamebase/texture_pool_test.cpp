@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <map>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "base/app_manager.h"
 #include "gamebase_test_support.h"
 #include "graphics/device_caps.h"
 #include "graphics/texture_multi.h"
+#include "platform/d3d8/d3d8_hooks.h"
 
 namespace gamebase_test {
 namespace {
@@ -105,6 +109,94 @@ TEST_F(TexturePoolTest, UnloadKeepsTheEntriesAndReloadDrawsAgain) {
   ASSERT_TRUE(texture->IsCreated());
   InScene([&] { EXPECT_TRUE(texture->Draw(0, 0, 0xFFFFFFFF)); });
   EXPECT_EQ(BackPixel(1, 1), 0x336699u);
+}
+
+// A holder set aside (a scene suspended under the scene it called) gives up
+// the pictures only it uses and gets them back; the running scene's
+// pictures stay whatever the order. Steps, each a word:
+//   +aN / -aN   holder N takes / gives back a use of picture a (0 runs, never set aside)
+//   sN, tN, TN  holder N sets aside its uses, takes them back, takes them back unloaded
+//   La, Ua, Ga  a is loaded and reads its colour, is unloaded, has no entry
+//   R           the device is lost and reset
+//   X, Y        UnloadAllTexture, ReloadAllTexture
+TEST_F(TexturePoolTest, ASetAsideHolderGivesUpOnlyWhatItAloneUses) {
+  WriteSolid("b.bmp", 4, 4, 0xFF996633u);
+  const std::map<char, std::pair<const char*, DWORD>> pictures = {{'a', {"a.bmp", 0xFF336699u}},
+                                                                    {'b', {"b.bmp", 0xFF996633u}}};
+  struct Case {
+    const char* name;
+    const char* steps;
+  };
+  const Case cases[] = {
+      {"only the holder uses it", "+a1 s1 Ua t1 La -a1 Ga"},
+      {"a running use keeps it", "+a1 +a0 s1 La t1 La -a0 -a1 Ga"},
+      {"the running use goes while aside", "+a1 +a0 s1 La -a0 Ua t1 La"},
+      {"two uses of the holder", "+a1 +a1 +a0 s1 La -a0 Ua t1 La -a1 La"},
+      {"a running scene asks for it while aside", "+a1 s1 Ua +a0 La t1 La -a1 La -a0 Ga"},
+      {"nested holders", "+a1 +b1 s1 Ua Ub +a2 La s2 Ua Ub t2 La Ub t1 La Lb"},
+      {"removed while aside", "+a1 +b1 +b0 s1 Ua Lb T1 Ua -a1 -b1 Ga Lb"},
+      {"a device reset while aside", "+a1 +b0 s1 R Ua Lb t1 La Lb"},
+      {"unload all while aside", "+a1 +b0 s1 X Ua Ub Y Ua Lb t1 La Lb"},
+      {"taken back while all is unloaded", "+a1 +b0 s1 X t1 Ua Ub Y La Lb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.steps);
+    CTexturePool pool;
+    std::map<char, CTextureMulti*> textures;
+    std::map<char, std::vector<CTexturePool::ITexture*>> uses;  // by holder
+    std::istringstream steps(c.steps);
+    for (std::string step; steps >> step;) {
+      SCOPED_TRACE(step);
+      const char op = step[0];
+      const char picture = step.size() > 1 ? step[1] : 'a';
+      const char holder = step.back();
+      CTextureMulti* texture = textures[picture];
+      switch (op) {
+        case '+':
+          texture = pool.GetTexture(pictures.at(picture).first, 0);
+          ASSERT_NE(texture, nullptr);
+          textures[picture] = texture;
+          if (holder != '0') uses[holder].push_back(texture);
+          break;
+        case '-':
+          pool.ReleaseTexture(texture);
+          if (holder != '0') uses[holder].erase(std::find(uses[holder].begin(), uses[holder].end(), texture));
+          break;
+        case 's':
+          pool.SetAside(uses[holder]);
+          break;
+        case 't':
+        case 'T':
+          pool.TakeBack(uses[holder], op == 't');
+          break;
+        case 'L':
+          ASSERT_TRUE(texture->IsCreated());
+          EXPECT_EQ(GetTexturePixel(texture, 3, 3), pictures.at(picture).second);
+          break;
+        case 'U':
+          EXPECT_GT(pool.GetReferenceCount(texture), 0);
+          EXPECT_FALSE(texture->IsCreated());
+          break;
+        case 'G':
+          EXPECT_EQ(pool.GetReferenceCount(texture), 0);
+          break;
+        case 'R':
+          platform::D3DSimulateDeviceLoss();
+          platform::D3DAllowDeviceReset();
+          ASSERT_TRUE(frame_->IsDeviceLost());
+          ASSERT_TRUE(frame_->RestoreDevice());
+          break;
+        case 'X':
+          pool.UnloadAllTexture();
+          break;
+        case 'Y':
+          pool.ReloadAllTexture();
+          break;
+        default:
+          FAIL() << "unknown step";
+      }
+    }
+  }
 }
 
 TEST_F(TexturePoolTest, DestructionFreesEveryEntryWhateverItsCount) {
