@@ -14,6 +14,9 @@ CGameScript::~CGameScript() {
   // The machine and its bindings go first: nothing may call into the
   // objects while they are taken down.
   m_Squirrel.Close();
+  // Removed while set aside (the scenes' history cleared): the uses go back
+  // with the objects, not loaded for that.
+  if (m_bSetAside && m_pTexturePool != nullptr) m_pTexturePool->TakeBack(m_SetAsideUses, false);
   _ReleaseAllTask();
   _ReleaseAllCounter();
 }
@@ -35,14 +38,37 @@ void CGameScript::WakeUp() {
   if (!m_Squirrel.IsSuspended()) sq_settop(vm, m_IdleTop);
 }
 
+// The pool is the frame's, shared with the scene this one called: that
+// scene's pictures, loaded as it started, must stay.
 void CGameScript::Suspend() {
-  if (m_pTexturePool != nullptr) m_pTexturePool->UnloadAllTexture();
+  if (m_pTexturePool != nullptr && !m_bSetAside) {
+    m_SetAsideUses = _PictureUses();
+    m_pTexturePool->SetAside(m_SetAsideUses);
+    m_bSetAside = true;
+  }
   m_TaskControl.Suspend();
 }
 
 void CGameScript::Resume() {
-  if (m_pTexturePool != nullptr) m_pTexturePool->ReloadAllTexture();
+  if (m_bSetAside) {
+    if (m_pTexturePool != nullptr) m_pTexturePool->TakeBack(m_SetAsideUses);
+    m_SetAsideUses.clear();
+    m_bSetAside = false;
+  }
   m_TaskControl.Resume();
+}
+
+std::vector<Base::Graphics::ITexture*> CGameScript::_PictureUses() const {
+  std::vector<Base::Graphics::ITexture*> uses;
+  auto add = [&uses](Base::Graphics::ITexture* texture) {
+    if (texture != nullptr) uses.push_back(texture);
+  };
+  for (const auto& e : m_SpritePool.GetEntries()) add(e.task->GetTexture());
+  for (const auto& e : m_DivideSpritePool.GetEntries()) add(e.task->GetTexture());
+  for (const auto& e : m_ButtonSpritePool.GetEntries()) add(e.task->GetTexture());
+  for (const auto& e : m_ParticleSpritePool.GetEntries())
+    for (int kind = 0; kind < CGameScript_ParticleSpriteTask::kKinds; ++kind) add(e.task->GetTexture(kind));
+  return uses;
 }
 
 template <class T, class LoadFn>

@@ -62,7 +62,9 @@ class CGameScript : public GameBase::ITask {
   void WakeUp();
   void Draw() override { m_TaskControl.Draw(); }
   void Restore() override { m_TaskControl.Restore(); }
-  // Suspended, the pool's pictures give their texture memory back.
+  // Suspended, the pictures that only this script uses give their texture
+  // memory back; those the running scenes use too stay. Resumed, it gets
+  // them back.
   void Suspend() override;
   void Resume() override;
   void OnRemove() override {}
@@ -246,6 +248,13 @@ class CGameScript : public GameBase::ITask {
   std::set<int> m_SoundIdsLoaded;
   // Ids below zero are the script's mistake, said once at its place.
   void _CheckId(const char* native, int id) const;
+  // One entry per pooled picture use of the objects, released ones not yet
+  // deleted included.
+  std::vector<Base::Graphics::ITexture*> _PictureUses() const;
+  // The uses set aside in the pool while suspended; they cannot change
+  // before the resume, as the script does not run.
+  std::vector<Base::Graphics::ITexture*> m_SetAsideUses;
+  bool m_bSetAside = false;
 };
 
 }  // namespace VeskGameSDK4th::GameFrameWithScript
