@@ -385,6 +385,20 @@ void CGameFrameWithScript::ReturnScene(int transition, int frames) {
   m_pSceneTaskControl->RequestTransition(transition, frames);
 }
 
+bool CGameFrameWithScript::ReturnFromScreen(int transition, int frames) {
+  if (!_RoomForRequest()) return false;
+  if (m_pSceneTaskControl->CanReturn()) {
+    ReturnScene(transition, frames);
+    return true;
+  }
+  // Only the screen that has the input asks: the current scene.
+  const char* name = FindSceneName(m_pSceneTaskControl->GetCurrentScene());
+  GameBase::ReportAtScript(std::string("the ") + (name != nullptr ? name : "menu") +
+                           " screen was reached by a jump, so no scene called it and its return has none to go back "
+                           "to; the screen stays (a screen to return from is opened with CallScene)");
+  return false;
+}
+
 void CGameFrameWithScript::JumpClearTitleScene() { JumpScene(FrameSceneKind::kClearJumpTitle, 1, 60); }
 
 // ---- other operations ----

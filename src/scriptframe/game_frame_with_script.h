@@ -128,6 +128,11 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   bool CallTalkScene(const std::string& file, bool replay, int transition, int frames);
   bool CallFastTalkScene(const std::string& file, bool replay, int transition, int frames);
   void ReturnScene(int transition, int frames);
+  // The return of a menu screen (its cancel key or return button). A screen
+  // no scene called (reached by a jump) has none to go back to: the return
+  // would leave no scene at all, so it is refused with the maker's line,
+  // once per screen, and the screen stays. False when refused.
+  bool ReturnFromScreen(int transition, int frames);
   void JumpClearTitleScene();
 
   bool IsTransition();
@@ -176,6 +181,8 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   static void RegisterNatives(VeskGameSDK4th::GameBase::CSquirrel* host, CGameFrameWithScript* frame);
   // The scene kind of a name of the scene table; false for any other text.
   static bool FindSceneKind(const std::string& name, int* kind);
+  // The name of a kind of the scene table; null for any other kind.
+  static const char* FindSceneName(int kind);
   // The transition kind of a name; 0 (none) for an unknown one.
   static int FindTransition(const std::string& name);
 
