@@ -355,7 +355,9 @@ bool CGameFrameWithScript::CallTalkScene(const std::string& file, bool replay, i
   const int kind = replay ? FrameSceneKind::kTalkPlayView : FrameSceneKind::kTalk;
   // Dropped, it has said so.
   if (_FitSceneRequest("CallTalkScene", SceneRequest::kCall, kind) == SceneRequestFit::kDrop) return true;
+  const std::string lost = _WaitingTalkScript(kind);
   if (!PlayTalkScript(replay, file)) return false;
+  _SayTalkScriptLost("CallTalkScene", lost, file);
   m_GameData.PushScene(kind, "", "");
   _Request(SceneRequest::kCall, kind, transition, frames);
   return true;
@@ -368,10 +370,28 @@ bool CGameFrameWithScript::CallFastTalkScene(const std::string& file, bool repla
     case SceneRequestFit::kPlainCall: return CallTalkScene(file, replay, transition, frames);
     case SceneRequestFit::kQueue: break;
   }
+  const std::string lost = _WaitingTalkScript(kind);
   if (!PlayTalkScript(replay, file)) return false;
+  _SayTalkScriptLost("CallFastTalkScene", lost, file);
   m_GameData.PushScene(kind, "", "");
   _Request(SceneRequest::kCallFast, kind, transition, frames);
   return true;
+}
+
+// A talk call starts its script on the talk manager at once, and its talk
+// scene plays whatever script the manager holds when it runs.
+std::string CGameFrameWithScript::_WaitingTalkScript(int kind) const {
+  const CTalkManager* talk = GetTalkManager(kind == FrameSceneKind::kTalkPlayView);
+  if (talk == nullptr || !m_pSceneTaskControl->IsCallWaiting(kind)) return "";
+  return talk->GetScriptName().empty() ? "its script" : talk->GetScriptName();
+}
+
+void CGameFrameWithScript::_SayTalkScriptLost(const char* native, const std::string& lost, const std::string& file) {
+  if (lost.empty()) return;
+  GameBase::ReportAtScript(std::string(native) + ": the talk call before it in this step has not played " + lost +
+                               " yet, and this call starts " + file + " on the same talk manager in its place, so " +
+                               lost + " will not play (call the next talk scene after the first returns)",
+                           "a talk call's script lost");
 }
 
 void CGameFrameWithScript::ReturnScene(int transition, int frames) {

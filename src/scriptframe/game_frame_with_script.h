@@ -262,6 +262,11 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   // Captures when a menu screen is entered from a scene that is none.
   void _CaptureOnEntering(int kind);
   void _Request(int requestKind, int sceneKind, int transition, int frames);
+  // The script of a talk call of that kind still waiting for its scene,
+  // which another talk call would replace; empty when there is none.
+  std::string _WaitingTalkScript(int kind) const;
+  // The maker's line when a talk call replaced that script.
+  void _SayTalkScriptLost(const char* native, const std::string& lost, const std::string& file);
   // The request with what a script scene it makes starts from.
   VeskGameSDK4th::GameBase::SceneRequest _NewRequest(int requestKind) const;
   int& _Config(int index) { return m_ConfigData.m_Config[static_cast<std::size_t>(index)]; }

@@ -748,6 +748,57 @@ TEST_F(ScriptSceneTest, ARequestThatCouldNotBeMadeAfterTheEarlierOnesOfItsStepIs
   }
 }
 
+// A talk call starts its script on the talk manager at once; a second talk
+// call of the same manager in one step starts its own in its place before the
+// first talk scene runs, so the first script never plays. The requests are
+// carried out as asked, and the second call says so once, at its place.
+TEST_F(ScriptSceneTest, ASecondTalkCallOfOneStepSaysTheFirstScriptWillNotPlay) {
+  WriteScript("scr\\a.txt", "Wait i0=100000\n");
+  WriteScript("scr\\b.txt", "Wait i0=100000\n");
+  folder_.Write("cfg/MessageBox.ini", "#msgbox_exit\n##\n");
+  const std::string lost = "CallTalkScene: the talk call before it in this step has not played scr\\a.txt yet, and "
+                           "this call starts scr\\b.txt on the same talk manager in its place, so scr\\a.txt will "
+                           "not play";
+  struct Case {
+    const char* first;
+    const char* second;
+    bool said;
+    std::vector<std::pair<int, bool>> stack;  // top first
+  };
+  const Case cases[] = {
+      {"CallTalkScene(\"scr\\\\a.txt\", false, \"\", 0);", "CallTalkScene(\"scr\\\\b.txt\", false, \"\", 0);", true,
+       {{1, false}, {0, false}}},
+      {"CallFastTalkScene(\"scr\\\\a.txt\", false, \"\", 0);", "CallTalkScene(\"scr\\\\b.txt\", false, \"\", 0);",
+       true, {{1, false}, {0, true}}},
+      // The replay talk manager is another one: both play.
+      {"CallTalkScene(\"scr\\\\a.txt\", true, \"\", 0);", "CallTalkScene(\"scr\\\\b.txt\", false, \"\", 0);", false,
+       {{2, false}, {0, false}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " " + c.second);
+    const std::string file = "k" + std::to_string(++n) + ".nut";
+    testing::internal::CaptureStderr();
+    Start(std::string("function main() {\n  SetLocalSenarioData(0, GetLocalSenarioData(0) + 1); ") + c.first + "\n  " +
+              c.second + "\n  while (true) Suspend();\n}\n",
+          "main", file);
+    // The talk scene of the second call runs; the first was made and left in one update.
+    Updates(1);
+    EXPECT_EQ(Control().GetCurrentScene(), 1);
+    std::vector<std::pair<int, bool>> stack;
+    for (const auto& e : Control().GetSceneStack()) stack.emplace_back(e.sceneKind, e.keep);
+    EXPECT_EQ(stack, c.stack);
+    EXPECT_EQ(F().GetTalkManager(false)->GetScriptName(), "scr\\b.txt");
+    // The talk scenes return, and a plain caller starts again and calls again.
+    Updates(12);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "vesk: " + file + ":3: " + lost), c.said ? 1 : 0) << err;
+    EXPECT_EQ(Count(err, "will not play"), c.said ? 1 : 0) << err;
+    EXPECT_GE(Senario(0), stack.back().second ? 1 : 2);
+    frame_.reset();
+  }
+}
+
 // With the debug window on (it copies trace lines to stderr), each script
 // error is still one line.
 TEST_F(ScriptSceneTest, WithTheDebugWindowAnErrorIsPrintedOnce) {
