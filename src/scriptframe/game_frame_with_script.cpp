@@ -204,6 +204,7 @@ void CGameFrameWithScript::_CreateTalkManagers() {
 // ---- task ----
 
 void CGameFrameWithScript::Update() {
+  m_SceneRequestsLeft = std::min(kSceneRequestBurst, m_SceneRequestsLeft + kSceneRequestsPerUpdate);
   m_pSceneTaskControl->Update();
   VeskGameSDK4th::Base::IWindow* window = m_pApp ? m_pApp->GetWindow() : nullptr;
   if (window != nullptr && window->GetScreenMode() != _Config(kConfigDisplayMode)) {
@@ -229,20 +230,26 @@ SceneRequest CGameFrameWithScript::_NewRequest(int requestKind) const {
   return request;
 }
 
-void CGameFrameWithScript::_Request(int requestKind, int sceneKind, int transition, int frames) {
-  SceneRequest request = _NewRequest(requestKind);
-  request.sceneKinds = {sceneKind};
+void CGameFrameWithScript::_Queue(const SceneRequest& request, int transition, int frames) {
+  if (m_SceneRequestsLeft > 0) --m_SceneRequestsLeft;
   m_pSceneTaskControl->AddRequest(request);
   m_pSceneTaskControl->RequestTransition(transition, frames);
 }
 
+void CGameFrameWithScript::_Request(int requestKind, int sceneKind, int transition, int frames) {
+  SceneRequest request = _NewRequest(requestKind);
+  request.sceneKinds = {sceneKind};
+  _Queue(request, transition, frames);
+}
+
 bool CGameFrameWithScript::_RoomForRequest() {
-  if (m_pSceneTaskControl->HasRoomFor(2)) return true;
+  if (m_SceneRequestsLeft > 0 && m_pSceneTaskControl->HasRoomFor(2)) return true;
   // Only scenes that, as they start, ask for scenes that do the same come
   // here: their requests would double every frame.
-  GameBase::ReportAtScript("more than " + std::to_string(CSceneTaskControl::kMaxQueuedRequests) +
-                           " scene requests wait for the next frame (does a scene, as it starts, call itself and "
-                           "return?); this one and the rest of this frame's are dropped");
+  GameBase::ReportAtScript("scene requests come faster than a game asks them (" + std::to_string(kSceneRequestBurst) +
+                           " at once, then " + std::to_string(kSceneRequestsPerUpdate) +
+                           " a frame): does a scene, as it starts, ask for scenes that do the same (call itself and "
+                           "return, or jump to itself twice)? This one and the rest of this frame's are dropped");
   return false;
 }
 
@@ -401,8 +408,7 @@ void CGameFrameWithScript::ReturnScene(int transition, int frames) {
     m_ScriptFilename = top->script;
     m_ScriptLabel = top->label;
   }
-  m_pSceneTaskControl->AddRequest(_NewRequest(SceneRequest::kReturn));
-  m_pSceneTaskControl->RequestTransition(transition, frames);
+  _Queue(_NewRequest(SceneRequest::kReturn), transition, frames);
 }
 
 bool CGameFrameWithScript::ReturnFromScreen(int transition, int frames) {

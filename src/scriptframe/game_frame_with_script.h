@@ -169,9 +169,17 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   };
   // Calls waiting for their returns at most: deeper, a call is dropped.
   static constexpr std::size_t kMaxCalledScenes = 256;
+  // Scene requests the scenes may ask at once, and how many of them every
+  // update gives back. A game asks a handful in a step and then waits for
+  // the player; a scene that, as it starts, asks for scenes that do the same
+  // doubles its requests every frame, and each scene it makes compiles its
+  // script: held here, it makes two scenes a frame.
+  static constexpr int kSceneRequestBurst = 16;
+  static constexpr int kSceneRequestsPerUpdate = 2;
   SceneRequestFit _FitSceneRequest(const char* native, int requestKind, int kind);
-  // False, with the maker's line, when the queue has no room for a request
-  // and its transition.
+  // False, with the maker's line, when the scenes have asked their scene
+  // requests for now, or the queue has no room for a request and its
+  // transition.
   bool _RoomForRequest();
   // The screen as the player sees it, shrunk into the small image.
   void _CaptureSmallImage();
@@ -254,6 +262,9 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   // The script tool's place in its list (the next script), kept for the
   // whole run because a load rebuilds the tool's scene; -1 before it starts.
   std::int32_t m_ScriptToolNextIndex = -1;
+  // The scene requests the scenes may still ask before an update gives
+  // some back.
+  int m_SceneRequestsLeft = kSceneRequestBurst;
 
  private:
   void _ReadInitFile();
@@ -262,6 +273,8 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   // Captures when a menu screen is entered from a scene that is none.
   void _CaptureOnEntering(int kind);
   void _Request(int requestKind, int sceneKind, int transition, int frames);
+  // Queues a scene request, then its transition.
+  void _Queue(const VeskGameSDK4th::GameBase::SceneRequest& request, int transition, int frames);
   // The script of a talk call of that kind still waiting for its scene,
   // which another talk call would replace; empty when there is none.
   std::string _WaitingTalkScript(int kind) const;
