@@ -122,10 +122,18 @@ SceneQueueEnd CSceneTaskControl::GetQueueEnd() const {
     end.hasCurrent = true;
     end.changes = true;
   };
-  if (m_pCarrying != nullptr)
-    for (std::size_t i = m_Next; i < m_pCarrying->size(); ++i) follow((*m_pCarrying)[i]);
-  for (const SceneRequest& r : m_Queue) follow(r);
+  _VisitWaiting(follow);
   return end;
+}
+
+bool CSceneTaskControl::IsCallWaiting(int kind) const {
+  bool waiting = false;
+  _VisitWaiting([kind, &waiting](const SceneRequest& r) {
+    if ((r.kind != SceneRequest::kCall && r.kind != SceneRequest::kCallFast) || r.sceneKinds.empty()) return;
+    // A plain call creates the first listed kind, a fast call the last.
+    if ((r.kind == SceneRequest::kCallFast ? r.sceneKinds.back() : r.sceneKinds.front()) == kind) waiting = true;
+  });
+  return waiting;
 }
 
 void CSceneTaskControl::Update() {

@@ -91,6 +91,8 @@ class CSceneTaskControl : public ITask {
   // Whether a return queued now would bring a scene back: the stack as the
   // requests still to be carried out will leave it holds a calling scene.
   bool CanReturn() const { return !GetQueueEnd().stack.empty(); }
+  // Whether a call not yet carried out makes a scene of that kind.
+  bool IsCallWaiting(int kind) const;
 
   // The queue holds this many requests at most, and so does an update carry
   // out. A scene whose start calls itself and returns makes two scenes that
@@ -117,6 +119,14 @@ class CSceneTaskControl : public ITask {
   void _Create(int kind);
   bool _Keeps(int kind) const;
   void _Push(int kind, bool keep) { m_Stack.push_front(SceneStackEntry{kind, keep}); }
+  // The requests not yet carried out, in order: those of the update carrying
+  // them out now, then the queue.
+  template <class Visit>
+  void _VisitWaiting(Visit visit) const {
+    if (m_pCarrying != nullptr)
+      for (std::size_t i = m_Next; i < m_pCarrying->size(); ++i) visit((*m_pCarrying)[i]);
+    for (const SceneRequest& r : m_Queue) visit(r);
+  }
 
   ITaskFactory* m_pFactory = nullptr;
   CTaskControlWithTrans m_Tasks;

@@ -123,11 +123,11 @@ CSquirrel::CCallingScope::CCallingScope(CSquirrel* host) : m_pOuter(t_pCalling) 
 
 CSquirrel::CCallingScope::~CCallingScope() { t_pCalling = m_pOuter; }
 
-void ReportAtScript(const std::string& text) {
+void ReportAtScript(const std::string& text, const std::string& kind) {
   if (const CSquirrel* host = CSquirrel::GetCalling()) {
-    host->ReportOnceAtCaller(text);
+    host->ReportOnceAtCaller(text, kind);
   } else {
-    ReportOnceAt("", text, text);
+    ReportOnceAt("", text, kind.empty() ? text : kind);
   }
 }
 

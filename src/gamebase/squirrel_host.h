@@ -170,8 +170,9 @@ class CSquirrel {
 // "NAME takes N arguments, given M" at the caller's position.
 void ReportArgCount(const CSquirrel& host, const std::string& name, int takes, int given);
 // A maker's mistake found by a native of any object: at the calling script's
-// position when a native runs, else without one.
-void ReportAtScript(const std::string& text);
+// position when a native runs, else without one. Once per position and
+// kind of mistake (the text when no kind is given).
+void ReportAtScript(const std::string& text, const std::string& kind = "");
 
 // The script's name of a native's argument or result type.
 template <class T>

@@ -204,6 +204,7 @@ void CGameFrameWithScript::_CreateTalkManagers() {
 // ---- task ----
 
 void CGameFrameWithScript::Update() {
+  m_SceneRequestsLeft = std::min(kSceneRequestBurst, m_SceneRequestsLeft + kSceneRequestsPerUpdate);
   m_pSceneTaskControl->Update();
   VeskGameSDK4th::Base::IWindow* window = m_pApp ? m_pApp->GetWindow() : nullptr;
   if (window != nullptr && window->GetScreenMode() != _Config(kConfigDisplayMode)) {
@@ -229,20 +230,26 @@ SceneRequest CGameFrameWithScript::_NewRequest(int requestKind) const {
   return request;
 }
 
-void CGameFrameWithScript::_Request(int requestKind, int sceneKind, int transition, int frames) {
-  SceneRequest request = _NewRequest(requestKind);
-  request.sceneKinds = {sceneKind};
+void CGameFrameWithScript::_Queue(const SceneRequest& request, int transition, int frames) {
+  if (m_SceneRequestsLeft > 0) --m_SceneRequestsLeft;
   m_pSceneTaskControl->AddRequest(request);
   m_pSceneTaskControl->RequestTransition(transition, frames);
 }
 
+void CGameFrameWithScript::_Request(int requestKind, int sceneKind, int transition, int frames) {
+  SceneRequest request = _NewRequest(requestKind);
+  request.sceneKinds = {sceneKind};
+  _Queue(request, transition, frames);
+}
+
 bool CGameFrameWithScript::_RoomForRequest() {
-  if (m_pSceneTaskControl->HasRoomFor(2)) return true;
+  if (m_SceneRequestsLeft > 0 && m_pSceneTaskControl->HasRoomFor(2)) return true;
   // Only scenes that, as they start, ask for scenes that do the same come
   // here: their requests would double every frame.
-  GameBase::ReportAtScript("more than " + std::to_string(CSceneTaskControl::kMaxQueuedRequests) +
-                           " scene requests wait for the next frame (does a scene, as it starts, call itself and "
-                           "return?); this one and the rest of this frame's are dropped");
+  GameBase::ReportAtScript("scene requests come faster than a game asks them (" + std::to_string(kSceneRequestBurst) +
+                           " at once, then " + std::to_string(kSceneRequestsPerUpdate) +
+                           " a frame): does a scene, as it starts, ask for scenes that do the same (call itself and "
+                           "return, or jump to itself twice)? This one and the rest of this frame's are dropped");
   return false;
 }
 
@@ -355,7 +362,9 @@ bool CGameFrameWithScript::CallTalkScene(const std::string& file, bool replay, i
   const int kind = replay ? FrameSceneKind::kTalkPlayView : FrameSceneKind::kTalk;
   // Dropped, it has said so.
   if (_FitSceneRequest("CallTalkScene", SceneRequest::kCall, kind) == SceneRequestFit::kDrop) return true;
+  const std::string lost = _WaitingTalkScript(kind);
   if (!PlayTalkScript(replay, file)) return false;
+  _SayTalkScriptLost("CallTalkScene", lost, file);
   m_GameData.PushScene(kind, "", "");
   _Request(SceneRequest::kCall, kind, transition, frames);
   return true;
@@ -368,10 +377,28 @@ bool CGameFrameWithScript::CallFastTalkScene(const std::string& file, bool repla
     case SceneRequestFit::kPlainCall: return CallTalkScene(file, replay, transition, frames);
     case SceneRequestFit::kQueue: break;
   }
+  const std::string lost = _WaitingTalkScript(kind);
   if (!PlayTalkScript(replay, file)) return false;
+  _SayTalkScriptLost("CallFastTalkScene", lost, file);
   m_GameData.PushScene(kind, "", "");
   _Request(SceneRequest::kCallFast, kind, transition, frames);
   return true;
+}
+
+// A talk call starts its script on the talk manager at once, and its talk
+// scene plays whatever script the manager holds when it runs.
+std::string CGameFrameWithScript::_WaitingTalkScript(int kind) const {
+  const CTalkManager* talk = GetTalkManager(kind == FrameSceneKind::kTalkPlayView);
+  if (talk == nullptr || !m_pSceneTaskControl->IsCallWaiting(kind)) return "";
+  return talk->GetScriptName().empty() ? "its script" : talk->GetScriptName();
+}
+
+void CGameFrameWithScript::_SayTalkScriptLost(const char* native, const std::string& lost, const std::string& file) {
+  if (lost.empty()) return;
+  GameBase::ReportAtScript(std::string(native) + ": the talk call before it in this step has not played " + lost +
+                               " yet, and this call starts " + file + " on the same talk manager in its place, so " +
+                               lost + " will not play (call the next talk scene after the first returns)",
+                           "a talk call's script lost");
 }
 
 void CGameFrameWithScript::ReturnScene(int transition, int frames) {
@@ -381,8 +408,21 @@ void CGameFrameWithScript::ReturnScene(int transition, int frames) {
     m_ScriptFilename = top->script;
     m_ScriptLabel = top->label;
   }
-  m_pSceneTaskControl->AddRequest(_NewRequest(SceneRequest::kReturn));
-  m_pSceneTaskControl->RequestTransition(transition, frames);
+  _Queue(_NewRequest(SceneRequest::kReturn), transition, frames);
+}
+
+bool CGameFrameWithScript::ReturnFromScreen(int transition, int frames) {
+  if (!_RoomForRequest()) return false;
+  if (m_pSceneTaskControl->CanReturn()) {
+    ReturnScene(transition, frames);
+    return true;
+  }
+  // Only the screen that has the input asks: the current scene.
+  const char* name = FindSceneName(m_pSceneTaskControl->GetCurrentScene());
+  GameBase::ReportAtScript(std::string("the ") + (name != nullptr ? name : "menu") +
+                           " screen was reached by a jump, so no scene called it and its return has none to go back "
+                           "to; the screen stays (a screen to return from is opened with CallScene)");
+  return false;
 }
 
 void CGameFrameWithScript::JumpClearTitleScene() { JumpScene(FrameSceneKind::kClearJumpTitle, 1, 60); }

@@ -128,6 +128,11 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   bool CallTalkScene(const std::string& file, bool replay, int transition, int frames);
   bool CallFastTalkScene(const std::string& file, bool replay, int transition, int frames);
   void ReturnScene(int transition, int frames);
+  // The return of a menu screen (its cancel key or return button). A screen
+  // no scene called (reached by a jump) has none to go back to: the return
+  // would leave no scene at all, so it is refused with the maker's line,
+  // once per screen, and the screen stays. False when refused.
+  bool ReturnFromScreen(int transition, int frames);
   void JumpClearTitleScene();
 
   bool IsTransition();
@@ -164,9 +169,17 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   };
   // Calls waiting for their returns at most: deeper, a call is dropped.
   static constexpr std::size_t kMaxCalledScenes = 256;
+  // Scene requests the scenes may ask at once, and how many of them every
+  // update gives back. A game asks a handful in a step and then waits for
+  // the player; a scene that, as it starts, asks for scenes that do the same
+  // doubles its requests every frame, and each scene it makes compiles its
+  // script: held here, it makes two scenes a frame.
+  static constexpr int kSceneRequestBurst = 16;
+  static constexpr int kSceneRequestsPerUpdate = 2;
   SceneRequestFit _FitSceneRequest(const char* native, int requestKind, int kind);
-  // False, with the maker's line, when the queue has no room for a request
-  // and its transition.
+  // False, with the maker's line, when the scenes have asked their scene
+  // requests for now, or the queue has no room for a request and its
+  // transition.
   bool _RoomForRequest();
   // The screen as the player sees it, shrunk into the small image.
   void _CaptureSmallImage();
@@ -176,6 +189,8 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   static void RegisterNatives(VeskGameSDK4th::GameBase::CSquirrel* host, CGameFrameWithScript* frame);
   // The scene kind of a name of the scene table; false for any other text.
   static bool FindSceneKind(const std::string& name, int* kind);
+  // The name of a kind of the scene table; null for any other kind.
+  static const char* FindSceneName(int kind);
   // The transition kind of a name; 0 (none) for an unknown one.
   static int FindTransition(const std::string& name);
 
@@ -247,6 +262,9 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   // The script tool's place in its list (the next script), kept for the
   // whole run because a load rebuilds the tool's scene; -1 before it starts.
   std::int32_t m_ScriptToolNextIndex = -1;
+  // The scene requests the scenes may still ask before an update gives
+  // some back.
+  int m_SceneRequestsLeft = kSceneRequestBurst;
 
  private:
   void _ReadInitFile();
@@ -255,6 +273,13 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   // Captures when a menu screen is entered from a scene that is none.
   void _CaptureOnEntering(int kind);
   void _Request(int requestKind, int sceneKind, int transition, int frames);
+  // Queues a scene request, then its transition.
+  void _Queue(const VeskGameSDK4th::GameBase::SceneRequest& request, int transition, int frames);
+  // The script of a talk call of that kind still waiting for its scene,
+  // which another talk call would replace; empty when there is none.
+  std::string _WaitingTalkScript(int kind) const;
+  // The maker's line when a talk call replaced that script.
+  void _SayTalkScriptLost(const char* native, const std::string& lost, const std::string& file);
   // The request with what a script scene it makes starts from.
   VeskGameSDK4th::GameBase::SceneRequest _NewRequest(int requestKind) const;
   int& _Config(int index) { return m_ConfigData.m_Config[static_cast<std::size_t>(index)]; }

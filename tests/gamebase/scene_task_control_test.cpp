@@ -327,6 +327,25 @@ TEST_F(SceneControlTest, AKeptSceneOutlivesAJumpToItsKind) {
   EXPECT_EQ(factory.Created(5), 1);
 }
 
+// A fast call of the running scene's own kind keeps it and makes none; a
+// second fast call then finds the kept scene as the current one and must not
+// suspend it again: one return resumes it.
+TEST_F(SceneControlTest, AKeptSceneIsSuspendedOnceAsTheCurrentScene) {
+  Start(1);
+  sc.RequestCallFastScene(1);
+  sc.RequestCallFastScene(4);
+  sc.RequestTransition(0, 0);
+  Frame();
+  EXPECT_EQ(Stack(), (std::vector<std::pair<int, bool>>{{1, true}, {1, true}}));
+  sc.RequestReturnScene();
+  sc.RequestTransition(0, 0);
+  Frame();
+  EXPECT_EQ(sc.GetCurrentScene(), 1);
+  EXPECT_FALSE(sc.GetTaskControl().IsSuspendTaskById(1));
+  EXPECT_EQ(Frame(), (Lines{"s1#1:Update", "s1#1:Draw"}));
+  EXPECT_EQ(factory.Created(1), 1);
+}
+
 TEST_F(SceneControlTest, MultiKindCalls) {
   Start(1);
   SceneRequest call;

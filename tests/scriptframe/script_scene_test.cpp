@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ using VeskGameSDK4th::GameFrameWithScript::CExecuteScriptScene;
 using VeskGameSDK4th::GameFrameWithScript::CGameFrameWithScript;
 using VeskGameSDK4th::GameFrameWithScript::CGameScript;
 using VeskGameSDK4th::GameLibrary::CGameData;
+namespace FrameSceneKind = VeskGameSDK4th::GameFrameWithScript::FrameSceneKind;
 
 // A user scene factory whose scenes idle until the test returns from them.
 struct IdleUserScenes : VeskGameSDK4th::GameBase::ITaskFactory {
@@ -616,71 +618,145 @@ TEST_F(ScriptSceneTest, ASceneCalledAndReturnedFromInOneStepStillLeadsOn) {
   EXPECT_EQ(History(), std::vector<int>{3});
 }
 
-// A script that calls itself and returns in the same step makes two scenes
-// that do the same: the requests double every frame, up to the queue's
-// bound, past which the rest of a frame's requests are dropped with one
-// line. (A fast call of the caller's own kind is a plain call.) A picture
+// Counts the scenes the frame's factory makes, by kind.
+struct CountingScenes : VeskGameSDK4th::GameBase::ITaskFactory {
+  explicit CountingScenes(VeskGameSDK4th::GameBase::ITaskFactory* inner) : inner(inner) {}
+  VeskGameSDK4th::GameBase::ITask* Create(int kind) override {
+    ++made[kind];
+    return inner->Create(kind);
+  }
+  void Destroy(VeskGameSDK4th::GameBase::ITask* task) override { inner->Destroy(task); }
+  int All() const {
+    int n = 0;
+    for (const auto& [kind, count] : made) n += count;
+    return n;
+  }
+  VeskGameSDK4th::GameBase::ITaskFactory* inner;
+  std::map<int, int> made;
+};
+
+// A script that asks, as it starts, for scenes that do the same (calls itself
+// and returns, at its start or every frame, or jumps to itself twice every
+// frame) doubles its requests every frame, and every scene it makes compiles
+// its script. After the handful a step may ask at once it makes two scenes a
+// frame; the rest of a frame's requests are dropped with one line at each
+// place. (A fast call of the caller's own kind is a plain call; a picture
 // called instead runs as a script that does not compile and asks for
-// nothing. Each frame does as much as the one before, and nothing grows.
-TEST_F(ScriptSceneTest, AScriptThatCallsItselfAndReturnsInOneStepStaysWithinBounds) {
+// nothing.) Nothing grows. A game's handful of requests in one step is
+// carried out whole.
+TEST_F(ScriptSceneTest, ARunawayMakesTwoScenesAFrameAndAStepsHandfulIsCarriedOutWhole) {
   folder_.Write("bg/pic.bmp", "BM");
+  constexpr int burst = CGameFrameWithScript::kSceneRequestBurst;
+  constexpr int perUpdate = CGameFrameWithScript::kSceneRequestsPerUpdate;
+  const std::string held = "scene requests come faster than a game asks them (16 at once, then 2 a frame)";
   // Each case a script of its own: a line is said once per place for the run.
   struct Case {
     const char* script;
-    const char* call;
-    const char* called;
-    bool bound;        // the queue's bound is met
-    const char* line;  // said once besides the argument count
+    const char* body;     // %s: the script's own file
+    const char* line;     // said once at line 2 besides the argument count
+    bool held;            // a runaway: held to two scenes a frame
   };
   const Case cases[] = {
-      {"p1", "CallScene", "scene\\\\p1.nut", true, "more than 64 scene requests wait for the next frame"},
+      {"p1", "  CallScene(\"%s\", \"\", 0); ReturnScene();\n", nullptr, true},
+      {"e1", "  while (true) {\n    CallScene(\"%s\", \"\", 0);\n    ReturnScene(\"\", 0);\n    Suspend();\n  }\n",
+       nullptr, true},
+      {"j1", "  while (true) {\n    JumpScene(\"%s\", \"\", 0);\n    JumpScene(\"%s\", \"\", 0);\n    Suspend();\n  }\n",
+       nullptr, true},
       // The scene that asks is gone by then: the return has made another of
       // its kind, which the fast call would keep.
-      {"p2", "CallFastScene", "scene\\\\p2.nut", false,
-       "CallFastScene: the scene requests before it make a scene of this kind"},
-      {"p3", "CallFastScene", "bg\\\\pic.bmp", false, "vesk: script error: bg\\pic.bmp"},
+      {"p2", "  CallFastScene(\"%s\", \"\", 0); ReturnScene();\n",
+       "CallFastScene: the scene requests before it make a scene of this kind", false},
+      {"p3", "  CallFastScene(\"bg\\\\pic.bmp\", \"\", 0); ReturnScene();\n", "vesk: script error: bg\\pic.bmp", false},
   };
-  const std::size_t bound = VeskGameSDK4th::GameBase::CSceneTaskControl::kMaxQueuedRequests;
   for (const Case& c : cases) {
     const std::string file = std::string("scene\\") + c.script + ".nut";
-    const std::string call = std::string(c.call) + "(\"" + c.called + "\", \"\", 0)";
-    SCOPED_TRACE(call);
-    folder_.Write(std::string("scene/") + c.script + ".nut", "function scene() { " + call + "; ReturnScene(); }\n");
+    std::string body = c.body;
+    for (std::size_t at; (at = body.find("%s")) != std::string::npos;)
+      body.replace(at, 2, "scene\\\\" + std::string(c.script) + ".nut");
+    SCOPED_TRACE(body);
+    folder_.Write(std::string("scene/") + c.script + ".nut", "function scene() {\n" + body + "}\n");
     testing::internal::CaptureStderr();
     MakeFrame();
+    CountingScenes scenes(F().m_pInnerTaskFactory);
+    Control().SetSceneFactory(&scenes);
     F().JumpScriptScene(file, "scene", 0, 0);
-    for (int frame = 0; frame < 16; ++frame) {
+    int most = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+      const int before = scenes.All();
       F().Update();
-      ASSERT_LE(Control().GetRequestQueue().size(), bound);
+      const int made = scenes.All() - before;
+      ASSERT_LE(made, burst);
+      // Past the first frames, what one frame gives back.
+      if (frame >= burst) most = std::max(most, made);
+      ASSERT_LE(Control().GetRequestQueue().size(), 2u * burst);
       ASSERT_LE(Control().GetSceneStack().size(), 1u);
       ASSERT_LE(Control().GetTaskControl().GetTaskCount(), 2);
-      ASSERT_EQ(History(), std::vector<int>{0});
+      ASSERT_LE(History().size(), 2u);
+    }
+    EXPECT_LE(most, perUpdate);
+    EXPECT_LE(scenes.All(), burst + 60 * perUpdate);
+    if (c.held) {
+      EXPECT_GE(scenes.All(), 60);  // it keeps going
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Control().GetRequestQueue().size(), c.bound ? bound : 4u);
-    const std::string at = "vesk: " + file + ":1: ";
-    EXPECT_EQ(Count(err, at + "ReturnScene takes 2 arguments, given 0"), 1) << err.substr(0, 2000);
-    const std::string line = c.line;
-    EXPECT_EQ(Count(err, line.rfind("vesk: ", 0) == 0 ? line : at + line), 1) << err.substr(0, 2000);
-    // The calls dropped at the bound leave the returns after them no caller:
-    // the bound is what is said.
-    if (c.bound) {
+    const std::string at = "vesk: " + file + ":";
+    // Once at each place that asks.
+    EXPECT_GE(Count(err, held), c.held ? 1 : 0) << err.substr(0, 2000);
+    EXPECT_LE(Count(err, held), c.held ? 2 : 0) << err.substr(0, 2000);
+    EXPECT_LE(Count(err, at + "2: ReturnScene takes 2 arguments, given 0"), 1) << err.substr(0, 2000);
+    if (c.line != nullptr) {
+      const std::string line = c.line;
+      EXPECT_EQ(Count(err, line.rfind("vesk: ", 0) == 0 ? line : at + "2: " + line), 1) << err.substr(0, 2000);
+    }
+    // The calls dropped leave the returns after them no caller: the drop is
+    // what is said.
+    if (c.held) {
       EXPECT_EQ(Count(err, "no scene called this one"), 0) << err.substr(0, 2000);
     }
     frame_.reset();
   }
+
+  // A title script's step of eight scene requests, each made scene starting.
+  folder_.Write("scene/b.nut", "function scene() { SetLocalSenarioData(1, 1); while (true) Suspend(); }\n");
+  folder_.Write("scene/c.nut", "function scene() { SetLocalSenarioData(2, 1); while (true) Suspend(); }\n");
+  folder_.Write("scene/t.nut", "function scene() {\n  SetLocalSenarioData(0, GetLocalSenarioData(0) + 1);\n"
+                               "  if (GetLocalSenarioData(0) > 1) while (true) Suspend();\n"
+                               "  CallScene(\"Config\", \"\", 0); ReturnScene(\"\", 0);\n"
+                               "  CallScene(\"Save\", \"\", 0); ReturnScene(\"\", 0);\n"
+                               "  CallScene(\"scene\\\\b.nut\", \"\", 0); ReturnScene(\"\", 0);\n"
+                               "  JumpScene(\"scene\\\\c.nut\", \"\", 0);\n  CallScene(\"SoundView\", \"\", 0);\n}\n");
+  testing::internal::CaptureStderr();
+  MakeFrame();
+  CountingScenes scenes(F().m_pInnerTaskFactory);
+  Control().SetSceneFactory(&scenes);
+  F().JumpScriptScene("scene\\t.nut", "scene", 0, 0);
+  Updates(3);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Count(err, held), 0) << err;
+  EXPECT_EQ(Control().GetCurrentScene(), FrameSceneKind::kSoundView);
+  EXPECT_EQ(ControlStack(), std::vector<int>{FrameSceneKind::kNormal});
+  EXPECT_EQ(History(), (std::vector<int>{FrameSceneKind::kNormal, FrameSceneKind::kSoundView}));
+  EXPECT_EQ(scenes.made, (std::map<int, int>{{FrameSceneKind::kNormal, 6},
+                                             {FrameSceneKind::kConfig, 1},
+                                             {FrameSceneKind::kSoundView, 1},
+                                             {FrameSceneKind::kSave, 1}}));
+  EXPECT_EQ(Senario(0), 4);
+  EXPECT_EQ(Senario(1), 1);
+  EXPECT_EQ(Senario(2), 1);
+  frame_.reset();  // before the factory it uses
 }
 
-// A script that calls itself twice as it starts: the calls double every
-// frame and nest ever deeper; past 256 called scenes a call is dropped with
-// one line, and the history stays as deep.
+// A script that calls itself twice as it starts: the calls would double
+// every frame and nest ever deeper; held to two a frame, they reach 256
+// called scenes, past which a call is dropped with one line, and the history
+// stays as deep.
 TEST_F(ScriptSceneTest, CallsNestNoDeeperThanTheBound) {
   folder_.Write("scene/n.nut", "function scene() {\n  CallScene(\"scene\\\\n.nut\", \"\", 0);\n"
                                "  CallScene(\"scene\\\\n.nut\", \"\", 0);\n}\n");
   testing::internal::CaptureStderr();
   MakeFrame();
   F().JumpScriptScene("scene\\n.nut", "scene", 0, 0);
-  Updates(16);
+  Updates(160);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Control().GetSceneStack().size(), CGameFrameWithScript::kMaxCalledScenes);
   EXPECT_EQ(History().size(), CGameFrameWithScript::kMaxCalledScenes + 1);
@@ -744,6 +820,57 @@ TEST_F(ScriptSceneTest, ARequestThatCouldNotBeMadeAfterTheEarlierOnesOfItsStepIs
       EXPECT_TRUE(Control().GetTaskControl().IsExistTaskById(0));
       EXPECT_EQ(Senario(0), 1);
     }
+    frame_.reset();
+  }
+}
+
+// A talk call starts its script on the talk manager at once; a second talk
+// call of the same manager in one step starts its own in its place before the
+// first talk scene runs, so the first script never plays. The requests are
+// carried out as asked, and the second call says so once, at its place.
+TEST_F(ScriptSceneTest, ASecondTalkCallOfOneStepSaysTheFirstScriptWillNotPlay) {
+  WriteScript("scr\\a.txt", "Wait i0=100000\n");
+  WriteScript("scr\\b.txt", "Wait i0=100000\n");
+  folder_.Write("cfg/MessageBox.ini", "#msgbox_exit\n##\n");
+  const std::string lost = "CallTalkScene: the talk call before it in this step has not played scr\\a.txt yet, and "
+                           "this call starts scr\\b.txt on the same talk manager in its place, so scr\\a.txt will "
+                           "not play";
+  struct Case {
+    const char* first;
+    const char* second;
+    bool said;
+    std::vector<std::pair<int, bool>> stack;  // top first
+  };
+  const Case cases[] = {
+      {"CallTalkScene(\"scr\\\\a.txt\", false, \"\", 0);", "CallTalkScene(\"scr\\\\b.txt\", false, \"\", 0);", true,
+       {{1, false}, {0, false}}},
+      {"CallFastTalkScene(\"scr\\\\a.txt\", false, \"\", 0);", "CallTalkScene(\"scr\\\\b.txt\", false, \"\", 0);",
+       true, {{1, false}, {0, true}}},
+      // The replay talk manager is another one: both play.
+      {"CallTalkScene(\"scr\\\\a.txt\", true, \"\", 0);", "CallTalkScene(\"scr\\\\b.txt\", false, \"\", 0);", false,
+       {{2, false}, {0, false}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " " + c.second);
+    const std::string file = "k" + std::to_string(++n) + ".nut";
+    testing::internal::CaptureStderr();
+    Start(std::string("function main() {\n  SetLocalSenarioData(0, GetLocalSenarioData(0) + 1); ") + c.first + "\n  " +
+              c.second + "\n  while (true) Suspend();\n}\n",
+          "main", file);
+    // The talk scene of the second call runs; the first was made and left in one update.
+    Updates(1);
+    EXPECT_EQ(Control().GetCurrentScene(), 1);
+    std::vector<std::pair<int, bool>> stack;
+    for (const auto& e : Control().GetSceneStack()) stack.emplace_back(e.sceneKind, e.keep);
+    EXPECT_EQ(stack, c.stack);
+    EXPECT_EQ(F().GetTalkManager(false)->GetScriptName(), "scr\\b.txt");
+    // The talk scenes return, and a plain caller starts again and calls again.
+    Updates(12);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "vesk: " + file + ":3: " + lost), c.said ? 1 : 0) << err;
+    EXPECT_EQ(Count(err, "will not play"), c.said ? 1 : 0) << err;
+    EXPECT_GE(Senario(0), stack.back().second ? 1 : 2);
     frame_.reset();
   }
 }

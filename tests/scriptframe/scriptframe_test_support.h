@@ -164,6 +164,17 @@ class MenuScreenTest : public FrameTest {
     Step(x, y);
     Step(x, y, true);
   }
+  // The screen as a game opens it: called from a scene (an idle script scene
+  // when the frame has none yet), so that its return has one to go back to.
+  void CallScreen(int kind) {
+    if (!Control().HasCurrentScene()) {
+      folder_.Write("idle.nut", "function scene() { while (true) Suspend(); }\n");
+      F().JumpScriptScene("idle.nut", "scene", 0, 0);
+      Updates(1);
+    }
+    F().CallScene(kind, 0, 0);
+    Updates(2);
+  }
   int& Config(int slot) { return F().m_ConfigData.m_Config[static_cast<std::size_t>(slot)]; }
   // The screen has asked to go back with transition 1 over 20 frames.
   void ExpectReturnOverTwentyFrames() {

@@ -319,12 +319,12 @@ void CExecuteCgViewInnerScene::LoadPicture() {
 }
 
 void CExecuteCgViewInnerScene::_Return() {
+  if (!m_owner->ReturnFromScreen(kTransition, kTransitionFrames)) return;
   CgViewSelection& selection = CgViewSelection::Shared();
   selection.returned = true;
   selection.category = m_Category;
   selection.entry = m_Entry;
   selection.picture = m_Picture;
-  m_owner->ReturnScene(kTransition, kTransitionFrames);
 }
 
 void CExecuteCgViewInnerScene::Update() {

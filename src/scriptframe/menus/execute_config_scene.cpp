@@ -199,10 +199,10 @@ void CExecuteConfigScene::_RunCommands() {
       case kButtonCancel:
         m_EntryCopy.CopyTo(frame.m_ConfigData);
         frame.ApplyConfig();
-        frame.ReturnScene(kTransition, kTransitionFrames);
+        frame.ReturnFromScreen(kTransition, kTransitionFrames);
         break;
       case kButtonOk:
-        frame.ReturnScene(kTransition, kTransitionFrames);
+        frame.ReturnFromScreen(kTransition, kTransitionFrames);
         break;
       case CMenuScreenKit::kButtonGotoTitle:
         kit.AskTitle();

@@ -10,6 +10,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/draw_frame.h"
 #include "graphics/texture_draw.h"
+#include "gamebase/scene_task_control.h"
 #include "gamebase/texture_pool.h"
 #include "graphics/image_file.h"
 #include "scriptframe/game_frame_with_script.h"
@@ -281,10 +282,22 @@ void CExecuteDataScene::Update() {
     if (m_LoadStep == 0) {
       m_LoadFade.Next();
       if (m_LoadFade.IsEnd()) {
-        frame.ReturnScene(0, 0);
-        if (!LoadSlot(m_ChosenSlot))
-          DebugTrace("CExecuteDataScene: slot %d could not be loaded; the game goes on", m_ChosenSlot + 1);
-        m_LoadStep = 1;
+        // The return comes first: a load that makes the saved scenes empties
+        // the queue. A screen no scene called has nothing to return to; the
+        // load alone leads on from it.
+        const GameBase::CSceneTaskControl& control = *frame.GetSceneTaskControl();
+        const bool called = control.CanReturn();
+        if (called) frame.ReturnScene(0, 0);
+        const bool loaded = LoadSlot(m_ChosenSlot);
+        if (!loaded) DebugTrace("CExecuteDataScene: slot %d could not be loaded; the game goes on", m_ChosenSlot + 1);
+        if (called || (loaded && control.GetQueueEnd().changes)) {
+          m_LoadStep = 1;
+        } else {
+          // Nothing leads on: the screen says so and takes input again.
+          frame.ReturnFromScreen(0, 0);
+          m_Loading = false;
+          _PushUpSlots();
+        }
       }
     } else if (m_LoadStep == 1) {
       m_LoadStep = 2;

@@ -576,8 +576,7 @@ void CExecuteSoundViewScene::_RunNavigation() {
         }
         break;
       case kButtonReturn:
-        frame.ReturnScene(kTransition, kTransitionFrames);
-        _FadeOutMusic();
+        if (frame.ReturnFromScreen(kTransition, kTransitionFrames)) _FadeOutMusic();
         break;
       default:
         frame.JumpScene(MenuNavigationScene(index), kTransition, kTransitionFrames);

@@ -205,10 +205,9 @@ bool CMenuScreenKit::UpdateCancelKey() {
   if (m_pMessageBox && m_pMessageBox->IsShow()) {
     m_pMessageBox->Hide();
     _ReleaseAskers();
-  } else {
-    m_pFrame->ReturnScene(kTransition, kTransitionFrames);
+    return true;
   }
-  return true;
+  return m_pFrame->ReturnFromScreen(kTransition, kTransitionFrames);
 }
 
 bool CMenuScreenKit::_IsSilent(int index) const {
@@ -380,7 +379,7 @@ void CMenuScreenKit::RunNavigation(int returnButton) {
         break;
       default:
         if (index == returnButton)
-          m_pFrame->ReturnScene(kTransition, kTransitionFrames);
+          m_pFrame->ReturnFromScreen(kTransition, kTransitionFrames);
         else
           m_pFrame->JumpScene(MenuNavigationScene(index), kTransition, kTransitionFrames);
         break;

@@ -146,7 +146,8 @@ class CMenuScreenKit {
   // Pictures and hint pictures.
   void UpdatePictures();
   // The cancel key: hides the box when it is shown, else returns to the
-  // calling scene. True when it did something.
+  // calling scene. True when it hid the box or the return was asked for (a
+  // screen reached by a jump stays).
   bool UpdateCancelKey();
   // The pass over buttons 0..99; they take no input unless `inputOpen`
   // (a screen's own busy state) as well.

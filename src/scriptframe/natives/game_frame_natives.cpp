@@ -153,6 +153,12 @@ bool CGameFrameWithScript::FindSceneKind(const std::string& name, int* kind) {
   return false;
 }
 
+const char* CGameFrameWithScript::FindSceneName(int kind) {
+  for (const Named& row : kSceneNames)
+    if (row.kind == kind) return row.name;
+  return nullptr;
+}
+
 int CGameFrameWithScript::FindTransition(const std::string& name) {
   const Named* row = FindTransitionRow(name);
   return row ? row->kind : 0;

@@ -111,16 +111,14 @@ class CgViewTest : public scriptframe_test::MenuScreenTest<TestMouse> {
     for (int id : ids) F().m_ConfigData.m_CgViewSeen[static_cast<std::size_t>(id)] = 1;
   }
   CPagedGrid& OpenGrid() {
-    F().JumpScene(FrameSceneKind::kCgView, 0, 0);
-    Updates(2);
+    CallScreen(FrameSceneKind::kCgView);
     grid_ = FindTask<CExecuteCgViewScene>()->GetGrid();
     return *grid_;
   }
   // The viewer on its own, on the given selection.
   CExecuteCgViewInnerScene& OpenViewer(int category, int entry) {
     CgViewSelection::Shared() = CgViewSelection{false, category, entry, 0};
-    F().JumpScene(FrameSceneKind::kCgViewInner, 0, 0);
-    Updates(2);
+    CallScreen(FrameSceneKind::kCgViewInner);
     viewer_ = FindTask<CExecuteCgViewInnerScene>();
     return *viewer_;
   }
@@ -279,7 +277,7 @@ TEST_F(CgViewTest, TheViewerReturnsToThePageOfTheLastPicture) {
   viewer_ = FindTask<CExecuteCgViewInnerScene>();
   ASSERT_NE(viewer_, nullptr);
   ASSERT_EQ(FindTask<CExecuteCgViewScene>()->GetGrid(), &grid);  // suspended, not removed
-  EXPECT_EQ(ControlStack(), std::vector<int>{FrameSceneKind::kCgView});
+  EXPECT_EQ(ControlStack(), (std::vector<int>{FrameSceneKind::kCgView, FrameSceneKind::kNormal}));
   EXPECT_EQ(Shown(), (std::array<int, 3>{0, 0, 0}));
   ClickAt(55, 215);  // next entry: category 1, entry 44
   EXPECT_EQ(Shown(), (std::array<int, 3>{1, 44, 0}));
@@ -451,8 +449,7 @@ TEST_F(CgViewTest, WithoutALayoutTheScreensStillReturn) {
   std::remove((folder_.Path() + "/cfg/CgViewSceneInner.ini").c_str());
   Start();
   Seen({0});
-  F().CallScene(FrameSceneKind::kCgView, 0, 0);
-  Updates(2);
+  CallScreen(FrameSceneKind::kCgView);
   ASSERT_NE(FindTask<CExecuteCgViewScene>(), nullptr);
   Control().ClearRequestQueue();
   Step(0, 0, false, true);

@@ -81,9 +81,8 @@ class ConfigSceneTest : public scriptframe_test::MenuScreenTest<> {
     folder_.Write("cfg/ConfigScene.ini", layout);
     MakeFrame();
     AttachInput();
-    F().JumpScene(FrameSceneKind::kConfig, 0, 0);
-    Updates(2);
-    scene_ = dynamic_cast<CExecuteConfigScene*>(Control().GetTaskControl().GetTask(Control().GetTaskControl().GetTaskIdAt(0)));
+    CallScreen(FrameSceneKind::kConfig);
+    scene_ = FindTask<CExecuteConfigScene>();
     ASSERT_NE(scene_, nullptr);
   }
   // One update with the pointer at (x, y), the decide key pressed or held.
@@ -306,9 +305,8 @@ TEST_F(ConfigSceneTest, AMissingLayoutLeavesAnEmptyScreenThatReturns) {
   MakeFrame();
   AttachInput();
   const auto before = F().m_ConfigData.m_Config;
-  F().JumpScene(FrameSceneKind::kConfig, 0, 0);
-  Updates(2);
-  scene_ = dynamic_cast<CExecuteConfigScene*>(Control().GetTaskControl().GetTask(Control().GetTaskControl().GetTaskIdAt(0)));
+  CallScreen(FrameSceneKind::kConfig);
+  scene_ = FindTask<CExecuteConfigScene>();
   ASSERT_NE(scene_, nullptr);
   for (int i = 0; i < 5; ++i) Step(50, 50, i == 2, true);
   EXPECT_EQ(F().m_ConfigData.m_Config, before);  // sliders without entries write nothing

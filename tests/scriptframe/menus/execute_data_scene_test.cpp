@@ -273,14 +273,57 @@ TEST_F(DataSceneTest, ASaveThatCannotFinishIsSaidAndShownAsTheNextStartLeavesIt)
 // Both screens go back over 20 frames through their Return button, as by the
 // cancel key.
 TEST_F(DataSceneTest, TheReturnButtonGoesBackOverTwentyFrames) {
-  Start();
   for (const int kind : {FrameSceneKind::kSave, FrameSceneKind::kLoad}) {
     SCOPED_TRACE(kind);
+    frame_.reset();
+    Start();
     Enter(kind);
     Control().ClearRequestQueue();
     ClickAt(53, 5);
     ExpectReturnOverTwentyFrames();
     Updates(30);
+  }
+}
+
+// A load screen no scene called (the first scene here, as after a jump)
+// has nothing to return to: a load leads on by itself, and one that fails
+// leaves the screen taking input again, said once.
+TEST_F(DataSceneTest, ALoadScreenReachedByAJumpLeadsOnByItsLoadOrStays) {
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "whole");
+    frame_.reset();
+    Start();
+    F().m_GameData.m_SenarioValue[1] = 42;
+    Enter(FrameSceneKind::kSave);
+    Step(35, 45);
+    ClickAt(35, 45);
+    Step(35, 45);  // saved in slot position 1
+    frame_.reset();
+    MakeFrame();
+    AttachInput();
+    F().JumpScene(FrameSceneKind::kLoad, 0, 0);
+    Updates(2);
+    scene_ = Find();
+    ASSERT_NE(scene_, nullptr);
+    // A slot that stops loading once shown.
+    if (damaged) std::filesystem::resize_file(SaveFolder() + "/save/save002.sav", 7);
+    testing::internal::CaptureStderr();
+    ClickAt(35, 45);
+    ASSERT_TRUE(scene_->IsLoading());
+    Updates(CExecuteDataScene::kLoadFadeSteps + 30);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("reached by a jump") != std::string::npos, damaged) << err;
+    if (damaged) {
+      ASSERT_EQ(Find(), scene_);
+      EXPECT_FALSE(scene_->IsLoading());
+      EXPECT_EQ(Control().GetCurrentScene(), FrameSceneKind::kLoad);
+      ClickAt(35, 45);  // tried again
+      EXPECT_TRUE(scene_->IsLoading());
+    } else {
+      EXPECT_EQ(Find(), nullptr);
+      EXPECT_EQ(F().m_GameData.m_SenarioValue[1], 42);
+      EXPECT_EQ(History(), std::vector<int>{FrameSceneKind::kTalk});
+    }
   }
 }
 
