@@ -181,10 +181,14 @@ bool CGameMainScene::IsSceneChangingFor(const ITask* scene) {
   // new scene's first update runs inside its cut, which nobody sees. For the
   // scene that came in that is no change: a click in that frame (on "Auto"
   // as the next script opens its first line) would be lost. The scene going
-  // out still sees the change.
+  // out still sees the change, and leaves the talk engine alone.
   const bool onlyTheCut = m_pSceneTaskControl->GetRequestQueue().empty() && !(m_owner && m_owner->IsSceneChanging());
-  return !onlyTheCut || !m_pSceneTaskControl->HasCurrentScene() ||
-         m_pSceneTaskControl->GetTaskControl().GetTask(m_pSceneTaskControl->GetCurrentScene()) != scene;
+  return !onlyTheCut || !IsCurrentSubScene(scene);
+}
+
+bool CGameMainScene::IsCurrentSubScene(const ITask* scene) {
+  return m_pSceneTaskControl->HasCurrentScene() &&
+         m_pSceneTaskControl->GetTaskControl().GetTask(m_pSceneTaskControl->GetCurrentScene()) == scene;
 }
 
 void CGameMainScene::_InnerJump(int kind) {

@@ -68,6 +68,10 @@ class CGameMainScene : public IGameTask {
   // IsSceneChanging, but false for the inner scene that has just come in
   // while only its cut runs.
   bool IsSceneChangingFor(const VeskGameSDK4th::GameBase::ITask* scene);
+  // Whether the scene is the inner control's current one. The one going out
+  // is updated once more in the cut that brings in the next, when the talk
+  // engine they share is the new one's already.
+  bool IsCurrentSubScene(const VeskGameSDK4th::GameBase::ITask* scene);
   void NextStory();
   // Brings up the event listed for the story position about to play (a
   // choice or the staff roll); false when there is none, and the caller goes

@@ -216,6 +216,8 @@ void CGameSelectionScene::Update() {
     _EndReplay();
     return;
   }
+  // Going out, it leaves the talk engine to the scene coming in.
+  if (!m_owner->IsCurrentSubScene(this)) return;
   if (talk == nullptr || !m_pConfirmationWindow) return;
   if (m_bSkipped) {
     if (m_State != kDone) {

@@ -121,6 +121,10 @@ void CGameTalkScene::Update() {
     _EndReplay();
     return;
   }
+  // Going out, this scene leaves the talk engine to the one coming in: held
+  // input from here (the pointer far away) would send the button plate away
+  // from under the player's pointer, and a click on it would be lost.
+  if (!m_owner->IsCurrentSubScene(this)) return;
   if (talk == nullptr || !m_pConfirmationWindow) return;
   CConfirmationWindow& window = *m_pConfirmationWindow;
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,9 +109,12 @@ TEST(MessageBoxProcess, TheAnswerComesBackFromTheBoxProcess) {
 
 std::vector<MSG>* g_OwnerSaw = nullptr;
 std::atomic<int> g_OwnerPaints{0};
+// Run by the owner's procedure on the message before it is handled.
+std::function<void(HWND, UINT)> g_OwnerHook;
 
 LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (g_OwnerSaw) g_OwnerSaw->push_back(MSG{hwnd, message, wparam, lparam, 0, {}});
+  if (g_OwnerHook) g_OwnerHook(hwnd, message);
   if (message == WM_PAINT) ++g_OwnerPaints;
   if (message == WM_CLOSE) return 0;
   return DefWindowProcA(hwnd, message, wparam, lparam);
@@ -138,6 +142,7 @@ class OwnedBoxTest : public ::testing::Test {
   }
   void TearDown() override {
     g_OwnerSaw = nullptr;
+    g_OwnerHook = nullptr;
     platform::SetDesktopWindowIdForTest(owner_, 0);
     DestroyWindow(owner_);
     platform::PumpThreadMessages();
@@ -153,14 +158,23 @@ class OwnedBoxTest : public ::testing::Test {
     e.window.event = event;
     SDL_PushEvent(&e);
   }
-  void PushButton(Uint32 type) const {
+  void PushButton(Uint32 type, Uint32 window = 0, int y = 40) const {
     SDL_Event e{};
     e.type = type;
-    e.button.windowID = sdl_id_;
+    e.button.windowID = window != 0 ? window : sdl_id_;
     e.button.button = SDL_BUTTON_LEFT;
     e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
     e.button.x = 30;
-    e.button.y = 40;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+  }
+  void PushKey(SDL_Scancode scancode, Uint16 mod = KMOD_NONE) const {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = sdl_id_;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.mod = mod;
     SDL_PushEvent(&e);
   }
   // Asks with the box open while `meanwhile` runs on another thread; once it
@@ -216,6 +230,71 @@ TEST_F(OwnedBoxTest, TheOwnerTakesNoInputButPaintsWhileItsBoxIsOpen) {
   PushButton(SDL_MOUSEBUTTONDOWN);
   platform::PumpThreadMessages();
   EXPECT_EQ(Count(WM_LBUTTONDOWN), 1);
+}
+
+// A press that waits in the owner's queue as its box opens (the player
+// clicked just after the desktop's close request that asks the question) is
+// lost with the box, as on a disabled window, and never reaches the owner.
+TEST_F(OwnedBoxTest, InputWaitingAsTheBoxOpensIsLost) {
+  int paints = 0;
+  bool asked = false;
+  g_OwnerHook = [&](HWND, UINT message) {
+    if (message != WM_CLOSE || asked) return;
+    asked = true;
+    paints = AskWhile([] {});
+  };
+  // One pump takes all three: the press is queued behind the close request.
+  PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  PushButton(SDL_MOUSEBUTTONDOWN);
+  PushButton(SDL_MOUSEBUTTONUP);
+  platform::PumpThreadMessages();
+  EXPECT_GT(paints, 0);
+  EXPECT_EQ(Count(WM_CLOSE), 1);
+  EXPECT_EQ(Count(WM_LBUTTONDOWN), 0);
+  EXPECT_EQ(Count(WM_LBUTTONUP), 0);
+}
+
+// What the player does to the window or to a window it owns while the box is
+// open is not even queued for them: a message of the program's own, posted
+// just before, is taken first and finds nothing waiting behind it. A key that
+// is a command of its own (Alt+Enter, full screen) and a press on the owned
+// window's frame do not reach them either.
+TEST_F(OwnedBoxTest, WhatThePlayerDoesUnderTheBoxIsNotQueued) {
+  constexpr UINT kProbe = WM_USER + 7;
+  HWND bar = CreateWindowExA(0, "BoxOwnerTest", "bar", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 300, 29, owner_,
+                             nullptr, nullptr, nullptr);
+  ASSERT_NE(bar, nullptr);
+  ShowWindow(bar, SW_SHOW);
+  platform::PumpThreadMessages();
+  const Uint32 bar_id = SDL_GetWindowID(platform::GetSdlWindow(bar));
+  saw_.clear();
+  bool acted = false;
+  std::optional<std::size_t> waiting;
+  g_OwnerHook = [&](HWND hwnd, UINT message) {
+    if (message == kProbe) waiting = platform::PendingMessageCount();
+    // The first paint under the box: the program posts to itself, then the
+    // player acts; the next look at the queue translates it all.
+    if (message != WM_PAINT || hwnd != owner_ || acted) return;
+    acted = true;
+    PostMessageA(owner_, kProbe, 0, 0);
+    PushButton(SDL_MOUSEBUTTONDOWN);
+    PushButton(SDL_MOUSEBUTTONUP);
+    PushKey(SDL_SCANCODE_A);
+    PushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = sdl_id_;
+    wheel.wheel.y = 1;
+    wheel.wheel.preciseY = 1.0f;
+    SDL_PushEvent(&wheel);
+    PushButton(SDL_MOUSEBUTTONDOWN, bar_id, 14);  // on its caption
+  };
+  EXPECT_GT(AskWhile([] {}), 0);
+  EXPECT_EQ(waiting, std::optional<std::size_t>(0));
+  for (UINT lost : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_MOUSEWHEEL,
+                    WM_NCLBUTTONDOWN})
+    EXPECT_EQ(Count(lost), 0) << std::hex << lost;
+  DestroyWindow(bar);
 }
 
 // The desktop's focus going to the box is not the program being left: the

@@ -290,6 +290,31 @@ TEST_F(ChoiceSceneTest, WindowButtonsAndTheRightClickKeepTheirMeaning) {
 }
 
 // The save thumbnail shows the choice over the talk screen.
+// The window's buttons on the plate that fades in under the pointer, as in
+// the demo.
+class PlateChoiceSceneTest : public ChoiceSceneTest {
+ protected:
+  PlateChoiceSceneTest() { plateButtons_ = true; }
+};
+
+// The choice, going out in the cut that brings in the next part, leaves the
+// talk engine to the talk scene coming in: the plate resting under the
+// pointer stays, and a click on "Auto" in the next frame turns it on.
+TEST_F(PlateChoiceSceneTest, TheChoiceGoingOutLeavesThePlateUnderThePointer) {
+  StartStory();
+  ShowChoice(2, 3, {0, 1});
+  WaitUntilChoosing();
+  const POINT button = RoleButton(kAuto);
+  MoveTo(button.x, button.y);
+  ASSERT_LT(FrameUntil([&] { return Win().GetPlateState() == CTalkMsgWinTask::kShown; }), 100);
+  Main()->PlayTalkScript("scr\\ep_08_00_01.txt");
+  Frame();
+  ASSERT_NE(Scene(), nullptr);
+  EXPECT_EQ(Win().GetPlateState(), CTalkMsgWinTask::kShown);
+  ClickRole(kAuto);
+  EXPECT_TRUE(Talk().IsAutoMode());
+}
+
 TEST_F(ChoiceSceneTest, TheThumbnailShowsTheChoice) {
   ReachChoice();
   WaitUntilChoosing();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -117,6 +118,63 @@ TEST_F(TalkSceneTest, AutoStopsWhicheverFrameItsClickComesIn) {
       EXPECT_TRUE((before == "first" && Text() == "second") || (before == "second" && Text() == "next")) << Text();
     } else {
       EXPECT_TRUE(Text() == at || at.empty()) << at << " then " << Text();
+    }
+  }
+}
+
+// The window's buttons on the plate that fades in while the pointer is over
+// it and takes clicks once it rests, as in the demo.
+class PlateTalkSceneTest : public TalkSceneTest {
+ protected:
+  PlateTalkSceneTest() { plateButtons_ = true; }
+};
+
+// Parts of one line each, Auto on and the pointer resting on "Auto": a click
+// on it, or a right click, stops auto in whichever frame of a change of parts
+// it comes, from the old part's line still shown, through its erasing and the
+// cut that brings in the next part's talk scene, to that scene's first frames.
+// "Auto" goes dark at once, and the story stays on the line then shown, or on
+// the next one when the old was already on its way out.
+TEST_F(PlateTalkSceneTest, AutoStopsInEveryFrameOfAChangeOfParts) {
+  WriteScript("scr\\ep_08_00_00.txt", "ShowMsg s0=\"n\" s1=\"first\"\n");
+  WriteScript("scr\\ep_08_00_02.txt", "ShowMsg s0=\"n\" s1=\"third\"\n");
+  const POINT button = RoleButton(kAuto);
+  // A new game each time; the frames are counted from the click that turns
+  // Auto on, once the plate rests under the pointer.
+  auto startWithAuto = [&] {
+    App().RequestJumpScene(SceneKind::kGameMain, 0, 0);
+    Frame();
+    MoveTo(button.x, button.y);
+    const int waited = FrameUntil([&] {
+      return Scene() && Waiting() && Win().GetPlateState() == CTalkMsgWinTask::kShown;
+    });
+    ClickRole(kAuto);
+    Frame();
+    return waited < 300 && Talk().IsAutoMode();
+  };
+  ASSERT_TRUE(startWithAuto());
+  const int change = FrameUntil([&] { return Talk().GetScriptName() == "scr\\ep_08_00_01.txt"; });
+  ASSERT_LT(change, 300);
+  // Past the cut, until a plate sent away and back would rest again.
+  const int last = change + 2 * CTalkMsgWinTask::kMotionFrames + 5;
+  for (const bool right : {false, true}) {
+    for (int k = std::max(0, change - 5); k <= last; ++k) {
+      SCOPED_TRACE(testing::Message() << (right ? "right click" : "Auto") << " " << k - change
+                                      << " frames from the end of the part");
+      ASSERT_TRUE(startWithAuto());
+      for (int i = 0; i < k; ++i) Frame();
+      if (right)
+        Click(600, 300, true);
+      else
+        Click(button.x, button.y);
+      EXPECT_FALSE(Talk().IsAutoMode());
+      FrameUntil([] { return false; }, 120);
+      const std::string stopped = Text();
+      EXPECT_TRUE(stopped == "first" || stopped == "next") << stopped;
+      FrameUntil([] { return false; }, 120);
+      EXPECT_EQ(Text(), stopped);
+      EXPECT_FALSE(Talk().IsAutoMode());
+      EXPECT_FALSE(Talk().IsCheckMsgWinButton(kAuto));
     }
   }
 }

@@ -49,21 +49,26 @@ class TalkSceneTest : public AppTest {
     AppTest::SetUp();
     WritePicture("win.bmp", 1200, 200, 0xFF808080u);
     WritePicture("btn.bmp", 80, 20, 0xFFFF0000u);
-    WritePicture("plate.bmp", 40, 40, 0xFF404040u);
+    // A plate of buttons lies under the whole row and fades in while the
+    // pointer is over it; otherwise a small plate lies in the corner.
+    WritePicture("plate.bmp", plateButtons_ ? 820 : 40, plateButtons_ ? 60 : 40, 0xFF404040u);
+    const std::string plateAt = plateButtons_ ? "MsgWinButtonPlatePosX 0\nMsgWinButtonPlatePosY 480\nMsgWinButtonShowType 1\n"
+                                              : "MsgWinButtonPlatePosX 1240\nMsgWinButtonPlatePosY 0\n";
     std::string decl;
     for (int role = 0; role < 16; ++role) {
       // Auto, Skip and HideWin toggle; the rest are push buttons.
       const int behaviour = role == 5 || role == 6 || role == 7 ? 2 : 0;
-      decl += std::string("#inner ") + kRoleNames[role] + "\nbtn.bmp\n" + std::to_string(behaviour) + "\n" +
-              std::to_string(10 + role * 50) + " 500\n2 1\n0 0\n1 0\n1 0\n1 0\n0 0\n##\n";
+      decl += std::string(plateButtons_ ? "#under " : "#inner ") + kRoleNames[role] + "\nbtn.bmp\n" +
+              std::to_string(behaviour) + "\n" + std::to_string(10 + role * 50) +
+              " 500\n2 1\n0 0\n1 0\n1 0\n1 0\n0 0\n##\n";
     }
     folder_->Write("btn.txt", decl);
     folder_->Write("cfg/init.ini",
                    "MsgWinFilename win.bmp\nMsgWinPosX 40\nMsgWinPosY 520\nMsgFontSize 16\nMsgMaxCharNum 40\n"
                    "MsgMaxLineNum 3\nMsgStringPosX 60\nMsgStringPosY 540\nMsgButtonDeclFilename btn.txt\n"
-                   "MsgWinButtonPlateFilename plate.bmp\nMsgWinButtonPlatePosX 1240\nMsgWinButtonPlatePosY 0\n"
-                   "MsgWinButtonPlatePlayViewFilename plate.bmp\nMsgWinButtonPlatePlayViewPosX 1240\n"
-                   "MsgWinButtonPlatePlayViewPosY 0\nMsgButtonPlayViewDeclFilename btn.txt\n");
+                   "MsgWinButtonPlateFilename plate.bmp\n" + plateAt +
+                       "MsgWinButtonPlatePlayViewFilename plate.bmp\nMsgWinButtonPlatePlayViewPosX 1240\n"
+                       "MsgWinButtonPlatePlayViewPosY 0\nMsgButtonPlayViewDeclFilename btn.txt\n");
     VeskGameSDK4th::Base::CAppInitializer::SetProcessCommandLine("game.exe");
     init_ = std::make_unique<VeskGameSDK4th::Base::CAppInitializer>(nullptr, nullptr, "", 1);
     WriteScript("scr\\ep_08_00_00.txt", "ShowMsg s0=\"n\" s1=\"first\"\nShowMsg s0=\"n\" s1=\"second\"\n");
@@ -172,6 +177,8 @@ class TalkSceneTest : public AppTest {
   platform::dsound::AudioManualPumpScope pump_;
   std::unique_ptr<VeskGameSDK4th::Base::CAppInitializer> init_;
   int main_kind_ = SceneKind::kGameMain;
+  // The buttons lie on the plate ("#under") rather than on the window.
+  bool plateButtons_ = false;
 };
 
 }  // namespace screens_test
