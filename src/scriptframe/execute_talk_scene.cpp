@@ -228,10 +228,9 @@ void CExecuteTalkScene::Update() {
 
   _MessageWindowButtons();
 
-  if (talk->IsScriptEnd() && !frame.IsTransition() && !m_Returned) {
-    frame.ReturnScene(0, 0);
-    m_Returned = true;
-  }
+  // A talk scene reached by a jump has no scene to go back to: it stays, with
+  // its Title and Exit buttons, rather than leave no scene at all.
+  if (talk->IsScriptEnd() && !frame.IsTransition() && !m_Returned) m_Returned = frame.ReturnFromScreen(0, 0);
 }
 
 void CExecuteTalkScene::_Clear() {

@@ -418,7 +418,14 @@ bool CGameFrameWithScript::ReturnFromScreen(int transition, int frames) {
     return true;
   }
   // Only the screen that has the input asks: the current scene.
-  const char* name = FindSceneName(m_pSceneTaskControl->GetCurrentScene());
+  const int kind = m_pSceneTaskControl->GetCurrentScene();
+  if (kind == FrameSceneKind::kTalk || kind == FrameSceneKind::kTalkPlayView) {
+    GameBase::ReportAtScript("the talk scene was reached by a jump, so no scene called it and the end of its talk "
+                             "script has none to go back to; it stays on its last message (a talk scene to return "
+                             "from is opened with CallTalkScene)");
+    return false;
+  }
+  const char* name = FindSceneName(kind);
   GameBase::ReportAtScript(std::string("the ") + (name != nullptr ? name : "menu") +
                            " screen was reached by a jump, so no scene called it and its return has none to go back "
                            "to; the screen stays (a screen to return from is opened with CallScene)");

@@ -128,10 +128,11 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   bool CallTalkScene(const std::string& file, bool replay, int transition, int frames);
   bool CallFastTalkScene(const std::string& file, bool replay, int transition, int frames);
   void ReturnScene(int transition, int frames);
-  // The return of a menu screen (its cancel key or return button). A screen
-  // no scene called (reached by a jump) has none to go back to: the return
-  // would leave no scene at all, so it is refused with the maker's line,
-  // once per screen, and the screen stays. False when refused.
+  // The return of a menu screen (its cancel key or return button) or of a
+  // talk scene whose script ended. A screen no scene called (reached by a
+  // jump) has none to go back to: the return would leave no scene at all, so
+  // it is refused with the maker's line, once per screen, and the screen
+  // stays. False when refused.
   bool ReturnFromScreen(int transition, int frames);
   void JumpClearTitleScene();
 

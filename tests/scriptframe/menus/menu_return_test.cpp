@@ -74,4 +74,33 @@ TEST_F(MenuReturnTest, AScreenReachedByAJumpStaysAndSaysSoOnceAndACalledOneRetur
   }
 }
 
+// A talk scene whose script ends goes back to its caller; one reached by a
+// jump has none, and stays on its last message with its buttons.
+TEST_F(MenuReturnTest, ATalkSceneReachedByAJumpStaysAtItsEndAndSaysSoOnce) {
+  const std::string line = "vesk: the talk scene was reached by a jump, so no scene called it and the end of its "
+                           "talk script has none to go back to; it stays";
+  testing::internal::CaptureStderr();
+  StartTitle("JumpScene", "Talk");
+  for (int i = 0; i < 3; ++i) {
+    Step(100, 100, true);
+    Updates(30);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Count(err, line), 1) << err;
+  EXPECT_EQ(Control().GetCurrentScene(), FrameSceneKind::kTalk);
+  EXPECT_TRUE(Control().GetTaskControl().IsExistTaskById(FrameSceneKind::kTalk));
+  EXPECT_TRUE(Control().GetRequestQueue().empty());
+  frame_.reset();
+
+  testing::internal::CaptureStderr();
+  StartTitle("CallScene", "Talk");
+  for (int i = 0; i < 3; ++i) {
+    Step(100, 100, true);
+    Updates(30);
+  }
+  EXPECT_EQ(Count(testing::internal::GetCapturedStderr(), "reached by a jump"), 0);
+  EXPECT_EQ(Control().GetCurrentScene(), FrameSceneKind::kNormal);
+  EXPECT_TRUE(Control().GetTaskControl().IsExistTaskById(FrameSceneKind::kNormal));
+}
+
 }  // namespace
