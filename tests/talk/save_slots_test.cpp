@@ -719,6 +719,45 @@ TEST_F(SaveSlots, AFolderAtAPendingNameIsNoSave) {
   EXPECT_EQ(Slot(0), (std::vector<int>{1070, 2070, 3070}));
 }
 
+// A folder or a link at a pending name of any length (a snapshot's, a record
+// past slot 999) is named as it stands, whether a slot read or the start
+// meets it first.
+TEST_F(SaveSlots, ANonFileAtALongPendingNameIsNamed) {
+  struct Case {
+    const char* number;
+    const char* nonFile;
+    bool link;
+  };
+  for (const Case& c : {Case{"001", "save001s.sav.new", false}, Case{"001", "save001s.sav.new", true},
+                        Case{"1000", "save1000.sav.new", false}}) {
+    SCOPED_TRACE(std::string(c.nonFile) + (c.link ? " link" : " folder"));
+    std::filesystem::remove_all(folder_.File("save"));
+    const std::string slot = std::string("save") + c.number;
+    using Files = std::map<std::string, std::string>;
+    const Files old{{slot + ".sav", "old"}, {slot + "s.sav", "old s"}};
+    for (const auto& [name, content] : old) folder_.WriteBytes("save/" + name, Bytes(content.begin(), content.end()));
+    for (const std::string& name : {slot + ".sav.new", slot + "s.sav.new"})
+      if (name != c.nonFile) folder_.WriteBytes("save/" + name, Bytes{'n'});
+    if (c.link)
+      std::filesystem::create_symlink(slot + ".sav", folder_.File(std::string("save/") + c.nonFile));
+    else
+      std::filesystem::create_directories(folder_.File(std::string("save/") + c.nonFile));
+    const std::string note = slot + ".sav.new\n" + slot + ".sav\n" + slot + "s.sav.new\n" + slot + "s.sav\n";
+    folder_.WriteBytes("save/" + slot + ".sav.commit", Bytes(note.begin(), note.end()));
+    VeskGameSDK4th::Base::File::FlushFolderCache();
+    EXPECT_EQ(slots::SlotFileToRead("save\\" + slot + ".sav"), "save\\" + slot + ".sav");
+    testing::internal::CaptureStderr();
+    slots::RecoverSaveFolder("save");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: the save to save\\" + slot + ".sav is undone: " + c.nonFile +
+                                                          (c.link ? " is no file" : " is a folder") +
+                                                          "; the slot stays as it was\n");
+    // A link at a name only the writes make goes with the save; a folder stays.
+    Files after = old;
+    if (!c.link) after[c.nonFile] = "<dir>";
+    EXPECT_EQ(Listing(folder_.File("save")), after);
+  }
+}
+
 // Two-argument calls name the one WriteSlotParts.
 TEST_F(SaveSlots, SlotPartsWriteWithoutTheirResults) {
   const auto write = [](const std::string& name) { return WriteText(name, "r"); };

@@ -206,9 +206,10 @@ GroupNote LookAtNote(const std::string& prefix, const std::string& name, const G
   for (const NoteEntry& entry : note.entries) {
     struct stat st {};
     if (entry.pending.empty() || ::lstat((prefix + entry.pending).c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+    // Said before the entries go: the entry is one of them.
+    note.problem = entry.pending + (S_ISDIR(st.st_mode) ? " is a folder" : " is no file");
     note.entries.clear();
     note.state = GroupNote::kNoFile;
-    note.problem = entry.pending + (S_ISDIR(st.st_mode) ? " is a folder" : " is no file");
     return note;
   }
   note.state = GroupNote::kTaken;
