@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -38,9 +39,14 @@ struct Entry {
 };
 using Listing = std::map<std::string, Entry>;
 
+// Every name of the folder, folders and links too (ListFiles gives only
+// what reads as a file).
 Listing ListFolder(const std::string& folder) {
   Listing names;
-  for (const std::string& path : vesk_fuzz::ListFiles(folder)) {
+  std::vector<std::string> paths;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) paths.push_back(entry.path().string());
+  for (const std::string& path : paths) {
     const std::string name = path.substr(path.rfind('/') + 1);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) continue;
