@@ -3,7 +3,9 @@
 // planted. After it, a complete file changes only as a note in the shape the
 // slot writes make allows (named after its first file, which it renames;
 // every file of that file's slot; a removal only of that slot's picture; no
-// new file that is a folder or a link),
+// new file that is a folder or a link), or as any other note of a slot's
+// record settles by the order the writes rename in (its slot's new files put
+// in place, its snapshot and picture taken away),
 // only the forms the slot writes make are gone otherwise, and nothing
 // outside the folder is touched. Input: entries of
 //   kind (bit 0-1: 0 and 3 a file, 1 a folder, 2 a link to "../outside.sav"),
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -36,9 +39,14 @@ struct Entry {
 };
 using Listing = std::map<std::string, Entry>;
 
+// Every name of the folder, folders and links too (ListFiles gives only
+// what reads as a file).
 Listing ListFolder(const std::string& folder) {
   Listing names;
-  for (const std::string& path : vesk_fuzz::ListFiles(folder)) {
+  std::vector<std::string> paths;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) paths.push_back(entry.path().string());
+  for (const std::string& path : paths) {
     const std::string name = path.substr(path.rfind('/') + 1);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) continue;
@@ -92,32 +100,49 @@ struct Allowed {
   std::set<std::string> removed;
 };
 
-// A note adds what it says only when it has the shape a slot write gives it
-// and the new files it names that are there are files.
-void Allow(const std::string& noteName, const std::string& text, const Listing& before, Allowed* allowed) {
-  if (text.empty() || text.back() != '\n') return;
+bool AllowAsWritten(const std::string& noteName, const std::string& text, const Listing& before, Allowed* allowed) {
+  if (text.empty() || text.back() != '\n') return false;
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = text.find('\n', start);
     lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  if (lines.size() % 2 != 0 || lines[0].empty() || noteName != lines[1] + ".commit") return;
+  if (lines.size() % 2 != 0 || lines[0].empty() || noteName != lines[1] + ".commit") return false;
   const std::string slot = SlotOf(lines[1]);
-  if (slot.empty()) return;
+  if (slot.empty()) return false;
   Allowed own;
   for (std::size_t i = 0; i < lines.size(); i += 2) {
     const std::string& pending = lines[i];
     const std::string& target = lines[i + 1];
-    if (SlotOf(target) != slot) return;
-    if (pending.empty() && !EndsWith(target, ".bmp")) return;
-    if (!pending.empty() && pending != target + ".new") return;
+    if (SlotOf(target) != slot) return false;
+    if (pending.empty() && !EndsWith(target, ".bmp")) return false;
+    if (!pending.empty() && pending != target + ".new") return false;
     if (const auto there = before.find(pending); !pending.empty() && there != before.end() && there->second.kind != 0)
-      return;
+      return false;
     (pending.empty() ? own.removed : own.renamed).insert(target);
   }
   allowed->renamed.insert(own.renamed.begin(), own.renamed.end());
   allowed->removed.insert(own.removed.begin(), own.removed.end());
+  return true;
+}
+
+// A note the slot writes cannot carry out as it stands is settled by the
+// order they rename in: a record's note may put its slot's new files in
+// place, and take the snapshot and the picture away rather than leave them
+// beside another save's record; a snapshot's note changes nothing.
+void AllowSettling(const std::string& noteName, Allowed* allowed) {
+  const std::string first = noteName.substr(0, noteName.size() - std::string(".commit").size());
+  if (!slots::IsSlotFileName(first) || EndsWith(first, ".bmp") || EndsWith(first, "s.sav")) return;
+  const std::string slot = "save" + SlotOf(first);
+  allowed->renamed.insert({slot + ".sav", slot + "s.sav", slot + ".bmp"});
+  allowed->removed.insert({slot + "s.sav", slot + ".bmp"});
+}
+
+// A note adds what it says when it has the shape a slot write gives it and
+// the new files it names that are there are files; else it is settled so.
+void Allow(const std::string& noteName, const std::string& text, const Listing& before, Allowed* allowed) {
+  if (!AllowAsWritten(noteName, text, before, allowed)) AllowSettling(noteName, allowed);
 }
 
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -226,6 +251,11 @@ std::vector<vesk_fuzz::Bytes> Seeds() {
       join({SaveRecoveryEntry(0, "save005.sav", "old"), SaveRecoveryEntry(0, "save005s.sav", "old snapshot"),
             SaveRecoveryEntry(1, "save005.sav.new", ""), SaveRecoveryEntry(0, "save005s.sav.new", "new snapshot"),
             SaveRecoveryEntry(0, "save005.sav.commit", "save005.sav.new\nsave005.sav\nsave005s.sav.new\nsave005s.sav\n")}),
+      // A kill after the picture's rename, then a note cut short.
+      join({SaveRecoveryEntry(0, "save006.sav", "old"), SaveRecoveryEntry(0, "save006s.sav", "old snapshot"),
+            SaveRecoveryEntry(0, "save006.bmp", "new picture"), SaveRecoveryEntry(0, "save006.sav.new", "new"),
+            SaveRecoveryEntry(0, "save006s.sav.new", "new snapshot"),
+            SaveRecoveryEntry(0, "save006.sav.commit", "save006.sav.new\nsave006.sav\nsave006s.sav.new\nsave0")}),
       // A folder and a link where files are expected.
       join({SaveRecoveryEntry(1, "save004s.sav", ""), SaveRecoveryEntry(0, "save004s.sav.new", "new"),
             SaveRecoveryEntry(2, "save004.sav.new", ""), SaveRecoveryEntry(0, "save004.sav", "old"),

@@ -149,6 +149,10 @@ bool CConfigData::Load() {
   // A save cut short by a kill is finished or undone before anything reads
   // the folder.
   save_slots::RecoverSaveFolder(save_slots::SaveFolder());
+  return LoadSettings();
+}
+
+bool CConfigData::LoadSettings() {
   // The read marks are a file of their own: a damaged configuration must not
   // cost them (the next save would write empty marks over them).
   m_ReadChecker.Load(UserPath(kReadFile));

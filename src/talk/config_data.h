@@ -89,8 +89,12 @@ class CConfigData : public VeskGameSDK4th::Base::File::ISerialize {
 
   void Reset();
   // "\save\cfg.sav" and the read marks under the user folder; Reset and
-  // false when the configuration cannot be read.
+  // false when the configuration cannot be read. First the save folder is
+  // recovered from a save cut short (save_slots::RecoverSaveFolder).
   bool Load();
+  // The same without the save folder's recovery: for a read before the
+  // game's own (the window's size), so that a start recovers it once.
+  bool LoadSettings();
   // Writes both; the result is that of "\save\cfg.sav".
   bool Save();
   void CopyTo(CConfigData& other) const;

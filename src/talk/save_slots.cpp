@@ -60,9 +60,37 @@ bool IsSlotPicture(const std::string& name) {
   return !SlotDigits(name).empty() && name.compare(name.size() - 4, 4, ".bmp") == 0;
 }
 
+// A save names its note after its record, or after its snapshot when it
+// writes that alone. The picture, optional, is renamed first (WriteGroup),
+// so that a rename of it that fails leaves the old slot whole.
+std::vector<std::string> SlotRenameOrder(const std::string& first) {
+  const std::string digits = SlotDigits(first);
+  if (digits.empty()) return {};
+  const std::string record = "save" + digits + kSlotEnds[0];
+  const std::string snapshot = "save" + digits + kSlotEnds[1];
+  if (first == record) return {"save" + digits + kSlotEnds[2], record, snapshot};
+  if (first == snapshot) return {snapshot};
+  return {};
+}
+
 const Base::File::GroupRules& SlotRules() {
-  static const Base::File::GroupRules rules{&SlotGroupOf, &IsSlotPicture};
+  static const Base::File::GroupRules rules{&SlotGroupOf, &IsSlotPicture, &SlotRenameOrder};
   return rules;
+}
+
+// "picture", "choice snapshot" and "record" for a slot's files, joined.
+std::string PartsInWords(const std::vector<std::string>& names) {
+  std::string words;
+  for (const char* end : {kSlotEnds[2], kSlotEnds[1], kSlotEnds[0]}) {
+    const std::string ending = end;
+    for (const std::string& name : names) {
+      const std::string digits = SlotDigits(name);
+      if (digits.empty() || name != "save" + digits + ending) continue;
+      if (!words.empty()) words += " and ";
+      words += ending == ".bmp" ? "picture" : ending == "s.sav" ? "choice snapshot" : "record";
+    }
+  }
+  return words;
 }
 
 }  // namespace
@@ -236,17 +264,31 @@ void RecoverSaveFolder(const std::string& folder) {
     Base::File::FlushFolderCache();
     // The settings are read more than once at a start: each is said once.
     for (const Base::File::StandingGroup& group : standing) {
-      if (!FirstReportOf("standing save\n" + native + "/" + group.note + "|" + group.problem)) continue;
+      if (!FirstReportOf("standing save\n" + native + "/" + group.note + "|" + std::to_string(group.state) + "|" +
+                         group.problem))
+        continue;
       // Named by the slot's record, whichever file names the note.
       const std::string slot = SlotDigits(group.note.substr(0, group.note.rfind('.')));
       const std::string shown = Base::UserFileInWords(folder + "\\save" + slot + ".sav");
-      if (group.state == Base::File::StandingGroup::kUnfinished)
+      // What the slot holds after the start, in one line: one save's files,
+      // and what it is without.
+      const std::string without = group.without.empty() ? std::string() : ", without its " + PartsInWords(group.without);
+      const std::string stays =
+          group.stays.empty() ? std::string() : "; " + group.stays + ", and that file is of the other save";
+      using Base::File::StandingGroup;
+      if (group.state == StandingGroup::kUnfinished)
         MakerTrace("vesk: the save to %s is not finished: %s; the slot reads as that save, and the next start or "
                    "save there tries again",
                    shown.c_str(), group.problem.c_str());
-      else if (group.state == Base::File::StandingGroup::kUndone)
+      else if (group.state == StandingGroup::kUndone && without.empty() && stays.empty())
         MakerTrace("vesk: the save to %s is undone: %s; the slot stays as it was", shown.c_str(),
                    group.problem.c_str());
+      else if (group.state == StandingGroup::kUndone)
+        MakerTrace("vesk: the save to %s is undone: %s; the slot holds the earlier save%s%s", shown.c_str(),
+                   group.problem.c_str(), without.c_str(), stays.c_str());
+      else if (group.state == StandingGroup::kFinished)
+        MakerTrace("vesk: the save to %s is finished: %s; the slot holds that save%s%s", shown.c_str(),
+                   group.problem.c_str(), without.c_str(), stays.c_str());
       else
         MakerTrace("vesk: %s cannot be saved: %s; remove it to save there", shown.c_str(), group.problem.c_str());
     }

@@ -719,6 +719,143 @@ TEST_F(SaveSlots, AFolderAtAPendingNameIsNoSave) {
   EXPECT_EQ(Slot(0), (std::vector<int>{1070, 2070, 3070}));
 }
 
+// A folder or a link at a pending name of any length (a snapshot's, a record
+// past slot 999) is named as it stands, whether a slot read or the start
+// meets it first.
+TEST_F(SaveSlots, ANonFileAtALongPendingNameIsNamed) {
+  struct Case {
+    const char* number;
+    const char* nonFile;
+    bool link;
+  };
+  for (const Case& c : {Case{"001", "save001s.sav.new", false}, Case{"001", "save001s.sav.new", true},
+                        Case{"1000", "save1000.sav.new", false}}) {
+    SCOPED_TRACE(std::string(c.nonFile) + (c.link ? " link" : " folder"));
+    std::filesystem::remove_all(folder_.File("save"));
+    const std::string slot = std::string("save") + c.number;
+    using Files = std::map<std::string, std::string>;
+    const Files old{{slot + ".sav", "old"}, {slot + "s.sav", "old s"}};
+    for (const auto& [name, content] : old) folder_.WriteBytes("save/" + name, Bytes(content.begin(), content.end()));
+    for (const std::string& name : {slot + ".sav.new", slot + "s.sav.new"})
+      if (name != c.nonFile) folder_.WriteBytes("save/" + name, Bytes{'n'});
+    if (c.link)
+      std::filesystem::create_symlink(slot + ".sav", folder_.File(std::string("save/") + c.nonFile));
+    else
+      std::filesystem::create_directories(folder_.File(std::string("save/") + c.nonFile));
+    const std::string note = slot + ".sav.new\n" + slot + ".sav\n" + slot + "s.sav.new\n" + slot + "s.sav\n";
+    folder_.WriteBytes("save/" + slot + ".sav.commit", Bytes(note.begin(), note.end()));
+    VeskGameSDK4th::Base::File::FlushFolderCache();
+    EXPECT_EQ(slots::SlotFileToRead("save\\" + slot + ".sav"), "save\\" + slot + ".sav");
+    testing::internal::CaptureStderr();
+    slots::RecoverSaveFolder("save");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: the save to save\\" + slot + ".sav is undone: " + c.nonFile +
+                                                          (c.link ? " is no file" : " is a folder") +
+                                                          "; the slot stays as it was\n");
+    // A link at a name only the writes make goes with the save; a folder stays.
+    Files after = old;
+    if (!c.link) after[c.nonFile] = "<dir>";
+    EXPECT_EQ(Listing(folder_.File("save")), after);
+  }
+}
+
+// A kill between a save's renames (picture, record, snapshot), then a note
+// the start cannot carry out: a folder or a link where a later new file
+// was, or a note no longer as written. The start leaves the slot with the
+// files of one save, the picture left out where it cannot be told whose it
+// is, and says which save stands and what it is without; a save undone
+// before any rename stays as it was.
+TEST_F(SaveSlots, ANoteThatCannotBeCarriedOutLeavesNoSlotMixed) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  enum Fault { kFolder, kLink, kCutLine, kChangedByte, kCrlf, kEmptied };
+  enum Stands { kOld, kOldWithoutPicture, kNewWithoutPicture, kNewWithoutSnapshot };
+  enum Said { kNothing, kStaysAsItWas, kEarlierSave, kThatSave };
+  struct Case {
+    int renames;  // carried out before the kill
+    Fault fault;
+    const char* at;  // the file whose new copy is a folder or a link
+    Stands slot;
+    Said said;
+  };
+  const char* const kRecord = ".sav";
+  const char* const kSnapshot = "s.sav";
+  const char* const kPicture = ".bmp";
+  std::vector<Case> cases;
+  for (const Fault fault : {kFolder, kLink}) {
+    for (const char* at : {kPicture, kRecord, kSnapshot}) cases.push_back({0, fault, at, kOld, kStaysAsItWas});
+    cases.push_back({1, fault, kRecord, kOldWithoutPicture, kEarlierSave});
+    cases.push_back({1, fault, kSnapshot, kNewWithoutSnapshot, kThatSave});
+    cases.push_back({2, fault, kSnapshot, kNewWithoutSnapshot, kThatSave});
+  }
+  for (const Fault fault : {kCutLine, kChangedByte, kCrlf, kEmptied}) {
+    cases.push_back({0, fault, nullptr, kOld, kNothing});
+    cases.push_back({1, fault, nullptr, kOldWithoutPicture, kEarlierSave});
+    cases.push_back({2, fault, nullptr, kNewWithoutPicture, kThatSave});
+    cases.push_back({3, fault, nullptr, kNewWithoutPicture, kThatSave});
+  }
+  // Each case its own slot: a line is said once per slot and reason in a run.
+  int index = 0;
+  for (const Case& c : cases) {
+    ++index;
+    const std::string slot = "save0" + std::to_string(index + 1 + 100).substr(1);
+    SCOPED_TRACE(slot + ": " + std::to_string(c.renames) + " renames, fault " + std::to_string(c.fault));
+    ASSERT_TRUE(WriteSlot(index).record);
+    hooks::SetGroupWriteStop(4 + c.renames);  // three new files and the note, then the renames
+    WriteSlot(index, nullptr, 50);
+    hooks::SetGroupWriteStop(-1);
+    const std::string note = "save/" + slot + ".sav.commit";
+    std::string why;
+    if (c.at != nullptr) {
+      const std::string pending = slot + c.at + ".new";
+      ASSERT_TRUE(std::filesystem::remove(folder_.File("save/" + pending)));
+      if (c.fault == kFolder)
+        std::filesystem::create_directory(folder_.File("save/" + pending));
+      else
+        std::filesystem::create_symlink(slot + ".sav", folder_.File("save/" + pending));
+      why = pending + (c.fault == kFolder ? " is a folder" : " is no file");
+    } else {
+      const Bytes bytes = folder_.ReadBytes(note);
+      std::string text(bytes.begin(), bytes.end());
+      ASSERT_EQ(text.substr(0, 16), slot + ".sav.new\n");
+      if (c.fault == kCutLine) text.resize(text.size() - 4);
+      if (c.fault == kChangedByte) text[2] = 'w';
+      if (c.fault == kCrlf)
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+          text.insert(at, "\r");
+      if (c.fault == kEmptied) text.clear();
+      folder_.WriteBytes(note, Bytes(text.begin(), text.end()));
+      why = slot + ".sav.commit is damaged";
+    }
+    VeskGameSDK4th::Base::File::FlushFolderCache();
+    testing::internal::CaptureStderr();
+    slots::RecoverSaveFolder("save");
+    const std::string start = "vesk: the save to save\\" + slot + ".sav is ";
+    const std::map<Said, std::string> lines = {
+        {kNothing, ""},
+        {kStaysAsItWas, start + "undone: " + why + "; the slot stays as it was\n"},
+        {kEarlierSave, start + "undone: " + why + "; the slot holds the earlier save, without its picture\n"},
+        {kThatSave, start + "finished: " + why + "; the slot holds that save, without its " +
+                        (c.slot == kNewWithoutSnapshot ? "choice snapshot\n" : "picture\n")},
+    };
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), lines.at(c.said));
+    const int old = 1000 + index, saved = old + 50;
+    const std::map<Stands, std::vector<int>> stands = {
+        {kOld, {old, old + 1000, old + 2000}},
+        {kOldWithoutPicture, {old, old + 1000, 0}},
+        {kNewWithoutPicture, {saved, saved + 1000, 0}},
+        {kNewWithoutSnapshot, {saved, 0, saved + 2000}},
+    };
+    EXPECT_EQ(Slot(index), stands.at(c.slot));
+    // Nothing of the save is left waiting but a folder in a new file's place.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.File("save")))
+      if (entry.path().filename().string().compare(0, slot.size() + 1, slot + ".") == 0 ||
+          entry.path().filename().string().compare(0, slot.size() + 1, slot + "s") == 0)
+        if (entry.path().extension() != ".sav" && entry.path().extension() != ".bmp")
+          left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, c.fault == kFolder ? std::vector<std::string>{slot + c.at + ".new"} : std::vector<std::string>{});
+  }
+}
+
 // Two-argument calls name the one WriteSlotParts.
 TEST_F(SaveSlots, SlotPartsWriteWithoutTheirResults) {
   const auto write = [](const std::string& name) { return WriteText(name, "r"); };

@@ -171,8 +171,9 @@ struct GroupNote {
   enum State {
     kNone,        // there is none
     kTaken,       // read whole, in its writer's shape: `entries`
-    kDamaged,     // not of its writer's shape, or no note at all
-    kNoFile,      // in shape, but a new file it names is no file its write made
+    kDamaged,     // a file, but not of its writer's shape
+    kNotANote,    // a folder, a link or the like in its place
+    kNoFile,      // in shape (`entries`), but a new file it names is no file its write made
     kUnreadable,  // it cannot be read
   } state = kNone;
   std::vector<NoteEntry> entries;
@@ -190,9 +191,12 @@ GroupNote LookAtNote(const std::string& prefix, const std::string& name, const G
       note.state = GroupNote::kUnreadable;
       note.problem = Why(name, "cannot be read", error);
       return note;
-    case NoteRead::kNoNote:
-      note.state = GroupNote::kDamaged;
+    case NoteRead::kNoNote: {
+      struct stat st {};
+      note.state = ::lstat((prefix + name).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? GroupNote::kDamaged
+                                                                                    : GroupNote::kNotANote;
       return note;
+    }
     case NoteRead::kRead:
       break;
   }
@@ -206,9 +210,8 @@ GroupNote LookAtNote(const std::string& prefix, const std::string& name, const G
   for (const NoteEntry& entry : note.entries) {
     struct stat st {};
     if (entry.pending.empty() || ::lstat((prefix + entry.pending).c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
-    note.entries.clear();
-    note.state = GroupNote::kNoFile;
     note.problem = entry.pending + (S_ISDIR(st.st_mode) ? " is a folder" : " is no file");
+    note.state = GroupNote::kNoFile;
     return note;
   }
   note.state = GroupNote::kTaken;
@@ -268,16 +271,137 @@ bool FinishGroup(const char* who, const std::string& prefix, const std::vector<N
 struct SettledNote {
   enum State {
     kFinished,  // its group is in place and the note gone
-    kUndone,    // it was damaged, or names a new file that is no file, and is
-                // removed: its group's old files stand (`problem` for the latter)
+    kUndone,    // it was no note, damaged, or names a new file that is no
+                // file, and is removed: its group's old files stand
+    kMended,    // damaged, or naming a new file that is no file, after some
+                // of its renames: finished from the group's own new files
     kStands,    // its group could not be finished, or the note cannot be
                 // read: the note and its new files stay
     kBlocked,   // it is no note and cannot be removed
   } state = kFinished;
+  // Why, when it is to be said: kStands and kBlocked always; kUndone and
+  // kMended for a new file that is no file, or a file left out.
   std::string problem;
   // The pending files that stay with a note that stands.
   std::vector<std::string> kept;
+  // As StandingGroup::without and ::stays.
+  std::vector<std::string> without;
+  std::string stays;
 };
+
+// A pending name as a note's group reads it.
+enum class Pending { kFile, kGone, kNoFile };
+
+Pending PendingAt(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Pending::kGone : Pending::kNoFile;
+  return S_ISREG(st.st_mode) ? Pending::kFile : Pending::kNoFile;
+}
+
+// A note that cannot be carried out as it stands: damaged (which files its
+// write held is unknown but for the first), or naming a new file that is no
+// file. A note is written only once every new file of its group is whole,
+// and its writes rename in one order, so the group's own pending files tell
+// what was renamed before the cut: the first file's new copy gone, or one
+// the note names gone, is a rename carried out, and the group is finished
+// from the new files that are there; else it is undone. A new copy that is
+// no file cannot come: its old file goes rather than stand beside the new
+// first file, and so does a removable file whose write is unknown (a
+// damaged note's picture: renamed, kept or to be removed). Undone, a new
+// file beside the old first file goes. Files only the first is read with go,
+// so the group is of one write. False when no write of the rules makes the
+// note's group (nothing is touched then).
+bool SettleByOrder(const char* who, const std::string& prefix, const std::string& noteName, const GroupNote& note,
+                   const GroupRules& rules, SettledNote* settled) {
+  const std::string first = noteName.substr(0, noteName.size() - std::strlen(kNoteSuffix));
+  const std::vector<std::string> order = rules.renameOrder ? rules.renameOrder(first) : std::vector<std::string>();
+  const bool known = note.state == GroupNote::kNoFile;
+  if (order.empty() || !Contains(order, first)) return false;
+  if (known)
+    for (const NoteEntry& entry : note.entries)
+      if (!Contains(order, entry.target)) return false;
+  enum Part {
+    kOutside,  // no file of this write: stays as it is
+    kNew,      // renamed: the new file is in place
+    kWaiting,  // its new file is there to be renamed
+    kLost,     // its new copy is no file: the old file is in place
+    kRemoved,  // the write removes it
+    kUnknown,  // its new copy is gone: renamed, or no file of this write
+  };
+  std::vector<Part> parts;
+  std::size_t firstAt = 0;
+  for (const std::string& name : order) {
+    if (name == first) firstAt = parts.size();
+    const NoteEntry* entry = nullptr;
+    for (const NoteEntry& e : note.entries)
+      if (e.target == name) entry = &e;
+    const Pending pending = PendingAt(prefix + name + kNewSuffix);
+    if (known && entry == nullptr)
+      parts.push_back(kOutside);
+    else if (known && entry->pending.empty())
+      parts.push_back(kRemoved);
+    else if (pending == Pending::kFile)
+      parts.push_back(kWaiting);
+    else if (pending == Pending::kNoFile)
+      parts.push_back(kLost);
+    else
+      parts.push_back(known || name == first ? kNew : kUnknown);
+  }
+  bool finish = parts[firstAt] == kNew ||
+                (parts[firstAt] == kWaiting && std::find(parts.begin(), parts.end(), kNew) != parts.end());
+  // In the writer's order, so that a kill here leaves what a kill of the
+  // write would, for the next start to settle the same way.
+  for (std::size_t i = 0; finish && i < order.size(); ++i) {
+    if (parts[i] != kWaiting) continue;
+    const std::string target = prefix + order[i];
+    if (RenameGroupFile(target + kNewSuffix, target)) {
+      DebugTrace("%s a write cut short is finished from its new file [%s]", who, target.c_str());
+      parts[i] = kNew;
+      continue;
+    }
+    const int error = errno;
+    DebugTrace("%s a write cut short cannot be finished (%s) [%s]", who, std::strerror(error), target.c_str());
+    if (settled->problem.empty()) settled->problem = Why(order[i] + kNewSuffix, "cannot be renamed", error);
+    // Without its first file the write cannot stand: it is undone.
+    if (i == firstAt) finish = false;
+    else parts[i] = kLost;
+  }
+  auto remove = [&](const std::string& name, bool gone) {
+    const std::string path = prefix + name;
+    if (::unlink(path.c_str()) == 0) {
+      DebugTrace("%s a file that would stand beside another write's first file is removed [%s]", who, path.c_str());
+      gone = true;
+    } else if (errno != ENOENT) {
+      const int error = errno;
+      DebugTrace("%s a file that would stand beside another write's first file cannot be removed (%s) [%s]", who,
+                 std::strerror(error), path.c_str());
+      if (settled->stays.empty()) settled->stays = Why(name, "cannot be removed", error);
+      return;
+    }
+    if (gone) settled->without.push_back(name);
+  };
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::string& name = order[i];
+    if (i == firstAt) continue;
+    if (finish && parts[i] == kLost) remove(name, true);
+    if (finish && parts[i] == kRemoved && ::unlink((prefix + name).c_str()) == 0)
+      DebugTrace("%s a file the cut-short write left out is removed [%s]", who, (prefix + name).c_str());
+    if (!finish && parts[i] == kNew) remove(name, false);
+    if (parts[i] == kUnknown && rules.mayRemove(name)) remove(name, false);
+  }
+  // Undone, the first file's new copy goes last: until then a kill leaves
+  // the group to be undone again.
+  auto removeWaiting = [&](std::size_t i) {
+    const std::string pending = prefix + order[i] + kNewSuffix;
+    if (parts[i] == kWaiting && ::unlink(pending.c_str()) == 0)
+      DebugTrace("%s a new file of an undone write is removed [%s]", who, pending.c_str());
+  };
+  for (std::size_t i = 0; !finish && i < order.size(); ++i)
+    if (i != firstAt) removeWaiting(i);
+  if (!finish) removeWaiting(firstAt);
+  settled->state = finish ? SettledNote::kMended : SettledNote::kUndone;
+  return true;
+}
 
 SettledNote SettleNote(const char* who, const std::string& prefix, const std::string& name, const GroupRules& rules) {
   const std::string notePath = prefix + name;
@@ -296,20 +420,30 @@ SettledNote SettleNote(const char* who, const std::string& prefix, const std::st
     return settled;
   }
   if (note.state != GroupNote::kTaken) {
+    const bool byOrder = note.state != GroupNote::kNotANote && SettleByOrder(who, prefix, name, note, rules, &settled);
     if (::unlink(notePath.c_str()) == 0) {
       if (note.state == GroupNote::kNoFile)
-        DebugTrace("%s a note whose new file is no file is removed; its write is undone (%s) [%s]", who,
-                   note.problem.c_str(), notePath.c_str());
+        DebugTrace("%s a note whose new file is no file is removed (%s) [%s]", who, note.problem.c_str(),
+                   notePath.c_str());
       else
-        DebugTrace("%s a damaged note is removed; its write is undone [%s]", who, notePath.c_str());
-      settled.state = SettledNote::kUndone;
-      settled.problem = note.problem;
+        DebugTrace("%s a damaged note is removed [%s]", who, notePath.c_str());
+      if (!byOrder) settled.state = SettledNote::kUndone;
+      DebugTrace("%s its write is %s [%s]", who, settled.state == SettledNote::kMended ? "finished" : "undone",
+                 notePath.c_str());
+      // A damaged note that took nothing away has nothing to say.
+      if (note.state == GroupNote::kNoFile)
+        settled.problem = note.problem;
+      else if (settled.without.empty() && settled.stays.empty())
+        settled.problem.clear();
+      else if (settled.problem.empty())
+        settled.problem = name + " is damaged";
       return settled;
     }
     const int error = errno;
     struct stat st {};
     const bool folder = ::lstat(notePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     DebugTrace("%s a damaged note cannot be removed (%s) [%s]", who, std::strerror(error), notePath.c_str());
+    settled = {};
     settled.state = SettledNote::kBlocked;
     settled.problem = folder ? "a folder stands where its note belongs (" + name + ")"
                              : Why("its note " + name, "cannot be removed", error);
@@ -534,11 +668,13 @@ std::vector<StandingGroup> RecoverFileGroups(const std::string& nativeFolder, co
     const SettledNote settled = SettleNote("RecoverFileGroups()", prefix, name, rules);
     changed |= settled.state != SettledNote::kBlocked;
     if (settled.state == SettledNote::kStands)
-      standing.push_back({name, StandingGroup::kUnfinished, settled.problem});
+      standing.push_back({name, StandingGroup::kUnfinished, settled.problem, {}, {}});
     else if (settled.state == SettledNote::kBlocked)
-      standing.push_back({name, StandingGroup::kBlocked, settled.problem});
+      standing.push_back({name, StandingGroup::kBlocked, settled.problem, {}, {}});
     else if (settled.state == SettledNote::kUndone && !settled.problem.empty())
-      standing.push_back({name, StandingGroup::kUndone, settled.problem});
+      standing.push_back({name, StandingGroup::kUndone, settled.problem, settled.without, settled.stays});
+    else if (settled.state == SettledNote::kMended && !settled.problem.empty())
+      standing.push_back({name, StandingGroup::kFinished, settled.problem, settled.without, settled.stays});
     kept.insert(kept.end(), settled.kept.begin(), settled.kept.end());
   }
   // What is left: new files whose group never got its note, and orphans.
@@ -565,6 +701,7 @@ std::string GroupFileAsFinished(const std::string& nativePath, const GroupRules&
       if (::lstat(pending.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return pending;
       continue;
     }
+    if (note.state != GroupNote::kTaken) continue;
     for (const NoteEntry& entry : note.entries) {
       if (entry.target != name) continue;
       if (entry.pending.empty()) return {};

@@ -31,10 +31,15 @@ struct GroupFile {
 // (without folder) of the group a name belongs to, the name among them, or
 // none for a name no group writes (nothing of those is ever touched); a
 // group's note is named after one of them and names only them. `mayRemove`
-// tells the names a group may remove rather than write.
+// tells the names a group may remove rather than write. `renameOrder` gives,
+// for a note named after `first`, the names its writes rename in the order
+// they rename them (`first` among them, renamed by every such write; the
+// others optional, read only beside it); empty when no write names a note so.
+// A note that cannot be carried out as it stands is settled by that order.
 struct GroupRules {
   std::function<std::vector<std::string>(const std::string& name)> groupOf;
   std::function<bool(const std::string& name)> mayRemove;
+  std::function<std::vector<std::string>(const std::string& first)> renameOrder;
 };
 
 enum class GroupWrite {
@@ -79,12 +84,21 @@ struct StandingGroup {
     kUnfinished,  // its group could not be finished, or its note cannot be
                   // read: the note and its new files stay for a later start
     kBlocked,     // it is no note, and cannot be removed
-    kUndone,      // a file it names as new is no file its write made: the
-                  // note is removed and the group's old files stand
+    kUndone,      // it could not be carried out (a file it names as new is
+                  // no file its write made, or it is damaged): the note is
+                  // removed and the group's old files stand, `without` those
+    kFinished,    // it could not be carried out after some of its renames:
+                  // the group's new files stand, `without` those
   };
   std::string note;
   State state = kUnfinished;
   std::string problem;
+  // Files of the group taken away so that none stands beside the first file
+  // of another write: a new file whose copy is gone takes its old one with
+  // it, and a removable file that cannot be told apart goes too.
+  std::vector<std::string> without;
+  // Such a file that could not be taken away, and why.
+  std::string stays;
 };
 
 // At start-up, in a folder written by WriteFileGroup and WriteWholeFile:
@@ -93,8 +107,14 @@ struct StandingGroup {
 // by processes that are gone. Only the forms those writes make, of names of
 // `rules`' groups, are touched, and each change is traced. A note whose
 // renames fail, or that cannot be read, stays for a later start, and so do
-// its new files; those groups, notes that cannot be removed and notes undone
-// for a new file that is no file are returned.
+// its new files. A note that cannot be carried out as it stands (damaged, or
+// a new file it names is no file) is settled by the group's rename order:
+// when its first file's new copy is gone (renamed), or a rename the note
+// names was carried out, the group is finished from its own new files;
+// otherwise it is undone. Either way no file stays beside a first file of
+// another write (see StandingGroup::without). Groups that stand, notes that
+// cannot be removed, and notes settled so that are said (undone for a new
+// file that is no file, or left without a file) are returned.
 std::vector<StandingGroup> RecoverFileGroups(const std::string& nativeFolder, const GroupRules& rules);
 
 // The file that holds a group file's content as a standing group leaves it

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+
+#include "base/file/whole_file_hooks.h"
 #include "support/user_folder.h"
 #include "talk/config_slots.h"
+#include "talk/save_slots.h"
 
 using enum VeskGameSDK4th::GameLibrary::ConfigSlot;
 
@@ -27,4 +32,40 @@ TEST(ChangeWindowType, ReadsTheSavedConfiguration) {
   EXPECT_EQ(type.GetConfig(VeskGameSDK4th::GameLibrary::kConfigScreenMode), 11);
   EXPECT_EQ(type.GetConfig(-1), 0);
   EXPECT_EQ(type.GetConfig(1000), 0);
+}
+
+// A start reads the settings for the window, then for the game, and
+// recovers the save folder once, at the game's read: a note the disk gives
+// only then is finished, with nothing said of it.
+TEST(ChangeWindowType, AStartRecoversTheSaveFolderOnce) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  namespace slots = VeskGameSDK4th::GameLibrary::save_slots;
+  using VeskGameSDK4th::GameLibrary::CGameData;
+  vesk_test::UserFolder folder;
+  const std::string save = slots::SaveFolder();
+  CGameData record, selection;
+  record.m_SystemValue[101] = 1;
+  ASSERT_TRUE(slots::WriteSlot(save, 0, &record, selection, {}).record);
+  // A save whose snapshot cannot take its name waits beside the slot with its note.
+  record.m_SystemValue[101] = 2;
+  selection.m_SystemValue[101] = 2;
+  hooks::SetGroupRenameFailure("save001s.sav", EIO);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(slots::WriteSlot(save, 0, &record, selection, {}).unfinished);
+  testing::internal::GetCapturedStderr();
+  hooks::SetGroupRenameFailure("", 0);
+
+  hooks::SetNoteReadFailure(EIO);
+  testing::internal::CaptureStderr();
+  { CChangeWindowType window; }
+  hooks::SetNoteReadFailure(0);
+  CConfigData game;
+  game.Load();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  CGameData back;
+  ASSERT_EQ(slots::ReadSlot(save, 0, &back, &selection), slots::SlotState::kSaved);
+  EXPECT_EQ(back.m_SystemValue[101], 2);
+  EXPECT_EQ(selection.m_SystemValue[101], 2);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path()))
+    EXPECT_NE(entry.path().extension(), ".commit") << entry.path();
 }
