@@ -117,6 +117,11 @@ class FrameTalkSceneTest : public scriptframe_test::FrameTest {
     Config(kConfigTextSpeed) = 100;  // whole texts
     Config(kConfigConfirm) = 1;      // questions
     replay_ = replay;
+    // Called from a scene, as a game calls it, so that its end has one to go
+    // back to.
+    folder_.Write("idle.nut", "function scene() { while (true) Suspend(); }\n");
+    F().JumpScriptScene("idle.nut", "scene", 0, 0);
+    Frame();
     ASSERT_TRUE(F().CallFastTalkScene(script, replay, 0, 0));
     int n = 0;
     while (!Waiting() && n++ < 300) Frame();
