@@ -31,7 +31,8 @@ class CBeginSceneBase : public IGameTask {
   // The first script of the frame, set before its first scene is queued.
   virtual void _SetDefaultScript() {}
 
-  CGameFrameWithScript m_Frame;
+  // The application has read the settings and recovered the save folder.
+  CGameFrameWithScript m_Frame{false};
 };
 
 // Starts "pg\main.txt" at "scene"; no screen of the game asks for it.

@@ -120,7 +120,7 @@ void CGameFrameWithScript_InnerTaskFactory::Destroy(ITask* task) {
 
 // ---- construction ----
 
-CGameFrameWithScript::CGameFrameWithScript() {
+CGameFrameWithScript::CGameFrameWithScript(bool recoverSaves) {
   _ReadInitFile();
   // Built also without the settings file, so that a frame always runs.
   m_pInnerTaskFactory = new CGameFrameWithScript_InnerTaskFactory(this);
@@ -128,7 +128,10 @@ CGameFrameWithScript::CGameFrameWithScript() {
   m_pTransFactory = new Graphics::Graphics3D::CTrans3DFactory();
   m_pSceneTaskControl->SetSceneFactory(m_pInnerTaskFactory);
   m_pSceneTaskControl->GetTaskControl().SetTransFactory(m_pTransFactory);
-  m_ConfigData.Load();
+  if (recoverSaves)
+    m_ConfigData.Load();
+  else
+    m_ConfigData.LoadSettings();
 }
 
 CGameFrameWithScript::~CGameFrameWithScript() {

@@ -95,7 +95,10 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
   static constexpr int kDefaultSmallImageHeight = 90;
   static constexpr const char* kInitFile = "cfg\\init.ini";
 
-  CGameFrameWithScript();
+  // `recoverSaves`: whether its read of the settings first recovers the save
+  // folder from a save cut short. A frame the application holds reads them
+  // after the application did so, and a start recovers once.
+  explicit CGameFrameWithScript(bool recoverSaves = true);
   ~CGameFrameWithScript() override;
   CGameFrameWithScript(const CGameFrameWithScript&) = delete;
   CGameFrameWithScript& operator=(const CGameFrameWithScript&) = delete;

@@ -92,8 +92,9 @@ class CConfigData : public VeskGameSDK4th::Base::File::ISerialize {
   // false when the configuration cannot be read. First the save folder is
   // recovered from a save cut short (save_slots::RecoverSaveFolder).
   bool Load();
-  // The same without the save folder's recovery: for a read before the
-  // game's own (the window's size), so that a start recovers it once.
+  // The same without the save folder's recovery: for a read before or after
+  // the application's own (the window's size, the script frame it holds), so
+  // that a start recovers it once.
   bool LoadSettings();
   // Writes both; the result is that of "\save\cfg.sav".
   bool Save();

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/file/whole_file_hooks.h"
+#include "screens/begin_scene.h"
 #include "support/user_folder.h"
 #include "talk/config_slots.h"
 #include "talk/save_slots.h"
@@ -68,4 +69,44 @@ TEST(ChangeWindowType, AStartRecoversTheSaveFolderOnce) {
   EXPECT_EQ(selection.m_SystemValue[101], 2);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path()))
     EXPECT_NE(entry.path().extension(), ".commit") << entry.path();
+}
+
+// The application reads the settings, and so does the script frame its
+// begin scene holds:
+// the start's one recovery is the first, and what it said stands after the
+// later read.
+TEST(ChangeWindowType, TheFramesReadOfTheSettingsLeavesTheSaveFolderAlone) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  namespace slots = VeskGameSDK4th::GameLibrary::save_slots;
+  using VeskGameSDK4th::GameLibrary::CGameData;
+  vesk_test::UserFolder folder;
+  const std::string save = slots::SaveFolder();
+  CGameData record, selection;
+  record.m_SystemValue[101] = 1;
+  ASSERT_TRUE(slots::WriteSlot(save, 0, &record, selection, {}).record);
+  record.m_SystemValue[101] = 2;
+  selection.m_SystemValue[101] = 2;
+  hooks::SetGroupRenameFailure("save001s.sav", EIO);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(slots::WriteSlot(save, 0, &record, selection, {}).unfinished);
+  testing::internal::GetCapturedStderr();
+  hooks::SetGroupRenameFailure("", 0);
+
+  hooks::SetNoteReadFailure(EIO);
+  testing::internal::CaptureStderr();
+  CConfigData app;
+  app.Load();
+  hooks::SetNoteReadFailure(0);
+  { CBeginScriptScene begin; }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("is not finished"), std::string::npos) << err;
+  EXPECT_EQ(err.find("vesk: "), err.rfind("vesk: ")) << err;  // one line
+  int notes = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path()))
+    notes += entry.path().extension() == ".commit";
+  EXPECT_EQ(notes, 1);
+  // The slot reads as the save waiting there.
+  CGameData back;
+  ASSERT_EQ(slots::ReadSlot(save, 0, &back, &selection), slots::SlotState::kSaved);
+  EXPECT_EQ(back.m_SystemValue[101], 2);
 }
