@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,7 +58,9 @@ using vesk_test::MessageBoxStandIn;
   std::fprintf(pid, "%d\n", static_cast<int>(::getpid()));
   std::fclose(pid);
   if (std::rename(part.c_str(), (std::string(folder) + "/box.pid").c_str()) != 0) ::_exit(127);
-  ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+  // In the C locale: `sleep` opens no locale files of its own as it starts.
+  const char* const environment[] = {"LC_ALL=C", nullptr};
+  ::execle("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr), environment);
   ::_exit(127);
 }();
 
@@ -343,10 +346,22 @@ std::string WhatTheBoxKeeps(pid_t pid) {
   return wrong;
 }
 
-bool RunsSleep(pid_t pid) {
+// Whether the box's process has become `sleep` and waits in its sleep call:
+// its start-up, which may open files of its own, is over, and what it holds
+// is what it was given.
+bool Sleeps(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
   std::string comm;
-  std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> comm;
-  return comm == "sleep";
+  std::ifstream(proc + "/comm") >> comm;
+  if (comm != "sleep") return false;
+  std::ifstream syscall(proc + "/syscall");
+  long call = -1;
+  if (!syscall) return StatusField(pid, "State").rfind("S", 0) == 0;  // a kernel that does not say
+  syscall >> call;  // "running" while it runs
+#ifdef SYS_nanosleep
+  if (call == SYS_nanosleep) return true;
+#endif
+  return call == SYS_clock_nanosleep;
 }
 
 // SIGTERM while the close question is open: the wait ends at once whichever
@@ -373,7 +388,7 @@ TEST(MessageBoxProcessDeathTest, AStopSignalEndsTheBoxAtOnce) {
         std::string wrong;
         std::thread signaller([&] {
           const pid_t pid = box.WaitForPid();
-          if (pid == 0 || !vesk_test::WaitFor([&] { return RunsSleep(pid); })) wrong = "the box never started; ";
+          if (pid == 0 || !vesk_test::WaitFor([&] { return Sleeps(pid); })) wrong = "the box never started; ";
           wrong += WhatTheBoxKeeps(pid);
           ::kill(::getpid(), SIGTERM);
         });
