@@ -618,9 +618,19 @@ TEST_F(ScriptSceneTest, ASceneCalledAndReturnedFromInOneStepStillLeadsOn) {
   EXPECT_EQ(History(), std::vector<int>{3});
 }
 
-// Counts the scenes the frame's factory makes, by kind.
+// Counts the scenes the frame's factory makes, by kind, standing in the
+// frame's place of the factory. The scenes it made keep it as theirs, so the
+// frame goes with it: a test that stops early (a failed assertion) leaves no
+// frame behind that would destroy its scenes through a factory freed.
 struct CountingScenes : VeskGameSDK4th::GameBase::ITaskFactory {
-  explicit CountingScenes(VeskGameSDK4th::GameBase::ITaskFactory* inner) : inner(inner) {}
+  using Frame = VeskGameSDK4th::GameFrameWithScript::CGameFrameWithScript;
+  explicit CountingScenes(std::unique_ptr<Frame>& frame)
+      : frame(frame), inner(frame->GetSceneTaskControl()->GetSceneFactory()) {
+    frame->GetSceneTaskControl()->SetSceneFactory(this);
+  }
+  ~CountingScenes() override { frame.reset(); }
+  CountingScenes(const CountingScenes&) = delete;
+  CountingScenes& operator=(const CountingScenes&) = delete;
   VeskGameSDK4th::GameBase::ITask* Create(int kind) override {
     ++made[kind];
     return inner->Create(kind);
@@ -631,6 +641,7 @@ struct CountingScenes : VeskGameSDK4th::GameBase::ITaskFactory {
     for (const auto& [kind, count] : made) n += count;
     return n;
   }
+  std::unique_ptr<Frame>& frame;
   VeskGameSDK4th::GameBase::ITaskFactory* inner;
   std::map<int, int> made;
 };
@@ -677,8 +688,7 @@ TEST_F(ScriptSceneTest, ARunawayMakesTwoScenesAFrameAndAStepsHandfulIsCarriedOut
     folder_.Write(std::string("scene/") + c.script + ".nut", "function scene() {\n" + body + "}\n");
     testing::internal::CaptureStderr();
     MakeFrame();
-    CountingScenes scenes(F().m_pInnerTaskFactory);
-    Control().SetSceneFactory(&scenes);
+    CountingScenes scenes(frame_);
     F().JumpScriptScene(file, "scene", 0, 0);
     int most = 0;
     for (int frame = 0; frame < 60; ++frame) {
@@ -727,8 +737,7 @@ TEST_F(ScriptSceneTest, ARunawayMakesTwoScenesAFrameAndAStepsHandfulIsCarriedOut
                                "  JumpScene(\"scene\\\\c.nut\", \"\", 0);\n  CallScene(\"SoundView\", \"\", 0);\n}\n");
   testing::internal::CaptureStderr();
   MakeFrame();
-  CountingScenes scenes(F().m_pInnerTaskFactory);
-  Control().SetSceneFactory(&scenes);
+  CountingScenes scenes(frame_);
   F().JumpScriptScene("scene\\t.nut", "scene", 0, 0);
   Updates(3);
   const std::string err = testing::internal::GetCapturedStderr();
@@ -743,7 +752,6 @@ TEST_F(ScriptSceneTest, ARunawayMakesTwoScenesAFrameAndAStepsHandfulIsCarriedOut
   EXPECT_EQ(Senario(0), 4);
   EXPECT_EQ(Senario(1), 1);
   EXPECT_EQ(Senario(2), 1);
-  frame_.reset();  // before the factory it uses
 }
 
 // A script that calls itself twice as it starts: the calls would double
