@@ -423,6 +423,15 @@ bool CGameFrameWithScript::ReturnFromScreen(int transition, int frames) {
   // Only the screen that has the input asks: the current scene.
   const int kind = m_pSceneTaskControl->GetCurrentScene();
   if (kind == FrameSceneKind::kTalk || kind == FrameSceneKind::kTalkPlayView) {
+    const CTalkManager* talk = GetTalkManager(kind == FrameSceneKind::kTalkPlayView);
+    if (talk != nullptr && talk->GetScriptName().empty()) {
+      // Nothing was ever shown: no message, so no window and no buttons.
+      GameBase::ReportAtScript("the talk scene was reached by a jump, and no talk script was started on its talk "
+                               "manager (or the title cleared it): it has nothing to play and no scene to go back "
+                               "to, so it stays black, without a message window (a talk scene is opened with "
+                               "CallTalkScene, which starts its talk script)");
+      return false;
+    }
     GameBase::ReportAtScript("the talk scene was reached by a jump, so no scene called it and the end of its talk "
                              "script has none to go back to; it stays on its last message (a talk scene to return "
                              "from is opened with CallTalkScene)");
