@@ -47,6 +47,9 @@ using VeskGameSDK4th::GameLibrary::kConfigDisplayMode;
 using VeskGameSDK4th::GameLibrary::kConfigEffectVolume;
 using VeskGameSDK4th::GameLibrary::kSystemGroup;
 
+// A save taken on the save or load screen goes on from the scene under it.
+bool IsSaveOrLoad(int kind) { return kind == FrameSceneKind::kSave || kind == FrameSceneKind::kLoad; }
+
 IExecuteScene* NewScene(int kind, CGameFrameWithScript* frame) {
   using namespace FrameSceneKind;
   switch (kind) {
@@ -462,10 +465,16 @@ bool CGameFrameWithScript::LoadGameData(const std::string& file) {
     DebugTrace("CGameFrameWithScript::LoadGameData() %s cannot be loaded", file.c_str());
     return false;
   }
+  // The saved scenes are made by a request like any other scene, and count
+  // as one against the requests the scenes may ask: without room the load is
+  // dropped, said as those are.
+  std::size_t scenes = loaded.m_SceneStack.size();
+  if (scenes > 0 && IsSaveOrLoad(loaded.m_SceneStack.back().kind)) --scenes;
+  if (scenes > 0 && !_RoomForRequest()) return false;
   m_GameData.Copy(loaded);
   if (m_pTalkManager0) m_pTalkManager0->SetTalkManagerData(m_GameData.GetTalkData());
   const CGameData::SCENE* top = m_GameData.GetCurrentScene();
-  if (top && (top->kind == FrameSceneKind::kSave || top->kind == FrameSceneKind::kLoad)) {
+  if (top && IsSaveOrLoad(top->kind)) {
     m_GameData.PopScene();
     top = m_GameData.GetCurrentScene();
   }
@@ -481,8 +490,7 @@ bool CGameFrameWithScript::LoadGameData(const std::string& file) {
   clear.kind = SceneRequest::kClear;
   m_pSceneTaskControl->ClearRequestQueue();
   m_pSceneTaskControl->AddRequest(clear);
-  m_pSceneTaskControl->AddRequest(call);
-  m_pSceneTaskControl->RequestTransition(1, 40);
+  _Queue(call, 1, 40);
   return true;
 }
 
