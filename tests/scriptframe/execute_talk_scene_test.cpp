@@ -521,6 +521,36 @@ TEST_F(FrameTalkSceneTest, ReturnsOnceWhenTheScriptHasEnded) {
   EXPECT_EQ(Find(), nullptr);
 }
 
+// A return that cannot be asked yet is asked again: the script ends while the
+// scenes have used their scene requests up, and the return comes once a
+// frame gives some back.
+TEST_F(FrameTalkSceneTest, TheReturnRefusedAtTheEndIsAskedAgain) {
+  Start();
+  Click(600, 300);
+  Frames(3);
+  ASSERT_EQ(Text(), "second");
+  // Passes of the scenes with no scene request left.
+  const auto spent = [&] {
+    Pump();
+    mouse_.Update();
+    keyboard_.Update();
+    F().m_SceneRequestsLeft = 0;
+    Control().Update();
+  };
+  Post(WM_LBUTTONDOWN, MK_LBUTTON, 600, 300);
+  spent();
+  Post(WM_LBUTTONUP, 0, 600, 300);
+  for (int i = 0; i < 60 && !Talk().IsScriptEnd(); ++i) spent();
+  ASSERT_TRUE(Talk().IsScriptEnd());
+  spent();
+  EXPECT_FALSE(scene_->HasReturned());
+  EXPECT_TRUE(Control().GetRequestQueue().empty());
+  Frame();
+  EXPECT_TRUE(scene_->HasReturned());
+  Frames(3);
+  EXPECT_EQ(Find(), nullptr);
+}
+
 // A replay talk scene plays, draws and answers on the replay manager; the
 // story's manager is left alone.
 TEST_F(FrameTalkSceneTest, AReplaySceneDrivesTheReplayManager) {
