@@ -431,8 +431,9 @@ bool CGameFrameWithScript::ReturnFromScreen(int transition, int frames) {
       // Nothing was ever shown: no message, so no window and no buttons.
       GameBase::ReportAtScript("the talk scene was reached by a jump, and no talk script was started on its talk "
                                "manager (or the title cleared it): it has nothing to play and no scene to go back "
-                               "to, so it stays black, without a message window (a talk scene is opened with "
-                               "CallTalkScene, which starts its talk script)");
+                               "to, so it stays black, without a message window, and the cancel key asks to go back "
+                               "to the title (a talk scene is opened with CallTalkScene, which starts its talk "
+                               "script)");
       return false;
     }
     GameBase::ReportAtScript("the talk scene was reached by a jump, so no scene called it and the end of its talk "

@@ -90,7 +90,8 @@ TEST_F(MenuReturnTest, ATalkSceneReachedByAJumpStaysAtItsEndAndSaysSoOnce) {
                             "talk script has none to go back to; it stays on its last message";
   const std::string none = "vesk: the talk scene was reached by a jump, and no talk script was started on its talk "
                            "manager (or the title cleared it): it has nothing to play and no scene to go back to, so "
-                           "it stays black, without a message window (a talk scene is opened with CallTalkScene";
+                           "it stays black, without a message window, and the cancel key asks to go back to the "
+                           "title (a talk scene is opened with CallTalkScene";
   struct Case {
     const char* steps;
     const std::string& line;
