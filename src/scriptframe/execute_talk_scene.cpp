@@ -4,6 +4,7 @@
 #include "base/debug_trace.h"
 #include "base/mouse.h"
 #include "base/virtual_key.h"
+#include "gamebase/scene_task_control.h"
 #include "graphics/d3d_device.h"
 #include "graphics/draw_frame.h"
 #include "graphics/texture_draw.h"
@@ -103,6 +104,12 @@ void CExecuteTalkScene::_RightClick(int action) {
   m_owner->CallScene(kind, kCallTransition, kCallFrames);
 }
 
+bool CExecuteTalkScene::_IsDeadEnd() {
+  CTalkManager* talk = _Talk();
+  return talk->IsScriptEnd() && !m_Returned && !talk->GetMessageManager()->IsWindowActive() &&
+         !m_owner->GetSceneTaskControl()->CanReturn();
+}
+
 void CExecuteTalkScene::_MessageWindowButtons() {
   CGameFrameWithScript& frame = *m_owner;
   CTalkManager* talk = _Talk();
@@ -193,6 +200,7 @@ void CExecuteTalkScene::Update() {
       if (Base::IAppBase* app = frame.GetApp()) app->ForceClose();
   }
 
+  const bool boxWasUp = box.IsShow() || box.IsMove();
   if (cancel && box.IsShow() && !box.IsMove()) {
     frame.PlaySystemSound3();
     box.Hide();
@@ -208,6 +216,13 @@ void CExecuteTalkScene::Update() {
 
   if (!used && open && talk->GetMessageManager()->IsWindowActive() && !box.IsShow() && !box.IsMove() && cancel)
     _RightClick(frame.m_ConfigData.m_Config[GameLibrary::kConfigRightClick]);
+
+  // Nothing here takes the player anywhere: the cancel key asks the title
+  // question, as the window's Title button would.
+  if (!used && open && cancel && !boxWasUp && _IsDeadEnd()) {
+    frame.PlaySystemSound2();
+    _Ask(CGameScript_MessageBoxTask::kKindGotoTitle);
+  }
 
   if (box.IsButtonEnter(kBoxYes) || box.IsButtonEnter(kBoxNo)) frame.PlaySystemSound1();
   if (box.IsButtonPush(kBoxYes)) {

@@ -3,7 +3,9 @@
 // answers the message window's sixteen buttons and the right-click shortcut,
 // asks the title and exit questions in the frame's own box, fades the screen
 // out before the program closes, and returns to its caller once the script
-// has ended.
+// has ended. One that has no caller and shows no message window (reached by
+// a jump before any talk script was started) asks the title question on the
+// cancel key.
 #pragma once
 
 #include <memory>
@@ -61,6 +63,10 @@ class CExecuteTalkScene : public IExecuteScene, public VeskGameSDK4th::GameLibra
   void _StopVoices();
   void _ReleaseAskers();
   void _RightClick(int action);
+  // Reached by a jump with nothing to play (no talk script was started on
+  // the talk manager): no message window, so none of its buttons, and no
+  // scene to go back to.
+  bool _IsDeadEnd();
   void _MessageWindowButtons();
 
   bool m_Replay;

@@ -47,6 +47,9 @@ using VeskGameSDK4th::GameLibrary::kConfigDisplayMode;
 using VeskGameSDK4th::GameLibrary::kConfigEffectVolume;
 using VeskGameSDK4th::GameLibrary::kSystemGroup;
 
+// A save taken on the save or load screen goes on from the scene under it.
+bool IsSaveOrLoad(int kind) { return kind == FrameSceneKind::kSave || kind == FrameSceneKind::kLoad; }
+
 IExecuteScene* NewScene(int kind, CGameFrameWithScript* frame) {
   using namespace FrameSceneKind;
   switch (kind) {
@@ -423,6 +426,16 @@ bool CGameFrameWithScript::ReturnFromScreen(int transition, int frames) {
   // Only the screen that has the input asks: the current scene.
   const int kind = m_pSceneTaskControl->GetCurrentScene();
   if (kind == FrameSceneKind::kTalk || kind == FrameSceneKind::kTalkPlayView) {
+    const CTalkManager* talk = GetTalkManager(kind == FrameSceneKind::kTalkPlayView);
+    if (talk != nullptr && talk->GetScriptName().empty()) {
+      // Nothing was ever shown: no message, so no window and no buttons.
+      GameBase::ReportAtScript("the talk scene was reached by a jump, and no talk script was started on its talk "
+                               "manager (or the title cleared it): it has nothing to play and no scene to go back "
+                               "to, so it stays black, without a message window, and the cancel key asks to go back "
+                               "to the title (a talk scene is opened with CallTalkScene, which starts its talk "
+                               "script)");
+      return false;
+    }
     GameBase::ReportAtScript("the talk scene was reached by a jump, so no scene called it and the end of its talk "
                              "script has none to go back to; it stays on its last message (a talk scene to return "
                              "from is opened with CallTalkScene)");
@@ -453,10 +466,16 @@ bool CGameFrameWithScript::LoadGameData(const std::string& file) {
     DebugTrace("CGameFrameWithScript::LoadGameData() %s cannot be loaded", file.c_str());
     return false;
   }
+  // The saved scenes are made by a request like any other scene, and count
+  // as one against the requests the scenes may ask: without room the load is
+  // dropped, said as those are.
+  std::size_t scenes = loaded.m_SceneStack.size();
+  if (scenes > 0 && IsSaveOrLoad(loaded.m_SceneStack.back().kind)) --scenes;
+  if (scenes > 0 && !_RoomForRequest()) return false;
   m_GameData.Copy(loaded);
   if (m_pTalkManager0) m_pTalkManager0->SetTalkManagerData(m_GameData.GetTalkData());
   const CGameData::SCENE* top = m_GameData.GetCurrentScene();
-  if (top && (top->kind == FrameSceneKind::kSave || top->kind == FrameSceneKind::kLoad)) {
+  if (top && IsSaveOrLoad(top->kind)) {
     m_GameData.PopScene();
     top = m_GameData.GetCurrentScene();
   }
@@ -472,8 +491,7 @@ bool CGameFrameWithScript::LoadGameData(const std::string& file) {
   clear.kind = SceneRequest::kClear;
   m_pSceneTaskControl->ClearRequestQueue();
   m_pSceneTaskControl->AddRequest(clear);
-  m_pSceneTaskControl->AddRequest(call);
-  m_pSceneTaskControl->RequestTransition(1, 40);
+  _Queue(call, 1, 40);
   return true;
 }
 

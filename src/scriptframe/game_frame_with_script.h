@@ -141,7 +141,8 @@ class CGameFrameWithScript : public VeskGameSDK4th::GameBase::ITask {
 
   bool IsTransition();
   void ClearSceneHistory();
-  // A failed load changes nothing and answers false.
+  // A failed load changes nothing and answers false; so does one that would
+  // make scenes when the scenes have asked their scene requests for now.
   bool LoadGameData(const std::string& file);
   bool SaveGameData(const std::string& file);
   void ApplyConfig();

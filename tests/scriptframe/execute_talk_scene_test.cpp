@@ -98,6 +98,22 @@ class FrameTalkSceneTest : public scriptframe_test::FrameTest {
   // A frame with its first script scene and, over it, the talk scene on
   // the script, until its first message waits.
   void Start(bool replay = false, const std::string& script = "scr\\t.txt") {
+    Prepare(replay);
+    // Called from a scene, as a game calls it, so that its end has one to go
+    // back to.
+    folder_.Write("idle.nut", "function scene() { while (true) Suspend(); }\n");
+    F().JumpScriptScene("idle.nut", "scene", 0, 0);
+    Frame();
+    ASSERT_TRUE(F().CallFastTalkScene(script, replay, 0, 0));
+    int n = 0;
+    while (!Waiting() && n++ < 300) Frame();
+    ASSERT_TRUE(Waiting());
+    scene_ = Find();
+    ASSERT_NE(scene_, nullptr);
+    Sounds();
+  }
+  // The frame with its devices, sounds and settings, and no scene yet.
+  void Prepare(bool replay = false) {
     MakeFrame(
         "MsgWinFilename win.bmp\nMsgWinPosX 40\nMsgWinPosY 520\nMsgFontSize 16\nMsgMaxCharNum 40\n"
         "MsgMaxLineNum 3\nMsgStringPosX 60\nMsgStringPosY 540\nMsgButtonDeclFilename btn.txt\n"
@@ -117,18 +133,6 @@ class FrameTalkSceneTest : public scriptframe_test::FrameTest {
     Config(kConfigTextSpeed) = 100;  // whole texts
     Config(kConfigConfirm) = 1;      // questions
     replay_ = replay;
-    // Called from a scene, as a game calls it, so that its end has one to go
-    // back to.
-    folder_.Write("idle.nut", "function scene() { while (true) Suspend(); }\n");
-    F().JumpScriptScene("idle.nut", "scene", 0, 0);
-    Frame();
-    ASSERT_TRUE(F().CallFastTalkScene(script, replay, 0, 0));
-    int n = 0;
-    while (!Waiting() && n++ < 300) Frame();
-    ASSERT_TRUE(Waiting());
-    scene_ = Find();
-    ASSERT_NE(scene_, nullptr);
-    Sounds();
   }
   CExecuteTalkScene* Find() {
     auto& tasks = Control().GetTaskControl();
@@ -499,6 +503,59 @@ TEST_F(FrameTalkSceneTest, ABoxWithoutPicturesLeavesTitleAndExitUsable) {
   EXPECT_EQ(Text(), "second");
 }
 
+// Reached by a jump with no talk script started, the scene has no message
+// window, so none of its buttons, and no scene to go back to: a click does
+// nothing, and the cancel key (Escape or a right click) asks the title
+// question, whose yes goes to the title; with the questions off it goes at
+// once.
+TEST_F(FrameTalkSceneTest, WithNothingToPlayAndNoCallerTheCancelKeyAsksForTheTitle) {
+  Prepare();
+  Config(kConfigRightClick) = 3;  // the save screen, which needs the window
+  F().JumpScene(FrameSceneKind::kTalk, 0, 0);
+  Frames(3);
+  scene_ = Find();
+  ASSERT_NE(scene_, nullptr);
+  EXPECT_FALSE(Talk().GetMessageManager()->IsWindowActive());
+  Sounds();
+  Click(600, 300);
+  Frames(2);
+  EXPECT_FALSE(Box().IsShow());
+  EXPECT_EQ(Sounds(), "");
+  EXPECT_EQ(TakeRequest(), Queued{});
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right ? "right click" : "escape");
+    if (right) {
+      Click(600, 300, true);
+    } else {
+      Key(kEscape);
+    }
+    EXPECT_EQ(Sounds(), "2");
+    ASSERT_TRUE(BoxShown());
+    EXPECT_EQ(Box().GetCurrentKind(), CGameScript_MessageBoxTask::kKindGotoTitle);
+    // The cancel key puts it away again.
+    Key(kEscape);
+    EXPECT_EQ(Sounds(), "3");
+    EXPECT_FALSE(Box().IsShow());
+    Frames(20);
+    EXPECT_FALSE(Box().IsShow());
+    EXPECT_EQ(TakeRequest(), Queued{});
+  }
+  Key(kEscape);
+  ASSERT_TRUE(BoxShown());
+  ClickBox(0);
+  EXPECT_EQ(TakeRequest(), (Queued{kJump, FrameSceneKind::kClearJumpTitle, 1, 60}));
+  frame_.reset();
+
+  Prepare();
+  Config(kConfigConfirm) = 0;
+  F().JumpScene(FrameSceneKind::kTalk, 0, 0);
+  Frames(3);
+  scene_ = Find();
+  ASSERT_NE(scene_, nullptr);
+  Key(kEscape);
+  EXPECT_EQ(TakeRequest(), (Queued{kJump, FrameSceneKind::kClearJumpTitle, 1, 60}));
+}
+
 // The scene asks to return once, when the script has ended.
 TEST_F(FrameTalkSceneTest, ReturnsOnceWhenTheScriptHasEnded) {
   Start();
@@ -518,6 +575,36 @@ TEST_F(FrameTalkSceneTest, ReturnsOnceWhenTheScriptHasEnded) {
     asked += returns();
   }
   EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Find(), nullptr);
+}
+
+// A return that cannot be asked yet is asked again: the script ends while the
+// scenes have used their scene requests up, and the return comes once a
+// frame gives some back.
+TEST_F(FrameTalkSceneTest, TheReturnRefusedAtTheEndIsAskedAgain) {
+  Start();
+  Click(600, 300);
+  Frames(3);
+  ASSERT_EQ(Text(), "second");
+  // Passes of the scenes with no scene request left.
+  const auto spent = [&] {
+    Pump();
+    mouse_.Update();
+    keyboard_.Update();
+    F().m_SceneRequestsLeft = 0;
+    Control().Update();
+  };
+  Post(WM_LBUTTONDOWN, MK_LBUTTON, 600, 300);
+  spent();
+  Post(WM_LBUTTONUP, 0, 600, 300);
+  for (int i = 0; i < 60 && !Talk().IsScriptEnd(); ++i) spent();
+  ASSERT_TRUE(Talk().IsScriptEnd());
+  spent();
+  EXPECT_FALSE(scene_->HasReturned());
+  EXPECT_TRUE(Control().GetRequestQueue().empty());
+  Frame();
+  EXPECT_TRUE(scene_->HasReturned());
+  Frames(3);
   EXPECT_EQ(Find(), nullptr);
 }
 

@@ -934,4 +934,80 @@ TEST_F(ScriptSceneTest, AUtf8ScriptThatDoesNotCompileSaysScriptsAreShiftJis) {
   EXPECT_EQ(err.find("UTF-8"), std::string::npos) << err;
 }
 
+// A user scene that, as it starts, loads a saved game whose scene it is, then
+// calls itself and returns.
+struct LoadingUserScenes : VeskGameSDK4th::GameBase::ITaskFactory {
+  struct Loading : VeskGameSDK4th::GameBase::ITask {
+    explicit Loading(const LoadingUserScenes* scenes) : scenes(scenes) {}
+    void OnAdd() override {
+      scenes->frame->LoadGameData(scenes->save);
+      scenes->frame->CallUserScene(1, 0, 0);
+      scenes->frame->ReturnScene(0, 0);
+    }
+    void Update() override {}
+    void Draw() override {}
+    void Restore() override {}
+    void Suspend() override {}
+    void Resume() override {}
+    void OnRemove() override {}
+    const LoadingUserScenes* scenes;
+  };
+  VeskGameSDK4th::GameBase::ITask* Create(int) override { return new Loading(this); }
+  void Destroy(VeskGameSDK4th::GameBase::ITask* task) override { delete task; }
+  CGameFrameWithScript* frame = nullptr;
+  std::string save;
+};
+
+// A load makes the saved scenes by a request, which counts with the others:
+// a scene that loads as it starts is made two times a frame at most, as a
+// runaway is, and a load asked when the scenes have used their requests up
+// is dropped with the line of the others and changes nothing.
+TEST_F(ScriptSceneTest, ALoadCountsAsASceneRequest) {
+  const std::string held = "scene requests come faster than a game asks them (16 at once, then 2 a frame)";
+  folder_.Write("s.nut", "function main() { while (true) Suspend(); }\n");
+  LoadingUserScenes user;
+  user.save = folder_.Path() + "/u.sav";
+  MakeFrame();
+  F().m_GameData.PushScene(-1, "", "");
+  F().m_GameData.m_SenarioValue[0] = 7;
+  ASSERT_TRUE(F().SaveGameData(user.save));
+  frame_.reset();
+
+  testing::internal::CaptureStderr();
+  MakeFrame();
+  F().JumpScriptScene("s.nut", "main", 0, 0);
+  F().m_SceneRequestsLeft = 0;
+  EXPECT_FALSE(F().LoadGameData(user.save));
+  EXPECT_EQ(Senario(0), 0);
+  EXPECT_EQ(History(), std::vector<int>{FrameSceneKind::kNormal});
+  ASSERT_EQ(Control().GetRequestQueue().size(), 2u);
+  EXPECT_EQ(Control().GetRequestQueue().front().kind, VeskGameSDK4th::GameBase::SceneRequest::kJump);
+  EXPECT_EQ(Count(testing::internal::GetCapturedStderr(), held), 1);
+  // A frame gives requests back.
+  F().Update();
+  EXPECT_TRUE(F().LoadGameData(user.save));
+  EXPECT_EQ(Senario(0), 7);
+  EXPECT_EQ(History(), std::vector<int>{-1});
+  frame_.reset();
+
+  MakeFrame();
+  user.frame = &F();
+  F().m_pUserTaskFactory = &user;
+  CountingScenes scenes(F().m_pInnerTaskFactory);
+  Control().SetSceneFactory(&scenes);
+  F().JumpUserScene(1, 0, 0);
+  int most = 0;
+  std::size_t queued = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    const int before = scenes.All();
+    F().Update();
+    if (frame >= CGameFrameWithScript::kSceneRequestBurst) most = std::max(most, scenes.All() - before);
+    queued = std::max(queued, Control().GetRequestQueue().size());
+  }
+  frame_.reset();  // before the factories it uses
+  EXPECT_LE(most, CGameFrameWithScript::kSceneRequestsPerUpdate);
+  EXPECT_GE(scenes.All(), 60);  // it keeps going
+  EXPECT_LE(queued, 2u * CGameFrameWithScript::kSceneRequestBurst);
+}
+
 }  // namespace

@@ -289,7 +289,6 @@ TEST_F(ChoiceSceneTest, WindowButtonsAndTheRightClickKeepTheirMeaning) {
   EXPECT_EQ(System(131), 3);
 }
 
-// The save thumbnail shows the choice over the talk screen.
 // The window's buttons on the plate that fades in under the pointer, as in
 // the demo.
 class PlateChoiceSceneTest : public ChoiceSceneTest {
@@ -315,6 +314,27 @@ TEST_F(PlateChoiceSceneTest, TheChoiceGoingOutLeavesThePlateUnderThePointer) {
   EXPECT_TRUE(Talk().IsAutoMode());
 }
 
+// The choice going out in that cut leaves the talk engine alone in every
+// way, not only its input: the next part's script runs once in the cut, as
+// in every frame after it, so its first wait is as long as it says.
+TEST_F(ChoiceSceneTest, TheChoiceGoingOutLeavesTheNextPartsScriptToRunOnceInTheCut) {
+  WriteScript("scr\\ep_08_00_01.txt", "Wait i0=1000 i1=1\nShowMsg s0=\"n\" s1=\"next\"\n");
+  StartStory();
+  ShowChoice(2, 3, {0, 1});
+  WaitUntilChoosing();
+  App().m_ConfigData.m_Fps = 60;
+  Main()->PlayTalkScript("scr\\ep_08_00_01.txt");
+  Frame();
+  ASSERT_NE(Scene(), nullptr);
+  // One second of frames and the two every wait adds (an absolute wait: the
+  // player's wait speed does not scale it), set in the cut.
+  const int wait = 62;
+  EXPECT_EQ(Talk().GetTalkData().m_WaitFrames, wait);
+  Frame();
+  EXPECT_EQ(Talk().GetTalkData().m_WaitFrames, wait - 1);
+}
+
+// The save thumbnail shows the choice over the talk screen.
 TEST_F(ChoiceSceneTest, TheThumbnailShowsTheChoice) {
   ReachChoice();
   WaitUntilChoosing();

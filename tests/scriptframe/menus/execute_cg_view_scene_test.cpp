@@ -304,6 +304,32 @@ TEST_F(CgViewTest, TheViewerReturnsToThePageOfTheLastPicture) {
   EXPECT_FALSE(grid.GetFront(0)->IsCheck());
 }
 
+// A viewer reached by a jump has no grid to go back to: its cancel key and
+// its Exit button are refused, and it leaves no page for a grid to come
+// back to.
+TEST_F(CgViewTest, AViewerReachedByAJumpLeavesNoPageToComeBackTo) {
+  Start();
+  Seen({0, 1044});
+  CgViewSelection::Shared() = CgViewSelection{false, 1, 44, 0};
+  F().JumpScene(FrameSceneKind::kCgViewInner, 0, 0);
+  Updates(2);
+  viewer_ = FindTask<CExecuteCgViewInnerScene>();
+  ASSERT_NE(viewer_, nullptr);
+  ASSERT_EQ(Shown(), (std::array<int, 3>{1, 44, 0}));
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancel key" : "Exit button");
+    if (cancel) {
+      Step(300, 100, false, true);
+    } else {
+      ClickAt(95, 215);
+    }
+    Updates(25);
+    EXPECT_EQ(FindTask<CExecuteCgViewInnerScene>(), viewer_);
+    EXPECT_TRUE(Control().GetRequestQueue().empty());
+    EXPECT_FALSE(CgViewSelection::Shared().returned);
+  }
+}
+
 TEST_F(CgViewTest, NextPictureWrapsWithinTheEntryAndTheCounterKeepsLeadingZeros) {
   Start();
   Seen({0, 2, 3000, 3001});

@@ -419,6 +419,42 @@ TEST_F(SoundViewTest, LeavingFadesTheMusicOnceAndBringsTheTalkSoundsBack) {
   EXPECT_FALSE(Music().IsPlay());
 }
 
+// Reached by a jump, the screen has no scene to go back to: its cancel key
+// and its Return button are refused, and the music plays on with the talk
+// sounds still silenced.
+TEST_F(SoundViewTest, ARefusedReturnLeavesTheMusicPlaying) {
+  WriteTable(3);
+  MakeFrame();
+  AttachInput();
+  F().m_ConfigData.SetSoundViewPlayed(TrackFile(0));
+  F().JumpScene(FrameSceneKind::kSoundView, 0, 0);
+  Updates(2);
+  scene_ = Find();
+  ASSERT_NE(scene_, nullptr);
+  CTalkSoundManager* sounds = F().GetTalkManager(false)->GetSoundManager();
+  ASSERT_TRUE(sounds->Load(0, 0, TrackFile(2)));
+  const auto talkLevel = [&sounds] {
+    sounds->SetVolume(0, 0, 100);
+    return sounds->GetSound(0, 0)->GetVolumeLevel();
+  };
+  ClickPlace(0);
+  ASSERT_TRUE(Music().IsPlay());
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancel key" : "Return button");
+    if (cancel) {
+      Step(-50, -50, false, true);
+    } else {
+      ClickButton(8);
+    }
+    Updates(5);
+    EXPECT_EQ(Find(), scene_);
+    EXPECT_TRUE(Control().GetRequestQueue().empty());
+    EXPECT_FALSE(scene_->IsMusicFaded());
+    EXPECT_TRUE(Music().IsPlay());
+    EXPECT_EQ(talkLevel(), 0);
+  }
+}
+
 TEST_F(SoundViewTest, LayoutFaultsAreContained) {
   // No usable grid: no track buttons and one page.
   WriteTable(150);

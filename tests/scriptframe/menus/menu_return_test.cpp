@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "scriptframe/scriptframe_test_support.h"
+#include "talk/talk_manager.h"
+#include "talk/talk_message_manager.h"
 
 namespace {
 
@@ -19,15 +21,19 @@ int Count(const std::string& text, const std::string& part) {
 
 class MenuReturnTest : public scriptframe_test::MenuScreenTest<> {
  protected:
-  // A title script that asks for the screen as it first starts and then idles.
-  void StartTitle(const std::string& native, const std::string& screen) {
-    folder_.Write("title.nut", "function scene() {\n  SetLocalSenarioData(0, GetLocalSenarioData(0) + 1);\n"
-                               "  if (GetLocalSenarioData(0) == 1) " + native + "(\"" + screen +
-                                   "\", \"\", 0);\n  while (true) Suspend();\n}\n");
+  // A title script that counts its starts in scenario value 0, does `steps`
+  // and then idles.
+  void StartTitleScript(const std::string& steps) {
+    folder_.Write("title.nut", "function scene() {\n  SetLocalSenarioData(0, GetLocalSenarioData(0) + 1);\n" + steps +
+                                   "  while (true) Suspend();\n}\n");
     MakeFrame();
     AttachInput();
     F().JumpScriptScene("title.nut", "scene", 0, 0);
     Updates(3);
+  }
+  // A title script that asks for the screen as it first starts.
+  void StartTitle(const std::string& native, const std::string& screen) {
+    StartTitleScript("  if (GetLocalSenarioData(0) == 1) " + native + "(\"" + screen + "\", \"\", 0);\n");
   }
   void Cancel() {
     Step(-50, -50, false, true);
@@ -74,23 +80,50 @@ TEST_F(MenuReturnTest, AScreenReachedByAJumpStaysAndSaysSoOnceAndACalledOneRetur
   }
 }
 
-// A talk scene whose script ends goes back to its caller; one reached by a
-// jump has none, and stays on its last message with its buttons.
+// A talk scene whose script ends goes back to its caller. One reached by a
+// jump has none: after a talk script has played it stays on that script's
+// last message, its window and buttons up; with no talk script started it
+// has nothing to show, and says that rather than speak of a last message.
 TEST_F(MenuReturnTest, ATalkSceneReachedByAJumpStaysAtItsEndAndSaysSoOnce) {
-  const std::string line = "vesk: the talk scene was reached by a jump, so no scene called it and the end of its "
-                           "talk script has none to go back to; it stays";
-  testing::internal::CaptureStderr();
-  StartTitle("JumpScene", "Talk");
-  for (int i = 0; i < 3; ++i) {
-    Step(100, 100, true);
-    Updates(30);
+  WriteScript("scr\\t.txt", "ShowMsg s0=\"n\" s1=\"last\"\n");
+  const std::string ended = "vesk: the talk scene was reached by a jump, so no scene called it and the end of its "
+                            "talk script has none to go back to; it stays on its last message";
+  const std::string none = "vesk: the talk scene was reached by a jump, and no talk script was started on its talk "
+                           "manager (or the title cleared it): it has nothing to play and no scene to go back to, so "
+                           "it stays black, without a message window, and the cancel key asks to go back to the "
+                           "title (a talk scene is opened with CallTalkScene";
+  struct Case {
+    const char* steps;
+    const std::string& line;
+    const std::string& notLine;
+    bool window;  // the last message's window, with its buttons
+  };
+  const Case cases[] = {
+      {"  if (GetLocalSenarioData(0) == 1) JumpScene(\"Talk\", \"\", 0);\n", none, ended, false},
+      // The talk scene called plays its script and returns; the title, made
+      // again, jumps to the talk scene.
+      {"  if (GetLocalSenarioData(0) == 1) CallTalkScene(\"scr\\\\t.txt\", false, \"\", 0);\n"
+       "  if (GetLocalSenarioData(0) == 2) JumpScene(\"Talk\", \"\", 0);\n",
+       ended, none, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    testing::internal::CaptureStderr();
+    StartTitleScript(c.steps);
+    // Clicks away from the window's place, which advance the talk script.
+    for (int i = 0; i < 6; ++i) {
+      Step(-50, -50, true);
+      Updates(30);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, c.line), 1) << err;
+    EXPECT_EQ(Count(err, c.notLine), 0) << err;
+    EXPECT_EQ(Control().GetCurrentScene(), FrameSceneKind::kTalk);
+    EXPECT_TRUE(Control().GetTaskControl().IsExistTaskById(FrameSceneKind::kTalk));
+    EXPECT_TRUE(Control().GetRequestQueue().empty());
+    EXPECT_EQ(F().GetTalkManager(false)->GetMessageManager()->IsWindowActive(), c.window);
+    frame_.reset();
   }
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Count(err, line), 1) << err;
-  EXPECT_EQ(Control().GetCurrentScene(), FrameSceneKind::kTalk);
-  EXPECT_TRUE(Control().GetTaskControl().IsExistTaskById(FrameSceneKind::kTalk));
-  EXPECT_TRUE(Control().GetRequestQueue().empty());
-  frame_.reset();
 
   testing::internal::CaptureStderr();
   StartTitle("CallScene", "Talk");
