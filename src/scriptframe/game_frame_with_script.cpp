@@ -437,8 +437,9 @@ bool CGameFrameWithScript::ReturnFromScreen(int transition, int frames) {
       return false;
     }
     GameBase::ReportAtScript("the talk scene was reached by a jump, so no scene called it and the end of its talk "
-                             "script has none to go back to; it stays on its last message (a talk scene to return "
-                             "from is opened with CallTalkScene)");
+                             "script has none to go back to; it stays where its script ended, its message window's "
+                             "Title and Exit buttons working (a talk scene to return from is opened with "
+                             "CallTalkScene)");
     return false;
   }
   const char* name = FindSceneName(kind);

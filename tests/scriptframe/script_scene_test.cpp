@@ -993,8 +993,7 @@ TEST_F(ScriptSceneTest, ALoadCountsAsASceneRequest) {
   MakeFrame();
   user.frame = &F();
   F().m_pUserTaskFactory = &user;
-  CountingScenes scenes(F().m_pInnerTaskFactory);
-  Control().SetSceneFactory(&scenes);
+  CountingScenes scenes(frame_);
   F().JumpUserScene(1, 0, 0);
   int most = 0;
   std::size_t queued = 0;

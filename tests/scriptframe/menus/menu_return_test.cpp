@@ -81,13 +81,14 @@ TEST_F(MenuReturnTest, AScreenReachedByAJumpStaysAndSaysSoOnceAndACalledOneRetur
 }
 
 // A talk scene whose script ends goes back to its caller. One reached by a
-// jump has none: after a talk script has played it stays on that script's
-// last message, its window and buttons up; with no talk script started it
-// has nothing to show, and says that rather than speak of a last message.
+// jump has none: after a talk script has played it stays where that script
+// ended, its window and buttons up; with no talk script started it has
+// nothing to show, and says that rather than speak of a window it never had.
 TEST_F(MenuReturnTest, ATalkSceneReachedByAJumpStaysAtItsEndAndSaysSoOnce) {
   WriteScript("scr\\t.txt", "ShowMsg s0=\"n\" s1=\"last\"\n");
   const std::string ended = "vesk: the talk scene was reached by a jump, so no scene called it and the end of its "
-                            "talk script has none to go back to; it stays on its last message";
+                            "talk script has none to go back to; it stays where its script ended, its message "
+                            "window's Title and Exit buttons working";
   const std::string none = "vesk: the talk scene was reached by a jump, and no talk script was started on its talk "
                            "manager (or the title cleared it): it has nothing to play and no scene to go back to, so "
                            "it stays black, without a message window, and the cancel key asks to go back to the "
@@ -96,7 +97,7 @@ TEST_F(MenuReturnTest, ATalkSceneReachedByAJumpStaysAtItsEndAndSaysSoOnce) {
     const char* steps;
     const std::string& line;
     const std::string& notLine;
-    bool window;  // the last message's window, with its buttons
+    bool window;  // the message window, with its buttons
   };
   const Case cases[] = {
       {"  if (GetLocalSenarioData(0) == 1) JumpScene(\"Talk\", \"\", 0);\n", none, ended, false},
