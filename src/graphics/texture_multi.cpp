@@ -70,7 +70,7 @@ void CTextureMulti::_DeleteTiles() {
 }
 
 void CTextureMulti::Release() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   _UnregisterRestore();
   _DeleteTiles();
   m_bColorKey = false;
@@ -137,7 +137,7 @@ bool CTextureMulti::_ReadLimits(bool* squareOnly, int* maxWidth, int* maxHeight)
 }
 
 bool CTextureMulti::Create(int width, int height, D3DFORMAT format, D3DPOOL pool, bool renderTarget) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   Release();
   bool squareOnly = false;
   int maxWidth = 0, maxHeight = 0;
@@ -180,18 +180,24 @@ bool CTextureMulti::Create(int width, int height, D3DFORMAT format, D3DPOOL pool
 }
 
 bool CTextureMulti::CreateFromImage(IImageFile* image, D3DFORMAT format, D3DPOOL pool, bool colorKey) {
-  CCriticalLock lock(&m_Lock);
+  const SIZE size = image != nullptr ? image->GetSize() : SIZE{0, 0};
+  const int width = static_cast<int>(size.cx), height = static_cast<int>(size.cy);
+  // The picture is converted before the locks, so that a loader thread's
+  // conversion does not hold up the device; with the key a released
+  // texture answers, as the texture is released before it is made.
+  CD3DSurface scratch;
+  scratch.SetColorKey(m_ColorKey);
+  bool converted = width >= 1 && height >= 1 && scratch.CreateFromImage(image, format, colorKey);
+
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   Release();
   bool squareOnly = false;
   int maxWidth = 0, maxHeight = 0;
   if (image == nullptr || !_ReadLimits(&squareOnly, &maxWidth, &maxHeight)) return false;
-  const SIZE size = image->GetSize();
-  const int width = static_cast<int>(size.cx), height = static_cast<int>(size.cy);
   if (width < 1 || height < 1) return false;
-
-  CD3DSurface scratch;
-  scratch.SetColorKey(GetColorKey());
-  if (!scratch.CreateFromImage(image, format, colorKey)) return false;
+  // The device may have come back since: the lock keeps it as it is now.
+  if (!converted) converted = scratch.CreateFromImage(image, format, colorKey);
+  if (!converted) return false;
 
   std::vector<int> columns, rows;
   if (!squareOnly) {
@@ -275,7 +281,7 @@ void CTextureMulti::_Recreate(const CreationRecord& record) {
 }
 
 void CTextureMulti::ReleaseForReset() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (!IsCreated() && m_Record.explicitlySaved) return;
   const CreationRecord record = _BuildRecord(true, m_Record.explicitlySaved);
   Release();
@@ -283,12 +289,12 @@ void CTextureMulti::ReleaseForReset() {
 }
 
 void CTextureMulti::RestoreAfterReset() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (m_Record.resetSaved && !m_Record.explicitlySaved) _Recreate(CreationRecord(m_Record));
 }
 
 void CTextureMulti::SaveAndRelease() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (!IsCreated()) return;
   const CreationRecord record = _BuildRecord(m_Record.resetSaved, true);
   Release();
@@ -296,7 +302,7 @@ void CTextureMulti::SaveAndRelease() {
 }
 
 void CTextureMulti::RecreateSaved() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (m_Record.explicitlySaved) _Recreate(CreationRecord(m_Record));
 }
 

@@ -3,7 +3,9 @@
 // boundaries, the colour key and the rebuild after a device reset.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "support/d3d_test_support.h"
@@ -310,6 +312,68 @@ TEST_F(TiledTextureTest, ResetReloadsFilesAndKeepsTheLayoutOfTexturesBySize) {
   bySize.RecreateSaved();
   EXPECT_TRUE(bySize.IsCreated());
   EXPECT_EQ(bySize.GetSize().cy, 480);
+}
+
+// The first resource a reset calls back: it counts the resets that have
+// begun releasing, and lets each go on once the loader starts its releases.
+class ResetProbe : public IRestore3DResource {
+ public:
+  void Release() override {
+    ++begun;
+    while (releasing < begun) std::this_thread::yield();
+  }
+  void Restore() override {}
+  void Discard() override {}
+  std::atomic<int> begun{0};
+  std::atomic<int> releasing{0};
+};
+
+// A loader thread gives back textures while a reset is calling the
+// textures back, one round at a time: the loader starts its releases as the
+// reset begins, with a hundred textures for the reset to go through before
+// it reaches them. The device's lock comes before the restore manager's, and
+// both before any texture's own, so neither waits for the other for good.
+TEST_F(TiledTextureTest, AnotherThreadReleasesTexturesWhileTheDeviceIsReset) {
+  constexpr int kRounds = 20;
+  auto* manager = CRestore3DResourceManager::GetInstance();
+  ResetProbe probe;
+  manager->Register(&probe);
+  std::vector<CTextureMulti> others(100);
+  for (CTextureMulti& t : others) ASSERT_TRUE(t.Create(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  std::vector<CTextureMulti> released(8);
+  const std::string path = WritePicture(40, 20);
+  const DWORD owner = GetCurrentThreadId();
+  std::atomic<int> roundsReleased{0};
+  std::atomic<bool> stop{false};
+  std::thread loader([&] {
+    CAppManager::AttachThread(owner);
+    for (int round = 0; round < kRounds; ++round) {
+      while (probe.begun <= round && !stop) std::this_thread::yield();
+      if (probe.begun <= round) break;
+      ++probe.releasing;
+      for (auto t = released.rbegin(); t != released.rend(); ++t) t->Release();
+      ++roundsReleased;
+    }
+    CAppManager::GetInstance()->DetachThread(GetCurrentThreadId());
+  });
+  for (int round = 0; round < kRounds; ++round) {
+    for (CTextureMulti& t : released) EXPECT_TRUE(t.CreateFromFile(path, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+    platform::D3DSimulateDeviceLoss();
+    platform::D3DAllowDeviceReset();
+    if (!frame_->RestoreDevice()) {
+      ADD_FAILURE() << "the reset failed";
+      break;
+    }
+    while (roundsReleased <= round) std::this_thread::yield();
+  }
+  stop = true;
+  loader.join();
+  manager->Unregister(&probe);
+  for (CTextureMulti& t : released) {
+    EXPECT_FALSE(t.IsCreated());
+    EXPECT_EQ(manager->CountEntries(t.GetRestoreResource()), 0);
+  }
+  EXPECT_TRUE(others.back().IsCreated());
 }
 
 TEST_F(TiledTextureTest, SingleTextureIsOneTileRegisteredOnlyWhenMadeBySize) {
