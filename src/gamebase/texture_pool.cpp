@@ -41,7 +41,10 @@ CTexturePool::~CTexturePool() { _ReleaseAll(); }
 bool CTexturePool::_Load(Entry* entry) {
   // Managed, since the pool has no restore of its own and its textures must
   // survive a device reset; the flag picks whether the colour key applies.
-  return entry->texture.CreateFromFile(entry->fileName, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, entry->loadFlag != 0);
+  // A picture that finds the device lost is made by the reset that brings
+  // the device back: it counts as loaded.
+  return entry->texture.CreateFromFile(entry->fileName, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, entry->loadFlag != 0) ||
+         entry->texture.IsWaitingForDevice();
 }
 
 CTexturePool::CTextureMulti* CTexturePool::GetTexture(const std::string& fileName, BYTE loadFlag) {

@@ -58,7 +58,9 @@ class CTexturePool {
   // The texture of the name (compared byte for byte) and flag, loaded in
   // A8R8G8B8 on first use; null when the file does not load, and a later
   // request tries again. The first failure of each name is one line on
-  // stderr and in the log.
+  // stderr and in the log. A picture loaded while the device is lost (asked
+  // for, reloaded or taken back) draws from the reset that brings the
+  // device back.
   CTextureMulti* GetTexture(const std::string& fileName, BYTE loadFlag);
   // Gives back one use; the last frees the texture. A texture that is not
   // the pool's is ignored.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/critical_lock.h"
+#include "graphics/d3d_device.h"
 #include "graphics/d3d_surface.h"
 #include "graphics/device_caps.h"
 
@@ -197,7 +198,10 @@ bool CTextureMulti::CreateFromImage(IImageFile* image, D3DFORMAT format, D3DPOOL
   if (width < 1 || height < 1) return false;
   // The device may have come back since: the lock keeps it as it is now.
   if (!converted) converted = scratch.CreateFromImage(image, format, colorKey);
-  if (!converted) return false;
+  if (!converted) {
+    _WaitForDevice(image->GetFileName(), width, height, format, pool, colorKey);
+    return false;
+  }
 
   std::vector<int> columns, rows;
   if (!squareOnly) {
@@ -227,6 +231,7 @@ bool CTextureMulti::CreateFromImage(IImageFile* image, D3DFORMAT format, D3DPOOL
       if (!ok) {
         tile.reset();
         Release();
+        if (_WaitForDevice(image->GetFileName(), width, height, format, pool, colorKey)) return false;
         return IsRetriedIn4444(format) && CreateFromImage(image, D3DFMT_A4R4G4B4, pool, colorKey);
       }
       m_Tiles.push_back(tile.release());
@@ -251,6 +256,31 @@ bool CTextureMulti::CreateFromFile(const std::string& path, D3DFORMAT format, D3
   CImageFile image;
   if (!image.Load(path)) return false;
   return CreateFromImage(&image, format, pool, colorKey);
+}
+
+bool CTextureMulti::_WaitForDevice(const std::string& fileName, int width, int height, D3DFORMAT format,
+                                   D3DPOOL pool, bool colorKey) {
+  CD3DDevice* device = GetDevice();
+  if (!m_bManaged || fileName.empty() || device == nullptr || !device->IsDeviceLost()) return false;
+  CreationRecord record;
+  record.resetSaved = true;
+  record.fileName = fileName;
+  record.width = width;
+  record.height = height;
+  record.format = static_cast<int>(format);
+  record.pool = static_cast<int>(pool);
+  record.colorKey = colorKey;
+  record.managed = m_bManaged;
+  m_Record = record;
+  m_Width = width;
+  m_Height = height;
+  _RegisterRestore(this);
+  return true;
+}
+
+bool CTextureMulti::IsWaitingForDevice() const {
+  CCriticalLock lock(&m_Lock);
+  return m_Tiles.empty() && m_Record.resetSaved && !m_Record.explicitlySaved;
 }
 
 CTextureMulti::CreationRecord CTextureMulti::_BuildRecord(bool resetSaved, bool explicitlySaved) const {
@@ -282,7 +312,9 @@ void CTextureMulti::_Recreate(const CreationRecord& record) {
 
 void CTextureMulti::ReleaseForReset() {
   CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
-  if (!IsCreated() && m_Record.explicitlySaved) return;
+  // Nothing made, nothing to give back: an explicit save, or a picture that
+  // already waits for the reset's end, keeps its record.
+  if (!IsCreated() && (m_Record.explicitlySaved || m_Record.resetSaved)) return;
   const CreationRecord record = _BuildRecord(true, m_Record.explicitlySaved);
   Release();
   m_Record = record;

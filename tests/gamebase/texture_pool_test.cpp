@@ -118,7 +118,9 @@ TEST_F(TexturePoolTest, UnloadKeepsTheEntriesAndReloadDrawsAgain) {
 //   sN, tN, TN  holder N sets aside its uses, takes them back, takes them back unloaded
 //   La, Ua, Ga  a is loaded and reads its colour, is unloaded, has no entry
 //   R           the device is lost and reset
+//   l, f, r     the device is lost; a reset fails; a reset brings it back
 //   X, Y        UnloadAllTexture, ReloadAllTexture
+// No case says a picture cannot load.
 TEST_F(TexturePoolTest, ASetAsideHolderGivesUpOnlyWhatItAloneUses) {
   WriteSolid("b.bmp", 4, 4, 0xFF996633u);
   const std::map<char, std::pair<const char*, DWORD>> pictures = {{'a', {"a.bmp", 0xFF336699u}},
@@ -138,9 +140,13 @@ TEST_F(TexturePoolTest, ASetAsideHolderGivesUpOnlyWhatItAloneUses) {
       {"a device reset while aside", "+a1 +b0 s1 R Ua Lb t1 La Lb"},
       {"unload all while aside", "+a1 +b0 s1 X Ua Ub Y Ua Lb t1 La Lb"},
       {"taken back while all is unloaded", "+a1 +b0 s1 X t1 Ua Ub Y La Lb"},
+      {"asked for while the device is lost", "l +a0 Ua f +b0 Ub r La Lb"},
+      {"taken back while the device is lost", "+a1 +b1 s1 l t1 f r La Lb"},
+      {"reloaded while the device is lost", "+a0 X l f Y Ua r La"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.steps);
+    vesk_test::TraceCapture trace;
     CTexturePool pool;
     std::map<char, CTextureMulti*> textures;
     std::map<char, std::vector<CTexturePool::ITexture*>> uses;  // by holder
@@ -186,6 +192,16 @@ TEST_F(TexturePoolTest, ASetAsideHolderGivesUpOnlyWhatItAloneUses) {
           ASSERT_TRUE(frame_->IsDeviceLost());
           ASSERT_TRUE(frame_->RestoreDevice());
           break;
+        case 'l':
+          platform::D3DSimulateDeviceLoss();
+          break;
+        case 'f':
+          ASSERT_FALSE(frame_->RestoreDevice());
+          break;
+        case 'r':
+          platform::D3DAllowDeviceReset();
+          ASSERT_TRUE(frame_->RestoreDevice());
+          break;
         case 'X':
           pool.UnloadAllTexture();
           break;
@@ -196,6 +212,7 @@ TEST_F(TexturePoolTest, ASetAsideHolderGivesUpOnlyWhatItAloneUses) {
           FAIL() << "unknown step";
       }
     }
+    EXPECT_FALSE(trace.Contains("cannot load")) << trace.Lines().front();
   }
 }
 

@@ -314,6 +314,49 @@ TEST_F(TiledTextureTest, ResetReloadsFilesAndKeepsTheLayoutOfTexturesBySize) {
   EXPECT_EQ(bySize.GetSize().cy, 480);
 }
 
+// A picture made while the device is lost, before the frame has noticed or
+// after a reset that failed, is made by the reset that brings the device
+// back; it tells its size meanwhile. What cannot come back from its file
+// is not kept waiting.
+TEST_F(TiledTextureTest, APictureMadeWhileTheDeviceIsLostIsMadeByTheResetThatBringsItBack) {
+  const std::string path = WritePicture(300, 130);
+  CTextureMulti before, after, dropped, missing, bySize, unmanaged;
+  unmanaged.SetManaged(false);
+  platform::D3DSimulateDeviceLoss();
+  EXPECT_FALSE(before.CreateFromFile(path, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  ASSERT_TRUE(before.IsWaitingForDevice());
+  EXPECT_FALSE(before.IsCreated());
+  EXPECT_EQ(before.GetSize().cx, 300);
+  EXPECT_EQ(before.GetSize().cy, 130);
+  EXPECT_FALSE(frame_->RestoreDevice());
+  EXPECT_TRUE(before.IsWaitingForDevice());
+  EXPECT_FALSE(after.CreateFromFile(path, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, true));
+  EXPECT_TRUE(after.IsWaitingForDevice());
+  EXPECT_FALSE(dropped.CreateFromFile(path, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  dropped.Release();
+  EXPECT_FALSE(missing.CreateFromFile(folder_.File("missing.bmp"), D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  EXPECT_FALSE(bySize.Create(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  EXPECT_FALSE(unmanaged.CreateFromFile(path, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  for (const CTextureMulti* t : {&dropped, &missing, &bySize, &unmanaged}) EXPECT_FALSE(t->IsWaitingForDevice());
+
+  platform::D3DAllowDeviceReset();
+  ASSERT_TRUE(frame_->RestoreDevice());
+  for (CTextureMulti* t : {&before, &after}) {
+    ASSERT_TRUE(t->IsCreated());
+    EXPECT_FALSE(t->IsWaitingForDevice());
+    EXPECT_EQ(TileWidths(*t), (std::vector<int>{256, 64}));
+    EXPECT_EQ(GetTexturePixel(t, 299, 129) & 0xFFFFFFu, Px(299, 129));
+    EXPECT_EQ(t->GetFormat(), D3DFMT_A8R8G8B8);
+  }
+  EXPECT_EQ(after.GetSourceFileName(), path);
+  for (const CTextureMulti* t : {&dropped, &missing, &bySize, &unmanaged}) EXPECT_FALSE(t->IsCreated());
+  // Once made, it follows resets as any texture does.
+  platform::D3DSimulateDeviceLoss();
+  platform::D3DAllowDeviceReset();
+  ASSERT_TRUE(frame_->RestoreDevice());
+  EXPECT_EQ(GetTexturePixel(&before, 17, 3) & 0xFFFFFFu, Px(17, 3));
+}
+
 // The first resource a reset calls back: it counts the resets that have
 // begun releasing, and lets each go on once the loader starts its releases.
 class ResetProbe : public IRestore3DResource {
