@@ -89,9 +89,11 @@ void CTexturePool::ReleaseTexture(ITexture* texture) {
       m_Entries.erase(it);
       return;
     }
-    // The last running use gone: the set-aside ones alone keep it.
+    // The last running use gone: the set-aside ones alone keep it. A
+    // release never loads: what a holder took back unloaded, to give back,
+    // stays unloaded while it does.
     if (entry.setAside > entry.count) entry.setAside = entry.count;
-    _Follow(&entry);
+    _Follow(&entry, false);
     return;
   }
 }
@@ -137,12 +139,12 @@ CTexturePool::Entry* CTexturePool::_Find(const ITexture* texture) {
   return nullptr;
 }
 
-void CTexturePool::_Follow(Entry* entry) {
+void CTexturePool::_Follow(Entry* entry, bool load) {
   const bool running = entry->count > entry->setAside;
   if (!running && !entry->asideUnloaded) {
     entry->texture.Release();
     entry->asideUnloaded = true;
-  } else if (running && entry->asideUnloaded && !m_bAllUnloaded) {
+  } else if (load && running && entry->asideUnloaded && !m_bAllUnloaded) {
     // A file that no longer loads leaves the texture empty, as a reload does.
     _Load(entry);
     entry->asideUnloaded = false;

@@ -63,7 +63,7 @@ class CTexturePool {
   // device back.
   CTextureMulti* GetTexture(const std::string& fileName, BYTE loadFlag);
   // Gives back one use; the last frees the texture. A texture that is not
-  // the pool's is ignored.
+  // the pool's is ignored. Never loads.
   void ReleaseTexture(ITexture* texture);
   // Frees the device data of every texture while keeping the entries, so a
   // suspended screen holds no texture memory; the reload loads them again.
@@ -99,9 +99,9 @@ class CTexturePool {
   static bool _Load(Entry* entry);
   void _ReleaseAll();
   Entry* _Find(const ITexture* texture);
-  // Gives up the device data of an entry only set-aside uses keep, and
-  // loads it again once a running use needs it.
-  void _Follow(Entry* entry);
+  // Gives up the device data of an entry only set-aside uses keep, and,
+  // with `load`, loads it again once a running use needs it.
+  void _Follow(Entry* entry, bool load = true);
 
   std::vector<std::unique_ptr<Entry>> m_Entries;  // in order of creation
   std::set<std::string> m_Reported;               // names whose failure was said

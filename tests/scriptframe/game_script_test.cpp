@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -500,6 +501,37 @@ TEST_F(ParticleTest, AReleasedFieldIsGoneFromLookupsAndTheFlush) {
   script_.Update();
   EXPECT_TRUE(script_.m_ParticleSpritePool.GetEntries().empty());
   EXPECT_EQ(pool_.GetReferenceCount(texture), 0);
+}
+
+// ---- pictures set aside while the script is suspended --------------------------------------------
+
+// A script deleted while suspended (the scenes' history cleared, a load)
+// gives its uses back as its objects go, loading nothing for that, however
+// many of its objects share a picture; what a running script shows stays.
+TEST_F(GameScriptTest, AScriptDeletedWhileSuspendedGivesItsPicturesBackWithoutLoadingThem) {
+  WriteSolid("twice.bmp", 8, 8, 0xFF406080u);
+  WriteSolid("shared.bmp", 8, 8, 0xFF804020u);
+  auto script = std::make_unique<CGameScript>();
+  script->m_pTexturePool = &pool_;
+  script->m_pConfigData = &config_;
+  ASSERT_TRUE(script->LoadSprite(1, "twice.bmp", false));
+  ASSERT_TRUE(script->LoadSprite(2, "twice.bmp", false));
+  const std::string shared = "shared.bmp";
+  ASSERT_TRUE(script->LoadParticleSprite(3, shared, shared, shared, shared, shared, 0, 2, 3));
+  ASSERT_TRUE(script_.LoadSprite(1, shared, false));
+  auto* twice = script->m_SpritePool.Find(1)->GetTexture();
+  auto* running = script_.m_SpritePool.Find(1)->GetTexture();
+  script->Suspend();
+  EXPECT_FALSE(twice->IsCreated());
+  EXPECT_TRUE(running->IsCreated());
+
+  platform::D3DStartRecording();
+  script.reset();
+  platform::D3DStopRecording();
+  EXPECT_TRUE(Calls("CreateTexture").empty()) << "a picture was loaded to be given back";
+  EXPECT_EQ(pool_.GetReferenceCount(twice), 0);
+  EXPECT_EQ(pool_.GetReferenceCount(running), 1);
+  EXPECT_TRUE(running->IsCreated());
 }
 
 // ---- sounds -------------------------------------------------------------------------------------
