@@ -41,7 +41,10 @@ CTexturePool::~CTexturePool() { _ReleaseAll(); }
 bool CTexturePool::_Load(Entry* entry) {
   // Managed, since the pool has no restore of its own and its textures must
   // survive a device reset; the flag picks whether the colour key applies.
-  return entry->texture.CreateFromFile(entry->fileName, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, entry->loadFlag != 0);
+  // A picture that finds the device lost is made by the reset that brings
+  // the device back: it counts as loaded.
+  return entry->texture.CreateFromFile(entry->fileName, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, entry->loadFlag != 0) ||
+         entry->texture.IsWaitingForDevice();
 }
 
 CTexturePool::CTextureMulti* CTexturePool::GetTexture(const std::string& fileName, BYTE loadFlag) {
@@ -86,9 +89,11 @@ void CTexturePool::ReleaseTexture(ITexture* texture) {
       m_Entries.erase(it);
       return;
     }
-    // The last running use gone: the set-aside ones alone keep it.
+    // The last running use gone: the set-aside ones alone keep it. A
+    // release never loads: what a holder took back unloaded, to give back,
+    // stays unloaded while it does.
     if (entry.setAside > entry.count) entry.setAside = entry.count;
-    _Follow(&entry);
+    _Follow(&entry, false);
     return;
   }
 }
@@ -134,12 +139,12 @@ CTexturePool::Entry* CTexturePool::_Find(const ITexture* texture) {
   return nullptr;
 }
 
-void CTexturePool::_Follow(Entry* entry) {
+void CTexturePool::_Follow(Entry* entry, bool load) {
   const bool running = entry->count > entry->setAside;
   if (!running && !entry->asideUnloaded) {
     entry->texture.Release();
     entry->asideUnloaded = true;
-  } else if (running && entry->asideUnloaded && !m_bAllUnloaded) {
+  } else if (load && running && entry->asideUnloaded && !m_bAllUnloaded) {
     // A file that no longer loads leaves the texture empty, as a reload does.
     _Load(entry);
     entry->asideUnloaded = false;

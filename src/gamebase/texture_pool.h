@@ -58,10 +58,12 @@ class CTexturePool {
   // The texture of the name (compared byte for byte) and flag, loaded in
   // A8R8G8B8 on first use; null when the file does not load, and a later
   // request tries again. The first failure of each name is one line on
-  // stderr and in the log.
+  // stderr and in the log. A picture loaded while the device is lost (asked
+  // for, reloaded or taken back) draws from the reset that brings the
+  // device back.
   CTextureMulti* GetTexture(const std::string& fileName, BYTE loadFlag);
   // Gives back one use; the last frees the texture. A texture that is not
-  // the pool's is ignored.
+  // the pool's is ignored. Never loads.
   void ReleaseTexture(ITexture* texture);
   // Frees the device data of every texture while keeping the entries, so a
   // suspended screen holds no texture memory; the reload loads them again.
@@ -97,9 +99,9 @@ class CTexturePool {
   static bool _Load(Entry* entry);
   void _ReleaseAll();
   Entry* _Find(const ITexture* texture);
-  // Gives up the device data of an entry only set-aside uses keep, and
-  // loads it again once a running use needs it.
-  void _Follow(Entry* entry);
+  // Gives up the device data of an entry only set-aside uses keep, and,
+  // with `load`, loads it again once a running use needs it.
+  void _Follow(Entry* entry, bool load = true);
 
   std::vector<std::unique_ptr<Entry>> m_Entries;  // in order of creation
   std::set<std::string> m_Reported;               // names whose failure was said

@@ -35,7 +35,7 @@ CD3DTexture::CD3DTexture() = default;
 CD3DTexture::~CD3DTexture() { CD3DTexture::Release(); }
 
 bool CD3DTexture::Create(int width, int height, D3DFORMAT format, D3DPOOL pool, bool renderTarget) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   Release();
   CD3DDevice* device = GetDevice();
   if (device == nullptr || width < 1 || height < 1) return false;
@@ -89,7 +89,7 @@ bool CD3DTexture::Create(int width, int height, D3DFORMAT format, D3DPOOL pool, 
 }
 
 bool CD3DTexture::CreateFromImage(IImageFile* image, D3DFORMAT format, D3DPOOL pool, bool colorKey) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   Release();
   if (GetDevice() == nullptr || image == nullptr || !image->IsLoaded()) return false;
   const SIZE size = image->GetSize();
@@ -110,7 +110,7 @@ bool CD3DTexture::CreateFromImage(IImageFile* image, D3DFORMAT format, D3DPOOL p
 }
 
 bool CD3DTexture::CreateAlphaFromImage(IImageFile* image, D3DFORMAT format, D3DPOOL pool) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   Release();
   if (GetDevice() == nullptr || image == nullptr || !image->IsLoaded()) return false;
   const SIZE size = image->GetSize();
@@ -128,23 +128,25 @@ bool CD3DTexture::CreateAlphaFromImage(IImageFile* image, D3DFORMAT format, D3DP
   return true;
 }
 
+// The file is read before the locks, so that a loader thread's reading
+// does not hold up the device.
 bool CD3DTexture::CreateFromFile(const std::string& path, D3DFORMAT format, D3DPOOL pool, bool colorKey) {
-  CCriticalLock lock(&m_Lock);
-  Release();
-  if (GetDevice() == nullptr) return false;
   CImageFile image;
-  if (!image.Load(path)) return false;
+  const bool loaded = GetDevice() != nullptr && image.Load(path);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
+  Release();
+  if (!loaded) return false;
   const bool ok = CreateFromImage(&image, format, pool, colorKey);
   if (!ok) Release();
   return ok;
 }
 
 bool CD3DTexture::CreateAlphaFromFile(const std::string& path, D3DFORMAT format, D3DPOOL pool) {
-  CCriticalLock lock(&m_Lock);
-  Release();
-  if (GetDevice() == nullptr) return false;
   CImageFile image;
-  if (!image.Load(path)) return false;
+  const bool loaded = GetDevice() != nullptr && image.Load(path);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
+  Release();
+  if (!loaded) return false;
   const bool ok = CreateAlphaFromImage(&image, format, pool);
   if (!ok) Release();
   return ok;
@@ -181,7 +183,7 @@ bool CD3DTexture::CopyFromD3DTexture(ID3DTexture* source, int dx, int dy, int sx
 }
 
 void CD3DTexture::Release() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   CRestore3DResourceManager::GetInstance()->Unregister(&m_RestoreLink);
   Unlock();
   CloseSurface();
@@ -334,7 +336,7 @@ void CD3DTexture::_Recreate(const TextureCreationRecord& record) {
 }
 
 void CD3DTexture::ReleaseForReset() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (!IsCreated() && m_Record.explicitlySaved) return;
   const TextureCreationRecord record = _BuildRecord(true, false);
   Release();
@@ -342,14 +344,14 @@ void CD3DTexture::ReleaseForReset() {
 }
 
 void CD3DTexture::RestoreAfterReset() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (m_Record.resetSaved && !m_Record.explicitlySaved) _Recreate(m_Record);
 }
 
 void CD3DTexture::Discard() { Release(); }
 
 void CD3DTexture::SaveAndRelease() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (!IsCreated()) return;
   const TextureCreationRecord record = _BuildRecord(false, true);
   Release();
@@ -357,7 +359,7 @@ void CD3DTexture::SaveAndRelease() {
 }
 
 void CD3DTexture::RecreateSaved() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (m_Record.explicitlySaved) _Recreate(m_Record);
 }
 

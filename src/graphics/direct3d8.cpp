@@ -186,8 +186,14 @@ void CDirect3D8Manager::FinalizeForReset(HWND window) {
   CCriticalLock lock(&m_Lock);
   auto it = std::find_if(m_List.begin(), m_List.end(), [&](CDirect3D8* d) { return d->GetHWnd() == window; });
   if (it == m_List.end()) return;
-  CRestore3DResourceManager::GetInstance()->ReleaseAll(window);
-  if (CD3DDevice* device = (*it)->GetDevice()) device->KeepResourcesOnDestroy();
+  if (CD3DDevice* device = (*it)->GetDevice()) {
+    // The device's lock first, as for every broadcast.
+    CCriticalLock deviceLock(&device->GetLock());
+    CRestore3DResourceManager::GetInstance()->ReleaseAll(window);
+    device->KeepResourcesOnDestroy();
+  } else {
+    CRestore3DResourceManager::GetInstance()->ReleaseAll(window);
+  }
   delete *it;
   m_List.erase(it);
   ListChanged();
@@ -199,6 +205,7 @@ bool CDirect3D8Manager::InitializeAfterReset(HWND window) {
   if (!Initialize(window)) return false;
   CDirect3D8* d3d = GetDirect3D8(window);
   if (d3d == nullptr || d3d->GetDevice() == nullptr) return false;
+  CCriticalLock deviceLock(&d3d->GetDevice()->GetLock());
   CRestore3DResourceManager::GetInstance()->RestoreAll(window);
   return true;
 }

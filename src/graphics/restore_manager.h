@@ -62,6 +62,8 @@ class CRestore3DResourceManager {
 
   // Entries of the resource under any key (tests and diagnostics).
   int CountEntries(IRestore3DResource* resource);
+  // Held by every operation, the broadcasts with their callbacks included.
+  CCriticalSection& GetLock() { return m_Lock; }
 
   void _Add(IRestore3DResource* resource, HWND key);
   void _Remove(IRestore3DResource* resource);

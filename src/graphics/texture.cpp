@@ -22,7 +22,8 @@ enum class TileMeasure { kPicture, kAllocated };
 // the walk goes on.
 template <class Visit>
 bool WalkTiles(const ITexture* texture, TileMeasure measure, Visit visit) {
-  CCriticalLock lock(&texture->GetTextureLock());
+  // The tiles' draws and copies take the device's lock.
+  CDeviceResourceLock lock(texture->GetTextureLock(), CDeviceResourceLock::Kind::kUse);
   const SIZE count = texture->GetTileCount();
   bool result = true;
   int y = 0;

@@ -135,7 +135,9 @@ class ITexture : public CD3DDeviceReference {
   DWORD m_ColorKey = 0xFF00FF00u;
   // Held by the shared operations and by the classes' creations and
   // releases, so that a loader thread building a texture never changes the
-  // tile list under a walk. Recursive; taken before any tile's own lock.
+  // tile list under a walk. Recursive; taken before any tile's own lock,
+  // and through CDeviceResourceLock by whatever may go on to the device or
+  // the restore manager.
   mutable CCriticalSection m_Lock;
 
  private:

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/critical_lock.h"
+#include "graphics/d3d_device.h"
 #include "graphics/d3d_surface.h"
 #include "graphics/device_caps.h"
 
@@ -70,7 +71,7 @@ void CTextureMulti::_DeleteTiles() {
 }
 
 void CTextureMulti::Release() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   _UnregisterRestore();
   _DeleteTiles();
   m_bColorKey = false;
@@ -137,7 +138,7 @@ bool CTextureMulti::_ReadLimits(bool* squareOnly, int* maxWidth, int* maxHeight)
 }
 
 bool CTextureMulti::Create(int width, int height, D3DFORMAT format, D3DPOOL pool, bool renderTarget) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   Release();
   bool squareOnly = false;
   int maxWidth = 0, maxHeight = 0;
@@ -180,18 +181,27 @@ bool CTextureMulti::Create(int width, int height, D3DFORMAT format, D3DPOOL pool
 }
 
 bool CTextureMulti::CreateFromImage(IImageFile* image, D3DFORMAT format, D3DPOOL pool, bool colorKey) {
-  CCriticalLock lock(&m_Lock);
+  const SIZE size = image != nullptr ? image->GetSize() : SIZE{0, 0};
+  const int width = static_cast<int>(size.cx), height = static_cast<int>(size.cy);
+  // The picture is converted before the locks, so that a loader thread's
+  // conversion does not hold up the device; with the key a released
+  // texture answers, as the texture is released before it is made.
+  CD3DSurface scratch;
+  scratch.SetColorKey(m_ColorKey);
+  bool converted = width >= 1 && height >= 1 && scratch.CreateFromImage(image, format, colorKey);
+
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   Release();
   bool squareOnly = false;
   int maxWidth = 0, maxHeight = 0;
   if (image == nullptr || !_ReadLimits(&squareOnly, &maxWidth, &maxHeight)) return false;
-  const SIZE size = image->GetSize();
-  const int width = static_cast<int>(size.cx), height = static_cast<int>(size.cy);
   if (width < 1 || height < 1) return false;
-
-  CD3DSurface scratch;
-  scratch.SetColorKey(GetColorKey());
-  if (!scratch.CreateFromImage(image, format, colorKey)) return false;
+  // The device may have come back since: the lock keeps it as it is now.
+  if (!converted) converted = scratch.CreateFromImage(image, format, colorKey);
+  if (!converted) {
+    _WaitForDevice(image->GetFileName(), width, height, format, pool, colorKey);
+    return false;
+  }
 
   std::vector<int> columns, rows;
   if (!squareOnly) {
@@ -221,6 +231,7 @@ bool CTextureMulti::CreateFromImage(IImageFile* image, D3DFORMAT format, D3DPOOL
       if (!ok) {
         tile.reset();
         Release();
+        if (_WaitForDevice(image->GetFileName(), width, height, format, pool, colorKey)) return false;
         return IsRetriedIn4444(format) && CreateFromImage(image, D3DFMT_A4R4G4B4, pool, colorKey);
       }
       m_Tiles.push_back(tile.release());
@@ -245,6 +256,31 @@ bool CTextureMulti::CreateFromFile(const std::string& path, D3DFORMAT format, D3
   CImageFile image;
   if (!image.Load(path)) return false;
   return CreateFromImage(&image, format, pool, colorKey);
+}
+
+bool CTextureMulti::_WaitForDevice(const std::string& fileName, int width, int height, D3DFORMAT format,
+                                   D3DPOOL pool, bool colorKey) {
+  CD3DDevice* device = GetDevice();
+  if (!m_bManaged || fileName.empty() || device == nullptr || !device->IsDeviceLost()) return false;
+  CreationRecord record;
+  record.resetSaved = true;
+  record.fileName = fileName;
+  record.width = width;
+  record.height = height;
+  record.format = static_cast<int>(format);
+  record.pool = static_cast<int>(pool);
+  record.colorKey = colorKey;
+  record.managed = m_bManaged;
+  m_Record = record;
+  m_Width = width;
+  m_Height = height;
+  _RegisterRestore(this);
+  return true;
+}
+
+bool CTextureMulti::IsWaitingForDevice() const {
+  CCriticalLock lock(&m_Lock);
+  return m_Tiles.empty() && m_Record.resetSaved && !m_Record.explicitlySaved;
 }
 
 CTextureMulti::CreationRecord CTextureMulti::_BuildRecord(bool resetSaved, bool explicitlySaved) const {
@@ -275,20 +311,22 @@ void CTextureMulti::_Recreate(const CreationRecord& record) {
 }
 
 void CTextureMulti::ReleaseForReset() {
-  CCriticalLock lock(&m_Lock);
-  if (!IsCreated() && m_Record.explicitlySaved) return;
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
+  // Nothing made, nothing to give back: an explicit save, or a picture that
+  // already waits for the reset's end, keeps its record.
+  if (!IsCreated() && (m_Record.explicitlySaved || m_Record.resetSaved)) return;
   const CreationRecord record = _BuildRecord(true, m_Record.explicitlySaved);
   Release();
   m_Record = record;
 }
 
 void CTextureMulti::RestoreAfterReset() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (m_Record.resetSaved && !m_Record.explicitlySaved) _Recreate(CreationRecord(m_Record));
 }
 
 void CTextureMulti::SaveAndRelease() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (!IsCreated()) return;
   const CreationRecord record = _BuildRecord(m_Record.resetSaved, true);
   Release();
@@ -296,7 +334,7 @@ void CTextureMulti::SaveAndRelease() {
 }
 
 void CTextureMulti::RecreateSaved() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (m_Record.explicitlySaved) _Recreate(CreationRecord(m_Record));
 }
 

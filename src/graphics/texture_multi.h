@@ -45,6 +45,12 @@ class CTextureMulti : public IImageTexture {
   // A file that cannot be loaded leaves the texture as it was.
   bool CreateFromFile(const std::string& path, D3DFORMAT format, D3DPOOL pool, bool colorKey) override;
 
+  // Not made, but made by the end of the next device reset: released for
+  // that reset, or a managed picture of a file asked for while the device
+  // was lost. Such a picture answers false to its creation and tells its
+  // size meanwhile.
+  bool IsWaitingForDevice() const;
+
   void ReleaseForReset() override;
   void RestoreAfterReset() override;
 
@@ -64,6 +70,10 @@ class CTextureMulti : public IImageTexture {
   };
 
   CreationRecord _BuildRecord(bool resetSaved, bool explicitlySaved) const;
+  // On a lost device, a managed picture of a file keeps what makes it again
+  // and registers, as if released for the reset; true when it waits so.
+  bool _WaitForDevice(const std::string& fileName, int width, int height, D3DFORMAT format, D3DPOOL pool,
+                      bool colorKey);
   void _Recreate(const CreationRecord& record);
   // The square-only demand and the two side limits of the device.
   bool _ReadLimits(bool* squareOnly, int* maxWidth, int* maxHeight) const;

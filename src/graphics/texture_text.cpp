@@ -15,7 +15,7 @@ CTextureText::CTextureText() {
 CTextureText::~CTextureText() { CTextureText::Release(); }
 
 void CTextureText::Release() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   _UnregisterRestore();
   m_Picture.Release();
   m_Text.clear();
@@ -27,7 +27,7 @@ void CTextureText::Release() {
 
 bool CTextureText::CreateText(const std::string& text, int kind, int antiAliasing, D3DFORMAT format,
                               D3DPOOL pool) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   Release();
   m_Picture.SetManaged(false);
   CTextSurface surface;
@@ -62,26 +62,26 @@ void CTextureText::_Recreate() {
 }
 
 void CTextureText::ReleaseForReset() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (!m_Picture.IsCreated() || m_bExplicitlySaved) return;
   m_bResetSaved = true;
   m_Picture.Release();
 }
 
 void CTextureText::RestoreAfterReset() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (m_bResetSaved && !m_bExplicitlySaved) _Recreate();
 }
 
 void CTextureText::SaveAndRelease() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (!m_Picture.IsCreated()) return;
   m_bExplicitlySaved = true;
   m_Picture.Release();
 }
 
 void CTextureText::RecreateSaved() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kChange);
   if (!m_bExplicitlySaved) return;
   _Recreate();
   m_bExplicitlySaved = false;

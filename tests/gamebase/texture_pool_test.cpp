@@ -118,7 +118,9 @@ TEST_F(TexturePoolTest, UnloadKeepsTheEntriesAndReloadDrawsAgain) {
 //   sN, tN, TN  holder N sets aside its uses, takes them back, takes them back unloaded
 //   La, Ua, Ga  a is loaded and reads its colour, is unloaded, has no entry
 //   R           the device is lost and reset
+//   l, f, r     the device is lost; a reset fails; a reset brings it back
 //   X, Y        UnloadAllTexture, ReloadAllTexture
+// No case says a picture cannot load, and a release never loads one.
 TEST_F(TexturePoolTest, ASetAsideHolderGivesUpOnlyWhatItAloneUses) {
   WriteSolid("b.bmp", 4, 4, 0xFF996633u);
   const std::map<char, std::pair<const char*, DWORD>> pictures = {{'a', {"a.bmp", 0xFF336699u}},
@@ -135,12 +137,18 @@ TEST_F(TexturePoolTest, ASetAsideHolderGivesUpOnlyWhatItAloneUses) {
       {"a running scene asks for it while aside", "+a1 s1 Ua +a0 La t1 La -a1 La -a0 Ga"},
       {"nested holders", "+a1 +b1 s1 Ua Ub +a2 La s2 Ua Ub t2 La Ub t1 La Lb"},
       {"removed while aside", "+a1 +b1 +b0 s1 Ua Lb T1 Ua -a1 -b1 Ga Lb"},
+      {"removed while aside with two uses", "+a1 +a1 +a2 s1 s2 Ua T1 -a1 Ua -a1 Ua t2 La"},
       {"a device reset while aside", "+a1 +b0 s1 R Ua Lb t1 La Lb"},
       {"unload all while aside", "+a1 +b0 s1 X Ua Ub Y Ua Lb t1 La Lb"},
       {"taken back while all is unloaded", "+a1 +b0 s1 X t1 Ua Ub Y La Lb"},
+      {"asked for while the device is lost", "l +a0 Ua f +b0 Ub r La Lb"},
+      {"taken back while the device is lost", "+a1 +b1 s1 l t1 f r La Lb"},
+      {"reloaded while the device is lost", "+a0 X l f Y Ua r La"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.steps);
+    vesk_test::TraceCapture trace;
+    platform::D3DStartRecording();
     CTexturePool pool;
     std::map<char, CTextureMulti*> textures;
     std::map<char, std::vector<CTexturePool::ITexture*>> uses;  // by holder
@@ -159,7 +167,9 @@ TEST_F(TexturePoolTest, ASetAsideHolderGivesUpOnlyWhatItAloneUses) {
           if (holder != '0') uses[holder].push_back(texture);
           break;
         case '-':
+          platform::D3DClearRecording();
           pool.ReleaseTexture(texture);
+          EXPECT_TRUE(Calls("CreateTexture").empty()) << "a release loaded";
           if (holder != '0') uses[holder].erase(std::find(uses[holder].begin(), uses[holder].end(), texture));
           break;
         case 's':
@@ -186,6 +196,16 @@ TEST_F(TexturePoolTest, ASetAsideHolderGivesUpOnlyWhatItAloneUses) {
           ASSERT_TRUE(frame_->IsDeviceLost());
           ASSERT_TRUE(frame_->RestoreDevice());
           break;
+        case 'l':
+          platform::D3DSimulateDeviceLoss();
+          break;
+        case 'f':
+          ASSERT_FALSE(frame_->RestoreDevice());
+          break;
+        case 'r':
+          platform::D3DAllowDeviceReset();
+          ASSERT_TRUE(frame_->RestoreDevice());
+          break;
         case 'X':
           pool.UnloadAllTexture();
           break;
@@ -196,6 +216,8 @@ TEST_F(TexturePoolTest, ASetAsideHolderGivesUpOnlyWhatItAloneUses) {
           FAIL() << "unknown step";
       }
     }
+    platform::D3DStopRecording();
+    EXPECT_FALSE(trace.Contains("cannot load")) << trace.Lines().front();
   }
 }
 

@@ -3,7 +3,9 @@
 // boundaries, the colour key and the rebuild after a device reset.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "support/d3d_test_support.h"
@@ -310,6 +312,111 @@ TEST_F(TiledTextureTest, ResetReloadsFilesAndKeepsTheLayoutOfTexturesBySize) {
   bySize.RecreateSaved();
   EXPECT_TRUE(bySize.IsCreated());
   EXPECT_EQ(bySize.GetSize().cy, 480);
+}
+
+// A picture made while the device is lost, before the frame has noticed or
+// after a reset that failed, is made by the reset that brings the device
+// back; it tells its size meanwhile. What cannot come back from its file
+// is not kept waiting.
+TEST_F(TiledTextureTest, APictureMadeWhileTheDeviceIsLostIsMadeByTheResetThatBringsItBack) {
+  const std::string path = WritePicture(300, 130);
+  CTextureMulti before, after, dropped, missing, bySize, unmanaged;
+  unmanaged.SetManaged(false);
+  platform::D3DSimulateDeviceLoss();
+  EXPECT_FALSE(before.CreateFromFile(path, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  ASSERT_TRUE(before.IsWaitingForDevice());
+  EXPECT_FALSE(before.IsCreated());
+  EXPECT_EQ(before.GetSize().cx, 300);
+  EXPECT_EQ(before.GetSize().cy, 130);
+  EXPECT_FALSE(frame_->RestoreDevice());
+  EXPECT_TRUE(before.IsWaitingForDevice());
+  EXPECT_FALSE(after.CreateFromFile(path, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, true));
+  EXPECT_TRUE(after.IsWaitingForDevice());
+  EXPECT_FALSE(dropped.CreateFromFile(path, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  dropped.Release();
+  EXPECT_FALSE(missing.CreateFromFile(folder_.File("missing.bmp"), D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  EXPECT_FALSE(bySize.Create(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  EXPECT_FALSE(unmanaged.CreateFromFile(path, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  for (const CTextureMulti* t : {&dropped, &missing, &bySize, &unmanaged}) EXPECT_FALSE(t->IsWaitingForDevice());
+
+  platform::D3DAllowDeviceReset();
+  ASSERT_TRUE(frame_->RestoreDevice());
+  for (CTextureMulti* t : {&before, &after}) {
+    ASSERT_TRUE(t->IsCreated());
+    EXPECT_FALSE(t->IsWaitingForDevice());
+    EXPECT_EQ(TileWidths(*t), (std::vector<int>{256, 64}));
+    EXPECT_EQ(GetTexturePixel(t, 299, 129) & 0xFFFFFFu, Px(299, 129));
+    EXPECT_EQ(t->GetFormat(), D3DFMT_A8R8G8B8);
+  }
+  EXPECT_EQ(after.GetSourceFileName(), path);
+  for (const CTextureMulti* t : {&dropped, &missing, &bySize, &unmanaged}) EXPECT_FALSE(t->IsCreated());
+  // Once made, it follows resets as any texture does.
+  platform::D3DSimulateDeviceLoss();
+  platform::D3DAllowDeviceReset();
+  ASSERT_TRUE(frame_->RestoreDevice());
+  EXPECT_EQ(GetTexturePixel(&before, 17, 3) & 0xFFFFFFu, Px(17, 3));
+}
+
+// The first resource a reset calls back: it counts the resets that have
+// begun releasing, and lets each go on once the loader starts its releases.
+class ResetProbe : public IRestore3DResource {
+ public:
+  void Release() override {
+    ++begun;
+    while (releasing < begun) std::this_thread::yield();
+  }
+  void Restore() override {}
+  void Discard() override {}
+  std::atomic<int> begun{0};
+  std::atomic<int> releasing{0};
+};
+
+// A loader thread gives back textures while a reset is calling the
+// textures back, one round at a time: the loader starts its releases as the
+// reset begins, with a hundred textures for the reset to go through before
+// it reaches them. The device's lock comes before the restore manager's, and
+// both before any texture's own, so neither waits for the other for good.
+TEST_F(TiledTextureTest, AnotherThreadReleasesTexturesWhileTheDeviceIsReset) {
+  constexpr int kRounds = 20;
+  auto* manager = CRestore3DResourceManager::GetInstance();
+  ResetProbe probe;
+  manager->Register(&probe);
+  std::vector<CTextureMulti> others(100);
+  for (CTextureMulti& t : others) ASSERT_TRUE(t.Create(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  std::vector<CTextureMulti> released(8);
+  const std::string path = WritePicture(40, 20);
+  const DWORD owner = GetCurrentThreadId();
+  std::atomic<int> roundsReleased{0};
+  std::atomic<bool> stop{false};
+  std::thread loader([&] {
+    CAppManager::AttachThread(owner);
+    for (int round = 0; round < kRounds; ++round) {
+      while (probe.begun <= round && !stop) std::this_thread::yield();
+      if (probe.begun <= round) break;
+      ++probe.releasing;
+      for (auto t = released.rbegin(); t != released.rend(); ++t) t->Release();
+      ++roundsReleased;
+    }
+    CAppManager::GetInstance()->DetachThread(GetCurrentThreadId());
+  });
+  for (int round = 0; round < kRounds; ++round) {
+    for (CTextureMulti& t : released) EXPECT_TRUE(t.CreateFromFile(path, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+    platform::D3DSimulateDeviceLoss();
+    platform::D3DAllowDeviceReset();
+    if (!frame_->RestoreDevice()) {
+      ADD_FAILURE() << "the reset failed";
+      break;
+    }
+    while (roundsReleased <= round) std::this_thread::yield();
+  }
+  stop = true;
+  loader.join();
+  manager->Unregister(&probe);
+  for (CTextureMulti& t : released) {
+    EXPECT_FALSE(t.IsCreated());
+    EXPECT_EQ(manager->CountEntries(t.GetRestoreResource()), 0);
+  }
+  EXPECT_TRUE(others.back().IsCreated());
 }
 
 TEST_F(TiledTextureTest, SingleTextureIsOneTileRegisteredOnlyWhenMadeBySize) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -500,6 +501,65 @@ TEST_F(ParticleTest, AReleasedFieldIsGoneFromLookupsAndTheFlush) {
   script_.Update();
   EXPECT_TRUE(script_.m_ParticleSpritePool.GetEntries().empty());
   EXPECT_EQ(pool_.GetReferenceCount(texture), 0);
+}
+
+// ---- pictures set aside while the script is suspended --------------------------------------------
+
+// Suspended under the scene it called, a script sets aside the pooled
+// pictures of every kind of object, a released one the flush has not
+// deleted yet included: alone in the pool, they give up their device data,
+// and the resume brings them back.
+TEST_F(GameScriptTest, ASuspendedScriptSetsAsideThePicturesOfEveryKindOfObject) {
+  const std::vector<std::string> files = {"sprite.bmp", "divided.bmp", "button.bmp", "kind0.bmp", "kind1.bmp",
+                                          "kind2.bmp",  "kind3.bmp",   "kind4.bmp",  "released.bmp"};
+  for (const std::string& file : files) WriteSolid(file, 8, 8, 0xFF406080u);
+  ASSERT_TRUE(script_.LoadSprite(1, "sprite.bmp", false));
+  ASSERT_TRUE(script_.LoadDivideSprite(2, "divided.bmp", false, 2, 2));
+  ASSERT_TRUE(script_.LoadButtonSprite(3, 0, "button.bmp", false, 2, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0));
+  ASSERT_TRUE(script_.LoadParticleSprite(4, files[3], files[4], files[5], files[6], files[7], 0, 2, 3));
+  ASSERT_TRUE(script_.LoadSprite(5, "released.bmp", false));
+  std::vector<VeskGameSDK4th::Base::Graphics::ITexture*> pictures = {
+      script_.m_SpritePool.Find(1)->GetTexture(), script_.m_DivideSpritePool.Find(2)->GetTexture(),
+      script_.m_ButtonSpritePool.Find(3)->GetTexture()};
+  for (int kind = 0; kind < CGameScript_ParticleSpriteTask::kKinds; ++kind)
+    pictures.push_back(script_.m_ParticleSpritePool.Find(4)->GetTexture(kind));
+  pictures.push_back(script_.m_SpritePool.Find(5)->GetTexture());
+  ASSERT_EQ(pictures.size(), files.size());
+  script_._ReleaseTaskById(5);
+
+  script_.Suspend();
+  for (std::size_t i = 0; i < files.size(); ++i) EXPECT_FALSE(pictures[i]->IsCreated()) << files[i];
+  script_.Resume();
+  for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(pictures[i]->IsCreated()) << files[i];
+}
+
+// A script deleted while suspended (the scenes' history cleared, a load)
+// gives its uses back as its objects go, loading nothing for that, however
+// many of its objects share a picture; what a running script shows stays.
+TEST_F(GameScriptTest, AScriptDeletedWhileSuspendedGivesItsPicturesBackWithoutLoadingThem) {
+  WriteSolid("twice.bmp", 8, 8, 0xFF406080u);
+  WriteSolid("shared.bmp", 8, 8, 0xFF804020u);
+  auto script = std::make_unique<CGameScript>();
+  script->m_pTexturePool = &pool_;
+  script->m_pConfigData = &config_;
+  ASSERT_TRUE(script->LoadSprite(1, "twice.bmp", false));
+  ASSERT_TRUE(script->LoadSprite(2, "twice.bmp", false));
+  const std::string shared = "shared.bmp";
+  ASSERT_TRUE(script->LoadParticleSprite(3, shared, shared, shared, shared, shared, 0, 2, 3));
+  ASSERT_TRUE(script_.LoadSprite(1, shared, false));
+  auto* twice = script->m_SpritePool.Find(1)->GetTexture();
+  auto* running = script_.m_SpritePool.Find(1)->GetTexture();
+  script->Suspend();
+  EXPECT_FALSE(twice->IsCreated());
+  EXPECT_TRUE(running->IsCreated());
+
+  platform::D3DStartRecording();
+  script.reset();
+  platform::D3DStopRecording();
+  EXPECT_TRUE(Calls("CreateTexture").empty()) << "a picture was loaded to be given back";
+  EXPECT_EQ(pool_.GetReferenceCount(twice), 0);
+  EXPECT_EQ(pool_.GetReferenceCount(running), 1);
+  EXPECT_TRUE(running->IsCreated());
 }
 
 // ---- sounds -------------------------------------------------------------------------------------
