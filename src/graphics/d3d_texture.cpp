@@ -153,7 +153,7 @@ bool CD3DTexture::CreateAlphaFromFile(const std::string& path, D3DFORMAT format,
 }
 
 bool CD3DTexture::CopyFromSurface(ISurface* source, int dx, int dy, int sx, int sy, int width, int height) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kUse);
   if (source == nullptr || !IsCreated() || !source->IsCreated()) return false;
   CD3DSurface scratch;
   if (!scratch.Create(width, height, m_Format)) return false;
@@ -163,7 +163,7 @@ bool CD3DTexture::CopyFromSurface(ISurface* source, int dx, int dy, int sx, int 
 }
 
 bool CD3DTexture::CopyFromD3DSurface(CD3DSurface* source, int dx, int dy, int sx, int sy, int width, int height) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kUse);
   if (source == nullptr || !IsCreated() || !source->IsCreated()) return false;
   OpenSurface();
   const bool ok = CopyD3DSurfaceRect(&m_Surface, source, dx, dy, sx, sy, width, height);
@@ -172,7 +172,7 @@ bool CD3DTexture::CopyFromD3DSurface(CD3DSurface* source, int dx, int dy, int sx
 }
 
 bool CD3DTexture::CopyFromD3DTexture(ID3DTexture* source, int dx, int dy, int sx, int sy, int width, int height) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kUse);
   if (source == nullptr || !IsCreated() || !source->IsCreated()) return false;
   OpenSurface();
   source->OpenSurface();
@@ -211,7 +211,7 @@ void CD3DTexture::Release() {
 }
 
 bool CD3DTexture::Lock() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kUse);
   if (!IsCreated() || IsLocked()) return false;
   D3DLOCKED_RECT locked{};
   const HRESULT hr = m_pTexture->LockRect(0, &locked, nullptr, 0);
@@ -226,7 +226,7 @@ bool CD3DTexture::Lock() {
 }
 
 void CD3DTexture::Unlock() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kUse);
   if (!IsCreated() || !IsLocked()) return;
   const HRESULT hr = m_pTexture->UnlockRect(0);
   if (FAILED(hr)) DebugTrace("CD3DTexture::Unlock() UnlockRect()に失敗[APIReturnValue：%d]", static_cast<int>(hr));
@@ -236,7 +236,7 @@ void CD3DTexture::Unlock() {
 }
 
 IDirect3DSurface8* CD3DTexture::GetSurface() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kUse);
   if (!IsCreated()) return nullptr;
   IDirect3DSurface8* surface = nullptr;
   const HRESULT hr = m_pTexture->GetSurfaceLevel(0, &surface);
@@ -248,7 +248,7 @@ IDirect3DSurface8* CD3DTexture::GetSurface() {
 }
 
 D3DSURFACE_DESC CD3DTexture::GetDesc() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kUse);
   D3DSURFACE_DESC desc{};
   if (!IsCreated()) return desc;
   const HRESULT hr = m_pTexture->GetLevelDesc(0, &desc);
@@ -260,7 +260,7 @@ D3DSURFACE_DESC CD3DTexture::GetDesc() {
 }
 
 bool CD3DTexture::OpenSurface() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kUse);
   if (!IsCreated() || m_bSurfaceOpen) return false;
   if (m_Surface.Attach(GetSurface())) {
     m_bSurfaceOpen = true;
@@ -271,7 +271,7 @@ bool CD3DTexture::OpenSurface() {
 }
 
 bool CD3DTexture::CloseSurface() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kUse);
   if (!IsCreated() || !m_bSurfaceOpen) return false;
   m_Surface.Release();
   m_bSurfaceOpen = false;
@@ -279,19 +279,19 @@ bool CD3DTexture::CloseSurface() {
 }
 
 bool CD3DTexture::Clear() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kUse);
   if (m_Pool != D3DPOOL_DEFAULT) return ISurface::Clear();
   return Fill(0);
 }
 
 bool CD3DTexture::Fill(DWORD color) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kUse);
   const RECT all{0, 0, static_cast<LONG>(m_TextureWidth), static_cast<LONG>(m_TextureHeight)};
   return FillRect(color, all);
 }
 
 bool CD3DTexture::FillRect(DWORD color, const RECT& rect) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceResourceLock lock(m_Lock, CDeviceResourceLock::Kind::kUse);
   if (m_Pool != D3DPOOL_DEFAULT) return ISurface::FillRect(color, rect);
   if (!IsCreated()) return false;
   const int w = rect.right - rect.left, h = rect.bottom - rect.top;
@@ -366,7 +366,7 @@ void CD3DTexture::RecreateSaved() {
 bool CopyTextureRectToSurface(CD3DTexture* texture, ISurface* dest, int dx, int dy, int sx, int sy, int width,
                               int height) {
   if (texture == nullptr || dest == nullptr || !dest->IsCreated() || !texture->IsCreated()) return false;
-  CCriticalLock lock(&texture->GetLock());
+  CDeviceResourceLock lock(texture->GetLock(), CDeviceResourceLock::Kind::kUse);
   CD3DSurface scratch;
   if (!scratch.Create(width, height, texture->GetFormat())) return false;
   if (!CopyD3DTextureRectToSurface(&scratch, texture, 0, 0, sx, sy, width, height)) return false;
