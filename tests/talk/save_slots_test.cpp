@@ -1019,7 +1019,6 @@ TEST_F(SaveSlots, AKillDuringASaveOrItsRecoveryEndsAsOneRecovery) {
       {"a save with no game running", oldSlot, {{R, "R0"}, {S, "S1"}, {P, "P0"}}, {{S, "S1"}}, false},
   };
   int folders = 0;
-  std::size_t states = 0, kills = 0;
   // What reaches the disk is not what is walked here.
   hooks::SetSyncsSkipped(true);
   for (const Shape& shape : shapes) {
@@ -1106,7 +1105,6 @@ TEST_F(SaveSlots, AKillDuringASaveOrItsRecoveryEndsAsOneRecovery) {
       }
       for (const Tree& state : forms) {
         if (!walked.insert(state).second) continue;
-        ++states;
         std::string shown;
         for (const auto& [name, what] : state) shown += name + "=" + what.substr(0, 12) + " ";
         SCOPED_TRACE(shown);
@@ -1168,7 +1166,6 @@ TEST_F(SaveSlots, AKillDuringASaveOrItsRecoveryEndsAsOneRecovery) {
         }
         // Killed after each change, then started again.
         for (int kill = 1; kill <= steps; ++kill) {
-          ++kills;
           SCOPED_TRACE("killed after change " + std::to_string(kill));
           const std::string killed = once + "k" + std::to_string(kill), next = killed + "n";
           PlantTree(folder_.File(killed), state);
@@ -1186,8 +1183,90 @@ TEST_F(SaveSlots, AKillDuringASaveOrItsRecoveryEndsAsOneRecovery) {
     }
   }
   hooks::SetSyncsSkipped(false);
-  RecordProperty("states", static_cast<int>(states));
-  RecordProperty("kills", static_cast<int>(kills));
+}
+
+// A save killed after its picture's rename, then a folder at its snapshot's
+// new name: the start decides to finish it without the snapshot, writes
+// that down as "save001.sav.settle" before its first change, and a start
+// that finds it carries it out and says it. A decision that is damaged keeps
+// the record alone where the save left anything, and goes unsaid where it
+// left nothing; one that cannot be written changes nothing and is said; a
+// rename that fails while it is carried out undoes the save.
+TEST_F(SaveSlots, ASettlingIsWrittenDownBeforeItsFirstChange) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  const std::string note = "save001.sav.new\nsave001.sav\nsave001s.sav.new\nsave001s.sav\nsave001.bmp.new\nsave001.bmp\n";
+  const Tree cut{{"save001.sav", "R0"},      {"save001s.sav", "S0"},         {"save001.bmp", "P1"},
+                 {"save001.sav.new", "R1"},  {"save001s.sav.new", "<dir>"}, {"save001.sav.commit", note}};
+  const std::string start = "vesk: the save to save\\save001.sav ";
+  const std::string finished =
+      start + "is finished: save001s.sav.new is a folder; the slot holds that save, without its choice snapshot\n";
+  const Tree done{{"save001.sav", "R1"}, {"save001.bmp", "P1"}, {"save001s.sav.new", "<dir>"}};
+  struct Case {
+    const char* what;
+    Tree planted;
+    std::string said;
+    Tree after;
+  };
+  Tree damaged = cut, leftAlone{{"save001.sav", "R0"}, {"save001s.sav", "S0"}, {"save001.bmp", "P0"}}, blocked = cut;
+  damaged["save001.sav.settle"] = "finish\nsave001s.sav.new is a folder\n";
+  leftAlone["save001.sav.settle"] = "garbage";
+  blocked["save001.sav.settle"] = "<dir>";
+  const Case cases[] = {
+      {"a damaged decision beside the save", damaged,
+       start + "cannot be told finished or undone: save001.sav.settle is damaged; the slot holds the record of one of "
+               "the two saves alone, without its picture and choice snapshot\n",
+       {{"save001.sav", "R0"}, {"save001s.sav.new", "<dir>"}}},
+      {"a damaged decision alone", leftAlone, "", {{"save001.sav", "R0"}, {"save001s.sav", "S0"}, {"save001.bmp", "P0"}}},
+      {"a folder where the decision belongs", blocked,
+       start + "cannot be settled: save001.sav.settle cannot be written (" + std::strerror(EISDIR) +
+           "); the slot is left as it stands, and the next start tries again\n",
+       blocked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlantTree(folder_.File("save"), c.planted);
+    testing::internal::CaptureStderr();
+    slots::RecoverSaveFolder("save");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    EXPECT_EQ(TreeOf(folder_.File("save")), c.after);
+  }
+  // The folder gone, the next start (a new run: another path) settles it.
+  std::filesystem::remove(folder_.File("save/save001.sav.settle"));
+  std::filesystem::rename(folder_.File("save"), folder_.File("moved"));
+  testing::internal::CaptureStderr();
+  slots::RecoverSaveFolder("moved");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vesk: the save to moved\\save001.sav" + finished.substr(start.size() - 1));
+  EXPECT_EQ(TreeOf(folder_.File("moved")), done);
+
+  // Killed right after the decision is written down.
+  PlantTree(folder_.File("save"), cut);
+  hooks::SetRecoveryStop(1);
+  testing::internal::CaptureStderr();
+  slots::RecoverSaveFolder("save");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  hooks::SetRecoveryStop(-1);
+  Tree decided = cut;
+  decided["save001.sav.settle"] =
+      "finish\nsave001s.sav.new is a folder\nnew save001.bmp\nwaiting save001.sav\nlost save001s.sav\nwithout "
+      "save001s.sav\n";
+  EXPECT_EQ(TreeOf(folder_.File("save")), decided);
+  std::filesystem::rename(folder_.File("save"), folder_.File("again"));
+  testing::internal::CaptureStderr();
+  slots::RecoverSaveFolder("again");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vesk: the save to again\\save001.sav" + finished.substr(start.size() - 1));
+  EXPECT_EQ(TreeOf(folder_.File("again")), done);
+
+  // The record's rename failing: the save is undone, and its picture goes.
+  PlantTree(folder_.File("save"), cut);
+  hooks::SetGroupRenameFailure("save001.sav", EIO);
+  testing::internal::CaptureStderr();
+  slots::RecoverSaveFolder("save");
+  hooks::SetGroupRenameFailure("", 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            start + "is undone: save001s.sav.new is a folder; the slot holds the earlier save, without its picture\n");
+  EXPECT_EQ(TreeOf(folder_.File("save")), (Tree{{"save001.sav", "R0"}, {"save001s.sav", "S0"}, {"save001s.sav.new", "<dir>"}}));
 }
 
 // Two-argument calls name the one WriteSlotParts.
