@@ -308,9 +308,10 @@ void RecoverSaveFolder(const std::string& folder) {
       case StandingGroup::kEither:
         // A save of one file (a new name, a snapshot alone): either way the
         // slot holds one save's files.
-        MakerTrace("vesk: the save to %s cannot be told finished or undone: %s; the slot holds that save or the "
-                   "earlier one, which differ only in its %s",
-                   shown.c_str(), group.problem.c_str(), PartsInWords({group.note.substr(0, group.note.rfind('.'))}).c_str());
+        MakerTrace(
+            "vesk: the save to %s cannot be told finished or undone: %s; the slot holds that save or the "
+            "earlier one, which differ only in its %s",
+            shown.c_str(), group.problem.c_str(), PartsInWords({group.note.substr(0, group.note.rfind('.'))}).c_str());
         break;
       case StandingGroup::kUnsettled:
         MakerTrace("vesk: the save to %s cannot be settled: %s; the slot is left as it stands, and the next start "

@@ -969,7 +969,10 @@ SaidOfSlot ReadSaid(const std::string& said) {
       std::size_t end = words.find(" and ", at);
       if (end == std::string::npos) end = words.size();
       const std::string word = words.substr(at, end - at);
-      out.without.insert(word == "picture" ? "save001.bmp" : word == "choice snapshot" ? "save001s.sav" : word == "record" ? "save001.sav" : "?" + word);
+      out.without.insert(word == "picture"           ? "save001.bmp"
+                         : word == "choice snapshot" ? "save001s.sav"
+                         : word == "record"          ? "save001.sav"
+                                                     : "?" + word);
       at = end + 5;
     }
   }
@@ -977,12 +980,18 @@ SaidOfSlot ReadSaid(const std::string& said) {
   if (verdict == "cannot be told finished or undone" && rest.compare(0, either.size(), either) == 0 &&
       comma == std::string::npos)
     out.holds = "either";
-  else if (verdict == "is undone" && rest == "stays as it was" && comma == std::string::npos) out.holds = "old";
-  else if (verdict == "is undone" && rest == "holds the earlier save" && comma != std::string::npos) out.holds = "old";
-  else if (verdict == "is finished" && rest == "holds that save") out.holds = "new";
-  else if (verdict == "cannot be told finished or undone" && rest == "holds the record of one of the two saves alone") out.holds = "alone";
-  else if (verdict == "cannot be told finished or undone" && rest == "is left empty") out.holds = "empty";
-  else return out;
+  else if (verdict == "is undone" && rest == "stays as it was" && comma == std::string::npos)
+    out.holds = "old";
+  else if (verdict == "is undone" && rest == "holds the earlier save" && comma != std::string::npos)
+    out.holds = "old";
+  else if (verdict == "is finished" && rest == "holds that save")
+    out.holds = "new";
+  else if (verdict == "cannot be told finished or undone" && rest == "holds the record of one of the two saves alone")
+    out.holds = "alone";
+  else if (verdict == "cannot be told finished or undone" && rest == "is left empty")
+    out.holds = "empty";
+  else
+    return out;
   out.read = true;
   return out;
 }
@@ -1114,7 +1123,8 @@ TEST_F(SaveSlots, AKillDuringASaveOrItsRecoveryEndsAsOneRecovery) {
           testing::internal::CaptureStderr();
           slots::RecoverSaveFolder(folder);
           std::string said = testing::internal::GetCapturedStderr();
-          for (std::size_t at; (at = said.find(folder + "\\")) != std::string::npos;) said.replace(at, folder.size(), "F");
+          for (std::size_t at; (at = said.find(folder + "\\")) != std::string::npos;)
+            said.replace(at, folder.size(), "F");
           return said;
         };
         PlantTree(folder_.File(once), state);
@@ -1194,7 +1204,8 @@ TEST_F(SaveSlots, AKillDuringASaveOrItsRecoveryEndsAsOneRecovery) {
 // rename that fails while it is carried out undoes the save.
 TEST_F(SaveSlots, ASettlingIsWrittenDownBeforeItsFirstChange) {
   namespace hooks = VeskGameSDK4th::Base::File::Hooks;
-  const std::string note = "save001.sav.new\nsave001.sav\nsave001s.sav.new\nsave001s.sav\nsave001.bmp.new\nsave001.bmp\n";
+  const std::string note =
+      "save001.sav.new\nsave001.sav\nsave001s.sav.new\nsave001s.sav\nsave001.bmp.new\nsave001.bmp\n";
   const Tree cut{{"save001.sav", "R0"},      {"save001s.sav", "S0"},         {"save001.bmp", "P1"},
                  {"save001.sav.new", "R1"},  {"save001s.sav.new", "<dir>"}, {"save001.sav.commit", note}};
   const std::string start = "vesk: the save to save\\save001.sav ";
@@ -1212,11 +1223,15 @@ TEST_F(SaveSlots, ASettlingIsWrittenDownBeforeItsFirstChange) {
   leftAlone["save001.sav.settle"] = "garbage";
   blocked["save001.sav.settle"] = "<dir>";
   const Case cases[] = {
-      {"a damaged decision beside the save", damaged,
+      {"a damaged decision beside the save",
+       damaged,
        start + "cannot be told finished or undone: save001.sav.settle is damaged; the slot holds the record of one of "
                "the two saves alone, without its picture and choice snapshot\n",
        {{"save001.sav", "R0"}, {"save001s.sav.new", "<dir>"}}},
-      {"a damaged decision alone", leftAlone, "", {{"save001.sav", "R0"}, {"save001s.sav", "S0"}, {"save001.bmp", "P0"}}},
+      {"a damaged decision alone",
+       leftAlone,
+       "",
+       {{"save001.sav", "R0"}, {"save001s.sav", "S0"}, {"save001.bmp", "P0"}}},
       {"a folder where the decision belongs", blocked,
        start + "cannot be settled: save001.sav.settle cannot be written (" + std::strerror(EISDIR) +
            "); the slot is left as it stands, and the next start tries again\n",
@@ -1266,7 +1281,8 @@ TEST_F(SaveSlots, ASettlingIsWrittenDownBeforeItsFirstChange) {
   hooks::SetGroupRenameFailure("", 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             start + "is undone: save001s.sav.new is a folder; the slot holds the earlier save, without its picture\n");
-  EXPECT_EQ(TreeOf(folder_.File("save")), (Tree{{"save001.sav", "R0"}, {"save001s.sav", "S0"}, {"save001s.sav.new", "<dir>"}}));
+  EXPECT_EQ(TreeOf(folder_.File("save")),
+            (Tree{{"save001.sav", "R0"}, {"save001s.sav", "S0"}, {"save001s.sav.new", "<dir>"}}));
 }
 
 // Two-argument calls name the one WriteSlotParts.

@@ -567,7 +567,8 @@ bool DecideNoteless(const std::string& prefix, const std::vector<std::string>& g
 
 std::string DecisionText(const Decision& d) {
   std::string text = std::string(kOutcomeWords[d.outcome]) + "\n" + d.problem + "\n";
-  for (std::size_t i = 0; i < d.order.size(); ++i) text += std::string(kPartWords[d.parts[i]]) + " " + d.order[i] + "\n";
+  for (std::size_t i = 0; i < d.order.size(); ++i)
+    text += std::string(kPartWords[d.parts[i]]) + " " + d.order[i] + "\n";
   for (const std::string& name : d.without) text += "without " + name + "\n";
   return text;
 }
@@ -773,7 +774,8 @@ SettledNote SettleDecision(const char* who, const std::string& prefix, const std
   int error = 0;
   const NoteRead read = ReadNote(path, &text, &error);
   if (read == NoteRead::kGone) return {};
-  if (read == NoteRead::kUnreadable) return Unsettled(who, prefix, first, Why(name, "cannot be read", error), rules, tell);
+  if (read == NoteRead::kUnreadable)
+    return Unsettled(who, prefix, first, Why(name, "cannot be read", error), rules, tell);
   // A folder is none (a decision cannot be written there).
   struct stat st {};
   if (read == NoteRead::kNoNote && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
