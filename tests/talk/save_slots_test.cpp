@@ -1029,7 +1029,10 @@ TEST_F(SaveSlots, AKillDuringASaveOrItsRecoveryEndsAsOneRecovery) {
   };
   int folders = 0;
   // What reaches the disk is not what is walked here.
-  hooks::SetSyncsSkipped(true);
+  struct SyncsSkipped {
+    SyncsSkipped() { hooks::SetSyncsSkipped(true); }
+    ~SyncsSkipped() { hooks::SetSyncsSkipped(false); }
+  } skipped;
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.what);
     std::set<Tree> walked;
@@ -1192,7 +1195,6 @@ TEST_F(SaveSlots, AKillDuringASaveOrItsRecoveryEndsAsOneRecovery) {
       }
     }
   }
-  hooks::SetSyncsSkipped(false);
 }
 
 // A save killed after its picture's rename, then a folder at its snapshot's
