@@ -1,12 +1,13 @@
 // The start-up recovery of the save folder over any leftovers: notes,
-// pending files, temporaries, folders and links in any names, damaged or
-// planted. After it, a complete file changes only as a note in the shape the
-// slot writes make allows (named after its first file, which it renames;
-// every file of that file's slot; a removal only of that slot's picture; no
-// new file that is a folder or a link), or as any other note of a slot's
-// record settles by the order the writes rename in (its slot's new files put
-// in place, its snapshot and picture taken away),
-// only the forms the slot writes make are gone otherwise, and nothing
+// decisions, pending files, temporaries, folders and links in any names,
+// damaged or planted. After it, a complete file changes only as a note in
+// the shape the slot writes make allows (named after its first file, which
+// it renames; every file of that file's slot; a removal only of that slot's
+// picture; no new file that is a folder or a link), or as a note or a
+// decision of a slot's record settles by the order the writes rename in
+// (its slot's new files put in place, its snapshot and picture taken away),
+// or as a slot's new record and snapshot without a note take its picture
+// away; only the forms the slot writes make are gone otherwise, and nothing
 // outside the folder is touched. Input: entries of
 //   kind (bit 0-1: 0 and 3 a file, 1 a folder, 2 a link to "../outside.sav"),
 //   name length (1 byte), name, content length (2 bytes, low first), content
@@ -76,7 +77,7 @@ bool EndsWith(const std::string& s, const std::string& end) {
 // The forms a slot write leaves: a pending file or a note of a slot name,
 // or a temporary ".tmp_<pid>_<n>".
 bool IsWriteLeftover(const std::string& name) {
-  for (const char* suffix : {".new", ".commit"})
+  for (const char* suffix : {".new", ".commit", ".settle"})
     if (EndsWith(name, suffix) && slots::IsSlotFileName(name.substr(0, name.size() - std::string(suffix).size())))
       return true;
   if (name.compare(0, 5, ".tmp_") != 0) return false;
@@ -140,9 +141,24 @@ void AllowSettling(const std::string& noteName, Allowed* allowed) {
 }
 
 // A note adds what it says when it has the shape a slot write gives it and
-// the new files it names that are there are files; else it is settled so.
+// the new files it names that are there are files; and, as any other, what
+// settling it may do (it may stand beside its group's new files otherwise
+// than its writes leave them).
 void Allow(const std::string& noteName, const std::string& text, const Listing& before, Allowed* allowed) {
-  if (!AllowAsWritten(noteName, text, before, allowed)) AllowSettling(noteName, allowed);
+  AllowAsWritten(noteName, text, before, allowed);
+  AllowSettling(noteName, allowed);
+}
+
+// A slot's new record and snapshot without their note: its picture may have
+// been renamed before the note was lost, and goes.
+void AllowNoteless(const Listing& before, Allowed* allowed) {
+  for (const auto& [name, entry] : before) {
+    if (entry.kind != 0 || !EndsWith(name, ".sav.new") || EndsWith(name, "s.sav.new")) continue;
+    const std::string slot = name.substr(0, name.size() - std::string(".sav.new").size());
+    const auto snapshot = before.find(slot + "s.sav.new");
+    if (slots::IsSlotFileName(slot + ".sav") && snapshot != before.end() && snapshot->second.kind == 0)
+      allowed->removed.insert(slot + ".bmp");
+  }
 }
 
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -183,8 +199,13 @@ void Run(const std::uint8_t* data, std::size_t size) {
   const Listing outsideBefore = ListFolder(folder.Path());
   const Listing otherBefore = ListFolder(folder.Path() + "/other");
   Allowed allowed;
-  for (const auto& [name, entry] : before)
+  for (const auto& [name, entry] : before) {
     if (entry.kind == 0 && EndsWith(name, ".commit")) Allow(name, entry.content, before, &allowed);
+    // A decision, damaged or not (a link too), settles its write.
+    if (entry.kind != 1 && EndsWith(name, ".settle"))
+      AllowSettling(name.substr(0, name.size() - std::string(".settle").size()) + ".commit", &allowed);
+  }
+  AllowNoteless(before, &allowed);
 
   slots::RecoverSaveFolder("save");
 
@@ -210,10 +231,11 @@ void Run(const std::uint8_t* data, std::size_t size) {
     __builtin_trap();
   for (const auto& [name, entry] : outsideBefore)
     if (name != "save" && !(ListFolder(folder.Path()).at(name) == entry)) __builtin_trap();
-  // Pending files stay only for a note that stays (a folder in their place
-  // is no file the writes made).
+  // Pending files stay only for a note or a decision that stays (a folder
+  // in their place is no file the writes made).
   bool noteLeft = false;
-  for (const auto& [name, entry] : after) noteLeft |= EndsWith(name, ".commit") && IsWriteLeftover(name);
+  for (const auto& [name, entry] : after)
+    noteLeft |= (EndsWith(name, ".commit") || EndsWith(name, ".settle")) && IsWriteLeftover(name);
   for (const auto& [name, entry] : after)
     if (!noteLeft && entry.kind != 1 && EndsWith(name, ".new") && IsWriteLeftover(name)) __builtin_trap();
 }
@@ -256,6 +278,20 @@ std::vector<vesk_fuzz::Bytes> Seeds() {
             SaveRecoveryEntry(0, "save006.bmp", "new picture"), SaveRecoveryEntry(0, "save006.sav.new", "new"),
             SaveRecoveryEntry(0, "save006s.sav.new", "new snapshot"),
             SaveRecoveryEntry(0, "save006.sav.commit", "save006.sav.new\nsave006.sav\nsave006s.sav.new\nsave0")}),
+      // A start killed once it wrote down how it settles a save whose
+      // snapshot's new copy is a folder.
+      join({SaveRecoveryEntry(0, "save007.sav", "old"), SaveRecoveryEntry(0, "save007s.sav", "old snapshot"),
+            SaveRecoveryEntry(0, "save007.bmp", "new picture"), SaveRecoveryEntry(0, "save007.sav.new", "new"),
+            SaveRecoveryEntry(1, "save007s.sav.new", ""),
+            SaveRecoveryEntry(0, "save007.sav.commit",
+                              "save007.sav.new\nsave007.sav\nsave007s.sav.new\nsave007s.sav\nsave007.bmp.new\nsave007.bmp\n"),
+            SaveRecoveryEntry(0, "save007.sav.settle",
+                              "finish\nsave007s.sav.new is a folder\nnew save007.bmp\nwaiting save007.sav\nlost "
+                              "save007s.sav\nwithout save007s.sav\n")}),
+      // A save's new record and snapshot whose note is gone, beside a picture.
+      join({SaveRecoveryEntry(0, "save008.sav", "old"), SaveRecoveryEntry(0, "save008s.sav", "old snapshot"),
+            SaveRecoveryEntry(0, "save008.bmp", "a picture"), SaveRecoveryEntry(0, "save008.sav.new", "new"),
+            SaveRecoveryEntry(0, "save008s.sav.new", "new snapshot")}),
       // A folder and a link where files are expected.
       join({SaveRecoveryEntry(1, "save004s.sav", ""), SaveRecoveryEntry(0, "save004s.sav.new", "new"),
             SaveRecoveryEntry(2, "save004.sav.new", ""), SaveRecoveryEntry(0, "save004.sav", "old"),

@@ -61,8 +61,9 @@ bool IsSlotPicture(const std::string& name) {
 }
 
 // A save names its note after its record, or after its snapshot when it
-// writes that alone. The picture, optional, is renamed first (WriteGroup),
-// so that a rename of it that fails leaves the old slot whole.
+// writes that alone. The picture, optional, is written and renamed first
+// (WriteGroup), so that a rename of it that fails leaves the old slot whole,
+// and a save's new files without their note show whether it was made.
 std::vector<std::string> SlotRenameOrder(const std::string& first) {
   const std::string digits = SlotDigits(first);
   if (digits.empty()) return {};
@@ -259,40 +260,71 @@ Base::File::GroupWrite WriteSlotParts(const std::string& folder, std::vector<Slo
 void RecoverSaveFolder(const std::string& folder) {
   std::string native;
   bool isFolder = false;
-  if (Base::File::ResolveExistingName(folder, &native, &isFolder) && isFolder) {
-    const std::vector<Base::File::StandingGroup> standing = Base::File::RecoverFileGroups(native, SlotRules());
-    Base::File::FlushFolderCache();
+  if (!Base::File::ResolveExistingName(folder, &native, &isFolder) || !isFolder) return;
+  // Each slot is said once its files are settled, so that a start killed
+  // before it is said leaves it for the next start to say.
+  const auto tell = [&folder, &native](const Base::File::StandingGroup& group) {
     // The settings are read more than once at a start: each is said once.
-    for (const Base::File::StandingGroup& group : standing) {
-      if (!FirstReportOf("standing save\n" + native + "/" + group.note + "|" + std::to_string(group.state) + "|" +
-                         group.problem))
-        continue;
-      // Named by the slot's record, whichever file names the note.
-      const std::string slot = SlotDigits(group.note.substr(0, group.note.rfind('.')));
-      const std::string shown = Base::UserFileInWords(folder + "\\save" + slot + ".sav");
-      // What the slot holds after the start, in one line: one save's files,
-      // and what it is without.
-      const std::string without = group.without.empty() ? std::string() : ", without its " + PartsInWords(group.without);
-      const std::string stays =
-          group.stays.empty() ? std::string() : "; " + group.stays + ", and that file is of the other save";
-      using Base::File::StandingGroup;
-      if (group.state == StandingGroup::kUnfinished)
+    if (!FirstReportOf("standing save\n" + native + "/" + group.note + "|" + std::to_string(group.state) + "|" +
+                       group.problem))
+      return;
+    // Named by the slot's record, whichever file names the note.
+    const std::string slot = SlotDigits(group.note.substr(0, group.note.rfind('.')));
+    const std::string shown = Base::UserFileInWords(folder + "\\save" + slot + ".sav");
+    // What the slot holds after the start, in one line: one save's files,
+    // and what it is without.
+    const std::string without = group.without.empty() ? std::string() : ", without its " + PartsInWords(group.without);
+    const std::string stays =
+        group.stays.empty() ? std::string() : "; " + group.stays + ", and that file is of the other save";
+    using Base::File::StandingGroup;
+    switch (group.state) {
+      case StandingGroup::kUnfinished:
         MakerTrace("vesk: the save to %s is not finished: %s; the slot reads as that save, and the next start or "
                    "save there tries again",
                    shown.c_str(), group.problem.c_str());
-      else if (group.state == StandingGroup::kUndone && without.empty() && stays.empty())
-        MakerTrace("vesk: the save to %s is undone: %s; the slot stays as it was", shown.c_str(),
-                   group.problem.c_str());
-      else if (group.state == StandingGroup::kUndone)
-        MakerTrace("vesk: the save to %s is undone: %s; the slot holds the earlier save%s%s", shown.c_str(),
-                   group.problem.c_str(), without.c_str(), stays.c_str());
-      else if (group.state == StandingGroup::kFinished)
+        break;
+      case StandingGroup::kUndone:
+        if (without.empty() && stays.empty())
+          MakerTrace("vesk: the save to %s is undone: %s; the slot stays as it was", shown.c_str(),
+                     group.problem.c_str());
+        else
+          MakerTrace("vesk: the save to %s is undone: %s; the slot holds the earlier save%s%s", shown.c_str(),
+                     group.problem.c_str(), without.c_str(), stays.c_str());
+        break;
+      case StandingGroup::kFinished:
         MakerTrace("vesk: the save to %s is finished: %s; the slot holds that save%s%s", shown.c_str(),
                    group.problem.c_str(), without.c_str(), stays.c_str());
-      else
+        break;
+      case StandingGroup::kAlone:
+        // Its record may be of either save: nothing of the other stays beside it.
+        if (group.firstThere)
+          MakerTrace("vesk: the save to %s cannot be told finished or undone: %s; the slot holds the record of one "
+                     "of the two saves alone%s%s",
+                     shown.c_str(), group.problem.c_str(), without.c_str(), stays.c_str());
+        else
+          MakerTrace("vesk: the save to %s cannot be told finished or undone: %s; the slot is left empty%s",
+                     shown.c_str(), group.problem.c_str(), stays.c_str());
+        break;
+      case StandingGroup::kEither:
+        // A save of one file (a new name, a snapshot alone): either way the
+        // slot holds one save's files.
+        MakerTrace(
+            "vesk: the save to %s cannot be told finished or undone: %s; the slot holds that save or the "
+            "earlier one, which differ only in its %s",
+            shown.c_str(), group.problem.c_str(), PartsInWords({group.note.substr(0, group.note.rfind('.'))}).c_str());
+        break;
+      case StandingGroup::kUnsettled:
+        MakerTrace("vesk: the save to %s cannot be settled: %s; the slot is left as it stands, and the next start "
+                   "tries again",
+                   shown.c_str(), group.problem.c_str());
+        break;
+      case StandingGroup::kBlocked:
         MakerTrace("vesk: %s cannot be saved: %s; remove it to save there", shown.c_str(), group.problem.c_str());
+        break;
     }
-  }
+  };
+  Base::File::RecoverFileGroups(native, SlotRules(), tell);
+  Base::File::FlushFolderCache();
 }
 
 WriteResult WriteSlot(const std::string& folder, int index, CGameData* record, CGameData& selection,

@@ -116,12 +116,17 @@ bool IsSlotFileName(const std::string& name);
 // At start-up: finishes or undoes a slot write that a kill cut short and
 // removes the temporary files such a kill leaves in the save folder; other
 // files of the folder are left alone. A note that cannot be carried out as it
-// stands (damaged, or a folder at a pending name) is settled by the order a
-// save renames in (Base::File::RecoverFileGroups), so that the slot holds one
-// save's files. A save that still cannot be finished (its note cannot be
-// read, or a rename fails), one settled so that is undone for a folder at its
-// pending name or left without a file, or a note's place taken by a folder,
-// is one line on stderr, saying which save the slot holds and without what.
+// stands (damaged, a folder at a pending name, a new file gone before its
+// turn) is settled by the order a save writes and renames in (picture,
+// record, snapshot; Base::File::RecoverFileGroups), so that the slot holds
+// one save's files: a file whose save cannot be told goes, and where that is
+// the record, the record stays alone. Each settling is written down
+// ("save001.sav.settle") before its first change, so a start killed during
+// it leaves it for the next start to carry out and say. A save that still
+// cannot be finished (its note cannot be read, or a rename fails) or
+// settled, one settled so that is undone for a folder at its pending name or
+// left without a file, or a note's place taken by a folder, is one line on
+// stderr, saying which save the slot holds and without what.
 void RecoverSaveFolder(const std::string& folder);
 
 // Gives the slot's record a new name (cut by FitName) and writes it without

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -345,11 +348,13 @@ TEST_F(SaveSlots, TheStartTouchesNoCompleteFileANoteDoesNotOwn) {
        {{"save005.sav", "five"}, {"save005.sav.new", "new"}, {"save005.sav.commit", "save005.sav.new\nsave005.sav"}},
        {{"save005.sav", "five"}},
        {"save005.sav.commit"}},
-      {"a whole note",
+      // The snapshot's new copy gone while the record's still waits was
+      // taken away, never renamed: the save is undone.
+      {"a whole note without a new file",
        {{"save007.sav", "old"}, {"save007s.sav", "old s"}, {"save007.bmp", "old picture"}, {"save007.sav.new", "new"},
         {"save007.sav.commit", "save007.sav.new\nsave007.sav\nsave007s.sav.new\nsave007s.sav\n\nsave007.bmp\n"}},
-       {{"save007.sav", "new"}, {"save007s.sav", "old s"}},
-       {"save007.sav.commit", "save007.bmp"}},
+       {{"save007.sav", "old"}, {"save007s.sav", "old s"}, {"save007.bmp", "old picture"}},
+       {"save007.sav.commit", "save007s.sav.new is gone"}},
       {"a note that only removes",
        {{"save001.sav", "one"}, {"save001s.sav", "one s"}, {"save001.sav.commit", "\nsave001.sav\n\nsave001s.sav\n"}},
        {{"save001.sav", "one"}, {"save001s.sav", "one s"}},
@@ -437,7 +442,10 @@ TEST_F(SaveSlots, AKillDuringTheRenamesIsFinishedInAMovedFolder) {
 
 // A slot written again without its picture removes the old picture in the
 // same group: a kill at any moment leaves the old slot with its picture or
-// the new one without.
+// the new one without. Killed once both new records are written, before
+// their note, the slot's files are those a save leaves whose note was taken
+// away after its picture's rename: the old records stay, and the picture,
+// which may be of either save, goes, said.
 TEST_F(SaveSlots, AKillWhileAPictureIsLeftOutLeavesNoStalePicture) {
   namespace hooks = VeskGameSDK4th::Base::File::Hooks;
   bool sawOld = false, sawNew = false;
@@ -450,13 +458,21 @@ TEST_F(SaveSlots, AKillWhileAPictureIsLeftOutLeavesNoStalePicture) {
     hooks::SetGroupWriteStop(stop);
     slots::WriteSlot("save", 6, &record, selection, [](const std::string&) { return false; });
     hooks::SetGroupWriteStop(-1);
+    testing::internal::CaptureStderr();
     slots::RecoverSaveFolder("save");
+    const std::string err = testing::internal::GetCapturedStderr();
     const std::vector<int> slot = Slot(6);
-    if (slot == std::vector<int>{1006, 2006, 3006}) {
+    if (stop == 2) {
+      EXPECT_EQ(slot, (std::vector<int>{1006, 2006, 0}));
+      EXPECT_EQ(err, "vesk: the save to save\\save007.sav is undone: its new files stand without their note; the slot "
+                     "holds the earlier save, without its picture\n");
+    } else if (slot == std::vector<int>{1006, 2006, 3006}) {
       sawOld = true;
+      EXPECT_EQ(err, "");
     } else {
       EXPECT_EQ(slot, (std::vector<int>{1056, 2056, 0}));
       sawNew = true;
+      EXPECT_EQ(err, "");
       EXPECT_EQ(Listing(folder_.File("save")).size(), 2u);
     }
   }
@@ -607,8 +623,8 @@ TEST_F(SaveSlots, ANoteThatCannotBeReadStandsUntilItCanBe) {
     SCOPED_TRACE(c.error);
     std::filesystem::remove_all(folder_.File("save"));
     ASSERT_TRUE(WriteSlot(0).record);
-    // The record's rename fails, the picture's and the snapshot's do not:
-    // the note stands with the record's new file.
+    // The record's rename fails after the picture's: the note stands with
+    // the record's new file and the snapshot's, which waits after it.
     hooks::SetGroupRenameFailure("save001.sav", EIO);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(WriteSlot(0, nullptr, 50).unfinished);
@@ -624,7 +640,7 @@ TEST_F(SaveSlots, ANoteThatCannotBeReadStandsUntilItCanBe) {
               "vesk: the save to save\\save001.sav is not finished: " + why +
                   "; the slot reads as that save, and the next start or save there tries again\n");
     EXPECT_EQ(Slot(0), saved);
-    EXPECT_EQ(Listing(folder_.File("save")).size(), 5u);  // three in place, the new record, the note
+    EXPECT_EQ(Listing(folder_.File("save")).size(), 6u);  // three in place, two new, the note
     testing::internal::CaptureStderr();
     EXPECT_FALSE(WriteSlot(0, nullptr, 60).record);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: cannot save save\\save001.sav: an earlier save there is not "
@@ -687,9 +703,9 @@ TEST_F(SaveSlots, AFolderThatCannotBeSyncedIsSaid) {
 }
 
 // A folder under a pending name beside a whole note is no new file of that
-// save: the start undoes the save and names the folder, the slot reads as
-// it was, a save there says the folder is in the way, and saves once it is
-// gone.
+// save, and may have come before or after its rename: the start cannot tell
+// which save the record is of, keeps it alone and names the folder; a save
+// there says the folder is in the way, and saves once it is gone.
 TEST_F(SaveSlots, AFolderAtAPendingNameIsNoSave) {
   ASSERT_TRUE(WriteSlot(0).record);
   std::filesystem::create_directories(folder_.File("save/save001.sav.new"));
@@ -703,16 +719,18 @@ TEST_F(SaveSlots, AFolderAtAPendingNameIsNoSave) {
   slots::RecoverSaveFolder("save");
   slots::RecoverSaveFolder("save");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "vesk: the save to save\\save001.sav is undone: save001.sav.new is a folder; the slot stays as it was\n");
-  EXPECT_EQ(Slot(0), old);
+            "vesk: the save to save\\save001.sav cannot be told finished or undone: save001.sav.new is a folder; the "
+            "slot holds the record of one of the two saves alone, without its picture and choice snapshot\n");
+  const std::vector<int> alone{1000, 0, 0};
+  EXPECT_EQ(Slot(0), alone);
   std::map<std::string, std::string> names = Listing(folder_.File("save"));
-  EXPECT_EQ(names.size(), 4u);
+  EXPECT_EQ(names.size(), 2u);
   EXPECT_EQ(names["save001.sav.new"], "<dir>");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(WriteSlot(0, nullptr, 60).record);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "vesk: cannot save save\\save001.sav: save001.sav.new is a folder; the slot stays as it was\n");
-  EXPECT_EQ(Slot(0), old);
+  EXPECT_EQ(Slot(0), alone);
   std::filesystem::remove(folder_.File("save/save001.sav.new"));
   VeskGameSDK4th::Base::File::FlushFolderCache();
   EXPECT_TRUE(WriteSlot(0, nullptr, 70).record);
@@ -748,27 +766,33 @@ TEST_F(SaveSlots, ANonFileAtALongPendingNameIsNamed) {
     EXPECT_EQ(slots::SlotFileToRead("save\\" + slot + ".sav"), "save\\" + slot + ".sav");
     testing::internal::CaptureStderr();
     slots::RecoverSaveFolder("save");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: the save to save\\" + slot + ".sav is undone: " + c.nonFile +
-                                                          (c.link ? " is no file" : " is a folder") +
-                                                          "; the slot stays as it was\n");
+    // The snapshot's new copy, after the record's that waits, was never
+    // renamed; the record's may have been.
+    const bool record = c.nonFile == slot + ".sav.new";
+    const std::string why = c.nonFile + std::string(c.link ? " is no file" : " is a folder");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              record ? "vesk: the save to save\\" + slot + ".sav cannot be told finished or undone: " + why +
+                           "; the slot holds the record of one of the two saves alone, without its choice snapshot\n"
+                     : "vesk: the save to save\\" + slot + ".sav is undone: " + why + "; the slot stays as it was\n");
     // A link at a name only the writes make goes with the save; a folder stays.
     Files after = old;
+    if (record) after.erase(slot + "s.sav");
     if (!c.link) after[c.nonFile] = "<dir>";
     EXPECT_EQ(Listing(folder_.File("save")), after);
   }
 }
 
 // A kill between a save's renames (picture, record, snapshot), then a note
-// the start cannot carry out: a folder or a link where a later new file
-// was, or a note no longer as written. The start leaves the slot with the
-// files of one save, the picture left out where it cannot be told whose it
-// is, and says which save stands and what it is without; a save undone
-// before any rename stays as it was.
+// the start cannot carry out: a folder or a link where a new file was, or a
+// note no longer as written. The start leaves the slot with the files of
+// one save, a file left out where it cannot be told whose it is (the record
+// kept alone when that is the record), and says which save stands and what
+// it is without; a save undone before any rename stays as it was.
 TEST_F(SaveSlots, ANoteThatCannotBeCarriedOutLeavesNoSlotMixed) {
   namespace hooks = VeskGameSDK4th::Base::File::Hooks;
   enum Fault { kFolder, kLink, kCutLine, kChangedByte, kCrlf, kEmptied };
-  enum Stands { kOld, kOldWithoutPicture, kNewWithoutPicture, kNewWithoutSnapshot };
-  enum Said { kNothing, kStaysAsItWas, kEarlierSave, kThatSave };
+  enum Stands { kOld, kOldWithoutPicture, kNewWithoutPicture, kNewWithoutSnapshot, kOldRecord, kNewRecord };
+  enum Said { kNothing, kStaysAsItWas, kEarlierSave, kThatSave, kRecordAlone };
   struct Case {
     int renames;  // carried out before the kill
     Fault fault;
@@ -781,8 +805,13 @@ TEST_F(SaveSlots, ANoteThatCannotBeCarriedOutLeavesNoSlotMixed) {
   const char* const kPicture = ".bmp";
   std::vector<Case> cases;
   for (const Fault fault : {kFolder, kLink}) {
-    for (const char* at : {kPicture, kRecord, kSnapshot}) cases.push_back({0, fault, at, kOld, kStaysAsItWas});
-    cases.push_back({1, fault, kRecord, kOldWithoutPicture, kEarlierSave});
+    // The picture's new copy no file: renamed or not, the picture may be of
+    // either save.
+    cases.push_back({0, fault, kPicture, kOldWithoutPicture, kEarlierSave});
+    cases.push_back({1, fault, kPicture, kOldWithoutPicture, kEarlierSave});
+    for (const char* at : {kRecord, kSnapshot}) cases.push_back({0, fault, at, kOld, kStaysAsItWas});
+    cases.push_back({1, fault, kRecord, kOldRecord, kRecordAlone});
+    cases.push_back({2, fault, kRecord, kNewRecord, kRecordAlone});
     cases.push_back({1, fault, kSnapshot, kNewWithoutSnapshot, kThatSave});
     cases.push_back({2, fault, kSnapshot, kNewWithoutSnapshot, kThatSave});
   }
@@ -806,7 +835,7 @@ TEST_F(SaveSlots, ANoteThatCannotBeCarriedOutLeavesNoSlotMixed) {
     std::string why;
     if (c.at != nullptr) {
       const std::string pending = slot + c.at + ".new";
-      ASSERT_TRUE(std::filesystem::remove(folder_.File("save/" + pending)));
+      std::filesystem::remove(folder_.File("save/" + pending));
       if (c.fault == kFolder)
         std::filesystem::create_directory(folder_.File("save/" + pending));
       else
@@ -835,6 +864,9 @@ TEST_F(SaveSlots, ANoteThatCannotBeCarriedOutLeavesNoSlotMixed) {
         {kEarlierSave, start + "undone: " + why + "; the slot holds the earlier save, without its picture\n"},
         {kThatSave, start + "finished: " + why + "; the slot holds that save, without its " +
                         (c.slot == kNewWithoutSnapshot ? "choice snapshot\n" : "picture\n")},
+        {kRecordAlone, "vesk: the save to save\\" + slot + ".sav cannot be told finished or undone: " + why +
+                           "; the slot holds the record of one of the two saves alone, without its picture and "
+                           "choice snapshot\n"},
     };
     EXPECT_EQ(testing::internal::GetCapturedStderr(), lines.at(c.said));
     const int old = 1000 + index, saved = old + 50;
@@ -843,6 +875,8 @@ TEST_F(SaveSlots, ANoteThatCannotBeCarriedOutLeavesNoSlotMixed) {
         {kOldWithoutPicture, {old, old + 1000, 0}},
         {kNewWithoutPicture, {saved, saved + 1000, 0}},
         {kNewWithoutSnapshot, {saved, 0, saved + 2000}},
+        {kOldRecord, {old, 0, 0}},
+        {kNewRecord, {saved, 0, 0}},
     };
     EXPECT_EQ(Slot(index), stands.at(c.slot));
     // Nothing of the save is left waiting but a folder in a new file's place.
@@ -854,6 +888,403 @@ TEST_F(SaveSlots, ANoteThatCannotBeCarriedOutLeavesNoSlotMixed) {
           left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, c.fault == kFolder ? std::vector<std::string>{slot + c.at + ".new"} : std::vector<std::string>{});
   }
+}
+
+// The names of a folder with what each holds: a file's bytes, "<dir>" for a
+// folder, "-> target" for a link.
+using Tree = std::map<std::string, std::string>;
+
+Tree TreeOf(const std::string& folder) {
+  Tree tree;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      tree[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      tree[name] = "<dir>";
+    } else {
+      const Bytes bytes = vesk_test::ReadBytes(entry.path().string());
+      tree[name] = std::string(bytes.begin(), bytes.end());
+    }
+  }
+  return tree;
+}
+
+void PlantTree(const std::string& folder, const Tree& tree) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  for (const auto& [name, what] : tree) {
+    const std::string path = folder + "/" + name;
+    if (what == "<dir>") {
+      std::filesystem::create_directory(path);
+    } else if (what.compare(0, 3, "-> ") == 0) {
+      std::filesystem::create_symlink(what.substr(3), path);
+    } else {
+      std::ofstream out(path, std::ios::binary);
+      out << what;
+    }
+  }
+  VeskGameSDK4th::Base::File::FlushFolderCache();
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Slot 1's files of a folder's tree.
+Tree SlotFilesOf(const Tree& tree) {
+  Tree slot;
+  for (const char* name : {"save001.sav", "save001s.sav", "save001.bmp"})
+    if (tree.count(name) != 0) slot[name] = tree.at(name);
+  return slot;
+}
+
+// A line a start says of slot 1, read back: "old" (the earlier save),
+// "new" (that save), "alone" (a record of either), "empty", or "" for no
+// line; and the files it says the slot is without.
+struct SaidOfSlot {
+  std::string holds;
+  std::set<std::string> without;
+  bool read = false;
+};
+
+SaidOfSlot ReadSaid(const std::string& said) {
+  SaidOfSlot out;
+  if (said.empty()) {
+    out.read = true;
+    return out;
+  }
+  const std::string start = "vesk: the save to F\\save001.sav ";
+  if (said.compare(0, start.size(), start) != 0 || said.back() != '\n' || said.find('\n') != said.size() - 1)
+    return out;
+  const std::size_t slot = said.rfind("; the slot ");
+  if (slot == std::string::npos) return out;
+  const std::string verdict = said.substr(start.size(), said.find(": ", start.size()) - start.size());
+  std::string rest = said.substr(slot + 11, said.size() - slot - 12);
+  const std::size_t comma = rest.find(", without its ");
+  if (comma != std::string::npos) {
+    std::string words = rest.substr(comma + 14);
+    rest = rest.substr(0, comma);
+    for (std::size_t at = 0; at <= words.size();) {
+      std::size_t end = words.find(" and ", at);
+      if (end == std::string::npos) end = words.size();
+      const std::string word = words.substr(at, end - at);
+      out.without.insert(word == "picture"           ? "save001.bmp"
+                         : word == "choice snapshot" ? "save001s.sav"
+                         : word == "record"          ? "save001.sav"
+                                                     : "?" + word);
+      at = end + 5;
+    }
+  }
+  const std::string either = "holds that save or the earlier one, which differ only in its ";
+  if (verdict == "cannot be told finished or undone" && rest.compare(0, either.size(), either) == 0 &&
+      comma == std::string::npos)
+    out.holds = "either";
+  else if (verdict == "is undone" && rest == "stays as it was" && comma == std::string::npos)
+    out.holds = "old";
+  else if (verdict == "is undone" && rest == "holds the earlier save" && comma != std::string::npos)
+    out.holds = "old";
+  else if (verdict == "is finished" && rest == "holds that save")
+    out.holds = "new";
+  else if (verdict == "cannot be told finished or undone" && rest == "holds the record of one of the two saves alone")
+    out.holds = "alone";
+  else if (verdict == "cannot be told finished or undone" && rest == "is left empty")
+    out.holds = "empty";
+  else
+    return out;
+  out.read = true;
+  return out;
+}
+
+// Every state a kill of a save leaves (after each of its steps), as it is or
+// then changed by a damaged note or by something outside the game (a folder
+// or a link at a pending name, renamed or not, a pending file deleted, the
+// note deleted after the picture's rename, the note cut after the record's
+// pair), each for a save with a picture, one whose picture could not be
+// made, a new name, the script frame's save (record and picture), one with
+// no running game (the snapshot alone) and a first save into an empty slot.
+// From each, one start, and a start killed after each of its changes and
+// then a start in the folder as that kill left it (reached by another
+// path, as a new run): both end with the same files, the slot holds files of
+// one save only, every file it lost is said, and the start that finishes
+// says what the one start says (the killed one nothing, or the same).
+TEST_F(SaveSlots, AKillDuringASaveOrItsRecoveryEndsAsOneRecovery) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  const std::string R = "save001.sav", S = "save001s.sav", P = "save001.bmp";
+  struct Shape {
+    const char* what;
+    Tree old;
+    Tree saved;
+    std::vector<std::pair<std::string, std::string>> parts;  // name, content ("" = the picture cannot be made)
+    bool noteTakenAway;
+  };
+  const Tree oldSlot{{R, "R0"}, {S, "S0"}, {P, "P0"}};
+  const std::vector<Shape> shapes = {
+      {"a save", oldSlot, {{R, "R1"}, {S, "S1"}, {P, "P1"}}, {{R, "R1"}, {S, "S1"}, {P, "P1"}}, true},
+      {"a first save", {}, {{R, "R1"}, {S, "S1"}, {P, "P1"}}, {{R, "R1"}, {S, "S1"}, {P, "P1"}}, true},
+      {"a save without its picture", oldSlot, {{R, "R1"}, {S, "S1"}}, {{R, "R1"}, {S, "S1"}, {P, ""}}, true},
+      {"a new name", oldSlot, {{R, "R0 named"}, {S, "S0"}, {P, "P0"}}, {{R, "R0 named"}}, false},
+      {"a script frame's save", {{R, "R0"}, {P, "P0"}}, {{R, "R1"}, {P, "P1"}}, {{R, "R1"}, {P, "P1"}}, false},
+      {"a save with no game running", oldSlot, {{R, "R0"}, {S, "S1"}, {P, "P0"}}, {{S, "S1"}}, false},
+  };
+  int folders = 0;
+  // What reaches the disk is not what is walked here.
+  struct SyncsSkipped {
+    SyncsSkipped() { hooks::SetSyncsSkipped(true); }
+    ~SyncsSkipped() { hooks::SetSyncsSkipped(false); }
+  } skipped;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    std::set<Tree> walked;
+    for (int stop = 1;; ++stop) {
+      PlantTree(folder_.File("save"), shape.old);
+      std::vector<slots::SlotPart> parts;
+      for (const auto& [name, content] : shape.parts) {
+        const std::string text = content;
+        parts.push_back({"save\\" + name,
+                         [text](const std::string& file) { return !text.empty() && WriteText(file, text); },
+                         name == P});
+      }
+      hooks::SetGroupWriteStop(stop);
+      testing::internal::CaptureStderr();
+      slots::WriteSlotParts("save", parts);
+      testing::internal::GetCapturedStderr();
+      hooks::SetGroupWriteStop(-1);
+      const Tree left = TreeOf(folder_.File("save"));
+      std::string note;
+      std::vector<std::string> pendings;  // named by the note, in its order
+      bool cut = false;
+      for (const auto& [name, what] : left) {
+        if (EndsWith(name, ".commit")) note = name;
+        cut |= EndsWith(name, ".new") || EndsWith(name, ".commit");
+      }
+      if (!cut) break;
+      std::vector<Tree> forms{left};
+      if (!note.empty()) {
+        const std::string text = left.at(note);
+        for (std::size_t at = 0; at < text.size();) {
+          const std::size_t end = text.find('\n', at);
+          if (at != end) pendings.push_back(text.substr(at, end - at));
+          at = text.find('\n', end + 1) + 1;
+        }
+        auto withNote = [&](const std::string& changed) {
+          Tree tree = left;
+          tree[note] = changed;
+          forms.push_back(tree);
+        };
+        withNote(text.substr(0, text.size() - 4));
+        withNote(std::string(text).replace(2, 1, "w"));
+        std::string crlf;
+        for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        withNote(crlf);
+        withNote("");
+        // Cut after the record's pair, it reads as a new name's note: seen
+        // beside a new file it does not name. (With none left, a save
+        // without its picture killed before its removal keeps the old one.)
+        const std::string recordPair = R + ".new\n" + R + "\n";
+        bool newFileLeft = false;
+        for (const auto& [name, what] : left) newFileLeft |= EndsWith(name, ".new");
+        if (text.compare(0, recordPair.size(), recordPair) == 0 && text.size() > recordPair.size() && newFileLeft)
+          withNote(recordPair);
+        bool onlyThePictureRenamed = shape.noteTakenAway;
+        for (const std::string& pending : pendings) {
+          for (const char* nonFile : {"<dir>", "-> save001.sav"}) {
+            Tree tree = left;
+            tree[pending] = nonFile;
+            forms.push_back(tree);
+          }
+          // Deleted where the writes' order shows it (one renamed before it
+          // still waits); the next one to rename deleted is what its rename
+          // leaves.
+          bool waitsBefore = false;
+          for (const std::string& before : {P + ".new", R + ".new", S + ".new"}) {
+            if (before == pending) break;
+            waitsBefore |= left.count(before) != 0 &&
+                           std::find(pendings.begin(), pendings.end(), before) != pendings.end();
+          }
+          if (left.count(pending) != 0 && waitsBefore) {
+            Tree tree = left;
+            tree.erase(pending);
+            forms.push_back(tree);
+          }
+          if (pending != P + ".new" && left.count(pending) == 0) onlyThePictureRenamed = false;
+        }
+        if (onlyThePictureRenamed) {
+          Tree tree = left;
+          tree.erase(note);
+          forms.push_back(tree);
+        }
+      }
+      for (const Tree& state : forms) {
+        if (!walked.insert(state).second) continue;
+        std::string shown;
+        for (const auto& [name, what] : state) shown += name + "=" + what.substr(0, 12) + " ";
+        SCOPED_TRACE(shown);
+        const std::string once = "w" + std::to_string(++folders);
+        auto recover = [](const std::string& folder) {
+          VeskGameSDK4th::Base::File::FlushFolderCache();
+          testing::internal::CaptureStderr();
+          slots::RecoverSaveFolder(folder);
+          std::string said = testing::internal::GetCapturedStderr();
+          for (std::size_t at; (at = said.find(folder + "\\")) != std::string::npos;)
+            said.replace(at, folder.size(), "F");
+          return said;
+        };
+        PlantTree(folder_.File(once), state);
+        hooks::SetRecoveryStop(-1);
+        const std::string said = recover(once);
+        const int steps = hooks::RecoverySteps();
+        const Tree after = TreeOf(folder_.File(once));
+        std::filesystem::remove_all(folder_.File(once));
+        // Nothing of the save waits, but a folder in a new file's place.
+        for (const auto& [name, what] : after)
+          EXPECT_TRUE(name.find(".commit") == std::string::npos && name.find(".settle") == std::string::npos &&
+                      (!EndsWith(name, ".new") || what == "<dir>"))
+              << name;
+        // One save's files, and what it lost said.
+        const Tree slot = SlotFilesOf(after);
+        auto of = [&slot](const Tree& save) {
+          for (const auto& [name, what] : slot)
+            if (save.count(name) == 0 || save.at(name) != what) return false;
+          return true;
+        };
+        auto lost = [&slot](const Tree& save) {
+          std::set<std::string> names;
+          for (const auto& [name, what] : save)
+            if (slot.count(name) == 0) names.insert(name);
+          return names;
+        };
+        const SaidOfSlot read = ReadSaid(said);
+        ASSERT_TRUE(read.read) << said;
+        if (read.holds.empty() || read.holds == "either") {
+          EXPECT_TRUE(slot == shape.old || slot == shape.saved) << said;
+        } else if (read.holds == "old" || read.holds == "new") {
+          // It names every file that save lost, and no other than it took
+          // away (a file it could not tell apart).
+          const Tree& save = read.holds == "old" ? shape.old : shape.saved;
+          EXPECT_TRUE(of(save)) << said;
+          for (const std::string& name : lost(save)) EXPECT_EQ(read.without.count(name), 1u) << name << " " << said;
+          for (const std::string& name : read.without)
+            EXPECT_TRUE(lost(save).count(name) != 0 || (SlotFilesOf(state).count(name) != 0 && slot.count(name) == 0))
+                << name << " " << said;
+        } else if (read.holds == "empty") {
+          EXPECT_TRUE(slot.empty()) << said;
+        } else {
+          std::set<std::string> dropped;
+          for (const std::string& name : {S, P})
+            if (SlotFilesOf(state).count(name) != 0) dropped.insert(name);
+          EXPECT_EQ(read.without, dropped) << said;
+          EXPECT_EQ(slot.size(), 1u) << said;
+          EXPECT_TRUE(slot.count(R) != 0 && (of(shape.old) || of(shape.saved))) << said;
+        }
+        // Killed after each change, then started again.
+        for (int kill = 1; kill <= steps; ++kill) {
+          SCOPED_TRACE("killed after change " + std::to_string(kill));
+          const std::string killed = once + "k" + std::to_string(kill), next = killed + "n";
+          PlantTree(folder_.File(killed), state);
+          hooks::SetRecoveryStop(kill);
+          const std::string first = recover(killed);
+          hooks::SetRecoveryStop(-1);
+          std::filesystem::rename(folder_.File(killed), folder_.File(next));
+          const std::string second = recover(next);
+          EXPECT_EQ(TreeOf(folder_.File(next)), after);
+          EXPECT_TRUE((first.empty() && second == said) || (first == said && (second.empty() || second == said)))
+              << "killed: " << first << "then: " << second << "once: " << said;
+          std::filesystem::remove_all(folder_.File(next));
+        }
+      }
+    }
+  }
+}
+
+// A save killed after its picture's rename, then a folder at its snapshot's
+// new name: the start decides to finish it without the snapshot, writes
+// that down as "save001.sav.settle" before its first change, and a start
+// that finds it carries it out and says it. A decision that is damaged keeps
+// the record alone where the save left anything, and goes unsaid where it
+// left nothing; one that cannot be written changes nothing and is said; a
+// rename that fails while it is carried out undoes the save.
+TEST_F(SaveSlots, ASettlingIsWrittenDownBeforeItsFirstChange) {
+  namespace hooks = VeskGameSDK4th::Base::File::Hooks;
+  const std::string note =
+      "save001.sav.new\nsave001.sav\nsave001s.sav.new\nsave001s.sav\nsave001.bmp.new\nsave001.bmp\n";
+  const Tree cut{{"save001.sav", "R0"},      {"save001s.sav", "S0"},         {"save001.bmp", "P1"},
+                 {"save001.sav.new", "R1"},  {"save001s.sav.new", "<dir>"}, {"save001.sav.commit", note}};
+  const std::string start = "vesk: the save to save\\save001.sav ";
+  const std::string finished =
+      start + "is finished: save001s.sav.new is a folder; the slot holds that save, without its choice snapshot\n";
+  const Tree done{{"save001.sav", "R1"}, {"save001.bmp", "P1"}, {"save001s.sav.new", "<dir>"}};
+  struct Case {
+    const char* what;
+    Tree planted;
+    std::string said;
+    Tree after;
+  };
+  Tree damaged = cut, leftAlone{{"save001.sav", "R0"}, {"save001s.sav", "S0"}, {"save001.bmp", "P0"}}, blocked = cut;
+  damaged["save001.sav.settle"] = "finish\nsave001s.sav.new is a folder\n";
+  leftAlone["save001.sav.settle"] = "garbage";
+  blocked["save001.sav.settle"] = "<dir>";
+  const Case cases[] = {
+      {"a damaged decision beside the save",
+       damaged,
+       start + "cannot be told finished or undone: save001.sav.settle is damaged; the slot holds the record of one of "
+               "the two saves alone, without its picture and choice snapshot\n",
+       {{"save001.sav", "R0"}, {"save001s.sav.new", "<dir>"}}},
+      {"a damaged decision alone",
+       leftAlone,
+       "",
+       {{"save001.sav", "R0"}, {"save001s.sav", "S0"}, {"save001.bmp", "P0"}}},
+      {"a folder where the decision belongs", blocked,
+       start + "cannot be settled: save001.sav.settle cannot be written (" + std::strerror(EISDIR) +
+           "); the slot is left as it stands, and the next start tries again\n",
+       blocked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlantTree(folder_.File("save"), c.planted);
+    testing::internal::CaptureStderr();
+    slots::RecoverSaveFolder("save");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    EXPECT_EQ(TreeOf(folder_.File("save")), c.after);
+  }
+  // The folder gone, the next start (a new run: another path) settles it.
+  std::filesystem::remove(folder_.File("save/save001.sav.settle"));
+  std::filesystem::rename(folder_.File("save"), folder_.File("moved"));
+  testing::internal::CaptureStderr();
+  slots::RecoverSaveFolder("moved");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vesk: the save to moved\\save001.sav" + finished.substr(start.size() - 1));
+  EXPECT_EQ(TreeOf(folder_.File("moved")), done);
+
+  // Killed right after the decision is written down.
+  PlantTree(folder_.File("save"), cut);
+  hooks::SetRecoveryStop(1);
+  testing::internal::CaptureStderr();
+  slots::RecoverSaveFolder("save");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  hooks::SetRecoveryStop(-1);
+  Tree decided = cut;
+  decided["save001.sav.settle"] =
+      "finish\nsave001s.sav.new is a folder\nnew save001.bmp\nwaiting save001.sav\nlost save001s.sav\nwithout "
+      "save001s.sav\n";
+  EXPECT_EQ(TreeOf(folder_.File("save")), decided);
+  std::filesystem::rename(folder_.File("save"), folder_.File("again"));
+  testing::internal::CaptureStderr();
+  slots::RecoverSaveFolder("again");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vesk: the save to again\\save001.sav" + finished.substr(start.size() - 1));
+  EXPECT_EQ(TreeOf(folder_.File("again")), done);
+
+  // The record's rename failing: the save is undone, and its picture goes.
+  PlantTree(folder_.File("save"), cut);
+  hooks::SetGroupRenameFailure("save001.sav", EIO);
+  testing::internal::CaptureStderr();
+  slots::RecoverSaveFolder("save");
+  hooks::SetGroupRenameFailure("", 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            start + "is undone: save001s.sav.new is a folder; the slot holds the earlier save, without its picture\n");
+  EXPECT_EQ(TreeOf(folder_.File("save")),
+            (Tree{{"save001.sav", "R0"}, {"save001s.sav", "S0"}, {"save001s.sav.new", "<dir>"}}));
 }
 
 // Two-argument calls name the one WriteSlotParts.
