@@ -137,6 +137,18 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// The lines of a note or a decision, each ended by a newline: false when
+// the text is empty or its last line was cut.
+bool WholeLines(const std::string& text, std::vector<std::string>* lines) {
+  if (text.empty() || text.back() != '\n') return false;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    lines->push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
 // A note is data read from disk: it is taken whole, or not at all, and only
 // in the shape WriteFileGroup writes: named after its first file, which is
 // renamed, every file of that one group, removals only of what the group may
@@ -144,13 +156,8 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 bool ParseNote(const std::string& noteName, const std::string& text, const GroupRules& rules,
                std::vector<NoteEntry>* entries) {
   entries->clear();
-  if (text.empty() || text.back() != '\n') return false;
   std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
+  if (!WholeLines(text, &lines)) return false;
   if (lines.size() % 2 != 0 || lines[0].empty() || noteName != lines[1] + kNoteSuffix) return false;
   const std::vector<std::string> group = IsPlainName(lines[1]) ? rules.groupOf(lines[1]) : std::vector<std::string>();
   for (std::size_t i = 0; i < lines.size(); i += 2) {
@@ -583,13 +590,8 @@ int WordAt(const char* const (&words)[N], const std::string& word) {
 // A decision is data read from disk: taken whole, and only as one a start
 // makes for that first file (its rename order, an outcome its parts give).
 bool ParseDecision(const std::string& first, const std::string& text, const GroupRules& rules, Decision* decision) {
-  if (text.empty() || text.back() != '\n') return false;
   std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
+  if (!WholeLines(text, &lines)) return false;
   Decision d;
   d.first = first;
   d.order = RenameOrderOf(first, rules);
