@@ -937,19 +937,13 @@ TEST_F(ScriptSceneTest, AUtf8ScriptThatDoesNotCompileSaysScriptsAreShiftJis) {
 // A user scene that, as it starts, loads a saved game whose scene it is, then
 // calls itself and returns.
 struct LoadingUserScenes : VeskGameSDK4th::GameBase::ITaskFactory {
-  struct Loading : VeskGameSDK4th::GameBase::ITask {
+  struct Loading : IdleUserScenes::Idle {
     explicit Loading(const LoadingUserScenes* scenes) : scenes(scenes) {}
     void OnAdd() override {
       scenes->frame->LoadGameData(scenes->save);
       scenes->frame->CallUserScene(1, 0, 0);
       scenes->frame->ReturnScene(0, 0);
     }
-    void Update() override {}
-    void Draw() override {}
-    void Restore() override {}
-    void Suspend() override {}
-    void Resume() override {}
-    void OnRemove() override {}
     const LoadingUserScenes* scenes;
   };
   VeskGameSDK4th::GameBase::ITask* Create(int) override { return new Loading(this); }
